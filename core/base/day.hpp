@@ -1,0 +1,48 @@
+#pragma once
+// Calendar days. Text crosses the edges as "YYYY-MM-DD"; inside, a Day is a
+// std::chrono::year_month_day that is always valid.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace korvelin {
+
+using Day = std::chrono::year_month_day;
+
+// The textual forms the system reads. The reader is strict: the whole text must be
+// the form; a failure is one of the calendar reader's English reasons:
+//   "input is out of range", "input contains invalid characters",
+//   "premature end of input", "trailing input",
+//   "input is not enough for unique date and time" (a month form read as a day).
+enum class DayForm {
+    Iso,        // %Y-%m-%d
+    Dotted,     // %d.%m.%Y
+    Slashed,    // %d/%m/%Y
+    YearMonth,  // %Y-%m (read as the first day of that month)
+};
+
+namespace day {
+
+Result<Day> parse(std::string_view text, DayForm form);
+// "%Y-%m-%d".
+std::string iso(Day d);
+// "%d.%m.%Y".
+std::string dotted(Day d);
+// "%Y-%m".
+std::string year_month(Day d);
+
+Day from_ymd(int y, unsigned m, unsigned d);
+// Days from a to b (b - a), negative when b is earlier.
+long long days_between(Day a, Day b);
+Day add_days(Day d, long long n);
+// 1 = Monday ... 7 = Sunday.
+unsigned iso_weekday(Day d);
+// Last day of the month of d.
+Day month_end(Day d);
+// The same day number in a month `n` months away, clamped to that month's length.
+Day add_months_clamped(Day d, int n);
+
+}  // namespace day
+}  // namespace korvelin

@@ -1,0 +1,52 @@
+#pragma once
+// One wrapper over PCRE2 (8-bit, UTF + UCP + DOLLAR_ENDONLY, JIT where available).
+// A pattern is compiled once and shared read-only between threads; every match runs
+// with explicit match, depth and heap limits, and a limit reached counts as no match.
+// A subject that is not valid UTF-8 never matches.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace korvelin {
+
+struct Regex;  // opaque compiled pattern
+using RegexPtr = std::shared_ptr<const Regex>;
+
+struct RegexSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// One match: group 0 is the whole match; an unset group is std::nullopt.
+struct RegexMatch {
+    std::vector<std::optional<RegexSpan>> groups;
+
+    std::size_t start() const { return groups[0]->start; }
+    std::size_t end() const { return groups[0]->end; }
+    // The text of group i in `subject`, or nullopt when the group did not take part.
+    std::optional<std::string_view> group(std::string_view subject, std::size_t i) const;
+};
+
+namespace regex {
+
+// Compiles `pattern`; the failure is the engine's message with its offset.
+Result<RegexPtr> compile(std::string_view pattern);
+// Compiles a pattern written in the program itself; a failure is a programming error
+// reported on standard error, and the result is a pattern that never matches.
+RegexPtr compile_static(std::string_view pattern);
+
+std::size_t group_count(const Regex& re);
+
+std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from = 0);
+bool is_match(const Regex& re, std::string_view subject);
+std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
+// Every match replaced by `literal` exactly as written ("$1" stays "$1").
+std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);
+
+}  // namespace regex
+}  // namespace korvelin

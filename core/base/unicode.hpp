@@ -1,0 +1,26 @@
+#pragma once
+// Unicode text helpers over UTF-8.
+#include <string>
+#include <string_view>
+
+namespace korvelin::unicode {
+
+// Unicode White_Space property.
+bool is_white_space(char32_t c);
+// Leading and trailing White_Space removed.
+std::string_view trim(std::string_view text);
+// Runs of White_Space turned into one ASCII space, ends trimmed.
+std::string squeeze_spaces(std::string_view text);
+// Full lower-casing with the root locale (ICU), "ДОМ" -> "дом".
+std::string to_lower(std::string_view text);
+// Number of code points (invalid bytes count one each).
+std::size_t char_count(std::string_view text);
+// Invalid UTF-8 sequences replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+// Decodes code points; invalid bytes become U+FFFD.
+std::u32string decode(std::string_view text);
+std::string encode(std::u32string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace korvelin::unicode

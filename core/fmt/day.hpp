@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "base/day.hpp"
+#include "base/result.hpp"
+
+namespace korvelin::fmt {
+
+// "YYYY-MM-DD".
+std::string day_text(Day d);
+// The whole text as "%Y-%m-%d"; the failure is "не дата {text}: {reason}".
+Result<Day> parse_day(std::string_view text);
+
+}  // namespace korvelin::fmt
