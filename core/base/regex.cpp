@@ -35,10 +35,13 @@ constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_E
 
 // Limits of one search. The interpreter honours all three; the JIT honours the match
 // limit (counted its own way) and is bounded in memory by its stack cap instead of
-// the depth and heap limits. The match limit counts per starting position and is low
-// enough that catastrophic backtracking gives up within tens of microseconds;
-// ordinary patterns on statement lines and descriptions use a few thousand at most.
-constexpr std::uint32_t kMatchLimit = 10'000;
+// the depth and heap limits. The match limit grows with the subject: a lazy scan such
+// as "Итого.*?(\d+)" over a whole statement page needs about one step a byte and
+// must not turn into a silent "no match", while catastrophic backtracking on a
+// description still gives up within tens of microseconds.
+constexpr std::uint32_t kMatchLimitBase = 10'000;
+constexpr std::uint32_t kMatchLimitPerByte = 64;
+constexpr std::uint32_t kMatchLimitMax = 200'000'000;
 constexpr std::uint32_t kDepthLimit = 10'000;
 constexpr std::uint32_t kHeapLimitKiB = 16 * 1024;
 constexpr std::size_t kJitStackStart = 32 * 1024;
@@ -53,7 +56,7 @@ struct ThreadMatchContext {
     ThreadMatchContext() {
         context = pcre2_match_context_create(nullptr);
         if (context == nullptr) return;
-        pcre2_set_match_limit(context, kMatchLimit);
+        pcre2_set_match_limit(context, kMatchLimitBase);
         pcre2_set_depth_limit(context, kDepthLimit);
         pcre2_set_heap_limit(context, kHeapLimitKiB);
         jit_stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
@@ -92,12 +95,18 @@ std::size_t next_char(std::string_view s, std::size_t at) {
     return at;
 }
 
+std::uint32_t match_limit_for(std::size_t subject_bytes) {
+    const std::size_t limit = kMatchLimitBase + subject_bytes * kMatchLimitPerByte;
+    return limit > kMatchLimitMax ? kMatchLimitMax : static_cast<std::uint32_t>(limit);
+}
+
 // One search at `from` in a subject already checked as UTF-8. A limit reached or any
 // other engine error counts as no match.
 std::optional<RegexMatch> search(const Regex& re, MatchData& md, std::string_view subject, std::size_t from,
                                  std::uint32_t options) {
     pcre2_match_context* ctx = match_context();
     if (re.code == nullptr || md.data == nullptr || ctx == nullptr) return std::nullopt;
+    pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
     const int rc = pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                                options | PCRE2_NO_UTF_CHECK, md.data, ctx);
     if (rc < 0) return std::nullopt;

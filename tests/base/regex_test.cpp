@@ -114,6 +114,17 @@ TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
+TEST(Regex, LazyScanOverALongTextStillMatches) {
+    // A budget fixed per search would make a lazy scan over a whole page silently fail.
+    auto r = re("Итого.*?(\\d+) руб");
+    for (std::size_t n : {100u, 20'000u, 300'000u}) {
+        const std::string subject = "Итого " + std::string(n, 'x') + " 15 руб";
+        auto m = regex::find(*r, subject);
+        ASSERT_TRUE(m) << n;
+        EXPECT_EQ(*m->group(subject, 1), "15");
+    }
+}
+
 TEST(Regex, SubjectBeyondTheMemoryCapIsNoMatchNotACrash) {
     std::string subject;
     for (int i = 0; i < 1'000'000; ++i) subject += "ab";
