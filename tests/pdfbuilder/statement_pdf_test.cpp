@@ -25,12 +25,13 @@ struct Variant {
     bool flipped;
 };
 
-std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
-    const auto& v = info.param;
+std::string variant_name(const Variant& v) {
     return std::string(v.font == PdfFontKind::type0 ? "Type0" : "TrueType") +
            (v.compress ? "Flate" : "Plain") + (v.in_form ? "Form" : "Page") +
            (v.flipped ? "Flipped" : "Upright");
 }
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << variant_name(v); }
 
 std::vector<Variant> every_variant() {
     std::vector<Variant> out;
@@ -207,7 +208,7 @@ TEST_P(StatementPdfBuilder, PopplerFindsEveryTextAtItsLeftEdgeAndTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, StatementPdfBuilder, ::testing::ValuesIn(every_variant()),
-                         variant_name);
+                         [](const auto& info) { return variant_name(info.param); });
 
 }  // namespace
 }  // namespace korvelin::testing
