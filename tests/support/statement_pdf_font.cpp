@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-
 namespace korvelin::testing::pdf_font {
 namespace {
 
@@ -13,7 +12,7 @@ constexpr std::uint32_t kSimpleSpace = 32;
 constexpr std::uint32_t kSimpleLast = 255;
 const char* const kFontName = "/KorvelinSans";
 
-// Names a reader maps without a glyph list of its own beyond the common ones.
+// Glyph names for characters with a common name of their own.
 const std::map<char32_t, const char*>& named_glyphs() {
     static const std::map<char32_t, const char*> names = {
         {U' ', "space"},        {U'!', "exclam"},          {U'"', "quotedbl"},
