@@ -16,6 +16,11 @@ namespace korvelin {
 class Decimal {
 public:
     static constexpr std::uint32_t kMaxScale = 28;
+    // Arithmetic failures reach the user through the caller's context; the reader's
+    // reasons stay English ("Invalid decimal: ..."), as callers quote them.
+    static constexpr const char* kOverflow = "число слишком большое";
+    static constexpr const char* kDivisionByZero = "деление на ноль";
+    static constexpr const char* kScaleTooLarge = "больше 28 знаков после запятой";
 
     // Zero with scale 0.
     constexpr Decimal() = default;
@@ -79,6 +84,9 @@ public:
     std::size_t hash() const;
 
 private:
+    // A zero is never negative, so a rounded -0.004 prints as 0.00.
+    static Decimal make(bool negative, unsigned __int128 mantissa, std::uint32_t scale);
+
     unsigned __int128 mantissa_ = 0;
     std::uint32_t scale_ = 0;
     bool negative_ = false;
