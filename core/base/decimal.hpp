@@ -27,6 +27,7 @@ public:
 
     // Plain text: optional sign, digits with at most one point ("16.00" keeps scale 2,
     // ".5", "5." and "1_000" are read as the usual decimal reader reads them).
+    // Fractional digits past scale 28 or past 96 bits are rounded off half to even.
     // Failures are English reasons such as "Invalid decimal: empty".
     static Result<Decimal> parse(std::string_view text);
     // Scientific text ("1.2E2", "1.5e-3"): a plain mantissa, "e" or "E", a signed
@@ -46,7 +47,8 @@ public:
     // Exact product; when it needs more than 96 bits or a scale above 28, the scale is
     // reduced with rounding half to even. Fails only when the whole part does not fit.
     Result<Decimal> mul(const Decimal& other) const;
-    // Quotient to at most 28 significant digits, half to even; division by zero fails.
+    // Quotient to at most 28 significant digits (and scale 28), half to even; an exact
+    // quotient keeps the scale the operands imply (1.00 / 1 = 1.00). Division by zero fails.
     Result<Decimal> div(const Decimal& other) const;
 
     // Rounds to `places` decimals (half to even); a value with fewer places is unchanged.
