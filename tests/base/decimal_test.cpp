@@ -17,6 +17,12 @@ Decimal dec(std::string_view text) {
     return d.ok() ? *d : Decimal{};
 }
 
+// A text read and the text it should give back.
+struct InOut {
+    const char* in;
+    const char* out;
+};
+
 std::string text_of(const Result<Decimal>& r) { return r.ok() ? r->to_string() : "error: " + r.error(); }
 
 TEST(Decimal, ParseAndFormatKeepTheWrittenScale) {
@@ -88,11 +94,7 @@ TEST(DecimalParse, RefusesWithTheReaderReasons) {
 }
 
 TEST(DecimalParse, ExcessFractionalDigitsRoundHalfToEven) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
+    const InOut cases[] = {
         // 29 fractional digits: the 29th is rounded away.
         {"1.00000000000000000000000000005", "1.0000000000000000000000000000"},
         {"1.00000000000000000000000000015", "1.0000000000000000000000000002"},
@@ -119,11 +121,7 @@ TEST(DecimalParse, ExcessFractionalDigitsRoundHalfToEven) {
 }
 
 TEST(DecimalParse, ScientificAndEither) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
+    const InOut cases[] = {
         {"1.2E2", "120"},
         {"1.5e-3", "0.0015"},
         {"1.20e1", "12.0"},
