@@ -189,108 +189,75 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
 
 TEST(StoreMigration, StepSevenAdoptsSameNamedSpendingCategory) {
     testing::TempDir dir;
-    fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 6);
-    std::int64_t id = 0;
-    {
-        auto db = open_plain(path);
-        exec_sql(db, "UPDATE category SET code = NULL WHERE code = 'people'");
-        id = query_int(db, "SELECT id FROM category WHERE name = 'Переводы людям'");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(query_int(*db, "SELECT id FROM category WHERE code = 'people'"), id);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
+    auto db = testing::upgrade_from(dir / "korvelin.db", 6, "UPDATE category SET code = NULL WHERE code = 'people'");
+    EXPECT_EQ(query_text(db, "SELECT name || '/' || position FROM category WHERE code = 'people'"),
+              "Переводы людям/8");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
 }
 
 TEST(StoreMigration, StepSevenInsertsMissingSystemCategoryAfterTheLastPosition) {
     testing::TempDir dir;
-    fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 6);
-    {
-        auto db = open_plain(path);
-        exec_sql(db, "DELETE FROM category WHERE code = 'own'");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(query_text(*db, "SELECT name || '/' || kind || '/' || position FROM category WHERE code = 'own'"),
+    auto db = testing::upgrade_from(dir / "korvelin.db", 6, "DELETE FROM category WHERE code = 'own'");
+    EXPECT_EQ(query_text(db, "SELECT name || '/' || kind || '/' || position FROM category WHERE code = 'own'"),
               "Свой перевод/outside/35");
 }
 
 TEST(StoreMigration, StepElevenLeavesSameNamedCategoryOfAnotherKindAlone) {
     testing::TempDir dir;
-    fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 10);
-    {
-        auto db = open_plain(path);
-        exec_sql(db,
-                 "UPDATE category SET code = NULL, kind = 'spending' WHERE code = 'coupons';"
-                 "UPDATE category SET code = NULL WHERE code = 'dividends';");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category WHERE code = 'coupons'"), 0);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category WHERE name = 'Купоны'"), 1);
-    EXPECT_EQ(query_text(*db, "SELECT name FROM category WHERE code = 'dividends'"), "Дивиденды");
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
+    auto db = testing::upgrade_from(dir / "korvelin.db", 10,
+                                    "UPDATE category SET code = NULL, kind = 'spending' WHERE code = 'coupons';"
+                                    "UPDATE category SET code = NULL WHERE code = 'dividends';");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE code = 'coupons'"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE name = 'Купоны'"), 1);
+    EXPECT_EQ(query_text(db, "SELECT name FROM category WHERE code = 'dividends'"), "Дивиденды");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
 }
 
 TEST(StoreMigration, EarlierDataMovesForwardThroughTheSteps) {
     testing::TempDir dir;
-    fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 2);
-    {
-        auto db = open_plain(path);
-        exec_sql(db,
-                 "INSERT INTO party(label, owner, incoming) VALUES ('Работодатель', 0, 'salary');"
-                 "INSERT INTO party(label, owner, incoming) VALUES ('Магазин', 0, 'refund');"
-                 "INSERT INTO card(tail, holder) VALUES ('default', 'Я'), ('1234', 'Жена');");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
+    auto db = testing::upgrade_from(dir / "korvelin.db", 2,
+                                    "INSERT INTO party(label, owner, incoming) VALUES ('Работодатель', 0, 'salary');"
+                                    "INSERT INTO party(label, owner, incoming) VALUES ('Магазин', 0, 'refund');"
+                                    "INSERT INTO card(tail, holder) VALUES ('default', 'Я'), ('1234', 'Жена');");
     // Step 3 moves the salary party to the category, step 6 makes it an income source.
-    EXPECT_EQ(query_text(*db,
+    EXPECT_EQ(query_text(db,
                          "SELECT c.code || '/' || p.distribute || '/' || p.pay_days || '/' || "
                          "COALESCE(p.incoming, '-') FROM party p JOIN category c ON c.id = p.category "
                          "WHERE p.label = 'Работодатель'"),
               "salary/1/5,20/-");
-    EXPECT_EQ(query_text(*db, "SELECT incoming FROM party WHERE label = 'Магазин'"), "refund");
-    EXPECT_EQ(query_text(*db, "SELECT group_concat(tail) FROM card"), "1234");
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party WHERE owner = 1"), 1);
+    EXPECT_EQ(query_text(db, "SELECT incoming FROM party WHERE label = 'Магазин'"), "refund");
+    EXPECT_EQ(query_text(db, "SELECT group_concat(tail) FROM card"), "1234");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM party WHERE owner = 1"), 1);
 }
 
 TEST(StoreMigration, StepTwelveEmptiesBrokerOperations) {
     testing::TempDir dir;
-    fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 11);
-    {
-        auto db = open_plain(path);
-        exec_sql(db,
-                 "INSERT INTO invest_account(id, name, kind) VALUES ('a1', 'Брокерский', 'брокерский');"
-                 "INSERT INTO invest_operation(id, account, time, day, kind, state, payment, currency) "
-                 "VALUES ('o1', 'a1', '2024-01-01T10:00:00Z', '2024-01-01', 'BUY', 'EXECUTED', '-100', 'RUB');");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM invest_operation"), 0);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM invest_account"), 1);
+    auto db = testing::upgrade_from(
+        dir / "korvelin.db", 11,
+        "INSERT INTO invest_account(id, name, kind) VALUES ('a1', 'Брокерский', 'брокерский');"
+        "INSERT INTO invest_operation(id, account, time, day, kind, state, payment, currency) "
+        "VALUES ('o1', 'a1', '2024-01-01T10:00:00Z', '2024-01-01', 'BUY', 'EXECUTED', '-100', 'RUB');");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_account"), 1);
 }
 
 TEST(StoreMigration, SupplementSkipsRenamedCategoryWithoutRecreatingIt) {
     testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 3,
+                                    "UPDATE category SET name = 'Такси и каршеринг' WHERE name = 'Такси'");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE name = 'Такси'"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 31);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule WHERE pattern = 're:YANDEX\\.TAXI'"), 0);
+}
+
+TEST(StoreMigration, StepThreeSeedsTheInitialSetOnly) {
+    testing::TempDir dir;
     fs::path path = dir / "korvelin.db";
     make_db_at_version(path, 3);
-    {
-        auto db = open_plain(path);
-        EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 30);
-        EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 16);
-        exec_sql(db, "UPDATE category SET name = 'Такси и каршеринг' WHERE name = 'Такси'");
-    }
-    auto db = store::schema::open_rw(path);
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category WHERE name = 'Такси'"), 0);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category_rule"), 31);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category_rule WHERE pattern = 're:YANDEX\\.TAXI'"), 0);
+    auto db = open_plain(path);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 30);
+    EXPECT_EQ(query_text(db, "SELECT MIN(position) || '..' || MAX(position) FROM category"), "0..29");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 16);
 }
 
 TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {

@@ -38,6 +38,15 @@ void make_db_at_version(const std::filesystem::path& path, std::int64_t version)
     if (!in_range) must(db.exec(::fmt::format("PRAGMA user_version = {}", version)));
 }
 
+store::Connection upgrade_from(const std::filesystem::path& path, std::int64_t version, std::string_view setup) {
+    make_db_at_version(path, version);
+    {
+        store::Connection db = open_plain(path);
+        must(db.exec(setup));
+    }
+    return must(store::schema::open_rw(path));
+}
+
 void exec_sql(store::Connection& db, std::string_view sql) { must(db.exec(sql)); }
 
 std::int64_t query_int(store::Connection& db, std::string_view sql) {

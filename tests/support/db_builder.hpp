@@ -15,6 +15,11 @@ namespace korvelin::testing {
 // with that number stamped into user_version. Throws on failure.
 void make_db_at_version(const std::filesystem::path& path, std::int64_t version);
 
+// Builds the database at `version`, runs `setup` on it (any SQL, foreign keys on),
+// then opens it with the program's writing open, which applies the remaining steps.
+// Throws with the open's message when it fails.
+store::Connection upgrade_from(const std::filesystem::path& path, std::int64_t version, std::string_view setup);
+
 // A writing connection with foreign keys on and no migration: for setting up rows.
 store::Connection open_plain(const std::filesystem::path& path);
 // Runs a batch on a connection; throws with the database's text on failure.
