@@ -76,10 +76,17 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     if (rc != SQLITE_OK) return error_of(db_);
     if (stmt == nullptr) return fail(db_error("пустой запрос"));
     Statement result(db_, stmt);
-    // One statement only: anything but white space after it would be silently dropped.
-    for (const char* p = tail; p && p < sql.data() + sql.size(); ++p) {
-        if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';')
-            return fail(db_error("в запросе больше одной команды"));
+    // One statement only: a second one after it would be silently dropped. White space
+    // and comments prepare to nothing.
+    const char* end = sql.data() + sql.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, &rest);
+        if (next) sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) return fail(db_error("в запросе больше одной команды"));
+        if (rest == tail) break;
+        tail = rest;
     }
     return result;
 }

@@ -74,7 +74,7 @@ TEST_F(SqliteLayer, FailuresCarryTheDatabaseText) {
     EXPECT_EQ(store::db_error("disk I/O error"), "база: disk I/O error");
     // One statement per prepare: a second one would otherwise be dropped unseen.
     EXPECT_FALSE(db_.prepare("DELETE FROM t; DROP TABLE t").ok());
-    EXPECT_TRUE(db_.prepare("SELECT 1;").ok());
+    EXPECT_TRUE(db_.prepare("SELECT 1; -- one\n").ok());
 }
 
 }  // namespace
