@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_objects.hpp"
+#include "support/pdf_objects.hpp"
 
 namespace korvelin::pdf::native::font {
 namespace {

@@ -1,6 +1,7 @@
 // Fonts are outside input: ranges that cover billions of codes must cost memory by the
 // number of ranges, not by the codes they cover.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,27 @@
 #include <string>
 
 #include "pdf/native/font.hpp"
-#include "pdf_objects.hpp"
+#include "support/pdf_objects.hpp"
 
 namespace korvelin::pdf::native::font {
 namespace {
 
 using korvelin::testing::PdfObjects;
+
+// The bound holds for an optimised build; checking builds (debug, sanitizers) run
+// several times slower and get a wider one.
+#ifdef NDEBUG
+constexpr std::chrono::milliseconds kLoadBound{100};
+#else
+constexpr std::chrono::milliseconds kLoadBound{1000};
+#endif
+
+// CPU time of this thread: a busy machine must not fail the test, a slow load must.
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 long peak_rss_kib() {
     rusage usage{};
@@ -25,12 +41,14 @@ long peak_rss_kib() {
 // ctest runs every test in its own process, so the peak belongs to this test.
 Font load_within_bounds(const QPDFObjectHandle& dict) {
     const long rss_before = peak_rss_kib();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_cpu_time();
     Font font = load_font(dict);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = thread_cpu_time() - start;
     const long grown_kib = peak_rss_kib() - rss_before;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    EXPECT_LT(elapsed, kLoadBound);
     EXPECT_LT(grown_kib, 50 * 1024);
+    ::testing::Test::RecordProperty("load_cpu_us", static_cast<int>(elapsed.count() / 1000));
+    ::testing::Test::RecordProperty("peak_rss_growth_kib", static_cast<int>(grown_kib));
     return font;
 }
 

@@ -10,9 +10,11 @@ namespace {
 
 enum class TokenKind { hex, word, open, close };
 
+// Tokens point into the map's data; a hex token holds what stands between "<" and ">",
+// its digits picked out when the token is used.
 struct Token {
     TokenKind kind;
-    std::string text;  // the digits of a hex token, the characters of a word
+    std::string_view text;
 };
 
 bool is_separator(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
@@ -29,6 +31,7 @@ unsigned hex_value(char c) {
 
 std::vector<Token> tokenize(std::string_view data) {
     std::vector<Token> tokens;
+    tokens.reserve(data.size() / 4);
     std::size_t i = 0;
     const std::size_t n = data.size();
     while (i < n) {
@@ -39,7 +42,7 @@ std::vector<Token> tokenize(std::string_view data) {
             while (i < n && data[i] != '\n') ++i;
         } else if (c == '<') {
             const std::size_t end = std::min(data.find('>', i + 1), n);
-            tokens.push_back({TokenKind::hex, hex_digits(data.substr(i + 1, end - i - 1))});
+            tokens.push_back({TokenKind::hex, data.substr(i + 1, end - i - 1)});
             i = end + 1;
         } else if (c == '[') {
             tokens.push_back({TokenKind::open, {}});
@@ -50,11 +53,14 @@ std::vector<Token> tokenize(std::string_view data) {
         } else {
             const std::size_t start = i;
             while (i < n && !is_separator(data[i]) && data[i] != '<' && data[i] != '[' && data[i] != ']') ++i;
-            tokens.push_back({TokenKind::word, std::string(data.substr(start, i - start))});
+            tokens.push_back({TokenKind::word, data.substr(start, i - start)});
         }
     }
     return tokens;
 }
+
+std::uint32_t token_code(const Token& t) { return parse_hex_code(hex_digits(t.text)); }
+std::string token_text(const Token& t) { return hex_text(hex_digits(t.text)); }
 
 bool is_word(const Token& t, std::string_view word) { return t.kind == TokenKind::word && t.text == word; }
 
@@ -62,7 +68,8 @@ bool is_word(const Token& t, std::string_view word) { return t.kind == TokenKind
 std::size_t read_code_space(const std::vector<Token>& tokens, std::size_t i, std::vector<std::size_t>& lengths) {
     while (tokens.size() - i >= 2) {
         if (tokens[i].kind == TokenKind::hex) {
-            lengths.push_back((tokens[i].text.size() + 1) / 2);
+            const auto digits = static_cast<std::size_t>(std::count_if(tokens[i].text.begin(), tokens[i].text.end(), is_hex_digit));
+            lengths.push_back((digits + 1) / 2);
         } else if (is_word(tokens[i], "endcodespacerange")) {
             return i + 1;
         }
@@ -75,7 +82,7 @@ std::size_t read_bfchar(const std::vector<Token>& tokens, std::size_t i, CodeMap
     while (tokens.size() - i >= 2) {
         if (is_word(tokens[i], "endbfchar")) return i + 1;
         if (tokens[i].kind == TokenKind::hex && tokens[i + 1].kind == TokenKind::hex) {
-            map.assign(parse_hex_code(tokens[i].text), MappedText{hex_text(tokens[i + 1].text), 0, false});
+            map.assign(token_code(tokens[i]), MappedText{token_text(tokens[i + 1]), 0, false});
         }
         i += 2;
     }
@@ -89,14 +96,14 @@ std::size_t read_bfrange(const std::vector<Token>& tokens, std::size_t i, CodeMa
             ++i;
             continue;
         }
-        const std::uint32_t lo = parse_hex_code(tokens[i].text);
-        const std::uint32_t hi = parse_hex_code(tokens[i + 1].text);
+        const std::uint32_t lo = token_code(tokens[i]);
+        const std::uint32_t hi = token_code(tokens[i + 1]);
         const Token& third = tokens[i + 2];
         i += 3;
         if (third.kind == TokenKind::hex) {
             // A range maps at most 65536 codes; the bound wraps like the 32-bit codes do.
             const std::uint32_t last = std::min(hi, static_cast<std::uint32_t>(lo + 65535u));
-            map.assign(lo, last, MappedText{hex_text(third.text), lo, true});
+            map.assign(lo, last, MappedText{token_text(third), lo, true});
         } else if (third.kind == TokenKind::open) {
             std::uint32_t code = lo;
             for (; i < tokens.size(); ++i) {
@@ -105,7 +112,7 @@ std::size_t read_bfrange(const std::vector<Token>& tokens, std::size_t i, CodeMa
                     break;
                 }
                 if (tokens[i].kind == TokenKind::hex) {
-                    map.assign(code, MappedText{hex_text(tokens[i].text), 0, false});
+                    map.assign(code, MappedText{token_text(tokens[i]), 0, false});
                     ++code;
                 }
             }
@@ -167,18 +174,18 @@ std::uint32_t parse_hex_code(std::string_view digits) {
 }
 
 std::string hex_text(std::string_view digits) {
-    std::vector<char16_t> units;
-    for (std::size_t i = 0; i < digits.size(); i += 4) {
+    auto unit_at = [&](std::size_t i) {
         char16_t unit = 0;
         for (char c : digits.substr(i, 4)) unit = static_cast<char16_t>((unit << 4) | hex_value(c));
-        units.push_back(unit);
-    }
+        return unit;
+    };
+    auto is_low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
     std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
+    for (std::size_t i = 0; i < digits.size(); i += 4) {
+        const char16_t u = unit_at(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 4 < digits.size() && is_low(unit_at(i + 4))) {
+            append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit_at(i + 4) - 0xDC00));
+            i += 4;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             append_utf8(out, 0xFFFD);
         } else {
