@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pdf/text.hpp"
+#include "base/unicode.hpp"
 
 namespace korvelin::pdf::assemble {
 
@@ -91,8 +91,8 @@ std::vector<Line> assemble_lines(std::vector<RunItem> runs, std::optional<Band> 
 
     std::vector<Line> lines;
     for (Building& line : building) {
-        if (is_blank(line.text)) continue;
-        lines.push_back(Line{line.x, line.y, squeeze_white_space(line.text)});
+        if (unicode::trim(line.text).empty()) continue;
+        lines.push_back(Line{line.x, line.y, unicode::squeeze_spaces(line.text)});
     }
     return lines;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/text.hpp"
+#include "base/unicode.hpp"
 
 namespace korvelin::pdf::native::cmap {
 
@@ -125,15 +125,11 @@ std::size_t read_bfrange(const std::vector<Token>& tokens, std::size_t i, CodeMa
 
 std::string text_of(const MappedText& entry, std::uint32_t code) {
     if (!entry.incrementing || code == entry.first || entry.text.empty()) return entry.text;
-    std::size_t start = entry.text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(entry.text[start]) & 0xC0) == 0x80) --start;
-    std::size_t pos = start;
-    const char32_t last = next_code_point(entry.text, pos);
-    const char32_t raised = last + (code - entry.first);
+    std::u32string chars = unicode::decode(entry.text);
+    const char32_t raised = chars.back() + (code - entry.first);
     if ((raised >= 0xD800 && raised <= 0xDFFF) || raised > 0x10FFFF) return entry.text;
-    std::string out = entry.text.substr(0, start);
-    append_utf8(out, raised);
-    return out;
+    chars.back() = raised;
+    return unicode::encode(chars);
 }
 
 CharMap parse_cmap(std::string_view data) {
@@ -184,12 +180,12 @@ std::string hex_text(std::string_view digits) {
     for (std::size_t i = 0; i < digits.size(); i += 4) {
         const char16_t u = unit_at(i);
         if (u >= 0xD800 && u <= 0xDBFF && i + 4 < digits.size() && is_low(unit_at(i + 4))) {
-            append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit_at(i + 4) - 0xDC00));
+            unicode::append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit_at(i + 4) - 0xDC00));
             i += 4;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            append_utf8(out, 0xFFFD);
+            unicode::append_utf8(out, 0xFFFD);
         } else {
-            append_utf8(out, u);
+            unicode::append_utf8(out, u);
         }
     }
     return out;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "pdf/native/object.hpp"
-#include "pdf/text.hpp"
+#include "base/unicode.hpp"
 
 namespace korvelin::pdf::native::font {
 
@@ -142,7 +142,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 std::string windows_1252(unsigned char byte) {
     std::string out;
-    append_utf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+    unicode::append_utf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
     return out;
 }
 
@@ -206,7 +206,7 @@ bool all_hex(std::string_view s) {
 
 std::string char_text(char32_t c) {
     std::string out;
-    append_utf8(out, c);
+    unicode::append_utf8(out, c);
     return out;
 }
 
@@ -249,11 +249,7 @@ std::optional<std::string> glyph_name_text(std::string_view name) {
             return std::nullopt;
         }
     }
-    if (!name.empty()) {
-        std::size_t pos = 0;
-        const char32_t c = next_code_point(name, pos);
-        if (pos == name.size()) return char_text(c);
-    }
+    if (const std::u32string chars = unicode::decode(name); chars.size() == 1) return char_text(chars.front());
     for (const auto& named : kNamedTexts) {
         if (named.name == name) return char_text(named.text);
     }
