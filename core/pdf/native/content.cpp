@@ -119,17 +119,14 @@ struct Interpreter {
             }
             matrix = operand_matrix(numbers);
         }
-        std::string data;
-        switch (append_decoded(form, data)) {
-        case Decoding::done:
-            break;
-        case Decoding::failed:
-            data = stored_data(form);
-            break;
-        case Decoding::too_large:
-            throw BudgetExceeded{stream_too_large_reason()};
-        }
         spend_operations(context.budget, kFormDrawWeight);
+        std::string data;
+        const Decoding decoding = append_decoded(form, data);
+        if (decoding == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
+        if (decoding == Decoding::failed) {
+            spend_decoded_bytes(context.budget, data.size());
+            data = stored_data(form);
+        }
         spend_decoded_bytes(context.budget, data.size());
         std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources");
         run_content(context, data, own ? own : resources, concat(matrix, state.ctm), depth + 1);

@@ -154,6 +154,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
 
     std::vector<std::vector<TextLine>> result(bands.size());
     Budget budget;
+    std::vector<assemble::RunItem> spare_runs;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const unsigned index = static_cast<unsigned>(i);
         QPDFObjectHandle page = pages[i];
@@ -167,18 +168,18 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
 
         start_page(budget);
         PageContext context(budget);
+        // The run list's memory serves page after page: a fresh one would be faulted in anew.
+        context.runs = std::move(spare_runs);
+        context.runs.clear();
         std::string content;
-        switch (page_content(page, content)) {
-        case ContentOutcome::read:
-            break;
-        case ContentOutcome::unreadable:
-            content.clear();
-            break;
-        case ContentOutcome::too_large:
+        const ContentOutcome outcome = page_content(page, content);
+        if (outcome == ContentOutcome::too_large) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, stream_too_large_reason()));
         }
         try {
+            // Decoding costs work also when the content turns out unusable.
             spend_decoded_bytes(budget, content.size());
+            if (outcome == ContentOutcome::unreadable) content.clear();
             run_content(context, content, page_resources(page), Matrix{}, 0);
         } catch (const BudgetExceeded& exceeded) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
@@ -187,8 +188,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         pdf.getWarnings();  // qpdf keeps every warning; nothing reads them
 
         for (std::size_t b = 0; b < bands.size(); ++b) {
-            auto runs = b + 1 < bands.size() ? context.runs : std::move(context.runs);
-            std::vector<assemble::Line> lines = assemble::assemble_lines(std::move(runs), bands[b]);
+            std::vector<assemble::Line> lines = assemble::assemble_lines(context.runs, bands[b]);
             if (lines.size() > kPageLines) {
                 return open_error(name, ::fmt::format("страница {}: слишком много строк (больше {})", i + 1, kPageLines));
             }
@@ -197,6 +197,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
                 result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
             }
         }
+        spare_runs = std::move(context.runs);
     }
     return result;
 }

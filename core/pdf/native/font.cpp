@@ -84,16 +84,20 @@ void read_differences(QPDFObjectHandle differences, Font& font) {
     }
 }
 
-// Decoded within the bound; data that cannot be decoded is read as stored.
-std::string stream_bytes(QPDFObjectHandle stream) {
+// Decoded within the bound; data that cannot be decoded is read as stored. Every byte
+// decoded counts as work, also when it is thrown away.
+std::string stream_bytes(QPDFObjectHandle stream, Font& font) {
     std::string data;
-    if (append_decoded(stream, data) != Decoding::done) data = stored_data(stream);
+    if (append_decoded(stream, data) != Decoding::done) {
+        font.build_work += data.size() / kDecodedBytesPerOperation;
+        data = stored_data(stream);
+    }
+    font.build_work += data.size() / kDecodedBytesPerOperation;
     return data;
 }
 
 void read_to_unicode(QPDFObjectHandle stream, bool type0, Font& font) {
-    const std::string data = stream_bytes(stream);
-    font.build_work += data.size() / kDecodedBytesPerOperation;
+    const std::string data = stream_bytes(stream, font);
     const cmap::CharMap map = cmap::parse_cmap(data);
     map.map.for_each([&](std::uint32_t lo, std::uint32_t hi, const cmap::MappedText& text) {
         font.to_unicode.assign(lo, hi, text);
