@@ -1,5 +1,6 @@
 #include "pdf/native/content.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -120,14 +121,9 @@ struct Interpreter {
             matrix = operand_matrix(numbers);
         }
         spend_operations(context.budget, kFormDrawWeight);
-        std::string data;
-        const Decoding decoding = append_decoded(form, data);
-        if (decoding == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
-        if (decoding == Decoding::failed) {
-            spend_decoded_bytes(context.budget, data.size());
-            data = stored_data(form);
-        }
-        spend_decoded_bytes(context.budget, data.size());
+        std::optional<std::string> decoded = decode_spending(form, context.budget);
+        std::string data = decoded ? std::move(*decoded) : stored_data(form);
+        if (!decoded) spend_decoded_bytes(context.budget, data.size());
         std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources");
         run_content(context, data, own ? own : resources, concat(matrix, state.ctm), depth + 1);
     }
@@ -219,8 +215,11 @@ void run_content(PageContext& context, std::string_view content, std::optional<Q
 void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std::string_view bytes) {
     if (!state.font) return;
     const font::Font& font = *state.font;
+    // A string of n bytes holds at least n / (longest code) glyphs: a string that must pass
+    // the bound is refused before it is decoded.
+    const std::size_t longest = font.code_lengths.empty() ? 1 : std::min(font.code_lengths.back(), kMaxCodeBytes);
     const std::size_t glyphs_left = kPageGlyphs - std::min(kPageGlyphs, context.budget.page_glyphs);
-    if (bytes.size() / kMaxCodeBytes > glyphs_left) spend_glyphs(context.budget, bytes.size() / kMaxCodeBytes);
+    if (bytes.size() / longest > glyphs_left) spend_glyphs(context.budget, bytes.size() / longest);
     std::vector<font::Glyph> glyphs = font::decode_glyphs(font, bytes);
     spend_glyphs(context.budget, glyphs.size());
 

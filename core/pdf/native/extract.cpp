@@ -57,14 +57,13 @@ void quiet(QPDF& pdf) {
     pdf.setLogger(logger);
 }
 
-enum class ContentOutcome { read, unreadable, too_large };
-
-// All content streams of the page decoded and joined; the joined content is held to the
-// bound of one stream.
-ContentOutcome page_content(QPDFObjectHandle page, std::string& content) {
+// All content streams of the page decoded and joined, the joined content held to the
+// bound of one stream; none when the page has content that cannot be decoded.
+std::optional<std::string> page_content(QPDFObjectHandle page, Budget& budget) {
+    std::string content;
     try {
         auto contents = entry(page, "/Contents");
-        if (!contents || contents->isNull()) return ContentOutcome::read;
+        if (!contents || contents->isNull()) return content;
         std::vector<QPDFObjectHandle> streams;
         if (contents->isStream()) {
             streams.push_back(*contents);
@@ -73,22 +72,18 @@ ContentOutcome page_content(QPDFObjectHandle page, std::string& content) {
                 if (item.isStream()) streams.push_back(item);
             }
         } else {
-            return ContentOutcome::unreadable;
+            return std::nullopt;
         }
         for (std::size_t i = 0; i < streams.size(); ++i) {
             if (i > 0) content.push_back('\n');
-            switch (append_decoded(streams[i], content)) {
-            case Decoding::done:
-                break;
-            case Decoding::failed:
-                return ContentOutcome::unreadable;
-            case Decoding::too_large:
-                return ContentOutcome::too_large;
-            }
+            if (content.size() >= kMaxDecodedStream) throw BudgetExceeded{stream_too_large_reason()};
+            auto decoded = decode_spending(streams[i], budget, kMaxDecodedStream - content.size());
+            if (!decoded) return std::nullopt;
+            content += *decoded;
         }
-        return ContentOutcome::read;
+        return content;
     } catch (const std::exception&) {
-        return ContentOutcome::unreadable;
+        return std::nullopt;
     }
 }
 
@@ -171,20 +166,13 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         // The run list's memory serves page after page: a fresh one would be faulted in anew.
         context.runs = std::move(spare_runs);
         context.runs.clear();
-        std::string content;
-        const ContentOutcome outcome = page_content(page, content);
-        if (outcome == ContentOutcome::too_large) {
-            return open_error(name, ::fmt::format("страница {}: {}", i + 1, stream_too_large_reason()));
-        }
         try {
-            // Decoding costs work also when the content turns out unusable.
-            spend_decoded_bytes(budget, content.size());
-            if (outcome == ContentOutcome::unreadable) content.clear();
+            // A page whose content cannot be had gives no lines; its index still counts.
+            const std::string content = page_content(page, budget).value_or(std::string());
             run_content(context, content, page_resources(page), Matrix{}, 0);
         } catch (const BudgetExceeded& exceeded) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
         }
-        content = std::string();
         pdf.getWarnings();  // qpdf keeps every warning; nothing reads them
 
         for (std::size_t b = 0; b < bands.size(); ++b) {

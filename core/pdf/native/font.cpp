@@ -85,13 +85,15 @@ void read_differences(QPDFObjectHandle differences, Font& font) {
 }
 
 // Decoded within the bound; data that cannot be decoded is read as stored. Every byte
-// decoded counts as work, also when it is thrown away.
+// decoded counts as work, also when it is thrown away; data that alone would pass a
+// page's work bound is not kept at all, since the font can then never be used.
 std::string stream_bytes(QPDFObjectHandle stream, Font& font) {
+    std::size_t size = 0;
+    const Decoding measured = measure_decoded(stream, size);
+    font.build_work += size / kDecodedBytesPerOperation;
+    if (font.build_work > kPageOperations) return {};
     std::string data;
-    if (append_decoded(stream, data) != Decoding::done) {
-        font.build_work += data.size() / kDecodedBytesPerOperation;
-        data = stored_data(stream);
-    }
+    if (measured != Decoding::done || append_decoded(stream, data) != Decoding::done) data = stored_data(stream);
     font.build_work += data.size() / kDecodedBytesPerOperation;
     return data;
 }

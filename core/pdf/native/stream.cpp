@@ -11,33 +11,34 @@ namespace korvelin::pdf::native {
 
 namespace {
 
-// Collects decoded data and stops the decoding once it would pass the limit.
+// Collects decoded data, or only counts it when there is nowhere to put it, and stops
+// the decoding once it would pass the limit.
 class LimitedSink : public Pipeline {
 public:
-    LimitedSink(std::string& out, std::size_t limit) : Pipeline("limited sink", nullptr), out_(out), limit_(limit) {}
+    LimitedSink(std::string* out, std::size_t limit) : Pipeline("limited sink", nullptr), out_(out), limit_(limit) {}
 
     void write(unsigned char const* data, size_t len) override {
-        if (len > limit_ - out_.size()) {
+        if (len > limit_ - size_) {
+            size_ = limit_;
             too_large_ = true;
             throw std::length_error("decoded stream too large");
         }
-        out_.append(reinterpret_cast<const char*>(data), len);
+        size_ += len;
+        if (out_) out_->append(reinterpret_cast<const char*>(data), len);
     }
     void finish() override {}
 
     bool too_large() const { return too_large_; }
+    std::size_t size() const { return size_; }
 
 private:
-    std::string& out_;
+    std::string* out_;
     std::size_t limit_;
+    std::size_t size_ = 0;
     bool too_large_ = false;
 };
 
-}  // namespace
-
-Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t limit) {
-    if (out.size() > limit) return Decoding::too_large;
-    LimitedSink sink(out, limit);
+Decoding pipe(QPDFObjectHandle stream, LimitedSink& sink) {
     bool filtered = false;
     bool ok = false;
     try {
@@ -49,6 +50,33 @@ Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t l
     // An unsupported filter hands the stored bytes on unfiltered: that is no decoding.
     if (!ok || !filtered) return Decoding::failed;
     return Decoding::done;
+}
+
+}  // namespace
+
+Decoding measure_decoded(QPDFObjectHandle stream, std::size_t& size, std::size_t limit) {
+    LimitedSink sink(nullptr, limit);
+    const Decoding result = pipe(stream, sink);
+    size = sink.size();
+    return result;
+}
+
+Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t limit) {
+    if (out.size() > limit) return Decoding::too_large;
+    LimitedSink sink(&out, limit - out.size());
+    return pipe(stream, sink);
+}
+
+std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget, std::size_t limit) {
+    std::size_t size = 0;
+    const Decoding measured = measure_decoded(stream, size, limit);
+    if (measured == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
+    spend_decoded_bytes(budget, size);
+    if (measured == Decoding::failed) return std::nullopt;
+    std::string data;
+    data.reserve(size);
+    if (append_decoded(stream, data, limit) != Decoding::done) return std::nullopt;
+    return data;
 }
 
 std::string stored_data(QPDFObjectHandle stream) {
