@@ -112,11 +112,11 @@ struct HostileCase {
 TEST(PdfWalkRobust, HostileFilesEndQuicklyWithTheirBound) {
     const std::vector<HostileCase> cases = {
         {"a form drawn 100 times on each of 8 levels", form_bomb,
-         "страница 1: слишком много операций на одной странице (больше 4000000)"},
+         "страница 1: слишком много операций на одной странице (больше 1000000)"},
         {"a page content of 1 GiB deflated", content_bomb, "страница 1: поток данных больше 256 МиБ после распаковки"},
         {"a form of 1 GiB deflated", form_data_bomb, "страница 1: поток данных больше 256 МиБ после распаковки"},
         {"a character map of 1 GiB deflated", to_unicode_bomb,
-         "страница 1: слишком много операций на одной странице (больше 4000000)"},
+         "страница 1: слишком много операций на одной странице (больше 1000000)"},
         {"600 000 glyphs on one page", many_glyphs,
          "страница 1: слишком много символов на одной странице (больше 500000)"},
         {"10 001 lines on one page", many_lines, "страница 1: слишком много строк (больше 10000)"},

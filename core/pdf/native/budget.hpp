@@ -11,8 +11,8 @@ inline constexpr std::size_t kMaxDecodedStream = std::size_t{256} << 20;
 
 // Work of one page: content tokens read, plus the weights below for drawing a form, building
 // a font and decoding data. An ordinary statement page needs a few tens of thousands.
-inline constexpr std::size_t kPageOperations = 4'000'000;
-inline constexpr std::size_t kDocumentOperations = 40'000'000;
+inline constexpr std::size_t kPageOperations = 1'000'000;
+inline constexpr std::size_t kDocumentOperations = 20'000'000;
 inline constexpr std::size_t kFormDrawWeight = 64;
 inline constexpr std::size_t kFontBuildWeight = 64;
 inline constexpr std::size_t kDecodedBytesPerOperation = 64;

@@ -34,7 +34,7 @@ bool all_white_space(std::string_view text) {
     return true;
 }
 
-std::uint64_t font_key(const QPDFObjectHandle& reference) {
+std::uint64_t object_key(const QPDFObjectHandle& reference) {
     const QPDFObjGen og = reference.getObjGen();
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 16) |
            static_cast<std::uint16_t>(og.getGen());
@@ -75,7 +75,7 @@ struct Interpreter {
         if (!found) return;
         const bool by_reference = found->isIndirect();
         if (by_reference) {
-            if (auto cached = context.fonts.find(font_key(*found)); cached != context.fonts.end()) {
+            if (auto cached = context.fonts.find(object_key(*found)); cached != context.fonts.end()) {
                 state.font = cached->second;
                 return;
             }
@@ -83,7 +83,7 @@ struct Interpreter {
         if (!found->isDictionary()) return;
         auto font = std::make_shared<const font::Font>(font::load_font(*found));
         spend_operations(context.budget, kFontBuildWeight + font->build_work);
-        if (by_reference) context.fonts[font_key(*found)] = font;
+        if (by_reference) context.fonts[object_key(*found)] = font;
         state.font = std::move(font);
     }
 
@@ -98,6 +98,20 @@ struct Interpreter {
                 if (item.number < -250) context.runs.emplace_back(assemble::Break{});
             }
         }
+    }
+
+    // Data that cannot be decoded is interpreted as stored.
+    std::shared_ptr<const std::string> form_data(QPDFObjectHandle form) {
+        const std::uint64_t key = object_key(form);
+        if (auto cached = context.forms.find(key); cached != context.forms.end()) return cached->second;
+        std::optional<std::string> decoded = decode_spending(form, context.budget);
+        if (!decoded) {
+            decoded = stored_data(form);
+            spend_decoded_bytes(context.budget, decoded->size());
+        }
+        auto data = std::make_shared<const std::string>(std::move(*decoded));
+        context.forms[key] = data;
+        return data;
     }
 
     void draw_form(const std::vector<Operand>& operands) {
@@ -121,11 +135,9 @@ struct Interpreter {
             matrix = operand_matrix(numbers);
         }
         spend_operations(context.budget, kFormDrawWeight);
-        std::optional<std::string> decoded = decode_spending(form, context.budget);
-        std::string data = decoded ? std::move(*decoded) : stored_data(form);
-        if (!decoded) spend_decoded_bytes(context.budget, data.size());
+        std::shared_ptr<const std::string> data = form_data(form);
         std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources");
-        run_content(context, data, own ? own : resources, concat(matrix, state.ctm), depth + 1);
+        run_content(context, *data, own ? own : resources, concat(matrix, state.ctm), depth + 1);
     }
 
     void apply(const Operation& operation) {

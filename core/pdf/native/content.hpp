@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,8 @@ struct PageContext {
     std::vector<assemble::RunItem> runs;
     // Fonts by (object number, generation) of their dictionary.
     std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>> fonts;
+    // Decoded form data by (object number, generation): a form drawn again is not decoded again.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> forms;
     Budget& budget;
 };
 
