@@ -4,20 +4,31 @@
 
 namespace korvelin::pdf::native {
 
+namespace {
+
+// `what` names the counted thing in the genitive plural: "операций", "символов".
+void spend(std::size_t& page, std::size_t& document, std::size_t count, std::size_t page_limit,
+           std::size_t document_limit, const char* what) {
+    page += count;
+    document += count;
+    if (page > page_limit) {
+        throw BudgetExceeded{::fmt::format("слишком много {} на одной странице (больше {})", what, page_limit)};
+    }
+    if (document > document_limit) {
+        throw BudgetExceeded{::fmt::format("слишком много {} в документе (больше {})", what, document_limit)};
+    }
+}
+
+}  // namespace
+
 void start_page(Budget& budget) {
     budget.page_operations = 0;
     budget.page_glyphs = 0;
 }
 
 void spend_operations(Budget& budget, std::size_t count) {
-    budget.page_operations += count;
-    budget.document_operations += count;
-    if (budget.page_operations > kPageOperations) {
-        throw BudgetExceeded{::fmt::format("слишком много операций на одной странице (больше {})", kPageOperations)};
-    }
-    if (budget.document_operations > kDocumentOperations) {
-        throw BudgetExceeded{::fmt::format("слишком много операций в документе (больше {})", kDocumentOperations)};
-    }
+    spend(budget.page_operations, budget.document_operations, count, kPageOperations, kDocumentOperations,
+          "операций");
 }
 
 void spend_decoded_bytes(Budget& budget, std::size_t bytes) {
@@ -25,14 +36,7 @@ void spend_decoded_bytes(Budget& budget, std::size_t bytes) {
 }
 
 void spend_glyphs(Budget& budget, std::size_t count) {
-    budget.page_glyphs += count;
-    budget.document_glyphs += count;
-    if (budget.page_glyphs > kPageGlyphs) {
-        throw BudgetExceeded{::fmt::format("слишком много символов на одной странице (больше {})", kPageGlyphs)};
-    }
-    if (budget.document_glyphs > kDocumentGlyphs) {
-        throw BudgetExceeded{::fmt::format("слишком много символов в документе (больше {})", kDocumentGlyphs)};
-    }
+    spend(budget.page_glyphs, budget.document_glyphs, count, kPageGlyphs, kDocumentGlyphs, "символов");
 }
 
 std::string stream_too_large_reason() {
