@@ -93,7 +93,7 @@ TEST(RateRefreshParse, DirectoryItemsNeedIdFirstAndALetterCode) {
                       "<Item name=\"x\" ID=\"R09999\"><ISO_Char_Code>XXX</ISO_Char_Code></Item>"
                       "<Item ID=\"R01235A\"><ISO_Char_Code>USD</ISO_Char_Code></Item>"
                       "<Item ID=\"R01111\"><ISO_Char_Code>usd</ISO_Char_Code></Item>";
-    auto ids = cbr::fetch::parse_directory(testing::to_windows_1251(doc));
+    auto ids = cbr::fetch::parse_directory(doc);
     std::vector<std::string> seen;
     for (const auto& item : ids) seen.push_back(item.code + "=" + item.id);
     EXPECT_EQ(seen, (std::vector<std::string>{"USD=R01235", "EUR=R01239", "KZT=R01335", "CNY=R01375",
