@@ -1,5 +1,7 @@
 #pragma once
 // The central bank's monthly key rate and year-on-year inflation.
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,10 @@
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 #include "cbr/site.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
 
 namespace korvelin::cbr {
 
@@ -21,6 +27,15 @@ struct MacroPoint {
 }  // namespace korvelin::cbr
 
 namespace korvelin::cbr::macros {
+
+// Downloads the table and stores every month read from it, each row committed by
+// itself (a month already stored is replaced). The number of months read.
+Result<std::uint64_t> refresh(store::Connection& db, Day today, const Site& site = Site{});
+// The greatest stored month; none without the table, without rows, or when the
+// stored values do not read (the investment screen then shows nothing).
+Result<std::optional<MacroPoint>> latest(store::Connection& db);
+// Month → key rate, by month; months whose rate does not read are left out.
+Result<std::map<std::string, Decimal>> key_rates(store::Connection& db);
 
 // The page's address for the months from December two years back up to today.
 std::string table_url(const Site& site, Day today);

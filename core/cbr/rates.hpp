@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 
 namespace korvelin::store {
-struct Connection;
+class Connection;
 }
 
 namespace korvelin::cbr {

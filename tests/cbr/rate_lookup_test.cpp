@@ -74,3 +74,64 @@ TEST(RateLookup, RoubleValueIsRoundedToKopecksHalfToEven) {
 
 }  // namespace
 }  // namespace korvelin
+
+#include "cbr_db.hpp"
+
+namespace korvelin {
+namespace {
+
+TEST(RateLookupLoad, EmptyOrMissingTableLoadsNoRates) {
+    testing::CbrDb fresh;
+    auto rates = cbr::load_rates(fresh.db);
+    ASSERT_TRUE(rates) << rates.error();
+    EXPECT_TRUE(rates->empty());
+    auto rub = cbr::rate_on(*rates, "RUB", d(2024, 1, 5));
+    ASSERT_TRUE(rub);
+    EXPECT_EQ(rub->rate, Decimal::from_int(1));
+    EXPECT_FALSE(rub->day);
+
+    testing::TempDir dir;
+    testing::make_db_at_version(dir / "old.db", 1);
+    auto old = testing::open_plain(dir / "old.db");
+    auto none = cbr::load_rates(old);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->empty());
+}
+
+TEST(RateLookupLoad, ReadsPlainAndScientificText) {
+    testing::CbrDb t;
+    t.put_rate("USD", "2024-01-05", "1.2E2");
+    t.put_rate("USD", "2024-01-09", "91.25");
+    t.put_rate("KZT", "2024-01-05", "0.2001");
+    auto rates = cbr::load_rates(t.db);
+    ASSERT_TRUE(rates) << rates.error();
+    EXPECT_EQ(rates->size(), 2u);
+    EXPECT_EQ(rates->at("USD").at(d(2024, 1, 5)), Decimal::from_int(120));
+    EXPECT_EQ(rates->at("USD").at(d(2024, 1, 9)), dec("91.25"));
+    auto saturday = cbr::rate_on(*rates, "USD", d(2024, 1, 6));
+    ASSERT_TRUE(saturday);
+    EXPECT_EQ(saturday->rate, Decimal::from_int(120));
+    EXPECT_EQ(*saturday->day, d(2024, 1, 5));
+}
+
+TEST(RateLookupLoad, OneBadRowFailsTheWholeLoad) {
+    struct Case {
+        const char* setup;
+        const char* error_start;
+    };
+    for (Case c : {Case{"INSERT INTO cbr_rate VALUES ('USD', '2024-01-05', 'abc')", "курс ЦБ USD 2024-01-05: "},
+                   Case{"INSERT INTO cbr_rate VALUES ('USD', '2024-02-30', '90')", "не дата 2024-02-30: "},
+                   Case{"INSERT INTO cbr_rate VALUES ('USD', '2024-01-05', X'3930')", "база: "},
+                   Case{"INSERT INTO cbr_rate VALUES ('USD', '2024-01-05', '90');"
+                        "INSERT INTO cbr_rate VALUES ('EUR', '5.1.2024', '90')",
+                        "не дата 5.1.2024: "}}) {
+        testing::CbrDb t;
+        testing::exec_sql(t.db, c.setup);
+        auto rates = cbr::load_rates(t.db);
+        ASSERT_FALSE(rates) << c.setup;
+        EXPECT_TRUE(rates.error().starts_with(c.error_start)) << rates.error();
+    }
+}
+
+}  // namespace
+}  // namespace korvelin
