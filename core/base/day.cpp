@@ -1,0 +1,151 @@
+#include "base/day.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <optional>
+
+namespace korvelin {
+namespace ch = std::chrono;
+
+namespace {
+
+
+// The calendar reader's reasons, word for word.
+constexpr const char* kOutOfRange = "input is out of range";
+constexpr const char* kInvalid = "input contains invalid characters";
+constexpr const char* kTooShort = "premature end of input";
+constexpr const char* kTooLong = "trailing input";
+constexpr const char* kNotEnough = "input is not enough for unique date and time";
+
+enum class Field { Year, Month, Day };
+
+// One item of a form: a numeric field, or a literal character.
+struct Item {
+    std::optional<Field> field;
+    char literal = 0;
+};
+
+struct Form {
+    Item items[5];
+    bool needs_day;
+};
+
+constexpr Item F(Field f) { return Item{f, 0}; }
+constexpr Item L(char c) { return Item{std::nullopt, c}; }
+
+Form form_of(DayForm form) {
+    switch (form) {
+        case DayForm::Iso: return {{F(Field::Year), L('-'), F(Field::Month), L('-'), F(Field::Day)}, true};
+        case DayForm::Dotted: return {{F(Field::Day), L('.'), F(Field::Month), L('.'), F(Field::Year)}, true};
+        case DayForm::Slashed: return {{F(Field::Day), L('/'), F(Field::Month), L('/'), F(Field::Year)}, true};
+        case DayForm::YearMonth: return {{F(Field::Year), L('-'), F(Field::Month), L(0), L(0)}, false};
+    }
+    return {{}, true};
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads min..max digits at the front of `s`; an overflow is out of range.
+Result<long long> read_number(std::string_view& s, std::size_t max_digits) {
+    if (s.empty()) return fail(kTooShort);
+    if (!is_digit(s.front())) return fail(kInvalid);
+    long long v = 0;
+    std::size_t n = 0;
+    while (n < s.size() && n < max_digits && is_digit(s[n])) {
+        if (v > (std::numeric_limits<long long>::max() - 9) / 10) return fail(kOutOfRange);
+        v = v * 10 + (s[n] - '0');
+        ++n;
+    }
+    s.remove_prefix(n);
+    return v;
+}
+
+// A year: 1 to 4 digits, or an explicit sign and any number of digits.
+Result<long long> read_year(std::string_view& s) {
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        const bool negative = s.front() == '-';
+        s.remove_prefix(1);
+        KRV_TRY(long long v, read_number(s, std::numeric_limits<std::size_t>::max()));
+        return negative ? -v : v;
+    }
+    return read_number(s, 4);
+}
+
+std::string year_text(Day d) {
+    const int y = static_cast<int>(d.year());
+    if (y >= 0 && y <= 9999) return ::fmt::format("{:04}", y);
+    return ::fmt::format("{:+05}", y);
+}
+
+}  // namespace
+
+namespace day {
+
+Result<Day> parse(std::string_view text, DayForm which) {
+    const Form form = form_of(which);
+    std::string_view s = text;
+    long long y = 0, m = 0, d = 1;
+    bool have_day = false;
+    for (const Item& item : form.items) {
+        if (!item.field) {
+            if (item.literal == 0) continue;
+            if (s.empty()) return fail(kTooShort);
+            if (s.front() != item.literal) return fail(kInvalid);
+            s.remove_prefix(1);
+            continue;
+        }
+        switch (*item.field) {
+            case Field::Year: {
+                KRV_TRY(y, read_year(s));
+                if (y < static_cast<int>(ch::year::min()) || y > static_cast<int>(ch::year::max())) return fail(kOutOfRange);
+                break;
+            }
+            case Field::Month: {
+                KRV_TRY(m, read_number(s, 2));
+                if (m < 1 || m > 12) return fail(kOutOfRange);
+                break;
+            }
+            case Field::Day: {
+                KRV_TRY(d, read_number(s, 2));
+                if (d < 1 || d > 31) return fail(kOutOfRange);
+                have_day = true;
+                break;
+            }
+        }
+    }
+    if (!s.empty()) return fail(kTooLong);
+    if (form.needs_day && !have_day) return fail(kNotEnough);
+    const Day out{ch::year{static_cast<int>(y)}, ch::month{static_cast<unsigned>(m)}, ch::day{static_cast<unsigned>(d)}};
+    if (!out.ok()) return fail(kOutOfRange);
+    return out;
+}
+
+std::string iso(Day d) {
+    return ::fmt::format("{}-{:02}-{:02}", year_text(d), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+std::string dotted(Day d) {
+    return ::fmt::format("{:02}.{:02}.{}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()), year_text(d));
+}
+
+std::string year_month(Day d) { return ::fmt::format("{}-{:02}", year_text(d), static_cast<unsigned>(d.month())); }
+
+Day from_ymd(int y, unsigned m, unsigned d) { return Day{ch::year{y}, ch::month{m}, ch::day{d}}; }
+
+long long days_between(Day a, Day b) { return (ch::sys_days{b} - ch::sys_days{a}).count(); }
+
+Day add_days(Day d, long long n) { return Day{ch::sys_days{d} + ch::days{n}}; }
+
+unsigned iso_weekday(Day d) { return ch::weekday{ch::sys_days{d}}.iso_encoding(); }
+
+Day month_end(Day d) { return Day{ch::year_month_day_last{d.year(), ch::month_day_last{d.month()}}}; }
+
+Day add_months_clamped(Day d, int n) {
+    const ch::year_month ym = ch::year_month{d.year(), d.month()} + ch::months{n};
+    const Day last{ch::year_month_day_last{ym.year(), ch::month_day_last{ym.month()}}};
+    return Day{ym.year(), ym.month(), std::min(d.day(), last.day())};
+}
+
+}  // namespace day
+}  // namespace korvelin

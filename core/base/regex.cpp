@@ -1,0 +1,212 @@
+#include "base/regex.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "base/unicode.hpp"
+
+namespace korvelin {
+
+struct Regex {
+    pcre2_code* code = nullptr;
+    std::uint32_t groups = 0;  // capture groups, without group 0
+
+    Regex() = default;
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+    ~Regex() { pcre2_code_free(code); }
+};
+
+std::optional<std::string_view> RegexMatch::group(std::string_view subject, std::size_t i) const {
+    if (i >= groups.size() || !groups[i]) return std::nullopt;
+    return subject.substr(groups[i]->start, groups[i]->end - groups[i]->start);
+}
+
+namespace regex {
+namespace {
+
+// \C could stop a match inside a code point, after which the next search would start
+// in the middle of a character; no pattern of ours or of a user needs it.
+constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+
+// Limits of one search. The interpreter honours all three; the JIT honours the match
+// limit (counted its own way) and is bounded in memory by its stack cap instead of
+// the depth and heap limits. The match limit grows with the subject: a lazy scan such
+// as "Итого.*?(\d+)" over a whole statement page needs about one step a byte and
+// must not turn into a silent "no match", while catastrophic backtracking on a
+// description still gives up within tens of microseconds.
+constexpr std::uint32_t kMatchLimitBase = 10'000;
+constexpr std::uint32_t kMatchLimitPerByte = 64;
+constexpr std::uint32_t kMatchLimitMax = 200'000'000;
+constexpr std::uint32_t kDepthLimit = 10'000;
+constexpr std::uint32_t kHeapLimitKiB = 16 * 1024;
+constexpr std::size_t kJitStackStart = 32 * 1024;
+constexpr std::size_t kJitStackMax = 512 * 1024;
+
+// Per-thread match context and JIT stack: a compiled pattern is shared read-only,
+// everything a search writes belongs to the searching thread.
+struct ThreadMatchContext {
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* jit_stack = nullptr;
+
+    ThreadMatchContext() {
+        context = pcre2_match_context_create(nullptr);
+        if (context == nullptr) return;
+        pcre2_set_match_limit(context, kMatchLimitBase);
+        pcre2_set_depth_limit(context, kDepthLimit);
+        pcre2_set_heap_limit(context, kHeapLimitKiB);
+        jit_stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+        // Without a stack of our own the JIT falls back to 32 KiB on the machine stack,
+        // which is a cap as well.
+        if (jit_stack != nullptr) pcre2_jit_stack_assign(context, nullptr, jit_stack);
+    }
+    ~ThreadMatchContext() {
+        pcre2_jit_stack_free(jit_stack);
+        pcre2_match_context_free(context);
+    }
+    ThreadMatchContext(const ThreadMatchContext&) = delete;
+    ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
+};
+
+pcre2_match_context* match_context() {
+    thread_local ThreadMatchContext ctx;
+    return ctx.context;
+}
+
+struct MatchData {
+    pcre2_match_data* data;
+    explicit MatchData(const Regex& re) : data(pcre2_match_data_create_from_pattern(re.code, nullptr)) {}
+    ~MatchData() { pcre2_match_data_free(data); }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
+};
+
+bool at_char_start(std::string_view s, std::size_t at) {
+    return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
+}
+
+std::size_t next_char(std::string_view s, std::size_t at) {
+    ++at;
+    while (at < s.size() && !at_char_start(s, at)) ++at;
+    return at;
+}
+
+std::uint32_t match_limit_for(std::size_t subject_bytes) {
+    const std::size_t limit = kMatchLimitBase + subject_bytes * kMatchLimitPerByte;
+    return limit > kMatchLimitMax ? kMatchLimitMax : static_cast<std::uint32_t>(limit);
+}
+
+// One search at `from` in a subject already checked as UTF-8. A limit reached or any
+// other engine error counts as no match.
+std::optional<RegexMatch> search(const Regex& re, MatchData& md, std::string_view subject, std::size_t from,
+                                 std::uint32_t options) {
+    pcre2_match_context* ctx = match_context();
+    if (re.code == nullptr || md.data == nullptr || ctx == nullptr) return std::nullopt;
+    pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
+    const int rc = pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                               options | PCRE2_NO_UTF_CHECK, md.data, ctx);
+    if (rc < 0) return std::nullopt;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
+    const std::uint32_t pairs = pcre2_get_ovector_count(md.data);
+    // A \K inside a look-ahead can put the start after the end; such a match is refused.
+    if (ov[0] > ov[1]) return std::nullopt;
+    RegexMatch m;
+    m.groups.resize(re.groups + 1);
+    for (std::uint32_t i = 0; i <= re.groups && i < pairs; ++i) {
+        if (ov[2 * i] == PCRE2_UNSET) continue;
+        m.groups[i] = RegexSpan{ov[2 * i], ov[2 * i + 1]};
+    }
+    return m;
+}
+
+// Every match, left to right. After an empty match the next search first tries a
+// non-empty match at the same place, then moves on by one code point.
+template <class F>
+void each_match(const Regex& re, std::string_view subject, F&& on_match) {
+    if (!unicode::is_valid_utf8(subject)) return;
+    MatchData md(re);
+    std::size_t from = 0;
+    std::uint32_t options = 0;
+    while (from <= subject.size()) {
+        auto m = search(re, md, subject, from, options);
+        if (!m) {
+            if (options == 0) return;
+            // No non-empty match here: step over one character and search normally.
+            if (from >= subject.size()) return;
+            from = next_char(subject, from);
+            options = 0;
+            continue;
+        }
+        if (m->start() < from) return;
+        const std::size_t end = m->end();
+        const bool empty = m->start() == end;
+        on_match(std::move(*m));
+        from = end;
+        options = empty ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+    }
+}
+
+}  // namespace
+
+Result<RegexPtr> compile(std::string_view pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kCompileOptions,
+                                     &error, &offset, nullptr);
+    if (code == nullptr) {
+        PCRE2_UCHAR buffer[256];
+        const int n = pcre2_get_error_message(error, buffer, sizeof buffer);
+        std::string message = n < 0 ? ::fmt::format("error {}", error) : std::string(reinterpret_cast<char*>(buffer));
+        return fail(::fmt::format("{} at offset {}", message, offset));
+    }
+    auto re = std::make_shared<Regex>();
+    re->code = code;
+    // JIT where the platform has it; the interpreter serves otherwise.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &re->groups);
+    return RegexPtr(std::move(re));
+}
+
+RegexPtr compile_static(std::string_view pattern) {
+    auto re = compile(pattern);
+    if (re) return std::move(re).value();
+    std::fprintf(stderr, "korvelin: built-in pattern %.*s does not compile: %s\n", static_cast<int>(pattern.size()),
+                 pattern.data(), re.error().c_str());
+    return std::move(compile("(*FAIL)")).value();
+}
+
+std::size_t group_count(const Regex& re) { return re.groups; }
+
+std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from) {
+    if (from > subject.size() || !at_char_start(subject, from)) return std::nullopt;
+    if (!unicode::is_valid_utf8(subject)) return std::nullopt;
+    MatchData md(re);
+    return search(re, md, subject, from, 0);
+}
+
+bool is_match(const Regex& re, std::string_view subject) { return find(re, subject).has_value(); }
+
+std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject) {
+    std::vector<RegexMatch> out;
+    each_match(re, subject, [&](RegexMatch m) { out.push_back(std::move(m)); });
+    return out;
+}
+
+std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal) {
+    std::string out;
+    std::size_t copied = 0;
+    each_match(re, subject, [&](const RegexMatch& m) {
+        out.append(subject.substr(copied, m.start() - copied));
+        out.append(literal);
+        copied = m.end();
+    });
+    out.append(subject.substr(copied));
+    return out;
+}
+
+}  // namespace regex
+}  // namespace korvelin

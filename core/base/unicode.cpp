@@ -1,0 +1,192 @@
+#include "base/unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace korvelin::unicode {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One step of a strict UTF-8 reader (no overlong forms, no surrogates, nothing past
+// U+10FFFF). Returns the code point and its length, or length 0 for an invalid byte.
+struct Step {
+    char32_t cp;
+    std::size_t len;
+};
+
+Step next(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
+    const unsigned char b0 = b(0);
+    if (b0 < 0x80) return {b0, 1};
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (!cont(1)) return {0, 0};
+        return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (b(1) & 0x3F)), 2};
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (!cont(1) || !cont(2)) return {0, 0};
+        if (b0 == 0xE0 && b(1) < 0xA0) return {0, 0};   // overlong
+        if (b0 == 0xED && b(1) >= 0xA0) return {0, 0};  // surrogate
+        return {static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F)), 3};
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) return {0, 0};
+        if (b0 == 0xF0 && b(1) < 0x90) return {0, 0};  // overlong
+        if (b0 == 0xF4 && b(1) >= 0x90) return {0, 0};  // past U+10FFFF
+        return {static_cast<char32_t>(((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
+                                      (b(3) & 0x3F)),
+                4};
+    }
+    return {0, 0};
+}
+
+// Calls f(code point, byte offset, byte length) for each code point; an invalid
+// byte is reported as U+FFFD of length 1.
+template <class F>
+void each(std::string_view s, F&& f) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        Step st = next(s, i);
+        if (st.len == 0) st = {kReplacement, 1};
+        f(st.cp, i, st.len);
+        i += st.len;
+    }
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+    switch (c) {
+        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+        case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::string_view trim(std::string_view text) {
+    std::size_t first = text.size();
+    std::size_t last = 0;
+    each(text, [&](char32_t c, std::size_t at, std::size_t len) {
+        if (is_white_space(c)) return;
+        if (first == text.size()) first = at;
+        last = at + len;
+    });
+    if (first == text.size()) return text.substr(0, 0);
+    return text.substr(first, last - first);
+}
+
+std::string squeeze_spaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending = false;
+    const std::string_view body = trim(text);
+    each(body, [&](char32_t c, std::size_t at, std::size_t len) {
+        if (is_white_space(c)) {
+            pending = true;
+            return;
+        }
+        if (pending) out.push_back(' ');
+        pending = false;
+        out.append(body.substr(at, len));
+    });
+    return out;
+}
+
+std::string to_lower(std::string_view text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t u16_len = 0;
+    std::vector<UChar> u16(text.size() + 1);
+    u_strFromUTF8WithSub(u16.data(), static_cast<int32_t>(u16.size()), &u16_len, text.data(),
+                         static_cast<int32_t>(text.size()), kReplacement, nullptr, &status);
+    if (U_FAILURE(status)) return sanitize_utf8(text);
+
+    // Full lower-casing can grow the text ("İ" becomes two code points).
+    std::vector<UChar> lower(static_cast<std::size_t>(u16_len) + 16);
+    int32_t lower_len = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status = U_ZERO_ERROR;
+        lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), u16.data(), u16_len, "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            lower.resize(static_cast<std::size_t>(lower_len) + 1);
+            continue;
+        }
+        break;
+    }
+    if (U_FAILURE(status)) return sanitize_utf8(text);
+
+    std::string out(static_cast<std::size_t>(lower_len) * 3 + 1, '\0');
+    int32_t out_len = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lower.data(), lower_len, &status);
+    if (U_FAILURE(status)) return sanitize_utf8(text);
+    out.resize(static_cast<std::size_t>(out_len));
+    return out;
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    each(text, [&](char32_t, std::size_t, std::size_t) { ++n; });
+    return n;
+}
+
+std::string sanitize_utf8(std::string_view text) {
+    if (is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    each(text, [&](char32_t c, std::size_t, std::size_t) { append_utf8(out, c); });
+    return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t len = next(text, i).len;
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::u32string decode(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    each(text, [&](char32_t c, std::size_t, std::size_t) { out.push_back(c); });
+    return out;
+}
+
+std::string encode(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) append_utf8(out, c);
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace korvelin::unicode

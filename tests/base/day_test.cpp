@@ -1,0 +1,139 @@
+#include "base/day.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fmt/day.hpp"
+
+namespace korvelin {
+namespace {
+
+Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+
+TEST(DayText, ParseDayRefusesMissingDayWithTextAndReason) {
+    auto r = fmt::parse_day("2025-02-29");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with("не дата 2025-02-29: ")) << r.error();
+    EXPECT_EQ(r.error(), "не дата 2025-02-29: input is out of range");
+}
+
+TEST(DayText, ParseDayRefusesTrailingText) {
+    auto r = fmt::parse_day("2025-01-01x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "не дата 2025-01-01x: trailing input");
+}
+
+TEST(DayText, ParseDayReadsLeapDay) {
+    auto r = fmt::parse_day("2024-02-29");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, ymd(2024, 2, 29));
+}
+
+TEST(DayText, DayTextWritesFullIsoForm) {
+    EXPECT_EQ(fmt::day_text(ymd(2025, 3, 5)), "2025-03-05");
+    EXPECT_EQ(fmt::day_text(ymd(987, 12, 31)), "0987-12-31");
+    EXPECT_EQ(day::dotted(ymd(2025, 3, 5)), "05.03.2025");
+    EXPECT_EQ(day::year_month(ymd(2025, 3, 5)), "2025-03");
+}
+
+TEST(DayText, WrittenDaysReadBack) {
+    for (Day d = ymd(2023, 12, 25); d != ymd(2024, 3, 5); d = day::add_days(d, 1)) {
+        auto iso = day::parse(day::iso(d), DayForm::Iso);
+        ASSERT_TRUE(iso.ok()) << day::iso(d);
+        EXPECT_EQ(*iso, d);
+        auto dotted = day::parse(day::dotted(d), DayForm::Dotted);
+        ASSERT_TRUE(dotted.ok()) << day::dotted(d);
+        EXPECT_EQ(*dotted, d);
+    }
+}
+
+struct ParseCase {
+    const char* text;
+    DayForm form;
+    std::optional<Day> day;  // the day read, or none when `reason` is expected
+    const char* reason;
+};
+
+TEST(DayText, ReasonsFollowTheCalendarReader) {
+    const ParseCase cases[] = {
+        {"2025-1-5", DayForm::Iso, ymd(2025, 1, 5), ""},
+        {"+2025-01-01", DayForm::Iso, ymd(2025, 1, 1), ""},
+        {"-0044-03-15", DayForm::Iso, ymd(-44, 3, 15), ""},
+        {"", DayForm::Iso, std::nullopt, "premature end of input"},
+        {"2025-01", DayForm::Iso, std::nullopt, "premature end of input"},
+        {"2025-01-", DayForm::Iso, std::nullopt, "premature end of input"},
+        {"+", DayForm::Iso, std::nullopt, "premature end of input"},
+        {"2025/01/01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
+        {"x2025-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
+        {" 2025-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
+        {"2025-01-aa", DayForm::Iso, std::nullopt, "input contains invalid characters"},
+        {"20250-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
+        {"2025-01-01 ", DayForm::Iso, std::nullopt, "trailing input"},
+        {"2025-01-011", DayForm::Iso, std::nullopt, "trailing input"},
+        {"2025-13-01", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"2025-00-10", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"2025-01-00", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"2025-01-32", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"2025-04-31", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"+99999-01-01", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"+99999999999999999999999-01-01", DayForm::Iso, std::nullopt, "input is out of range"},
+        {"05.03.2024", DayForm::Dotted, ymd(2024, 3, 5), ""},
+        {"5.3.2024", DayForm::Dotted, ymd(2024, 3, 5), ""},
+        {"31.02.2024", DayForm::Dotted, std::nullopt, "input is out of range"},
+        {"05/03/2024", DayForm::Dotted, std::nullopt, "input contains invalid characters"},
+        {"05.03.2024 10:00", DayForm::Dotted, std::nullopt, "trailing input"},
+        {"05.03.", DayForm::Dotted, std::nullopt, "premature end of input"},
+        {"05/03/2024", DayForm::Slashed, ymd(2024, 3, 5), ""},
+        {"05.03.2024", DayForm::Slashed, std::nullopt, "input contains invalid characters"},
+        {"2025-03", DayForm::YearMonth, ymd(2025, 3, 1), ""},
+        {"2025-13", DayForm::YearMonth, std::nullopt, "input is out of range"},
+        {"2025-03-01", DayForm::YearMonth, std::nullopt, "trailing input"},
+    };
+    for (const ParseCase& c : cases) {
+        auto r = day::parse(c.text, c.form);
+        if (c.day) {
+            ASSERT_TRUE(r.ok()) << c.text << ": " << r.error();
+            EXPECT_EQ(*r, *c.day) << c.text;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.text << " was read as " << day::iso(*r);
+            EXPECT_EQ(r.error(), c.reason) << c.text;
+        }
+    }
+}
+
+TEST(DayText, AddDaysCrossesMonthAndYearEnds) {
+    EXPECT_EQ(day::add_days(ymd(2024, 12, 31), 1), ymd(2025, 1, 1));
+    EXPECT_EQ(day::add_days(ymd(2025, 1, 1), -1), ymd(2024, 12, 31));
+    EXPECT_EQ(day::add_days(ymd(2025, 3, 1), -1), ymd(2025, 2, 28));
+    EXPECT_EQ(day::add_days(ymd(2024, 3, 1), -1), ymd(2024, 2, 29));
+    EXPECT_EQ(day::add_days(ymd(2024, 1, 31), 30), ymd(2024, 3, 1));
+    EXPECT_EQ(day::add_days(ymd(2024, 2, 29), 366), ymd(2025, 3, 1));
+}
+
+TEST(DayText, DaysBetweenCountsWholeDaysWithSign) {
+    EXPECT_EQ(day::days_between(ymd(2024, 1, 1), ymd(2025, 1, 1)), 366);
+    EXPECT_EQ(day::days_between(ymd(2025, 1, 1), ymd(2026, 1, 1)), 365);
+    EXPECT_EQ(day::days_between(ymd(2025, 3, 1), ymd(2025, 2, 28)), -1);
+    EXPECT_EQ(day::days_between(ymd(2025, 2, 28), ymd(2025, 2, 28)), 0);
+}
+
+TEST(DayText, IsoWeekdayRunsMondayToSunday) {
+    EXPECT_EQ(day::iso_weekday(ymd(2024, 12, 30)), 1u);  // Monday
+    EXPECT_EQ(day::iso_weekday(ymd(2025, 1, 1)), 3u);
+    EXPECT_EQ(day::iso_weekday(ymd(2025, 1, 5)), 7u);  // Sunday
+}
+
+TEST(DayText, MonthsClampToTheShorterMonth) {
+    EXPECT_EQ(day::month_end(ymd(2024, 2, 10)), ymd(2024, 2, 29));
+    EXPECT_EQ(day::month_end(ymd(2025, 2, 10)), ymd(2025, 2, 28));
+    EXPECT_EQ(day::month_end(ymd(2025, 12, 1)), ymd(2025, 12, 31));
+    EXPECT_EQ(day::add_months_clamped(ymd(2025, 1, 31), 1), ymd(2025, 2, 28));
+    EXPECT_EQ(day::add_months_clamped(ymd(2024, 12, 15), 2), ymd(2025, 2, 15));
+    EXPECT_EQ(day::add_months_clamped(ymd(2025, 3, 31), -13), ymd(2024, 2, 29));
+    EXPECT_EQ(day::add_months_clamped(ymd(2025, 1, 10), -1), ymd(2024, 12, 10));
+}
+
+}  // namespace
+}  // namespace korvelin

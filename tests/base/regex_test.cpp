@@ -1,0 +1,188 @@
+#include "base/regex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvelin {
+namespace {
+
+RegexPtr re(std::string_view pattern) {
+    auto r = regex::compile(pattern);
+    EXPECT_TRUE(r.ok()) << pattern << ": " << r.error();
+    return r.ok() ? *r : regex::compile_static("(*FAIL)");
+}
+
+std::optional<std::string> found(const Regex& r, std::string_view subject, std::size_t group = 0) {
+    auto m = regex::find(r, subject);
+    if (!m) return std::nullopt;
+    auto g = m->group(subject, group);
+    if (!g) return std::nullopt;
+    return std::string(*g);
+}
+
+TEST(Regex, CaseInsensitiveFlagFoldsCyrillic) {
+    auto r = re("(?i)ооо ромашка");
+    EXPECT_EQ(found(*r, "Оплата: ООО РОМАШКА, г. Москва"), "ООО РОМАШКА");
+    EXPECT_EQ(found(*r, "ооо ромашка"), "ооо ромашка");
+    EXPECT_FALSE(regex::is_match(*re("ооо ромашка"), "ООО РОМАШКА"));
+    EXPECT_TRUE(regex::is_match(*re("(?i)ёлка"), "ЁЛКА"));
+}
+
+TEST(Regex, WordBoundaryKnowsCyrillicLetters) {
+    auto r = re(R"(\bМАГНИТ\b)");
+    EXPECT_TRUE(regex::is_match(*r, "МАГНИТ"));
+    EXPECT_TRUE(regex::is_match(*r, "ПОКУПКА МАГНИТ МОСКВА"));
+    EXPECT_TRUE(regex::is_match(*r, "ММ-МАГНИТ,"));
+    EXPECT_FALSE(regex::is_match(*r, "СУПЕРМАГНИТА"));
+    EXPECT_FALSE(regex::is_match(*r, "МАГНИТА"));
+    EXPECT_TRUE(regex::is_match(*re(R"(^\w+\s\d+$)"), "Пятёрочка\u00A0١٢"));
+}
+
+TEST(Regex, LookAroundWorks) {
+    EXPECT_EQ(found(*re(R"((?<=ИНН )\d{10})"), "ООО Ромашка ИНН 7707083893 КПП 773601001"), "7707083893");
+    EXPECT_EQ(found(*re(R"((?<!\d)\d{4}(?!\d))"), "12345 карта 1234, ещё 99999"), "1234");
+    EXPECT_FALSE(regex::is_match(*re(R"((?<!\d)\d{4}(?!\d))"), "123456789"));
+}
+
+TEST(Regex, CapturesReportUnsetGroups) {
+    auto r = re(R"((\d+)(?:-(\d+))?(x)?)");
+    EXPECT_EQ(regex::group_count(*r), 3u);
+    const std::string subject = "тел 123-45 и 678";
+    auto all = regex::find_all(*r, subject);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].group(subject, 1), "123");
+    EXPECT_EQ(all[0].group(subject, 2), "45");
+    EXPECT_EQ(all[0].group(subject, 3), std::nullopt);
+    EXPECT_EQ(all[1].group(subject, 1), "678");
+    EXPECT_EQ(all[1].group(subject, 2), std::nullopt);
+    EXPECT_EQ(all[1].group(subject, 9), std::nullopt);
+}
+
+TEST(Regex, ReplaceAllInsertsTheTextLiterally) {
+    auto r = re(R"((\d+))");
+    EXPECT_EQ(regex::replace_all(*r, "а 12 б 345", "$1"), "а $1 б $1");
+    EXPECT_EQ(regex::replace_all(*r, "а 12", "${1}\\0$$"), "а ${1}\\0$$");
+    EXPECT_EQ(regex::replace_all(*r, "без цифр", "#"), "без цифр");
+    EXPECT_EQ(regex::replace_all(*re(R"(\d{4} \d{4})"), "карта 1111 2222 и 3333 4444.", "<карта>"),
+              "карта <карта> и <карта>.");
+}
+
+TEST(Regex, FindAllStepsOverEmptyMatchesByWholeCharacters) {
+    const std::string subject = "аxб";  // а = 2 bytes, x = 1, б = 2
+    auto all = regex::find_all(*re("x*"), subject);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].start(), 0u);
+    EXPECT_EQ(all[0].end(), 0u);
+    EXPECT_EQ(all[1].start(), 2u);
+    EXPECT_EQ(all[1].end(), 3u);
+    EXPECT_EQ(all[2].start(), 3u);
+    EXPECT_EQ(all[3].start(), 5u);
+    EXPECT_EQ(regex::replace_all(*re("x*"), subject, "-"), "-а--б-");
+    EXPECT_EQ(regex::find_all(*re(""), "аб").size(), 3u);
+    EXPECT_EQ(regex::replace_all(*re(""), "аб", "|"), "|а|б|");
+}
+
+TEST(Regex, FindStartsOnlyAtCharacterBoundaries) {
+    auto r = re("б");
+    const std::string subject = "абаб";
+    auto m = regex::find(*r, subject, 4);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->start(), 6u);
+    EXPECT_FALSE(regex::find(*r, subject, 1));  // inside "а"
+    EXPECT_FALSE(regex::find(*r, subject, 3));  // inside "б"
+    EXPECT_FALSE(regex::find(*r, subject, 99));
+}
+
+TEST(Regex, DollarMeansOnlyTheVeryEnd) {
+    EXPECT_FALSE(regex::is_match(*re("abc$"), "abc\n"));
+    EXPECT_TRUE(regex::is_match(*re("abc$"), "xabc"));
+}
+
+TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
+    auto r = re("(a+)+$");
+    const std::string subject = std::string(30, 'a') + "!";
+    const auto start = std::chrono::steady_clock::now();
+    int matches = 0;
+    for (int i = 0; i < 10'000; ++i)
+        if (regex::is_match(*r, subject)) ++matches;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(matches, 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+}
+
+TEST(Regex, LazyScanOverALongTextStillMatches) {
+    // A budget fixed per search would make a lazy scan over a whole page silently fail.
+    auto r = re("Итого.*?(\\d+) руб");
+    for (std::size_t n : {100u, 20'000u, 300'000u}) {
+        const std::string subject = "Итого " + std::string(n, 'x') + " 15 руб";
+        auto m = regex::find(*r, subject);
+        ASSERT_TRUE(m) << n;
+        EXPECT_EQ(*m->group(subject, 1), "15");
+    }
+}
+
+TEST(Regex, SubjectBeyondTheMemoryCapIsNoMatchNotACrash) {
+    std::string subject;
+    for (int i = 0; i < 1'000'000; ++i) subject += "ab";
+    EXPECT_FALSE(regex::is_match(*re("^(a|b)*$"), subject));
+    EXPECT_FALSE(regex::is_match(*re("^(?:(a)|b)*+c"), subject));
+    // An ordinary pattern on the same subject still works.
+    EXPECT_EQ(regex::find_all(*re("ba"), subject).size(), 999'999u);
+}
+
+TEST(Regex, CompileErrorGivesEngineMessageAndOffset) {
+    auto r = regex::compile("(abc");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "missing closing parenthesis at offset 4");
+    auto q = regex::compile("a{2,1}");
+    ASSERT_FALSE(q.ok());
+    EXPECT_NE(q.error().find("at offset"), std::string::npos) << q.error();
+    EXPECT_FALSE(regex::compile("\\C").ok());  // could split a character
+}
+
+TEST(Regex, BrokenBuiltInPatternNeverMatches) {
+    auto r = regex::compile_static("([");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(regex::is_match(*r, ""));
+    EXPECT_FALSE(regex::is_match(*r, "(["));
+}
+
+TEST(Regex, InvalidUtf8SubjectNeverMatches) {
+    const std::string bad = std::string("abc") + "\xff" + "abc";
+    auto r = re("abc");
+    EXPECT_FALSE(regex::is_match(*r, bad));
+    EXPECT_TRUE(regex::find_all(*r, bad).empty());
+    EXPECT_EQ(regex::replace_all(*r, bad, "x"), bad);
+    EXPECT_FALSE(regex::is_match(*re(".*"), "\xc3"));          // truncated sequence
+    EXPECT_FALSE(regex::is_match(*re(".*"), "\xed\xa0\x80"));  // surrogate
+}
+
+// Many threads search with one compiled pattern; each gets its own results.
+TEST(RegexThreads, SharedPatternFromEightThreads) {
+    const RegexPtr shared = re(R"((?i)(?<![\dA-Z])(\d{4})\s?ромашка(?:-(\d+))?)");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2'000; ++i) {
+                const std::string digits = std::to_string(1000 + (t * 2'000 + i) % 9000);
+                const std::string subject = "оплата " + digits + " РОМАШКА-" + std::to_string(i) + " и 1234ромашка";
+                auto all = regex::find_all(*shared, subject);
+                if (all.size() != 2 || all[0].group(subject, 1) != digits ||
+                    all[0].group(subject, 2) != std::to_string(i) || all[1].group(subject, 2).has_value())
+                    ++wrong[t];
+                if (regex::replace_all(*shared, subject, "<$1>").find("РОМАШКА") != std::string::npos) ++wrong[t];
+                if (regex::is_match(*shared, std::string(40, 'a') + "!")) ++wrong[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,60 @@
+#include "base/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvelin {
+namespace {
+
+TEST(Unicode, WhiteSpaceIsTheUnicodeSet) {
+    for (char32_t c : {U' ', U'\t', U'\n', U'\r', U'\v', U'\f', U'\u0085', U'\u00A0', U'\u1680', U'\u2000', U'\u2009',
+                       U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'})
+        EXPECT_TRUE(unicode::is_white_space(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {U'a', U'_', U'\u200B', U'\uFEFF', U'\u180E', U'\u2060', U'\0'})
+        EXPECT_FALSE(unicode::is_white_space(c)) << static_cast<unsigned>(c);
+}
+
+TEST(Unicode, SqueezeTurnsEveryWhiteSpaceRunIntoOneSpace) {
+    EXPECT_EQ(unicode::squeeze_spaces("  ООО\u00A0\u00A0 РОМАШКА\u2009\t г.\n"), "ООО РОМАШКА г.");
+    EXPECT_EQ(unicode::squeeze_spaces("1\u202F234,56\u3000₽"), "1 234,56 ₽");
+    EXPECT_EQ(unicode::squeeze_spaces("\u00A0\u2009 "), "");
+    EXPECT_EQ(unicode::squeeze_spaces("без\u200Bпробела"), "без\u200Bпробела");
+}
+
+TEST(Unicode, TrimRemovesOnlyTheEnds) {
+    EXPECT_EQ(unicode::trim("\u00A0 05.03.2024\u2009"), "05.03.2024");
+    EXPECT_EQ(unicode::trim(" а  б "), "а  б");
+    EXPECT_EQ(unicode::trim("\u3000"), "");
+    EXPECT_EQ(unicode::trim(""), "");
+}
+
+TEST(Unicode, LowerCasingIsFullAndLocaleFree) {
+    EXPECT_EQ(unicode::to_lower("ООО РОМАШКА Ёлка"), "ооо ромашка ёлка");
+    EXPECT_EQ(unicode::to_lower("ABC xyz 123"), "abc xyz 123");
+    EXPECT_EQ(unicode::to_lower("İ"), "i\u0307");    // grows to two code points
+    EXPECT_EQ(unicode::to_lower("I"), "i");          // root locale, not Turkish
+    EXPECT_EQ(unicode::to_lower("ẞ"), "ß");
+    EXPECT_EQ(unicode::to_lower("ΟΔΟΣ"), "οδος");    // final sigma
+    EXPECT_EQ(unicode::to_lower(std::string(1000, 'I')), std::string(1000, 'i'));
+    EXPECT_EQ(unicode::to_lower(""), "");
+    EXPECT_EQ(unicode::to_lower("A\xffZ"), "a\uFFFDz");
+}
+
+TEST(Unicode, Utf8ValidationIsStrict) {
+    EXPECT_TRUE(unicode::is_valid_utf8("abc Ж € 😀"));
+    EXPECT_TRUE(unicode::is_valid_utf8(""));
+    for (const char* bad : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",
+                            "\x80", "\xd0", "\xe2\x82", "a\xff" "b"})
+        EXPECT_FALSE(unicode::is_valid_utf8(bad)) << bad;
+}
+
+TEST(Unicode, SanitizeDecodeAndEncode) {
+    EXPECT_EQ(unicode::sanitize_utf8("a\xff\xd0б"), "a\uFFFD\uFFFDб");
+    EXPECT_EQ(unicode::sanitize_utf8("чисто"), "чисто");
+    EXPECT_EQ(unicode::decode("aЖ😀"), U"aЖ😀");
+    EXPECT_EQ(unicode::encode(U"aЖ😀"), "aЖ😀");
+    EXPECT_EQ(unicode::encode(std::u32string(1, char32_t(0xD800))), "\uFFFD");
+    EXPECT_EQ(unicode::char_count("aЖ😀\xff"), 4u);
+}
+
+}  // namespace
+}  // namespace korvelin
