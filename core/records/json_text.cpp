@@ -1,11 +1,11 @@
 #include "records/json_text.hpp"
 
-#include <charconv>
 #include <cmath>
 
 #include "base/unicode.hpp"
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
+#include "records/float_text.hpp"
 
 namespace korvelin::records {
 namespace {
@@ -45,15 +45,6 @@ void append_text(std::string& out, std::string_view text) {
     } else {
         append_escaped(out, unicode::sanitize_utf8(text));
     }
-}
-
-std::string float_text(double value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    std::string text(buf, ec == std::errc{} ? end : buf);
-    // "3" must stay a floating number for the reader on the other side.
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
 }
 
 void append_float(std::string& out, double value) {

@@ -19,7 +19,4 @@ void append_money(std::string& out, const Decimal& amount);
 // "YYYY-MM-DD" as a string.
 void append_day(std::string& out, Day day);
 
-// The number part of append_float for a finite value ("2.5", "3.0").
-std::string float_text(double value);
-
 }  // namespace korvelin::records

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "records/json_text.hpp"
+#include "records/float_text.hpp"
 
 namespace korvelin::records {
 namespace {

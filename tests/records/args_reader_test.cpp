@@ -136,8 +136,8 @@ TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
 TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
     Bytes expected;
     std::string call = R"({"name":"big.pdf","data":[)";
-    for (int i = 0; i < 3'000'000; ++i) {
-        const auto b = static_cast<std::uint8_t>((i * 7919) % 256);
+    for (unsigned i = 0; i < 3'000'000; ++i) {
+        const auto b = static_cast<std::uint8_t>((i * 7919u) % 256u);
         expected.push_back(b);
         if (i > 0) call += ',';
         call += std::to_string(b);
@@ -181,10 +181,17 @@ TEST(ArgsReader, OptionalArgumentsMissingOrNullAreAbsent) {
               "invalid args `token` for command `invest_token`: invalid type: integer `7`, expected a string");
 }
 
+OpsQuery period(std::string start, std::string end) {
+    OpsQuery q;
+    q.start = std::move(start);
+    q.end = std::move(end);
+    return q;
+}
+
 TEST(ArgsReader, OpsQueryReadsObjectAndArrayForms) {
     auto minimal = read_args<OperationsArgs>("operations", R"({"query":{"start":"2025-01-01","end":"2025-01-31"}})");
     ASSERT_TRUE(minimal.ok()) << minimal.error();
-    EXPECT_EQ(minimal->query, (OpsQuery{.start = "2025-01-01", .end = "2025-01-31"}));
+    EXPECT_EQ(minimal->query, period("2025-01-01", "2025-01-31"));
 
     // Unknown keys are ignored at every level; a repeated key keeps its last value;
     // null optional values are absent.
@@ -194,20 +201,22 @@ TEST(ArgsReader, OpsQueryReadsObjectAndArrayForms) {
         R"("text":" кофе ","group":null,"category":"Еда","code":"food","not_code":"fee","limit":1,"limit":600,)"
         R"("comment":{"any":[true]}}})");
     ASSERT_TRUE(full.ok()) << full.error();
-    EXPECT_EQ(full->query, (OpsQuery{.start = "2025-01-01",
-                                     .end = "2025-01-31",
-                                     .account = "t-bank/1",
-                                     .text = " кофе ",
-                                     .group = std::nullopt,
-                                     .category = "Еда",
-                                     .code = "food",
-                                     .not_code = "fee",
-                                     .limit = 600}));
+    OpsQuery expected = period("2025-01-01", "2025-01-31");
+    expected.account = "t-bank/1";
+    expected.text = " кофе ";
+    expected.category = "Еда";
+    expected.code = "food";
+    expected.not_code = "fee";
+    expected.limit = 600;
+    EXPECT_EQ(full->query, expected);
 
     auto array = read_args<OperationsArgs>("operations",
                                            R"({"query":["2025-01-01","2025-01-31",null,"кофе",null,null,null,null,0]})");
     ASSERT_TRUE(array.ok()) << array.error();
-    EXPECT_EQ(array->query, (OpsQuery{.start = "2025-01-01", .end = "2025-01-31", .text = "кофе", .limit = 0}));
+    expected = period("2025-01-01", "2025-01-31");
+    expected.text = "кофе";
+    expected.limit = 0;
+    EXPECT_EQ(array->query, expected);
 
     auto max = read_args<OperationsArgs>("operations",
                                          R"({"query":{"start":"a","end":"b","limit":18446744073709551615}})");
