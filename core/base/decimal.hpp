@@ -16,12 +16,18 @@ namespace korvelin {
 class Decimal {
 public:
     static constexpr std::uint32_t kMaxScale = 28;
+    // Arithmetic failures reach the user through the caller's context; the reader's
+    // reasons stay English ("Invalid decimal: ..."), as callers quote them.
+    static constexpr const char* kOverflow = "число слишком большое";
+    static constexpr const char* kDivisionByZero = "деление на ноль";
+    static constexpr const char* kScaleTooLarge = "больше 28 знаков после запятой";
 
     // Zero with scale 0.
     constexpr Decimal() = default;
 
     // Plain text: optional sign, digits with at most one point ("16.00" keeps scale 2,
     // ".5", "5." and "1_000" are read as the usual decimal reader reads them).
+    // Fractional digits past scale 28 or past 96 bits are rounded off half to even.
     // Failures are English reasons such as "Invalid decimal: empty".
     static Result<Decimal> parse(std::string_view text);
     // Scientific text ("1.2E2", "1.5e-3"): a plain mantissa, "e" or "E", a signed
@@ -41,7 +47,8 @@ public:
     // Exact product; when it needs more than 96 bits or a scale above 28, the scale is
     // reduced with rounding half to even. Fails only when the whole part does not fit.
     Result<Decimal> mul(const Decimal& other) const;
-    // Quotient to at most 28 significant digits, half to even; division by zero fails.
+    // Quotient to at most 28 significant digits (and scale 28), half to even; an exact
+    // quotient keeps the scale the operands imply (1.00 / 1 = 1.00). Division by zero fails.
     Result<Decimal> div(const Decimal& other) const;
 
     // Rounds to `places` decimals (half to even); a value with fewer places is unchanged.
@@ -79,6 +86,9 @@ public:
     std::size_t hash() const;
 
 private:
+    // A zero is never negative, so a rounded -0.004 prints as 0.00.
+    static Decimal make(bool negative, unsigned __int128 mantissa, std::uint32_t scale);
+
     unsigned __int128 mantissa_ = 0;
     std::uint32_t scale_ = 0;
     bool negative_ = false;
