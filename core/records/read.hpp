@@ -19,6 +19,7 @@
 
 #include "base/result.hpp"
 #include "records/fields.hpp"
+#include "records/value_kinds.hpp"
 
 namespace korvelin::records {
 
@@ -44,21 +45,6 @@ Result<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64
 Result<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max, std::string_view name);
 
 namespace read_detail {
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-template <class T>
-struct is_vector : std::false_type {};
-template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct is_text_map : std::false_type {};
-template <class V, class A>
-struct is_text_map<std::map<std::string, V, std::less<std::string>, A>> : std::true_type {};
-template <class V, class A>
-struct is_text_map<std::map<std::string, V, std::less<>, A>> : std::true_type {};
 
 // The reader's short name of an integer type: i32, i64, u8; an unsigned 64-bit
 // count is the machine word, usize.
@@ -106,7 +92,7 @@ Status read_record(const Json& json, R& out, Source source, read_detail::RecordW
         if (!status.ok()) return status;
         for_each_field<R>([&](auto index, const auto& f) {
             using Member = std::remove_cvref_t<decltype(out.*(f.member))>;
-            if (!status.ok() || seen[index] || read_detail::is_optional<Member>::value) return;
+            if (!status.ok() || seen[index] || is_optional<Member>::value) return;
             status = missing_field(f.key);
         });
         return status;

@@ -14,24 +14,10 @@
 #include "records/fields.hpp"
 #include "records/json.hpp"
 #include "records/json_text.hpp"
+#include "records/value_kinds.hpp"
 
 namespace korvelin::records {
 namespace write_detail {
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-template <class T>
-struct is_vector : std::false_type {};
-template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct is_text_map : std::false_type {};
-template <class V, class A>
-struct is_text_map<std::map<std::string, V, std::less<std::string>, A>> : std::true_type {};
-template <class V, class A>
-struct is_text_map<std::map<std::string, V, std::less<>, A>> : std::true_type {};
 
 inline void append_key(std::string& out, bool& first, std::string_view key) {
     if (!first) out += ',';
@@ -53,7 +39,7 @@ template <class R>
 void write_fields(std::string& out, bool& first, const R& record) {
     for_each_field<R>([&](auto, const auto& f) {
         const auto& member = record.*(f.member);
-        if constexpr (write_detail::is_optional<std::remove_cvref_t<decltype(member)>>::value) {
+        if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
             if (f.omit_absent && !member) return;
         }
         write_detail::append_key(out, first, f.key);
