@@ -1,8 +1,15 @@
 #pragma once
 // The JSON of commands: results written, arguments read. Light on purpose: the
 // templates behind these live in write.hpp and read_args.hpp, and each record is
-// instantiated once inside core/records (see KRV_RECORDS_WRITE and
-// KRV_RECORDS_READ_ARGS).
+// instantiated once inside core/records.
+//
+// Adding a record: declare it in core/records/<name>.hpp as an aggregate with
+// record_name and fields() (fields.hpp), then
+//   - a result: KRV_RECORDS_WRITE(Type) in core/records/<name>.cpp (and for a list
+//     result, KRV_RECORDS_WRITE(std::vector<Type>));
+//   - a command's arguments: a record in command_args.hpp and
+//     KRV_RECORDS_READ_ARGS(Args) in command_args.cpp; a record argument is a field
+//     of that Args record.
 #include <string>
 #include <string_view>
 
