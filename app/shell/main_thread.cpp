@@ -1,0 +1,54 @@
+#include "shell/main_thread.hpp"
+
+#include <glib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace korvelin::shell {
+
+namespace {
+
+std::atomic<std::thread::id> main_thread_id;
+
+using Task = std::function<void()>;
+
+void run_guarded(Task& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "окно: задача главного потока прервана: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "окно: задача главного потока прервана\n");
+    }
+}
+
+}  // namespace
+
+void mark_main_thread() {
+    if (on_main_thread()) return;
+    main_thread_id = std::this_thread::get_id();
+    // The main thread keeps the default context for good: g_main_context_invoke from
+    // another thread then always queues instead of running the task right there.
+    g_main_context_acquire(g_main_context_default());
+}
+
+bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id(); }
+
+void run_on_main(Task task) {
+    if (on_main_thread()) {
+        run_guarded(task);
+        return;
+    }
+    g_main_context_invoke_full(
+        g_main_context_default(), G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            run_guarded(*static_cast<Task*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+}  // namespace korvelin::shell
