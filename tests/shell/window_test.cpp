@@ -316,8 +316,16 @@ TEST_F(ShellWindow, WebWindowKeepsItsOwnDataAndEvaluatesScripts) {
     EXPECT_NE(thrown.error().find("сломано"), std::string::npos) << thrown.error();
 
     // Operations from a worker wait for the main thread.
-    std::future<Result<std::string>> url = std::async(std::launch::async, [] { return shell::window_url("bank-test"); });
-    ASSERT_TRUE(pump_until([&] { return url.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    std::promise<Result<std::string>> from_worker;
+    std::future<Result<std::string>> url = from_worker.get_future();
+    std::thread worker([&] {
+        from_worker.set_value(shell::window_url("bank-test"));
+        g_main_context_wakeup(nullptr);
+    });
+    const bool answered =
+        pump_until([&] { return url.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    worker.join();
+    ASSERT_TRUE(answered);
     Result<std::string> address = url.get();
     ASSERT_TRUE(address) << address.error();
     EXPECT_EQ(*address, "about:blank");
