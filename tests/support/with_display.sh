@@ -9,4 +9,7 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
+# Under AddressSanitizer: leave out what the GUI libraries keep for good.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/display_leaks.supp"
 exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$@"
