@@ -3,9 +3,9 @@
 #include <glib.h>
 
 #include <atomic>
-#include <cstdio>
-#include <exception>
 #include <thread>
+
+#include "shell/run_guarded.hpp"
 
 namespace korvelin::shell {
 
@@ -14,16 +14,6 @@ namespace {
 std::atomic<std::thread::id> main_thread_id;
 
 using Task = std::function<void()>;
-
-void run_guarded(Task& task) {
-    try {
-        task();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "окно: задача главного потока прервана: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "окно: задача главного потока прервана\n");
-    }
-}
 
 }  // namespace
 
@@ -39,13 +29,13 @@ bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id
 
 void run_on_main(Task task) {
     if (on_main_thread()) {
-        run_guarded(task);
+        run_guarded(task, "главный поток");
         return;
     }
     g_main_context_invoke_full(
         g_main_context_default(), G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            run_guarded(*static_cast<Task*>(data));
+            run_guarded(*static_cast<Task*>(data), "главный поток");
             return G_SOURCE_REMOVE;
         },
         new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });

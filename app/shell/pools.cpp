@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
-#include <cstdio>
-#include <exception>
 #include <thread>
+
+#include "shell/run_guarded.hpp"
 
 namespace korvelin::shell {
 
@@ -25,15 +25,7 @@ asio::thread_pool& blocking_pool() {
 }
 
 void post_guarded(asio::thread_pool& pool, std::function<void()> task) {
-    asio::post(pool, [task = std::move(task)] {
-        try {
-            task();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "задача прервана: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "задача прервана\n");
-        }
-    });
+    asio::post(pool, [task = std::move(task)] { run_guarded(task, "пул потоков"); });
 }
 
 }  // namespace

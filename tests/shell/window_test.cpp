@@ -353,5 +353,53 @@ TEST_F(ShellWindow, WebWindowKeepsItsOwnDataAndEvaluatesScripts) {
     EXPECT_TRUE(shell::window_exists("bank-test"));
 }
 
+TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
+    loads_.reset();
+    shell::stop();
+    int ready = 0;
+    int close_requests = 0;
+    shell::StartOptions options;
+    options.data_dir = data_.path();
+    options.router = main::route_command;
+    options.on_ready = [&] { ++ready; };
+    // As the bank connector's hook will: the bank window goes with the main window.
+    options.on_close_request = [&] {
+        ++close_requests;
+        shell::destroy_window("bank-test");
+    };
+    Status started = shell::start(std::move(options));
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_TRUE(shell::create_web_window({.label = "bank-test",
+                                          .url = "about:blank",
+                                          .title = "Банк",
+                                          .width = 400,
+                                          .height = 300,
+                                          .data_dir = data_.path() / "webview" / "test-bank"}));
+    ASSERT_TRUE(pump_until([&] { return ready > 0; })) << "the ready hook never ran";
+
+    // The user closes the main window while the loop runs; a stuck loop is ended by the
+    // guard and reported.
+    GtkWidget* main_window = gtk_widget_get_toplevel(GTK_WIDGET(shell::main_web_view()));
+    g_idle_add([](gpointer window) -> gboolean {
+        gtk_window_close(GTK_WINDOW(window));
+        return G_SOURCE_REMOVE;
+    }, main_window);
+    bool stuck = false;
+    const guint guard = g_timeout_add_seconds(10, [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }, &stuck);
+    shell::run();
+    ASSERT_FALSE(stuck) << "the event loop did not end with the main window";
+    g_source_remove(guard);
+
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(close_requests, 1);
+    EXPECT_EQ(shell::main_web_view(), nullptr);
+    EXPECT_FALSE(shell::window_exists("main"));
+    EXPECT_FALSE(shell::window_exists("bank-test"));
+}
+
 }  // namespace
 }  // namespace korvelin
