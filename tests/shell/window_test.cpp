@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <memory>
