@@ -16,7 +16,7 @@ export const origin = 'http://korvelin.test';
 export const contentPolicy =
   "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
 
-const browserPath = process.env.KORVELIN_CHROMIUM ?? '/usr/bin/chromium';
+const browserPath = '/usr/bin/chromium';
 const browserFlags = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run',

@@ -29,14 +29,21 @@ function isDigits(text: string): boolean {
   return /^\d*$/.test(text);
 }
 
-export function moneyParts(amount: string, currency = 'RUB', options: MoneyOptions = {}): MoneyParts {
+// The sign, the whole part and the fraction cut or padded to two digits; anything after
+// a second point is ignored.
+function splitAmount(amount: string): { negative: boolean; whole: string; fraction: string } {
   let text = amount.trim();
   const negative = text.startsWith('-');
   if (negative || text.startsWith('+')) text = text.slice(1);
+  const [whole = '', fraction = ''] = text.split('.');
+  return { negative, whole, fraction: fraction.slice(0, 2).padEnd(2, '0') };
+}
 
-  const [wholeText = '', fractionText = ''] = text.split('.');
-  let whole = wholeText;
-  let fraction: string | null = fractionText.slice(0, 2).padEnd(2, '0');
+export function moneyParts(amount: string, currency = 'RUB', options: MoneyOptions = {}): MoneyParts {
+  const split = splitAmount(amount);
+  const negative = split.negative;
+  let whole = split.whole;
+  let fraction: string | null = split.fraction;
 
   if (options.whole) {
     // Half a unit rounds away from zero, whatever the sign.
@@ -68,14 +75,9 @@ export function approxRub(amount: string | null | undefined, options: Omit<Money
 
 // Exact sums of money texts in kopecks, for the few totals the page adds up itself.
 export function toKopecks(amount: string): bigint {
-  let text = amount.trim();
-  const negative = text.startsWith('-');
-  if (negative || text.startsWith('+')) text = text.slice(1);
-  const [whole = '', fraction = ''] = text.split('.');
-  if (!isDigits(whole) || !isDigits(fraction) || whole + fraction === '') {
-    throw new Error(`не сумма: ${amount}`);
-  }
-  const kopecks = BigInt(whole || '0') * 100n + BigInt(fraction.slice(0, 2).padEnd(2, '0'));
+  const { negative, whole, fraction } = splitAmount(amount);
+  if (!isDigits(whole) || !isDigits(fraction) || !/\d/.test(amount)) throw new Error(`не сумма: ${amount}`);
+  const kopecks = BigInt(whole || '0') * 100n + BigInt(fraction);
   return negative ? -kopecks : kopecks;
 }
 
