@@ -14,7 +14,7 @@ export const origin = 'http://korvelin.test';
 
 // The policy the shell sends with its pages.
 export const contentPolicy =
-  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'self'";
+  "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src 'none'";
 
 const browserPath = '/usr/bin/chromium';
 const browserFlags = [
@@ -54,7 +54,7 @@ function installBridge() {
         const set = handlers.get(event) ?? new Set();
         set.add(handler);
         handlers.set(event, set);
-        return Promise.resolve(() => void set.delete(handler));
+        return () => void set.delete(handler);
       },
       _emit: (event: string, payload: unknown) => {
         for (const h of handlers.get(event) ?? []) h(payload);
