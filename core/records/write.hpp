@@ -88,7 +88,7 @@ void write_value(std::string& out, const T& value) {
         std::apply(
             [&](const auto&... items) {
                 bool first = true;
-                ((out += first ? "" : ",", first = false, write_value(out, items)), ...);
+                ((out += (first ? "" : ","), first = false, write_value(out, items)), ...);
             },
             value);
         out += ']';
