@@ -10,6 +10,7 @@ KRV_RECORDS_READ_ARGS(korvelin::records::MarkSuggestArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::LabelPatternArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::UntrackedSuggestArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::CategoryRulePreviewArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::RegistryEditArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::ImportPdfArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::AdoptPdfArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::BankIdArgs);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/bank_account.hpp"
+#include "records/edit.hpp"
 #include "records/fields.hpp"
 #include "records/ops_query.hpp"
 
@@ -67,6 +68,12 @@ struct CategoryRulePreviewArgs {
         return std::tuple{field("category", &CategoryRulePreviewArgs::category),
                           field("pattern", &CategoryRulePreviewArgs::pattern)};
     }
+};
+
+// `registry_edit`.
+struct RegistryEditArgs {
+    Edit edit;
+    static constexpr auto fields() { return std::tuple{field("edit", &RegistryEditArgs::edit)}; }
 };
 
 // `import_pdf`: the file name and its bytes.

@@ -13,6 +13,8 @@
 //   std::variant<AddAlias, RemoveAlias, ...> value;
 // where each variant is a record with `static constexpr std::string_view tag = "add_alias";`
 // and record_name its own name ("AddAlias"), used in the reader's texts.
+//
+// A field of type std::pair or std::tuple is an array of its elements, [id, pattern].
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -73,6 +75,31 @@ struct RecordWhat {
 template <class T>
 Status read_value(const Json& json, T& out, Source source);
 
+// The array form of a record or a tuple: element I is read by read_at(I, element), in
+// order, so a wrong element is reported before a short array. `too_few` is the
+// expectation when elements run out.
+template <std::size_t N, class ReadAt>
+Status read_elements(const Json& json, Source source, std::string_view too_few, ReadAt&& read_at) {
+    Status status;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        auto step = [&](auto index) {
+            if (!status.ok()) return;
+            if (index >= json.size()) {
+                status = invalid_length(index, too_few);
+                return;
+            }
+            status = read_at(index, json[index]);
+        };
+        (step(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<N>{});
+    if (!status.ok()) return status;
+    if (json.size() > N) {
+        if (source == Source::Argument) return invalid_length(json.size(), "fewer elements in array");
+        return invalid_length(json.size(), elements_in_sequence(N));
+    }
+    return {};
+}
+
 template <class R>
 Status read_record(const Json& json, R& out, Source source, read_detail::RecordWhat what) {
     constexpr std::size_t n = field_count<R>();
@@ -98,23 +125,23 @@ Status read_record(const Json& json, R& out, Source source, read_detail::RecordW
         return status;
     }
     if (json.is_array()) {
-        Status status;
-        for_each_field<R>([&](auto index, const auto& f) {
-            if (!status.ok()) return;
-            if (index >= json.size()) {
-                status = invalid_length(index, with_elements(what.text(), n));
-                return;
-            }
-            status = read_value(json[index], out.*(f.member), source);
+        return read_elements<n>(json, source, with_elements(what.text(), n), [&](auto index, const Json& element) {
+            constexpr auto fields = R::fields();
+            return read_value(element, out.*(std::get<decltype(index)::value>(fields).member), source);
         });
-        if (!status.ok()) return status;
-        if (json.size() > n) {
-            if (source == Source::Argument) return invalid_length(json.size(), "fewer elements in array");
-            return invalid_length(json.size(), elements_in_sequence(n));
-        }
-        return {};
     }
     return invalid_type(json, what.text());
+}
+
+// A pair or tuple: an array of exactly its elements ("a tuple of size 2").
+template <class T>
+Status read_tuple(const Json& json, T& out, Source source) {
+    constexpr std::size_t n = std::tuple_size_v<T>;
+    const std::string what = "a tuple of size " + std::to_string(n);
+    if (!json.is_array()) return invalid_type(json, what);
+    return read_elements<n>(json, source, what, [&](auto index, const Json& element) {
+        return read_value(element, std::get<decltype(index)::value>(out), source);
+    });
 }
 
 template <class T>
@@ -201,6 +228,8 @@ Status read_value(const Json& json, T& out, Source source) {
             KRV_CHECK(read_value(item, out.emplace_back(), source));
         }
         return {};
+    } else if constexpr (is_tuple<T>::value) {
+        return read_tuple(json, out, source);
     } else if constexpr (is_text_map<T>::value) {
         if (!json.is_object()) return invalid_type(json, "a map");
         out.clear();

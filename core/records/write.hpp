@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -81,6 +82,15 @@ void write_value(std::string& out, const T& value) {
             first = false;
             write_value(out, item);
         }
+        out += ']';
+    } else if constexpr (is_tuple<T>::value) {
+        out += '[';
+        std::apply(
+            [&](const auto&... items) {
+                bool first = true;
+                ((out += (first ? "" : ","), first = false, write_value(out, items)), ...);
+            },
+            value);
         out += ']';
     } else if constexpr (is_text_map<T>::value) {
         std::vector<std::string_view> keys;
