@@ -1,0 +1,40 @@
+#include "category/category.hpp"
+
+namespace korvelin::category {
+
+const Category* match_rules(const Categories& categories, std::span<const std::string_view> texts,
+                            bool income_side) {
+    for (const CategoryRule& rule : categories.rules) {
+        const Category& category = categories.categories[rule.category];
+        if (!fits_side(category.kind, income_side)) continue;
+        for (std::string_view text : texts) {
+            if (text.empty()) continue;
+            if (regex::is_match(*rule.pattern, text)) return &category;
+        }
+    }
+    return nullptr;
+}
+
+const Category* party_category(const Categories& categories, std::string_view party_label) {
+    auto it = categories.party.find(party_label);
+    return it == categories.party.end() ? nullptr : &categories.categories[it->second];
+}
+
+const Category* manual_category(const Categories& categories, std::string_view account, std::string_view fp) {
+    auto it = categories.manual.find(std::pair<std::string_view, std::string_view>(account, fp));
+    return it == categories.manual.end() ? nullptr : &categories.categories[it->second];
+}
+
+const Category* find_by_code(const Categories& categories, std::string_view code) {
+    for (const Category& category : categories.categories)
+        if (category.code && *category.code == code) return &category;
+    return nullptr;
+}
+
+const Category* find_by_name(const Categories& categories, std::string_view name) {
+    for (const Category& category : categories.categories)
+        if (category.name == name) return &category;
+    return nullptr;
+}
+
+}  // namespace korvelin::category

@@ -1,0 +1,60 @@
+#include "category/category.hpp"
+#include "registry/alias.hpp"
+
+namespace korvelin::category {
+namespace {
+
+constexpr std::string_view kMccPrefix = "mcc:";
+constexpr std::string_view kMccNeedsDigits = "mcc: — четыре цифры, например mcc:5411";
+
+std::string replace_every(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool all_ascii_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::string_view kind_text(CategoryKind kind) {
+    switch (kind) {
+        case CategoryKind::income: return "income";
+        case CategoryKind::spending: return "spending";
+        case CategoryKind::refund: return "refund";
+        case CategoryKind::outside: return "outside";
+    }
+    return "spending";
+}
+
+bool fits_side(CategoryKind kind, bool income_side) {
+    if (kind == CategoryKind::outside) return true;
+    if (income_side) return kind == CategoryKind::income;
+    return kind == CategoryKind::spending || kind == CategoryKind::refund;
+}
+
+Result<CategoryKind> parse_kind(std::string_view text) {
+    for (CategoryKind kind : {CategoryKind::income, CategoryKind::spending, CategoryKind::refund, CategoryKind::outside})
+        if (text == kind_text(kind)) return kind;
+    return fail("неизвестный вид категории: " + std::string(text));
+}
+
+Result<RegexPtr> parse_rule(std::string_view text) {
+    if (text.size() >= kMccPrefix.size() && text.starts_with(kMccPrefix)) {
+        std::string_view digits = text.substr(kMccPrefix.size());
+        if (!all_ascii_digits(digits)) return fail(std::string(kMccNeedsDigits));
+        auto pattern = regex::compile("\\bMCC" + std::string(digits) + "\\b");
+        if (!pattern) return fail("правило: " + pattern.error());
+        return pattern;
+    }
+    auto pattern = registry::compile_alias(text);
+    if (!pattern) return fail(replace_every(std::move(pattern).error(), "псевдоним справочника", "правило категории"));
+    return pattern;
+}
+
+}  // namespace korvelin::category

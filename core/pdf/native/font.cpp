@@ -1,0 +1,305 @@
+#include "pdf/native/font.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "pdf/native/object.hpp"
+#include "base/unicode.hpp"
+
+namespace korvelin::pdf::native::font {
+
+namespace {
+
+// Codes written as numbers are limited to 32 bits and truncated.
+std::uint32_t code_from_number(double v) {
+    if (std::isnan(v) || v <= 0) return 0;
+    if (v >= 4294967295.0) return 4294967295u;
+    return static_cast<std::uint32_t>(v);
+}
+
+cmap::MappedText single_text(std::string text) { return cmap::MappedText{std::move(text), 0, false}; }
+
+// W of a descendant font: "c [w1 w2 …]" lists widths from c on, "c1 c2 w" gives a range one width.
+void read_cid_widths(QPDFObjectHandle w, Font& font) {
+    const int n = w.getArrayNItems();
+    int i = 0;
+    while (i < n) {
+        auto first = number_value(w.getArrayItem(i));
+        if (!first || i + 1 >= n) return;
+        const std::uint32_t a = code_from_number(*first);
+        QPDFObjectHandle next = w.getArrayItem(i + 1);
+        if (next.isArray()) {
+            const int count = next.getArrayNItems();
+            for (int k = 0; k < count; ++k) {
+                const double width = number_value(next.getArrayItem(k)).value_or(font.default_width);
+                font.widths.assign(a + static_cast<std::uint32_t>(k), width);
+            }
+            i += 2;
+            continue;
+        }
+        auto last = number_value(next);
+        const std::uint32_t b = last ? code_from_number(*last) : a;
+        const double width = i + 2 < n ? number_value(w.getArrayItem(i + 2)).value_or(font.default_width)
+                                       : font.default_width;
+        font.widths.assign(a, b, width);
+        i += 3;
+    }
+}
+
+void read_simple_widths(QPDFObjectHandle font_dict, Font& font) {
+    const std::uint32_t first = code_from_number(number_entry(font_dict, "/FirstChar").value_or(0));
+    auto widths = entry(font_dict, "/Widths");
+    if (!widths || !widths->isArray()) return;
+    const int n = widths->getArrayNItems();
+    for (int k = 0; k < n; ++k) {
+        font.widths.assign(first + static_cast<std::uint32_t>(k), number_value(widths->getArrayItem(k)).value_or(0));
+    }
+}
+
+void read_differences(QPDFObjectHandle differences, Font& font) {
+    std::uint32_t code = 0;
+    const int n = differences.getArrayNItems();
+    for (int k = 0; k < n; ++k) {
+        QPDFObjectHandle item = differences.getArrayItem(k);
+        if (item.isInteger()) {
+            code = static_cast<std::uint32_t>(item.getIntValue());
+        } else if (item.isName()) {
+            const std::string name = item.getName();
+            if (auto text = glyph_name_text(std::string_view(name).substr(1))) {
+                font.to_unicode.assign(code, single_text(std::move(*text)));
+            }
+            ++code;
+        }
+    }
+}
+
+std::string stream_bytes(QPDFObjectHandle stream) {
+    std::shared_ptr<Buffer> data;
+    try {
+        data = stream.getStreamData(qpdf_dl_all);
+    } catch (const std::exception&) {
+        data = stream.getRawStreamData();
+    }
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+void read_to_unicode(QPDFObjectHandle stream, bool type0, Font& font) {
+    const cmap::CharMap map = cmap::parse_cmap(stream_bytes(stream));
+    map.map.for_each([&](std::uint32_t lo, std::uint32_t hi, const cmap::MappedText& text) {
+        font.to_unicode.assign(lo, hi, text);
+    });
+    if (!type0 && !map.code_lengths.empty()) font.code_lengths = map.code_lengths;
+}
+
+void build(QPDFObjectHandle dict, Font& font) {
+    auto subtype = entry(dict, "/Subtype");
+    const bool type0 = subtype && subtype->isName() && subtype->getName() == "/Type0";
+    std::optional<QPDFObjectHandle> descriptor = resource_dict(dict, "/FontDescriptor");
+
+    if (type0) {
+        font.code_lengths = {2};
+        font.default_width = 1000;
+        auto descendants = entry(dict, "/DescendantFonts");
+        if (descendants && descendants->isArray() && descendants->getArrayNItems() > 0) {
+            if (auto cid_font = as_dict(descendants->getArrayItem(0))) {
+                if (auto dw = number_entry(*cid_font, "/DW")) font.default_width = *dw;
+                if (auto w = entry(*cid_font, "/W"); w && w->isArray()) read_cid_widths(*w, font);
+                if (auto own = resource_dict(*cid_font, "/FontDescriptor")) descriptor = own;
+            }
+        }
+    } else {
+        font.code_lengths = {1};
+        read_simple_widths(dict, font);
+        if (auto encoding = resource_dict(dict, "/Encoding")) {
+            if (auto differences = entry(*encoding, "/Differences"); differences && differences->isArray()) {
+                read_differences(*differences, font);
+            }
+        }
+    }
+
+    if (descriptor) {
+        if (auto ascent = number_entry(*descriptor, "/Ascent"); ascent && *ascent > 0) font.ascent = *ascent;
+        if (auto descent = number_entry(*descriptor, "/Descent"); descent && *descent < 0) font.descent = *descent;
+        if (font.default_width == 0) font.default_width = number_entry(*descriptor, "/MissingWidth").value_or(0);
+    }
+
+    if (auto to_unicode = entry(dict, "/ToUnicode"); to_unicode && to_unicode->isStream()) {
+        read_to_unicode(*to_unicode, type0, font);
+    }
+}
+
+// Windows-1252 for 0x80 to 0x9F; the five unassigned bytes stand for themselves.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string windows_1252(unsigned char byte) {
+    std::string out;
+    unicode::append_utf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+    return out;
+}
+
+// `length` bytes from `p` read big-endian; only the last four can stay in 32 bits.
+std::uint32_t read_code(std::string_view bytes, std::size_t p, std::size_t length) {
+    std::uint32_t code = 0;
+    for (std::size_t i = p + length - std::min<std::size_t>(length, 4); i < p + length; ++i) {
+        code = (code << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return code;
+}
+
+struct NamedText {
+    std::string_view name;
+    char16_t text;
+};
+
+constexpr std::array<NamedText, 42> kNamedTexts = {{
+    {"at", 0x40},           {"one", 0x31},           {"two", 0x32},           {"three", 0x33},
+    {"four", 0x34},         {"five", 0x35},          {"six", 0x36},           {"seven", 0x37},
+    {"eight", 0x38},        {"nine", 0x39},          {"zero", 0x30},          {"plus", 0x2B},
+    {"space", 0x20},        {"comma", 0x2C},         {"colon", 0x3A},         {"semicolon", 0x3B},
+    {"period", 0x2E},       {"hyphen", 0x2D},        {"minus", 0x2D},         {"slash", 0x2F},
+    {"backslash", 0x5C},    {"dollar", 0x24},        {"exclam", 0x21},        {"percent", 0x25},
+    {"quotedbl", 0x22},     {"quotesingle", 0x27},   {"asterisk", 0x2A},      {"question", 0x3F},
+    {"ampersand", 0x26},    {"numbersign", 0x23},    {"underscore", 0x5F},    {"parenleft", 0x28},
+    {"parenright", 0x29},   {"quoteleft", 0x2018},   {"quoteright", 0x2019},  {"quotedblleft", 0x201C},
+    {"quotedblright", 0x201D}, {"guillemotleft", 0xAB}, {"guillemotright", 0xBB}, {"endash", 0x2013},
+    {"emdash", 0x2014},     {"equal", 0x3D},
+}};
+
+std::optional<char32_t> afii_char(std::uint32_t n) {
+    if (n >= 10017 && n <= 10022) return 0x0410 + (n - 10017);
+    if (n == 10023) return 0x0401;
+    if (n >= 10024 && n <= 10049) return 0x0416 + (n - 10024);
+    if (n >= 10065 && n <= 10070) return 0x0430 + (n - 10065);
+    if (n == 10071) return 0x0451;
+    if (n >= 10072 && n <= 10097) return 0x0436 + (n - 10072);
+    if (n == 61352) return 0x2116;
+    return std::nullopt;
+}
+
+// An optional "+" and decimal digits within 32 bits.
+std::optional<std::uint32_t> decimal_u32(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+bool all_hex(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+std::string char_text(char32_t c) {
+    std::string out;
+    unicode::append_utf8(out, c);
+    return out;
+}
+
+}  // namespace
+
+std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key) {
+    auto value = entry(dict, key);
+    if (!value) return std::nullopt;
+    return number_value(*value);
+}
+
+Font load_font(const QPDFObjectHandle& font_dict) {
+    Font font;
+    try {
+        build(font_dict, font);
+    } catch (const std::exception&) {
+        // A damaged object ends the reading; the font keeps what was read so far.
+    }
+    return font;
+}
+
+std::optional<std::string> glyph_name_text(std::string_view name) {
+    std::string_view rest;
+    bool has_hex_prefix = false;
+    if (name.starts_with("uni")) {
+        rest = name.substr(3);
+        has_hex_prefix = true;
+    } else if (name.starts_with("u")) {
+        rest = name.substr(1);
+        has_hex_prefix = true;
+    }
+    if (has_hex_prefix && rest.size() >= 4 && all_hex(rest)) {
+        const auto value = cmap::parse_hex_code(rest.substr(0, 4));
+        if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
+        return char_text(value);
+    }
+    if (name.starts_with("afii")) {
+        if (auto number = decimal_u32(name.substr(4))) {
+            if (auto c = afii_char(*number)) return char_text(*c);
+            return std::nullopt;
+        }
+    }
+    if (const std::u32string chars = unicode::decode(name); chars.size() == 1) return char_text(chars.front());
+    for (const auto& named : kNamedTexts) {
+        if (named.name == name) return char_text(named.text);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> mapped_text(const Font& font, std::uint32_t code) {
+    auto found = font.to_unicode.find(code);
+    if (!found.value) return std::nullopt;
+    return cmap::text_of(*found.value, code);
+}
+
+double code_width(const Font& font, std::uint32_t code) {
+    auto found = font.widths.find(code);
+    return found.value ? *found.value : font.default_width;
+}
+
+std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes) {
+    static const std::vector<std::size_t> kOneByte = {1};
+    const auto& lengths = font.code_lengths.empty() ? kOneByte : font.code_lengths;
+    const std::size_t n = bytes.size();
+    std::vector<Glyph> glyphs;
+    std::size_t p = 0;
+    while (p < n) {
+        std::size_t g = lengths.front();
+        if (lengths.size() > 1) {
+            for (std::size_t length : lengths) {
+                if (length > n - p) break;
+                if (font.to_unicode.contains(read_code(bytes, p, length))) {
+                    g = length;
+                    break;
+                }
+            }
+        }
+        const std::size_t h = std::max<std::size_t>(std::min(g, n - p), 1);
+        Glyph glyph;
+        glyph.code = read_code(bytes, p, h);
+        glyph.code_length = h;
+        if (auto text = mapped_text(font, glyph.code)) {
+            glyph.text = std::move(*text);
+        } else if (h > 1) {
+            glyph.text = "\xEF\xBF\xBD";
+        } else {
+            glyph.text = windows_1252(static_cast<unsigned char>(bytes[p]));
+        }
+        glyph.width = code_width(font, glyph.code);
+        glyphs.push_back(std::move(glyph));
+        p += h;
+    }
+    return glyphs;
+}
+
+}  // namespace korvelin::pdf::native::font

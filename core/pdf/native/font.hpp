@@ -1,0 +1,51 @@
+#pragma once
+// Fonts of the text layer: code lengths, widths, the map from codes to text and the
+// metrics that give a glyph its height, built from a PDF font dictionary.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/native/cmap.hpp"
+#include "pdf/native/code_map.hpp"
+
+class QPDFObjectHandle;
+
+namespace korvelin::pdf::native::font {
+
+// Built once, then only read.
+struct Font {
+    std::vector<std::size_t> code_lengths;  // ascending
+    CodeMap<double> widths;                 // thousandths of a text-space unit
+    CodeMap<cmap::MappedText> to_unicode;
+    double default_width = 0;
+    double ascent = 800;    // thousandths
+    double descent = -200;  // thousandths, negative downwards
+};
+
+// One decoded code of a shown string.
+struct Glyph {
+    std::string text;  // UTF-8, may be empty
+    std::size_t code_length = 1;
+    double width = 0;  // thousandths
+    std::uint32_t code = 0;
+};
+
+// Never fails: a missing or malformed entry leaves the defaults in place.
+Font load_font(const QPDFObjectHandle& font_dict);
+
+std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes);
+
+// The text of a code in the font's map, or none.
+std::optional<std::string> mapped_text(const Font& font, std::uint32_t code);
+double code_width(const Font& font, std::uint32_t code);
+
+// A glyph name of an encoding's differences (without the slash) as text, or none.
+std::optional<std::string> glyph_name_text(std::string_view name);
+
+// A dictionary's entry, references followed, as a number; none otherwise.
+std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key);
+
+}  // namespace korvelin::pdf::native::font

@@ -1,0 +1,65 @@
+#include "registry/alias.hpp"
+
+#include <string>
+#include <vector>
+
+namespace korvelin::registry {
+namespace {
+
+constexpr std::string_view kPhonePrefix = "phone:";
+constexpr std::string_view kRegexPrefix = "re:";
+constexpr std::string_view kPhoneGap = R"([\s\-()]*)";
+
+// Every ASCII character that can mean something in an expression is escaped; letters,
+// digits, the underscore, white space and non-ASCII characters stand for themselves.
+std::string escape_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        bool plain = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                     u == '_' || u <= ' ' || u == 0x7f;
+        if (!plain) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The last `count` characters (code points) of UTF-8 text, each as its own bytes.
+std::vector<std::string_view> last_chars(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> chars;
+    std::size_t end = text.size();
+    while (end > 0 && chars.size() < count) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        chars.insert(chars.begin(), text.substr(start, end - start));
+        end = start;
+    }
+    return chars;
+}
+
+std::string phone_pattern(std::string_view digits) {
+    std::string joined;
+    for (std::string_view c : last_chars(digits, 10)) {
+        if (!joined.empty()) joined += kPhoneGap;
+        joined += c;
+    }
+    return std::string(R"((?<!\d)(?:(?:\+?7|8|007))") + std::string(kPhoneGap) + ")?" + joined + R"((?!\d))";
+}
+
+}  // namespace
+
+Result<RegexPtr> compile_alias(std::string_view pattern) {
+    std::string expression;
+    if (pattern.size() >= kPhonePrefix.size() && pattern.starts_with(kPhonePrefix))
+        expression = phone_pattern(pattern.substr(kPhonePrefix.size()));
+    else if (pattern.size() >= kRegexPrefix.size() && pattern.starts_with(kRegexPrefix))
+        expression = "(?i)" + std::string(pattern.substr(kRegexPrefix.size()));
+    else
+        expression = "(?i)" + escape_literal(pattern);
+    auto compiled = regex::compile(expression);
+    if (!compiled) return fail("псевдоним справочника не разобран: " + compiled.error());
+    return compiled;
+}
+
+}  // namespace korvelin::registry

@@ -1,0 +1,82 @@
+#include "store/schema.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "store/category.hpp"
+
+namespace korvelin::store::schema {
+namespace {
+
+constexpr std::chrono::seconds kBusyTimeout{15};
+
+Status refuse_newer(Connection& db) {
+    KRV_TRY(std::uint64_t stored, version(db));
+    if (stored > kSchemaVersion) return fail(newer_version_text(stored));
+    return {};
+}
+
+}  // namespace
+
+std::string newer_version_text(std::uint64_t stored) {
+    return ::fmt::format(
+        "база обновлена более новой версией Корвелина (схема {}, эта версия знает до {}) — "
+        "закройте это окно и откройте новую",
+        stored, kSchemaVersion);
+}
+
+Result<std::uint64_t> version(Connection& db) {
+    KRV_TRY(Statement stmt, db.prepare("PRAGMA user_version"));
+    if (stmt.parameter_count() != 0) return fail(db_error("у запроса версии есть параметры"));
+    KRV_TRY(bool row, stmt.step());
+    if (!row) return fail(db_error("запрос версии не вернул строки"));
+    KRV_TRY(std::int64_t stored, stmt.get<std::int64_t>(0));
+    return static_cast<std::uint64_t>(stored);
+}
+
+Result<Connection> open(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return fail("база не создана: krv import statement/");
+    KRV_TRY(Connection db, Connection::open(path, OpenMode::read_only));
+    KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
+    KRV_CHECK(refuse_newer(db));
+    return db;
+}
+
+Result<Connection> open_rw(const std::filesystem::path& path) {
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (ec) return fail("папка базы: " + ec.message());
+    }
+    KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write));
+    KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
+    KRV_CHECK(db.exec("PRAGMA foreign_keys = ON;"));
+    // A newer database is refused before the base tables run: it is never written.
+    KRV_CHECK(refuse_newer(db));
+    KRV_CHECK(db.exec(base_text()));
+    KRV_CHECK(migrate(db, kSchemaVersion));
+    return db;
+}
+
+Status migrate(Connection& db, std::uint64_t target) {
+    if (target > kSchemaVersion) target = kSchemaVersion;
+    for (;;) {
+        KRV_TRY(Transaction tx, Transaction::begin(db, TxBehavior::immediate));
+        // Read under the write lock: another connection may have applied steps meanwhile.
+        KRV_TRY(std::uint64_t current, version(db));
+        if (current > kSchemaVersion) return fail(newer_version_text(current));
+        if (current >= target) return {};  // nothing written; the guard rolls back
+        std::uint64_t step = current + 1;
+        if (!db.exec(step_text(step))) return fail(::fmt::format("миграция базы {}: {}", step, db.error_text()));
+        if (step == 3) KRV_CHECK(store::category::seed(db));
+        if (step == 4) KRV_CHECK(store::category::seed_supplement(db));
+        KRV_CHECK(db.exec(::fmt::format("PRAGMA user_version = {}", step)));
+        KRV_CHECK(tx.commit());
+    }
+}
+
+}  // namespace korvelin::store::schema

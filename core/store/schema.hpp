@@ -1,0 +1,30 @@
+#pragma once
+// Opening the database file: read-only for reading commands, for writing (with every
+// pending schema step applied) for writing commands. A connection lives for one command.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/result.hpp"
+#include "store/schema_text.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::store::schema {
+
+// Read-only; refuses a missing file ("база не создана: …") and a newer schema.
+// An older database is returned as it is.
+Result<Connection> open(const std::filesystem::path& path);
+// Creates the folder and the file when missing, switches foreign keys on, runs the
+// base tables and every pending step: the result is at kSchemaVersion.
+Result<Connection> open_rw(const std::filesystem::path& path);
+// PRAGMA user_version, read as unsigned: a negative stored value counts as newer.
+Result<std::uint64_t> version(Connection& db);
+// Applies the steps above the stored version up to `target`, each in its own
+// transaction. Every step takes the write lock first and reads the version again
+// under it, so two connections migrating one file never both apply a step.
+// open_rw uses kSchemaVersion; tests build older databases with a lower target.
+Status migrate(Connection& db, std::uint64_t target);
+// The refusal of a database written by a newer version.
+std::string newer_version_text(std::uint64_t stored);
+
+}  // namespace korvelin::store::schema

@@ -1,0 +1,246 @@
+#include "store/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <climits>
+
+namespace korvelin::store {
+
+std::string db_error(std::string_view library_text) {
+    std::string text = "база: ";
+    text += library_text;
+    return text;
+}
+
+namespace {
+
+Error error_of(sqlite3* db) { return fail(db_error(db ? sqlite3_errmsg(db) : "out of memory")); }
+
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "INTEGER";
+        case SQLITE_FLOAT: return "REAL";
+        case SQLITE_TEXT: return "TEXT";
+        case SQLITE_BLOB: return "BLOB";
+        default: return "NULL";
+    }
+}
+
+}  // namespace
+
+// --- Connection ---
+
+Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
+    int flags = mode == OpenMode::read_only
+                    ? SQLITE_OPEN_READONLY
+                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Error error = error_of(db);
+        sqlite3_close_v2(db);
+        return error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return Connection(db);
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        if (db_) sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+    auto ms = timeout.count() > INT_MAX ? INT_MAX : static_cast<int>(timeout.count());
+    if (sqlite3_busy_timeout(db_, ms) != SQLITE_OK) return error_of(db_);
+    return {};
+}
+
+Status Connection::exec(std::string_view sql) {
+    std::string text(sql);  // sqlite3_exec wants a terminated string
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return error_of(db_);
+    return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) return error_of(db_);
+    if (stmt == nullptr) return fail(db_error("пустой запрос"));
+    Statement result(db_, stmt);
+    // One statement only: a second one after it would be silently dropped. White space
+    // and comments prepare to nothing.
+    const char* end = sql.data() + sql.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, &rest);
+        if (next) sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) return fail(db_error("в запросе больше одной команды"));
+        if (rest == tail) break;
+        tail = rest;
+    }
+    return result;
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::string Connection::error_text() const { return sqlite3_errmsg(db_); }
+
+// --- Statement ---
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Error Statement::fail_here() const { return error_of(db_); }
+
+Status Statement::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return fail_here();
+    return {};
+}
+
+Status Statement::bind(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) return fail_here();
+    return {};
+}
+
+Status Statement::bind(int index, std::string_view value) {
+    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK)
+        return fail_here();
+    return {};
+}
+
+Status Statement::bind(int index, Null) {
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return fail_here();
+    return {};
+}
+
+Result<bool> Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return fail_here();
+}
+
+Status Statement::run() {
+    for (;;) {
+        KRV_TRY(bool row, step());
+        if (!row) return {};
+    }
+}
+
+Status Statement::reset() {
+    if (sqlite3_reset(stmt_) != SQLITE_OK) return fail_here();
+    return {};
+}
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+namespace {
+
+// Checks the storage class of a column of the current row; `nullable` lets NULL pass.
+Status expect_type(sqlite3_stmt* stmt, int column, int wanted, bool nullable) {
+    if (column < 0 || column >= sqlite3_data_count(stmt))
+        return fail(db_error("нет столбца " + std::to_string(column) + " в строке результата"));
+    int type = sqlite3_column_type(stmt, column);
+    if (type == wanted || (nullable && type == SQLITE_NULL)) return {};
+    const char* name = sqlite3_column_name(stmt, column);
+    return fail(db_error(std::string("столбец ") + (name ? name : "?") + ": в базе " + storage_class_name(type) +
+                         ", ожидался " + storage_class_name(wanted)));
+}
+
+std::string text_of(sqlite3_stmt* stmt, int column) {
+    auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    int size = sqlite3_column_bytes(stmt, column);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+template <>
+Result<std::int64_t> Statement::get<std::int64_t>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_INTEGER, false));
+    return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
+}
+
+template <>
+Result<std::optional<std::int64_t>> Statement::get<std::optional<std::int64_t>>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_INTEGER, true));
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(sqlite3_column_int64(stmt_, column));
+}
+
+template <>
+Result<bool> Statement::get<bool>(int column) const {
+    KRV_TRY(std::int64_t value, get<std::int64_t>(column));
+    return value != 0;
+}
+
+template <>
+Result<double> Statement::get<double>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_FLOAT, false));
+    return sqlite3_column_double(stmt_, column);
+}
+
+template <>
+Result<std::string> Statement::get<std::string>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, false));
+    return text_of(stmt_, column);
+}
+
+template <>
+Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, true));
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>();
+    return std::optional<std::string>(text_of(stmt_, column));
+}
+
+// --- Transaction ---
+
+Result<Transaction> Transaction::begin(Connection& db, TxBehavior behavior) {
+    KRV_CHECK(db.exec(behavior == TxBehavior::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"));
+    return Transaction(db);
+}
+
+Transaction::~Transaction() { rollback(); }
+
+Status Transaction::commit() {
+    if (!db_) return fail(db_error("транзакция уже завершена"));
+    Connection* db = std::exchange(db_, nullptr);
+    Status committed = db->exec("COMMIT");
+    // A commit that failed may leave the transaction open: close it.
+    if (db->in_transaction()) (void)db->exec("ROLLBACK");
+    return committed;
+}
+
+void Transaction::rollback() {
+    Connection* db = std::exchange(db_, nullptr);
+    if (db && db->in_transaction()) (void)db->exec("ROLLBACK");
+}
+
+}  // namespace korvelin::store

@@ -1,0 +1,158 @@
+#pragma once
+// A thin owner of the SQLite C API: a connection, a prepared statement with typed
+// binds and column reads, and a transaction that rolls back unless committed.
+// Every failure is the user's text "база: {}" with the library's own message.
+// A connection is used by one thread only.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvelin::store {
+
+// "база: {}" with the database library's error text.
+std::string db_error(std::string_view library_text);
+
+enum class OpenMode {
+    read_only,   // never changes the file
+    read_write,  // creates a missing file
+};
+
+class Statement;
+
+class Connection {
+public:
+    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode);
+
+    Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    Status set_busy_timeout(std::chrono::milliseconds timeout);
+    // Runs a batch of statements without parameters.
+    Status exec(std::string_view sql);
+    Result<Statement> prepare(std::string_view sql);
+    // Prepares, binds the arguments to ?1..?N and steps to the end.
+    template <class... Args>
+    Status execute(std::string_view sql, const Args&... args);
+
+    std::int64_t last_insert_rowid() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+    bool in_transaction() const;
+    // The library's message for the most recent failure on this connection.
+    std::string error_text() const;
+
+private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+struct Null {};
+inline constexpr Null null{};
+
+class Statement {
+public:
+    Statement(Statement&& other) noexcept
+        : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1.
+    Status bind(int index, std::int64_t value);
+    Status bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Status bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Status bind(int index, double value);
+    Status bind(int index, std::string_view value);
+    Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Status bind(int index, Null);
+    template <class T>
+    Status bind(int index, const std::optional<T>& value) {
+        if (!value) return bind(index, null);
+        return bind(index, *value);
+    }
+    // Binds the arguments to ?1..?N.
+    template <class... Args>
+    Status bind_all(const Args&... args) {
+        int index = 0;
+        Status result;
+        ((result ? (result = bind(++index, args), 0) : 0), ...);
+        return result;
+    }
+
+    // True when a row is ready, false when the statement is done.
+    Result<bool> step();
+    // Steps until the statement is done.
+    Status run();
+    // Ready for another run; bindings are kept.
+    Status reset();
+
+    int parameter_count() const;
+    int column_count() const;
+    // Typed reads of the current row. A column of another storage class, or NULL
+    // where a value is required, is a failure.
+    template <class T>
+    Result<T> get(int column) const;
+
+private:
+    friend class Connection;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Error fail_here() const;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+template <> Result<std::int64_t> Statement::get<std::int64_t>(int column) const;
+template <> Result<std::optional<std::int64_t>> Statement::get<std::optional<std::int64_t>>(int column) const;
+template <> Result<bool> Statement::get<bool>(int column) const;
+template <> Result<double> Statement::get<double>(int column) const;
+template <> Result<std::string> Statement::get<std::string>(int column) const;
+template <> Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const;
+
+template <class... Args>
+Status Connection::execute(std::string_view sql, const Args&... args) {
+    KRV_TRY(Statement stmt, prepare(sql));
+    KRV_CHECK(stmt.bind_all(args...));
+    return stmt.run();
+}
+
+enum class TxBehavior {
+    deferred,   // the write lock is taken at the first write
+    immediate,  // the write lock is taken at once (waits up to the busy timeout)
+};
+
+// An open transaction: rolled back when dropped uncommitted.
+class Transaction {
+public:
+    static Result<Transaction> begin(Connection& db, TxBehavior behavior = TxBehavior::deferred);
+
+    Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    Connection& db() { return *db_; }
+    // A failed commit leaves nothing open: the transaction is rolled back.
+    Status commit();
+    void rollback();
+
+private:
+    explicit Transaction(Connection& db) : db_(&db) {}
+    Connection* db_ = nullptr;  // null once finished
+};
+
+}  // namespace korvelin::store

@@ -1,0 +1,254 @@
+#include "pdf/native/font.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pdf_objects.hpp"
+
+namespace korvelin::pdf::native::font {
+namespace {
+
+using korvelin::testing::PdfObjects;
+
+// A ToUnicode map as producers write it, around the given sections.
+std::string cmap(const std::string& sections) {
+    return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n" +
+           sections + "\nendcmap\nCMapName currentdict /CMapResource defineresource pop\nend\nend\n";
+}
+
+const std::string kTwoByteSpace = "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+
+struct Expected {
+    std::string text;
+    double width;
+    std::size_t length;
+    std::uint32_t code;
+};
+
+struct FontCase {
+    const char* name;
+    std::string font;  // "$cmap" stands for a ToUnicode stream holding `cmap`
+    std::string cmap;
+    std::string bytes;
+    std::vector<Expected> glyphs;
+    std::string filter = {};
+};
+
+Font load(PdfObjects& objects, const FontCase& c) {
+    std::string text = c.font;
+    if (auto at = text.find("$cmap"); at != std::string::npos) text.replace(at, 5, objects.stream(c.cmap, c.filter));
+    return load_font(objects.parse(text));
+}
+
+TEST(PdfFont, EdgeCases) {
+    const std::vector<FontCase> cases = {
+        {"simple font without maps reads Windows-1252, with the C1 holes",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "", "\x41\x80\x81\xE9\x8D\x9F",
+         {{"A", 0, 1, 0x41}, {"\u20AC", 0, 1, 0x80}, {"\u0081", 0, 1, 0x81}, {"\u00E9", 0, 1, 0xE9},
+          {"\u008D", 0, 1, 0x8D}, {"\u0178", 0, 1, 0x9F}}},
+        {"Type0 without ToUnicode: U+FFFD for two-byte codes, a trailing byte in Windows-1252",
+         "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 >>] >>",
+         "", std::string("\x04\x10\x00\x41\x80", 5),
+         {{"\uFFFD", 1000, 2, 0x0410}, {"\uFFFD", 1000, 2, 0x0041}, {"\u20AC", 1000, 1, 0x80}}},
+        {"Differences by glyph name; a name without text falls back to the byte",
+         "<< /Subtype /Type1 /Encoding << /Differences [32 /space /uni0410 /afii10017 /A /foo /u1F600] >> >>", "",
+         "\x20\x21\x22\x23\x24\x25",
+         {{" ", 0, 1, 32}, {"\u0410", 0, 1, 33}, {"\u0410", 0, 1, 34}, {"A", 0, 1, 35}, {"$", 0, 1, 36},
+          {"\u1F60", 0, 1, 37}}},
+        {"afii outside the table or followed by a letter gives no text",
+         "<< /Subtype /TrueType /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding "
+         "/Differences [65 /afii10145 /afiiB /afii+10097 /afii61352 200 /afii10023] >> >>",
+         "", "\x41\x42\x43\x44\xC8",
+         {{"A", 0, 1, 0x41}, {"B", 0, 1, 0x42}, {"\u044F", 0, 1, 0x43}, {"\u2116", 0, 1, 0x44},
+          {"\u0401", 0, 1, 0xC8}}},
+        {"a ToUnicode entry replaces the text of the differences",
+         "<< /Subtype /Type1 /Encoding << /Differences [65 /B /C] >> /ToUnicode $cmap >>",
+         cmap("1 beginbfchar\n<41> <0430>\nendbfchar"), "\x41\x42",
+         {{"\u0430", 0, 1, 0x41}, {"C", 0, 1, 0x42}}},
+        {"W: a list from a code, a range with one width, a lone code at the end ignored",
+         "<< /Subtype /Type0 /DescendantFonts [<< /Subtype /CIDFontType0 /W [10 [500 600] 20 25 700 30] >>] >>", "",
+         std::string("\x00\x0A\x00\x0B\x00\x0C\x00\x14\x00\x19\x00\x1A\x00\x1E", 14),
+         {{"\uFFFD", 500, 2, 10}, {"\uFFFD", 600, 2, 11}, {"\uFFFD", 1000, 2, 12}, {"\uFFFD", 700, 2, 20},
+          {"\uFFFD", 700, 2, 25}, {"\uFFFD", 1000, 2, 26}, {"\uFFFD", 1000, 2, 30}}},
+        {"W: a number, a string and a width give one code; the walk goes on",
+         "<< /Subtype /Type0 /DescendantFonts [<< /DW 400 /W [5 (x) 300 7 [450 (y)] 9 8 100] >>] >>", "",
+         std::string("\x00\x05\x00\x06\x00\x07\x00\x08\x00\x09", 10),
+         {{"\uFFFD", 300, 2, 5}, {"\uFFFD", 400, 2, 6}, {"\uFFFD", 450, 2, 7}, {"\uFFFD", 400, 2, 8},
+          {"\uFFFD", 400, 2, 9}}},
+        {"FirstChar and Widths; a width that is no number counts 0, a code past the list MissingWidth",
+         "<< /Subtype /TrueType /FirstChar 32 /Widths [250 333.5 /x] /FontDescriptor << /MissingWidth 111 >> >>",
+         "", "\x20\x21\x22\x23",
+         {{" ", 250, 1, 32}, {"!", 333.5, 1, 33}, {"\"", 0, 1, 34}, {"#", 111, 1, 35}}},
+        {"MissingWidth does not apply to a Type0 font with a DW",
+         "<< /Subtype /Type0 /DescendantFonts [<< /DW 500 /FontDescriptor << /MissingWidth 250 >> >>] >>", "",
+         std::string("\x00\x01", 2), {{"\uFFFD", 500, 2, 1}}},
+        {"a range whose end lies below its start maps nothing",
+         "<< /Subtype /Type1 /ToUnicode $cmap >>", cmap("1 beginbfrange\n<20> <1F> <0041>\nendbfrange"), "\x20",
+         {{" ", 0, 1, 0x20}}},
+        {"a range over all two-byte codes increments its destination",
+         "<< /Subtype /Type0 /DescendantFonts [<< /DW 1000 >>] /ToUnicode $cmap >>",
+         cmap(kTwoByteSpace + "1 beginbfrange\n<0000> <FFFF> <0041>\nendbfrange"),
+         std::string("\x00\x00\x00\x01\x00\x19\xFF\xFF", 8),
+         {{"A", 1000, 2, 0}, {"B", 1000, 2, 1}, {"Z", 1000, 2, 0x19}, {"\U00010040", 1000, 2, 0xFFFF}}},
+        {"a surrogate-pair destination increments the character it encodes",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap(kTwoByteSpace + "1 beginbfrange\n<0010> <0012> <D835DC00>\nendbfrange"),
+         std::string("\x00\x10\x00\x12", 4), {{"\U0001D400", 1000, 2, 0x10}, {"\U0001D402", 1000, 2, 0x12}}},
+        {"an increment past U+10FFFF or into surrogates leaves the last character unchanged",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap("2 beginbfrange\n<0001> <0003> <DBFFDFFE>\n<0100> <0101> <0041D7FF>\nendbfrange"),
+         std::string("\x00\x01\x00\x02\x00\x03\x01\x01", 8),
+         {{"\U0010FFFE", 1000, 2, 1}, {"\U0010FFFF", 1000, 2, 2}, {"\U0010FFFE", 1000, 2, 3},
+          {"A\uD7FF", 1000, 2, 0x101}}},
+        {"array form of a range, later mappings win",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap("1 beginbfrange\n<0005> <0005> [<0061> <0062> <00630064>]\nendbfrange\n"
+              "1 beginbfchar\n<0006> <0058>\nendbfchar"),
+         std::string("\x00\x05\x00\x06\x00\x07", 6), {{"a", 1000, 2, 5}, {"X", 1000, 2, 6}, {"cd", 1000, 2, 7}}},
+        {"one- and two-byte code spaces: two bytes only where that code has text and the byte has none",
+         "<< /Subtype /Type1 /ToUnicode $cmap >>",
+         cmap("2 begincodespacerange\n<0000> <FFFF>\n<00> <FF>\nendcodespacerange\n"
+              "3 beginbfchar\n<0102> <0416>\n<41> <0061>\n<4142> <0417>\nendbfchar"),
+         "\x01\x02\x01\x03\x41\x42",
+         {{"\u0416", 0, 2, 0x0102}, {"\x01", 0, 1, 1}, {"\x03", 0, 1, 3}, {"a", 0, 1, 0x41}, {"B", 0, 1, 0x42}}},
+        {"a Type0 font reads two-byte codes whatever its code space says",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap("1 begincodespacerange\n<00> <FF>\nendcodespacerange\n1 beginbfchar\n<0041> <0044>\nendbfchar"),
+         std::string("\x00\x41", 2), {{"D", 1000, 2, 0x41}}},
+        {"a compressed ToUnicode stream is decoded",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap(kTwoByteSpace + "1 beginbfchar\n<0003> <0020>\nendbfchar"), std::string("\x00\x03", 2),
+         {{" ", 1000, 2, 3}}, "/FlateDecode"},
+        {"a ToUnicode stream that cannot be decoded is read as stored",
+         "<< /Subtype /Type0 /DescendantFonts [<< >>] /ToUnicode $cmap >>",
+         cmap(kTwoByteSpace + "1 beginbfchar\n<0003> <0021>\nendbfchar"), std::string("\x00\x03", 2),
+         {{"!", 1000, 2, 3}}, "/NoSuchDecode"},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfObjects objects;
+        const Font font = load(objects, c);
+        const std::vector<Glyph> glyphs = decode_glyphs(font, c.bytes);
+        ASSERT_EQ(glyphs.size(), c.glyphs.size());
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(glyphs[i].text, c.glyphs[i].text);
+            EXPECT_EQ(glyphs[i].width, c.glyphs[i].width);
+            EXPECT_EQ(glyphs[i].code_length, c.glyphs[i].length);
+            EXPECT_EQ(glyphs[i].code, c.glyphs[i].code);
+        }
+    }
+}
+
+TEST(PdfFont, DifferencesNameWithoutTextMapsNothing) {
+    PdfObjects objects;
+    const Font font =
+        load_font(objects.parse("<< /Subtype /Type1 /Encoding << /Differences [32 /space /foo /A] >> >>"));
+    EXPECT_EQ(mapped_text(font, 32), " ");
+    EXPECT_EQ(mapped_text(font, 33), std::nullopt);
+    EXPECT_EQ(mapped_text(font, 34), "A");
+}
+
+TEST(PdfFont, DescriptorMetricsKeepDefaultsForImpossibleValues) {
+    struct Row {
+        const char* descriptor;
+        double ascent;
+        double descent;
+    };
+    const Row rows[] = {
+        {"<< /Ascent 0 /Descent 150 >>", 800, -200},
+        {"<< /Ascent 716 /Descent -212.5 >>", 716, -212.5},
+        {"<< /Ascent /x /Descent (y) >>", 800, -200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.descriptor);
+        PdfObjects objects;
+        const Font font = load_font(
+            objects.parse(std::string("<< /Subtype /TrueType /FontDescriptor ") + row.descriptor + " >>"));
+        EXPECT_EQ(font.ascent, row.ascent);
+        EXPECT_EQ(font.descent, row.descent);
+    }
+}
+
+TEST(PdfFont, DescendantDescriptorReplacesTheFontsOwn) {
+    PdfObjects objects;
+    const std::string own = objects.indirect("<< /Ascent 900 >>");
+    const std::string descendant = objects.indirect("<< /FontDescriptor << /Ascent 700 /Descent -100 >> >>");
+    const Font font = load_font(objects.parse("<< /Subtype /Type0 /FontDescriptor " + own +
+                                              " /DescendantFonts [" + descendant + "] >>"));
+    EXPECT_EQ(font.ascent, 700);
+    EXPECT_EQ(font.descent, -100);
+}
+
+TEST(PdfFont, EntriesFollowReferences) {
+    PdfObjects objects;
+    const std::string widths = objects.indirect("[500 " + objects.indirect("600") + "]");
+    const std::string encoding = objects.indirect("<< /Differences [65 /uni0416] >>");
+    const Font font = load_font(objects.parse("<< /Subtype /Type1 /FirstChar " + objects.indirect("65") +
+                                              " /Widths " + widths + " /Encoding " + encoding + " >>"));
+    const std::vector<Glyph> glyphs = decode_glyphs(font, "AB");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].text, "\u0416");
+    EXPECT_EQ(glyphs[0].width, 500);
+    EXPECT_EQ(glyphs[1].width, 600);
+}
+
+TEST(PdfFont, RealsAreReadAsSingleFloats) {
+    PdfObjects objects;
+    const Font font = load_font(objects.parse("<< /Subtype /Type1 /FirstChar 0 /Widths [0.1 612.3 4294967296] >>"));
+    EXPECT_EQ(code_width(font, 0), static_cast<double>(0.1f));
+    EXPECT_EQ(code_width(font, 1), static_cast<double>(612.3f));
+    EXPECT_EQ(code_width(font, 2), 4294967296.0);
+}
+
+TEST(PdfFont, BrokenEntriesLeaveDefaults) {
+    const char* fonts[] = {
+        "<< >>",
+        "<< /Subtype /Type0 /DescendantFonts [] >>",
+        "<< /Subtype /Type0 /DescendantFonts 7 >>",
+        "<< /Subtype /Type1 /Widths 5 /Encoding /WinAnsiEncoding /ToUnicode (text) /FontDescriptor [] >>",
+        "<< /Subtype /Type1 /ToUnicode 99 0 R /FirstChar 99 0 R >>",
+    };
+    for (const char* text : fonts) {
+        SCOPED_TRACE(text);
+        PdfObjects objects;
+        const Font font = load_font(objects.parse(text));
+        EXPECT_TRUE(font.widths.empty());
+        EXPECT_TRUE(font.to_unicode.empty());
+        EXPECT_EQ(font.ascent, 800);
+        EXPECT_EQ(font.descent, -200);
+        const std::vector<Glyph> glyphs = decode_glyphs(font, "a");
+        ASSERT_FALSE(glyphs.empty());
+        EXPECT_EQ(glyphs.back().text, "a");
+    }
+}
+
+TEST(PdfFontGlyphNames, NameRules) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> text;
+    };
+    const Row rows[] = {
+        {"uni0410", "\u0410"},      {"uni04100", "\u0410"},     {"u0041", "A"},
+        {"u1F600", "\u1F60"},       {"uniD835", std::nullopt},  {"uDFFF", std::nullopt},
+        {"uni41", std::nullopt},    {"uniXYZW", std::nullopt},  {"u", "u"},
+        {"afii10017", "\u0410"},    {"afii10023", "\u0401"},    {"afii10049", "\u042F"},
+        {"afii10071", "\u0451"},    {"afii10097", "\u044F"},    {"afii61352", "\u2116"},
+        {"afii10145", std::nullopt}, {"afiiB", std::nullopt},   {"afii", std::nullopt},
+        {"afii99999999999", std::nullopt}, {"A", "A"},          {"\u0416", "\u0416"},
+        {"minus", "-"},             {"hyphen", "-"},            {"quotedblright", "\u201D"},
+        {"guillemotleft", "\u00AB"}, {"emdash", "\u2014"},      {"at", "@"},
+        {"space", " "},             {"Space", std::nullopt},    {"foo", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(glyph_name_text(row.name), row.text);
+    }
+}
+
+}  // namespace
+}  // namespace korvelin::pdf::native::font

@@ -1,0 +1,287 @@
+#include "store/schema.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/paths.hpp"
+#include "support/db_builder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::exec_sql;
+using testing::make_db_at_version;
+using testing::open_plain;
+using testing::query_int;
+using testing::query_text;
+using testing::user_version;
+
+std::vector<std::string> column_names(store::Connection& db, const std::string& table) {
+    auto stmt = db.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    EXPECT_TRUE(stmt.ok());
+    EXPECT_TRUE(stmt->bind_all(table).ok());
+    std::vector<std::string> names;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row.ok() || !*row) break;
+        names.push_back(*stmt->get<std::string>(0));
+    }
+    return names;
+}
+
+TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) {
+    testing::TempDir dir;
+    testing::ScopedEnv data("KORVELIN_DATA", dir.path().c_str());
+    fs::path path = store::db_path();
+    ASSERT_EQ(path, dir.path() / "data" / "korvelin.db");
+
+    auto db = store::schema::open_rw(path);
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category_rule"), 32);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party"), 1);
+    EXPECT_EQ(query_text(*db, "SELECT label FROM party WHERE owner = 1"), "Личный");
+    EXPECT_EQ(query_int(*db, "PRAGMA foreign_keys"), 1);
+    // Seeded positions: the initial set 0..29, the supplement after it.
+    EXPECT_EQ(query_int(*db, "SELECT position FROM category WHERE code = 'salary'"), 0);
+    EXPECT_EQ(query_int(*db, "SELECT position FROM category WHERE name = 'Инвестиции'"), 29);
+    EXPECT_EQ(query_int(*db, "SELECT position FROM category WHERE name = 'ЖКХ'"), 30);
+    EXPECT_EQ(query_int(*db, "SELECT position FROM category WHERE name = 'Развлечения'"), 34);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category WHERE code IS NOT NULL"), 13);
+
+    // Columns in the order they were added.
+    EXPECT_EQ(column_names(*db, "account"),
+              (std::vector<std::string>{"folder", "bank", "name", "kind", "archived", "position"}));
+    EXPECT_EQ(column_names(*db, "party"), (std::vector<std::string>{"id", "label", "owner", "incoming", "category",
+                                                                    "distribute", "pay_days", "untracked", "bank"}));
+
+    // Opening again changes nothing.
+    db = store::schema::open_rw(path);
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party"), 1);
+}
+
+TEST(StoreSchema, ReadingOpenOfMissingFileCreatesNothing) {
+    testing::TempDir dir;
+    fs::path path = dir / "data" / "korvelin.db";
+    auto db = store::schema::open(path);
+    ASSERT_FALSE(db.ok());
+    EXPECT_EQ(db.error(), "база не создана: krv import statement/");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+TEST(StoreSchema, NewerDatabaseIsRefusedByBothOpensAndLeftByteIdentical) {
+    struct Case {
+        std::int64_t stored;
+        std::string shown;
+    };
+    for (const Case& c : {Case{15, "15"}, Case{-1, "18446744073709551615"}}) {
+        SCOPED_TRACE(c.stored);
+        testing::TempDir dir;
+        fs::path path = dir / "korvelin.db";
+        make_db_at_version(path, c.stored);
+        std::string before = testing::file_bytes(path);
+        std::string expected = "база обновлена более новой версией Корвелина (схема " + c.shown +
+                               ", эта версия знает до 14) — закройте это окно и откройте новую";
+
+        auto reading = store::schema::open(path);
+        ASSERT_FALSE(reading.ok());
+        EXPECT_EQ(reading.error(), expected);
+        auto writing = store::schema::open_rw(path);
+        ASSERT_FALSE(writing.ok());
+        EXPECT_EQ(writing.error(), expected);
+
+        EXPECT_EQ(testing::file_bytes(path), before);
+        EXPECT_EQ(user_version(path), c.stored);
+    }
+}
+
+TEST(StoreSchema, NewerEmptyDatabaseGetsNoBaseTables) {
+    testing::TempDir dir;
+    fs::path path = dir / "korvelin.db";
+    {
+        auto db = open_plain(path);
+        exec_sql(db, "PRAGMA user_version = 15");
+    }
+    std::string before = testing::file_bytes(path);
+    EXPECT_FALSE(store::schema::open_rw(path).ok());
+    EXPECT_EQ(testing::file_bytes(path), before);
+}
+
+TEST(StoreSchema, OlderDatabaseOpensForReadingUnchangedAndForWritingRunsOnlyTheRest) {
+    testing::TempDir dir;
+    fs::path path = dir / "korvelin.db";
+    make_db_at_version(path, 13);
+    {
+        auto db = store::schema::open(path);
+        ASSERT_TRUE(db.ok()) << db.error();
+        EXPECT_EQ(*store::schema::version(*db), 13u);
+        EXPECT_FALSE(db->exec("CREATE TABLE t(x)").ok());  // read-only
+    }
+    EXPECT_EQ(user_version(path), 13);
+    auto db = store::schema::open_rw(path);
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM pragma_table_info('party') WHERE name = 'untracked'"), 1);
+}
+
+// Each case builds a database at `version`, spoils it, and expects the writing open to
+// stop at `failing_step` with the database left at the version before it; `repair`
+// then lets the next open resume there.
+TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
+    struct Case {
+        std::string name;
+        std::int64_t version;
+        std::string spoil;
+        std::int64_t failing_step;
+        std::string message_start;
+        std::string repair;
+    };
+    const std::vector<Case> cases = {
+        {"step 8 meets an existing invest_account", 7, "CREATE TABLE invest_account(x)", 8,
+         "миграция базы 8: ", "DROP TABLE invest_account"},
+        {"step 8 on a version-5 database keeps steps 6 and 7", 5, "CREATE TABLE invest_account(x)", 8,
+         "миграция базы 8: ", "DROP TABLE invest_account"},
+        {"step 7 meets 'Переводы людям' of kind income", 6,
+         "UPDATE category SET code = NULL, kind = 'income' WHERE code = 'people'", 7,
+         "миграция базы 7: UNIQUE constraint failed: category.name",
+         "UPDATE category SET kind = 'spending' WHERE name = 'Переводы людям'"},
+        {"step 14 meets an existing column", 13, "ALTER TABLE party ADD COLUMN bank TEXT", 14,
+         "миграция базы 14: ", "ALTER TABLE party DROP COLUMN bank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        fs::path path = dir / "korvelin.db";
+        make_db_at_version(path, c.version);
+        {
+            auto db = open_plain(path);
+            exec_sql(db, c.spoil);
+        }
+        auto failed = store::schema::open_rw(path);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().rfind(c.message_start, 0), 0u) << failed.error();
+        EXPECT_EQ(user_version(path), c.failing_step - 1);
+
+        // Untouched, the next open fails at the same step again.
+        auto again = store::schema::open_rw(path);
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error(), failed.error());
+
+        {
+            auto db = open_plain(path);
+            exec_sql(db, c.repair);
+        }
+        auto resumed = store::schema::open_rw(path);
+        ASSERT_TRUE(resumed.ok()) << resumed.error();
+        EXPECT_EQ(*store::schema::version(*resumed), 14u);
+    }
+}
+
+TEST(StoreMigration, StepSevenAdoptsSameNamedSpendingCategory) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 6, "UPDATE category SET code = NULL WHERE code = 'people'");
+    EXPECT_EQ(query_text(db, "SELECT name || '/' || position FROM category WHERE code = 'people'"),
+              "Переводы людям/8");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
+}
+
+TEST(StoreMigration, StepSevenInsertsMissingSystemCategoryAfterTheLastPosition) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 6, "DELETE FROM category WHERE code = 'own'");
+    EXPECT_EQ(query_text(db, "SELECT name || '/' || kind || '/' || position FROM category WHERE code = 'own'"),
+              "Свой перевод/outside/35");
+}
+
+TEST(StoreMigration, StepElevenLeavesSameNamedCategoryOfAnotherKindAlone) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 10,
+                                    "UPDATE category SET code = NULL, kind = 'spending' WHERE code = 'coupons';"
+                                    "UPDATE category SET code = NULL WHERE code = 'dividends';");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE code = 'coupons'"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE name = 'Купоны'"), 1);
+    EXPECT_EQ(query_text(db, "SELECT name FROM category WHERE code = 'dividends'"), "Дивиденды");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
+}
+
+TEST(StoreMigration, EarlierDataMovesForwardThroughTheSteps) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 2,
+                                    "INSERT INTO party(label, owner, incoming) VALUES ('Работодатель', 0, 'salary');"
+                                    "INSERT INTO party(label, owner, incoming) VALUES ('Магазин', 0, 'refund');"
+                                    "INSERT INTO card(tail, holder) VALUES ('default', 'Я'), ('1234', 'Жена');");
+    // Step 3 moves the salary party to the category, step 6 makes it an income source.
+    EXPECT_EQ(query_text(db,
+                         "SELECT c.code || '/' || p.distribute || '/' || p.pay_days || '/' || "
+                         "COALESCE(p.incoming, '-') FROM party p JOIN category c ON c.id = p.category "
+                         "WHERE p.label = 'Работодатель'"),
+              "salary/1/5,20/-");
+    EXPECT_EQ(query_text(db, "SELECT incoming FROM party WHERE label = 'Магазин'"), "refund");
+    EXPECT_EQ(query_text(db, "SELECT group_concat(tail) FROM card"), "1234");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM party WHERE owner = 1"), 1);
+}
+
+TEST(StoreMigration, StepTwelveEmptiesBrokerOperations) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(
+        dir / "korvelin.db", 11,
+        "INSERT INTO invest_account(id, name, kind) VALUES ('a1', 'Брокерский', 'брокерский');"
+        "INSERT INTO invest_operation(id, account, time, day, kind, state, payment, currency) "
+        "VALUES ('o1', 'a1', '2024-01-01T10:00:00Z', '2024-01-01', 'BUY', 'EXECUTED', '-100', 'RUB');");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_account"), 1);
+}
+
+TEST(StoreMigration, SupplementSkipsRenamedCategoryWithoutRecreatingIt) {
+    testing::TempDir dir;
+    auto db = testing::upgrade_from(dir / "korvelin.db", 3,
+                                    "UPDATE category SET name = 'Такси и каршеринг' WHERE name = 'Такси'");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category WHERE name = 'Такси'"), 0);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 31);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule WHERE pattern = 're:YANDEX\\.TAXI'"), 0);
+}
+
+TEST(StoreMigration, StepThreeSeedsTheInitialSetOnly) {
+    testing::TempDir dir;
+    fs::path path = dir / "korvelin.db";
+    make_db_at_version(path, 3);
+    auto db = open_plain(path);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 30);
+    EXPECT_EQ(query_text(db, "SELECT MIN(position) || '..' || MAX(position) FROM category"), "0..29");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 16);
+}
+
+TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {
+    testing::TempDir dir;
+    fs::path path = dir / "korvelin.db";
+    make_db_at_version(path, 14);
+    std::string before = testing::file_bytes(path);
+    {
+        auto db = open_plain(path);
+        exec_sql(db, store::schema::base_text());
+        exec_sql(db, store::schema::base_text());
+    }
+    EXPECT_EQ(testing::file_bytes(path), before);
+}
+
+TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
+    testing::TempDir dir;
+    {
+        std::ofstream(dir / "data") << "a file where the folder should be";
+    }
+    auto db = store::schema::open_rw(dir / "data" / "korvelin.db");
+    ASSERT_FALSE(db.ok());
+    EXPECT_EQ(db.error().rfind("папка базы: ", 0), 0u) << db.error();
+}
+
+}  // namespace
+}  // namespace korvelin
