@@ -6,10 +6,11 @@
 namespace korvelin::parsers {
 
 Result<Statement> parse_pdf(const std::filesystem::path& path) {
-    KRV_TRY(const auto lines, pdf::native::extract_lines(path, std::nullopt));
+    const std::string file = path.string();
+    KRV_TRY(const auto lines, pdf::native::extract_lines(file, std::nullopt));
     if (domrf_archive::detect(lines)) {
-        KRV_TRY(const auto debit, pdf::native::extract_lines(path, domrf_archive::kDebitBand));
-        KRV_TRY(const auto credit, pdf::native::extract_lines(path, domrf_archive::kCreditBand));
+        KRV_TRY(const auto debit, pdf::native::extract_lines(file, domrf_archive::kDebitBand));
+        KRV_TRY(const auto credit, pdf::native::extract_lines(file, domrf_archive::kCreditBand));
         return domrf_archive::parse(lines, debit, credit);
     }
     if (auto parsed = detect_and_parse(lines)) return std::move(*parsed);
