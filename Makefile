@@ -3,12 +3,16 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps build run test test-asan test-tsan bench fuzz clean
+.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean
 
 deps:
 	scripts/deps.sh
 
-build: deps
+# The interface bundle ui/dist, built before CMake runs so that the program embeds it.
+ui: deps
+	cd ui && npm run --silent build
+
+build: deps ui
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -19,7 +23,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer over every test.
-test-asan: deps
+test-asan: deps ui
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=address,undefined
 	cmake --build build-asan -j $(JOBS)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
@@ -38,7 +42,7 @@ bench: deps
 
 # libFuzzer over the PDF text layer for FUZZ_SECONDS (clang and libclang-rt-14-dev needed).
 FUZZ_SECONDS ?= 300
-fuzz: deps
+fuzz: deps ui
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
 
 clean:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/timing.hpp"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -105,13 +107,13 @@ TEST(Regex, DollarMeansOnlyTheVeryEnd) {
 TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     auto r = re("(a+)+$");
     const std::string subject = std::string(30, 'a') + "!";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing::thread_cpu_time();
     int matches = 0;
     for (int i = 0; i < 10'000; ++i)
         if (regex::is_match(*r, subject)) ++matches;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = testing::thread_cpu_time() - start;
     EXPECT_EQ(matches, 0);
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
+    EXPECT_LT(elapsed, testing::cpu_bound(std::chrono::seconds(1)));
 }
 
 TEST(Regex, LazyScanOverALongTextStillMatches) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/timing.hpp"
+
 #include <chrono>
 #include <string>
 
@@ -16,20 +18,8 @@ namespace {
 
 using korvelin::testing::PdfObjects;
 
-// The bound holds for an optimised build; checking builds (debug, sanitizers) run
-// several times slower and get a wider one.
-#ifdef NDEBUG
-constexpr std::chrono::milliseconds kLoadBound{100};
-#else
-constexpr std::chrono::milliseconds kLoadBound{1000};
-#endif
-
-// CPU time of this thread: a busy machine must not fail the test, a slow load must.
-std::chrono::nanoseconds thread_cpu_time() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
+using korvelin::testing::thread_cpu_time;
+constexpr auto kLoadBound = korvelin::testing::cpu_bound(std::chrono::milliseconds(100));
 
 long peak_rss_kib() {
     rusage usage{};

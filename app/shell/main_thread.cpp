@@ -1,0 +1,44 @@
+#include "shell/main_thread.hpp"
+
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "shell/run_guarded.hpp"
+
+namespace korvelin::shell {
+
+namespace {
+
+std::atomic<std::thread::id> main_thread_id;
+
+using Task = std::function<void()>;
+
+}  // namespace
+
+void mark_main_thread() {
+    if (on_main_thread()) return;
+    main_thread_id = std::this_thread::get_id();
+    // The main thread keeps the default context for good: g_main_context_invoke from
+    // another thread then always queues instead of running the task right there.
+    g_main_context_acquire(g_main_context_default());
+}
+
+bool on_main_thread() { return main_thread_id.load() == std::this_thread::get_id(); }
+
+void run_on_main(Task task) {
+    if (on_main_thread()) {
+        run_guarded(task, "главный поток");
+        return;
+    }
+    g_main_context_invoke_full(
+        g_main_context_default(), G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            run_guarded(*static_cast<Task*>(data), "главный поток");
+            return G_SOURCE_REMOVE;
+        },
+        new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+}  // namespace korvelin::shell

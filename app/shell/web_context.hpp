@@ -1,0 +1,15 @@
+#pragma once
+// A web context of its own per window kind: cookies, storage and cache in one folder.
+#include <filesystem>
+
+#include "base/result.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace korvelin::shell {
+
+// A new web context whose website data persists in `folder`, created with mode 0700 when
+// missing. The caller owns the returned reference.
+Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder);
+
+}  // namespace korvelin::shell

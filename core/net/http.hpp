@@ -1,0 +1,47 @@
+#pragma once
+// The one HTTP(S) client of the process, over libcurl. TLS is always verified.
+// A failure is curl's own wording, "curl: (22) The requested URL returned error: 404";
+// nothing about a request but its address ever reaches a message or a log.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace korvelin::net {
+
+enum class Method { Get, Post };
+
+struct Header {
+    std::string name;
+    std::string value;  // may be a secret: kept in memory only
+};
+
+struct Request {
+    Method method = Method::Get;
+    std::string url;  // http or https; redirects are never followed
+    std::vector<Header> headers;
+    std::string body;        // sent with Post
+    std::string user_agent;  // empty: no User-Agent header
+    long connect_timeout_seconds = 5;
+    long total_timeout_seconds = 30;
+    bool fail_on_http_error = true;  // a status of 400 or more is a failure (curl's --fail)
+    // A PEM file of certificates trusted besides the system's (tests' own CA).
+    std::string extra_ca_file;
+};
+
+struct Response {
+    long status = 0;
+    std::string body;  // raw bytes as received
+};
+
+Result<Response> perform(const Request& request);
+
+// "curl/<libcurl version>", what the curl program sends when told nothing.
+std::string curl_user_agent();
+
+// Percent-encodes everything but the unreserved characters (A-Z a-z 0-9 - . _ ~),
+// for a value placed in a query.
+std::string query_escape(std::string_view value);
+
+}  // namespace korvelin::net

@@ -1,0 +1,219 @@
+#include "records/call_args.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "records/read_args.hpp"
+
+namespace korvelin::records {
+namespace {
+
+// Byte arrays grow in chunks and are joined once at the end, so a 20 MB file costs
+// about twice its size at the peak, not the 3x of a doubling vector.
+class ByteCollector {
+public:
+    void push(std::uint8_t b) {
+        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+            const std::size_t next = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity() * 2, kMaxChunk);
+            chunks_.emplace_back().reserve(next);
+        }
+        chunks_.back().push_back(b);
+        ++size_;
+    }
+
+    Bytes take() {
+        Bytes out;
+        out.reserve(size_);
+        for (auto& chunk : chunks_) {
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            Bytes().swap(chunk);
+        }
+        chunks_.clear();
+        size_ = 0;
+        return out;
+    }
+
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kFirstChunk = 4096;
+    static constexpr std::size_t kMaxChunk = 1 << 20;
+    std::vector<Bytes> chunks_;
+    std::size_t size_ = 0;
+};
+
+// Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
+class CallSax {
+public:
+    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys) : out_(out), byte_keys_(byte_keys) {}
+
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool v) { return scalar(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return scalar(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        if (bytes_depth_ == 1 && !byte_failure_ && v <= 255) {  // the common case of a file's bytes
+            collector_.push(static_cast<std::uint8_t>(v));
+            return true;
+        }
+        return scalar(Json(v));
+    }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return scalar(Json(v)); }
+    bool string(Json::string_t& v) { return scalar(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return scalar(Json()); }  // not produced by JSON text
+
+    bool start_object(std::size_t) { return open(Json::object(), "map"); }
+    bool start_array(std::size_t) {
+        if (bytes_depth_ == 0 && stack_.size() == 1 && stack_[0]->is_object() && is_byte_key(key_)) {
+            bytes_depth_ = 1;
+            bytes_key_ = key_;
+            byte_failure_.reset();
+            return true;
+        }
+        return open(Json::array(), "sequence");
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(Json::string_t& k) {
+        if (bytes_depth_ > 0) return true;
+        if (stack_.size() == 1) {
+            // The last occurrence of a key wins, whichever form it came in.
+            auto it = out_.bytes.find(k);
+            if (it != out_.bytes.end()) out_.bytes.erase(it);
+            stack_[0]->erase(k);
+        }
+        key_ = std::move(k);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        error_ = ex.what();
+        // "[json.exception.parse_error.101] parse error at ..." without the library's tag.
+        if (auto pos = error_.find("] "); error_.starts_with("[json.exception") && pos != std::string::npos) {
+            error_.erase(0, pos + 2);
+        }
+        return false;
+    }
+
+    Json& root() { return root_; }
+    const std::string& error() const { return error_; }
+
+private:
+    bool is_byte_key(const std::string& k) const {
+        return std::find(byte_keys_.begin(), byte_keys_.end(), k) != byte_keys_.end();
+    }
+
+    Json* place(Json&& value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        Json& slot = top[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+
+    bool scalar(Json&& value) {
+        if (bytes_depth_ > 0) {
+            if (bytes_depth_ == 1) byte_element(value);
+            return true;
+        }
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(Json&& container, const char* found) {
+        if (bytes_depth_ > 0) {
+            if (bytes_depth_ == 1 && !byte_failure_) fail_bytes("invalid type: " + std::string(found) + ", expected u8");
+            ++bytes_depth_;
+            return true;
+        }
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool close() {
+        if (bytes_depth_ > 0) {
+            if (--bytes_depth_ == 0) {
+                ByteArg& arg = out_.bytes[bytes_key_];
+                arg.failure = std::move(byte_failure_);
+                arg.bytes = arg.failure ? Bytes() : collector_.take();
+                collector_.clear();
+            }
+            return true;
+        }
+        stack_.pop_back();
+        return true;
+    }
+
+    void byte_element(const Json& value) {
+        if (byte_failure_) return;
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 255) {
+            collector_.push(static_cast<std::uint8_t>(value.get<std::uint64_t>()));
+            return;
+        }
+        Error e = value.is_number_integer() ? invalid_value(value, "u8") : invalid_type(value, "u8");
+        fail_bytes(std::move(e.message));
+    }
+
+    void fail_bytes(std::string reason) {
+        byte_failure_ = std::move(reason);
+        collector_.clear();
+    }
+
+    CallArgs& out_;
+    const std::vector<std::string_view>& byte_keys_;
+    Json root_;
+    std::vector<Json*> stack_;
+    std::string key_;
+    std::string error_;
+
+    int bytes_depth_ = 0;  // nesting inside a byte array; 0 when outside
+    std::string bytes_key_;
+    std::optional<std::string> byte_failure_;
+    ByteCollector collector_;
+};
+
+}  // namespace
+
+Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
+    CallArgs out;
+    try {
+        CallSax sax(out, byte_keys);
+        const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
+        if (!ok) return fail(sax.error().empty() ? std::string("JSON text does not parse") : sax.error());
+        if (sax.root().is_object()) {
+            out.values = std::move(sax.root());
+        } else {
+            // Only an object carries arguments; whatever else was sent has no keys.
+            out.values = Json::object();
+            out.bytes.clear();
+        }
+    } catch (const std::exception& ex) {
+        return fail(ex.what());
+    }
+    return out;
+}
+
+}  // namespace korvelin::records
+
+namespace korvelin::records::read_detail {
+
+Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason) {
+    return fail(::fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
+}
+
+Error missing_arg(std::string_view command, std::string_view key) {
+    return wrap_arg_failure(command, key, ::fmt::format("command {} missing required key {}", command, key));
+}
+
+}  // namespace korvelin::records::read_detail

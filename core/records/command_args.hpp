@@ -1,0 +1,177 @@
+#pragma once
+// The JSON arguments of the commands, one record a shape, fields in the order the
+// command takes them (read by records::read_args<Args>(command, call_json)).
+// Days and money arrive as text; the command's body parses them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "records/bank_account.hpp"
+#include "records/edit.hpp"
+#include "records/fields.hpp"
+#include "records/ops_query.hpp"
+
+namespace korvelin::records {
+
+// `overview`, `analytics`.
+struct PeriodArgs {
+    std::string start;
+    std::string end;
+    static constexpr auto fields() { return std::tuple{field("start", &PeriodArgs::start), field("end", &PeriodArgs::end)}; }
+};
+
+// `history`.
+struct HistoryArgs {
+    std::string account;
+    std::string from;
+    std::string to;
+    static constexpr auto fields() {
+        return std::tuple{field("account", &HistoryArgs::account), field("from", &HistoryArgs::from),
+                          field("to", &HistoryArgs::to)};
+    }
+};
+
+// `operations`.
+struct OperationsArgs {
+    OpsQuery query;
+    static constexpr auto fields() { return std::tuple{field("query", &OperationsArgs::query)}; }
+};
+
+// `mark_suggest`.
+struct MarkSuggestArgs {
+    std::int64_t id = 0;
+    static constexpr auto fields() { return std::tuple{field("id", &MarkSuggestArgs::id)}; }
+};
+
+// `mark_preview`, `untracked_preview`.
+struct LabelPatternArgs {
+    std::string label;
+    std::string pattern;
+    static constexpr auto fields() {
+        return std::tuple{field("label", &LabelPatternArgs::label), field("pattern", &LabelPatternArgs::pattern)};
+    }
+};
+
+// `untracked_suggest`.
+struct UntrackedSuggestArgs {
+    std::vector<std::int64_t> ids;
+    static constexpr auto fields() { return std::tuple{field("ids", &UntrackedSuggestArgs::ids)}; }
+};
+
+// `category_rule_preview`.
+struct CategoryRulePreviewArgs {
+    std::int64_t category = 0;
+    std::string pattern;
+    static constexpr auto fields() {
+        return std::tuple{field("category", &CategoryRulePreviewArgs::category),
+                          field("pattern", &CategoryRulePreviewArgs::pattern)};
+    }
+};
+
+// `registry_edit`.
+struct RegistryEditArgs {
+    Edit edit;
+    static constexpr auto fields() { return std::tuple{field("edit", &RegistryEditArgs::edit)}; }
+};
+
+// `import_pdf`: the file name and its bytes.
+struct ImportPdfArgs {
+    std::string name;
+    Bytes data;
+    static constexpr auto fields() { return std::tuple{field("name", &ImportPdfArgs::name), field("data", &ImportPdfArgs::data)}; }
+};
+
+// `adopt_pdf`.
+struct AdoptPdfArgs {
+    std::string inbox;
+    std::optional<std::string> folder;
+    std::string name;
+    static constexpr auto fields() {
+        return std::tuple{field("inbox", &AdoptPdfArgs::inbox), field("folder", &AdoptPdfArgs::folder),
+                          field("name", &AdoptPdfArgs::name)};
+    }
+};
+
+// `bank_open`, `bank_close`, `bank_fetch`, `bank_accounts`: the bank's id.
+struct BankIdArgs {
+    std::string id;
+    static constexpr auto fields() { return std::tuple{field("id", &BankIdArgs::id)}; }
+};
+
+// `bank_fetch_gap`.
+struct BankFetchGapArgs {
+    std::string id;
+    std::string account;
+    std::string from;
+    std::string to;
+    static constexpr auto fields() {
+        return std::tuple{field("id", &BankFetchGapArgs::id), field("account", &BankFetchGapArgs::account),
+                          field("from", &BankFetchGapArgs::from), field("to", &BankFetchGapArgs::to)};
+    }
+};
+
+// `bank_fetch_account`.
+struct BankFetchAccountArgs {
+    std::string id;
+    BankAccount account;
+    std::string from;
+    static constexpr auto fields() {
+        return std::tuple{field("id", &BankFetchAccountArgs::id), field("account", &BankFetchAccountArgs::account),
+                          field("from", &BankFetchAccountArgs::from)};
+    }
+};
+
+// `snapshots`.
+struct AccountArgs {
+    std::string account;
+    static constexpr auto fields() { return std::tuple{field("account", &AccountArgs::account)}; }
+};
+
+// `set_snapshot`.
+struct SetSnapshotArgs {
+    std::string account;
+    std::string day_iso;
+    std::string amount;
+    std::string note;
+    static constexpr auto fields() {
+        return std::tuple{field("account", &SetSnapshotArgs::account), field("dayIso", &SetSnapshotArgs::day_iso),
+                          field("amount", &SetSnapshotArgs::amount), field("note", &SetSnapshotArgs::note)};
+    }
+};
+
+// `delete_snapshot`.
+struct DeleteSnapshotArgs {
+    std::string account;
+    std::string day_iso;
+    static constexpr auto fields() {
+        return std::tuple{field("account", &DeleteSnapshotArgs::account), field("dayIso", &DeleteSnapshotArgs::day_iso)};
+    }
+};
+
+// `invest_token`: none removes the stored token.
+struct InvestTokenArgs {
+    std::optional<std::string> token;
+    static constexpr auto fields() { return std::tuple{field("token", &InvestTokenArgs::token)}; }
+};
+
+// `invest_bond`.
+struct InvestBondArgs {
+    std::string uid;
+    static constexpr auto fields() { return std::tuple{field("uid", &InvestBondArgs::uid)}; }
+};
+
+// `tax_year`.
+struct TaxYearArgs {
+    std::int32_t year = 0;
+    static constexpr auto fields() { return std::tuple{field("year", &TaxYearArgs::year)}; }
+};
+
+// `open_link`.
+struct OpenLinkArgs {
+    std::string key;
+    static constexpr auto fields() { return std::tuple{field("key", &OpenLinkArgs::key)}; }
+};
+
+}  // namespace korvelin::records

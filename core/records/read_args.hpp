@@ -1,0 +1,69 @@
+#pragma once
+// The reader behind records::read_args. Include only in the .cpp that instantiates
+// argument readers (KRV_RECORDS_READ_ARGS), not in widely used headers.
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "records/call_args.hpp"
+#include "records/json.hpp"
+#include "records/read.hpp"
+
+namespace korvelin::records {
+namespace read_detail {
+
+Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason);
+Error missing_arg(std::string_view command, std::string_view key);
+
+template <class T>
+Status read_arg(CallArgs& call, std::string_view command, std::string_view key, T& out) {
+    if constexpr (std::is_same_v<T, Bytes>) {
+        if (auto it = call.bytes.find(key); it != call.bytes.end()) {
+            if (it->second.failure) return wrap_arg_failure(command, key, *it->second.failure);
+            out = std::move(it->second.bytes);
+            return {};
+        }
+    }
+    auto it = call.values.find(key);
+    if (it == call.values.end()) {
+        if constexpr (is_optional<T>::value) {
+            out.reset();
+            return {};
+        } else {
+            return missing_arg(command, key);
+        }
+    }
+    Status status = read_value(*it, out, Source::Argument);
+    if (!status.ok()) return wrap_arg_failure(command, key, status.error());
+    return {};
+}
+
+}  // namespace read_detail
+
+template <class A>
+Result<A> read_args(std::string_view command, std::string_view call_json) {
+    std::vector<std::string_view> byte_keys;
+    for_each_field<A>([&](auto, const auto& f) {
+        using Member = std::remove_cvref_t<decltype(std::declval<A&>().*(f.member))>;
+        if constexpr (std::is_same_v<Member, Bytes>) byte_keys.push_back(f.key);
+    });
+    auto parsed = parse_call_args(call_json, byte_keys);
+    if (!parsed.ok()) return fail("invalid args for command `" + std::string(command) + "`: " + parsed.error());
+    CallArgs& call = parsed.value();
+
+    A out{};
+    Status status;
+    // Arguments in declared order; the first failure is the one reported.
+    for_each_field<A>([&](auto, const auto& f) {
+        if (status.ok()) status = read_detail::read_arg(call, command, f.key, out.*(f.member));
+    });
+    if (!status.ok()) return std::move(status).take_error();
+    return out;
+}
+
+}  // namespace korvelin::records
+
+// Instantiates records::read_args for one arguments record, once, in a .cpp of core/records.
+#define KRV_RECORDS_READ_ARGS(...) \
+    template korvelin::Result<__VA_ARGS__> korvelin::records::read_args<__VA_ARGS__>(std::string_view, std::string_view)

@@ -1,0 +1,50 @@
+#pragma once
+// The user's reference book: own accounts with their contracts, the owner, the
+// counterparties with their alias patterns, and card holders. Built anew from one
+// registry tree (the database's, or a legacy file's) whenever it is needed.
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/regex.hpp"
+#include "base/result.hpp"
+
+namespace korvelin::registry {
+
+struct RegistryContract {
+    std::string bank;
+    std::string number;
+    std::string folder;  // "<банк>/<счёт>", the account's key
+    std::string name;
+    bool archived = false;
+};
+
+struct RegistryAlias {
+    RegexPtr pattern;
+    std::string label;
+};
+
+struct Registry {
+    std::string owner;                                           // empty when none
+    std::map<std::string, RegistryContract, std::less<>> contracts;  // by number as stored
+    std::vector<RegistryAlias> aliases;                          // matching order: longest text first
+    std::vector<std::string> refund_labels;                      // byte order
+    std::vector<std::pair<std::string, std::string>> party_categories;  // (label, category name)
+    std::vector<std::pair<std::string, std::string>> untracked;  // (label, bank), byte order
+    std::map<std::string, std::string, std::less<>> cards;       // tail -> holder label
+
+    // Reads the tree leniently (a missing key or another JSON type is the default);
+    // fails only when an alias does not compile, with that alias's message.
+    static Result<Registry> from_value(const nlohmann::json& tree);
+};
+
+// Every non-overlapping match replaced by `replacement` exactly as written.
+std::string replace_all(const Regex& pattern, std::string_view text, std::string_view replacement);
+// Runs of Unicode white space become one space; the ends are trimmed.
+std::string squeeze_spaces(std::string_view text);
+
+}  // namespace korvelin::registry

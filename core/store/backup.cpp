@@ -1,0 +1,235 @@
+#include "store/backup.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/unicode.hpp"
+#include "store/schema.hpp"
+
+namespace korvelin::store::schema {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ch = std::chrono;
+
+constexpr ch::seconds kCopyBusyTimeout{5};
+constexpr std::size_t kBackupsKept = 10;
+constexpr std::string_view kBackupPrefix = "korvelin-";
+
+fs::path folder_of(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+fs::path version_file(const fs::path& db_path) { return folder_of(db_path) / "app-version"; }
+
+bool metadata_readable(const fs::path& path, bool follow_links = true) {
+    std::error_code ec;
+    if (follow_links)
+        (void)fs::status(path, ec);
+    else
+        (void)fs::symlink_status(path, ec);
+    return !ec;
+}
+
+std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The recorded version, trimmed; the empty text when the file cannot be read as UTF-8.
+std::string recorded_version(const fs::path& db_path) {
+    std::ifstream in(version_file(db_path), std::ios::binary);
+    if (!in) return {};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !unicode::is_valid_utf8(text)) return {};
+    return std::string(unicode::trim(text));
+}
+
+Status write_version_file(const fs::path& db_path, std::string_view running) {
+    const fs::path file = version_file(db_path);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return fail("папка данных: " + ec.message());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("версия приложения: " + errno_text(errno));
+    std::size_t done = 0;
+    while (done < running.size()) {
+        const ssize_t n = ::write(fd, running.data() + done, running.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail("версия приложения: " + errno_text(error));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return fail("версия приложения: " + errno_text(errno));
+    return {};
+}
+
+// "%Y%m%d-%H%M%S" of a local wall-clock time.
+std::string stamp_text(ch::local_seconds now) {
+    const ch::local_days days = ch::floor<ch::days>(now);
+    const Day d{days};
+    const ch::hh_mm_ss time{now - days};
+    return ::fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                         static_cast<unsigned>(d.day()), time.hours().count(), time.minutes().count(),
+                         time.seconds().count());
+}
+
+void fsync_path(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Moves `from` to `to` only when `to` does not exist; errno is left as the reason.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without the flag: a hard link also refuses an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    (void)::unlink(from.c_str());
+    return true;
+}
+
+std::string exists_text(const fs::path& target) {
+    return ::fmt::format("{} уже есть — не перезаписываю", target.string());
+}
+
+// VACUUM INTO a fresh name of our own in the target's folder: a copy cut short never
+// carries a backup's name, and no one else's file is ever written.
+Status copy_through_temp(Connection& db, const fs::path& target) {
+    std::string temp_name = (folder_of(target) / ".korvelin-copy-XXXXXX").string();
+    const int fd = ::mkstemp(temp_name.data());
+    if (fd < 0) return fail("копия базы: " + errno_text(errno));
+    ::close(fd);
+    const fs::path temp(temp_name);
+    auto drop_temp = [&] { (void)::unlink(temp.c_str()); };
+
+    auto stmt = db.prepare("VACUUM INTO ?");
+    if (!stmt || !stmt->bind(1, temp.string()) || !stmt->run()) {
+        Error error = fail("копия базы: " + db.error_text());
+        drop_temp();
+        return error;
+    }
+    // VACUUM INTO does not sync its output: the copy must be on disk before it takes
+    // the backup's name.
+    fsync_path(temp, O_RDONLY);
+    if (!rename_no_replace(temp, target)) {
+        const int error = errno;
+        drop_temp();
+        if (error == EEXIST) return fail(exists_text(target));
+        return fail("копия базы: " + errno_text(error));
+    }
+    fsync_path(folder_of(target), O_RDONLY | O_DIRECTORY);
+    return {};
+}
+
+struct BackupFile {
+    fs::path path;
+    std::optional<fs::file_time_type> modified;  // none when it cannot be read
+};
+
+// Deletes the oldest backups beyond the ten newest. Nothing else in the folder is
+// touched, and a failure here never fails the backup.
+void prune(const fs::path& folder) {
+    std::vector<BackupFile> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_backup_name(it->path())) continue;
+        std::error_code type_ec;
+        if (!fs::is_regular_file(it->symlink_status(type_ec)) || type_ec) continue;
+        std::error_code time_ec;
+        const auto modified = it->last_write_time(time_ec);
+        files.push_back({it->path(), time_ec ? std::nullopt : std::optional(modified)});
+    }
+    if (files.size() <= kBackupsKept) return;
+    std::stable_sort(files.begin(), files.end(),
+                     [](const BackupFile& a, const BackupFile& b) { return a.modified < b.modified; });
+    for (std::size_t i = 0; i + kBackupsKept < files.size(); ++i) {
+        std::error_code remove_ec;
+        fs::remove(files[i].path, remove_ec);
+    }
+}
+
+}  // namespace
+
+Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::string_view running) {
+    const std::string stored = recorded_version(db_path);
+    std::optional<fs::path> written;
+    if (metadata_readable(db_path)) {
+        std::uint64_t schema = 0;
+        {
+            KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
+            KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
+            KRV_TRY(schema, version(db));
+        }
+        if (stored != running || schema < kSchemaVersion) {
+            KRV_TRY(written, backup(db_path, ::fmt::format("before-{}", running)));
+        }
+    }
+    if (stored != running) KRV_CHECK(write_version_file(db_path, running));
+    return written;
+}
+
+std::optional<std::string> previous_app_version(const fs::path& db_path) {
+    std::string stored = recorded_version(db_path);
+    if (stored.empty()) return std::nullopt;
+    return stored;
+}
+
+Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag) {
+    if (!metadata_readable(db_path)) return std::optional<fs::path>();
+    const fs::path folder = folder_of(db_path) / "backups";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("папка копий: " + ec.message());
+    const fs::path target =
+        folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(clock::now_local()));
+    KRV_CHECK(vacuum_into(db_path, target));
+    prune(folder);
+    return std::optional<fs::path>(target);
+}
+
+Status vacuum_into(const fs::path& db_path, const fs::path& target) {
+    if (metadata_readable(target, false)) return fail(exists_text(target));
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return fail("папка копии: " + ec.message());
+    }
+    KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
+    KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
+    return copy_through_temp(db, target);
+}
+
+std::string backup_tag(std::string_view tag) {
+    std::string out;
+    for (char32_t c : unicode::decode(tag)) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.';
+        out += kept ? static_cast<char>(c) : '-';
+    }
+    return out;
+}
+
+bool is_backup_name(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (!name.starts_with(kBackupPrefix)) return false;
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.compare(dot + 1, std::string::npos, "db") == 0;
+}
+
+}  // namespace korvelin::store::schema

@@ -1,0 +1,107 @@
+// What answers the page's commands in a browser test. The page only ever sees the bridge
+// object; behind it stands either the test stand process or, until it is built, a fake.
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+
+export type Reply = { ok: unknown } | { err: string };
+
+export interface Backend {
+  invoke(cmd: string, args: unknown): Promise<Reply>;
+  // Events the backend emits, to be handed to the page.
+  onEvent(handler: (name: string, payload: unknown) => void): void;
+  // Every command received, in order, for tests that count loads.
+  readonly commands: string[];
+  close(): Promise<void>;
+}
+
+// The test stand: one JSON line per call on standard input, one answer line per call on
+// standard output (`{"id":1,"ok":…}` or `{"id":1,"err":"…"}`), events as
+// `{"event":"books-changed","payload":null}` lines in between.
+export function standBackend(command: string, args: string[], env: Record<string, string>): Backend {
+  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+  const waiting = new Map<number, (reply: Reply) => void>();
+  const eventHandlers: Array<(name: string, payload: unknown) => void> = [];
+  const commands: string[] = [];
+  let nextId = 1;
+  let exited = false;
+
+  const fail = (why: string) => {
+    for (const resolve of waiting.values()) resolve({ err: why });
+    waiting.clear();
+  };
+  child.on('exit', (code, signal) => {
+    exited = true;
+    fail(`стенд завершился (${signal ?? code})`);
+  });
+  child.on('error', (e) => {
+    exited = true;
+    fail(`стенд не запустился: ${e.message}`);
+  });
+
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    if (!line.trim()) return;
+    let message: { id?: number; ok?: unknown; err?: unknown; event?: string; payload?: unknown };
+    try {
+      message = JSON.parse(line);
+    } catch {
+      throw new Error(`стенд прислал не JSON: ${line}`);
+    }
+    if (typeof message.event === 'string') {
+      for (const h of eventHandlers) h(message.event, message.payload ?? null);
+      return;
+    }
+    const resolve = message.id === undefined ? undefined : waiting.get(message.id);
+    if (!resolve) throw new Error(`ответ стенда без запроса: ${line}`);
+    waiting.delete(message.id!);
+    resolve('err' in message ? { err: String(message.err) } : { ok: message.ok ?? null });
+  });
+
+  return {
+    commands,
+    invoke(cmd, callArgs) {
+      commands.push(cmd);
+      if (exited) return Promise.resolve({ err: 'стенд не работает' });
+      const id = nextId++;
+      return new Promise<Reply>((resolve) => {
+        waiting.set(id, resolve);
+        child.stdin.write(`${JSON.stringify({ id, cmd, args: callArgs ?? {} })}\n`);
+      });
+    },
+    onEvent(handler) {
+      eventHandlers.push(handler);
+    },
+    close() {
+      if (exited) return Promise.resolve();
+      return new Promise((resolve) => {
+        child.once('exit', () => resolve());
+        child.stdin.end();
+        setTimeout(() => child.kill('SIGTERM'), 2000).unref();
+      });
+    },
+  };
+}
+
+// Until the stand exists: answers `about` like the shell does, refuses the rest.
+export function fakeBackend(): Backend & { emit(name: string, payload: unknown): void } {
+  const handlers: Array<(name: string, payload: unknown) => void> = [];
+  const commands: string[] = [];
+  return {
+    commands,
+    async invoke(cmd) {
+      commands.push(cmd);
+      if (cmd === 'about') {
+        return {
+          ok: { version: '1.22.2', dev: false, data_dir: '~/korvelin', startup_error: null, previous_version: null, banks: [] },
+        };
+      }
+      return { err: `Command ${cmd} not found` };
+    },
+    onEvent(handler) {
+      handlers.push(handler);
+    },
+    emit(name, payload) {
+      for (const h of handlers) h(name, payload);
+    },
+    async close() {},
+  };
+}

@@ -1,0 +1,155 @@
+#include "net/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+using testing::HttpHit;
+using testing::HttpReply;
+using testing::LoopbackServer;
+
+net::Request to(std::string url, std::string extra_ca_file = {}) {
+    net::Request request;
+    request.url = std::move(url);
+    request.extra_ca_file = std::move(extra_ca_file);
+    return request;
+}
+
+HttpReply routes(const HttpHit& hit) {
+    if (hit.path == "/404") return {404, "нет такой страницы"};
+    if (hit.path == "/500") return {500, "сбой"};
+    if (hit.path == "/redirect") return HttpReply::redirect(302, "/elsewhere");
+    if (hit.path == "/empty") return {200, ""};
+    if (hit.path == "/echo") return {200, hit.method + " " + hit.body};
+    return {200, "ok"};
+}
+
+TEST(HttpClient, GetSendsUserAgentAndHeadersAndReturnsBody) {
+    LoopbackServer server(routes);
+    net::Request request;
+    request.url = server.base_url() + "/doc?a=1&b=%2F";
+    request.user_agent = "Mozilla/5.0";
+    request.headers = {{"Authorization", "Bearer секрет"}, {"Accept", "text/xml"}};
+    auto response = net::perform(request);
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "ok");
+    auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].method, "GET");
+    EXPECT_EQ(hits[0].target, "/doc?a=1&b=%2F");
+    EXPECT_EQ(hits[0].user_agent, "Mozilla/5.0");
+    EXPECT_EQ(hits[0].header("authorization"), "Bearer секрет");
+    EXPECT_EQ(hits[0].header("Accept"), "text/xml");
+}
+
+TEST(HttpClient, NoUserAgentUnlessAsked) {
+    LoopbackServer server(routes);
+    auto response = net::perform(to(server.base_url() + "/"));
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(server.hits().at(0).user_agent, "");
+    EXPECT_TRUE(net::curl_user_agent().starts_with("curl/"));
+}
+
+TEST(HttpClient, PostSendsBodyAsIs) {
+    LoopbackServer server(routes);
+    net::Request request = to(server.base_url() + "/echo");
+    request.method = net::Method::Post;
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = R"({"accountId":"2000"})";
+    auto response = net::perform(request);
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->body, R"(POST {"accountId":"2000"})");
+    EXPECT_EQ(server.hits().at(0).header("Content-Type"), "application/json");
+}
+
+TEST(HttpClient, HttpErrorsFailInCurlsOwnWords) {
+    LoopbackServer server(routes);
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    for (Case c : {Case{"/404", "curl: (22) The requested URL returned error: 404"},
+                   Case{"/500", "curl: (22) The requested URL returned error: 500"}}) {
+        auto response = net::perform(to(server.base_url() + c.path));
+        ASSERT_FALSE(response) << c.path;
+        EXPECT_EQ(response.error(), c.error);
+    }
+}
+
+TEST(HttpClient, ErrorStatusIsAnAnswerWhenNotFailing) {
+    LoopbackServer server(routes);
+    net::Request request = to(server.base_url() + "/404");
+    request.fail_on_http_error = false;
+    auto response = net::perform(request);
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->status, 404);
+    EXPECT_EQ(response->body, "нет такой страницы");
+}
+
+TEST(HttpClient, RedirectIsNotFollowed) {
+    LoopbackServer server(routes);
+    auto response = net::perform(to(server.base_url() + "/redirect"));
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->status, 302);
+    EXPECT_EQ(server.targets(), std::vector<std::string>{"/redirect"});
+}
+
+TEST(HttpClient, EmptyBodyIsNoFailure) {
+    LoopbackServer server(routes);
+    auto response = net::perform(to(server.base_url() + "/empty"));
+    ASSERT_TRUE(response) << response.error();
+    EXPECT_EQ(response->body, "");
+}
+
+TEST(HttpClient, RefusedConnectionAndForeignSchemesFail) {
+    int port = 0;
+    {
+        LoopbackServer gone(routes);
+        port = gone.port();
+    }
+    auto refused = net::perform(to("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("curl: (7) ")) << refused.error();
+
+    auto file = net::perform(to("file:///etc/passwd"));
+    ASSERT_FALSE(file);
+    EXPECT_TRUE(file.error().starts_with("curl: (1) ")) << file.error();
+}
+
+TEST(HttpClient, QueryEscapeKeepsOnlyUnreservedCharacters) {
+    EXPECT_EQ(net::query_escape("R01235"), "R01235");
+    EXPECT_EQ(net::query_escape("a-b.c_d~e"), "a-b.c_d~e");
+    EXPECT_EQ(net::query_escape("R01&x=1 #/?"), "R01%26x%3D1%20%23%2F%3F");
+    EXPECT_EQ(net::query_escape("ё"), "%D1%91");
+    EXPECT_EQ(net::query_escape(""), "");
+}
+
+TEST(HttpsClient, TrustedTestCertificateAnswersUntrustedFails) {
+    testing::TempDir dir;
+    auto trusted = testing::make_test_certificate(dir.path(), "trusted");
+    auto stranger = testing::make_test_certificate(dir.path(), "stranger");
+
+    LoopbackServer good(routes, trusted);
+    auto answer = net::perform(to(good.base_url() + "/", trusted.cert.string()));
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->body, "ok");
+
+    LoopbackServer bad(routes, stranger);
+    auto refused = net::perform(to(bad.base_url() + "/", trusted.cert.string()));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("curl: (60) ")) << refused.error();
+    EXPECT_TRUE(bad.hits().empty());
+
+    // Without the extra CA even the test's own certificate is a stranger.
+    auto unknown = net::perform(to(good.base_url() + "/"));
+    ASSERT_FALSE(unknown);
+    EXPECT_TRUE(unknown.error().starts_with("curl: (60) ")) << unknown.error();
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,100 @@
+#include "support/loopback_server.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <strings.h>
+#include <thread>
+
+namespace korvelin::testing {
+
+std::string HttpHit::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+    return {};
+}
+
+HttpReply HttpReply::redirect(int status, std::string location) {
+    HttpReply reply(status, "");
+    reply.location = std::move(location);
+    return reply;
+}
+
+struct LoopbackServer::Impl {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool tls = false;
+    HttpHandler handler;
+    mutable std::mutex mutex;
+    std::vector<HttpHit> hits;
+
+    void serve(const httplib::Request& req, httplib::Response& res) {
+        HttpHit hit;
+        hit.method = req.method;
+        hit.target = req.target;
+        hit.path = req.path;
+        hit.user_agent = req.get_header_value("User-Agent");
+        for (const auto& [key, value] : req.headers) hit.headers.emplace_back(key, value);
+        hit.body = req.body;
+        {
+            std::lock_guard lock(mutex);
+            hits.push_back(hit);
+        }
+        HttpReply reply = handler(hit);
+        res.status = reply.status;
+        if (!reply.location.empty()) res.set_header("Location", reply.location);
+        res.set_content(reply.body, reply.content_type.c_str());
+    }
+};
+
+LoopbackServer::LoopbackServer(HttpHandler handler, std::optional<TlsFiles> tls) : impl_(std::make_unique<Impl>()) {
+    impl_->handler = std::move(handler);
+    impl_->tls = tls.has_value();
+    if (tls) {
+        impl_->server = std::make_unique<httplib::SSLServer>(tls->cert.c_str(), tls->key.c_str());
+    } else {
+        impl_->server = std::make_unique<httplib::Server>();
+    }
+    if (!impl_->server->is_valid()) throw std::runtime_error("loopback server: certificate not usable");
+    Impl* impl = impl_.get();
+    auto route = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res); };
+    impl_->server->Get(".*", route);
+    impl_->server->Post(".*", route);
+    impl_->port = impl_->server->bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) throw std::runtime_error("loopback server: no free port");
+    impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
+    // stop() is lost on a server that is not yet running, so wait for it.
+    while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LoopbackServer::~LoopbackServer() {
+    impl_->server->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::string LoopbackServer::base_url() const {
+    return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+int LoopbackServer::port() const { return impl_->port; }
+
+std::vector<HttpHit> LoopbackServer::hits() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->hits;
+}
+
+std::vector<std::string> LoopbackServer::targets() const {
+    std::vector<std::string> out;
+    for (const HttpHit& hit : hits()) out.push_back(hit.target);
+    return out;
+}
+
+void LoopbackServer::clear_hits() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->hits.clear();
+}
+
+}  // namespace korvelin::testing

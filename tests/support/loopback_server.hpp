@@ -1,0 +1,71 @@
+#pragma once
+// A real HTTP(S) server on 127.0.0.1 for tests, answering every GET and POST through
+// one handler and recording each request. The HTTP library stays inside the .cpp.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvelin::testing {
+
+struct HttpHit {
+    std::string method;
+    std::string target;  // path and query exactly as sent
+    std::string path;    // decoded path without the query
+    std::string user_agent;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The first header of that name (case-insensitive), or empty.
+    std::string header(const std::string& name) const;
+};
+
+struct HttpReply {
+    HttpReply() = default;
+    HttpReply(int status_, std::string body_, std::string content_type_ = "text/plain")
+        : status(status_), body(std::move(body_)), content_type(std::move(content_type_)) {}
+    static HttpReply redirect(int status, std::string location);
+
+    int status = 200;
+    std::string body;
+    std::string content_type = "text/plain";
+    std::string location;  // sent as Location when not empty
+};
+
+using HttpHandler = std::function<HttpReply(const HttpHit&)>;
+
+struct TlsFiles {
+    std::filesystem::path cert;  // PEM certificate (also the CA a client trusts)
+    std::filesystem::path key;   // PEM private key
+};
+
+class LoopbackServer {
+public:
+    // Listens on a free port at once; with `tls`, speaks HTTPS with that certificate.
+    explicit LoopbackServer(HttpHandler handler, std::optional<TlsFiles> tls = std::nullopt);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>".
+    std::string base_url() const;
+    int port() const;
+    // Every request so far, in arrival order.
+    std::vector<HttpHit> hits() const;
+    std::vector<std::string> targets() const;
+    void clear_hits();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A fresh self-signed certificate for 127.0.0.1 and localhost (EC P-256, valid one
+// day, usable as its own CA), written as `<name>.crt` and `<name>.key` under `dir`.
+TlsFiles make_test_certificate(const std::filesystem::path& dir, const std::string& name);
+
+}  // namespace korvelin::testing

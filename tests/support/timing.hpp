@@ -1,0 +1,25 @@
+#pragma once
+// Time bounds in tests: CPU time of the calling thread, so a busy machine does not
+// fail a test while a slow algorithm does; checking builds (debug, sanitizers) run
+// several times slower and get a wider bound.
+#include <chrono>
+#include <ctime>
+
+namespace korvelin::testing {
+
+inline std::chrono::nanoseconds thread_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// `bound` for an optimised build, ten times that for a checking build.
+constexpr std::chrono::nanoseconds cpu_bound(std::chrono::nanoseconds bound) {
+#ifdef NDEBUG
+    return bound;
+#else
+    return bound * 10;
+#endif
+}
+
+}  // namespace korvelin::testing

@@ -1,0 +1,42 @@
+// Bundles the interface into dist/: index.html, one script, one style sheet and the font
+// files, each asset named with a fingerprint of its content.
+import * as esbuild from 'esbuild';
+import { readFile, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = path.join(here, 'dist');
+
+await rm(dist, { recursive: true, force: true });
+
+const result = await esbuild.build({
+  absWorkingDir: here,
+  entryPoints: { index: 'src/main.tsx' },
+  bundle: true,
+  format: 'esm',
+  target: ['es2022', 'chrome110', 'safari16'],
+  minify: true,
+  jsx: 'automatic',
+  jsxImportSource: 'preact',
+  loader: { '.woff2': 'file' },
+  outdir: dist,
+  entryNames: 'assets/[name]-[hash]',
+  assetNames: 'assets/[name]-[hash]',
+  metafile: true,
+  logLevel: 'warning',
+});
+
+const outputs = Object.keys(result.metafile.outputs).map((file) => path.relative(dist, path.resolve(here, file)));
+const pick = (ext) => {
+  const found = outputs.filter((f) => f.startsWith('assets/index-') && f.endsWith(ext));
+  if (found.length !== 1) throw new Error(`expected one ${ext} bundle, got ${found.join(', ') || 'none'}`);
+  return found[0];
+};
+
+const page = (await readFile(path.join(here, 'index.html'), 'utf8'))
+  .replace('./assets/index.js', `./${pick('.js')}`)
+  .replace('./assets/index.css', `./${pick('.css')}`);
+await writeFile(path.join(dist, 'index.html'), page);
+
+console.log(`ui: ${outputs.length + 1} files in dist/`);

@@ -1,0 +1,6 @@
+export { api, type Api } from './api';
+export { call, listen, outsideShellText, type Bridge, type Unlisten } from './bridge';
+export { errorText } from './errorText';
+export { useLoad, type Load } from './useLoad';
+export { BooksProvider, useBooks, type Books } from './books';
+export type * from './records';

@@ -1,0 +1,50 @@
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+
+export interface Load<T> {
+  data: T | undefined;
+  error: unknown;
+  loading: boolean;
+  reload: () => void;
+}
+
+interface LoadState<T> {
+  data: T | undefined;
+  error: unknown;
+  loading: boolean;
+}
+
+// Runs the loader on mount, on every change of `deps` and on `reload`. Answers may come in
+// any order: only the newest request may land, and a failure keeps the last good data.
+// The loader itself is not a dependency: what it fetches must show in `deps`.
+export function useLoad<T>(loader: () => Promise<T>, deps: ReadonlyArray<unknown>): Load<T> {
+  const [state, setState] = useState<LoadState<T>>({ data: undefined, error: null, loading: true });
+  const [reloads, setReloads] = useState(0);
+  const newest = useRef(0);
+  const current = useRef(loader);
+  current.current = loader;
+
+  useEffect(() => {
+    const request = ++newest.current;
+    setState((s) => (s.loading ? s : { ...s, loading: true }));
+    let pending: Promise<T>;
+    try {
+      pending = current.current();
+    } catch (e) {
+      pending = Promise.reject(e);
+    }
+    pending.then(
+      (data) => {
+        if (request === newest.current) setState({ data, error: null, loading: false });
+      },
+      (error: unknown) => {
+        if (request === newest.current) setState((s) => ({ data: s.data, error, loading: false }));
+      },
+    );
+  }, [...deps, reloads]);
+
+  // After unmount nothing may land.
+  useEffect(() => () => void ++newest.current, []);
+
+  const reload = useCallback(() => setReloads((n) => n + 1), []);
+  return { ...state, reload };
+}

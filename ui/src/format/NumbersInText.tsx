@@ -1,0 +1,26 @@
+import type { ComponentChildren } from 'preact';
+
+// A signed digit, then digits and the separators that sit inside figures, ending on a
+// digit; or a lone signed digit; either may carry a unit.
+const figure = /[+\u2212-]?\d(?:[\d\u00a0 .,:/\u2013]*\d)?(?:\u00a0?[₽$€¥₸%])?/g;
+
+export function splitFigures(text: string): Array<{ text: string; figure: boolean }> {
+  const out: Array<{ text: string; figure: boolean }> = [];
+  let last = 0;
+  for (const m of text.matchAll(figure)) {
+    const at = m.index ?? 0;
+    if (at > last) out.push({ text: text.slice(last, at), figure: false });
+    out.push({ text: m[0], figure: true });
+    last = at + m[0].length;
+  }
+  if (last < text.length) out.push({ text: text.slice(last), figure: false });
+  return out;
+}
+
+// Marks every figure in a text, so that private mode hides numbers inside explanations.
+export function NumbersInText({ text }: { text: string }) {
+  const pieces: ComponentChildren[] = splitFigures(text).map((p, i) =>
+    p.figure ? <span key={i} class="num">{p.text}</span> : p.text,
+  );
+  return <>{pieces}</>;
+}

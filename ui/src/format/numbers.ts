@@ -1,0 +1,33 @@
+// Counts and axis figures.
+import { MINUS, NBSP } from './names';
+
+// Russian plural forms: 1, 21, 101 take one; 2–4, 22–24 take few; the rest many.
+export function plural(n: number, one: string, few: string, many: string): string {
+  const abs = Math.abs(Math.trunc(n));
+  const r10 = abs % 10;
+  const r100 = abs % 100;
+  if (r10 === 1 && r100 !== 11) return one;
+  if (r10 >= 2 && r10 <= 4 && (r100 < 10 || r100 >= 20)) return few;
+  return many;
+}
+
+// Rounds half up on the magnitude; the caller puts the sign in front.
+function roundedTenths(a: number, unit: number): number {
+  return Math.floor(a / (unit / 10) + 0.5);
+}
+
+export function compactNumber(n: number): string {
+  const a = Math.abs(n);
+  const sign = n < 0 ? MINUS : '';
+  if (a >= 1_000_000) {
+    if (a < 10_000_000) {
+      const tenths = roundedTenths(a, 1_000_000);
+      const whole = Math.floor(tenths / 10);
+      const rest = tenths % 10;
+      return `${sign}${whole}${rest ? `,${rest}` : ''}${NBSP}млн`;
+    }
+    return `${sign}${Math.floor(a / 1_000_000 + 0.5)}${NBSP}млн`;
+  }
+  if (a >= 1_000) return `${sign}${Math.floor(a / 1_000 + 0.5)}${NBSP}тыс`;
+  return `${sign}${Math.floor(a + 0.5)}`;
+}

@@ -1,0 +1,6 @@
+import { render } from 'preact';
+import './theme/theme.css';
+import { App } from './app/App';
+
+const root = document.getElementById('root');
+if (root) render(<App />, root);

@@ -1,0 +1,19 @@
+// Browser tests of the built page (run `npm run build` first).
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+export default defineConfig({
+  // The tests live in tests/e2e/ of the repository and use this package's modules.
+  resolve: { alias: { 'playwright-core': path.join(here, 'node_modules/playwright-core/index.mjs') } },
+  test: {
+    dir: path.join(here, '../tests/e2e'),
+    include: ['**/*.test.ts'],
+    environment: 'node',
+    fileParallelism: false,
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
+});
