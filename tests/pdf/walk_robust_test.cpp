@@ -1,5 +1,7 @@
 // Hostile statements: small files that stand for enormous work end quickly with the
 // bound they passed, and nothing of the document is returned.
+#include <time.h>
+
 #include <gtest/gtest.h>
 
 #include <qpdf/Pl_Buffer.hh>
@@ -20,6 +22,14 @@ namespace {
 
 using korvelin::testing::PdfObjects;
 using korvelin::testing::WalkPdf;
+
+// CPU time of this thread (the reader decodes on it): a busy machine must not fail the
+// test, a slow extraction must.
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 // 1 GiB of spaces, deflated (about a megabyte).
 const std::string& deflated_gibibyte() {
@@ -124,16 +134,13 @@ TEST(PdfWalkRobust, HostileFilesEndQuicklyWithTheirBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = c.make();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = thread_cpu_time();
         auto lines = extract_lines_from_bytes(bytes, "hostile.pdf", {std::nullopt});
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(thread_cpu_time() - start);
         ASSERT_FALSE(lines.ok());
         EXPECT_EQ(lines.error(), "PDF не открывается: hostile.pdf: " + c.reason);
         EXPECT_LT(elapsed, std::chrono::seconds(2));
-        ::testing::Test::RecordProperty(c.name, static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-        std::cout << c.name << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
-                  << " ms\n";
+        ::testing::Test::RecordProperty(c.name, static_cast<int>(elapsed.count()));
     }
 }
 
