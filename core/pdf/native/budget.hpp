@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxDecodedStream = std::size_t{256} << 20;
 // a font and decoding data. An ordinary statement page needs a few tens of thousands.
 inline constexpr std::size_t kPageOperations = 1'000'000;
 inline constexpr std::size_t kDocumentOperations = 20'000'000;
-inline constexpr std::size_t kFormDrawWeight = 64;
+inline constexpr std::size_t kFormDrawWeight = 256;
 inline constexpr std::size_t kFontBuildWeight = 64;
 inline constexpr std::size_t kDecodedBytesPerOperation = 64;
 
