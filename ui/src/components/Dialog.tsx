@@ -1,6 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { createPortal } from 'preact/compat';
-import { useEffect, useId, useLayoutEffect, useRef } from 'preact/hooks';
+import { useId, useLayoutEffect, useRef } from 'preact/hooks';
 import { Button } from './Button';
 
 export interface DialogProps {
@@ -23,11 +22,10 @@ function tabStops(box: HTMLElement): HTMLElement[] {
 // back to where it came from when it closes.
 export function Dialog({ open, onOpenChange, title, description, children }: DialogProps) {
   if (!open) return null;
-  return createPortal(
+  return (
     <DialogBox onClose={() => onOpenChange(false)} title={title} description={description}>
       {children}
-    </DialogBox>,
-    document.body,
+    </DialogBox>
   );
 }
 
@@ -38,51 +36,46 @@ interface BoxProps {
   children?: ComponentChildren;
 }
 
+// A native modal dialog stands in the top layer over the whole window and makes the rest
+// of the page inert; the layer itself is the dimmed backdrop, the box sits in it.
 function DialogBox({ onClose, title, description, children }: BoxProps) {
+  const layer = useRef<HTMLDialogElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const descriptionId = useId();
-  const close = useRef(onClose);
-  close.current = onClose;
 
   useLayoutEffect(() => {
     const opener = document.activeElement as HTMLElement | null;
+    const dialog = layer.current!;
+    try {
+      dialog.showModal();
+    } catch {
+      dialog.setAttribute('open', '');
+    }
     const el = box.current!;
     (el.querySelector<HTMLElement>(firstFocus) ?? el).focus();
-
-    // Focus that wanders out (a click on the page behind, a script) is brought back.
-    const onFocusIn = (e: FocusEvent) => {
-      if (e.target instanceof Node && !el.contains(e.target)) (tabStops(el)[0] ?? el).focus();
-    };
-    document.addEventListener('focusin', onFocusIn);
     return () => {
-      document.removeEventListener('focusin', onFocusIn);
+      if (dialog.open) dialog.close();
       if (opener && opener.isConnected) opener.focus();
     };
   }, []);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && !e.defaultPrevented) {
-        e.preventDefault();
-        close.current();
-      }
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, []);
-
   const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key !== 'Tab') return;
-    const stops = tabStops(box.current!);
-    if (stops.length === 0) {
+    if (e.key === 'Escape') {
+      // Something inside (an edit field giving up) may have taken the key already.
+      const handled = e.defaultPrevented;
       e.preventDefault();
+      if (!handled) onClose();
       return;
     }
-    const first = stops[0]!;
-    const last = stops[stops.length - 1]!;
+    if (e.key !== 'Tab') return;
+    const stops = tabStops(box.current!);
+    const first = stops[0];
+    const last = stops[stops.length - 1];
     const at = document.activeElement;
-    if (e.shiftKey && (at === first || at === box.current)) {
+    if (!first || !last) {
+      e.preventDefault();
+    } else if (e.shiftKey && (at === first || at === box.current)) {
       e.preventDefault();
       last.focus();
     } else if (!e.shiftKey && at === last) {
@@ -92,31 +85,27 @@ function DialogBox({ onClose, title, description, children }: BoxProps) {
   };
 
   return (
-    <div
-      class="dialog-scrim"
+    <dialog
+      ref={layer}
+      class="dialog-layer"
+      aria-labelledby={titleId}
+      aria-describedby={description === undefined ? undefined : descriptionId}
+      onCancel={(e) => e.preventDefault()}
+      onKeyDown={onKeyDown}
       onMouseDown={(e) => {
-        if (e.target === e.currentTarget) close.current();
+        if (e.target === e.currentTarget) onClose();
       }}
     >
-      <div
-        ref={box}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        aria-describedby={description === undefined ? undefined : descriptionId}
-        tabIndex={-1}
-        class="dialog"
-        onKeyDown={onKeyDown}
-      >
+      <div ref={box} tabIndex={-1} class="dialog">
         <div class="dialog-head">
           <div class="dialog-titles">
             <h2 id={titleId} class="dialog-title">{title}</h2>
             {description !== undefined && <p id={descriptionId} class="dialog-description">{description}</p>}
           </div>
-          <Button variant="ghost" size="icon" icon="x" aria-label="Закрыть" title="Закрыть" onClick={() => close.current()} />
+          <Button variant="ghost" size="icon" icon="x" aria-label="Закрыть" title="Закрыть" onClick={onClose} />
         </div>
         {children}
       </div>
-    </div>
+    </dialog>
   );
 }

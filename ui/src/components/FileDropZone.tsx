@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { Button } from './Button';
 import { cx } from './cx';
 import { Icon } from './icons';
@@ -13,44 +13,60 @@ export interface FileDropZoneProps {
   action?: string;
 }
 
+function carriesFiles(e: DragEvent): boolean {
+  return [...(e.dataTransfer?.types ?? [])].includes('Files');
+}
+
 export function FileDropZone({ accept, onFiles, busy = false, title, hint, action = 'Выбрать файлы' }: FileDropZoneProps) {
   const [over, setOver] = useState(false);
+  const zone = useRef<HTMLDivElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const latest = useRef({ busy, onFiles });
+  latest.current = { busy, onFiles };
 
-  const deliver = (list: FileList | null | undefined) => {
-    const files = list ? [...list] : [];
-    if (files.length > 0) onFiles(files);
+  const deliver = (list: FileList | ArrayLike<File> | null | undefined) => {
+    const files = list ? Array.from(list) : [];
+    if (files.length > 0 && !latest.current.busy) latest.current.onFiles(files);
   };
   const choose = () => {
     if (!busy) chooser.current?.click();
   };
-  const carriesFiles = (e: DragEvent) => e.dataTransfer?.types.includes('Files') ?? false;
+
+  useEffect(() => {
+    const el = zone.current!;
+    const onEnter = (e: DragEvent) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      setOver(true);
+    };
+    const onOver = (e: DragEvent) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = latest.current.busy ? 'none' : 'copy';
+    };
+    const onLeave = (e: DragEvent) => {
+      if (!(e.relatedTarget instanceof Node && el.contains(e.relatedTarget))) setOver(false);
+    };
+    const onDrop = (e: DragEvent) => {
+      e.preventDefault();
+      setOver(false);
+      deliver(e.dataTransfer?.files);
+    };
+    const pairs = [['dragenter', onEnter], ['dragover', onOver], ['dragleave', onLeave], ['drop', onDrop]] as const;
+    for (const [name, f] of pairs) el.addEventListener(name, f);
+    return () => {
+      for (const [name, f] of pairs) el.removeEventListener(name, f);
+    };
+  }, []);
 
   return (
     <div
+      ref={zone}
       class={cx('dropzone', over && 'dropzone-over', busy && 'dropzone-busy')}
       aria-busy={busy}
       onClick={(e) => {
         // The button opens the chooser itself.
         if (!(e.target instanceof Element && e.target.closest('button'))) choose();
-      }}
-      onDragEnter={(e) => {
-        if (!carriesFiles(e)) return;
-        e.preventDefault();
-        setOver(true);
-      }}
-      onDragOver={(e) => {
-        if (!carriesFiles(e)) return;
-        e.preventDefault();
-        if (e.dataTransfer) e.dataTransfer.dropEffect = busy ? 'none' : 'copy';
-      }}
-      onDragLeave={(e) => {
-        if (!(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget))) setOver(false);
-      }}
-      onDrop={(e) => {
-        e.preventDefault();
-        setOver(false);
-        if (!busy) deliver(e.dataTransfer?.files);
       }}
     >
       <Icon name="upload" size={16} class="dropzone-icon" />
@@ -65,7 +81,7 @@ export function FileDropZone({ accept, onFiles, busy = false, title, hint, actio
         hidden
         onChange={(e) => {
           const input = e.currentTarget;
-          if (!busy) deliver(input.files);
+          deliver(input.files);
           // Cleared, so that choosing the same file again is a change too.
           input.value = '';
         }}

@@ -18,20 +18,23 @@ export function InlineEdit({ value, onSave, children, label = 'Изменить'
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const input = useRef<HTMLInputElement>(null);
-  // Enter disables the input, which blurs it: one save per attempt.
+  // Enter disables the input, which can blur it, and a removed input may report a late
+  // blur: one save per attempt, none after editing ended.
   const pending = useRef(false);
+  const open = useRef(false);
 
   useEffect(() => {
     if (editing) input.current?.focus();
   }, [editing]);
 
   const stop = () => {
+    open.current = false;
     setEditing(false);
     setError(null);
   };
 
   const save = async () => {
-    if (pending.current) return;
+    if (pending.current || !open.current) return;
     const next = text.trim();
     if (next === '' || next === value) return stop();
     pending.current = true;
@@ -61,6 +64,7 @@ export function InlineEdit({ value, onSave, children, label = 'Изменить'
           onClick={() => {
             setText(value);
             setError(null);
+            open.current = true;
             setEditing(true);
           }}
         />

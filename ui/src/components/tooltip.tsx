@@ -1,6 +1,5 @@
 // Hover hints: `Tooltip` around any element and `Hint`, the explanation behind an info button.
 import { createContext, type ComponentChildren, type RefObject } from 'preact';
-import { createPortal } from 'preact/compat';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { NumbersInText } from '../format';
 import { Icon } from './icons';
@@ -89,17 +88,25 @@ interface TipBoxProps {
 function TipBox({ anchor, side, title, text, boxRef }: TipBoxProps) {
   const own = useRef<HTMLDivElement>(null);
   const box = boxRef ?? own;
+  // Shown as a popover, so that it stands above everything and no scrolling box or
+  // container around the anchor can cut or shift it; removing it hides it.
+  useLayoutEffect(() => {
+    try {
+      box.current?.showPopover?.();
+    } catch {
+      // Without popovers it is an ordinary fixed box.
+    }
+  }, []);
   useLayoutEffect(() => {
     if (anchor.current && box.current) place(anchor.current, box.current, side);
   });
   const body = typeof text === 'string' ? <NumbersInText text={text} /> : text;
   const titled = title !== undefined && title !== null && title !== '';
-  return createPortal(
-    <div ref={box} role="tooltip" class={titled ? 'tip tip-titled' : 'tip'} data-side={side}>
+  return (
+    <div ref={box} popover="manual" role="tooltip" class={titled ? 'tip tip-titled' : 'tip'} data-side={side}>
       {titled && <div class="tip-title">{title}</div>}
       <div class="tip-text">{body}</div>
-    </div>,
-    document.body,
+    </div>
   );
 }
 
