@@ -1,7 +1,7 @@
 // Hover hints: `Tooltip` around any element and `Hint`, the explanation behind an info button.
 import { createContext, type ComponentChildren, type RefObject } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { NumbersInText } from '../format';
+import { NumbersInText } from '../format/NumbersInText';
 import { Icon } from './icons';
 
 export type Side = 'top' | 'right' | 'bottom' | 'left';

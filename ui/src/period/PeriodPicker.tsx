@@ -2,7 +2,7 @@ import { useRef, useState } from 'preact/hooks';
 import { api, useBooks, useLoad } from '../client';
 import { Button } from '../components/Button';
 import { SegmentedControl, type Choice } from '../components/SegmentedControl';
-import type { Period } from '../format';
+import type { Period } from '../format/days';
 import { currentPayout, isCalendarKind, periodOf, pickerCaption, shiftPayout, shiftPeriod } from './periods';
 
 type Kind = Period['kind'];

@@ -1,7 +1,7 @@
 // Calendar periods and salary periods, stepped by the picker's arrows. A period never
 // ends after today.
 import type { PayPeriod } from '../client';
-import { dayMonth, periodLabel, rangeLabel, type Period } from '../format';
+import { dayMonth, periodLabel, rangeLabel, type Period } from '../format/days';
 
 export type CalendarKind = 'month' | 'quarter' | 'year';
 
