@@ -104,3 +104,45 @@ describe('SidePanel', () => {
     expect(await handle.getAttribute('aria-valuenow')).toBe('340');
   });
 });
+
+describe('Dialog and Hint', () => {
+  it('traps the focus in the dialog and gives it back to the opener', async () => {
+    const o = await openComponents();
+    const opener = o.page.getByRole('button', { name: 'Новый договор' });
+    await opener.focus();
+    await o.page.keyboard.press('Enter');
+    const dialog = o.page.getByRole('dialog', { name: 'Новый договор' });
+    await dialog.waitFor();
+    expect(await o.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Название');
+    const focused = async () => o.page.evaluate(() => document.activeElement?.textContent || document.activeElement?.getAttribute('aria-label'));
+    await o.page.keyboard.press('Tab');
+    expect(await focused()).toBe('Сохранить');
+    await o.page.keyboard.press('Tab');
+    expect(await focused()).toBe('Закрыть');
+    await o.page.keyboard.press('Shift+Tab');
+    expect(await focused()).toBe('Сохранить');
+
+    await o.page.keyboard.press('Escape');
+    expect(await dialog.count()).toBe(0);
+    expect(await o.page.evaluate(() => document.activeElement?.textContent)).toBe('Новый договор');
+  });
+
+  it('shows a pinned hint next to its button, above the main area', async () => {
+    const o = await openComponents();
+    // Without the side panel over it.
+    await o.page.getByRole('button', { name: 'Закрыть' }).click();
+    const button = o.page.getByRole('button', { name: 'Остаток' });
+    await button.click();
+    const tip = o.page.getByRole('tooltip');
+    await tip.waitFor();
+    expect(await tip.textContent()).toBe('ОстатокНа 1 мая: 12 500,00 ₽');
+    const [b, t] = [await button.boundingBox(), await tip.boundingBox()];
+    // Above the button, 6 px away, centred on it.
+    expect(Math.round(t!.y + t!.height)).toBe(Math.round(b!.y - 6));
+    expect(Math.abs(t!.x + t!.width / 2 - (b!.x + b!.width / 2))).toBeLessThan(1.5);
+    expect(await tip.locator('.num').count()).toBe(2);
+
+    await o.page.mouse.click(5, 5);
+    expect(await tip.count()).toBe(0);
+  });
+});

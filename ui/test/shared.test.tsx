@@ -1,7 +1,9 @@
 import { useState } from 'preact/hooks';
+import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, Dialog, FileDropZone, Hint, InlineEdit, SegmentedControl, useStoredFlag, useStoredWidth,
+  ConfirmButton, Dialog, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, useStoredFlag,
+  useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
 
@@ -327,5 +329,45 @@ describe('stored values', () => {
     localStorage.clear();
     await mount(<Flag initial />);
     expect(flag[0]).toBe(true);
+  });
+});
+
+describe('focusRow', () => {
+  it('focuses the row with that id on the next frame and scrolls only as far as needed', async () => {
+    const root = await mount(
+      <div>
+        <ListRow rowId="op-1" title="Кофе" />
+        <ListRow rowId={'op-"2"'} title="Чай" selected />
+      </div>,
+    );
+    const row = root.querySelector<HTMLElement>('.list-row-selected')!;
+    const scrolled = vi.spyOn(row, 'scrollIntoView');
+    focusRow('op-"2"');
+    expect(document.activeElement).not.toBe(row);
+    await new Promise((r) => requestAnimationFrame(r));
+    expect(document.activeElement).toBe(row);
+    expect(scrolled).toHaveBeenCalledWith({ block: 'nearest', inline: 'nearest' });
+  });
+});
+
+describe('useDebounced', () => {
+  it('follows the input once it stayed unchanged for the delay', async () => {
+    vi.useFakeTimers();
+    let shown = '';
+    let setText: (t: string) => void = () => undefined;
+    function Search() {
+      const [text, set] = useState('');
+      setText = set;
+      shown = useDebounced(text);
+      return null;
+    }
+    await mount(<Search />);
+    for (const t of ['к', 'ко', 'коф']) {
+      await act(() => setText(t));
+      await act(() => void vi.advanceTimersByTime(200));
+    }
+    expect(shown).toBe('');
+    await act(() => void vi.advanceTimersByTime(50));
+    expect(shown).toBe('коф');
   });
 });

@@ -18,7 +18,7 @@ export interface ListRowProps {
 
 export function ListRow({ rowId, title, subtitle, icon, value, note, selected = false, onClick }: ListRowProps) {
   return (
-    <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} aria-pressed={selected} onClick={onClick}>
+    <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} onClick={onClick}>
       {icon !== undefined && <span class="list-row-icon">{icon}</span>}
       <span class="list-row-main">
         <span class="list-row-title">{title}</span>

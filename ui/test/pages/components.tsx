@@ -3,7 +3,7 @@
 import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import '../../src/theme/theme.css';
-import { Badge, Button, Input, PanelRow, SidePanel } from '../../src/components';
+import { Badge, Button, Dialog, Hint, Input, PanelRow, SidePanel } from '../../src/components';
 
 function SidePanelFixture() {
   const [open, setOpen] = useState(true);
@@ -11,6 +11,10 @@ function SidePanelFixture() {
     <div id="area" class="area" style={{ width: '700px', height: '480px', display: 'flex', border: '1px solid var(--line)' }}>
       <div style={{ flex: 1, padding: '16px' }}>
         <Button id="reopen" onClick={() => setOpen(true)}>Подробности</Button>
+        <div style={{ marginTop: '120px' }}>
+          Остаток <Hint title="Остаток" text="На 1 мая: 12 500,00 ₽" />
+        </div>
+        <DialogFixture />
       </div>
       {open && (
         <SidePanel
@@ -23,6 +27,20 @@ function SidePanelFixture() {
         </SidePanel>
       )}
     </div>
+  );
+}
+
+function DialogFixture() {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <Button onClick={() => setOpen(true)}>Новый договор</Button>
+      <Dialog open={open} onOpenChange={setOpen} title="Новый договор" description="Счёт для выписки">
+        <Input aria-label="Номер" disabled />
+        <Input aria-label="Название" />
+        <Button variant="primary">Сохранить</Button>
+      </Dialog>
+    </>
   );
 }
 
