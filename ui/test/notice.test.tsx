@@ -49,6 +49,14 @@ async function pass(ms: number) {
   await flush();
 }
 
+// The notice on screen stays exactly `ms` more milliseconds.
+async function staysFor(ms: number) {
+  await pass(ms - 1);
+  expect(notice()).not.toBeNull();
+  await pass(1);
+  expect(notice()).toBeNull();
+}
+
 // The backend: every edit answers with its inverse, named after it.
 function answerEdits(inverse: (edit: Edit) => Edit | null, undoFails?: string) {
   bridge.state.answer = (cmd, args) => {
@@ -79,10 +87,7 @@ describe('notice after a registry edit', () => {
     expect(strip().getAttribute('aria-live')).toBe('polite');
     expect(notice()?.textContent).toContain('Карта удалена');
     expect(undoButton()).toBeDefined();
-    await pass(7999);
-    expect(notice()).not.toBeNull();
-    await pass(1);
-    expect(notice()).toBeNull();
+    await staysFor(8000);
   });
 
   it('pauses while the pointer rests on it and resumes with the time left', async () => {
@@ -95,10 +100,7 @@ describe('notice after a registry edit', () => {
     await pass(20000);
     expect(notice()).not.toBeNull();
     await leave(notice());
-    await pass(4999);
-    expect(notice()).not.toBeNull();
-    await pass(1);
-    expect(notice()).toBeNull();
+    await staysFor(5000);
   });
 
   it('pauses while the focus is inside', async () => {
@@ -141,10 +143,7 @@ describe('notice after a registry edit', () => {
     await flush();
     expect(notice()?.textContent).toContain('Предложение отклонено');
     expect(undoButton()).toBeUndefined();
-    await pass(4999);
-    expect(notice()).not.toBeNull();
-    await pass(1);
-    expect(notice()).toBeNull();
+    await staysFor(5000);
   });
 
   it('shows nothing for an edit without a notice text, and passes a failure on', async () => {
@@ -172,10 +171,7 @@ describe('undo', () => {
     expect(notice()?.className).not.toContain('notice-critical');
     expect(undoButton()).toBeUndefined();
     expect(overviews()).toBe(before + 1);
-    await pass(4999);
-    expect(notice()).not.toBeNull();
-    await pass(1);
-    expect(notice()).toBeNull();
+    await staysFor(5000);
   });
 
   it('says "Не отменено" with the reason in red for 10 s, and still reloads', async () => {
@@ -188,10 +184,7 @@ describe('undo', () => {
     expect(notice()?.textContent).toContain('Не отменено · правило уже удалено');
     expect(notice()?.className).toContain('notice-critical');
     expect(overviews()).toBe(before + 1);
-    await pass(9999);
-    expect(notice()).not.toBeNull();
-    await pass(1);
-    expect(notice()).toBeNull();
+    await staysFor(10000);
   });
 
   it('hides the notice at once while the undo runs', async () => {

@@ -23,6 +23,34 @@ export const noPayoutsText = 'Зарплат не найдено: отметьт
 
 const isDay = (text: string) => /^\d{4}-\d{2}-\d{2}$/.test(text);
 
+interface DayInputProps {
+  label: string;
+  value: string;
+  min?: string;
+  max: string;
+  onDay: (day: string) => void;
+}
+
+// Takes a change only when the field holds a day within its bounds; a cleared or
+// out-of-range field goes back to the day it held.
+function DayInput({ label, value, min, max, onDay }: DayInputProps) {
+  return (
+    <input
+      type="date"
+      class="input period-date"
+      aria-label={label}
+      value={value}
+      min={min}
+      max={max}
+      onChange={(e) => {
+        const day = e.currentTarget.value;
+        if (isDay(day) && (min === undefined || day >= min) && day <= max) onDay(day);
+        else e.currentTarget.value = value;
+      }}
+    />
+  );
+}
+
 export interface PeriodPickerProps {
   value: Period;
   onChange: (period: Period) => void;
@@ -63,32 +91,9 @@ export function PeriodPicker({ value, onChange, today }: PeriodPickerProps) {
       {value.kind === 'custom' ? (
         <div class="period-dates">
           <span>с</span>
-          <input
-            type="date"
-            class="input period-date"
-            aria-label="Первый день"
-            value={value.start}
-            max={value.end}
-            onChange={(e) => {
-              const start = e.currentTarget.value;
-              if (isDay(start) && start <= value.end) onChange({ ...value, start });
-              else e.currentTarget.value = value.start;
-            }}
-          />
+          <DayInput label="Первый день" value={value.start} max={value.end} onDay={(start) => onChange({ ...value, start })} />
           <span>по</span>
-          <input
-            type="date"
-            class="input period-date"
-            aria-label="Последний день"
-            value={value.end}
-            min={value.start}
-            max={today}
-            onChange={(e) => {
-              const end = e.currentTarget.value;
-              if (isDay(end) && end >= value.start && end <= today) onChange({ ...value, end });
-              else e.currentTarget.value = value.end;
-            }}
-          />
+          <DayInput label="Последний день" value={value.end} min={value.start} max={today} onDay={(end) => onChange({ ...value, end })} />
         </div>
       ) : (
         <div class="period-steps">
