@@ -2,7 +2,7 @@ import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, Dialog, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, useStoredFlag,
+  ConfirmButton, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, useStoredFlag,
   useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
@@ -369,5 +369,27 @@ describe('useDebounced', () => {
     expect(shown).toBe('');
     await act(() => void vi.advanceTimersByTime(50));
     expect(shown).toBe('коф');
+  });
+});
+
+describe('Field', () => {
+  it('wraps the control in its label, or ties them by id when there is a hint', async () => {
+    const plain = await mount(<Field label="Сумма"><input /></Field>);
+    expect(plain.querySelector('label input')).not.toBeNull();
+
+    const hinted = await mount(
+      <div>
+        <Field label="Шаблон" hint="Часть описания операции"><input /></Field>
+        <Field label={<b>Счёт</b>} hint="Куда пришли деньги"><select id="account" /></Field>
+      </div>,
+    );
+    const [first, second] = [...hinted.querySelectorAll('.field')];
+    const input = first!.querySelector('input')!;
+    expect(input.id).not.toBe('');
+    expect(first!.querySelector('label')!.htmlFor).toBe(input.id);
+    expect(first!.querySelector('label input')).toBeNull();
+    expect(byLabel(first!, 'Шаблон')?.tagName).toBe('BUTTON');
+    expect(second!.querySelector('label')!.htmlFor).toBe('account');
+    expect(byLabel(second!, 'Пояснение')?.tagName).toBe('BUTTON');
   });
 });
