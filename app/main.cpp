@@ -22,8 +22,9 @@ int main() {
     using namespace korvelin;
     main::start_up(stderr);
 
-    // Lives until the process ends: commands may still hold it when the window closes.
-    auto* state = new state::AppState();
+    // Lives until the process ends, never destroyed: commands may still hold it when the
+    // window closes.
+    static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
     options.router = main::router_for(commands::App{.state = state, .emit = shell::emit});

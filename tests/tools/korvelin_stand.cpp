@@ -78,7 +78,7 @@ int main() {
     }
     main::start_up(stderr);
 
-    auto* state = new state::AppState();
+    static auto* const state = new state::AppState();
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
