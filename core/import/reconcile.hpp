@@ -1,0 +1,15 @@
+#pragma once
+// A statement is taken only when its operations add up, to the kopeck, to the totals
+// the bank printed on it.
+#include <string>
+#include <vector>
+
+#include "store/import/statement.hpp"
+
+namespace korvelin::import {
+
+// Every disagreement, in the order count, expense, income, balance (after the text for
+// a statement with nothing to compare); empty when all agree. Never fails.
+std::vector<std::string> reconcile_totals(const store::import::Statement& statement);
+
+}  // namespace korvelin::import

@@ -1,0 +1,153 @@
+#include "parsers/common.hpp"
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include <cmath>
+
+#include "base/unicode.hpp"
+#include "store/kopecks.hpp"
+
+namespace korvelin::parsers::common {
+namespace {
+
+// Separators other than the plain space, controls, format characters, private use
+// and unassigned code points do not show as themselves.
+bool is_printable(char32_t c) {
+    if (c == U' ') return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR: return false;
+        default: return true;
+    }
+}
+
+const Regex& date_shape() {
+    static const RegexPtr re = regex::compile_static(R"(^\d\d\.\d\d\.\d{4}$)");
+    return *re;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char32_t c : unicode::decode(text)) {
+        switch (c) {
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (is_printable(c)) {
+                    unicode::append_utf8(out, c);
+                } else {
+                    out += ::fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+Result<Day> parse_date(std::string_view text) {
+    auto d = day::parse(unicode::trim(text), DayForm::Dotted);
+    if (!d) return fail(::fmt::format("не дата {}: {}", quoted(text), d.error()));
+    return *d;
+}
+
+Result<Decimal> parse_amount(std::string_view text) {
+    std::string kept;
+    bool has_point = false;
+    for (char32_t c : unicode::decode(text)) {
+        if (c == U'\u2013' || c == U'\u2212') c = U'-';
+        if ((c >= U'0' && c <= U'9') || c == U'+' || c == U'-' || c == U',' || c == U'.') {
+            has_point = has_point || c == U'.';
+            kept += static_cast<char>(c);
+        }
+    }
+    std::string plain;
+    for (char c : kept) {
+        if (c != ',') {
+            plain += c;
+        } else if (!has_point) {
+            plain += '.';  // a lone comma is the decimal separator
+        }  // else commas group thousands
+    }
+    std::string_view rest = plain;
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+
+    auto number = Decimal::parse(rest);
+    if (!number) return fail(::fmt::format("не сумма {}: {}", quoted(text), number.error()));
+    const Decimal money = round_money(*number);
+    if (money != *number) return fail("больше двух знаков после запятой: " + quoted(text));
+    auto kopecks = store::to_kopecks(money);
+    if (!kopecks) return fail(::fmt::format("не сумма {}: {}", quoted(text), kopecks.error()));
+    return money;
+}
+
+Decimal round_money(const Decimal& value) {
+    const Decimal rounded = value.round_dp(2);
+    auto two_places = rounded.rescale(2);
+    // Only a value past about 10^26 cannot carry two places; it keeps fewer.
+    return two_places ? *two_places : rounded;
+}
+
+Result<std::pair<Day, Day>> parse_period(const Regex& pattern, std::string_view text) {
+    auto m = regex::find(pattern, text);
+    if (!m) return fail("нет периода в " + quoted(text));
+    KRV_TRY(Day from, parse_date(m->group(text, 1).value_or("")));
+    KRV_TRY(Day to, parse_date(m->group(text, 2).value_or("")));
+    return std::pair{from, to};
+}
+
+bool is_date(std::string_view text) { return regex::is_match(date_shape(), text); }
+
+std::optional<std::string> label_value(std::span<const TextLine> lines, std::string_view label) {
+    for (const TextLine& line : lines) {
+        if (line.text == label) {
+            const TextLine* nearest = nullptr;
+            for (const TextLine& other : lines) {
+                if (other.page != line.page || std::abs(other.y - line.y) >= 4 || other.x <= line.x) continue;
+                if (!nearest || other.x < nearest->x) nearest = &other;
+            }
+            if (nearest) return nearest->text;
+            continue;
+        }
+        if (line.text.size() > label.size() && line.text.starts_with(label) && line.text[label.size()] == ' ') {
+            return std::string(unicode::trim(std::string_view(line.text).substr(label.size())));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> first_capture(const Regex& pattern, std::string_view text) {
+    auto m = regex::find(pattern, text);
+    if (!m) return std::nullopt;
+    auto group = m->group(text, 1);
+    return std::string(group.value_or(""));
+}
+
+std::optional<std::string> first_capture(const Regex& pattern, std::span<const std::string> texts) {
+    for (const std::string& text : texts) {
+        if (auto value = first_capture(pattern, text)) return value;
+    }
+    return std::nullopt;
+}
+
+std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor) {
+    std::vector<TextLine> row;
+    for (const TextLine& line : lines) {
+        if (line.page == anchor.page && std::abs(line.y - anchor.y) < 3) row.push_back(line);
+    }
+    return row;
+}
+
+}  // namespace korvelin::parsers::common

@@ -1,0 +1,36 @@
+#pragma once
+// Which bank's layout a statement follows, and the one road from a file to a
+// Statement.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "parsers/recognize.hpp"
+
+namespace korvelin::parsers {
+
+struct StatementFormat {
+    bool (*detect)(Lines lines);
+    Result<Statement> (*parse)(Lines lines);
+};
+
+// The nine layouts in the order they are tried: an earlier row wins.
+std::span<const StatementFormat> format_table();
+
+// The first accepting row's parse, its error unchanged; none when no row accepts.
+std::optional<Result<Statement>> detect_and_parse(Lines lines);
+
+// The file's lines through the format table (the DOM.RF archive layout read from two
+// more banded extractions). Reads the file, writes nothing.
+Result<Statement> parse_pdf(const std::filesystem::path& path);
+
+// "неизвестный формат выписки: {file name}".
+std::string unknown_format_message(const std::filesystem::path& path);
+
+// "Т-Банк" for "t-bank" ...; an unknown identifier comes back as it is.
+std::string bank_display_name(std::string_view bank);
+
+}  // namespace korvelin::parsers

@@ -1,0 +1,15 @@
+#include "parsers/operation.hpp"
+
+#include <utility>
+
+namespace korvelin::parsers {
+
+ParsedOperation new_operation(Day date, Decimal amount, std::string description) {
+    ParsedOperation op;
+    op.date = date;
+    op.amount = amount;
+    op.description = std::move(description);
+    return op;
+}
+
+}  // namespace korvelin::parsers

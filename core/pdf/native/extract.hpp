@@ -1,0 +1,29 @@
+#pragma once
+// The text layer's page walk: a statement PDF turned into its text lines.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "pdf/assemble.hpp"
+#include "pdf/text_line.hpp"
+
+namespace korvelin::pdf::native {
+
+// Lines page by page, each page's rows from the top, left to right within a row.
+// With a band only the runs whose middle lies within it count.
+Result<std::vector<TextLine>> extract_lines(const std::string& path, std::optional<assemble::Band> band = std::nullopt);
+
+// One line list per band, every page interpreted once.
+Result<std::vector<std::vector<TextLine>>> extract_lines_bands(const std::string& path,
+                                                               const std::vector<std::optional<assemble::Band>>& bands);
+
+// The same over a file's bytes already in memory; `name` stands for the file in messages.
+Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
+    std::string_view bytes, const std::string& name, const std::vector<std::optional<assemble::Band>>& bands);
+
+// The value written with one decimal (the exact value rounded half to even) and read back.
+double round_coord(double value);
+
+}  // namespace korvelin::pdf::native

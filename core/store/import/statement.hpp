@@ -1,0 +1,77 @@
+#pragma once
+// A parsed statement and its rows, as every parser and the broker sync hand them to
+// the one statement writer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+
+namespace korvelin::store::import {
+
+struct ParsedOperation {
+    Day date;
+    std::optional<Day> book_date;
+    std::optional<std::string> time;  // as printed, e.g. "14:05"
+    Decimal amount;                   // account currency, money in positive
+    std::optional<Decimal> op_amount;  // magnitude in the operation's currency
+    std::optional<std::string> op_currency;  // code or sign as printed
+    std::optional<std::string> card;
+    std::optional<std::string> kind;  // a code of `kind::`
+    std::optional<std::string> doc_id;
+    std::string description;
+};
+
+struct Statement {
+    std::optional<std::uint64_t> footer_count;
+    std::string bank;
+    std::string contract;
+    std::string currency;
+    std::vector<ParsedOperation> operations;
+    std::optional<std::string> account_title;
+    std::optional<Decimal> opening;
+    std::optional<Decimal> closing;
+    std::optional<Decimal> footer_expense;  // positive
+    std::optional<Decimal> footer_income;
+    Day period_from;
+    Day period_to;
+    std::optional<Day> created;
+    std::optional<std::pair<Day, Decimal>> balance;  // a balance stated at a day
+};
+
+// Operation kinds stored in `operation.kind`.
+namespace kind {
+inline constexpr std::string_view card_purchase = "card_purchase";
+inline constexpr std::string_view refund = "refund";
+inline constexpr std::string_view sbp_in = "sbp_in";
+inline constexpr std::string_view transfer_in = "transfer_in";
+inline constexpr std::string_view transfer_out = "transfer_out";
+inline constexpr std::string_view transfer_from_other_bank = "transfer_from_other_bank";
+inline constexpr std::string_view own_transfer = "own_transfer";
+inline constexpr std::string_view conversion = "conversion";
+inline constexpr std::string_view sweep_to_deposit = "sweep_to_deposit";
+inline constexpr std::string_view sweep_from_deposit = "sweep_from_deposit";
+inline constexpr std::string_view interest = "interest";
+inline constexpr std::string_view loan_payment = "loan_payment";
+inline constexpr std::string_view fee = "fee";
+inline constexpr std::string_view other = "other";
+}  // namespace kind
+
+// The last day whose operations the statement can hold: the creation day when it is
+// earlier than the period's end, else the period's end.
+Day covered_to(std::optional<Day> created, Day period_to);
+Day covered_to(const Statement& s);
+
+// A day is full (the statement holds all of its operations) when it is before
+// `covered_to`, or before the creation day.
+bool is_full_day(Day d, Day covered_to, std::optional<Day> created);
+bool is_full_day(const Statement& s, Day d);
+
+// The day an operation belongs to: its book date, else its date.
+inline Day operation_day(const ParsedOperation& op) { return op.book_date.value_or(op.date); }
+
+}  // namespace korvelin::store::import

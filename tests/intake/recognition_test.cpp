@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "parsers/domrf.hpp"
+#include "parsers/domrf_archive.hpp"
+#include "parsers/format.hpp"
+#include "parsers/sber.hpp"
+#include "parsers/tbank.hpp"
+
+namespace korvelin::parsers {
+namespace {
+
+using pdf::TextLine;
+
+std::vector<TextLine> lines_of(std::vector<std::string> texts) {
+    std::vector<TextLine> lines;
+    double y = 800;
+    for (std::string& text : texts) {
+        lines.push_back(TextLine{std::move(text), 0, y, 56});
+        y -= 12;
+    }
+    return lines;
+}
+
+// Index of the first format table row that accepts the lines, or -1.
+int chosen_row(Lines lines) {
+    const auto table = format_table();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].detect(lines)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+struct BankHeader {
+    const char* bank;
+    int row;
+    std::vector<std::string> lines;
+};
+
+// The first lines each bank prints, cut to what tells its layout apart.
+const std::vector<BankHeader>& bank_headers() {
+    static const std::vector<BankHeader> headers = {
+        {"freedom", 0, {"АО «Фридом Банк Казахстан»", "г. Алматы", "Выписка по текущему счету за период 01.03.2024 по 31.03.2024"}},
+        {"t-bank", 1, {"АО «ТБАНК»", "Москва, ул. Тестовая, д. 1", "Справка о движении средств"}},
+        {"cifra", 2, {"ООО «Цифра банк»", "Выписка по лицевому счёту", "Лицевой счёт № 40817810000000000001"}},
+        {"alfa", 3, {"Выписка по счету", "Клиент: Тестов Иван", "Счёт 40817810000000000002", "АО «АЛЬФА-БАНК», 2024"}},
+        {"dom-rf", 4, {"АО \"Банк ДОМ.РФ\"", "Выписка по счёту", "Счёт 40817810000000000003"}},
+        {"yandex", 5, {"Выписка по договору № 77 от 01.02.2020", "АО «Яндекс Банк»",
+                       "Выписка по Договору за период с 01.03.2024 по 31.03.2024"}},
+        {"rshb", 6, {"АО «Россельхозбанк»", "Выписка по карточному счёту", "за период с 01.03.2024 по 31.03.2024"}},
+        {"ozon", 7, {"ООО «ОЗОН Банк»", "Справка о движении средств", "Клиент: Тестов Иван"}},
+        {"sber", 8, {"Выписка по счёту дебетовой карты", "Тестов Иван Иванович", "ПАО СберБанк. Генеральная лицензия"}},
+    };
+    return headers;
+}
+
+TEST(Recognition, EachBanksHeaderPicksItsRow) {
+    for (const BankHeader& h : bank_headers()) {
+        const auto lines = lines_of(h.lines);
+        EXPECT_EQ(chosen_row(lines), h.row) << h.bank;
+        EXPECT_FALSE(domrf_archive::detect(lines)) << h.bank;
+    }
+}
+
+TEST(Recognition, DetectAndParseRunsTheChosenParserAndPassesItsErrorOn) {
+    auto tbank = detect_and_parse(lines_of(bank_headers()[1].lines));
+    ASSERT_TRUE(tbank.has_value());
+    ASSERT_FALSE(*tbank);
+    EXPECT_EQ(tbank->error(), "в выписке нет: период");
+    EXPECT_FALSE(detect_and_parse({}).has_value());
+    EXPECT_FALSE(detect_and_parse(lines_of({"Выписка", "Банк"})).has_value());
+}
+
+TEST(Recognition, TbankNeedsTheExactTitleLine) {
+    const auto not_titled = lines_of({"АО «ТБАНК»", "Москва", "Справка о движении средств за период"});
+    EXPECT_FALSE(tbank::detect(not_titled));
+    EXPECT_EQ(chosen_row(not_titled), -1);
+
+    const auto title_too_late = lines_of({"АО «ТБАНК»", "1", "2", "3", "4", "5", "6", "7", "Справка о движении средств"});
+    EXPECT_FALSE(tbank::detect(title_too_late));
+
+    const auto bank_too_late = lines_of({"Москва", "Справка о движении средств", "1", "АО «ТБАНК»"});
+    EXPECT_FALSE(tbank::detect(bank_too_late));
+
+    const auto straight_quotes = lines_of({"АО \"ТБАНК\"", "Справка о движении средств"});
+    EXPECT_FALSE(tbank::detect(straight_quotes));
+
+    // Without the T-Bank title the later rows are tried: an Ozon name takes it there.
+    const auto both_titles = lines_of({"АО «ТБАНК»", "ООО «ОЗОН Банк»", "Справка о движении средств за период",
+                                "Справка о движении средств"});
+    EXPECT_EQ(chosen_row(both_titles), 1);  // the exact title within eight lines: T-Bank wins by order
+    const auto ozon_only = lines_of({"АО «ТБАНК»", "1", "2", "3", "4", "5", "6", "7", "ООО «ОЗОН Банк»",
+                                     "Справка о движении средств"});
+    EXPECT_EQ(chosen_row(ozon_only), 7);
+}
+
+TEST(Recognition, TitleLinesMustStandAloneAndKeepTheirLetters) {
+    EXPECT_EQ(chosen_row(lines_of({"Выписка по счету за март", "АО «АЛЬФА-БАНК»"})), -1);
+    EXPECT_EQ(chosen_row(lines_of({"Выписка по счёту", "АО «АЛЬФА-БАНК»"})), -1);
+    EXPECT_EQ(chosen_row(lines_of({"Выписка по счету дебетовой карты", "СберБанк"})), -1);
+    EXPECT_EQ(chosen_row(lines_of({"Выписка по счёту дебетовой карты", "ПАО Сбербанк"})), -1);
+    // The bank names may stand anywhere in the document, inside longer lines.
+    std::vector<std::string> alfa = {"Выписка по счету"};
+    for (int i = 0; i < 40; ++i) alfa.push_back("строка");
+    alfa.push_back("Подпись АО «АЛЬФА-БАНК» и печать");
+    EXPECT_EQ(chosen_row(lines_of(alfa)), 3);
+}
+
+TEST(Recognition, AnEarlierRowWinsWhenTwoAccept) {
+    // A Sberbank document that also carries Cifra's name in its first lines.
+    const auto both = lines_of({"Цифра банк", "Выписка по счёту дебетовой карты", "СберБанк"});
+    EXPECT_TRUE(sber::detect(both));
+    EXPECT_EQ(chosen_row(both), 2);
+}
+
+TEST(Recognition, DomrfArchiveNeedsLicevoySchetAndASpace) {
+    const auto archive = lines_of({"АО \"Банк ДОМ.РФ\"", "Выписка", "Лицевой счёт 40817810000000000003"});
+    EXPECT_TRUE(domrf_archive::detect(archive));
+    EXPECT_FALSE(domrf::detect(archive));
+    EXPECT_EQ(chosen_row(archive), -1);  // read by the archive parser before the table
+
+    const auto colon = lines_of({"АО \"Банк ДОМ.РФ\"", "Лицевой счёт: 40817810000000000003"});
+    EXPECT_FALSE(domrf_archive::detect(colon));
+    EXPECT_EQ(chosen_row(colon), 4);
+
+    std::vector<std::string> far = {"АО \"Банк ДОМ.РФ\""};
+    for (int i = 0; i < 11; ++i) far.push_back("строка");
+    far.push_back("Лицевой счёт 40817810000000000003");
+    EXPECT_FALSE(domrf_archive::detect(lines_of(far)));
+    EXPECT_EQ(chosen_row(lines_of(far)), 4);
+}
+
+TEST(Recognition, UnknownFormatNamesTheFile) {
+    EXPECT_EQ(unknown_format_message("/tmp/inbox/выписка (2).pdf"), "неизвестный формат выписки: выписка (2).pdf");
+    EXPECT_EQ(unknown_format_message("/tmp/inbox/"), "неизвестный формат выписки: ");
+    EXPECT_EQ(unknown_format_message("/tmp/inbox/a\xff.pdf"), "неизвестный формат выписки: a\uFFFD.pdf");
+}
+
+TEST(BankDisplayName, NamesEveryBankAndPassesOthersThrough) {
+    const std::pair<const char*, const char*> names[] = {
+        {"t-bank", "Т-Банк"}, {"alfa", "Альфа-Банк"},  {"dom-rf", "ДОМ.РФ"},     {"yandex", "Яндекс Банк"},
+        {"ozon", "Озон Банк"}, {"rshb", "РСХБ"},        {"cifra", "Цифра банк"}, {"sber", "Сбербанк"},
+        {"freedom", "Freedom"}, {"t-invest", "Т-Инвестиции"}, {"", ""},           {"T-Bank", "T-Bank"},
+    };
+    for (const auto& [id, name] : names) EXPECT_EQ(bank_display_name(id), name) << id;
+}
+
+}  // namespace
+}  // namespace korvelin::parsers

@@ -1,0 +1,82 @@
+#include "support/tbank_statement.hpp"
+
+namespace korvelin::testing {
+namespace {
+
+void add_header(Layout& l) {
+    l.push_back({0, 56, 800, "АО «ТБАНК»"});
+    l.push_back({0, 480, 800, "06.03.2024"});
+    l.push_back({0, 56, 788, "Москва, ул. Тестовая, д. 1"});
+    l.push_back({0, 56, 766, "Справка о движении средств"});
+    l.push_back({0, 56, 746, "Номер договора: 5012345678"});
+    l.push_back({0, 56, 734, "Номер лицевого счета: 40817810000000012345"});
+    l.push_back({0, 56, 722, "Дата заключения договора: 01.02.2020"});
+    l.push_back({0, 56, 706, "Сумма доступного остатка на 06.03.2024: 12 345,67 ₽"});
+    l.push_back({0, 56, 686, "Движение средств за период с 01.03.2024 по 05.03.2024"});
+}
+
+void add_table_header(Layout& l, unsigned page, double top) {
+    l.push_back({page, 56, top, "Дата и время"});
+    l.push_back({page, 126, top, "Списание"});
+    l.push_back({page, 196, top, "Сумма в валюте"});
+    l.push_back({page, 280, top, "Сумма в валюте"});
+    l.push_back({page, 385, top, "Описание"});
+    l.push_back({page, 499, top, "Карта"});
+    l.push_back({page, 56, top - 10, "операции"});
+    l.push_back({page, 196, top - 10, "операции"});
+    l.push_back({page, 280, top - 10, "карты"});
+}
+
+struct Row {
+    const char* date;
+    const char* time;
+    const char* book_date;
+    const char* op_amount;
+    const char* amount;
+    const char* description;
+    const char* card;  // nullptr: no card cell
+};
+
+void add_row(Layout& l, unsigned page, double top, const Row& r) {
+    l.push_back({page, 56, top, r.date});
+    l.push_back({page, 126, top, r.book_date});
+    l.push_back({page, 196, top, r.op_amount});
+    l.push_back({page, 280, top, r.amount});
+    l.push_back({page, 385, top, r.description});
+    if (r.card) l.push_back({page, 499, top, r.card});
+    l.push_back({page, 56, top - 10, r.time});
+}
+
+}  // namespace
+
+Layout tbank_statement() {
+    Layout l;
+    add_header(l);
+    add_table_header(l, 0, 660);
+    add_row(l, 0, 630, {"01.03.2024", "10:15", "01.03.2024", "+30 000.00 ₽", "+30 000.00 ₽", "Зарплата", "—"});
+    add_row(l, 0, 600, {"03.03.2024", "14:05", "04.03.2024", "-12.00 $", "-1 140.50 ₽", "Кафе Paris", "1234"});
+    l.push_back({0, 385, 590, "Франция, Париж"});
+    add_row(l, 0, 570, {"04.03.2024", "09:00", "04.03.2024", "-300.00 ₽", "-300.00 ₽", "Такси", "1234"});
+    l.push_back({0, 500, 40, "1 из 2"});
+
+    add_table_header(l, 1, 800);
+    add_row(l, 1, 770, {"05.03.2024", "18:30", "05.03.2024", "-200.00 ₽", "-200.00 ₽", "Перевод Ивану", nullptr});
+    add_row(l, 1, 740, {"05.03.2024", "20:45", "05.03.2024", "+500.00 ₽", "+500.00 ₽", "Возврат", "5678"});
+    l.push_back({1, 56, 700, "Пополнения:"});
+    l.push_back({1, 196, 700, "30 500,00 ₽"});
+    l.push_back({1, 56, 686, "Расходы:"});
+    l.push_back({1, 196, 686, "1 640,50 ₽"});
+    l.push_back({1, 56, 660, "Исполнитель: Тестов И. И."});
+    l.push_back({1, 385, 640, "Подпись"});
+    l.push_back({1, 500, 40, "2 из 2"});
+    return l;
+}
+
+Layout tbank_statement_without_operations() {
+    Layout l;
+    add_header(l);
+    l.push_back({0, 56, 660, "Не нашли операций за этот период"});
+    return l;
+}
+
+}  // namespace korvelin::testing
