@@ -10,7 +10,7 @@
 #include "base/sha256.hpp"
 #include "fmt/format.h"
 #include "import/pipeline.hpp"
-#include "pipeline_fixture.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "store/paths.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"

@@ -7,7 +7,7 @@
 #include "base/sha256.hpp"
 #include "import/filing.hpp"
 #include "import/pipeline.hpp"
-#include "pipeline_fixture.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "store/import/save.hpp"
 #include "support/db_builder.hpp"
 #include "support/statement_values.hpp"

@@ -1,4 +1,4 @@
-#include "pipeline_fixture.hpp"
+#include "support/pipeline_fixture.hpp"
 
 #include <stdexcept>
 
