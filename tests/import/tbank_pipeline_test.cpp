@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::march;
-using testing::TBankRow;
 
 struct TBankFile {
     fs::path path;
@@ -39,12 +38,6 @@ TBankFile tbank_file(const testing::PipelineFixture& f, const std::string& name,
 
 Result<ImportOutcome> import_file(testing::PipelineFixture& f, const TBankFile& file) {
     return import_parsed_statement(file.path, file.statement, f.registry, f.db);
-}
-
-std::vector<TBankRow> one_a_day(unsigned from, unsigned to, const char* description, std::int64_t kopecks) {
-    std::vector<TBankRow> rows;
-    for (unsigned d = from; d <= to; ++d) rows.push_back({march(d), kopecks, description});
-    return rows;
 }
 
 TEST(ImportTBank, FilesTheStatementAndKnowsItAgain) {
@@ -88,11 +81,11 @@ TEST(ImportTBank, FilingNames) {
     };
     const Case cases[] = {
         {"two contracts on one account",
-         testing::tbank_statement_of(march(1), march(10), march(11), one_a_day(2, 4, "Кофе", -15'000),
+         testing::tbank_statement_of(march(1), march(10), march(11), testing::one_row_a_day(march(2), march(4), "Кофе", -15'000),
                                      "40817810000000001234"),
          {"40817810000000001234"}, "t-bank/karta/2024-03-01_2024-03-10_1234.pdf"},
         {"made before the period's end",
-         testing::tbank_statement_of(march(1), march(10), march(7), one_a_day(2, 5, "Кофе", -15'000)), {},
+         testing::tbank_statement_of(march(1), march(10), march(7), testing::one_row_a_day(march(2), march(5), "Кофе", -15'000)), {},
          "t-bank/karta/2024-03-01_2024-03-07.pdf"},
     };
     for (const Case& c : cases) {
@@ -109,9 +102,9 @@ TEST(ImportTBank, ElevenConflictingDaysListTen) {
     testing::PipelineFixture f;
     ASSERT_TRUE(import_file(
         f, tbank_file(f, "a.pdf", testing::tbank_statement_of(march(1), march(15), march(16),
-                                                              one_a_day(1, 11, "Кофе", -15'000)))));
+                                                              testing::one_row_a_day(march(1), march(11), "Кофе", -15'000)))));
     const TBankFile other = tbank_file(
-        f, "b.pdf", testing::tbank_statement_of(march(1), march(15), march(16), one_a_day(1, 11, "Чай", -9'000)));
+        f, "b.pdf", testing::tbank_statement_of(march(1), march(15), march(16), testing::one_row_a_day(march(1), march(11), "Чай", -9'000)));
     auto outcome = import_file(f, other);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(),

@@ -119,6 +119,12 @@ Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBank
     return l;
 }
 
+std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& description, std::int64_t kopecks) {
+    std::vector<TBankRow> rows;
+    for (Day d = from; !(to < d); d = day::add_days(d, 1)) rows.push_back({d, kopecks, description});
+    return rows;
+}
+
 Layout tbank_statement_without_operations() {
     Layout l;
     add_header(l);

@@ -24,6 +24,9 @@ struct TBankRow {
     std::string description;
 };
 
+// One row on each day from..to (both included), all alike.
+std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& description, std::int64_t kopecks);
+
 // A one-page statement of `account` for [from, to] made on `created`, with these rows
 // (at most 18) and the two totals that agree with them.
 Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBankRow>& rows,
