@@ -22,9 +22,6 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 
 Result<Statement> parse_layout(const Layout& layout) { return alfa::parse(layout_lines(layout)); }
 
-constexpr const char* kDollarPhrase =
-    "Операция по карте: 220015******1234, на сумму: 12.50 USD, дата совершения операции: 01.03.24";
-
 TEST(AlfaStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     const auto lines = layout_lines(testing::alfa_statement());
     ASSERT_TRUE(alfa::detect(lines));
@@ -45,34 +42,7 @@ TEST(AlfaStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_EQ(st.footer_expense->to_string(), "25379.15");
     EXPECT_FALSE(st.footer_count || st.account_title || st.balance);
 
-    const std::string purchase(kind::card_purchase), interest(kind::interest);
-    const std::nullopt_t none = std::nullopt;
-    testing::expect_operations(st, {
-        {d(2024, 3, 1), d(2024, 3, 1), none, "60000.00", "Поступление заработной платы по реестру №12 ООО «Вектор-Тест»",
-         none, none, "MO1A2B3C01"},
-        // A card payment: its day from the phrase, the posting day as the book date.
-        {d(2024, 3, 2), d(2024, 3, 4), none, "-450.00",
-         "220015******1234 RU MOSCOW KOFEYNYA Операция по карте: 220015******1234, на сумму: 450.00 RUR, дата "
-         "совершения операции: 02.03.24",
-         "1234", purchase, "CRD_7Q2P01", "450.00", "RUB"},
-        {d(2024, 3, 1), d(2024, 3, 5), none, "-1150.25", std::string("Оплата BOOKSHOP LONDON GB ") + kDollarPhrase,
-         "1234", purchase, "CRD_7Q2P02", "12.50", "USD"},
-        {d(2024, 3, 10), d(2024, 3, 10), none, "-20000.00", "Перевод между своими счетами", none, none, "MO1A2B3C02"},
-        // The page number and the repeated column header join nothing.
-        {d(2024, 3, 11), d(2024, 3, 12), none, "-380.00",
-         "Оплата TAXI TEST Операция по карте: 220015******1234, на сумму: 380.00 RUR, дата совершения операции: "
-         "11.03.24",
-         "1234", purchase, "CRD_7Q2P03", "380.00", "RUB"},
-        {d(2024, 3, 15), d(2024, 3, 15), none, "2500.00", "Перевод по СБП от Смирнова А.", none, none, "MO1A2B3C03"},
-        {d(2024, 3, 18), d(2024, 3, 20), none, "-3299.90",
-         "Оплата ELEKTRONIKA-TEST Операция по карте: 220015******1234, на сумму: 3299.90 RUR, дата совершения "
-         "операции: 18.03.24",
-         "1234", purchase, "CRD_7Q2P04", "3299.90", "RUB"},
-        {d(2024, 3, 25), d(2024, 3, 25), none, "-99.00", "Комиссия за обслуживание", none, none, "MO1A2B3C04"},
-        // The signature block below it joins nothing.
-        {d(2024, 3, 31), d(2024, 3, 31), none, "312.45", "Выплата процентов на остаток по счету", none, interest,
-         "MO1A2B3C05"},
-    });
+    testing::expect_operations(st, testing::alfa_operations());
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 
@@ -166,13 +136,13 @@ std::vector<Mutation> alfa_mutations() {
          "не дата \"30.02.2024\": input is out of range"},
         {"purchase amount with three places",
          [](Layout& l) {
-             replace_cell(l, kDollarPhrase,
+             replace_cell(l, testing::kAlfaDollarPhrase,
                           "Операция по карте: 220015******1234, на сумму: 12.505 USD, дата совершения операции: 01.03.24");
          },
          "больше двух знаков после запятой: \"12.505\""},
         {"purchase day out of range",
          [](Layout& l) {
-             replace_cell(l, kDollarPhrase,
+             replace_cell(l, testing::kAlfaDollarPhrase,
                           "Операция по карте: 220015******1234, на сумму: 12.50 USD, дата совершения операции: 31.04.24");
          },
          "не дата \"31.04.2024\": input is out of range"},

@@ -7,23 +7,42 @@
 
 namespace korvelin::testing {
 
-void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected) {
-    ASSERT_EQ(statement.operations.size(), expected.size());
+ExpectedOperation observed(const parsers::ParsedOperation& op) {
+    return {op.date,
+            op.book_date,
+            op.time,
+            op.amount.to_string(),
+            op.description,
+            op.card,
+            op.kind,
+            op.doc_id,
+            op.op_amount ? std::optional<std::string>(op.op_amount->to_string()) : std::nullopt,
+            op.op_currency};
+}
+
+void expect_operations(const std::vector<ExpectedOperation>& actual, const std::vector<ExpectedOperation>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const parsers::ParsedOperation& op = statement.operations[i];
+        const ExpectedOperation& a = actual[i];
         const ExpectedOperation& e = expected[i];
         SCOPED_TRACE("operation " + std::to_string(i) + ": " + e.description);
-        EXPECT_EQ(op.date, e.date);
-        EXPECT_EQ(op.book_date, e.book_date);
-        EXPECT_EQ(op.time, e.time);
-        EXPECT_EQ(op.amount.to_string(), e.amount);
-        EXPECT_EQ(op.description, e.description);
-        EXPECT_EQ(op.card, e.card);
-        EXPECT_EQ(op.kind, e.kind);
-        EXPECT_EQ(op.doc_id, e.doc_id);
-        EXPECT_EQ(op.op_amount ? std::optional<std::string>(op.op_amount->to_string()) : std::nullopt, e.op_amount);
-        EXPECT_EQ(op.op_currency, e.op_currency);
+        EXPECT_EQ(a.date, e.date);
+        EXPECT_EQ(a.book_date, e.book_date);
+        EXPECT_EQ(a.time, e.time);
+        EXPECT_EQ(a.amount, e.amount);
+        EXPECT_EQ(a.description, e.description);
+        EXPECT_EQ(a.card, e.card);
+        EXPECT_EQ(a.kind, e.kind);
+        EXPECT_EQ(a.doc_id, e.doc_id);
+        EXPECT_EQ(a.op_amount, e.op_amount);
+        EXPECT_EQ(a.op_currency, e.op_currency);
     }
+}
+
+void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected) {
+    std::vector<ExpectedOperation> actual;
+    for (const parsers::ParsedOperation& op : statement.operations) actual.push_back(observed(op));
+    expect_operations(actual, expected);
 }
 
 void expect_each_error(const Layout& base, const std::vector<Mutation>& mutations,

@@ -25,7 +25,11 @@ struct ExpectedOperation {
     std::optional<std::string> op_currency = std::nullopt;
 };
 
+// An operation's fields in the form the tables are written in.
+ExpectedOperation observed(const parsers::ParsedOperation& op);
+
 // Every field of every operation, in order; failures name the row.
+void expect_operations(const std::vector<ExpectedOperation>& actual, const std::vector<ExpectedOperation>& expected);
 void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected);
 
 struct Mutation {
