@@ -73,15 +73,6 @@ struct Pending {
     std::optional<Decimal> amount;
 };
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 Result<std::vector<Pending>> scan_table(Lines lines) {
     std::vector<Pending> pending;
     const TextLine* column_header = nullptr;
@@ -135,7 +126,7 @@ Status read_card_phrase(ParsedOperation& op) {
 Result<ParsedOperation> build_operation(const Pending& p) {
     KRV_TRY(Day posted, common::parse_date(p.posting.text));
     KRV_TRY(Decimal amount, common::require(p.amount, "сумма операции " + p.posting.text));
-    ParsedOperation op = new_operation(posted, amount, join(p.description));
+    ParsedOperation op = new_operation(posted, amount, common::join_pieces(p.description));
     op.book_date = posted;
     op.doc_id = p.code;
     KRV_CHECK(read_card_phrase(op));

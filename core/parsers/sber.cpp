@@ -78,15 +78,6 @@ const TextLine* first_in(Lines row, Test test) {
     return nullptr;
 }
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 // Expenses are printed unsigned, income with a leading "+".
 Result<Decimal> signed_amount(std::string_view cell) {
     std::string_view digits = cell;
@@ -131,7 +122,7 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
 }
 
 Result<ParsedOperation> build_operation(const Pending& p) {
-    const std::string joined = join(p.description);
+    const std::string joined = common::join_pieces(p.description);
     std::optional<std::string> card;
     if (auto m = regex::find(card_pattern(), joined)) card = std::string(m->group(joined, 1).value_or(""));
     const std::string cleaned(unicode::trim(regex::replace_all(card_phrase_pattern(), joined, "")));

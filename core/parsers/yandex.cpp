@@ -88,15 +88,6 @@ struct Pending {
     double y = 0;
 };
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 bool beside_a_main_row(Lines lines, const TextLine& line) {
     return std::any_of(lines.begin(), lines.end(), [&](const TextLine& other) {
         return other.page == line.page && std::abs(other.y - line.y) < 3 && in_processing_date_column(other.x);
@@ -165,7 +156,7 @@ Result<ParsedOperation> build_operation(const Pending& p) {
 
     KRV_TRY(Day date, common::parse_date(p.operation_date ? std::string_view(*p.operation_date) : processing));
     KRV_TRY(Decimal amount, common::parse_amount(amount_text));
-    ParsedOperation op = new_operation(date, amount, join(p.description));
+    ParsedOperation op = new_operation(date, amount, common::join_pieces(p.description));
     op.time = p.time;
     KRV_TRY(op.book_date, common::parse_date(processing));
     if (masked_card) {
