@@ -2,7 +2,6 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/alfa.hpp"
-#include "parsers/format.hpp"
 #include "support/alfa_statement.hpp"
 #include "support/parsed_statement_checks.hpp"
 
@@ -23,12 +22,9 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return alfa::parse(layout_lines(layout)); }
 
 TEST(AlfaStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
-    const auto lines = layout_lines(testing::alfa_statement());
-    ASSERT_TRUE(alfa::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::parse_through_table(testing::alfa_statement(), alfa::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "alfa");
     EXPECT_EQ(st.contract, "40817810104560012345");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "import/reconcile.hpp"
-#include "parsers/format.hpp"
 #include "parsers/sber.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/sber_statement.hpp"
@@ -25,12 +24,9 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return sber::parse(layout_lines(layout)); }
 
 TEST(SberStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
-    const auto lines = layout_lines(testing::sber_statement());
-    ASSERT_TRUE(sber::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::parse_through_table(testing::sber_statement(), sber::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "sber");
     EXPECT_EQ(st.contract, "40817810938001234567");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "import/reconcile.hpp"
-#include "parsers/format.hpp"
 #include "parsers/yandex.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/yandex_statement.hpp"
@@ -27,12 +26,9 @@ constexpr const char* kDetectorLine = "Выписка по договору № 
 constexpr const char* kPeriodLine = "Выписка по Договору за период с 01.03.2024 по 31.03.2024";
 
 TEST(YandexStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
-    const auto lines = layout_lines(testing::yandex_statement());
-    ASSERT_TRUE(yandex::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::parse_through_table(testing::yandex_statement(), yandex::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "yandex");
     EXPECT_EQ(st.contract, "40817810700001234567");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "parsers/format.hpp"
+
 namespace korvelin::testing {
 
 ExpectedOperation observed(const parsers::ParsedOperation& op) {
@@ -43,6 +45,25 @@ void expect_operations(const parsers::Statement& statement, const std::vector<Ex
     std::vector<ExpectedOperation> actual;
     for (const parsers::ParsedOperation& op : statement.operations) actual.push_back(observed(op));
     expect_operations(actual, expected);
+}
+
+std::optional<parsers::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines)) {
+    const auto lines = layout_lines(layout);
+    for (const parsers::StatementFormat& format : parsers::format_table()) {
+        if (!format.detect(lines)) continue;
+        if (format.detect != detect) {
+            ADD_FAILURE() << "an earlier row of the format table takes the fixture";
+            return std::nullopt;
+        }
+        auto parsed = format.parse(lines);
+        if (!parsed) {
+            ADD_FAILURE() << parsed.error();
+            return std::nullopt;
+        }
+        return std::move(*parsed);
+    }
+    ADD_FAILURE() << "no row of the format table takes the fixture";
+    return std::nullopt;
 }
 
 void expect_each_error(const Layout& base, const std::vector<Mutation>& mutations,

@@ -32,6 +32,10 @@ ExpectedOperation observed(const parsers::ParsedOperation& op);
 void expect_operations(const std::vector<ExpectedOperation>& actual, const std::vector<ExpectedOperation>& expected);
 void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected);
 
+// The fixture read through the format table, which must pick `detect`'s row; the
+// test fails (and nothing is returned) when it does not or the parse fails.
+std::optional<parsers::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines));
+
 struct Mutation {
     std::string name;
     std::function<void(Layout&)> apply;
