@@ -11,8 +11,6 @@ namespace {
 namespace kind = store::import::kind;
 
 using testing::cell;
-using testing::cell_at;
-using testing::ExpectedOperation;
 using testing::Layout;
 using testing::layout_lines;
 using testing::Mutation;
