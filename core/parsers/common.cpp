@@ -142,6 +142,24 @@ std::optional<std::string> first_capture(const Regex& pattern, std::span<const s
     return std::nullopt;
 }
 
+std::string join_words(std::span<const std::string> parts) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += ' ';
+        out += part;
+    }
+    return out;
+}
+
+std::string_view first_chars(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < n; ++count) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(0, at);
+}
+
 std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor) {
     std::vector<TextLine> row;
     for (const TextLine& line : lines) {
