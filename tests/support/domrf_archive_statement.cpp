@@ -18,7 +18,6 @@ constexpr double kDescriptionX = 420;
 
 void add_heading(Layout& l, unsigned page, double top) {
     l.push_back({page, 10, top, "Документ"});
-    l.push_back({page, 35, top, "Код"});
     l.push_back({page, 55, top, "Дата"});
     l.push_back({page, 95, top, "БИК"});
     l.push_back({page, 135, top, "Корр. счёт"});
