@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "import/reconcile.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
 #include "support/domrf_archive_statement.hpp"
+#include "support/statement_mutation.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -159,13 +158,7 @@ TEST(DomrfArchiveKinds, ByDescriptionAndColumn) {
     }
 }
 
-struct Mutation {
-    const char* name;
-    std::function<void(Layout&)> apply;
-    const char* message;
-};
-
-const std::vector<Mutation>& mutations() {
+const std::vector<testing::Mutation>& mutations() {
     using namespace testing;
     static const std::vector<Mutation> all = {
         {"no account", [](Layout& l) { replace_cell(l, "Лицевой счёт 40817810500000012345 Тестов Тест Тестович",
@@ -214,13 +207,7 @@ const std::vector<Mutation>& mutations() {
 }
 
 TEST(DomrfArchiveErrors, EachBrokenFixtureReachesItsMessage) {
-    for (const Mutation& m : mutations()) {
-        Layout l = testing::domrf_archive_statement();
-        m.apply(l);
-        auto st = parse_layout(l);
-        ASSERT_FALSE(st) << m.name;
-        EXPECT_EQ(st.error(), m.message) << m.name;
-    }
+    testing::expect_each_error(testing::domrf_archive_statement(), mutations(), parse_layout);
 }
 
 TEST(DomrfArchiveStatement, AmountMovedToTheOtherBandChangesItsSign) {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "import/reconcile.hpp"
 #include "parsers/domrf.hpp"
 #include "parsers/format.hpp"
 #include "support/domrf_statement.hpp"
+#include "support/statement_mutation.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -151,13 +150,7 @@ TEST(DomrfBalanceValues, OnlyTheFirstFortyLines) {
     EXPECT_EQ(domrf::require_value(lines, "Поступления").error(), "в выписке нет: Поступления");
 }
 
-struct Mutation {
-    const char* name;
-    std::function<void(Layout&)> apply;
-    const char* message;
-};
-
-const std::vector<Mutation>& mutations() {
+const std::vector<testing::Mutation>& mutations() {
     using namespace testing;
     static const std::vector<Mutation> all = {
         {"no period line", [](Layout& l) { remove_cell(l, "за период от 01.03.2024 по 31.03.2024"); },
@@ -207,13 +200,7 @@ const std::vector<Mutation>& mutations() {
 }
 
 TEST(DomrfErrors, EachBrokenFixtureReachesItsMessage) {
-    for (const Mutation& m : mutations()) {
-        Layout l = testing::domrf_statement();
-        m.apply(l);
-        auto st = parse_layout(l);
-        ASSERT_FALSE(st) << m.name;
-        EXPECT_EQ(st.error(), m.message) << m.name;
-    }
+    testing::expect_each_error(testing::domrf_statement(), mutations(), parse_layout);
 }
 
 }  // namespace

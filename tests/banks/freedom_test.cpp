@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
 #include "parsers/freedom.hpp"
 #include "support/freedom_statement.hpp"
+#include "support/statement_mutation.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -147,13 +146,7 @@ TEST(FreedomFieldValue, OneOfTheNextTwoLinesOnTheLabelsRow) {
     EXPECT_EQ(freedom::field_value(head, lines, "Клиент").error(), "в выписке нет: Клиент");
 }
 
-struct Mutation {
-    const char* name;
-    std::function<void(Layout&)> apply;
-    const char* message;
-};
-
-const std::vector<Mutation>& mutations() {
+const std::vector<testing::Mutation>& mutations() {
     using namespace testing;
     static const std::vector<Mutation> all = {
         {"no period",
@@ -205,13 +198,7 @@ const std::vector<Mutation>& mutations() {
 }
 
 TEST(FreedomErrors, EachBrokenFixtureReachesItsMessage) {
-    for (const Mutation& m : mutations()) {
-        Layout l = testing::freedom_statement();
-        m.apply(l);
-        auto st = parse_layout(l);
-        ASSERT_FALSE(st) << m.name;
-        EXPECT_EQ(st.error(), m.message) << m.name;
-    }
+    testing::expect_each_error(testing::freedom_statement(), mutations(), parse_layout);
 }
 
 }  // namespace
