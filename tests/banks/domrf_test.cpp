@@ -136,6 +136,18 @@ TEST(DomrfStatement, AmountCellNotInRoublesIsIgnoredAndTheLastAmountWins) {
     EXPECT_EQ(st->operations[2].amount.to_string(), "150.75");
 }
 
+TEST(DomrfStatement, ClosedRowTakesNothingUntilTheNextDate) {
+    Layout l = testing::domrf_statement();
+    const double closed = testing::cell(l, "0002").top - 40;  // below its "Документ получен через" line
+    l.push_back({0, 168, closed, "не из этой операции"});
+    l.push_back({0, 28, closed - 2, "в 23:59"});
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->operations[1].description,
+              "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345");
+    EXPECT_EQ(st->operations[1].time, "12:40");
+}
+
 TEST(DomrfBalanceValues, OnlyTheFirstFortyLines) {
     std::vector<pdf::TextLine> lines;
     for (int i = 0; i < 40; ++i) lines.push_back({"строка", 0, 800.0 - i * 10, 28});
