@@ -142,15 +142,6 @@ std::optional<std::string> first_capture(const Regex& pattern, std::span<const s
     return std::nullopt;
 }
 
-std::string join_words(std::span<const std::string> parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 std::string_view first_chars(std::string_view text, std::size_t n) {
     std::size_t at = 0;
     for (std::size_t count = 0; at < text.size() && count < n; ++count) {
@@ -166,6 +157,15 @@ std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& 
         if (line.page == anchor.page && std::abs(line.y - anchor.y) < 3) row.push_back(line);
     }
     return row;
+}
+
+std::string join_pieces(std::span<const std::string> pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    }
+    return out;
 }
 
 }  // namespace korvelin::parsers::common

@@ -148,7 +148,7 @@ std::optional<std::string> operation_kind(const std::string& description, const 
 
 Result<ParsedOperation> build_operation(const Pending& row) {
     if (!row.amount) return fail("в выписке нет: сумма операции " + row.date_text);
-    const std::string description = common::join_words(row.pieces);
+    const std::string description = common::join_pieces(row.pieces);
     KRV_TRY(const Day date, common::parse_date(row.date_text));
     const std::string full = row.title.value_or("") + ". " + description;
     ParsedOperation op = new_operation(date, *row.amount, std::string(trim_dots_and_blanks(full)));

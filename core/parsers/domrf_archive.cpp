@@ -79,7 +79,7 @@ std::string plain_number(double value) { return ::fmt::format("{}", value); }
 // An operation row: its reference part left of 395, the description right of it.
 Result<Pending> start_operation(const VisualRow& row, const std::vector<std::string>& reference,
                                 const std::vector<std::string>& description) {
-    const std::string text = common::join_words(reference);
+    const std::string text = common::join_pieces(reference);
     auto m = regex::find(operation_pattern(), text);
     if (!m) return unparsed_row(row.front());
     Pending op{};
@@ -138,7 +138,7 @@ Result<ParsedOperation> build_operation(const Pending& row, Lines debit, Lines c
     if (in_credit == in_debit) {
         return fail(::fmt::format("не видно колонки суммы операции от {} (стр. {})", iso, row.page + 1));
     }
-    const std::string description = common::join_words(row.pieces);
+    const std::string description = common::join_pieces(row.pieces);
     const Decimal amount = common::round_money(in_credit ? *row.amount : -*row.amount);
     ParsedOperation op = new_operation(row.date, amount, std::string(unicode::trim(description)));
     op.book_date = row.date;
@@ -172,7 +172,7 @@ std::vector<std::string> row_texts(const std::vector<VisualRow>& rows) {
     for (const VisualRow& row : rows) {
         std::vector<std::string> parts;
         for (const TextLine& line : row) parts.push_back(line.text);
-        texts.push_back(common::join_words(parts));
+        texts.push_back(common::join_pieces(parts));
     }
     return texts;
 }

@@ -135,7 +135,7 @@ std::string last_chars(std::string_view text, std::size_t n) {
 Result<ParsedOperation> row_operation(const PendingRow& row) {
     KRV_TRY(Day date, common::parse_date(row.date_text));
     if (!row.amount) return fail("в выписке нет: сумма операции " + row.date_text);
-    std::string description = common::join_words(row.parts);
+    std::string description = common::join_pieces(row.parts);
     const std::string_view kind = operation_kind(description);
     ParsedOperation op = new_operation(date, *row.amount, description);
     op.book_date = date;
@@ -208,7 +208,7 @@ Result<Statement> parse(Lines lines) {
 
     std::vector<std::string> first_texts;
     for (const TextLine& line : head(lines, 10)) first_texts.push_back(line.text);
-    KRV_TRY(const auto period, common::parse_period(period_pattern(), common::join_words(first_texts)));
+    KRV_TRY(const auto period, common::parse_period(period_pattern(), common::join_pieces(first_texts)));
 
     KRV_TRY(const std::string created_text, field_value(index, lines, "Создано в"));
     auto created = day::parse(common::first_chars(created_text, 10), DayForm::Iso);

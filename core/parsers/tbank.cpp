@@ -165,7 +165,7 @@ bool all_digits(std::string_view text) {
 }
 
 Result<ParsedOperation> row_operation(const Row& row, const std::string& currency) {
-    const std::string joined = common::join_words(row.pieces);
+    const std::string joined = common::join_pieces(row.pieces);
     std::string_view text = joined;
     std::optional<std::string> card_source = row.card;
     if (!card_source) {
@@ -188,7 +188,7 @@ Result<ParsedOperation> row_operation(const Row& row, const std::string& currenc
 
     KRV_TRY(Day date, common::parse_date(row.date_text));
     KRV_TRY(Decimal amount, common::parse_amount(amount_text));
-    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(common::join_words(description))));
+    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(common::join_pieces(description))));
     if (row.book_date) {
         KRV_TRY(op.book_date, common::parse_date(*row.book_date));
     }

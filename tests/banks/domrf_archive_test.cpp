@@ -4,7 +4,7 @@
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
 #include "support/domrf_archive_statement.hpp"
-#include "support/statement_mutation.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -17,6 +17,13 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) {
     const testing::ArchiveLines lines = testing::archive_lines(layout);
     return domrf_archive::parse(lines.all, lines.debit, lines.credit);
+}
+
+// The same from the laid-out lines, one cell each, for the shared error table.
+Result<Statement> parse_laid_out(Lines lines) {
+    Layout layout;
+    for (const TextLine& line : lines) layout.push_back({line.page, line.x, line.y, line.text});
+    return parse_layout(layout);
 }
 
 TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
@@ -207,7 +214,7 @@ const std::vector<testing::Mutation>& mutations() {
 }
 
 TEST(DomrfArchiveErrors, EachBrokenFixtureReachesItsMessage) {
-    testing::expect_each_error(testing::domrf_archive_statement(), mutations(), parse_layout);
+    testing::expect_each_error(testing::domrf_archive_statement(), mutations(), parse_laid_out);
 }
 
 TEST(DomrfArchiveStatement, AmountMovedToTheOtherBandChangesItsSign) {

@@ -4,7 +4,7 @@
 #include "parsers/domrf.hpp"
 #include "parsers/format.hpp"
 #include "support/domrf_statement.hpp"
-#include "support/statement_mutation.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -212,7 +212,7 @@ const std::vector<testing::Mutation>& mutations() {
 }
 
 TEST(DomrfErrors, EachBrokenFixtureReachesItsMessage) {
-    testing::expect_each_error(testing::domrf_statement(), mutations(), parse_layout);
+    testing::expect_each_error(testing::domrf_statement(), mutations(), domrf::parse);
 }
 
 }  // namespace

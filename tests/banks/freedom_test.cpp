@@ -4,7 +4,7 @@
 #include "parsers/format.hpp"
 #include "parsers/freedom.hpp"
 #include "support/freedom_statement.hpp"
-#include "support/statement_mutation.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -198,7 +198,7 @@ const std::vector<testing::Mutation>& mutations() {
 }
 
 TEST(FreedomErrors, EachBrokenFixtureReachesItsMessage) {
-    testing::expect_each_error(testing::freedom_statement(), mutations(), parse_layout);
+    testing::expect_each_error(testing::freedom_statement(), mutations(), freedom::parse);
 }
 
 }  // namespace
