@@ -44,35 +44,18 @@ TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_income->to_string(), "30291.10");
     EXPECT_FALSE(st.created || st.footer_count || st.account_title || st.balance);
 
-    struct Expected {
-        Day date;
-        const char* doc;
-        const char* amount;
-        const char* description;
-        std::optional<std::string> kind;
-    };
-    const Expected expected[] = {
-        {d(2024, 3, 5), "1001", "-1500.00", "Перевод средств по СБП Иванову И. И.", "transfer_out"},
-        {d(2024, 3, 7), "1002", "30000.00", "Перевод заработной платы по реестру за февраль 2024", "transfer_in"},
-        {d(2024, 3, 10), "1003", "250.00", "Перевод через СБП от Петрова П.", "sbp_in"},
-        {d(2024, 3, 12), "1004", "-8000.00", "Списание в счёт погашения КД №77 от 01.02.2023", "loan_payment"},
-        {d(2024, 3, 15), "1005", "41.10", "Уплата процентов на остаток", "interest"},
-        // Continued after the next page's headings.
-        {d(2024, 3, 20), "1006", "-700.00", "Оплата услуг связи по договору 55", std::nullopt},
-        {d(2024, 3, 25), "1007", "-100.00", "Комиссия за обслуживание", std::nullopt},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.date, e.date) << i;
-        EXPECT_EQ(op.book_date, e.date) << i;
-        EXPECT_EQ(op.doc_id, e.doc) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_FALSE(op.time || op.card || op.op_amount || op.op_currency) << i;
-    }
+    // Fields: date, book date, time, amount, description, card, kind, document.
+    testing::expect_operations(
+        st, {
+                {d(2024, 3, 5), d(2024, 3, 5), std::nullopt, "-1500.00", "Перевод средств по СБП Иванову И. И.", std::nullopt, "transfer_out", "1001"},
+                {d(2024, 3, 7), d(2024, 3, 7), std::nullopt, "30000.00", "Перевод заработной платы по реестру за февраль 2024", std::nullopt, "transfer_in", "1002"},
+                {d(2024, 3, 10), d(2024, 3, 10), std::nullopt, "250.00", "Перевод через СБП от Петрова П.", std::nullopt, "sbp_in", "1003"},
+                {d(2024, 3, 12), d(2024, 3, 12), std::nullopt, "-8000.00", "Списание в счёт погашения КД №77 от 01.02.2023", std::nullopt, "loan_payment", "1004"},
+                {d(2024, 3, 15), d(2024, 3, 15), std::nullopt, "41.10", "Уплата процентов на остаток", std::nullopt, "interest", "1005"},
+                // Continued after the next page's headings.
+                {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "-700.00", "Оплата услуг связи по договору 55", std::nullopt, std::nullopt, "1006"},
+                {d(2024, 3, 25), d(2024, 3, 25), std::nullopt, "-100.00", "Комиссия за обслуживание", std::nullopt, std::nullopt, "1007"},
+            });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 

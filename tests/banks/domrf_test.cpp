@@ -37,39 +37,25 @@ TEST(DomrfStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_expense->to_string(), "17350.50");
     EXPECT_FALSE(st.footer_count || st.balance);
 
-    struct Expected {
-        Day date;
-        std::optional<std::string> time;
-        const char* amount;
-        const char* doc;
-        const char* description;
-        std::optional<std::string> kind;
-    };
-    const Expected expected[] = {
-        {d(2024, 3, 2), "10:15", "45000.00", "0001", "Зачисление. Заработная плата за февраль 2024", std::nullopt},
-        // A one-word document cell: the row's first description line is the title.
-        {d(2024, 3, 5), "12:40", "-15300.50", "0002",
-         "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345", "loan_payment"},
-        {d(2024, 3, 10), "00:05", "150.75", "0003", "Капитализация. Начисление процентов на остаток", "interest"},
-        // The page footer and the next page's headings after "Документ получен через" join nothing.
-        // Points at either end of the description are dropped, an initial's among them.
-        {d(2024, 3, 15), "18:20", "-2000.00", "0004", "Перевод. Перевод по номеру телефона Иванову И. И", std::nullopt},
-        {d(2024, 3, 20), std::nullopt, "15000.00", "0005", "Перевод. Входящий перевод СБП", std::nullopt},
-        {d(2024, 3, 28), "09:00", "-50.00", "0006", "Комиссия", std::nullopt},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.date, e.date) << i;
-        EXPECT_EQ(op.book_date, e.date) << i;
-        EXPECT_EQ(op.time, e.time) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.doc_id, e.doc) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_FALSE(op.card || op.op_amount || op.op_currency) << i;
-    }
+    // Fields: date, book date, time, amount, description, card, kind, document.
+    testing::expect_operations(
+        st, {
+                {d(2024, 3, 2), d(2024, 3, 2), "10:15", "45000.00", "Зачисление. Заработная плата за февраль 2024",
+                 std::nullopt, std::nullopt, "0001"},
+                // A one-word document cell: the row's first description line is the title.
+                {d(2024, 3, 5), d(2024, 3, 5), "12:40", "-15300.50",
+                 "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345", std::nullopt, "loan_payment",
+                 "0002"},
+                {d(2024, 3, 10), d(2024, 3, 10), "00:05", "150.75", "Капитализация. Начисление процентов на остаток",
+                 std::nullopt, "interest", "0003"},
+                // Points at either end of the description are dropped, an initial's among them. The page
+                // footer and the next page's headings after "Документ получен через" join nothing.
+                {d(2024, 3, 15), d(2024, 3, 15), "18:20", "-2000.00", "Перевод. Перевод по номеру телефона Иванову И. И",
+                 std::nullopt, std::nullopt, "0004"},
+                {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "15000.00", "Перевод. Входящий перевод СБП", std::nullopt,
+                 std::nullopt, "0005"},
+                {d(2024, 3, 28), d(2024, 3, 28), "09:00", "-50.00", "Комиссия", std::nullopt, std::nullopt, "0006"},
+            });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 

@@ -36,51 +36,33 @@ TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_income->to_string(), "476137.33");
     EXPECT_FALSE(st.opening || st.closing || st.account_title || st.balance);
 
-    struct Expected {
-        Day book_date;
-        const char* doc;
-        const char* amount;
-        const char* description;
-        const char* kind;
-    };
-    const Expected expected[] = {
-        {d(2024, 3, 1), "100001", "-5625.00",
-         "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
-         "12.50 USD",
-         "card_purchase"},
-        {d(2024, 3, 3), "100002", "350000.00", "Зачисление заработной платы за февраль 2024", "other"},
-        {d(2024, 3, 5), "100003", "-100000.00", "Прием вклада по договору №15", "sweep_to_deposit"},
-        {d(2024, 3, 10), "100004", "-45000.00", "Конвертация KZT в USD по курсу 450.00", "conversion"},
-        {d(2024, 3, 12), "100005", "5625.00", "Возврат покупки TESTSHOP", "refund"},
-        // The purpose runs on across the page, past the repeated headings.
-        {d(2024, 3, 15), "100006", "20000.00",
-         "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)", "transfer_from_other_bank"},
-        {d(2024, 3, 20), "100007", "100512.33", "Выплата вклада по договору №15", "sweep_from_deposit"},
-        // Lines after the totals ("Тестов Т. Т." at x 320) join nothing.
-        {d(2024, 3, 25), "100008", "-1200.00", "Transfer of own funds to card", "own_transfer"},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.book_date, e.book_date) << i;
-        EXPECT_EQ(op.doc_id, e.doc) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_FALSE(op.time) << i;
-        if (i != 0) {
-            EXPECT_EQ(op.date, e.book_date) << i;
-            EXPECT_FALSE(op.card || op.op_amount || op.op_currency) << i;
-        }
-    }
-    // The card data inside the purchase's purpose.
-    const auto& purchase = st.operations[0];
-    EXPECT_EQ(purchase.date, d(2024, 2, 28));
-    EXPECT_EQ(purchase.card, "1234");
-    EXPECT_EQ(purchase.op_amount->to_string(), "12.50");
-    EXPECT_EQ(purchase.op_currency, "USD");
-
+    // Fields: date, book date, time, amount, description, card, kind, document, card amount and currency.
+    testing::expect_operations(
+        st,
+        {
+            // The card data inside the purchase's purpose: its own day, card, amount and currency.
+            {d(2024, 2, 28), d(2024, 3, 1), std::nullopt, "-5625.00",
+             "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
+             "12.50 USD",
+             "1234", "card_purchase", "100001", "12.50", "USD"},
+            {d(2024, 3, 3), d(2024, 3, 3), std::nullopt, "350000.00", "Зачисление заработной платы за февраль 2024",
+             std::nullopt, "other", "100002"},
+            {d(2024, 3, 5), d(2024, 3, 5), std::nullopt, "-100000.00", "Прием вклада по договору №15", std::nullopt,
+             "sweep_to_deposit", "100003"},
+            {d(2024, 3, 10), d(2024, 3, 10), std::nullopt, "-45000.00", "Конвертация KZT в USD по курсу 450.00",
+             std::nullopt, "conversion", "100004"},
+            {d(2024, 3, 12), d(2024, 3, 12), std::nullopt, "5625.00", "Возврат покупки TESTSHOP", std::nullopt, "refund",
+             "100005"},
+            // The purpose runs on across the page, past the repeated headings.
+            {d(2024, 3, 15), d(2024, 3, 15), std::nullopt, "20000.00",
+             "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)", std::nullopt,
+             "transfer_from_other_bank", "100006"},
+            {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "100512.33", "Выплата вклада по договору №15", std::nullopt,
+             "sweep_from_deposit", "100007"},
+            // Lines after the totals ("Тестов Т. Т." at x 320) join nothing.
+            {d(2024, 3, 25), d(2024, 3, 25), std::nullopt, "-1200.00", "Transfer of own funds to card", std::nullopt,
+             "own_transfer", "100008"},
+        });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 
