@@ -1,4 +1,4 @@
-// Loading the book of the large seeded world (50,000 operations, 15 accounts, 300
+// Loading the book (with its registry, as a reading command does) of the large seeded world (50,000 operations, 15 accounts, 300
 // aliases), beside a bare scan of the operation table on the same file.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +41,18 @@ void BM_BookLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BookLoad)->Unit(benchmark::kMillisecond);
+
+// The book alone, on a registry loaded once.
+void BM_BookLoadOnly(benchmark::State& state) {
+    store::Connection db = open_world();
+    auto reg = store::registry::load(db);
+    for (auto _ : state) {
+        auto book = ledger::book::load(db, *reg);
+        if (!book) state.SkipWithError(book.error().c_str());
+        benchmark::DoNotOptimize(book->ops.data());
+    }
+}
+BENCHMARK(BM_BookLoadOnly)->Unit(benchmark::kMillisecond);
 
 void BM_SelectAllOperations(benchmark::State& state) {
     store::Connection db = open_world();
