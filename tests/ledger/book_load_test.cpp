@@ -39,6 +39,12 @@ struct Fixture : ::testing::Test {
         if (found == nullptr) throw std::runtime_error("no operation " + std::string(description));
         return *found;
     }
+
+    // One operation on the card account, as the book has it.
+    ledger::LedgerOp resolved(const std::string& description) {
+        ledger.op(kCard, jan(2), -100, description);
+        return only(ledger.book(), description);
+    }
 };
 
 using BookLoad = Fixture;
@@ -212,10 +218,7 @@ TEST_F(BookLoad, LongerAliasWinsAndTheShorterStillRewrites) {
     ledger.alias("Короткая", "ТАКСИ");
     ledger.alias("Длинная", "ЯНДЕКС ТАКСИ");
     ledger.alias("Короткая", "ГО");
-    ledger.op(kCard, jan(2), -100, "ЯНДЕКС ТАКСИ ГО");
-    const ledger::Book book = ledger.book();
-
-    const auto& op = only(book, "ЯНДЕКС ТАКСИ ГО");
+    const auto op = resolved("ЯНДЕКС ТАКСИ ГО");
     EXPECT_EQ(op.party, "Длинная");
     EXPECT_EQ(op.text, "Длинная Короткая");
 }
@@ -248,26 +251,19 @@ TEST_F(BookLoad, AccountNumberGivesAPlaceholderPartyOnlyForItsClass) {
 TEST_F(BookLoad, AliasPartyStopsTheAccountNumberFallback) {
     ledger.party("Ромашка");
     ledger.alias("Ромашка", "ООО Ромашка");
-    ledger.op(kCard, jan(2), -100, "Оплата 40702810900000054321 ООО Ромашка");
-    const ledger::Book book = ledger.book();
-    const auto& op = only(book, "Оплата 40702810900000054321 ООО Ромашка");
-    EXPECT_EQ(op.party, "Ромашка");
+    EXPECT_EQ(resolved("Оплата 40702810900000054321 ООО Ромашка").party, "Ромашка");
 }
 
 TEST_F(BookLoad, FullNameLabelIsThePartyButMaskedInTheText) {
     ledger.party("Петров Пётр Петрович");
     ledger.alias("Петров Пётр Петрович", "re:ПЕТРОВ П\\.");
-    ledger.op(kCard, jan(2), -100, "Перевод ПЕТРОВ П. по номеру +7 (916) 123-45-67");
-    const ledger::Book book = ledger.book();
-    const auto& op = only(book, "Перевод ПЕТРОВ П. по номеру +7 (916) 123-45-67");
+    const auto op = resolved("Перевод ПЕТРОВ П. по номеру +7 (916) 123-45-67");
     EXPECT_EQ(op.party, "Петров Пётр Петрович");
     EXPECT_EQ(op.text, "Перевод <ФИО> по номеру <телефон>");
 }
 
 TEST_F(BookLoad, TextIsSqueezed) {
-    ledger.op(kCard, jan(2), -100, "  Оплата \u00a0 услуг\n связи ");
-    const ledger::Book book = ledger.book();
-    EXPECT_EQ(only(book, "  Оплата \u00a0 услуг\n связи ").text, "Оплата услуг связи");
+    EXPECT_EQ(resolved("  Оплата \u00a0 услуг\n связи ").text, "Оплата услуг связи");
 }
 
 TEST_F(BookLoad, ResolvingMatchesTheMemoisedLoad) {

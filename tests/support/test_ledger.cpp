@@ -12,19 +12,10 @@
 #include "store/records.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
+#include "support/must.hpp"
 
 namespace korvelin::testing {
 namespace {
-
-template <class T>
-T must(Result<T> result) {
-    if (!result) throw std::runtime_error(result.error());
-    return std::move(result).value();
-}
-
-void must(Status status) {
-    if (!status) throw std::runtime_error(status.error());
-}
 
 std::filesystem::path db_file(const std::filesystem::path& data_dir) { return data_dir / "data" / "korvelin.db"; }
 
