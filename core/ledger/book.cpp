@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fmt/day.hpp"
+#include "ledger/resolve.hpp"
 #include "registry/registry.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -37,25 +38,38 @@ struct SharedResolved {
     SharedText party;
 };
 
-// Descriptions repeat heavily: each (own account name, description) is resolved once
-// per load, and its operations share the texts.
+// Descriptions repeat heavily: each one is resolved once per load, its party chosen
+// once per account name, and its operations share the texts.
 class ResolveMemo {
 public:
     explicit ResolveMemo(const registry::Registry& registry) : registry_(registry) {}
 
     const SharedResolved& get(std::string description, const std::string& own_account_name) {
-        auto& by_description = memo_[own_account_name];
-        auto found = by_description.find(description);
-        if (found != by_description.end()) return found->second;
-        Resolved resolved = resolve_party(registry_, description, own_account_name);
-        SharedResolved shared{SharedText(description), SharedText(std::move(resolved.text)),
-                              parties_.get(std::move(resolved.party))};
-        return by_description.emplace(std::move(description), std::move(shared)).first->second;
+        auto found = by_description_.find(description);
+        if (found == by_description_.end()) {
+            Resolution resolution = resolve_text(registry_, description);
+            Entry entry{SharedText(description), SharedText(std::move(resolution.text)), std::move(resolution), {}};
+            found = by_description_.emplace(std::move(description), std::move(entry)).first;
+        }
+        Entry& entry = found->second;
+        auto party = entry.by_account.find(own_account_name);
+        if (party == entry.by_account.end()) {
+            SharedResolved shared{entry.description, entry.text,
+                                  parties_.get(pick_party(registry_, entry.resolution, own_account_name))};
+            party = entry.by_account.emplace(own_account_name, std::move(shared)).first;
+        }
+        return party->second;
     }
 
 private:
+    struct Entry {
+        SharedText description;
+        SharedText text;
+        Resolution resolution;
+        std::map<std::string, SharedResolved, std::less<>> by_account;  // own account name -> result
+    };
     const registry::Registry& registry_;
-    std::unordered_map<std::string, std::unordered_map<std::string, SharedResolved>> memo_;
+    std::unordered_map<std::string, Entry> by_description_;
     Interned parties_;
 };
 

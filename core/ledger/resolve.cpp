@@ -4,6 +4,7 @@
 #include "accounts/classify.hpp"
 #include "base/regex.hpp"
 #include "ledger/book.hpp"
+#include "ledger/resolve.hpp"
 #include "registry/anon.hpp"
 #include "registry/registry.hpp"
 
@@ -58,23 +59,35 @@ std::string replace_card(const registry::Registry& registry, std::string_view ta
     return "карта " + card_label(registry, tail);
 }
 
-Resolved resolve_party(const registry::Registry& registry, std::string_view description,
-                       std::string_view own_account_name) {
-    Resolved out;
+Resolution resolve_text(const registry::Registry& registry, std::string_view description) {
+    Resolution out;
     std::string text = replace_cards(registry, description);
-    bool chosen = false;
-    for (const registry::RegistryAlias& alias : registry.aliases) {
+    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
+        const registry::RegistryAlias& alias = registry.aliases[i];
         // A failed match (an engine limit) is no match.
         if (!regex::find(*alias.pattern, text)) continue;
-        if (!chosen && alias.label != registry.owner && alias.label != own_account_name) {
-            out.party = alias.label;
-            chosen = true;
-        }
+        out.matched.push_back(i);
         text = registry::replace_all(*alias.pattern, text, alias.label);
     }
-    if (!chosen) out.party = number_party(text);
+    out.number_party = number_party(text);
     out.text = registry::squeeze_spaces(registry::apply_anon_rules(text));
     return out;
+}
+
+std::string pick_party(const registry::Registry& registry, const Resolution& resolution,
+                       std::string_view own_account_name) {
+    for (const std::size_t i : resolution.matched) {
+        const std::string& label = registry.aliases[i].label;
+        if (label != registry.owner && label != own_account_name) return label;
+    }
+    return resolution.number_party;
+}
+
+Resolved resolve_party(const registry::Registry& registry, std::string_view description,
+                       std::string_view own_account_name) {
+    Resolution resolution = resolve_text(registry, description);
+    std::string party = pick_party(registry, resolution, own_account_name);
+    return Resolved{std::move(resolution.text), std::move(party)};
 }
 
 }  // namespace korvelin::ledger::book
