@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "commands/import.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -163,6 +165,24 @@ TEST_F(Inbox, AFileThatDoesNotParseStaysWithItsReason) {
     EXPECT_EQ(reply["inbox"], "a.pdf");
     EXPECT_EQ(reply["unknown"], nullptr);
     EXPECT_EQ(inbox_files(), (std::set<std::string>{"a.pdf"}));
+}
+
+// Files of one name saved at once never overwrite each other.
+TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
+    const std::vector<std::uint8_t> bytes = pdf_.get<std::vector<std::uint8_t>>();
+    std::vector<std::string> names(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            threads.emplace_back([&, i] {
+                const auto reply = commands::import::save_to_inbox(state_, "x.pdf", "x.pdf", bytes);
+                names[i] = reply.inbox.value_or("");
+            });
+        }
+    }
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"x.pdf", "x (2).pdf", "x (3).pdf", "x (4).pdf"}));
+    EXPECT_EQ(inbox_files().size(), 4u);
 }
 
 class RegistryEditCommand : public Inbox {};
