@@ -1,0 +1,33 @@
+#include "support/layout_errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvelin::testing {
+
+void expect_each_error(const Layout& base, LayoutParser parse, std::span<const LayoutBreak> breaks) {
+    for (const LayoutBreak& b : breaks) {
+        Layout broken = base;
+        b.apply(broken);
+        auto st = parse(layout_lines(broken));
+        if (st) {
+            ADD_FAILURE() << b.name << ": parsed, expected " << b.message;
+            continue;
+        }
+        EXPECT_EQ(st.error(), b.message) << b.name;
+    }
+}
+
+Cell& cell_at(Layout& layout, unsigned page, double x, double top) {
+    auto it = std::find_if(layout.begin(), layout.end(),
+                           [&](const Cell& c) { return c.page == page && c.x == x && c.top == top; });
+    if (it == layout.end()) {
+        ADD_FAILURE() << "no cell at page " << page << ", x " << x << ", top " << top;
+        throw std::runtime_error("no such cell in the fixture");
+    }
+    return *it;
+}
+
+}  // namespace korvelin::testing
