@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/reconcile.hpp"
+#include "parsers/format.hpp"
+#include "parsers/ozon.hpp"
+#include "support/layout_errors.hpp"
+#include "support/ozon_statement.hpp"
+
+namespace korvelin::parsers {
+namespace {
+
+using testing::Layout;
+using testing::layout_lines;
+
+Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+
+Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
+
+TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
+    const auto lines = layout_lines(testing::ozon_statement());
+    ASSERT_TRUE(ozon::detect(lines));
+    auto parsed = detect_and_parse(lines);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_TRUE(*parsed) << parsed->error();
+    const Statement& st = **parsed;
+
+    EXPECT_EQ(st.bank, "ozon");
+    EXPECT_EQ(st.contract, "40817810100000007777");
+    EXPECT_EQ(st.currency, "RUB");
+    EXPECT_EQ(st.account_title, "Лицевой счёт");
+    EXPECT_EQ(st.period_from, d(2024, 3, 1));
+    EXPECT_EQ(st.period_to, d(2024, 3, 31));
+    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.opening->to_string(), "5000.00");
+    EXPECT_EQ(st.closing->to_string(), "10411.84");
+    EXPECT_EQ(st.footer_income->to_string(), "12511.34");
+    EXPECT_EQ(st.footer_expense->to_string(), "7099.50");
+    EXPECT_FALSE(st.footer_count || st.balance);
+
+    using Opt = std::optional<std::string>;
+    struct Expected {
+        Day date;
+        const char* time;
+        const char* amount;
+        Opt doc_id;
+        Opt kind;
+        const char* description;
+    };
+    const Opt none;
+    const Expected expected[] = {
+        // The document number printed over two lines is one number.
+        {d(2024, 3, 1), "08:15", "10000.00", "1234567890", "sbp_in", "Перевод через СБП от Иванов Иван Иванович"},
+        {d(2024, 3, 3), "14:07", "-2499.00", "2345678", "card_purchase", "Оплата товаров/услуг OZON.RU Москва RUS"},
+        {d(2024, 3, 5), "19:20", "499.00", "3456789", "refund", "Возврат оплаты OZON.RU"},
+        // A word in the document cell opens the purpose; an outgoing SBP transfer has no kind.
+        {d(2024, 3, 7), "11:00", "-3000.00", "4567891", none, "Перевод через СБП на +7 900 000-00-00"},
+        // The payment reference broken over two lines is whole again.
+        {d(2024, 3, 12), "13:30", "-1250.50", "5678901234", none, "Оплата по QR-коду A4071123456789000001 Магазин у дома"},
+        {d(2024, 3, 18), "10:10", "2000.00", "6789012", none, "Перевод между своими счетами"},
+        {d(2024, 3, 25), "22:45", "-350.00", "7890123", "card_purchase", "Оплата товаров/услуг ЯНДЕКС ТАКСИ"},
+        {d(2024, 3, 31), "23:59", "12.34", none, none, "Проценты на остаток"},
+    };
+    ASSERT_EQ(st.operations.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& op = st.operations[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(op.date, e.date) << i;
+        EXPECT_EQ(op.book_date, e.date) << i;
+        EXPECT_EQ(op.time, e.time) << i;
+        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
+        EXPECT_EQ(op.doc_id, e.doc_id) << i;
+        EXPECT_EQ(op.kind, e.kind) << i;
+        EXPECT_EQ(op.description, e.description) << i;
+        EXPECT_FALSE(op.card || op.op_amount || op.op_currency) << i;
+    }
+    EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
+}
+
+TEST(OzonStatement, KindComesFromTheStartOfThePurpose) {
+    struct Case {
+        const char* purpose;
+        const char* amount;
+        std::optional<std::string> kind;
+    };
+    const Case cases[] = {
+        {"Возврат оплаты OZON.RU", "+499.00 ₽", "refund"},
+        {"Возврат оплаты OZON.RU", "-499.00 ₽", "refund"},
+        {"Перевод от Петрова через СБП", "+499.00 ₽", "sbp_in"},
+        {"Перевод от Петрова через СБП", "-499.00 ₽", std::nullopt},
+        {"Входящий перевод через СБП", "+499.00 ₽", std::nullopt},
+        {"Оплата товаров/услуг OZON.RU", "-499.00 ₽", "card_purchase"},
+        {"Оплата услуг OZON.RU", "-499.00 ₽", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Layout l = testing::ozon_statement();
+        testing::replace_cell(l, "Возврат оплаты OZON.RU", c.purpose);
+        testing::replace_cell(l, "+499.00 ₽", c.amount);
+        auto st = parse_layout(l);
+        ASSERT_TRUE(st) << st.error();
+        EXPECT_EQ(st->operations[2].kind, c.kind) << c.purpose << " " << c.amount;
+    }
+}
+
+TEST(OzonStatement, PageNumbersAndLinesAfterTheTotalsAreNotRead) {
+    Layout l = testing::ozon_statement();
+    // Page numbers in the document and purpose columns stay out of the rows.
+    l.push_back({0, 159.7, 40, "7"});
+    l.push_back({1, 224.7, 50, "12"});
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->operations[3].doc_id, "4567891");
+    EXPECT_EQ(st->operations[5].description, "Перевод между своими счетами");
+    // The fixture's table printed again after the totals, with a broken amount, is
+    // never reached.
+    EXPECT_EQ(st->operations.size(), 8u);
+}
+
+TEST(OzonStatement, AmountsWithBlanksAndSigns) {
+    Layout l = testing::ozon_statement();
+    testing::replace_cell(l, "+12.34 ₽", "+ 1 000 012.34 ₽");
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->operations[7].amount.to_string(), "1000012.34");
+    // A later amount cell on the row replaces an earlier one.
+    l.push_back({2, 400, 760, "-1.00 ₽"});
+    st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->operations[7].amount.to_string(), "-1.00");
+}
+
+TEST(OzonValueAfter, RestOfTheFirstLineStartingWithTheLabel) {
+    const std::vector<pdf::TextLine> lines = {
+        {"Валюта:   РОССИЙСКИЙ РУБЛЬ  ", 0, 700, 40}, {"Валюта: другая", 0, 690, 40}, {"Валюта:", 0, 680, 40}};
+    EXPECT_EQ(*ozon::value_after(lines, "Валюта:"), "РОССИЙСКИЙ РУБЛЬ");
+    EXPECT_EQ(*ozon::value_after(std::span(lines).subspan(2), "Валюта:"), "");
+    EXPECT_EQ(ozon::value_after(lines, "Период выписки:").error(), "в выписке нет: Период выписки:");
+}
+
+TEST(OzonCurrencyCode, OnlyTheUpperCaseRoubleName) {
+    EXPECT_EQ(*ozon::currency_code("РОССИЙСКИЙ РУБЛЬ"), "RUB");
+    for (const char* name : {"Российский рубль", "ДОЛЛАР США", "", "РОССИЙСКИЙ РУБЛЬ "}) {
+        EXPECT_EQ(ozon::currency_code(name).error(), std::string("валюта справки не поддержана: ") + name);
+    }
+}
+
+TEST(OzonErrors, EachBrokenFixtureReachesItsMessage) {
+    using namespace testing;
+    const std::string account = "Номер лицевого счёта: № 40817810100000007777";
+    const std::string period = "Период выписки: 01.03.2024 – 31.03.2024";
+    const std::string created = "Дата и время формирования документа: 01.04.2024 09:15:00";
+    const LayoutBreak breaks[] = {
+        {"no account label", [&](Layout& l) { remove_cell(l, account); }, "в выписке нет: Номер лицевого счёта:"},
+        {"no period label", [&](Layout& l) { remove_cell(l, period); }, "в выписке нет: Период выписки:"},
+        // The account number is missed only after the period and the creation label.
+        {"no period label, short account",
+         [&](Layout& l) {
+             remove_cell(l, period);
+             replace_cell(l, account, "Номер лицевого счёта: № 4081781010000000777");
+         },
+         "в выписке нет: Период выписки:"},
+        {"period without dates", [&](Layout& l) { replace_cell(l, period, "Период выписки: март 2024"); },
+         "нет периода в \"март 2024\""},
+        {"period end out of range",
+         [&](Layout& l) { replace_cell(l, period, "Период выписки: 01.03.2024 — 31.06.2024"); },
+         "не дата \"31.06.2024\": input is out of range"},
+        {"no creation label", [&](Layout& l) { remove_cell(l, created); },
+         "в выписке нет: Дата и время формирования документа:"},
+        {"account without its sign",
+         [&](Layout& l) { replace_cell(l, account, "Номер лицевого счёта: 40817810100000007777"); },
+         "в выписке нет: номер лицевого счёта"},
+        {"no currency label", [](Layout& l) { remove_cell(l, "Валюта: РОССИЙСКИЙ РУБЛЬ"); }, "в выписке нет: Валюта:"},
+        {"currency in mixed case", [](Layout& l) { replace_cell(l, "Валюта: РОССИЙСКИЙ РУБЛЬ", "Валюта: Российский рубль"); },
+         "валюта справки не поддержана: Российский рубль"},
+        {"creation day out of range",
+         [&](Layout& l) { replace_cell(l, created, "Дата и время формирования документа: 32.04.2024 09:15:00"); },
+         "не дата \"32.04.2024\": input is out of range"},
+        {"no opening", [](Layout& l) { remove_cell(l, "Входящий остаток: 5 000.00 ₽"); },
+         "в выписке нет: Входящий остаток:"},
+        {"opening in words", [](Layout& l) { replace_cell(l, "Входящий остаток: 5 000.00 ₽", "Входящий остаток: нет"); },
+         "не сумма \"нет\": Invalid decimal: empty"},
+        {"no closing", [](Layout& l) { remove_cell(l, "Исходящий остаток: 10 411.84 ₽"); },
+         "в выписке нет: Исходящий остаток:"},
+        {"closing with three places",
+         [](Layout& l) { replace_cell(l, "Исходящий остаток: 10 411.84 ₽", "Исходящий остаток: 10 411.845 ₽"); },
+         "больше двух знаков после запятой: \"10 411.845 ₽\""},
+        {"no income total", [](Layout& l) { remove_cell(l, "Итого зачислений за период: 12 511.34 ₽"); },
+         "в выписке нет: Итого зачислений за период:"},
+        {"no expense total", [](Layout& l) { remove_cell(l, "Итого списаний за период: 7 099.50 ₽"); },
+         "в выписке нет: Итого списаний за период:"},
+        {"amount with a comma", [](Layout& l) { replace_cell(l, "-2 499.00 ₽", "-2 499,00 ₽"); },
+         "не сумма операции: \"-2 499,00 ₽\""},
+        {"amount without a sign", [](Layout& l) { replace_cell(l, "-350.00 ₽", "350.00 ₽"); },
+         "не сумма операции: \"350.00 ₽\""},
+        {"amount too large", [](Layout& l) { replace_cell(l, "+2 000.00 ₽", "+99 999 999 999 999 999 999.00 ₽"); },
+         "не сумма \"99 999 999 999 999 999 999.00\": сумма слишком большая"},
+        {"operation day out of range", [](Layout& l) { replace_cell(l, "18.03.2024 10:10:10", "31.02.2024 10:10:10"); },
+         "не дата \"31.02.2024\": input is out of range"},
+        {"amount below the row", [](Layout& l) { cell(l, "-1 250.50 ₽").top -= 9; },
+         "в выписке нет: сумма операции 12.03.2024 13:30:00"},
+    };
+    expect_each_error(testing::ozon_statement(), ozon::parse, breaks);
+}
+
+}  // namespace
+}  // namespace korvelin::parsers
