@@ -13,4 +13,8 @@ namespace korvelin::testing {
 // and 53,800.00 (credit), closing 51,704.83 Кт, created 01.04.2024.
 Layout cifra_statement();
 
+// The font size its PDF is written in: small enough that no two cells of a row run
+// into each other.
+inline constexpr double kCifraFontSize = 6;
+
 }  // namespace korvelin::testing

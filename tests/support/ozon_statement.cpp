@@ -8,7 +8,7 @@ namespace {
 constexpr double kStamp = 54.7;
 constexpr double kDocument = 159.7;
 constexpr double kPurpose = 224.7;
-constexpr double kAmount = 330;
+constexpr double kAmount = 370;
 constexpr double kLine = 9;
 
 struct Row {

@@ -13,4 +13,8 @@ namespace korvelin::testing {
 // 5 000.00 ₽, income 12 511.34 ₽, expense 7 099.50 ₽, closing 10 411.84 ₽.
 Layout ozon_statement();
 
+// The font size its PDF is written in: small enough that no two cells of a row run
+// into each other.
+inline constexpr double kOzonFontSize = 6;
+
 }  // namespace korvelin::testing

@@ -13,4 +13,8 @@ namespace korvelin::testing {
 // 2,000.00 (commission 30.00), 800.00. Opening 10 000,00 ₽, closing 44 305,20 ₽.
 Layout rshb_statement();
 
+// The font size its PDF is written in: small enough that no two cells of a row run
+// into each other.
+inline constexpr double kRshbFontSize = 7;
+
 }  // namespace korvelin::testing
