@@ -5,7 +5,6 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/cifra.hpp"
-#include "parsers/format.hpp"
 #include "support/cifra_statement.hpp"
 #include "support/layout_errors.hpp"
 
@@ -20,12 +19,9 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return cifra::parse(layout_lines(layout)); }
 
 TEST(CifraStatement, ReadsDocumentsBalancesAndTotalsAndReconciles) {
-    const auto lines = layout_lines(testing::cifra_statement());
-    ASSERT_TRUE(cifra::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::recognized(testing::cifra_statement(), cifra::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "cifra");
     EXPECT_EQ(st.contract, "40817810500000001234");
@@ -194,7 +190,7 @@ TEST(CifraErrors, EachBrokenFixtureReachesItsMessage) {
         {"correspondent account of 19 digits", [](Layout& l) { replace_cell(l, "70601810000000000003", "7060181000000000003"); },
          "реквизиты документа 07.03.2024: БИК или корр. счёт не той длины"},
         {"bank code of 8 digits",
-         [](Layout& l) { cell_at(l, 0, 130, cell(l, "05.03.2024").top).text = "04452597"; },
+         [](Layout& l) { cell_at(l, 0, 140, cell(l, "05.03.2024").top).text = "04452597"; },
          "реквизиты документа 05.03.2024: БИК или корр. счёт не той длины"},
         {"no amount", [](Layout& l) { remove_cell(l, "99.00"); }, "нет суммы 07.03.2024"},
         {"debit with three places", [](Layout& l) { replace_cell(l, "12,345.67", "12,345.678"); },

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "import/reconcile.hpp"
-#include "parsers/format.hpp"
 #include "parsers/ozon.hpp"
 #include "support/layout_errors.hpp"
 #include "support/ozon_statement.hpp"
@@ -21,12 +20,9 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
 
 TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
-    const auto lines = layout_lines(testing::ozon_statement());
-    ASSERT_TRUE(ozon::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::recognized(testing::ozon_statement(), ozon::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "ozon");
     EXPECT_EQ(st.contract, "40817810100000007777");

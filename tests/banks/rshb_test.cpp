@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "import/reconcile.hpp"
-#include "parsers/format.hpp"
 #include "parsers/rshb.hpp"
 #include "store/import/fingerprint.hpp"
 #include "support/layout_errors.hpp"
@@ -23,12 +22,9 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
 
 TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
-    const auto lines = layout_lines(testing::rshb_statement());
-    ASSERT_TRUE(rshb::detect(lines));
-    auto parsed = detect_and_parse(lines);
-    ASSERT_TRUE(parsed.has_value());
-    ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const auto parsed = testing::recognized(testing::rshb_statement(), rshb::detect);
+    ASSERT_TRUE(parsed);
+    const Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "rshb");
     EXPECT_EQ(st.contract, "40817810300000004321");

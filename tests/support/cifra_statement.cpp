@@ -26,7 +26,7 @@ struct Document {
 double add_document(Layout& l, unsigned page, double top, const Document& d) {
     if (d.number_start) l.push_back({page, kNumber, top + kLine, d.number_start});
     l.push_back({page, kDate, top, d.date});
-    const double requisite_x[] = {kNumber, 100, 130, 180};
+    const double requisite_x[] = {kNumber, 100, 140, 180};
     for (std::size_t i = 0; i < d.requisites.size(); ++i) l.push_back({page, requisite_x[i], top, d.requisites[i]});
     if (d.debit) l.push_back({page, kDebit, top, d.debit});
     if (d.credit) l.push_back({page, kCredit, top, d.credit});

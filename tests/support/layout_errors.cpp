@@ -5,7 +5,24 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "parsers/format.hpp"
+
 namespace korvelin::testing {
+
+std::optional<store::import::Statement> recognized(const Layout& layout,
+                                                   bool (*detect)(std::span<const pdf::TextLine>)) {
+    const auto lines = layout_lines(layout);
+    if (!detect(lines)) {
+        ADD_FAILURE() << "the detector does not accept the fixture";
+        return std::nullopt;
+    }
+    auto parsed = parsers::detect_and_parse(lines);
+    if (!parsed || !*parsed) {
+        ADD_FAILURE() << (parsed ? parsed->error() : "no format accepts the fixture");
+        return std::nullopt;
+    }
+    return std::move(**parsed);
+}
 
 void expect_each_error(const Layout& base, LayoutParser parse, std::span<const LayoutBreak> breaks) {
     for (const LayoutBreak& b : breaks) {

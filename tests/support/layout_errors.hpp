@@ -1,7 +1,9 @@
 #pragma once
-// Tables of broken statement fixtures: each edit breaks one thing and names the
-// message the parser must give for it.
+// Bank statement fixtures in parser tests: reading one through the format table, and
+// tables of broken copies, each breaking one thing and naming the message the parser
+// must give for it.
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +18,11 @@ struct LayoutBreak {
     std::function<void(Layout&)> apply;
     std::string message;
 };
+
+// The layout's lines through the format table; a test failure (and none) unless
+// `detect` accepts them and the parser it chooses succeeds.
+std::optional<store::import::Statement> recognized(const Layout& layout,
+                                                   bool (*detect)(std::span<const pdf::TextLine>));
 
 using LayoutParser = Result<store::import::Statement> (*)(std::span<const pdf::TextLine>);
 
