@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps ui build run test test-asan test-tsan bench clean
+.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean
 
 deps:
 	scripts/deps.sh
@@ -40,5 +40,10 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@echo "benchmarks are in build-bench/bench/"
 
+# libFuzzer over the PDF text layer for FUZZ_SECONDS (clang and libclang-rt-14-dev needed).
+FUZZ_SECONDS ?= 300
+fuzz: deps ui
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-fuzz

@@ -1,15 +1,22 @@
 #include "router.hpp"
 
-#include <fmt/format.h>
-
-#include "base/version.hpp"
-#include "shell/bridge.hpp"
+#include "shell/pools.hpp"
 
 namespace korvelin::main {
 
-Result<std::string> route_command(const std::string& command, const std::string&) {
-    if (command == "about") return ::fmt::format(R"({{"version":"{}"}})", kVersion);
-    return fail(shell::command_not_found(command));
+bool invoke_handler(const commands::App& app, std::string_view name, std::string args, shell::Reply reply) {
+    const commands::Command* command = commands::find_command(name);
+    if (!command) return false;
+    shell::post_command([command, app, args = std::move(args), reply = std::move(reply)] {
+        reply(commands::run_wrapper(*command, app, args));
+    });
+    return true;
+}
+
+shell::Router router_for(commands::App app) {
+    return [app = std::move(app)](const std::string& name, std::string args, shell::Reply reply) {
+        return invoke_handler(app, name, std::move(args), std::move(reply));
+    };
 }
 
 }  // namespace korvelin::main

@@ -1,12 +1,21 @@
 #pragma once
-// The command router the bridge hands every call to. For now it knows `about` only.
+// The command router: every call of the page comes here by name. It never blocks the
+// thread that delivers the page's messages: the command runs on the command pool.
 #include <string>
+#include <string_view>
 
-#include "base/result.hpp"
+#include "commands/app.hpp"
+#include "shell/bridge.hpp"
 
 namespace korvelin::main {
 
-// A command's name and JSON arguments give its JSON result or the user's message.
-Result<std::string> route_command(const std::string& command, const std::string& args);
+// Matches `name` exactly against the command names and starts that command's wrapper
+// on the command pool, which answers `reply` once; true then. False, with nothing
+// started and `reply` untouched, when no command has that name: the caller refuses the
+// call with "Command {name} not found".
+bool invoke_handler(const commands::App& app, std::string_view name, std::string args, shell::Reply reply);
+
+// The router bound to `app`, as the window's bridge takes it.
+shell::Router router_for(commands::App app);
 
 }  // namespace korvelin::main

@@ -1,30 +1,37 @@
 // Bundles the interface into dist/: index.html, one script, one style sheet and the font
-// files, each asset named with a fingerprint of its content.
+// files, each asset named with a fingerprint of its content. The browser tests' own pages
+// go into dist-test/, apart from what ships.
 import * as esbuild from 'esbuild';
-import { readFile, rm, writeFile } from 'node:fs/promises';
+import { copyFile, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.join(here, 'dist');
+const distTest = path.join(here, 'dist-test');
 
 await rm(dist, { recursive: true, force: true });
+await rm(distTest, { recursive: true, force: true });
 
-const result = await esbuild.build({
+const common = {
   absWorkingDir: here,
-  entryPoints: { index: 'src/main.tsx' },
   bundle: true,
   format: 'esm',
   target: ['es2022', 'chrome110', 'safari16'],
-  minify: true,
   jsx: 'automatic',
   jsxImportSource: 'preact',
   loader: { '.woff2': 'file' },
+  logLevel: 'warning',
+};
+
+const result = await esbuild.build({
+  ...common,
+  entryPoints: { index: 'src/main.tsx' },
+  minify: true,
   outdir: dist,
   entryNames: 'assets/[name]-[hash]',
   assetNames: 'assets/[name]-[hash]',
   metafile: true,
-  logLevel: 'warning',
 });
 
 const outputs = Object.keys(result.metafile.outputs).map((file) => path.relative(dist, path.resolve(here, file)));
@@ -40,3 +47,14 @@ const page = (await readFile(path.join(here, 'index.html'), 'utf8'))
 await writeFile(path.join(dist, 'index.html'), page);
 
 console.log(`ui: ${outputs.length + 1} files in dist/`);
+
+// Test pages: each entry under test/pages/ with its own page beside it.
+const testPages = ['components'];
+await esbuild.build({
+  ...common,
+  entryPoints: Object.fromEntries(testPages.map((p) => [p, `test/pages/${p}.tsx`])),
+  outdir: distTest,
+  entryNames: '[name]',
+  assetNames: 'assets/[name]-[hash]',
+});
+for (const p of testPages) await copyFile(path.join(here, 'test/pages', `${p}.html`), path.join(distTest, `${p}.html`));

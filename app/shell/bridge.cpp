@@ -3,14 +3,12 @@
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
-#include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "config.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
-#include "shell/pools.hpp"
 
 namespace korvelin::shell {
 
@@ -102,16 +100,6 @@ std::string string_property(JSCValue* message, const char* name, bool& ok) {
     return text;
 }
 
-Result<std::string> run_router(const Router& router, const std::string& command, const std::string& args) {
-    try {
-        return router(command, args);
-    } catch (const std::exception& e) {
-        return fail(::fmt::format("команда {} прервана: {}", command, e.what()));
-    } catch (...) {
-        return fail(::fmt::format("команда {} прервана", command));
-    }
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     const auto* state = static_cast<const BridgeState*>(data);
@@ -131,10 +119,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     }
     PendingReply pending{webkit_script_message_reply_ref(reply),
                          JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
-    // Arguments are parsed by the router on the worker: a statement file arrives as a
-    // JSON array of many megabytes, and the window must not wait for it.
-    post_command([router = state->router, command = std::move(command), args = std::move(args), pending] {
-        Result<std::string> result = run_router(router, command, args);
+    // The page's promise is settled on the main thread, whichever thread answers.
+    Reply settle = [pending](Result<std::string> result) {
         std::string text(1, result ? 'r' : 'e');
         if (!result)
             text += result.error();
@@ -143,7 +129,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         else
             text += *result;
         run_on_main([pending, text = std::move(text)] { answer(pending, text); });
-    });
+    };
+    // Arguments are parsed by the command on a worker: a statement file arrives as a
+    // JSON array of many megabytes, and the window must not wait for it.
+    if (!state->router(command, std::move(args), settle)) settle(fail(command_not_found(command)));
     return TRUE;
 }
 

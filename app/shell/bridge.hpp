@@ -7,7 +7,7 @@
 //   listen(event, handler) -> a function that removes the handler;
 //   _emit(event, payload)  -> how the backend delivers an event.
 // Calls arrive through a script message handler with reply, only from the main window
-// while it shows the app origin, and run on the command pool.
+// while it shows the app origin, and go to the router.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,10 +19,15 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace korvelin::shell {
 
-// Runs one command: its name and its arguments as JSON text (an object, "{}" without
-// arguments) give the result as JSON text, or the user's message. Called on a worker of
-// the command pool, any number at a time.
-using Router = std::function<Result<std::string>(const std::string& command, const std::string& args)>;
+// Answers one call, exactly once, from any thread: the result as JSON text, or the
+// user's message.
+using Reply = std::function<void(Result<std::string>)>;
+
+// Takes one call on the main thread and must never block it: it starts the command's
+// work elsewhere (the command pool) and returns true, or returns false when no command
+// has that name, and the bridge then refuses the call with command_not_found. `args` is
+// the JSON text of the arguments, "{}" without any.
+using Router = std::function<bool(const std::string& command, std::string args, Reply reply)>;
 
 // The refusal of a command name that matches no command.
 std::string command_not_found(std::string_view command);

@@ -39,7 +39,7 @@ std::string hex_of(std::string_view bytes) {
 Result<std::string> hex_of_file(const std::string& path) {
     ensure_sodium();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return fail(::fmt::format("не открыть файл {}: {}", path, system_reason(errno)));
+    if (!file) return fail(::fmt::format("{}: {}", path, system_reason(errno)));
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     unsigned char buffer[64 * 1024];
@@ -47,7 +47,7 @@ Result<std::string> hex_of_file(const std::string& path) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
         if (n > 0) crypto_hash_sha256_update(&state, buffer, n);
         if (n < sizeof buffer) {
-            if (std::ferror(file.get())) return fail(::fmt::format("не прочитать файл {}: {}", path, system_reason(errno)));
+            if (std::ferror(file.get())) return fail(::fmt::format("{}: {}", path, system_reason(errno)));
             break;
         }
     }

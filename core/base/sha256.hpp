@@ -8,7 +8,7 @@
 namespace korvelin::sha256 {
 
 std::string hex_of(std::string_view bytes);
-// Streams the file; the failure names the path and the system's reason.
+// Streams the file; the failure is "{path}: {the system's reason}".
 Result<std::string> hex_of_file(const std::string& path);
 
 }  // namespace korvelin::sha256

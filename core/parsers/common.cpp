@@ -150,4 +150,13 @@ std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& 
     return row;
 }
 
+std::string join_pieces(std::span<const std::string> pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    }
+    return out;
+}
+
 }  // namespace korvelin::parsers::common

@@ -58,4 +58,7 @@ Result<T> require(std::optional<T> value, std::string_view description) {
 // The anchor and every line on its page whose y is within 3 of it, in list order.
 std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor);
 
+// The pieces joined by single blanks, as descriptions printed over several lines.
+std::string join_pieces(std::span<const std::string> pieces);
+
 }  // namespace korvelin::parsers::common

@@ -69,15 +69,6 @@ struct Row {
     double y = 0;
 };
 
-std::string join(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) out += ' ';
-        out += part;
-    }
-    return out;
-}
-
 HeaderMap read_header(Lines lines) {
     HeaderMap header;
     for (const TextLine& line : head(lines, 30)) {
@@ -174,7 +165,7 @@ bool all_digits(std::string_view text) {
 }
 
 Result<ParsedOperation> row_operation(const Row& row, const std::string& currency) {
-    const std::string joined = join(row.pieces);
+    const std::string joined = common::join_pieces(row.pieces);
     std::string_view text = joined;
     std::optional<std::string> card_source = row.card;
     if (!card_source) {
@@ -197,7 +188,7 @@ Result<ParsedOperation> row_operation(const Row& row, const std::string& currenc
 
     KRV_TRY(Day date, common::parse_date(row.date_text));
     KRV_TRY(Decimal amount, common::parse_amount(amount_text));
-    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(join(description))));
+    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(common::join_pieces(description))));
     if (row.book_date) {
         KRV_TRY(op.book_date, common::parse_date(*row.book_date));
     }

@@ -40,34 +40,34 @@ Fit fit(const Building& line, const Text& r) {
     return result;
 }
 
-void start_line(std::vector<Building>& lines, Text&& r) {
+Text geometry(const Text& r) { return Text{{}, r.x0, r.x1, r.y0, r.y1}; }
+
+void start_line(std::vector<Building>& lines, const Text& r) {
     Building line;
     line.tallest = height(r);
     line.x = r.x0;
     line.y = r.y1;
-    line.text = std::move(r.text);
-    r.text.clear();
-    line.last = std::move(r);
+    line.text = r.text;
+    line.last = geometry(r);
     lines.push_back(std::move(line));
 }
 
-void join_line(Building& line, Text&& r, bool space) {
+void join_line(Building& line, const Text& r, bool space) {
     if (space) line.text.push_back(' ');
     line.text += r.text;
     line.tallest = std::max(line.tallest, height(r));
     line.x = std::min(line.x, r.x0);
     line.y = std::max(line.y, r.y1);
-    r.text.clear();
-    line.last = std::move(r);
+    line.last = geometry(r);
 }
 
 }  // namespace
 
-std::vector<Line> assemble_lines(std::vector<RunItem> runs, std::optional<Band> band) {
+std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional<Band> band) {
     std::vector<Building> building;
     bool pending_break = false;
-    for (RunItem& item : runs) {
-        Text* r = std::get_if<Text>(&item);
+    for (const RunItem& item : runs) {
+        const Text* r = std::get_if<Text>(&item);
         if (!r) {
             pending_break = true;
             continue;
@@ -82,9 +82,9 @@ std::vector<Line> assemble_lines(std::vector<RunItem> runs, std::optional<Band> 
         }
         const Fit f = building.empty() ? Fit{} : fit(building.back(), *r);
         if (f.joins) {
-            join_line(building.back(), std::move(*r), f.spaced || pending_break);
+            join_line(building.back(), *r, f.spaced || pending_break);
         } else {
-            start_line(building, std::move(*r));
+            start_line(building, *r);
         }
         pending_break = false;
     }

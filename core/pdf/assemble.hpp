@@ -33,7 +33,8 @@ struct Line {
     std::string text;  // words joined by single spaces
 };
 
-// Lines in the order they were started. Never fails.
-std::vector<Line> assemble_lines(std::vector<RunItem> runs, std::optional<Band> band);
+// Lines in the order they were started. Never fails. The runs are only read, so that
+// one page's runs can be assembled under several bands.
+std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional<Band> band);
 
 }  // namespace korvelin::pdf::assemble

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -50,7 +51,14 @@ std::string errno_text(int error) { return std::error_code(error, std::generic_c
 std::string recorded_version(const fs::path& db_path) {
     std::ifstream in(version_file(db_path), std::ios::binary);
     if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        // The stream library throws on a failed read (a folder in the file's place, an
+        // I/O error) whatever its exception mask: such a file counts as unreadable.
+        return {};
+    }
     if (in.bad() || !unicode::is_valid_utf8(text)) return {};
     return std::string(unicode::trim(text));
 }

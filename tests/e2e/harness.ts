@@ -9,6 +9,8 @@ import type { Backend } from './backend';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const distDir = path.resolve(here, '../../ui/dist');
+// The test-only pages that mount single components (ui/test/pages/, built beside dist).
+export const testPagesDir = path.resolve(here, '../../ui/dist-test');
 
 export const origin = 'http://korvelin.test';
 
@@ -63,14 +65,14 @@ function installBridge() {
   });
 }
 
-async function serve(context: BrowserContext, requests: string[]) {
+async function serve(context: BrowserContext, requests: string[], root: string) {
   await context.route('**/*', async (route) => {
     const url = new URL(route.request().url());
     if (url.origin !== origin) return route.abort('blockedbyclient');
     const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    const file = path.resolve(distDir, name);
+    const file = path.resolve(root, name);
     const ext = path.extname(file);
-    if (!file.startsWith(distDir + path.sep) || !(ext in mediaTypes)) {
+    if (!file.startsWith(root + path.sep) || !(ext in mediaTypes)) {
       return route.fulfill({ status: 404, body: '' });
     }
     try {
@@ -87,8 +89,17 @@ async function serve(context: BrowserContext, requests: string[]) {
   context.on('request', (r) => requests.push(r.url()));
 }
 
+export interface PageChoice {
+  // The folder served as the origin's root, and the page opened in it.
+  root: string;
+  page: string;
+}
+
 // `backend` null opens the page as an ordinary browser would, without the bridge.
-export async function openPage(backend: Backend | null): Promise<OpenPage> {
+export async function openPage(
+  backend: Backend | null,
+  choice: PageChoice = { root: distDir, page: 'index.html' },
+): Promise<OpenPage> {
   const profile = await mkdtemp(path.join(tmpdir(), 'korvelin-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: browserPath,
@@ -99,7 +110,7 @@ export async function openPage(backend: Backend | null): Promise<OpenPage> {
   const requests: string[] = [];
   const problems: string[] = [];
   try {
-    await serve(context, requests);
+    await serve(context, requests, choice.root);
     if (backend) {
       await context.exposeBinding('__korvelinStand', (_source, cmd: string, args: unknown) => backend.invoke(cmd, args));
       await context.addInitScript(installBridge);
@@ -115,7 +126,7 @@ export async function openPage(backend: Backend | null): Promise<OpenPage> {
           .__KORVELIN_BRIDGE__._emit(n, p), [name, payload] as const)
         .catch(() => undefined);
     });
-    await page.goto(`${origin}/index.html`);
+    await page.goto(`${origin}/${choice.page}`);
     return {
       page,
       requests,

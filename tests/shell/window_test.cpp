@@ -14,9 +14,11 @@
 #include "page_driver.hpp"
 #include "router.hpp"
 #include "shell/bridge.hpp"
+#include "shell/pools.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 #include "shell/web_windows.hpp"
+#include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -37,23 +39,38 @@ struct RouterLog {
     bool ran_on_main_thread = false;
 };
 
-Result<std::string> test_router(RouterLog& log, const std::string& command, const std::string& args) {
+Result<std::string> run_test_command(RouterLog& log, const std::string& command, const std::string& args) {
     std::unique_lock lock(log.mutex);
     if (shell::on_main_thread()) log.ran_on_main_thread = true;
     if (command == "report_violation") {
         log.violations.push_back(json::parse(args));
         return std::string("null");
     }
-    if (command == "gate") {
-        // Holds every caller until eight are inside at once: only eight workers get there.
-        ++log.gate_waiting;
-        log.changed.notify_all();
-        if (!log.changed.wait_for(lock, std::chrono::seconds(10), [&] { return log.gate_waiting >= 8; }))
-            return fail("only " + std::to_string(log.gate_waiting) + " commands ran at once");
-        return std::to_string(log.gate_waiting);
+    // "gate" holds every caller until eight are inside at once: only eight workers get there.
+    ++log.gate_waiting;
+    log.changed.notify_all();
+    if (!log.changed.wait_for(lock, std::chrono::seconds(10), [&] { return log.gate_waiting >= 8; }))
+        return fail("only " + std::to_string(log.gate_waiting) + " commands ran at once");
+    return std::to_string(log.gate_waiting);
+}
+
+// The test's own commands run on the command pool as the real ones do; every other name
+// goes to the program's router.
+bool test_router(const std::shared_ptr<RouterLog>& log, const commands::App& app, const std::string& command,
+                 std::string args, shell::Reply reply) {
+    if (command == "report_violation" || command == "gate") {
+        shell::post_command([log, command, args = std::move(args), reply = std::move(reply)] {
+            reply(run_test_command(*log, command, args));
+        });
+        return true;
     }
-    lock.unlock();
-    return main::route_command(command, args);
+    return main::invoke_handler(app, command, std::move(args), [log, reply = std::move(reply)](Result<std::string> r) {
+        {
+            std::lock_guard lock(log->mutex);
+            if (shell::on_main_thread()) log->ran_on_main_thread = true;
+        }
+        reply(std::move(r));
+    });
 }
 
 // Reports every content policy violation of the page through the bridge, and keeps them
@@ -72,8 +89,9 @@ protected:
     void SetUp() override {
         shell::StartOptions options;
         options.data_dir = data_.path();
-        options.router = [log = log_](const std::string& command, const std::string& args) {
-            return test_router(*log, command, args);
+        options.router = [log = log_, app = commands::App{.state = &state_, .emit = shell::emit}](
+                             const std::string& command, std::string args, shell::Reply reply) {
+            return test_router(log, app, command, std::move(args), std::move(reply));
         };
         Status started = shell::start(std::move(options));
         ASSERT_TRUE(started) << started.error();
@@ -109,6 +127,7 @@ protected:
     }
 
     korvelin::testing::TempDir data_;
+    state::AppState state_;
     std::shared_ptr<RouterLog> log_ = std::make_shared<RouterLog>();
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<testing::LoadWatch> loads_;
@@ -150,7 +169,9 @@ TEST_F(ShellWindow, ServesTheEmbeddedPageUnderItsContentPolicy) {
 }
 
 TEST_F(ShellWindow, AboutResolvesWithTheVersionThroughTheBridge) {
-    EXPECT_EQ(invoke("about"), json::parse(R"({"ok":{"version":"1.22.2"}})"));
+    const json about = invoke("about");
+    EXPECT_EQ(about["ok"]["version"], "1.22.2") << about;
+    EXPECT_EQ(about["ok"]["banks"].size(), 9u) << about;
     // Whatever the arguments, and with none at all.
     EXPECT_EQ(invoke("about", "{ extra: [1, 2, 3] }")["ok"]["version"], "1.22.2");
     EXPECT_EQ(invoke("about", "undefined")["ok"]["version"], "1.22.2");
@@ -359,7 +380,7 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
     int close_requests = 0;
     shell::StartOptions options;
     options.data_dir = data_.path();
-    options.router = main::route_command;
+    options.router = main::router_for(commands::App{.state = &state_, .emit = shell::emit});
     options.on_ready = [&] { ++ready; };
     // As the bank connector's hook will: the bank window goes with the main window.
     options.on_close_request = [&] {

@@ -326,5 +326,15 @@ TEST(AppVersion, PreviousVersionIsNoneWhenMissingBlankOrNotText) {
     EXPECT_EQ(previous_app_version(t.db), "1.21.0");
 }
 
+TEST(AppVersion, UnreadableVersionFileCountsAsNoneAndIsNotRewrittenOver) {
+    // A folder in the file's place: reading fails inside the stream library.
+    DataFolder t;
+    fs::create_directories(t.version_file);
+    EXPECT_EQ(previous_app_version(t.db), std::nullopt);
+    auto checked = check_app_version(t.db, running());
+    ASSERT_FALSE(checked);
+    EXPECT_TRUE(checked.error().starts_with("версия приложения: ")) << checked.error();
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -1,18 +1,41 @@
 #include "support/tbank_statement.hpp"
 
+#include <fmt/format.h>
+
+#include <stdexcept>
+
 namespace korvelin::testing {
 namespace {
 
-void add_header(Layout& l) {
+void add_header(Layout& l, const std::string& created = "06.03.2024", const std::string& from = "01.03.2024",
+                const std::string& to = "05.03.2024", const std::string& account = "40817810000000012345") {
     l.push_back({0, 56, 800, "АО «ТБАНК»"});
-    l.push_back({0, 480, 800, "06.03.2024"});
+    l.push_back({0, 480, 800, created});
     l.push_back({0, 56, 788, "Москва, ул. Тестовая, д. 1"});
     l.push_back({0, 56, 766, "Справка о движении средств"});
     l.push_back({0, 56, 746, "Номер договора: 5012345678"});
-    l.push_back({0, 56, 734, "Номер лицевого счета: 40817810000000012345"});
+    l.push_back({0, 56, 734, "Номер лицевого счета: " + account});
     l.push_back({0, 56, 722, "Дата заключения договора: 01.02.2020"});
-    l.push_back({0, 56, 706, "Сумма доступного остатка на 06.03.2024: 12 345,67 ₽"});
-    l.push_back({0, 56, 686, "Движение средств за период с 01.03.2024 по 05.03.2024"});
+    l.push_back({0, 56, 706, "Сумма доступного остатка на " + created + ": 12 345,67 ₽"});
+    l.push_back({0, 56, 686, "Движение средств за период с " + from + " по " + to});
+}
+
+// "12 345" for 12345: thousands apart by a space.
+std::string grouped(std::int64_t whole) {
+    const std::string digits = std::to_string(whole);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+// "+1 140.50 ₽" in the table, "1 140,50 ₽" in the totals.
+std::string money(std::int64_t kopecks, bool signed_form, char point) {
+    const std::int64_t magnitude = kopecks < 0 ? -kopecks : kopecks;
+    const char* sign = !signed_form ? "" : kopecks < 0 ? "-" : "+";
+    return ::fmt::format("{}{}{}{:02} ₽", sign, grouped(magnitude / 100), point, magnitude % 100);
 }
 
 void add_table_header(Layout& l, unsigned page, double top) {
@@ -70,6 +93,36 @@ Layout tbank_statement() {
     l.push_back({1, 385, 640, "Подпись"});
     l.push_back({1, 500, 40, "2 из 2"});
     return l;
+}
+
+Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBankRow>& rows,
+                          const std::string& account) {
+    if (rows.size() > 18) throw std::invalid_argument("one page holds 18 rows");
+    Layout l;
+    add_header(l, day::dotted(created), day::dotted(from), day::dotted(to), account);
+    add_table_header(l, 0, 660);
+    double top = 630;
+    std::int64_t income = 0;
+    std::int64_t expense = 0;
+    for (const TBankRow& row : rows) {
+        const std::string date = day::dotted(row.day);
+        const std::string amount = money(row.kopecks, true, '.');
+        add_row(l, 0, top, {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(), row.description.c_str(),
+                            nullptr});
+        (row.kopecks < 0 ? expense : income) += row.kopecks < 0 ? -row.kopecks : row.kopecks;
+        top -= 30;
+    }
+    l.push_back({0, 56, top - 10, "Пополнения:"});
+    l.push_back({0, 196, top - 10, money(income, false, ',')});
+    l.push_back({0, 56, top - 24, "Расходы:"});
+    l.push_back({0, 196, top - 24, money(expense, false, ',')});
+    return l;
+}
+
+std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& description, std::int64_t kopecks) {
+    std::vector<TBankRow> rows;
+    for (Day d = from; !(to < d); d = day::add_days(d, 1)) rows.push_back({d, kopecks, description});
+    return rows;
 }
 
 Layout tbank_statement_without_operations() {

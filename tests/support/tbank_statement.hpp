@@ -2,6 +2,11 @@
 // An invented T-Bank account statement: a header, a two-page table with the header
 // repeated, a foreign-currency payment, a wrapped description, card cells, the two
 // totals and what follows them. Names, accounts and amounts are made up.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/day.hpp"
 #include "support/statement_layout.hpp"
 
 namespace korvelin::testing {
@@ -12,5 +17,19 @@ Layout tbank_statement();
 
 // The same header with "Не нашли операций" in place of the table and no totals.
 Layout tbank_statement_without_operations();
+
+struct TBankRow {
+    Day day;  // operation and booking day
+    std::int64_t kopecks;  // money in positive
+    std::string description;
+};
+
+// One row on each day from..to (both included), all alike.
+std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& description, std::int64_t kopecks);
+
+// A one-page statement of `account` for [from, to] made on `created`, with these rows
+// (at most 18) and the two totals that agree with them.
+Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBankRow>& rows,
+                          const std::string& account = "40817810000000012345");
 
 }  // namespace korvelin::testing

@@ -1,6 +1,5 @@
 #include "pdf/native/font.hpp"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
@@ -9,8 +8,10 @@
 #include <exception>
 #include <utility>
 
-#include "pdf/native/object.hpp"
 #include "base/unicode.hpp"
+#include "pdf/native/budget.hpp"
+#include "pdf/native/object.hpp"
+#include "pdf/native/stream.hpp"
 
 namespace korvelin::pdf::native::font {
 
@@ -28,6 +29,7 @@ cmap::MappedText single_text(std::string text) { return cmap::MappedText{std::mo
 // W of a descendant font: "c [w1 w2 …]" lists widths from c on, "c1 c2 w" gives a range one width.
 void read_cid_widths(QPDFObjectHandle w, Font& font) {
     const int n = w.getArrayNItems();
+    font.build_work += static_cast<std::size_t>(n);
     int i = 0;
     while (i < n) {
         auto first = number_value(w.getArrayItem(i));
@@ -36,6 +38,7 @@ void read_cid_widths(QPDFObjectHandle w, Font& font) {
         QPDFObjectHandle next = w.getArrayItem(i + 1);
         if (next.isArray()) {
             const int count = next.getArrayNItems();
+            font.build_work += static_cast<std::size_t>(count);
             for (int k = 0; k < count; ++k) {
                 const double width = number_value(next.getArrayItem(k)).value_or(font.default_width);
                 font.widths.assign(a + static_cast<std::uint32_t>(k), width);
@@ -57,6 +60,7 @@ void read_simple_widths(QPDFObjectHandle font_dict, Font& font) {
     auto widths = entry(font_dict, "/Widths");
     if (!widths || !widths->isArray()) return;
     const int n = widths->getArrayNItems();
+    font.build_work += static_cast<std::size_t>(n);
     for (int k = 0; k < n; ++k) {
         font.widths.assign(first + static_cast<std::uint32_t>(k), number_value(widths->getArrayItem(k)).value_or(0));
     }
@@ -65,6 +69,7 @@ void read_simple_widths(QPDFObjectHandle font_dict, Font& font) {
 void read_differences(QPDFObjectHandle differences, Font& font) {
     std::uint32_t code = 0;
     const int n = differences.getArrayNItems();
+    font.build_work += static_cast<std::size_t>(n);
     for (int k = 0; k < n; ++k) {
         QPDFObjectHandle item = differences.getArrayItem(k);
         if (item.isInteger()) {
@@ -79,18 +84,23 @@ void read_differences(QPDFObjectHandle differences, Font& font) {
     }
 }
 
-std::string stream_bytes(QPDFObjectHandle stream) {
-    std::shared_ptr<Buffer> data;
-    try {
-        data = stream.getStreamData(qpdf_dl_all);
-    } catch (const std::exception&) {
-        data = stream.getRawStreamData();
-    }
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+// Decoded within the bound; data that cannot be decoded is read as stored. Every byte
+// decoded counts as work, also when it is thrown away; data that alone would pass a
+// page's work bound is not kept at all, since the font can then never be used.
+std::string stream_bytes(QPDFObjectHandle stream, Font& font) {
+    std::size_t size = 0;
+    const Decoding measured = measure_decoded(stream, size);
+    font.build_work += size / kDecodedBytesPerOperation;
+    if (font.build_work > kPageOperations) return {};
+    std::string data;
+    if (measured != Decoding::done || append_decoded(stream, data) != Decoding::done) data = stored_data(stream);
+    font.build_work += data.size() / kDecodedBytesPerOperation;
+    return data;
 }
 
 void read_to_unicode(QPDFObjectHandle stream, bool type0, Font& font) {
-    const cmap::CharMap map = cmap::parse_cmap(stream_bytes(stream));
+    const std::string data = stream_bytes(stream, font);
+    const cmap::CharMap map = cmap::parse_cmap(data);
     map.map.for_each([&](std::uint32_t lo, std::uint32_t hi, const cmap::MappedText& text) {
         font.to_unicode.assign(lo, hi, text);
     });

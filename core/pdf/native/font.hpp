@@ -23,6 +23,8 @@ struct Font {
     double default_width = 0;
     double ascent = 800;    // thousandths
     double descent = -200;  // thousandths, negative downwards
+    // Array elements and map data read to build it: its share of the page's work bound.
+    std::size_t build_work = 0;
 };
 
 // One decoded code of a shown string.

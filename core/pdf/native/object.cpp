@@ -6,12 +6,9 @@
 
 namespace korvelin::pdf::native {
 
-namespace {
-
 // Reals are 32-bit floats in our reader: the text is rounded to float once, as a
 // float parser would, so a value never differs by a double rounding.
-std::optional<double> real_value(const std::string& text) {
-    std::string_view s = text;
+std::optional<double> real_number(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     float f = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), f);
@@ -22,11 +19,9 @@ std::optional<double> real_value(const std::string& text) {
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<double> number_value(QPDFObjectHandle object) {
     if (object.isInteger()) return static_cast<double>(object.getIntValue());
-    if (object.isReal()) return real_value(object.getRealValue());
+    if (object.isReal()) return real_number(object.getRealValue());
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // Reading values out of qpdf's objects the way the text layer needs them.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -10,6 +11,9 @@ namespace korvelin::pdf::native {
 // An integer exactly, a real as the 32-bit float the file's text gives; none for
 // any other object. References are followed.
 std::optional<double> number_value(QPDFObjectHandle object);
+
+// A real number's text read as a 32-bit float; none when it is no number.
+std::optional<double> real_number(std::string_view text);
 
 // The object as a dictionary: a dictionary itself, or the dictionary of a stream;
 // none otherwise. References are followed.

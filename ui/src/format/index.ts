@@ -2,5 +2,5 @@ export * from './names';
 export * from './days';
 export * from './money';
 export * from './numbers';
-export { Money } from './Money';
+export { Money } from './MoneyAmount';
 export { NumbersInText, splitFigures } from './NumbersInText';

@@ -1,0 +1,45 @@
+#pragma once
+// What every command wrapper works with: the handle of the running program and the shape
+// of a wrapper. The table of all commands is in table.cpp.
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace korvelin::state {
+struct AppState;
+}
+
+namespace korvelin::commands {
+
+// The running program as a command sees it: the cached book and the page's listeners.
+struct App {
+    state::AppState* state = nullptr;
+    // Delivers an event to the page: its name and its payload as JSON text.
+    std::function<void(std::string_view event, std::string_view payload_json)> emit;
+};
+
+// A command's answer: its result as JSON text ("null" for none), or the user's message.
+using Answer = Result<std::string>;
+
+// Decodes the call's JSON arguments, runs the body and encodes its outcome. Runs on a
+// worker of the command pool.
+using Wrapper = Answer (*)(const App& app, const std::string& args);
+
+struct Command {
+    std::string_view name;
+    Wrapper wrapper;
+};
+
+// Every command, in the order the interface documents them.
+std::span<const Command> command_table();
+// The command whose name is exactly `name` (bytes, case and blanks count), or nullptr.
+const Command* find_command(std::string_view name);
+
+// The wrapper run so that nothing escapes it: an exception out of a body becomes
+// "внутренняя ошибка: {what}".
+Answer run_wrapper(const Command& command, const App& app, const std::string& args);
+
+}  // namespace korvelin::commands

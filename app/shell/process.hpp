@@ -1,0 +1,16 @@
+#pragma once
+// Starting helper programs: found on PATH, given an argument vector (never a shell), and
+// waited for. They read nothing from our standard input and write nothing to our
+// standard output, which may carry a protocol; their standard error is ours.
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace korvelin::shell {
+
+// Runs argv[0] with the arguments and gives its exit code (128 + the signal number
+// when a signal ended it), or the system's text when it cannot be started or waited for.
+Result<int> run_and_wait(const std::vector<std::string>& argv);
+
+}  // namespace korvelin::shell

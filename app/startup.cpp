@@ -1,0 +1,73 @@
+#include "startup.hpp"
+
+#include <mutex>
+
+#include "base/version.hpp"
+#include "store/backup.hpp"
+#include "store/paths.hpp"
+#include "store/registry.hpp"
+#include "store/schema.hpp"
+
+namespace korvelin::main {
+namespace {
+
+// Set once at start-up and only read afterwards; the lock costs nothing and keeps the
+// cells sound should a test start up twice in one process.
+struct StartupCells {
+    std::mutex mutex;
+    std::optional<std::string> previous_version;
+    std::optional<std::string> startup_error;
+};
+
+StartupCells& cells() {
+    static auto* cells = new StartupCells();
+    return *cells;
+}
+
+void set_startup_error(std::optional<std::string> error) {
+    std::lock_guard lock(cells().mutex);
+    cells().startup_error = std::move(error);
+}
+
+Status prepare() {
+    KRV_CHECK(store::schema::check_app_version(store::db_path(), kVersion));
+    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_CHECK(store::registry::migrate_json(db, store::registry_json_path()));
+    return {};
+}
+
+}  // namespace
+
+void remember_previous_version(std::optional<std::string> version) {
+    if (version && *version == kVersion) version.reset();
+    std::lock_guard lock(cells().mutex);
+    cells().previous_version = std::move(version);
+}
+
+std::optional<std::string> prepare_database() {
+    Status prepared = prepare();
+    if (prepared) return std::nullopt;
+    return std::move(prepared).error();
+}
+
+void start_up(std::FILE* diagnostics) {
+    remember_previous_version(store::schema::previous_app_version(store::db_path()));
+    std::optional<std::string> error = prepare_database();
+    if (error) {
+        std::fprintf(diagnostics, "база не подготовлена: %s\n", error->c_str());
+        std::fflush(diagnostics);
+    }
+    set_startup_error(std::move(error));
+}
+
+std::optional<std::string> previous_version() {
+    std::lock_guard lock(cells().mutex);
+    return cells().previous_version;
+}
+
+std::optional<std::string> startup_error() {
+    std::lock_guard lock(cells().mutex);
+    return cells().startup_error;
+}
+
+}  // namespace korvelin::main

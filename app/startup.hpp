@@ -1,0 +1,26 @@
+#pragma once
+// The steps before the window: which version ran before this one, and the database made
+// ready for this version. A failure here does not stop the program: it is reported and
+// kept for `about`, so the window can show it.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace korvelin::main {
+
+// Keeps the version that ran before this start, or none when it was this same version.
+void remember_previous_version(std::optional<std::string> version);
+// The version record (with its backup), the writing open with every migration, and the
+// one-time move of a legacy registry.json. None on success, else the first failure.
+std::optional<std::string> prepare_database();
+
+// Both in order, with the database path taken afresh: the version file is read before
+// the preparation rewrites it. A failed preparation is written to `diagnostics` as
+// "база не подготовлена: {error}" and kept as the start-up error.
+void start_up(std::FILE* diagnostics);
+
+// Written during start-up, before any command runs; read by `about`.
+std::optional<std::string> previous_version();
+std::optional<std::string> startup_error();
+
+}  // namespace korvelin::main

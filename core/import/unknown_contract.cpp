@@ -1,0 +1,26 @@
+#include "accounts/classify.hpp"
+#include "fmt/day.hpp"
+#include "import/filing.hpp"
+#include "import/reply.hpp"
+#include "parsers/format.hpp"
+#include "registry/registry.hpp"
+
+namespace korvelin::import {
+
+std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
+                                                         const registry::Registry& registry) {
+    const auto statement = parsers::parse_pdf(file);
+    if (!statement || registry.contracts.contains(statement->contract)) return std::nullopt;
+    const auto number_class = accounts::classify(statement->contract);
+    return UnknownContract{
+        statement->bank,
+        parsers::bank_display_name(statement->bank),
+        contract_tail(statement->contract),
+        number_class ? number_class->kind : "счёт",
+        statement->currency,
+        fmt::day_text(statement->period_from),
+        fmt::day_text(store::import::covered_to(*statement)),
+    };
+}
+
+}  // namespace korvelin::import

@@ -1,0 +1,46 @@
+#include "pdf/native/budget.hpp"
+
+#include <fmt/format.h>
+
+namespace korvelin::pdf::native {
+
+namespace {
+
+// `what` names the counted thing in the genitive plural: "операций", "символов".
+void spend(std::size_t& page, std::size_t& document, std::size_t count, std::size_t page_limit,
+           std::size_t document_limit, const char* what) {
+    page += count;
+    document += count;
+    if (page > page_limit) {
+        throw BudgetExceeded{::fmt::format("слишком много {} на одной странице (больше {})", what, page_limit)};
+    }
+    if (document > document_limit) {
+        throw BudgetExceeded{::fmt::format("слишком много {} в документе (больше {})", what, document_limit)};
+    }
+}
+
+}  // namespace
+
+void start_page(Budget& budget) {
+    budget.page_operations = 0;
+    budget.page_glyphs = 0;
+}
+
+void spend_operations(Budget& budget, std::size_t count) {
+    spend(budget.page_operations, budget.document_operations, count, kPageOperations, kDocumentOperations,
+          "операций");
+}
+
+void spend_decoded_bytes(Budget& budget, std::size_t bytes) {
+    spend_operations(budget, bytes / kDecodedBytesPerOperation);
+}
+
+void spend_glyphs(Budget& budget, std::size_t count) {
+    spend(budget.page_glyphs, budget.document_glyphs, count, kPageGlyphs, kDocumentGlyphs, "символов");
+}
+
+std::string stream_too_large_reason() {
+    return ::fmt::format("поток данных больше {} МиБ после распаковки", kMaxDecodedStream >> 20);
+}
+
+}  // namespace korvelin::pdf::native

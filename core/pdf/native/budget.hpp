@@ -1,0 +1,48 @@
+#pragma once
+// Statement PDFs are outside input: the work of one extraction is bounded, so that a
+// small hostile file cannot take unbounded time or memory.
+#include <cstddef>
+#include <string>
+
+namespace korvelin::pdf::native {
+
+// Most the reader decodes of one stream (a page's joined content counts as one).
+inline constexpr std::size_t kMaxDecodedStream = std::size_t{256} << 20;
+
+// Work of one page: content tokens read, plus the weights below for drawing a form, building
+// a font and decoding data. An ordinary statement page needs a few tens of thousands.
+inline constexpr std::size_t kPageOperations = 1'000'000;
+inline constexpr std::size_t kDocumentOperations = 20'000'000;
+inline constexpr std::size_t kFormDrawWeight = 256;
+inline constexpr std::size_t kFontBuildWeight = 64;
+inline constexpr std::size_t kDecodedBytesPerOperation = 64;
+
+// Glyphs shown on one page and in the whole document.
+inline constexpr std::size_t kPageGlyphs = 500'000;
+inline constexpr std::size_t kDocumentGlyphs = 10'000'000;
+
+// Lines of one page before they are ordered (the ordering is quadratic).
+inline constexpr std::size_t kPageLines = 10'000;
+
+// Thrown inside the text layer when a bound is passed; the page walk turns it into
+// the extraction's error and nothing of the document is returned.
+struct BudgetExceeded {
+    std::string reason;
+};
+
+struct Budget {
+    std::size_t page_operations = 0;
+    std::size_t page_glyphs = 0;
+    std::size_t document_operations = 0;
+    std::size_t document_glyphs = 0;
+};
+
+void start_page(Budget& budget);
+void spend_operations(Budget& budget, std::size_t count);
+void spend_decoded_bytes(Budget& budget, std::size_t bytes);
+void spend_glyphs(Budget& budget, std::size_t count);
+
+// The reason given when one stream decodes to more than kMaxDecodedStream.
+std::string stream_too_large_reason();
+
+}  // namespace korvelin::pdf::native

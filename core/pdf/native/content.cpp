@@ -1,0 +1,265 @@
+#include "pdf/native/content.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "base/unicode.hpp"
+#include "pdf/native/content_parse.hpp"
+#include "pdf/native/object.hpp"
+#include "pdf/native/stream.hpp"
+
+namespace korvelin::pdf::native {
+
+namespace {
+
+// Forms nest this deep below the page; a Do deeper than this is ignored.
+constexpr int kMaxFormDepth = 7;
+// Each saved state is kept until its Q: q weighs more than a token.
+constexpr std::size_t kSaveStateWeight = 8;
+// A code is at most this many bytes long in any font a writer makes; a string can
+// therefore be checked against the glyph bound before it is decoded.
+constexpr std::size_t kMaxCodeBytes = 4;
+
+Matrix translation(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
+
+double length(double u, double v) { return std::sqrt(u * u + v * v); }
+
+bool all_white_space(std::string_view text) {
+    for (char32_t c : unicode::decode(text)) {
+        if (!unicode::is_white_space(c)) return false;
+    }
+    return true;
+}
+
+std::uint64_t object_key(const QPDFObjectHandle& reference) {
+    const QPDFObjGen og = reference.getObjGen();
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 16) |
+           static_cast<std::uint16_t>(og.getGen());
+}
+
+// One content run: its own state, saved states and text matrices.
+struct Interpreter {
+    PageContext& context;
+    const std::optional<QPDFObjectHandle>& resources;
+    int depth;
+    GraphicsState state;
+    std::vector<GraphicsState> saved;
+    Matrix tm;
+    Matrix tlm;
+
+    static double number_at(const std::vector<Operand>& operands, std::size_t i) {
+        return i < operands.size() && operands[i].kind == Operand::Kind::number ? operands[i].number : 0.0;
+    }
+
+    void move_line(double tx, double ty) {
+        tlm = concat(translation(tx, ty), tlm);
+        tm = tlm;
+    }
+
+    void show_last(const std::vector<Operand>& operands) {
+        if (!operands.empty() && operands.back().kind == Operand::Kind::string) {
+            show_text(context, state, tm, operands.back().bytes);
+        }
+    }
+
+    void set_font(const std::vector<Operand>& operands) {
+        state.font = nullptr;
+        state.font_size = number_at(operands, 1);
+        if (operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
+        auto fonts = resource_dict(*resources, "/Font");
+        if (!fonts) return;
+        auto found = entry(*fonts, operands[0].bytes);
+        if (!found) return;
+        const bool by_reference = found->isIndirect();
+        if (by_reference) {
+            if (auto cached = context.fonts.find(object_key(*found)); cached != context.fonts.end()) {
+                state.font = cached->second;
+                return;
+            }
+        }
+        if (!found->isDictionary()) return;
+        auto font = std::make_shared<const font::Font>(font::load_font(*found));
+        spend_operations(context.budget, kFontBuildWeight + font->build_work);
+        if (by_reference) context.fonts[object_key(*found)] = font;
+        state.font = std::move(font);
+    }
+
+    void show_positioned(const std::vector<Operand>& operands) {
+        if (operands.empty() || operands[0].kind != Operand::Kind::array) return;
+        for (const Operand& item : operands[0].items) {
+            if (item.kind == Operand::Kind::string) {
+                show_text(context, state, tm, item.bytes);
+            } else if (item.kind == Operand::Kind::number) {
+                const double t = -item.number / 1000 * state.font_size * state.horizontal_scaling;
+                tm = concat(translation(t, 0), tm);
+                if (item.number < -250) context.runs.emplace_back(assemble::Break{});
+            }
+        }
+    }
+
+    // Data that cannot be decoded is interpreted as stored.
+    std::shared_ptr<const std::string> form_data(QPDFObjectHandle form) {
+        const std::uint64_t key = object_key(form);
+        if (auto cached = context.forms.find(key); cached != context.forms.end()) return cached->second;
+        std::optional<std::string> decoded = decode_spending(form, context.budget);
+        if (!decoded) {
+            decoded = stored_data(form);
+            spend_decoded_bytes(context.budget, decoded->size());
+        }
+        auto data = std::make_shared<const std::string>(std::move(*decoded));
+        context.forms[key] = data;
+        return data;
+    }
+
+    void draw_form(const std::vector<Operand>& operands) {
+        if (depth > kMaxFormDepth || operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
+        auto xobjects = resource_dict(*resources, "/XObject");
+        if (!xobjects) return;
+        auto found = entry(*xobjects, operands[0].bytes);
+        if (!found || !found->isStream()) return;
+        QPDFObjectHandle form = *found;
+        QPDFObjectHandle dict = form.getDict();
+        auto subtype = entry(dict, "/Subtype");
+        if (!subtype || !subtype->isName() || subtype->getName() != "/Form") return;
+
+        Matrix matrix;
+        if (auto m = entry(dict, "/Matrix"); m && m->isArray()) {
+            std::vector<double> numbers;
+            const int n = m->getArrayNItems();
+            for (int i = 0; i < n; ++i) {
+                if (auto v = number_value(m->getArrayItem(i))) numbers.push_back(*v);
+            }
+            matrix = operand_matrix(numbers);
+        }
+        spend_operations(context.budget, kFormDrawWeight);
+        std::shared_ptr<const std::string> data = form_data(form);
+        std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources");
+        run_content(context, *data, own ? own : resources, concat(matrix, state.ctm), depth + 1);
+    }
+
+    void apply(const Operation& operation) {
+        const std::string& op = operation.op;
+        const auto& operands = operation.operands;
+        if (op == "q") {
+            spend_operations(context.budget, kSaveStateWeight);
+            saved.push_back(state);
+        } else if (op == "Q") {
+            if (!saved.empty()) {
+                state = std::move(saved.back());
+                saved.pop_back();
+            }
+        } else if (op == "cm") {
+            state.ctm = concat(operand_matrix(operand_numbers(operands)), state.ctm);
+        } else if (op == "BT") {
+            tm = tlm = Matrix{};
+        } else if (op == "Tf") {
+            set_font(operands);
+        } else if (op == "Tc") {
+            state.char_spacing = number_at(operands, 0);
+        } else if (op == "Tw") {
+            state.word_spacing = number_at(operands, 0);
+        } else if (op == "Tz") {
+            state.horizontal_scaling = number_at(operands, 0) / 100;
+        } else if (op == "TL") {
+            state.leading = number_at(operands, 0);
+        } else if (op == "Ts") {
+            state.rise = number_at(operands, 0);
+        } else if (op == "Td") {
+            move_line(number_at(operands, 0), number_at(operands, 1));
+        } else if (op == "TD") {
+            state.leading = -number_at(operands, 1);
+            move_line(number_at(operands, 0), number_at(operands, 1));
+        } else if (op == "Tm") {
+            tlm = tm = operand_matrix(operand_numbers(operands));
+        } else if (op == "T*") {
+            move_line(0, -state.leading);
+        } else if (op == "Tj") {
+            show_last(operands);
+        } else if (op == "'") {
+            move_line(0, -state.leading);
+            show_last(operands);
+        } else if (op == "\"") {
+            state.word_spacing = number_at(operands, 0);
+            state.char_spacing = number_at(operands, 1);
+            move_line(0, -state.leading);
+            show_last(operands);
+        } else if (op == "TJ") {
+            show_positioned(operands);
+        } else if (op == "Do") {
+            draw_form(operands);
+        }
+    }
+};
+
+}  // namespace
+
+Matrix concat(const Matrix& m, const Matrix& n) {
+    return Matrix{
+        m.a * n.a + m.b * n.c,        m.a * n.b + m.b * n.d,        m.c * n.a + m.d * n.c,
+        m.c * n.b + m.d * n.d,        m.e * n.a + m.f * n.c + n.e,  m.e * n.b + m.f * n.d + n.f,
+    };
+}
+
+Matrix operand_matrix(const std::vector<double>& numbers) {
+    if (numbers.size() != 6) return Matrix{};
+    return Matrix{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+}
+
+void run_content(PageContext& context, std::string_view content, std::optional<QPDFObjectHandle> resources,
+                 const Matrix& ctm, int depth) {
+    Interpreter interpreter{context, resources, depth, GraphicsState{}, {}, Matrix{}, Matrix{}};
+    interpreter.state.ctm = ctm;
+    const std::size_t first_run = context.runs.size();
+    const bool parsed = parse_content(content, context.budget, [&](const Operation& operation) {
+        try {
+            interpreter.apply(operation);
+        } catch (const std::exception&) {
+            // A damaged object under one operation spoils that operation alone.
+        }
+    });
+    // Content that cannot be read gives nothing, not the part before the fault.
+    if (!parsed) context.runs.erase(context.runs.begin() + static_cast<std::ptrdiff_t>(first_run), context.runs.end());
+}
+
+void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std::string_view bytes) {
+    if (!state.font) return;
+    const font::Font& font = *state.font;
+    // A string of n bytes holds at least n / (longest code) glyphs: a string that must pass
+    // the bound is refused before it is decoded.
+    const std::size_t longest = font.code_lengths.empty() ? 1 : std::min(font.code_lengths.back(), kMaxCodeBytes);
+    const std::size_t glyphs_left = kPageGlyphs - std::min(kPageGlyphs, context.budget.page_glyphs);
+    if (bytes.size() / longest > glyphs_left) spend_glyphs(context.budget, bytes.size() / longest);
+    std::vector<font::Glyph> glyphs = font::decode_glyphs(font, bytes);
+    spend_glyphs(context.budget, glyphs.size());
+
+    const Matrix& ctm = state.ctm;
+    const double s = state.font_size;
+    const double h = state.font_size * state.horizontal_scaling;
+    for (font::Glyph& glyph : glyphs) {
+        const double w = glyph.width / 1000;
+        if (glyph.text.empty()) {
+            context.runs.emplace_back(assemble::Break{});
+        } else {
+            const double xt = state.rise * tm.c + tm.e;
+            const double yt = state.rise * tm.d + tm.f;
+            const double x = ctm.a * xt + ctm.c * yt + ctm.e;
+            const double y = ctm.b * xt + ctm.d * yt + ctm.f;
+            const double xs = length(ctm.a * h * tm.a + ctm.c * h * tm.b, ctm.b * h * tm.a + ctm.d * h * tm.b);
+            const double ys = length(ctm.a * s * tm.c + ctm.c * s * tm.d, ctm.b * s * tm.c + ctm.d * s * tm.d);
+            if (all_white_space(glyph.text)) {
+                context.runs.emplace_back(assemble::Break{});
+            } else {
+                context.runs.emplace_back(assemble::Text{std::move(glyph.text), x, x + w * xs,
+                                                         y + font.descent / 1000 * ys, y + font.ascent / 1000 * ys});
+            }
+        }
+        const bool space = glyph.code == 32 && glyph.code_length == 1;
+        const double tx = (w * s + state.char_spacing + (space ? state.word_spacing : 0)) * state.horizontal_scaling;
+        tm = concat(translation(tx, 0), tm);
+    }
+}
+
+}  // namespace korvelin::pdf::native

@@ -1,0 +1,63 @@
+#pragma once
+// The content interpreter: text state, matrices and form XObjects, turning every shown
+// string into glyph runs for line assembly.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdf/assemble.hpp"
+#include "pdf/native/budget.hpp"
+#include "pdf/native/font.hpp"
+
+namespace korvelin::pdf::native {
+
+// [a b c d e f]: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// m × n: m applied first, n after it.
+Matrix concat(const Matrix& m, const Matrix& n);
+
+// Exactly six numbers give that matrix; any other count the identity.
+Matrix operand_matrix(const std::vector<double>& numbers);
+
+// What q saves and Q restores.
+struct GraphicsState {
+    Matrix ctm;
+    std::shared_ptr<const font::Font> font;
+    double font_size = 0;
+    double char_spacing = 0;
+    double word_spacing = 0;
+    double horizontal_scaling = 1.0;
+    double leading = 0;
+    double rise = 0;
+};
+
+// Shared by a page's content and every form it draws; made anew for each page.
+struct PageContext {
+    explicit PageContext(Budget& budget) : budget(budget) {}
+
+    std::vector<assemble::RunItem> runs;
+    // Fonts by (object number, generation) of their dictionary.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>> fonts;
+    // Decoded form data by (object number, generation): a form drawn again is not decoded again.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> forms;
+    Budget& budget;
+};
+
+// Interprets one content (a page's or a form's) and appends its runs. A content that
+// is no valid content gives no runs. Throws BudgetExceeded past a bound.
+void run_content(PageContext& context, std::string_view content, std::optional<QPDFObjectHandle> resources,
+                 const Matrix& ctm, int depth);
+
+// Shows one string operand: appends its glyph runs and advances `tm`.
+void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std::string_view bytes);
+
+}  // namespace korvelin::pdf::native

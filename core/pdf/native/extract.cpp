@@ -1,0 +1,204 @@
+#include "pdf/native/extract.hpp"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "pdf/native/content.hpp"
+#include "pdf/native/object.hpp"
+#include "pdf/native/stream.hpp"
+
+namespace korvelin::pdf::native {
+
+namespace {
+
+// The page and at most this many ancestors are searched for inherited resources.
+constexpr int kMaxResourceAncestors = 31;
+// Lines closer in height than this are one row, ordered left to right.
+constexpr double kRowTolerance = 3.0;
+
+Error open_error(const std::string& name, std::string_view reason) {
+    return fail(::fmt::format("PDF не открывается: {}: {}", name, reason));
+}
+
+// qpdf's message starts with the description it was given (our file name) and puts the
+// place of the fault in parentheses; the file name is ours to say once.
+std::string reader_reason(const std::string& name, const std::exception& error) {
+    std::string_view text = error.what();
+    if (text.starts_with(name)) {
+        text.remove_prefix(name.size());
+        if (text.starts_with(" (")) {
+            text.remove_prefix(2);
+            if (auto close = text.find("): "); close != std::string_view::npos) {
+                return std::string(text.substr(0, close)) + ": " + std::string(text.substr(close + 3));
+            }
+        }
+        if (text.starts_with(": ")) text.remove_prefix(2);
+    }
+    return std::string(text);
+}
+
+void quiet(QPDF& pdf) {
+    pdf.setSuppressWarnings(true);
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    pdf.setLogger(logger);
+}
+
+// All content streams of the page decoded and joined, the joined content held to the
+// bound of one stream; none when the page has content that cannot be decoded.
+std::optional<std::string> page_content(QPDFObjectHandle page, Budget& budget) {
+    std::string content;
+    try {
+        auto contents = entry(page, "/Contents");
+        if (!contents || contents->isNull()) return content;
+        std::vector<QPDFObjectHandle> streams;
+        if (contents->isStream()) {
+            streams.push_back(*contents);
+        } else if (contents->isArray()) {
+            for (QPDFObjectHandle item : contents->getArrayAsVector()) {
+                if (item.isStream()) streams.push_back(item);
+            }
+        } else {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (i > 0) content.push_back('\n');
+            if (content.size() >= kMaxDecodedStream) throw BudgetExceeded{stream_too_large_reason()};
+            auto decoded = decode_spending(streams[i], budget, kMaxDecodedStream - content.size());
+            if (!decoded) return std::nullopt;
+            content += *decoded;
+        }
+        return content;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QPDFObjectHandle> page_resources(QPDFObjectHandle page) {
+    try {
+        QPDFObjectHandle node = page;
+        for (int level = 0;; ++level) {
+            if (auto resources = resource_dict(node, "/Resources")) return resources;
+            if (level == kMaxResourceAncestors) return std::nullopt;
+            auto parent = entry(node, "/Parent");
+            if (!parent || !parent->isDictionary()) return std::nullopt;
+            node = *parent;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool precedes(const assemble::Line& p, const assemble::Line& q) {
+    const double dy = std::fabs(p.y - q.y);
+    return (dy > kRowTolerance && p.y > q.y) || (dy <= kRowTolerance && p.x < q.x);
+}
+
+// Insertion sort with the row relation; it is not transitive, so this very procedure
+// defines the order.
+void order_lines(std::vector<assemble::Line>& lines) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        for (std::size_t j = i; j > 0 && precedes(lines[j], lines[j - 1]); --j) std::swap(lines[j], lines[j - 1]);
+    }
+}
+
+Result<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return open_error(path, "файл не открывается");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return open_error(path, "файл не читается");
+    return bytes;
+}
+
+}  // namespace
+
+double round_coord(double value) {
+    char buffer[512];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    if (written.ec != std::errc()) return value;
+    double back = 0;
+    auto read = std::from_chars(buffer, written.ptr, back);
+    if (read.ec != std::errc() || read.ptr != written.ptr) return value;
+    return back;
+}
+
+Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
+    std::string_view bytes, const std::string& name, const std::vector<std::optional<assemble::Band>>& bands) {
+    QPDF pdf;
+    quiet(pdf);
+    std::vector<QPDFObjectHandle> pages;
+    try {
+        pdf.processMemoryFile(name.c_str(), bytes.data(), bytes.size());
+        pages = pdf.getAllPages();
+    } catch (const std::exception& error) {
+        return open_error(name, reader_reason(name, error));
+    }
+
+    std::vector<std::vector<TextLine>> result(bands.size());
+    Budget budget;
+    std::vector<assemble::RunItem> spare_runs;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const unsigned index = static_cast<unsigned>(i);
+        QPDFObjectHandle page = pages[i];
+        bool is_dict = false;
+        try {
+            is_dict = page.isDictionary();
+        } catch (const std::exception& error) {
+            return fail(::fmt::format("страница {}: {}", i + 1, reader_reason(name, error)));
+        }
+        if (!is_dict) return fail(::fmt::format("страница {}: объект страницы не словарь", i + 1));
+
+        start_page(budget);
+        PageContext context(budget);
+        // The run list's memory serves page after page: a fresh one would be faulted in anew.
+        context.runs = std::move(spare_runs);
+        context.runs.clear();
+        try {
+            // A page whose content cannot be had gives no lines; its index still counts.
+            const std::string content = page_content(page, budget).value_or(std::string());
+            run_content(context, content, page_resources(page), Matrix{}, 0);
+        } catch (const BudgetExceeded& exceeded) {
+            return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
+        }
+        pdf.getWarnings();  // qpdf keeps every warning; nothing reads them
+
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            std::vector<assemble::Line> lines = assemble::assemble_lines(context.runs, bands[b]);
+            if (lines.size() > kPageLines) {
+                return open_error(name, ::fmt::format("страница {}: слишком много строк (больше {})", i + 1, kPageLines));
+            }
+            order_lines(lines);
+            for (assemble::Line& line : lines) {
+                result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
+            }
+        }
+        spare_runs = std::move(context.runs);
+    }
+    return result;
+}
+
+Result<std::vector<std::vector<TextLine>>> extract_lines_bands(const std::string& path,
+                                                               const std::vector<std::optional<assemble::Band>>& bands) {
+    KRV_TRY(const std::string bytes, read_file(path));
+    return extract_lines_from_bytes(bytes, path, bands);
+}
+
+Result<std::vector<TextLine>> extract_lines(const std::string& path, std::optional<assemble::Band> band) {
+    KRV_TRY(auto lists, extract_lines_bands(path, {band}));
+    return std::move(lists.front());
+}
+
+}  // namespace korvelin::pdf::native

@@ -1,0 +1,91 @@
+#include "pdf/native/stream.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace korvelin::pdf::native {
+
+namespace {
+
+// Collects decoded data, or only counts it when there is nowhere to put it, and stops
+// the decoding once it would pass the limit.
+class LimitedSink : public Pipeline {
+public:
+    LimitedSink(std::string* out, std::size_t limit) : Pipeline("limited sink", nullptr), out_(out), limit_(limit) {}
+
+    void write(unsigned char const* data, size_t len) override {
+        if (len > limit_ - size_) {
+            size_ = limit_;
+            too_large_ = true;
+            throw std::length_error("decoded stream too large");
+        }
+        size_ += len;
+        if (out_) out_->append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+    bool too_large() const { return too_large_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::string* out_;
+    std::size_t limit_;
+    std::size_t size_ = 0;
+    bool too_large_ = false;
+};
+
+Decoding pipe(QPDFObjectHandle stream, LimitedSink& sink) {
+    bool filtered = false;
+    bool ok = false;
+    try {
+        ok = stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (sink.too_large()) return Decoding::too_large;
+    // An unsupported filter hands the stored bytes on unfiltered: that is no decoding.
+    if (!ok || !filtered) return Decoding::failed;
+    return Decoding::done;
+}
+
+}  // namespace
+
+Decoding measure_decoded(QPDFObjectHandle stream, std::size_t& size, std::size_t limit) {
+    LimitedSink sink(nullptr, limit);
+    const Decoding result = pipe(stream, sink);
+    size = sink.size();
+    return result;
+}
+
+Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t limit) {
+    if (out.size() > limit) return Decoding::too_large;
+    LimitedSink sink(&out, limit - out.size());
+    return pipe(stream, sink);
+}
+
+std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget, std::size_t limit) {
+    std::size_t size = 0;
+    const Decoding measured = measure_decoded(stream, size, limit);
+    if (measured == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
+    spend_decoded_bytes(budget, size);
+    if (measured == Decoding::failed) return std::nullopt;
+    std::string data;
+    data.reserve(size);
+    if (append_decoded(stream, data, limit) != Decoding::done) return std::nullopt;
+    return data;
+}
+
+std::string stored_data(QPDFObjectHandle stream) {
+    try {
+        std::shared_ptr<Buffer> data = stream.getRawStreamData();
+        return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace korvelin::pdf::native

@@ -1,0 +1,275 @@
+#include "store/import/save.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <span>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "accounts/classify.hpp"
+#include "base/clock.hpp"
+#include "fmt/day.hpp"
+#include "registry/registry.hpp"
+#include "store/import/coverage.hpp"
+#include "store/import/fingerprint.hpp"
+#include "store/kopecks.hpp"
+#include "store/query.hpp"
+#include "store/records.hpp"
+
+namespace korvelin::store::import {
+namespace {
+
+namespace ch = std::chrono;
+
+// Fingerprint -> how many rows carry it.
+using Multiset = std::map<std::string, std::size_t, std::less<>>;
+
+struct NewRow {
+    const ParsedOperation* op = nullptr;
+    std::string fp;
+    std::int64_t amount = 0;
+    std::optional<std::int64_t> op_amount;
+};
+
+struct NewDay {
+    std::vector<NewRow> rows;  // statement order
+    Multiset fps;
+};
+
+struct StoredDay {
+    Multiset fps;
+    std::vector<std::int64_t> ids;
+    bool full = false;
+};
+
+struct Plan {
+    std::vector<Day> insert;  // ascending
+    std::vector<std::int64_t> remove;
+    std::vector<Day> conflicts;  // ascending
+};
+
+std::string local_stamp(ch::local_seconds now) {
+    const ch::local_days days = ch::floor<ch::days>(now);
+    const Day d{days};
+    const ch::hh_mm_ss time{now - days};
+    return ::fmt::format("{}T{:02}:{:02}:{:02}", fmt::day_text(d), time.hours().count(), time.minutes().count(),
+                         time.seconds().count());
+}
+
+Result<std::optional<Day>> parse_optional_day(const std::optional<std::string>& text) {
+    if (!text) return std::optional<Day>();
+    KRV_TRY(Day d, fmt::parse_day(*text));
+    return std::optional<Day>(d);
+}
+
+// The statement's rows by day, converted to what the rows will hold. An amount
+// beyond the kopeck range refuses the whole statement here, before any write.
+Result<std::map<Day, NewDay>> new_days(const Statement& statement) {
+    std::map<Day, NewDay> days;
+    for (const ParsedOperation& op : statement.operations) {
+        NewRow row{&op, fingerprint(op), 0, std::nullopt};
+        KRV_TRY(row.amount, to_kopecks(op.amount));
+        if (op.op_amount) {
+            KRV_TRY(std::int64_t kopecks, to_kopecks(*op.op_amount));
+            row.op_amount = kopecks;
+        }
+        NewDay& day = days[operation_day(op)];
+        ++day.fps[row.fp];
+        day.rows.push_back(std::move(row));
+    }
+    return days;
+}
+
+Result<std::map<Day, StoredDay>> stored_days(Connection& db, std::string_view contract, Day from, Day to) {
+    KRV_TRY(store::Statement stmt, db.prepare("SELECT o.id, o.book_date, o.fp, s.covered_to, s.created FROM operation o "
+                                       "JOIN statement s ON s.id = o.statement_id "
+                                       "WHERE o.contract = ? AND o.book_date BETWEEN ? AND ?"));
+    KRV_CHECK(stmt.bind_all(contract, fmt::day_text(from), fmt::day_text(to)));
+    std::map<Day, StoredDay> days;
+    for (;;) {
+        KRV_TRY(bool more, stmt.step());
+        if (!more) return days;
+        KRV_TRY(auto row, (read_columns<std::int64_t, std::string, std::string, std::string,
+                                        std::optional<std::string>>(stmt)));
+        auto& [id, day_text, fp, covered_text, created_text] = row;
+        KRV_TRY(Day d, fmt::parse_day(day_text));
+        KRV_TRY(Day covered, fmt::parse_day(covered_text));
+        KRV_TRY(std::optional<Day> created, parse_optional_day(created_text));
+        StoredDay& day = days[d];
+        ++day.fps[fp];
+        day.ids.push_back(id);
+        // One day's stored rows always come from one statement: days go in whole.
+        day.full = is_full_day(d, covered, created);
+    }
+}
+
+Result<std::vector<StoredSpan>> overlapping_statements(Connection& db, std::string_view contract, Day from, Day to) {
+    return query_all(
+        db, "SELECT period_from, covered_to, created FROM statement WHERE contract = ? AND period_from <= ? AND covered_to >= ?",
+        [](const store::Statement& row) -> Result<StoredSpan> {
+            KRV_TRY(auto cols, (read_columns<std::string, std::string, std::optional<std::string>>(row)));
+            KRV_TRY(Day period_from, fmt::parse_day(std::get<0>(cols)));
+            KRV_TRY(Day covered, fmt::parse_day(std::get<1>(cols)));
+            KRV_TRY(std::optional<Day> created, parse_optional_day(std::get<2>(cols)));
+            return StoredSpan{period_from, covered, created};
+        },
+        contract, fmt::day_text(to), fmt::day_text(from));
+}
+
+Plan decide(const Statement& statement, const std::map<Day, NewDay>& incoming, const std::map<Day, StoredDay>& stored,
+            std::span<const StoredSpan> overlapping) {
+    const Day covered = covered_to(statement);
+    std::map<Day, bool> stored_full;
+    for (const auto& [d, day] : stored) stored_full.emplace(d, day.full);
+
+    // Stored days outside the new period (reached only by widening to a stray new
+    // day) are not the new statement's to judge.
+    std::set<Day> days;
+    for (const auto& [d, _] : incoming) days.insert(d);
+    for (const auto& [d, _] : stored) {
+        if (!(d < statement.period_from) && !(covered < d)) days.insert(d);
+    }
+
+    static const Multiset kEmpty;
+    static const StoredDay kNothingStored;
+    Plan plan;
+    for (const Day d : days) {
+        const DayCoverage coverage = day_coverage(stored_full, overlapping, d);
+        if (coverage == DayCoverage::uncovered) {
+            plan.insert.push_back(d);
+            continue;
+        }
+        const auto in = incoming.find(d);
+        const auto st = stored.find(d);
+        const Multiset& new_fps = in == incoming.end() ? kEmpty : in->second.fps;
+        const StoredDay& old = st == stored.end() ? kNothingStored : st->second;
+        if (new_fps == old.fps) continue;
+        if (coverage == DayCoverage::full) {
+            if (is_full_day(statement, d)) plan.conflicts.push_back(d);
+            continue;  // a partial new day never overrides a full stored one
+        }
+        plan.insert.push_back(d);
+        plan.remove.insert(plan.remove.end(), old.ids.begin(), old.ids.end());
+    }
+    return plan;
+}
+
+Result<std::int64_t> insert_statement_row(Connection& db, const Statement& statement, std::string_view folder,
+                                          std::string_view file_sha256, const std::optional<std::string>& file_path) {
+    std::optional<std::int64_t> opening;
+    std::optional<std::int64_t> closing;
+    if (statement.opening) {
+        KRV_TRY(opening, to_kopecks(*statement.opening));
+    }
+    if (statement.closing) {
+        KRV_TRY(closing, to_kopecks(*statement.closing));
+    }
+    const std::optional<std::string> created =
+        statement.created ? std::optional<std::string>(fmt::day_text(*statement.created)) : std::nullopt;
+    KRV_CHECK(db.execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, created, opening, "
+                         "closing, file_sha256, file_path, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         folder, statement.contract, statement.currency, fmt::day_text(statement.period_from),
+                         fmt::day_text(covered_to(statement)), created, opening, closing, file_sha256, file_path,
+                         local_stamp(clock::now_local())));
+    return db.last_insert_rowid();
+}
+
+Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const Statement& statement,
+                                  std::string_view folder, const std::map<Day, NewDay>& incoming,
+                                  const std::vector<Day>& days) {
+    KRV_TRY(store::Statement insert,
+            db.prepare("INSERT INTO operation(statement_id, account, contract, currency, book_date, date, time, amount, "
+                       "op_amount, op_currency, card, kind, doc_id, description, fp) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    std::uint64_t added = 0;
+    for (const Day d : days) {
+        const auto it = incoming.find(d);
+        if (it == incoming.end()) continue;  // a replaced day the new statement leaves empty
+        const std::string day_text = fmt::day_text(d);
+        for (const NewRow& row : it->second.rows) {
+            const ParsedOperation& op = *row.op;
+            KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
+                                      fmt::day_text(op.date), op.time, row.amount, row.op_amount, op.op_currency,
+                                      op.card, op.kind, op.doc_id, op.description, row.fp));
+            KRV_CHECK(insert.run());
+            KRV_CHECK(insert.reset());
+            ++added;
+        }
+    }
+    return added;
+}
+
+Result<SaveOutcome> decide_and_write(Connection& db, const Statement& statement,
+                                     const registry::Registry& registry, std::string_view file_sha256,
+                                     const std::optional<std::string>& file_path) {
+    KRV_TRY(bool known, query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE file_sha256 = ?)", file_sha256));
+    if (known) return SaveOutcome{SaveState::known_file, {}, 0, 0, std::nullopt};
+
+    const auto contract = registry.contracts.find(statement.contract);
+    if (contract == registry.contracts.end()) return fail("счёт выписки не найден в справочнике");
+    const std::string& folder = contract->second.folder;
+
+    KRV_TRY(auto incoming, new_days(statement));
+    // A parser may put a row outside the printed period: its day is compared too.
+    Day from = statement.period_from;
+    Day to = covered_to(statement);
+    if (!incoming.empty()) {
+        from = std::min(from, incoming.begin()->first);
+        to = std::max(to, incoming.rbegin()->first);
+    }
+    KRV_TRY(auto stored, stored_days(db, statement.contract, from, to));
+    KRV_TRY(auto overlapping, overlapping_statements(db, statement.contract, from, to));
+
+    Plan plan = decide(statement, incoming, stored, overlapping);
+    if (!plan.conflicts.empty()) return SaveOutcome{SaveState::conflict, std::move(plan.conflicts), 0, 0, std::nullopt};
+
+    KRV_CHECK(db.execute("INSERT INTO account(folder, bank, name, kind) VALUES (?, ?, ?, ?) ON CONFLICT(folder) DO NOTHING",
+                         folder, contract->second.bank, contract->second.name, account_label(contract->second)));
+    KRV_TRY(std::int64_t statement_id, insert_statement_row(db, statement, folder, file_sha256, file_path));
+    SaveOutcome outcome;
+    for (const std::int64_t id : plan.remove) KRV_CHECK(delete_operation(db, id));
+    outcome.replaced = plan.remove.size();
+    KRV_TRY(outcome.added, insert_days(db, statement_id, statement, folder, incoming, plan.insert));
+    if (statement.balance) {
+        KRV_TRY(outcome.snapshot, records::snapshot_from_statement(db, folder, statement.contract,
+                                                                   statement.balance->first, statement.created,
+                                                                   statement.balance->second));
+    }
+    return outcome;
+}
+
+}  // namespace
+
+Result<SaveOutcome> save_statement(Connection& db, const Statement& statement, const registry::Registry& registry,
+                                   std::string_view file_sha256, const std::optional<std::string>& file_path) {
+    // The decision reads what is stored: the write lock is held from the first read,
+    // so two imports of overlapping statements never both insert one day.
+    std::optional<Transaction> own;
+    if (!db.in_transaction()) {
+        KRV_TRY(Transaction tx, Transaction::begin(db, TxBehavior::immediate));
+        own.emplace(std::move(tx));
+    }
+    KRV_TRY(SaveOutcome outcome, decide_and_write(db, statement, registry, file_sha256, file_path));
+    if (own) {
+        if (outcome.state == SaveState::stored) {
+            KRV_CHECK(own->commit());
+        } else {
+            own->rollback();
+        }
+    }
+    return outcome;
+}
+
+Status delete_operation(Connection& db, std::int64_t id) {
+    return db.execute("DELETE FROM operation WHERE id = ?", id);
+}
+
+std::string account_label(const registry::RegistryContract& account) {
+    const auto account_class = accounts::classify(account.number);
+    return account_class ? account_class->kind : std::string("счёт");
+}
+
+}  // namespace korvelin::store::import

@@ -1,0 +1,51 @@
+#pragma once
+// The one writer of statements and operations. Overlapping statements are merged by
+// whole days: a day's operations are compared as a multiset of fingerprints and a day
+// is only ever inserted, replaced or left alone as a whole.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/result.hpp"
+#include "store/import/statement.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::registry {
+struct Registry;
+struct RegistryContract;
+}  // namespace korvelin::registry
+
+namespace korvelin::store::import {
+
+enum class SaveState {
+    stored,
+    known_file,  // the same source (digest) is stored already: nothing written
+    conflict,    // a day both sides hold in full differs: nothing written
+};
+
+struct SaveOutcome {
+    SaveState state = SaveState::stored;
+    std::vector<Day> conflicts;  // ascending; conflict only
+    std::uint64_t added = 0;     // rows inserted, replacements included
+    std::uint64_t replaced = 0;  // stored rows deleted with their replaced day
+    std::optional<Day> snapshot;  // day of the balance taken from the statement
+};
+
+// Decides and writes under the write lock: inside the caller's transaction when one is
+// open (begun IMMEDIATE, committed by the caller), else in one of its own begun
+// IMMEDIATE, committed on `stored` and rolled back on every other outcome and on
+// failure. `file_path` is relative to the data folder; none for a statement without a
+// file.
+Result<SaveOutcome> save_statement(Connection& db, const Statement& statement, const registry::Registry& registry,
+                                   std::string_view file_sha256, const std::optional<std::string>& file_path);
+
+Status delete_operation(Connection& db, std::int64_t id);
+
+// `account.kind` for the account a contract belongs to: the class name of its
+// number, "счёт" when the number has none.
+std::string account_label(const registry::RegistryContract& account);
+
+}  // namespace korvelin::store::import

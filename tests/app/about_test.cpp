@@ -1,0 +1,77 @@
+// `about`: the version, the data folder with the home folder written "~" only at its
+// start, and the catalogue of the nine banks.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/about.hpp"
+#include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+
+TEST(About, DataFolderUnderTheHomeFolderIsWrittenWithATilde) {
+    struct Case {
+        const char* home;  // nullptr: unset
+        std::string data;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"/home/user", "/home/user/books", "~/books"},
+        {"/home/user/", "/home/user/books", "~/books"},
+        {"/home/user", "/home/user", "~"},
+        {"/home/user", "/srv/home/user/books", "/srv/home/user/books"},
+        {"/home/user", "/home/username/books", "/home/username/books"},
+        {"/home/User", "/home/user/books", "/home/user/books"},
+        {"", "/home/user/books", "/home/user/books"},
+        {nullptr, "/home/user/books", "/home/user/books"},
+        {"/", "/home/user/books", "/home/user/books"},
+    };
+    for (const Case& c : cases) {
+        testing::ScopedEnv home("HOME", c.home);
+        testing::ScopedEnv data("KORVELIN_DATA", c.data.c_str());
+        EXPECT_EQ(commands::about().data_dir, c.shown) << "HOME=" << (c.home ? c.home : "(unset)") << " data " << c.data;
+    }
+}
+
+TEST(About, HomeRelativeReplacesOnlyALeadingHomeFolder) {
+    EXPECT_EQ(commands::home_relative("/home/anna/x/home/anna", "/home/anna"), "~/x/home/anna");
+    EXPECT_EQ(commands::home_relative("/data/home/anna", "/home/anna"), "/data/home/anna");
+}
+
+TEST(About, AnswersTheVersionAndTheNineBanksInOrder) {
+    testing::TempDir folder;
+    testing::ScopedEnv data("KORVELIN_DATA", folder.path().c_str());
+    state::AppState state;
+    Result<std::string> answer = testing::call_command(commands::App{.state = &state, .emit = {}}, "about");
+    ASSERT_TRUE(answer) << answer.error();
+    const json about = json::parse(*answer);
+    // Keys in the record's order.
+    EXPECT_TRUE(answer->starts_with(R"({"version":"1.22.2","dev":false,"data_dir":)")) << *answer;
+    EXPECT_NE(answer->find(R"(,"startup_error":)"), std::string::npos);
+    EXPECT_LT(answer->find(R"("startup_error")"), answer->find(R"("previous_version")"));
+    EXPECT_LT(answer->find(R"("previous_version")"), answer->find(R"("banks")"));
+
+    const json expected_banks = json::parse(R"([
+        {"id":"t-bank","name":"Т-Банк","document":"«Справка о движении средств» по счёту"},
+        {"id":"alfa","name":"Альфа-Банк","document":"«Выписка по счёту»"},
+        {"id":"dom-rf","name":"ДОМ.РФ","document":"«Выписка по счёту», отдельно по каждому договору"},
+        {"id":"yandex","name":"Яндекс Банк","document":"«Выписка по договору»"},
+        {"id":"ozon","name":"Озон Банк","document":"«Справка о движении средств»"},
+        {"id":"rshb","name":"РСХБ","document":"«Выписка по карточному счёту»"},
+        {"id":"cifra","name":"Цифра банк","document":"«Выписка по лицевому счёту»"},
+        {"id":"sber","name":"Сбербанк","document":"«Выписка по счёту дебетовой карты» в СберБанк Онлайн"},
+        {"id":"freedom","name":"Freedom Bank KZ","document":"«Выписка по счёту»"}
+    ])");
+    EXPECT_EQ(about["banks"], expected_banks);
+    EXPECT_TRUE(answer->find(R"({"id":"t-bank","name":"Т-Банк","document":)") != std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,100 @@
+// `open_link`: only allow-listed keys, only https, handed to xdg-open as one argument.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/links.hpp"
+#include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in xdg-open first on PATH: it writes its arguments, one a line after their
+// count, and ends with FAKE_XDG_EXIT.
+class OpenLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path fake = bin_.path() / "xdg-open";
+        std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$FAKE_XDG_LOG\"\nexit ${FAKE_XDG_EXIT:-0}\n";
+        fs::permissions(fake, fs::perms::owner_all);
+    }
+
+    Result<std::string> open(const std::string& key) {
+        return testing::call_command(app_, "open_link", key_args(key));
+    }
+
+    static std::string key_args(const std::string& key) {
+        std::string quoted = "\"";
+        for (char c : key) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        return R"({"key":)" + quoted + "\"}";
+    }
+
+    std::vector<std::string> received() {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    testing::TempDir bin_;
+    testing::TempDir data_;
+    fs::path log_ = data_.path() / "xdg-open.log";
+    testing::ScopedEnv path_{"PATH", (bin_.path().string() + ":" + std::getenv("PATH")).c_str()};
+    testing::ScopedEnv log_env_{"FAKE_XDG_LOG", log_.c_str()};
+    testing::ScopedEnv data_env_{"KORVELIN_DATA", data_.path().c_str()};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(OpenLink, OpensTheTokenPageWithOneHttpsArgument) {
+    Result<std::string> answer = open("tinvest_tokens");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "null");
+    const std::vector<std::string> args = received();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], "1");
+    EXPECT_TRUE(args[1].starts_with("https://")) << args[1];
+    EXPECT_TRUE(args[1].ends_with("/invest/settings/api/")) << args[1];
+}
+
+TEST_F(OpenLink, UnknownKeysStartNothing) {
+    const std::string address(*commands::link_address("tinvest_tokens"));
+    for (const std::string key : {"Tinvest_Tokens", "", " tinvest_tokens", "tinvest_tokens ", address.c_str(),
+                                  "tinvest_tokens; rm -rf ~"}) {
+        Result<std::string> answer = open(key);
+        ASSERT_FALSE(answer) << "«" << key << "»";
+        EXPECT_EQ(answer.error(), "неизвестная ссылка: " + key);
+    }
+    EXPECT_FALSE(fs::exists(log_)) << "a process was started";
+}
+
+TEST_F(OpenLink, AFailingOpenerNamesTheAddress) {
+    testing::ScopedEnv exit_code("FAKE_XDG_EXIT", "3");
+    Result<std::string> answer = open("tinvest_tokens");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "браузер не открылся: " + std::string(*commands::link_address("tinvest_tokens")));
+    EXPECT_TRUE(answer.error().starts_with("браузер не открылся: https://"));
+}
+
+TEST_F(OpenLink, AMissingOpenerGivesTheSystemsText) {
+    testing::TempDir empty;
+    testing::ScopedEnv path("PATH", empty.path().c_str());
+    Result<std::string> answer = open("tinvest_tokens");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "браузер не открылся: No such file or directory");
+}
+
+}  // namespace
+}  // namespace korvelin

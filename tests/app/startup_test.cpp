@@ -1,0 +1,131 @@
+// Start-up before the window: the previous version, the database made ready, and a
+// failure reported once and kept for `about` while the program goes on to its window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/about.hpp"
+#include "startup.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "store/schema_text.hpp"
+#include "support/db_builder.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder of its own, and what start-up wrote to its diagnostics.
+class Startup : public ::testing::Test {
+protected:
+    std::string start() {
+        std::FILE* diagnostics = std::tmpfile();
+        main::start_up(diagnostics);
+        std::rewind(diagnostics);
+        std::string text;
+        char buffer[4096];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, diagnostics)) text.append(buffer, got);
+        std::fclose(diagnostics);
+        return text;
+    }
+
+    void write_version(const std::string& text) {
+        fs::create_directories(data_.path() / "data");
+        std::ofstream(data_.path() / "data" / "app-version", std::ios::binary) << text;
+    }
+
+    std::string version_file() {
+        std::ifstream in(data_.path() / "data" / "app-version", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+};
+
+TEST_F(Startup, FirstStartCreatesTheDatabaseWithoutAPreviousVersion) {
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(main::previous_version(), std::nullopt);
+    EXPECT_EQ(main::startup_error(), std::nullopt);
+    ASSERT_TRUE(fs::exists(store::db_path()));
+    EXPECT_EQ(testing::user_version(store::db_path()), static_cast<std::int64_t>(store::schema::kSchemaVersion));
+    EXPECT_EQ(version_file(), "1.22.2");
+}
+
+TEST_F(Startup, SameVersionWithALineBreakIsNoPreviousVersion) {
+    write_version("1.22.2\n");
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(main::previous_version(), std::nullopt);
+    EXPECT_EQ(main::startup_error(), std::nullopt);
+}
+
+TEST_F(Startup, OlderVersionIsKeptAlthoughTheFileIsRewritten) {
+    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", store::schema::kSchemaVersion);
+    write_version("1.21.0");
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(main::previous_version(), "1.21.0");
+    EXPECT_EQ(version_file(), "1.22.2");
+    // The upgrade was backed up first.
+    EXPECT_FALSE(fs::is_empty(data_.path() / "data" / "backups"));
+    EXPECT_EQ(commands::about().previous_version, "1.21.0");
+
+    // The next start of the same version has none.
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(main::previous_version(), std::nullopt);
+}
+
+TEST_F(Startup, NewerDatabaseIsReportedOnceAndKeptWithoutThePrefix) {
+    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", 15);
+    const std::string newer = store::schema::newer_version_text(15);
+    EXPECT_EQ(start(), "база не подготовлена: " + newer + "\n");
+    EXPECT_EQ(main::startup_error(), newer);
+    EXPECT_EQ(commands::about().startup_error, newer);
+    // Nothing was migrated down or over.
+    EXPECT_EQ(testing::user_version(store::db_path()), 15);
+}
+
+TEST_F(Startup, FailingVersionRecordSkipsOpeningTheDatabase) {
+    // A folder where the version file belongs: it can be neither read nor written.
+    fs::create_directories(data_.path() / "data" / "app-version");
+    const std::string diagnostics = start();
+    ASSERT_TRUE(main::startup_error().has_value());
+    EXPECT_TRUE(main::startup_error()->starts_with("версия приложения: ")) << *main::startup_error();
+    EXPECT_EQ(diagnostics, "база не подготовлена: " + *main::startup_error() + "\n");
+    EXPECT_FALSE(fs::exists(store::db_path())) << "the database was opened after the version record failed";
+}
+
+TEST_F(Startup, LegacyRegistryFileIsMovedIntoTheDatabase) {
+    fs::create_directories(store::statement_dir());
+    std::ofstream(store::registry_json_path()) << R"({"parties": [{"label": "Сторона", "aliases": ["x"]}]})";
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(main::startup_error(), std::nullopt);
+    EXPECT_FALSE(fs::exists(store::registry_json_path()));
+    EXPECT_TRUE(fs::exists(store::registry_json_path().string() + ".migrated"));
+}
+
+// The whole program: the failure is told once, and start-up still goes on to the window
+// (which cannot open here, for want of a display).
+TEST(StartupProgram, NewerDatabaseStillReachesTheWindow) {
+    testing::TempDir data;
+    testing::make_db_at_version(data.path() / "data" / "korvelin.db", 15);
+    std::vector<std::string> environment =
+        testing::environment_without({"DISPLAY", "WAYLAND_DISPLAY", "KORVELIN_DATA"});
+    environment.push_back("KORVELIN_DATA=" + data.path().string());
+
+    testing::Finished finished = testing::run_program(KORVELIN_PROGRAM, environment);
+    const std::string prepared = "база не подготовлена: " + store::schema::newer_version_text(15) + "\n";
+    EXPECT_EQ(finished.exit_code, 101) << finished.standard_error;
+    ASSERT_TRUE(finished.standard_error.starts_with(prepared)) << finished.standard_error;
+    EXPECT_TRUE(finished.standard_error.substr(prepared.size()).starts_with("приложение не запустилось: "))
+        << finished.standard_error;
+    EXPECT_EQ(finished.standard_error.find("база не подготовлена", 1), std::string::npos) << "reported twice";
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,188 @@
+// The command wrappers: arguments decoded in order with their framed refusals, answers
+// encoded, and nothing a body throws ever leaving the wrapper.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "state/app_state.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+
+class Wrapper : public ::testing::Test {
+protected:
+    Result<std::string> call(std::string_view name, std::string args) {
+        return testing::call_command(app_, name, std::move(args));
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
+    struct Case {
+        std::string command;
+        std::string args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"tax_year", R"({"year":2025.0})",
+         "invalid args `year` for command `tax_year`: invalid type: floating point `2025.0`, expected i32"},
+        {"tax_year", R"({"year":3000000000})",
+         "invalid args `year` for command `tax_year`: invalid value: integer `3000000000`, expected i32"},
+        {"tax_year", R"({"year":"2025"})",
+         "invalid args `year` for command `tax_year`: invalid type: string \"2025\", expected i32"},
+        {"delete_snapshot", R"({"account":"tbank/card","day_iso":"2025-01-31"})",
+         "invalid args `dayIso` for command `delete_snapshot`: command delete_snapshot missing required key dayIso"},
+        // The first missing parameter in order is the one told.
+        {"set_snapshot", R"({"dayIso":"2025-01-31","note":""})",
+         "invalid args `account` for command `set_snapshot`: command set_snapshot missing required key account"},
+        {"import_pdf", R"({"name":"a.pdf","data":[37,80,256]})",
+         "invalid args `data` for command `import_pdf`: invalid value: integer `256`, expected u8"},
+        {"import_pdf", R"({"name":"a.pdf"})",
+         "invalid args `data` for command `import_pdf`: command import_pdf missing required key data"},
+        {"untracked_suggest", R"({"ids":[1,"2"]})",
+         "invalid args `ids` for command `untracked_suggest`: invalid type: string \"2\", expected i64"},
+        {"mark_suggest", R"({"id":1.5})",
+         "invalid args `id` for command `mark_suggest`: invalid type: floating point `1.5`, expected i64"},
+        {"open_link", R"({"key":null})", "invalid args `key` for command `open_link`: invalid type: null, expected a string"},
+        {"adopt_pdf", R"({"inbox":"a.pdf","folder":5,"name":"Карта"})",
+         "invalid args `folder` for command `adopt_pdf`: invalid type: integer `5`, expected a string"},
+        {"operations", R"({"query":{"start":"2025-01-01"}})",
+         "invalid args `query` for command `operations`: missing field `end`"},
+        {"bank_fetch_account", R"({"id":"t-bank","account":{"id":"1"},"from":"2025-01-01"})",
+         "invalid args `account` for command `bank_fetch_account`: missing field `name`"},
+    };
+    for (const Case& c : cases) {
+        Result<std::string> answer = call(c.command, c.args);
+        ASSERT_FALSE(answer) << c.command << " " << c.args << " answered " << *answer;
+        EXPECT_EQ(answer.error(), c.refusal) << c.command << " " << c.args;
+    }
+}
+
+TEST_F(Wrapper, KeysACommandDoesNotNameAreIgnored) {
+    Result<std::string> about = call("about", R"({"unknown":[1,2,3]})");
+    ASSERT_TRUE(about) << about.error();
+    EXPECT_EQ(json::parse(*about)["version"], "1.22.2");
+    // Decoding passes; the refusal is the body's own.
+    Result<std::string> link = call("open_link", R"({"key":"нет такой","extra":{"a":1},"Key":"tinvest_tokens"})");
+    ASSERT_FALSE(link);
+    EXPECT_EQ(link.error(), "неизвестная ссылка: нет такой");
+    // An optional text may be absent or null; bodies then see none.
+    for (const std::string args : {R"({})", R"({"token":null})", R"({"other":"t.secret"})"}) {
+        Result<std::string> token = call("invest_token", args);
+        ASSERT_FALSE(token);
+        EXPECT_FALSE(token.error().starts_with("invalid args")) << args << ": " << token.error();
+    }
+    Result<std::string> adopt = call("adopt_pdf", R"({"inbox":"a.pdf","name":"Карта","x":1})");
+    ASSERT_FALSE(adopt);
+    EXPECT_FALSE(adopt.error().starts_with("invalid args")) << adopt.error();
+}
+
+TEST_F(Wrapper, TheBrokerTokenIsNeverRepeated) {
+    const std::string secret = "t.SECRET-token-value-1234567890";
+    for (const std::string& args : {R"({"token":")" + secret, R"({"token":[")" + secret + R"("]})",
+                                   R"({"token":{"x":")" + secret + R"("}})", R"({"token":")" + secret + R"(",})"}) {
+        Result<std::string> answer = call("invest_token", args);
+        ASSERT_FALSE(answer) << args;
+        EXPECT_EQ(answer.error().find("SECRET"), std::string::npos) << answer.error();
+        EXPECT_TRUE(answer.error().starts_with("invalid args")) << answer.error();
+    }
+}
+
+commands::Answer throws_runtime(const commands::App&, const std::string&) { throw std::runtime_error("сломалось"); }
+commands::Answer throws_other(const commands::App&, const std::string&) { throw 42; }
+
+TEST_F(Wrapper, AnExceptionOutOfABodyBecomesItsAnswer) {
+    commands::Answer first = commands::run_wrapper({"broken", throws_runtime}, app_, "{}");
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error(), "внутренняя ошибка: сломалось");
+    commands::Answer second = commands::run_wrapper({"odd", throws_other}, app_, "{}");
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().starts_with("внутренняя ошибка: ")) << second.error();
+}
+
+// Needs the statement import: a file that is not a statement is an ImportReply with
+// `ok` false, never a refusal.
+TEST_F(Wrapper, DISABLED_ImportOfBytesThatAreNoPdfResolvesNotOk) {
+    Result<std::string> answer = call("import_pdf", R"({"name":"a.pdf","data":[1,2,3]})");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(json::parse(*answer)["ok"], false);
+}
+
+// Commands whose part of the program is not built yet answer "команда {name} ещё не
+// подключена" once their arguments decode. Each later change that builds a body takes
+// its command off this list.
+TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
+    testing::TempDir data;
+    testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
+    state::AppState state;
+    commands::App app{.state = &state, .emit = {}};
+    // Arguments that decode for every command.
+    const std::map<std::string, std::string> valid_args = {
+        {"overview", R"({"start":"2025-01-01","end":"2025-01-31"})"},
+        {"analytics", R"({"start":"2025-01-01","end":"2025-01-31"})"},
+        {"history", R"({"account":"a/b","from":"2025-01-01","to":"2025-01-31"})"},
+        {"operations", R"({"query":{"start":"2025-01-01","end":"2025-01-31"}})"},
+        {"registry_edit", R"({"edit":{"op":"delete_card","tail":"1234"}})"},
+        {"mark_suggest", R"({"id":1})"},
+        {"mark_preview", R"({"label":"a","pattern":"b"})"},
+        {"untracked_suggest", R"({"ids":[1,2]})"},
+        {"untracked_preview", R"({"label":"a","pattern":"b"})"},
+        {"category_rule_preview", R"({"category":1,"pattern":"b"})"},
+        {"import_pdf", R"({"name":"a.pdf","data":[37,80,68,70]})"},
+        {"adopt_pdf", R"({"inbox":"a.pdf","folder":null,"name":"Карта"})"},
+        {"bank_open", R"({"id":"t-bank"})"},
+        {"bank_close", R"({"id":"t-bank"})"},
+        {"bank_fetch", R"({"id":"t-bank"})"},
+        {"bank_fetch_gap", R"({"id":"t-bank","account":"a","from":"2025-01-01","to":"2025-01-31"})"},
+        {"bank_accounts", R"({"id":"t-bank"})"},
+        {"bank_fetch_account",
+         R"({"id":"t-bank","account":{"id":"40817810000000000001","name":"Счёт","kind":"Current","currency":"RUB"},"from":"2025-01-01"})"},
+        {"snapshots", R"({"account":"a/b"})"},
+        {"set_snapshot", R"({"account":"a/b","dayIso":"2025-01-31","amount":"1","note":""})"},
+        {"delete_snapshot", R"({"account":"a/b","dayIso":"2025-01-31"})"},
+        {"invest_token", R"({"token":null})"},
+        {"invest_bond", R"({"uid":"x"})"},
+        {"tax_year", R"({"year":2025})"},
+        {"budget_edit", R"({"edit":{"kind":"remove_item","name":"x"}})"},
+    };
+    std::set<std::string> stubs;
+    for (const commands::Command& command : commands::command_table()) {
+        const std::string name(command.name);
+        if (name == "open_link") continue;  // starts a browser when it works
+        auto args = valid_args.find(name);
+        Result<std::string> answer = testing::call_command(app, name, args == valid_args.end() ? "{}" : args->second);
+        if (!answer && answer.error() == "команда " + name + " ещё не подключена") stubs.insert(name);
+        if (!answer) {
+            EXPECT_FALSE(answer.error().starts_with("invalid args")) << answer.error();
+        }
+    }
+    EXPECT_EQ(stubs, (std::set<std::string>{
+                         "update_check", "update_install",                               // self-update
+                         "overview", "analytics", "completeness", "history", "operations",  // views
+                         "directory", "category_rule_preview",                              //
+                         "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
+                         "registry_edit", "import_pdf", "adopt_pdf",                    // edits and imports
+                         "snapshots", "set_snapshot", "delete_snapshot",                // balances
+                         "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
+                         "bank_accounts", "bank_fetch_account",                              //
+                         "invest", "invest_token", "invest_sync", "invest_bond",         // broker
+                         "tax_year", "distribution", "pay_periods", "budget_edit",       // taxes, budget
+                     }));
+}
+
+}  // namespace
+}  // namespace korvelin

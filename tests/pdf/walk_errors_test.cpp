@@ -1,0 +1,93 @@
+// What the page walk says about files it cannot read, and how little a damaged content
+// takes with it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "pdf/native/extract.hpp"
+#include "pdf/walk_pdf.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin::pdf::native {
+namespace {
+
+using korvelin::testing::TempDir;
+using korvelin::testing::WalkPdf;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+TEST(PdfWalkErrors, FileThatIsNoPdfNamesThePathOnce) {
+    TempDir dir;
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"выписка.pdf", "Это текст, а не PDF.\n"}, {"empty.pdf", ""}, {"cut.pdf", "%PDF-1.7\n1 0 obj\n<<"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        write_file(path, bytes);
+        auto lines = extract_lines(path);
+        ASSERT_FALSE(lines.ok());
+        const std::string prefix = "PDF не открывается: " + path + ": ";
+        EXPECT_EQ(lines.error().substr(0, prefix.size()), prefix) << lines.error();
+        EXPECT_GT(lines.error().size(), prefix.size()) << "the reader's reason follows";
+        EXPECT_EQ(occurrences(lines.error(), path), 1u) << lines.error();
+    }
+}
+
+TEST(PdfWalkErrors, MissingFile) {
+    TempDir dir;
+    const std::string path = (dir / "нет.pdf").string();
+    auto lines = extract_lines(path);
+    ASSERT_FALSE(lines.ok());
+    EXPECT_EQ(lines.error(), "PDF не открывается: " + path + ": файл не открывается");
+}
+
+TEST(PdfWalkErrors, ContentSyntaxErrorDropsOnlyThatContent) {
+    WalkPdf pdf;
+    QPDFObjectHandle broken_form = pdf.objects.pdf.newStream(std::string("BT /F1 10 Tf 50 600 Td (Form) Tj ET )"));
+    broken_form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    const std::string with_form = "<< /Font << /F1 " + pdf.font + " >> /XObject << /Bad " +
+                                  testing::PdfObjects::ref(broken_form) + " >> >>";
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (First) Tj ET");
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (Second) Tj ET BT (unterminated");
+    pdf.add_page_with(pdf.objects.stream("BT /F1 10 Tf 50 700 Td (Third) Tj ET /Bad Do"), with_form);
+    TempDir dir;
+    const std::string path = (dir / "broken.pdf").string();
+    write_file(path, pdf.bytes());
+    auto lines = extract_lines(path);
+    ASSERT_TRUE(lines.ok()) << lines.error();
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[0].text, "First");
+    EXPECT_EQ((*lines)[1].text, "Third");
+    EXPECT_EQ((*lines)[1].page, 2u);
+}
+
+TEST(PdfWalkErrors, UndecodableContentGivesAnEmptyPage) {
+    WalkPdf pdf;
+    auto undecodable = [&](const char* filter) {
+        QPDFObjectHandle s = pdf.objects.pdf.newStream(std::string("BT /F1 10 Tf 50 700 Td (Hidden) Tj ET"));
+        s.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
+        return testing::PdfObjects::ref(s);
+    };
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (First) Tj ET");
+    pdf.add_page_with(undecodable("/FlateDecode"), pdf.resources());  // bytes that are no Flate data
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (Last) Tj ET");
+    pdf.add_page_with(undecodable("/NoSuchDecode"), pdf.resources());
+    auto lists = extract_lines_from_bytes(pdf.bytes(), "t.pdf", {std::nullopt});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    ASSERT_EQ(lists->front().size(), 2u);
+    EXPECT_EQ(lists->front()[0].text, "First");
+    EXPECT_EQ(lists->front()[1].text, "Last");
+    EXPECT_EQ(lists->front()[1].page, 2u);
+}
+
+}  // namespace
+}  // namespace korvelin::pdf::native

@@ -1,0 +1,151 @@
+#include "support/yandex_statement.hpp"
+
+#include "parsers/yandex.hpp"
+
+namespace korvelin::testing {
+namespace {
+
+namespace kind = store::import::kind;
+
+Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+
+// Column positions: description, operation date, time, processing date, card, the
+// amount in the operation's currency and its sign, the amount in roubles and "₽".
+constexpr double kText = 20;
+constexpr double kOperationDate = 211.2;
+constexpr double kTime = 234.5;
+constexpr double kProcessed = 281.2;
+constexpr double kCard = 345;
+constexpr double kOpAmount = 390;
+constexpr double kOpCurrency = 455;
+constexpr double kAmount = 475;
+constexpr double kRouble = 540;
+constexpr double kValue = 480;
+
+void add_header(Layout& l) {
+    l.push_back({0, kText, 800, "АО «Яндекс Банк»"});
+    l.push_back({0, kText, 786, "Выписка по договору № ДКБ-0042817 от 12.05.2023"});
+    l.push_back({0, kText, 772, "Выписка по Договору за период с 01.03.2024 по 31.03.2024"});
+    l.push_back({0, kText, 750, "Клиент: Орлова Ксения Павловна"});
+    l.push_back({0, kText, 736, "Номер счёта"});
+    l.push_back({0, 200, 736, "40817810700001234567"});
+    l.push_back({0, kText, 722, "Дата 01.04.2024"});
+    l.push_back({0, kText, 690, "Входящий остаток"});
+    l.push_back({0, kValue, 690, "5 000,00 ₽"});
+}
+
+void add_table_header(Layout& l, unsigned page, double top) {
+    l.push_back({page, kText, top, "Описание операции"});
+    l.push_back({page, kOperationDate, top, "Дата"});
+    l.push_back({page, kProcessed, top, "Дата"});
+    l.push_back({page, kCard, top, "Карта Сумма в валюте"});
+    l.push_back({page, kAmount, top, "Сумма в рублях"});
+    l.push_back({page, kOperationDate, top - 9, "операции"});
+    l.push_back({page, kProcessed, top - 9, "обработки"});
+    l.push_back({page, kOpAmount, top - 9, "Договора"});
+    l.push_back({page, kOperationDate, top - 18, "МСК"});
+}
+
+struct Operation {
+    const char* description;
+    const char* date;  // nullptr: printed at the end of the description instead
+    const char* processed;
+    const char* card;  // nullptr: no card
+    const char* op_amount;
+    const char* op_currency;
+    const char* amount;
+    const char* time;              // nullptr: no time line
+    const char* more = nullptr;    // a second description line
+};
+
+void add_operation(Layout& l, unsigned page, double top, const Operation& op) {
+    l.push_back({page, kText, top, op.description});
+    if (op.date) l.push_back({page, kOperationDate, top, op.date});
+    l.push_back({page, kProcessed, top, op.processed});
+    if (op.card) l.push_back({page, kCard, top, op.card});
+    l.push_back({page, kOpAmount, top, op.op_amount});
+    l.push_back({page, kOpCurrency, top, op.op_currency});
+    l.push_back({page, kAmount, top, op.amount});
+    l.push_back({page, kRouble, top, "₽"});
+    if (op.more) l.push_back({page, kText, top - 9, op.more});
+    if (op.time) l.push_back({page, kTime, top - 9, op.time});
+}
+
+void add_page_end(Layout& l, unsigned page) {
+    if (page < 2) l.push_back({page, kText, 60, "Продолжение на следующей странице"});
+    l.push_back({page, kText, 40, "Страница " + std::to_string(page + 1) + " из 3"});
+}
+
+}  // namespace
+
+Layout yandex_statement() {
+    Layout l;
+    add_header(l);
+    add_table_header(l, 0, 670);
+    add_operation(l, 0, 630, {"Пополнение с карты другого банка", "01.03.2024", "01.03.2024", nullptr, "+20 000,00",
+                              "₽", "+20 000,00", "в 10:02"});
+    add_operation(l, 0, 600, {"Оплата в Кофейня «Зерно»", "02.03.2024", "03.03.2024", "*5521", "–350,00", "₽",
+                              "–350,00", "в 08:41"});
+    add_operation(l, 0, 570, {"Оплата в APPLE.COM/BILL", "04.03.2024", "05.03.2024", "*5521", "–12,00", "$",
+                              "–1 140,50", "в 23:15", "Подписка"});
+    add_operation(l, 0, 540, {"Возврат Кофейня «Зерно»", "06.03.2024", "06.03.2024", "*5521", "+350,00", "₽",
+                              "+350,00", "в 12:30"});
+    add_operation(l, 0, 510, {"Перевод по номеру телефона 07.03.2024", nullptr, "08.03.2024", nullptr, "–2 500,00",
+                              "₽", "–2 500,00", nullptr, "Получатель: Анна Б."});
+    add_page_end(l, 0);
+
+    add_table_header(l, 1, 800);
+    add_operation(l, 1, 760, {"Оплата в Такси-Тест", "10.03.2024", "10.03.2024", "*5521", "–480,00", "₽",
+                              "–480,00", "в 22:47"});
+    add_operation(l, 1, 730, {"Проценты на остаток", "15.03.2024", "15.03.2024", nullptr, "+125,40", "₽", "+125,40",
+                              nullptr});
+    add_operation(l, 1, 700, {"Оплата в Аптека №1", "18.03.2024", "19.03.2024", "*5521", "–1 234,56", "₽",
+                              "–1 234,56", "в 19:20", "Москва"});
+    add_operation(l, 1, 670, {"Оплата в Steam", "20.03.2024", "21.03.2024", "*5521", "–9,99", "€", "–1 010,00",
+                              "в 01:05"});
+    add_page_end(l, 1);
+
+    add_table_header(l, 2, 800);
+    add_operation(l, 2, 760, {"Перевод на карту Альфа-Банка", "25.03.2024", "25.03.2024", nullptr, "–5 000,00", "₽",
+                              "–5 000,00", "в 09:00"});
+    add_operation(l, 2, 730, {"Оплата в Пятёрочка-Тест", "30.03.2024", "31.03.2024", "*5521", "–2 100,00", "₽",
+                              "–2 100,00", "в 20:12"});
+    l.push_back({2, kText, 690, "С уважением,"});
+    l.push_back({2, kText, 678, "Начальник отдела сопровождения операций по"});
+    l.push_back({2, kText, 666, "платёжным картам"});
+    l.push_back({2, kText, 654, "АО «Яндекс Банк»"});
+    l.push_back({2, kText, 642, std::string(parsers::yandex::kSignerInitials) + " Тестова"});
+    l.push_back({2, kText, 620, "Исходящий остаток"});
+    l.push_back({2, kValue, 620, "11 660,34 ₽"});
+    l.push_back({2, kText, 606, "Всего расходных операций"});
+    l.push_back({2, kValue, 606, "–13 815,06 ₽"});
+    l.push_back({2, kText, 592, "Всего приходных операций"});
+    l.push_back({2, kValue, 592, "+20 475,40 ₽"});
+    add_page_end(l, 2);
+    return l;
+}
+
+std::vector<ExpectedOperation> yandex_operations() {
+    const std::string purchase(kind::card_purchase), refund(kind::refund);
+    const std::nullopt_t none = std::nullopt;
+    return {
+        {d(2024, 3, 1), d(2024, 3, 1), "10:02", "20000.00", "Пополнение с карты другого банка", none, none, none},
+        {d(2024, 3, 2), d(2024, 3, 3), "08:41", "-350.00", "Оплата в Кофейня «Зерно»", "5521", purchase, none},
+        {d(2024, 3, 4), d(2024, 3, 5), "23:15", "-1140.50", "Оплата в APPLE.COM/BILL Подписка", "5521", purchase, none,
+         "12.00", "$"},
+        {d(2024, 3, 6), d(2024, 3, 6), "12:30", "350.00", "Возврат Кофейня «Зерно»", "5521", refund, none},
+        // No operation-date cell: the date closing the description is taken from it.
+        {d(2024, 3, 7), d(2024, 3, 8), none, "-2500.00", "Перевод по номеру телефона Получатель: Анна Б.", none, none,
+         none},
+        // The page footer and the repeated header join nothing.
+        {d(2024, 3, 10), d(2024, 3, 10), "22:47", "-480.00", "Оплата в Такси-Тест", "5521", purchase, none},
+        {d(2024, 3, 15), d(2024, 3, 15), none, "125.40", "Проценты на остаток", none, none, none},
+        {d(2024, 3, 18), d(2024, 3, 19), "19:20", "-1234.56", "Оплата в Аптека №1 Москва", "5521", purchase, none},
+        {d(2024, 3, 20), d(2024, 3, 21), "01:05", "-1010.00", "Оплата в Steam", "5521", purchase, none, "9.99", "€"},
+        {d(2024, 3, 25), d(2024, 3, 25), "09:00", "-5000.00", "Перевод на карту Альфа-Банка", none, none, none},
+        // The signature block below it joins nothing.
+        {d(2024, 3, 30), d(2024, 3, 31), "20:12", "-2100.00", "Оплата в Пятёрочка-Тест", "5521", purchase, none},
+    };
+}
+
+}  // namespace korvelin::testing

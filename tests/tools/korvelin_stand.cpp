@@ -1,0 +1,120 @@
+// korvelin-stand: the program's command router over standard input and output, for the
+// browser tests of the interface. Never installed.
+//
+//   in:  one call a line   {"id":1,"cmd":"about","args":{}}
+//   out: one answer a line {"id":1,"ok":…} or {"id":1,"err":"…"}, in the order the calls
+//        finish; events as {"event":"books-changed","payload":null}
+//
+// It works only on the data folder named by KORVELIN_DATA and prepares the database as
+// the program does at start. Calls run at the same time on the command pool; at the end
+// of the input it waits for every call to answer, then ends.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands/app.hpp"
+#include "router.hpp"
+#include "startup.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// Lines go out whole, one writer at a time.
+std::mutex output_mutex;
+
+void write_line(const std::string& line) {
+    std::lock_guard lock(output_mutex);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+
+    void begin() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void end() {
+        std::lock_guard lock(mutex);
+        if (--count == 0) done.notify_all();
+    }
+    void wait_all() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return count == 0; });
+    }
+};
+
+void answer(const json& id, const korvelin::Result<std::string>& result) {
+    std::string line = "{\"id\":" + id.dump();
+    if (result)
+        line += ",\"ok\":" + (result->empty() ? std::string("null") : *result);
+    else
+        line += ",\"err\":" + json(result.error()).dump(-1, ' ', false, json::error_handler_t::replace);
+    write_line(line + "}");
+}
+
+}  // namespace
+
+int main() {
+    using namespace korvelin;
+    const char* data = std::getenv("KORVELIN_DATA");
+    if (!data || !*data) {
+        std::fprintf(stderr,
+                     "korvelin-stand: не задана папка данных — укажите её в KORVELIN_DATA; "
+                     "стенд не работает с папкой пользователя\n");
+        return 2;
+    }
+    main::start_up(stderr);
+
+    static auto* const state = new state::AppState();
+    commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
+                          write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
+                                     std::string(payload) + "}");
+                      }};
+    InFlight in_flight;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        json call;
+        try {
+            call = json::parse(line);
+        } catch (const json::exception&) {
+            // The line is not repeated: it may hold a secret such as the broker token.
+            std::fprintf(stderr, "korvelin-stand: строка вызова не разобрана\n");
+            continue;
+        }
+        const json id = call.is_object() && call.contains("id") ? call["id"] : json();
+        if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+            answer(id, fail("стенд: вызов без имени команды"));
+            continue;
+        }
+        const std::string name = call["cmd"].get<std::string>();
+        std::string args = call.contains("args") ? call["args"].dump() : std::string("{}");
+        call = json();
+        in_flight.begin();
+        const bool handled = main::invoke_handler(app, name, std::move(args), [id, &in_flight](Result<std::string> r) {
+            answer(id, r);
+            in_flight.end();
+        });
+        if (!handled) {
+            answer(id, fail(shell::command_not_found(name)));
+            in_flight.end();
+        }
+    }
+    in_flight.wait_all();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}

@@ -1,0 +1,88 @@
+// Rows of lists and side panels.
+import type { ComponentChildren, JSX } from 'preact';
+import { useState } from 'preact/hooks';
+import { cx } from './cx';
+import { Icon } from './icons';
+import { Hint } from './tooltip';
+
+export interface ListRowProps {
+  rowId: string;
+  title: ComponentChildren;
+  subtitle?: ComponentChildren;
+  icon?: ComponentChildren;
+  value?: ComponentChildren;
+  note?: ComponentChildren;
+  selected?: boolean;
+  onClick?: (e: JSX.TargetedMouseEvent<HTMLButtonElement>) => void;
+}
+
+export function ListRow({ rowId, title, subtitle, icon, value, note, selected = false, onClick }: ListRowProps) {
+  return (
+    <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} onClick={onClick}>
+      {icon !== undefined && <span class="list-row-icon">{icon}</span>}
+      <span class="list-row-main">
+        <span class="list-row-title">{title}</span>
+        {subtitle !== undefined && <span class="list-row-subtitle">{subtitle}</span>}
+      </span>
+      {(value !== undefined || note !== undefined) && (
+        <span class="list-row-side">
+          {value !== undefined && <span class="list-row-value">{value}</span>}
+          {note !== undefined && <span class="list-row-note num">{note}</span>}
+        </span>
+      )}
+    </button>
+  );
+}
+
+// Brings the keyboard back to a row, for instance after its side panel closed.
+export function focusRow(rowId: string): void {
+  requestAnimationFrame(() => {
+    const row = [...document.querySelectorAll<HTMLElement>('[data-row-id]')].find((e) => e.dataset.rowId === rowId);
+    if (!row) return;
+    row.focus({ preventScroll: true });
+    row.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  });
+}
+
+export function ListSection({ title, figure, children }: { title: ComponentChildren; figure?: ComponentChildren; children?: ComponentChildren }) {
+  return (
+    <section class="list-section">
+      <div class="list-section-head">
+        <span class="list-section-title">{title}</span>
+        {figure !== undefined && <span class="list-section-figure num">{figure}</span>}
+      </div>
+      {children}
+    </section>
+  );
+}
+
+export function FoldGroup({ title, summary, open: initial = true, children }: {
+  title: ComponentChildren;
+  summary?: ComponentChildren;
+  open?: boolean;
+  children?: ComponentChildren;
+}) {
+  const [open, setOpen] = useState(initial);
+  return (
+    <div class="fold-group">
+      <button type="button" class="fold-head" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <Icon name="chevron-down" class={cx('fold-chevron', !open && 'fold-chevron-closed')} />
+        <span class="fold-title">{title}</span>
+        {!open && summary !== undefined && <span class="fold-summary num">{summary}</span>}
+      </button>
+      {open && <div class="fold-body">{children}</div>}
+    </div>
+  );
+}
+
+export function PanelRow({ label, hint, children }: { label: string; hint?: ComponentChildren; children?: ComponentChildren }) {
+  return (
+    <div class="panel-row">
+      <div class="panel-row-label">
+        {label}
+        {hint !== undefined && <Hint title={label} text={hint} />}
+      </div>
+      <div class="panel-row-value selectable">{children}</div>
+    </div>
+  );
+}

@@ -1,0 +1,223 @@
+// Hover hints: `Tooltip` around any element and `Hint`, the explanation behind an info button.
+import { createContext, type ComponentChildren, type RefObject } from 'preact';
+import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { NumbersInText } from '../format/NumbersInText';
+import { Icon } from './icons';
+
+export type Side = 'top' | 'right' | 'bottom' | 'left';
+
+const TipDelay = createContext(900);
+
+// The root sets how long the pointer must rest before a hint opens.
+export function HintTiming({ delay = 900, children }: { delay?: number; children: ComponentChildren }) {
+  return <TipDelay.Provider value={delay}>{children}</TipDelay.Provider>;
+}
+
+// One hint open at a time on the page: opening one closes the others, pinned ones too.
+const openListeners = new Set<(id: number) => void>();
+let tipIds = 0;
+
+function useTipChannel(closeSelf: () => void): { id: number; announce: () => void } {
+  const [id] = useState(() => ++tipIds);
+  const close = useRef(closeSelf);
+  close.current = closeSelf;
+  useEffect(() => {
+    const onOpen = (other: number) => {
+      if (other !== id) close.current();
+    };
+    openListeners.add(onOpen);
+    return () => void openListeners.delete(onOpen);
+  }, [id]);
+  return { id, announce: () => openListeners.forEach((f) => f(id)) };
+}
+
+function useRestTimer(): { start: (run: () => void) => void; stop: () => void } {
+  const delay = useContext(TipDelay);
+  const timer = useRef<ReturnType<typeof setTimeout>>();
+  const stop = () => {
+    if (timer.current !== undefined) clearTimeout(timer.current);
+    timer.current = undefined;
+  };
+  useEffect(() => stop, []);
+  return {
+    start: (run) => {
+      stop();
+      timer.current = setTimeout(run, delay);
+    },
+    stop,
+  };
+}
+
+function focusVisible(el: EventTarget | null): boolean {
+  try {
+    return el instanceof Element && el.matches(':focus-visible');
+  } catch {
+    return false;
+  }
+}
+
+const gap = 6;
+const margin = 4;
+
+function place(anchor: HTMLElement, box: HTMLElement, side: Side): void {
+  const a = anchor.getBoundingClientRect();
+  const b = box.getBoundingClientRect();
+  let top: number;
+  let left: number;
+  if (side === 'top' || side === 'bottom') {
+    top = side === 'top' ? a.top - b.height - gap : a.bottom + gap;
+    left = a.left + (a.width - b.width) / 2;
+  } else {
+    left = side === 'left' ? a.left - b.width - gap : a.right + gap;
+    top = a.top + (a.height - b.height) / 2;
+  }
+  left = Math.max(margin, Math.min(left, window.innerWidth - b.width - margin));
+  top = Math.max(margin, Math.min(top, window.innerHeight - b.height - margin));
+  box.style.left = `${Math.round(left)}px`;
+  box.style.top = `${Math.round(top)}px`;
+}
+
+interface TipBoxProps {
+  anchor: RefObject<HTMLElement>;
+  side: Side;
+  title?: ComponentChildren;
+  text: ComponentChildren;
+  boxRef?: RefObject<HTMLDivElement>;
+}
+
+function TipBox({ anchor, side, title, text, boxRef }: TipBoxProps) {
+  const own = useRef<HTMLDivElement>(null);
+  const box = boxRef ?? own;
+  // Shown as a popover, so that it stands above everything and no scrolling box or
+  // container around the anchor can cut or shift it; removing it hides it.
+  useLayoutEffect(() => {
+    try {
+      box.current?.showPopover?.();
+    } catch {
+      // Without popovers it is an ordinary fixed box.
+    }
+  }, []);
+  useLayoutEffect(() => {
+    if (anchor.current && box.current) place(anchor.current, box.current, side);
+  });
+  const body = typeof text === 'string' ? <NumbersInText text={text} /> : text;
+  const titled = title !== undefined && title !== null && title !== '';
+  return (
+    <div ref={box} popover="manual" role="tooltip" class={titled ? 'tip tip-titled' : 'tip'} data-side={side}>
+      {titled && <div class="tip-title">{title}</div>}
+      <div class="tip-text">{body}</div>
+    </div>
+  );
+}
+
+export interface TooltipProps {
+  text: ComponentChildren;
+  title?: ComponentChildren;
+  side?: Side;
+  children: ComponentChildren;
+}
+
+// Opens after the pointer rests on the element or when it gets keyboard focus.
+export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
+  const [open, setOpen] = useState(false);
+  const anchor = useRef<HTMLSpanElement>(null);
+  const rest = useRestTimer();
+  const channel = useTipChannel(() => setOpen(false));
+  const show = () => {
+    channel.announce();
+    setOpen(true);
+  };
+  const hide = () => {
+    rest.stop();
+    setOpen(false);
+  };
+  return (
+    <span
+      ref={anchor}
+      class="tip-anchor"
+      onMouseEnter={() => rest.start(show)}
+      onMouseLeave={hide}
+      onFocusIn={(e) => focusVisible(e.target) && show()}
+      onFocusOut={hide}
+    >
+      {children}
+      {open && <TipBox anchor={anchor} side={side} title={title} text={text} />}
+    </span>
+  );
+}
+
+export interface HintProps {
+  title: string;
+  text: ComponentChildren;
+  side?: Side;
+}
+
+// Hover shows it; a click pins it until a press elsewhere, Escape, the button losing focus,
+// or another hint opening.
+export function Hint({ title, text, side = 'top' }: HintProps) {
+  const [hovered, setHovered] = useState(false);
+  const [pinned, setPinned] = useState(false);
+  const button = useRef<HTMLButtonElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const rest = useRestTimer();
+  const close = () => {
+    rest.stop();
+    setHovered(false);
+    setPinned(false);
+  };
+  const channel = useTipChannel(close);
+  const open = hovered || pinned;
+
+  useEffect(() => {
+    if (!pinned) return;
+    const onPress = (e: Event) => {
+      const t = e.target as Node | null;
+      if (t && (button.current?.contains(t) || box.current?.contains(t))) return;
+      close();
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') close();
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    document.addEventListener('mousedown', onPress, true);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPress, true);
+      document.removeEventListener('mousedown', onPress, true);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [pinned]);
+
+  const showHover = () => {
+    channel.announce();
+    setHovered(true);
+  };
+  return (
+    <>
+      <button
+        ref={button}
+        type="button"
+        class="hint-button"
+        aria-label={title}
+        aria-expanded={open}
+        onMouseDown={(e) => e.preventDefault()}
+        onMouseEnter={() => rest.start(showHover)}
+        onMouseLeave={() => {
+          rest.stop();
+          setHovered(false);
+        }}
+        onFocus={(e) => focusVisible(e.currentTarget) && showHover()}
+        onBlur={close}
+        onClick={() => {
+          if (pinned) return close();
+          rest.stop();
+          channel.announce();
+          setPinned(true);
+        }}
+      >
+        <Icon name="info" />
+      </button>
+      {open && <TipBox anchor={button} boxRef={box} side={side} title={title} text={text} />}
+    </>
+  );
+}

@@ -1,0 +1,111 @@
+import { useRef, useState } from 'preact/hooks';
+import { api, useBooks, useLoad } from '../client';
+import { Button } from '../components/Button';
+import { SegmentedControl, type Choice } from '../components/SegmentedControl';
+import type { Period } from '../format/days';
+import { currentPayout, isCalendarKind, periodOf, pickerCaption, shiftPayout, shiftPeriod } from './periods';
+
+type Kind = Period['kind'];
+
+const kinds: ReadonlyArray<Choice<Kind>> = [
+  { value: 'month', label: 'Месяц' },
+  {
+    value: 'payout',
+    label: 'С зарплаты',
+    hint: 'От зарплаты до дня перед следующей: сколько пришло и потрачено с этой выплаты. Стрелки — по выплатам; в день зарплаты — закрывшийся период.',
+  },
+  { value: 'quarter', label: 'Квартал' },
+  { value: 'year', label: 'Год' },
+  { value: 'custom', label: 'Даты', hint: 'Свой период: выберите первый и последний день.' },
+];
+
+export const noPayoutsText = 'Зарплат не найдено: отметьте источник выплат в справочнике';
+
+const isDay = (text: string) => /^\d{4}-\d{2}-\d{2}$/.test(text);
+
+interface DayInputProps {
+  label: string;
+  value: string;
+  min?: string;
+  max: string;
+  onDay: (day: string) => void;
+}
+
+// Takes a change only when the field holds a day within its bounds; a cleared or
+// out-of-range field goes back to the day it held.
+function DayInput({ label, value, min, max, onDay }: DayInputProps) {
+  return (
+    <input
+      type="date"
+      class="input period-date"
+      aria-label={label}
+      value={value}
+      min={min}
+      max={max}
+      onChange={(e) => {
+        const day = e.currentTarget.value;
+        if (isDay(day) && (min === undefined || day >= min) && day <= max) onDay(day);
+        else e.currentTarget.value = value;
+      }}
+    />
+  );
+}
+
+export interface PeriodPickerProps {
+  value: Period;
+  onChange: (period: Period) => void;
+  today: string;
+}
+
+export function PeriodPicker({ value, onChange, today }: PeriodPickerProps) {
+  const { version } = useBooks();
+  const [message, setMessage] = useState<string | null>(null);
+  // Only the newest choice of a kind may land, however late pay_periods answers.
+  const choices = useRef(0);
+
+  const payout = value.kind === 'payout';
+  const pays = useLoad(() => (payout ? api.payPeriods() : Promise.resolve(null)), [payout, version]);
+  const payList = payout && !pays.loading && pays.error === null ? pays.data ?? null : null;
+
+  const neighbour = (step: -1 | 1): Period | null => {
+    if (value.kind === 'payout') return payList ? shiftPayout(payList, value, step, today) : null;
+    return shiftPeriod(value, step, today);
+  };
+
+  const choose = async (kind: Kind) => {
+    const choice = ++choices.current;
+    setMessage(null);
+    if (isCalendarKind(kind)) return onChange(periodOf(kind, today, today));
+    if (kind === 'custom') return onChange({ kind, start: value.start, end: value.end });
+    const list = await api.payPeriods().catch(() => []);
+    if (choice !== choices.current) return;
+    const current = currentPayout(list, today);
+    if (current) onChange(current);
+    else setMessage(noPayoutsText);
+  };
+
+  const previous = neighbour(-1);
+  const next = neighbour(1);
+  return (
+    <div class="period-picker">
+      {value.kind === 'custom' ? (
+        <div class="period-dates">
+          <span>с</span>
+          <DayInput label="Первый день" value={value.start} max={value.end} onDay={(start) => onChange({ ...value, start })} />
+          <span>по</span>
+          <DayInput label="Последний день" value={value.end} min={value.start} max={today} onDay={(end) => onChange({ ...value, end })} />
+        </div>
+      ) : (
+        <div class="period-steps">
+          <Button variant="ghost" size="icon" icon="chevron-left" aria-label="Предыдущий период" title="Предыдущий период"
+            disabled={!previous} onClick={() => previous && onChange(previous)} />
+          <span class="period-caption">{pickerCaption(value, today)}</span>
+          <Button variant="ghost" size="icon" icon="chevron-right" aria-label="Следующий период" title="Следующий период"
+            disabled={!next} onClick={() => next && onChange(next)} />
+        </div>
+      )}
+      <SegmentedControl value={value.kind} onChange={(k) => void choose(k)} choices={kinds} label="Вид периода" />
+      {message !== null && <span class="period-message">{message}</span>}
+    </div>
+  );
+}

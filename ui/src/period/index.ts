@@ -1,0 +1,2 @@
+export { PeriodPicker, noPayoutsText, type PeriodPickerProps } from './PeriodPicker';
+export { periodOf, shiftPeriod, currentPayout, shiftPayout, payoutPeriod, pickerCaption, type CalendarKind } from './periods';
