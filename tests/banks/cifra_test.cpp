@@ -6,7 +6,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/cifra.hpp"
 #include "support/cifra_statement.hpp"
-#include "support/layout_errors.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -19,7 +19,7 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return cifra::parse(layout_lines(layout)); }
 
 TEST(CifraStatement, ReadsDocumentsBalancesAndTotalsAndReconciles) {
-    const auto parsed = testing::recognized(testing::cifra_statement(), cifra::detect);
+    const auto parsed = testing::parse_through_table(testing::cifra_statement(), cifra::detect);
     ASSERT_TRUE(parsed);
     const Statement& st = *parsed;
 
@@ -35,39 +35,7 @@ TEST(CifraStatement, ReadsDocumentsBalancesAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_income->to_string(), "53800.00");
     EXPECT_FALSE(st.footer_count || st.account_title || st.balance);
 
-    struct Expected {
-        Day date;
-        const char* amount;
-        const char* doc_id;
-        const char* kind;
-        const char* description;
-    };
-    const Expected expected[] = {
-        {d(2024, 3, 1), "50000.00", "1001", "other", "Заработная плата за февраль 2024 НДС не облагается"},
-        // The number begun above the row is put in front of the row's first word.
-        {d(2024, 3, 2), "2500.00", "45001234", "sbp_in", "Перевод СБП от Петров И. И."},
-        // A purpose line 13 units lower forms a group of its own and is appended.
-        {d(2024, 3, 5), "-12345.67", "17", "transfer_out", "Перевод на счёт в другом банке по договору 15/3"},
-        {d(2024, 3, 7), "-99.00", "18", "fee", "Комиссия за перевод"},
-        // The purpose runs on at the top of the next page.
-        {d(2024, 3, 10), "-3200.00", "19", "other", "Перевод собственных средств между своими счетами"},
-        {d(2024, 3, 15), "1000.00", "2002", "sbp_in", "Перевод СБП от Сидорова О. В."},
-        {d(2024, 3, 20), "-450.50", "7731", "transfer_out", "Перевод по реквизитам ИП Кузнецов А. А. оплата по счёту 12"},
-        {d(2024, 3, 25), "300.00", "3003", "other", "Возврат ошибочно списанных средств"},
-        {d(2024, 3, 28), "-1000.00", "3004", "transfer_out", "Перевод по номеру телефона Иванову И. И."},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.date, e.date) << i;
-        EXPECT_EQ(op.book_date, e.date) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.doc_id, e.doc_id) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_FALSE(op.time || op.card || op.op_amount || op.op_currency) << i;
-    }
+    testing::expect_operations(st, testing::cifra_operations());
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 
@@ -165,7 +133,7 @@ TEST(CifraStatement, CreationDateIsTheLastAtTheRightOfTheLastPage) {
 
 TEST(CifraErrors, EachBrokenFixtureReachesItsMessage) {
     using namespace testing;
-    const LayoutBreak breaks[] = {
+    const std::vector<Mutation> breaks = {
         {"no period",
          [](Layout& l) { replace_cell(l, "Операции за период с 01.03.2024 по 31.03.2024", "Операции за март 2024"); },
          "нет периода в \"АО «Цифра банк» Выписка по лицевому счёту Лицевой счёт № 40817810500000001234 "
@@ -202,7 +170,7 @@ TEST(CifraErrors, EachBrokenFixtureReachesItsMessage) {
         {"creation day out of range", [](Layout& l) { replace_cell(l, "01.04.2024", "32.04.2024"); },
          "не дата \"32.04.2024\": input is out of range"},
     };
-    expect_each_error(testing::cifra_statement(), cifra::parse, breaks);
+    expect_each_error(testing::cifra_statement(), breaks, cifra::parse);
 }
 
 }  // namespace

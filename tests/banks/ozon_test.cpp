@@ -6,7 +6,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/ozon.hpp"
-#include "support/layout_errors.hpp"
+#include "support/parsed_statement_checks.hpp"
 #include "support/ozon_statement.hpp"
 
 namespace korvelin::parsers {
@@ -20,7 +20,7 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
 
 TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
-    const auto parsed = testing::recognized(testing::ozon_statement(), ozon::detect);
+    const auto parsed = testing::parse_through_table(testing::ozon_statement(), ozon::detect);
     ASSERT_TRUE(parsed);
     const Statement& st = *parsed;
 
@@ -37,42 +37,7 @@ TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_expense->to_string(), "7099.50");
     EXPECT_FALSE(st.footer_count || st.balance);
 
-    using Opt = std::optional<std::string>;
-    struct Expected {
-        Day date;
-        const char* time;
-        const char* amount;
-        Opt doc_id;
-        Opt kind;
-        const char* description;
-    };
-    const Opt none;
-    const Expected expected[] = {
-        // The document number printed over two lines is one number.
-        {d(2024, 3, 1), "08:15", "10000.00", "1234567890", "sbp_in", "Перевод через СБП от Иванов Иван Иванович"},
-        {d(2024, 3, 3), "14:07", "-2499.00", "2345678", "card_purchase", "Оплата товаров/услуг OZON.RU Москва RUS"},
-        {d(2024, 3, 5), "19:20", "499.00", "3456789", "refund", "Возврат оплаты OZON.RU"},
-        // A word in the document cell opens the purpose; an outgoing SBP transfer has no kind.
-        {d(2024, 3, 7), "11:00", "-3000.00", "4567891", none, "Перевод через СБП на +7 900 000-00-00"},
-        // The payment reference broken over two lines is whole again.
-        {d(2024, 3, 12), "13:30", "-1250.50", "5678901234", none, "Оплата по QR-коду A4071123456789000001 Магазин у дома"},
-        {d(2024, 3, 18), "10:10", "2000.00", "6789012", none, "Перевод между своими счетами"},
-        {d(2024, 3, 25), "22:45", "-350.00", "7890123", "card_purchase", "Оплата товаров/услуг ЯНДЕКС ТАКСИ"},
-        {d(2024, 3, 31), "23:59", "12.34", none, none, "Проценты на остаток"},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.date, e.date) << i;
-        EXPECT_EQ(op.book_date, e.date) << i;
-        EXPECT_EQ(op.time, e.time) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.doc_id, e.doc_id) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_FALSE(op.card || op.op_amount || op.op_currency) << i;
-    }
+    testing::expect_operations(st, testing::ozon_operations());
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 
@@ -148,7 +113,7 @@ TEST(OzonErrors, EachBrokenFixtureReachesItsMessage) {
     const std::string account = "Номер лицевого счёта: № 40817810100000007777";
     const std::string period = "Период выписки: 01.03.2024 – 31.03.2024";
     const std::string created = "Дата и время формирования документа: 01.04.2024 09:15:00";
-    const LayoutBreak breaks[] = {
+    const std::vector<Mutation> breaks = {
         {"no account label", [&](Layout& l) { remove_cell(l, account); }, "в выписке нет: Номер лицевого счёта:"},
         {"no period label", [&](Layout& l) { remove_cell(l, period); }, "в выписке нет: Период выписки:"},
         // The account number is missed only after the period and the creation label.
@@ -198,7 +163,7 @@ TEST(OzonErrors, EachBrokenFixtureReachesItsMessage) {
         {"amount below the row", [](Layout& l) { cell(l, "-1 250.50 ₽").top -= 9; },
          "в выписке нет: сумма операции 12.03.2024 13:30:00"},
     };
-    expect_each_error(testing::ozon_statement(), ozon::parse, breaks);
+    expect_each_error(testing::ozon_statement(), breaks, ozon::parse);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/rshb.hpp"
 #include "store/import/fingerprint.hpp"
-#include "support/layout_errors.hpp"
+#include "support/parsed_statement_checks.hpp"
 #include "support/rshb_statement.hpp"
 
 namespace korvelin::parsers {
@@ -22,7 +22,7 @@ Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 Result<Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
 
 TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
-    const auto parsed = testing::recognized(testing::rshb_statement(), rshb::detect);
+    const auto parsed = testing::parse_through_table(testing::rshb_statement(), rshb::detect);
     ASSERT_TRUE(parsed);
     const Statement& st = *parsed;
 
@@ -36,51 +36,7 @@ TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
     EXPECT_EQ(st.closing->to_string(), "44305.20");
     EXPECT_FALSE(st.footer_count || st.footer_expense || st.footer_income || st.account_title || st.balance);
 
-    using Opt = std::optional<std::string>;
-    struct Expected {
-        Day date;
-        Day book_date;
-        const char* amount;
-        const char* description;
-        Opt card;
-        Opt op_amount;
-        Opt op_currency;
-        Opt kind;
-    };
-    const Opt none;
-    const Expected expected[] = {
-        {d(2024, 3, 1), d(2024, 3, 1), "45000.00", "Зачисление заработной платы ООО «Агроснаб»", none, none, none, none},
-        {d(2024, 3, 2), d(2024, 3, 3), "-1250.40", "ПЯТЁРОЧКА 1234 МОСКВА", "5678", none, none, none},
-        {d(2024, 3, 4), d(2024, 3, 6), "-1530.00", "THA, BANGKOK, 7-ELEVEN", "5678", "600.00", "THB", "card_purchase"},
-        {d(2024, 3, 5), d(2024, 3, 5), "-5000.00", "Перевод на карту другого банка получатель Волков П. С.", none, none,
-         none, none},
-        {d(2024, 3, 10), d(2024, 3, 12), "345.60", "TUR, ISTANBUL, MIGROS", none, "120.00", "TRY", "refund"},
-        // A country the statement has no currency for keeps the amount and the kind.
-        {d(2024, 3, 12), d(2024, 3, 14), "-1380.00", "USA, NEW YORK, BOOKSTORE", "5678", "15.00", none, "card_purchase"},
-        {d(2024, 3, 15), d(2024, 3, 15), "-2000.00", "Снятие наличных в банкомате стороннего банка", none, none, none,
-         none},
-        {d(2024, 3, 20), d(2024, 3, 20), "-800.00", "Оплата услуг связи", none, none, none, none},
-        {d(2024, 3, 25), d(2024, 3, 25), "1000.00", "Перевод от Иванова И. И.", none, none, none, none},
-        // Fees after all rows, in their rows' order.
-        {d(2024, 3, 5), d(2024, 3, 5), "-50.00", "Комиссия: Перевод на карту другого банка получатель Волков П. С.",
-         none, none, none, "fee"},
-        {d(2024, 3, 15), d(2024, 3, 15), "-30.00", "Комиссия: Снятие наличных в банкомате стороннего банка", none,
-         none, none, "fee"},
-    };
-    ASSERT_EQ(st.operations.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const auto& op = st.operations[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(op.date, e.date) << i;
-        EXPECT_EQ(op.book_date, e.book_date) << i;
-        EXPECT_EQ(op.amount.to_string(), e.amount) << i;
-        EXPECT_EQ(op.description, e.description) << i;
-        EXPECT_EQ(op.card, e.card) << i;
-        EXPECT_EQ(op.op_amount ? Opt(op.op_amount->to_string()) : none, e.op_amount) << i;
-        EXPECT_EQ(op.op_currency, e.op_currency) << i;
-        EXPECT_EQ(op.kind, e.kind) << i;
-        EXPECT_FALSE(op.time || op.doc_id) << i;
-    }
+    testing::expect_operations(st, testing::rshb_operations());
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 
@@ -205,7 +161,7 @@ TEST(RshbErrors, EachBrokenFixtureReachesItsMessage) {
     using namespace testing;
     const std::string opening_line = "Операции за период с 01.03.2024 по 31.03.2024";
     const std::string too_large = "-99,999,999,999,999,999,999.00";
-    const LayoutBreak breaks[] = {
+    const std::vector<Mutation> breaks = {
         {"no table opening", [&](Layout& l) { remove_cell(l, opening_line); }, "в выписке нет: период"},
         {"opening without dates", [&](Layout& l) { replace_cell(l, opening_line, "Операции за период: март 2024"); },
          "нет периода в \"Операции за период: март 2024\""},
@@ -239,7 +195,7 @@ TEST(RshbErrors, EachBrokenFixtureReachesItsMessage) {
         {"commission too large", [&](Layout& l) { replace_cell(l, "30.00 ₽", too_large + " ₽"); },
          "не сумма \"" + too_large + "\": сумма слишком большая"},
     };
-    expect_each_error(testing::rshb_statement(), rshb::parse, breaks);
+    expect_each_error(testing::rshb_statement(), breaks, rshb::parse);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "support/cifra_statement.hpp"
 
+#include "store/import/statement.hpp"
+
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvelin::testing {
@@ -116,6 +120,30 @@ Layout cifra_statement() {
     l.push_back({2, 450, y - 95, "01.04.2024"});
     add_page_number(l, 2, "Стр. 3 из 3");
     return l;
+}
+
+std::vector<ExpectedOperation> cifra_operations() {
+    auto op = [](unsigned day, const char* amount, const char* doc, std::string_view kind, const char* description) {
+        const Day date = day::from_ymd(2024, 3, day);
+        return ExpectedOperation{
+            .date = date, .book_date = date, .amount = amount, .description = description, .kind = std::string(kind),
+            .doc_id = doc};
+    };
+    namespace kind = store::import::kind;
+    return {
+        op(1, "50000.00", "1001", kind::other, "Заработная плата за февраль 2024 НДС не облагается"),
+        // The number begun above the row goes in front of the row's first word.
+        op(2, "2500.00", "45001234", kind::sbp_in, "Перевод СБП от Петров И. И."),
+        // A purpose line 13 units lower forms a group of its own and is appended.
+        op(5, "-12345.67", "17", kind::transfer_out, "Перевод на счёт в другом банке по договору 15/3"),
+        op(7, "-99.00", "18", kind::fee, "Комиссия за перевод"),
+        // The purpose runs on at the top of the next page.
+        op(10, "-3200.00", "19", kind::other, "Перевод собственных средств между своими счетами"),
+        op(15, "1000.00", "2002", kind::sbp_in, "Перевод СБП от Сидорова О. В."),
+        op(20, "-450.50", "7731", kind::transfer_out, "Перевод по реквизитам ИП Кузнецов А. А. оплата по счёту 12"),
+        op(25, "300.00", "3003", kind::other, "Возврат ошибочно списанных средств"),
+        op(28, "-1000.00", "3004", kind::transfer_out, "Перевод по номеру телефона Иванову И. И."),
+    };
 }
 
 }  // namespace korvelin::testing

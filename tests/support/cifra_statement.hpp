@@ -4,6 +4,9 @@
 // several cells, purposes wrapping far below their row and onto the next page), the
 // balances marked Кт, the ИТОГО row and the creation date at the foot. Names,
 // accounts and amounts are made up.
+#include <vector>
+
+#include "support/parsed_statement_checks.hpp"
 #include "support/statement_layout.hpp"
 
 namespace korvelin::testing {
@@ -16,5 +19,8 @@ Layout cifra_statement();
 // The font size its PDF is written in: small enough that no two cells of a row run
 // into each other.
 inline constexpr double kCifraFontSize = 6;
+
+// The fixture's operations as the parser reads them, in table order.
+std::vector<ExpectedOperation> cifra_operations();
 
 }  // namespace korvelin::testing

@@ -4,6 +4,9 @@
 // a document cell carrying a word of the purpose, purposes wrapping (one breaking a
 // payment reference), page numbers at the foot, the footer totals and a repeated
 // table after them that is never read. Names, accounts and amounts are made up.
+#include <vector>
+
+#include "support/parsed_statement_checks.hpp"
 #include "support/statement_layout.hpp"
 
 namespace korvelin::testing {
@@ -16,5 +19,8 @@ Layout ozon_statement();
 // The font size its PDF is written in: small enough that no two cells of a row run
 // into each other.
 inline constexpr double kOzonFontSize = 6;
+
+// The fixture's operations as the parser reads them, in table order.
+std::vector<ExpectedOperation> ozon_operations();
 
 }  // namespace korvelin::testing

@@ -4,6 +4,9 @@
 // and foreign card rows (Thailand, Turkey and a country the statement has no currency
 // for), descriptions running on below their rows and two rows with a commission.
 // Names, accounts and amounts are made up.
+#include <vector>
+
+#include "support/parsed_statement_checks.hpp"
 #include "support/statement_layout.hpp"
 
 namespace korvelin::testing {
@@ -16,5 +19,8 @@ Layout rshb_statement();
 // The font size its PDF is written in: small enough that no two cells of a row run
 // into each other.
 inline constexpr double kRshbFontSize = 7;
+
+// The fixture's operations as the parser reads them: the rows, then the fees.
+std::vector<ExpectedOperation> rshb_operations();
 
 }  // namespace korvelin::testing
