@@ -75,6 +75,7 @@ describe('page', () => {
 
   it('switches colour roles between light and dark without a reload', async () => {
     const o = await open();
+    await o.page.getByText('Версия 1.22.2').waitFor();
     await o.page.emulateMedia({ colorScheme: 'light' });
     await o.page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
     const light = await rootStyle(o);
