@@ -42,7 +42,7 @@ const rootStyle = (o: OpenPage) =>
 describe('page', () => {
   it('shows the version from the backend with the embedded font and no refused content', async () => {
     const o = await open();
-    await o.page.getByText('Версия 1.22.2').waitFor();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     const fonts = await o.page.evaluate(async () => {
       await document.fonts.ready;
       return {
@@ -82,7 +82,7 @@ describe('page', () => {
 
   it('blurs figures and private texts in private mode, keeping their size', async () => {
     const o = await open();
-    await o.page.getByText('Версия 1.22.2').waitFor();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     const probe = () =>
       o.page.evaluate(() => {
         const look = (e: Element) => {
