@@ -4,7 +4,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeBackend } from './backend';
-import { openPage, type OpenPage } from './harness';
+import { closeChecked, openPage, type OpenPage } from './harness';
 
 const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
 
@@ -29,12 +29,7 @@ async function open(width = 1280, startupError: string | null = null) {
 afterEach(async () => {
   const o = opened;
   opened = undefined;
-  if (o) {
-    // Every browser test: nothing left the page's own origin.
-    expect(o.outside()).toEqual([]);
-    expect(o.problems).toEqual([]);
-    await o.close();
-  }
+  await closeChecked(o);
 });
 
 const sidebarWidth = (o: OpenPage) =>
