@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
+
+#include "records/fields.hpp"
 
 namespace korvelin::registry {
 struct Registry;
@@ -21,6 +25,15 @@ struct UnknownContract {
     std::string currency;
     std::string period_from;
     std::string period_to;  // covered_to
+
+    static constexpr std::string_view record_name = "UnknownContract";
+    static constexpr auto fields() {
+        using records::field;
+        return std::tuple{field("bank", &UnknownContract::bank),           field("bank_name", &UnknownContract::bank_name),
+                          field("tail", &UnknownContract::tail),           field("kind", &UnknownContract::kind),
+                          field("currency", &UnknownContract::currency),   field("period_from", &UnknownContract::period_from),
+                          field("period_to", &UnknownContract::period_to)};
+    }
 };
 
 struct ImportReply {
@@ -34,6 +47,16 @@ struct ImportReply {
     std::optional<std::string> snapshot;  // "%Y-%m-%d"
     std::optional<std::string> inbox;     // the file's name in the inbox when it stays there
     std::optional<UnknownContract> unknown;
+
+    static constexpr std::string_view record_name = "ImportReply";
+    static constexpr auto fields() {
+        using records::field;
+        return std::tuple{field("file", &ImportReply::file),         field("ok", &ImportReply::ok),
+                          field("message", &ImportReply::message),   field("account", &ImportReply::account),
+                          field("added", &ImportReply::added),       field("replaced", &ImportReply::replaced),
+                          field("known", &ImportReply::known),       field("snapshot", &ImportReply::snapshot),
+                          field("inbox", &ImportReply::inbox),       field("unknown", &ImportReply::unknown)};
+    }
 };
 
 // Parses the file again; none when it does not parse or its contract is known.

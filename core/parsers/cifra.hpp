@@ -1,5 +1,6 @@
 #pragma once
-// Cifra bank personal-account statement.
+// Cifra bank personal-account statement: a bank-style extract whose payment documents
+// are found by position, each row's cells grouped by their vertical distance.
 #include <string_view>
 
 #include "base/result.hpp"

@@ -142,6 +142,15 @@ std::optional<std::string> first_capture(const Regex& pattern, std::span<const s
     return std::nullopt;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t n) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; at < text.size() && count < n; ++count) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return text.substr(0, at);
+}
+
 std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor) {
     std::vector<TextLine> row;
     for (const TextLine& line : lines) {

@@ -55,6 +55,9 @@ Result<T> require(std::optional<T> value, std::string_view description) {
     return std::move(*value);
 }
 
+// The first n code points of the text (all of it when shorter).
+std::string_view first_chars(std::string_view text, std::size_t n);
+
 // The anchor and every line on its page whose y is within 3 of it, in list order.
 std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor);
 

@@ -18,6 +18,5 @@ bool any_starts_with(Lines lines, std::string_view text) {
     return std::ranges::any_of(lines, [&](const pdf::TextLine& l) { return l.text.starts_with(text); });
 }
 
-Result<Statement> format_not_supported() { return fail("формат ещё не поддержан"); }
 
 }  // namespace korvelin::parsers

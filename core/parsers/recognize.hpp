@@ -19,7 +19,5 @@ bool any_contains(Lines lines, std::string_view text);
 bool any_is(Lines lines, std::string_view text);
 bool any_starts_with(Lines lines, std::string_view text);
 
-// The answer of a layout that is recognised but not read yet.
-Result<Statement> format_not_supported();
 
 }  // namespace korvelin::parsers

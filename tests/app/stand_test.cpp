@@ -12,7 +12,9 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
+#include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
+#include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -134,19 +136,17 @@ TEST(StandWithoutData, RefusesToStart) {
     }
 }
 
-// Needs the statement import (and a statement layout the intake recognises, with its
-// contract in the directory): the file is stored once, and the same bytes again are known.
-TEST_F(Stand, DISABLED_ImportsABuilderPdfOnceAndKnowsItAfter) {
-    testing::StatementPdf doc;
-    doc.pages.push_back(testing::PdfPage{{
-        testing::text_at(56, 800, "Справка о движении средств", 12),
-        testing::text_at(56, 780, "Номер лицевого счета: 40817810000000000001"),
-        testing::text_at(56, 740, "Движение средств за период с 01.02.2024 по 29.02.2024"),
-        testing::text_at(56, 700, "03.02.2024  04.02.2024  −1 234,56 ₽  Оплата услуг"),
-        testing::text_at(56, 680, "Пополнения: 0,00 ₽"),
-        testing::text_at(56, 666, "Расходы: 1 234,56 ₽"),
-    }});
-    Result<std::string> bytes = testing::statement_pdf_bytes(doc);
+// The file is stored once, and the same bytes again are known.
+TEST_F(Stand, ImportsABuilderPdfOnceAndKnowsItAfter) {
+    {
+        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
+        ASSERT_TRUE(db) << db.error();
+        testing::exec_sql(*db, R"sql(
+            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
+            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
+        )sql");
+    }
+    Result<std::string> bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
     ASSERT_TRUE(bytes) << bytes.error();
     const json data(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     const json call = {{"cmd", "import_pdf"}, {"args", {{"name", "выписка.pdf"}, {"data", data}}}};

@@ -87,8 +87,8 @@ TEST_F(Wrapper, KeysACommandDoesNotNameAreIgnored) {
         EXPECT_FALSE(token.error().starts_with("invalid args")) << args << ": " << token.error();
     }
     Result<std::string> adopt = call("adopt_pdf", R"({"inbox":"a.pdf","name":"Карта","x":1})");
-    ASSERT_FALSE(adopt);
-    EXPECT_FALSE(adopt.error().starts_with("invalid args")) << adopt.error();
+    ASSERT_TRUE(adopt) << adopt.error();
+    EXPECT_EQ(json::parse(*adopt)["message"], "файла нет во входящих");
 }
 
 TEST_F(Wrapper, TheBrokerTokenIsNeverRepeated) {
@@ -114,9 +114,8 @@ TEST_F(Wrapper, AnExceptionOutOfABodyBecomesItsAnswer) {
     EXPECT_TRUE(second.error().starts_with("внутренняя ошибка: ")) << second.error();
 }
 
-// Needs the statement import: a file that is not a statement is an ImportReply with
-// `ok` false, never a refusal.
-TEST_F(Wrapper, DISABLED_ImportOfBytesThatAreNoPdfResolvesNotOk) {
+// A file that is not a statement is an ImportReply with `ok` false, never a refusal.
+TEST_F(Wrapper, ImportOfBytesThatAreNoPdfResolvesNotOk) {
     Result<std::string> answer = call("import_pdf", R"({"name":"a.pdf","data":[1,2,3]})");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(json::parse(*answer)["ok"], false);
@@ -175,7 +174,6 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
                          "overview", "analytics", "completeness", "history", "operations",  // views
                          "directory", "category_rule_preview",                              //
                          "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
-                         "registry_edit", "import_pdf", "adopt_pdf",                    // edits and imports
                          "snapshots", "set_snapshot", "delete_snapshot",                // balances
                          "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
                          "bank_accounts", "bank_fetch_account",                              //

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "import/pipeline.hpp"
@@ -9,6 +10,9 @@
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "support/alfa_statement.hpp"
+#include "support/cifra_statement.hpp"
+#include "support/ozon_statement.hpp"
+#include "support/rshb_statement.hpp"
 #include "support/sber_statement.hpp"
 #include "support/temp_dir.hpp"
 #include "support/yandex_statement.hpp"
@@ -82,7 +86,13 @@ void expect_imports_whole(const BankFile& file) {
     EXPECT_FALSE(outcome->known);
     EXPECT_FALSE(std::filesystem::exists(pdf));  // filed under the account
 
-    testing::expect_operations(stored_operations(*db), file.operations);
+    // The store writes day by day (an operation's day is its book date, else its date),
+    // keeping the statement's order within a day.
+    std::vector<ExpectedOperation> by_day = file.operations;
+    std::stable_sort(by_day.begin(), by_day.end(), [](const ExpectedOperation& a, const ExpectedOperation& b) {
+        return a.book_date.value_or(a.date) < b.book_date.value_or(b.date);
+    });
+    testing::expect_operations(stored_operations(*db), by_day);
     auto statements = store::query_rows<std::string, std::string>(*db, "SELECT account, contract FROM statement");
     ASSERT_TRUE(statements) << statements.error();
     EXPECT_EQ(*statements, (std::vector<std::tuple<std::string, std::string>>{{folder, file.contract}}));
@@ -122,6 +132,32 @@ TEST(YandexStatementImport, ThreePageFileImportsEveryRow) {
 TEST(AlfaStatementImport, ThreePageFileImportsEveryRow) {
     // The card phrases are long lines: a smaller size keeps them on the page.
     expect_imports_whole({testing::alfa_statement(), 7, "alfa", "40817810104560012345", testing::alfa_operations()});
+}
+
+
+TEST(CifraStatementImport, TextLayerReadsTheFixtureBack) {
+    expect_lines_read_back(testing::cifra_statement(), testing::kCifraFontSize);
+}
+TEST(RshbStatementImport, TextLayerReadsTheFixtureBack) {
+    expect_lines_read_back(testing::rshb_statement(), testing::kRshbFontSize);
+}
+TEST(OzonStatementImport, TextLayerReadsTheFixtureBack) {
+    expect_lines_read_back(testing::ozon_statement(), testing::kOzonFontSize);
+}
+
+TEST(CifraStatementImport, ThreePageFileImportsEveryRow) {
+    expect_imports_whole({testing::cifra_statement(), testing::kCifraFontSize, "cifra", "40817810500000001234",
+                          testing::cifra_operations()});
+}
+
+TEST(RshbStatementImport, ThreePageFileImportsEveryRowAndItsFees) {
+    expect_imports_whole({testing::rshb_statement(), testing::kRshbFontSize, "rshb", "40817810300000004321",
+                          testing::rshb_operations()});
+}
+
+TEST(OzonStatementImport, ThreePageFileImportsEveryRow) {
+    expect_imports_whole({testing::ozon_statement(), testing::kOzonFontSize, "ozon", "40817810100000007777",
+                          testing::ozon_operations()});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What answers the page's commands in a browser test. The page only ever sees the bridge
-// object; behind it stands either the test stand process or, until it is built, a fake.
+// object; behind it stands the test stand process, or a fake where the stand cannot serve.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
@@ -81,6 +81,16 @@ export function standBackend(command: string, args: string[], env: Record<string
   };
 }
 
+// The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
+// it prepares as the program does at start.
+export function builtStand(dataDir: string): Backend {
+  const command = process.env.KORVELIN_STAND;
+  if (!command) {
+    throw new Error('KORVELIN_STAND не задан: укажите путь к собранному korvelin-stand (ctest передаёт его сам)');
+  }
+  return standBackend(command, [], { KORVELIN_DATA: dataDir });
+}
+
 // A small set of accounts for the frame: one of each status, two banks and the archive.
 const fakeAccount = (over: Record<string, unknown>) => ({
   id: 'tbank/1', name: 'Счёт', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
@@ -118,8 +128,8 @@ export interface FakeChoice {
   startupError?: string | null;
 }
 
-// Until the stand exists: answers `about` like the shell does and `overview` from the
-// accounts above, refuses the rest.
+// For what the stand cannot show yet: answers `about` like the shell does and `overview`
+// from the accounts above, refuses the rest, and emits events on demand.
 export function fakeBackend(choice: FakeChoice = {}): Backend & { emit(name: string, payload: unknown): void } {
   const handlers: Array<(name: string, payload: unknown) => void> = [];
   const commands: string[] = [];

@@ -1,27 +1,40 @@
 // The frame in the browser: sidebar, folding, privacy and the start-up banner.
-import { mkdir } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
-import { fakeBackend } from './backend';
+import { builtStand, fakeBackend, type Backend } from './backend';
 import { closeChecked, openPage, type OpenPage } from './harness';
 
 const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
 
-// The one place that chooses what answers the page.
-function startBackend(startupError: string | null = null) {
-  return fakeBackend({ startupError });
-}
+// The stand cannot answer `overview` yet: the accounts come from the fake's fixture.
+const withAccounts = () => fakeBackend();
 
 let opened: OpenPage | undefined;
+let backend: Backend | undefined;
+let dataDir: string | undefined;
 
-async function open(width = 1280, startupError: string | null = null) {
-  const o = await openPage(startBackend(startupError));
+async function standOn(prepare: (dir: string) => Promise<void> = async () => {}) {
+  dataDir = await mkdtemp(path.join(tmpdir(), 'korvelin-frame-data-'));
+  await prepare(dataDir);
+  return builtStand(dataDir);
+}
+
+async function open(width = 1280, answering: Backend = withAccounts()) {
+  backend = answering;
+  const o = await openPage(answering);
   opened = o;
   // The window opens at this size.
   await o.page.setViewportSize({ width, height: 800 });
   await o.page.reload();
   await o.page.locator('.version-footer').waitFor();
+  return o;
+}
+
+async function openWithAccounts(width = 1280) {
+  const o = await open(width);
   await o.page.waitForFunction(() => document.querySelector('.sidebar[data-folded]') || document.querySelector('.account-list'));
   return o;
 }
@@ -29,7 +42,14 @@ async function open(width = 1280, startupError: string | null = null) {
 afterEach(async () => {
   const o = opened;
   opened = undefined;
-  await closeChecked(o);
+  try {
+    await closeChecked(o);
+  } finally {
+    await backend?.close();
+    backend = undefined;
+    if (dataDir) await rm(dataDir, { recursive: true, force: true });
+    dataDir = undefined;
+  }
 });
 
 const sidebarWidth = (o: OpenPage) =>
@@ -38,7 +58,7 @@ const stored = (o: OpenPage, key: string) => o.page.evaluate((k) => localStorage
 
 describe('sidebar', () => {
   it('lists the accounts by bank with their status dots and balances', async () => {
-    const o = await open();
+    const o = await openWithAccounts();
     const rows = await o.page.locator('.account-list').evaluate((list) =>
       [...list.querySelectorAll('.fold-group')].map((g) => ({
         bank: g.querySelector('.fold-title')!.textContent,
@@ -79,7 +99,7 @@ describe('sidebar', () => {
   });
 
   it('folds in a window of 1099 px and not in one of 1100 px', async () => {
-    const o = await open(1099);
+    const o = await openWithAccounts(1099);
     expect(await sidebarWidth(o)).toBe(56);
     expect(await o.page.locator('.account-list').count()).toBe(0);
     await o.page.setViewportSize({ width: 1100, height: 800 });
@@ -93,7 +113,7 @@ describe('sidebar', () => {
   });
 
   it('keeps the fold choice of a wide window in korvelin.sidebar-folded', async () => {
-    const o = await open(1280);
+    const o = await openWithAccounts(1280);
     expect(await sidebarWidth(o)).toBe(264);
     await o.page.getByRole('button', { name: 'Свернуть боковую панель' }).click();
     expect(await sidebarWidth(o)).toBe(56);
@@ -109,7 +129,7 @@ describe('sidebar', () => {
 
 describe('privacy toggle', () => {
   it('writes "1" and "0" to korvelin.private and blurs the figures', async () => {
-    const o = await open();
+    const o = await openWithAccounts();
     const look = () =>
       o.page.evaluate(() => ({
         attr: document.documentElement.hasAttribute('data-private'),
@@ -136,24 +156,39 @@ describe('privacy toggle', () => {
 });
 
 describe('start-up banner', () => {
-  it('shows the start-up error above the screen', async () => {
-    const o = await open(1280, 'файл базы занят другой программой');
+  it('shows the stand\'s start-up error above the screen, as the stand words it', async () => {
+    const stand = await standOn(async (dir) => {
+      await mkdir(path.join(dir, 'data'));
+      await writeFile(path.join(dir, 'data', 'korvelin.db'), 'это не база');
+    });
+    const o = await open(1280, stand);
+    const reply = (await stand.invoke('about', {})) as { ok: { startup_error: string } };
+    expect(reply.ok.startup_error).toMatch(/^база: /);
     await expect
       .poll(() => o.page.locator('.startup-banner [role="alert"]').textContent())
-      .toBe('База не подготовлена: файл базы занят другой программой');
+      .toBe(`База не подготовлена: ${reply.ok.startup_error}`);
+    // Above the screen.
+    const order = await o.page.evaluate(() => {
+      const banner = document.querySelector('.startup-banner')!;
+      const view = document.querySelector('.page-view')!;
+      return banner.compareDocumentPosition(view) & Node.DOCUMENT_POSITION_FOLLOWING;
+    });
+    expect(order).toBeTruthy();
   });
 
-  it('takes no space without a start-up error', async () => {
-    const o = await open();
-    await o.page.getByText('Корвелин 1.22.2').waitFor();
+  it('takes no space on a folder the stand prepared', async () => {
+    const o = await open(1280, await standOn());
+    await o.page.locator('.page-view').waitFor();
+    await expect.poll(() => backend!.commands.filter((c) => c === 'about').length).toBeGreaterThan(0);
+    await o.page.waitForTimeout(300);
     expect(await o.page.locator('.startup-banner').count()).toBe(0);
-    expect(await o.page.getByRole('alert').count()).toBe(0);
+    expect(await o.page.getByText(/База не подготовлена/).count()).toBe(0);
   });
 });
 
 describe('frame screenshots', () => {
   it('saves the frame in the light and dark themes', async () => {
-    const o = await open(1280);
+    const o = await openWithAccounts(1280);
     await mkdir(outputDir, { recursive: true });
     await o.page.evaluate(() => document.fonts.ready);
     for (const scheme of ['light', 'dark'] as const) {

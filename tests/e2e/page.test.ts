@@ -1,17 +1,26 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { fakeBackend } from './backend';
+import { access, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { builtStand, fakeBackend, type Backend } from './backend';
 import { openPage, type OpenPage } from './harness';
 
-// The one place that chooses what answers the page.
-function startBackend() {
-  return fakeBackend();
-}
+// One fresh data folder for the run, made ready by the stand's own start-up.
+let dataDir = '';
+beforeAll(async () => {
+  dataDir = await mkdtemp(path.join(tmpdir(), 'korvelin-stand-data-'));
+});
+afterAll(async () => {
+  if (dataDir) await rm(dataDir, { recursive: true, force: true });
+});
 
 let opened: OpenPage | undefined;
-let backend: ReturnType<typeof startBackend> | undefined;
+let backend: Backend | undefined;
 
-async function open(withBridge = true) {
-  backend = withBridge ? startBackend() : undefined;
+// The page against the stand, against `other` where the stand cannot serve, or (null)
+// without any bridge.
+async function open(other?: Backend | null) {
+  backend = other === undefined ? builtStand(dataDir) : (other ?? undefined);
   opened = await openPage(backend ?? null);
   return opened;
 }
@@ -40,9 +49,14 @@ const rootStyle = (o: OpenPage) =>
   });
 
 describe('page', () => {
-  it('shows the version from the backend with the embedded font and no refused content', async () => {
+  it('shows the version from the stand with the embedded font and no refused content', async () => {
     const o = await open();
     await o.page.getByText('Корвелин 1.22.2').waitFor();
+    // The stand answered on the test's own folder, which its start-up made ready.
+    expect(await backend!.invoke('about', {})).toMatchObject({
+      ok: { version: '1.22.2', data_dir: dataDir, startup_error: null },
+    });
+    await access(path.join(dataDir, 'data', 'korvelin.db'));
     const fonts = await o.page.evaluate(async () => {
       await document.fonts.ready;
       return {
@@ -61,6 +75,7 @@ describe('page', () => {
 
   it('switches colour roles between light and dark without a reload', async () => {
     const o = await open();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     await o.page.emulateMedia({ colorScheme: 'light' });
     await o.page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
     const light = await rootStyle(o);
@@ -124,18 +139,20 @@ describe('page', () => {
     expect((await probe()).num.filter).toBe('none');
   });
 
+  // Nothing on a plain data folder makes the stand emit an event, so a fake emits it.
   it('reloads the overview exactly once on "books-changed" from the backend', async () => {
-    const o = await open();
-    const overviews = () => backend!.commands.filter((c) => c === 'overview').length;
+    const fake = fakeBackend();
+    const o = await open(fake);
+    const overviews = () => fake.commands.filter((c) => c === 'overview').length;
     await expect.poll(overviews).toBe(1);
-    backend!.emit('books-changed', null);
+    fake.emit('books-changed', null);
     await expect.poll(overviews).toBe(2);
     await o.page.waitForTimeout(300);
     expect(overviews()).toBe(2);
   });
 
   it('outside the desktop window shows why no command works', async () => {
-    const o = await open(false);
+    const o = await open(null);
     await o.page.getByRole('alert').getByText('Окно запущено вне приложения Корвелин: команды недоступны').waitFor();
   });
 });

@@ -7,19 +7,10 @@
 #include <stdexcept>
 
 #include "store/schema.hpp"
+#include "support/must.hpp"
 
 namespace korvelin::testing {
 namespace {
-
-template <class T>
-T must(Result<T> result) {
-    if (!result) throw std::runtime_error(result.error());
-    return std::move(result).value();
-}
-
-void must(Status status) {
-    if (!status) throw std::runtime_error(status.error());
-}
 
 }  // namespace
 

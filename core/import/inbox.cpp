@@ -1,0 +1,15 @@
+#include "import/inbox.hpp"
+
+#include <fmt/format.h>
+
+#include "parsers/format.hpp"
+
+namespace korvelin::import {
+
+Result<InboxStatement> read_inbox_statement(const std::filesystem::path& path) {
+    auto statement = parsers::parse_pdf(path);
+    if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
+    return InboxStatement{std::move(statement->bank), std::move(statement->contract)};
+}
+
+}  // namespace korvelin::import

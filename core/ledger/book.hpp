@@ -1,0 +1,97 @@
+#pragma once
+// The book: every stored operation with its party and cleaned text, the category
+// directory with the parties' categories bound, and what the views need beside the
+// operations. Built whole from one connection and one registry, then only read;
+// views copy the operations they need and classify the copies.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "base/result.hpp"
+#include "category/category.hpp"
+#include "cbr/rates.hpp"
+#include "ledger/op_group.hpp"
+#include "ledger/shared_text.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+namespace korvelin::registry {
+struct Registry;
+}
+
+namespace korvelin::ledger {
+
+struct LedgerOp {
+    // As stored.
+    std::int64_t id = 0;
+    SharedText account;  // folder "<банк>/<счёт>"
+    SharedText contract;
+    std::string currency;
+    Day book_date;
+    Day date;
+    std::optional<std::string> time;
+    Decimal amount;                    // scale 2, signed
+    std::optional<Decimal> op_amount;  // scale 2
+    std::optional<std::string> op_currency;
+    SharedText card;  // the card label: "…1234", "Анна …1234"; empty without a card
+    SharedText kind;  // empty when none
+    std::optional<SharedText> doc_id;
+    SharedText description;  // as in the statement
+    SharedText fp;
+    // Resolved at load.
+    SharedText text;   // cleaned description
+    SharedText party;  // empty when none
+    // Filled on copies by classification.
+    SharedText category;
+    std::optional<std::string> category_code;
+    OpGroup group = OpGroup::none;
+    std::optional<std::int64_t> pair;
+    bool category_party = false;
+    bool category_manual = false;
+};
+
+struct Book {
+    std::vector<LedgerOp> ops;  // by book_date, then id
+    std::string owner;          // "Личный" when the registry has none
+    category::Categories categories;
+    std::set<std::string, std::less<>> refund_parties;
+    std::map<std::string, std::string, std::less<>> account_names;  // folder -> name
+    std::map<std::string, std::string, std::less<>> own_parties;    // untracked label -> bank ("" when none)
+    cbr::CbrRates rates;
+};
+
+namespace book {
+
+inline constexpr std::string_view kDefaultOwner = "Личный";
+
+struct Resolved {
+    std::string text;
+    std::string party;  // empty when none
+};
+
+// The whole book; the first failure ends it and no partial book is left.
+Result<Book> load(store::Connection& db, const registry::Registry& registry);
+Result<std::map<std::string, std::string, std::less<>>> account_names(store::Connection& db);
+
+// The cleaned text and the party of one description. `own_account_name` is the name
+// of the operation's account ("" when unknown): an alias of the account itself never
+// names the party of its own operations.
+Resolved resolve_party(const registry::Registry& registry, std::string_view description,
+                       std::string_view own_account_name);
+// "…{tail}" or "{holder} …{tail}" by the last four characters; "" for no card.
+std::string card_label(const registry::Registry& registry, std::optional<std::string_view> card);
+// One masked card number, by its last four digits: "карта {label}".
+std::string replace_card(const registry::Registry& registry, std::string_view tail);
+// Binds the party to the first category of that exact name; nothing when none has it.
+void bind_party_category(category::Categories& categories, std::string_view party_label,
+                         std::string_view category_name);
+
+}  // namespace book
+}  // namespace korvelin::ledger

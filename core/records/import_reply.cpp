@@ -1,0 +1,6 @@
+// The answer of every statement import, written with its keys in declared order.
+#include "import/reply.hpp"
+
+#include "records/write.hpp"
+
+KRV_RECORDS_WRITE(korvelin::import::ImportReply);

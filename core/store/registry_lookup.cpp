@@ -1,0 +1,87 @@
+#include "store/registry_lookup.hpp"
+
+#include <fmt/format.h>
+
+#include "base/unicode.hpp"
+#include "store/query.hpp"
+
+namespace korvelin::store::registry {
+namespace {
+
+// The Latin spelling of one lower-case Russian letter; nullptr when `c` is none.
+const char* transliterate(char32_t c) {
+    static constexpr const char* kLetters[32] = {
+        "a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o",  "p",
+        "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sch", "", "y", "", "e", "yu", "ya",
+    };
+    if (c >= U'а' && c <= U'я') return kLetters[c - U'а'];
+    if (c == U'ё') return "e";
+    return nullptr;
+}
+
+template <class T>
+Result<std::optional<T>> first_value(Connection& db, std::string_view sql, const auto& key) {
+    KRV_TRY(auto rows, query_rows<T>(db, sql, key));
+    if (rows.empty()) return std::optional<T>();
+    return std::optional<T>(std::get<0>(rows.front()));
+}
+
+}  // namespace
+
+Status name_taken(Connection& db, std::string_view text, bool as_account_name) {
+    const std::string name(text);
+    KRV_TRY(bool taken, as_account_name ? query_flag(db, "SELECT EXISTS(SELECT 1 FROM party WHERE label = ?)", name)
+                                        : query_flag(db, "SELECT EXISTS(SELECT 1 FROM account WHERE name = ?)", name));
+    if (!taken) return {};
+    return fail(::fmt::format("«{}» уже {} в справочнике — у счёта и стороны названия должны различаться", text,
+                              as_account_name ? "сторона" : "счёт"));
+}
+
+std::string folder_slug(std::string_view name) {
+    std::string mapped;
+    for (char32_t c : unicode::decode(unicode::to_lower(name))) {
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
+            mapped += static_cast<char>(c);
+        } else if (const char* latin = transliterate(c)) {
+            mapped += latin;
+        } else {
+            mapped += '-';
+        }
+    }
+    std::string slug;
+    std::size_t start = 0;
+    while (start <= mapped.size()) {
+        std::size_t end = mapped.find('-', start);
+        if (end == std::string::npos) end = mapped.size();
+        if (end > start) {
+            if (!slug.empty()) slug += '-';
+            slug.append(mapped, start, end - start);
+        }
+        start = end + 1;
+    }
+    return slug.empty() ? std::string("account") : slug;
+}
+
+Result<std::string> new_account_folder(Connection& db, std::string_view bank, std::string_view name) {
+    const std::string base = ::fmt::format("{}/{}", bank, folder_slug(name));
+    std::string folder = base;
+    for (int n = 2;; ++n) {
+        KRV_TRY(bool taken, query_flag(db, "SELECT EXISTS(SELECT 1 FROM account WHERE folder = ?)", folder));
+        if (!taken) return folder;
+        folder = ::fmt::format("{}-{}", base, n);
+    }
+}
+
+Result<std::optional<std::string>> contract_account(Connection& db, std::string_view number) {
+    return first_value<std::string>(db, "SELECT account FROM contract WHERE number = ?", std::string(number));
+}
+
+Result<std::optional<std::string>> party_label(Connection& db, std::int64_t id) {
+    return first_value<std::string>(db, "SELECT label FROM party WHERE id = ?", id);
+}
+
+Result<std::optional<bool>> party_owner(Connection& db, std::int64_t id) {
+    return first_value<bool>(db, "SELECT owner FROM party WHERE id = ?", id);
+}
+
+}  // namespace korvelin::store::registry

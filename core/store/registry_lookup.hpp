@@ -1,0 +1,29 @@
+#pragma once
+// Small reads of the registry tables that registry edits decide by, and the folder a
+// new account gets.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::store::registry {
+
+// An account and a party may not share a name: refuses `text` when it is already the
+// other kind's name. `as_account_name` tells which kind `text` is to become.
+Status name_taken(Connection& db, std::string_view text, bool as_account_name);
+
+// "{bank}/{slug}" of the name (lower case, Russian letters transliterated, everything
+// else a hyphen, "account" when nothing is left), with "-2", "-3" … when taken.
+Result<std::string> new_account_folder(Connection& db, std::string_view bank, std::string_view name);
+// The slug alone.
+std::string folder_slug(std::string_view name);
+
+// The account folder a contract is filed under; none when it is not in the registry.
+Result<std::optional<std::string>> contract_account(Connection& db, std::string_view number);
+Result<std::optional<std::string>> party_label(Connection& db, std::int64_t id);
+Result<std::optional<bool>> party_owner(Connection& db, std::int64_t id);
+
+}  // namespace korvelin::store::registry

@@ -1,0 +1,224 @@
+// Statement files through the inbox: `import_pdf` writes each file there under a free
+// name and imports it; a file of an unknown contract waits there until `adopt_pdf`
+// files its contract under an account.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "commands/import.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "support/db_builder.hpp"
+#include "support/statement_layout.hpp"
+#include "support/statement_values.hpp"
+#include "support/tbank_statement.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kContract = "40817810000000012345";
+
+class Inbox : public ::testing::Test {
+protected:
+    Inbox() {
+        Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
+        if (!pdf) throw std::runtime_error(pdf.error());
+        pdf_ = json(std::vector<std::uint8_t>(pdf->begin(), pdf->end()));
+    }
+
+    json import(const std::string& name, const json& data) {
+        Result<std::string> answer = testing::call_command(app_, "import_pdf", json{{"name", name}, {"data", data}}.dump());
+        if (!answer) throw std::runtime_error(answer.error());
+        text_ = *answer;
+        return json::parse(*answer);
+    }
+
+    json adopt(const std::string& inbox, const json& folder, const std::string& name) {
+        Result<std::string> answer =
+            testing::call_command(app_, "adopt_pdf", json{{"inbox", inbox}, {"folder", folder}, {"name", name}}.dump());
+        if (!answer) throw std::runtime_error(answer.error());
+        return json::parse(*answer);
+    }
+
+    std::set<std::string> inbox_files() {
+        std::set<std::string> names;
+        if (!fs::exists(store::inbox_dir())) return names;
+        for (const auto& entry : fs::directory_iterator(store::inbox_dir())) names.insert(entry.path().filename());
+        return names;
+    }
+
+    std::int64_t count(const std::string& sql) {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) throw std::runtime_error(db.error());
+        return testing::query_int(*db, sql);
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+    json pdf_;
+    std::string text_;
+};
+
+TEST_F(Inbox, NamesThatAreNoPdfFileAreRefusedAndNothingIsWritten) {
+    const std::vector<std::string> names = {".pdf", "a.txt", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf"};
+    for (const std::string& name : names) {
+        const json reply = import(name, pdf_);
+        EXPECT_EQ(reply["ok"], false) << name;
+        EXPECT_EQ(reply["message"], "нужен PDF-файл") << name;
+        EXPECT_EQ(reply["file"], name);
+        EXPECT_EQ(reply["inbox"], nullptr);
+    }
+    EXPECT_TRUE(inbox_files().empty());
+}
+
+TEST_F(Inbox, AnUnknownContractWaitsUnderAFreeNameUntilAdopted) {
+    const json first = import("папка/x.PDF", pdf_);
+    EXPECT_EQ(first["ok"], false) << first;
+    EXPECT_EQ(first["message"], "договора нет в справочнике");
+    EXPECT_EQ(first["file"], "папка/x.PDF");
+    EXPECT_EQ(first["inbox"], "x.PDF");
+    EXPECT_EQ(first["unknown"],
+              (json{{"bank", "t-bank"}, {"bank_name", first["unknown"]["bank_name"]}, {"tail", "2345"},
+                    {"kind", first["unknown"]["kind"]}, {"currency", "RUB"}, {"period_from", "2024-03-01"},
+                    {"period_to", first["unknown"]["period_to"]}}));
+    // Keys in the order of the reply record, nothing left out.
+    EXPECT_TRUE(text_.starts_with(R"({"file":"папка/x.PDF","ok":false,"message":"договора нет в справочнике",)"
+                                  R"("account":null,"added":0,"replaced":0,"known":false,"snapshot":null,)"
+                                  R"("inbox":"x.PDF","unknown":{"bank":"t-bank","bank_name":)"))
+        << text_;
+
+    const json second = import("x.PDF", pdf_);
+    EXPECT_EQ(second["inbox"], "x (2).pdf") << second;
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"x.PDF", "x (2).pdf"}));
+
+    const json adopted = adopt("x.PDF", nullptr, "Карта «Мир»");
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(adopted["file"], "x.PDF");
+    EXPECT_EQ(adopted["added"], 5);
+    EXPECT_EQ(adopted["inbox"], nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contract WHERE number = '" + std::string(kContract) +
+                    "' AND account = 't-bank/karta-mir'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation WHERE account = 't-bank/karta-mir'"), 5);
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"x (2).pdf"}));
+
+    const json stale = adopt("x.PDF", nullptr, "Карта");
+    EXPECT_EQ(stale["ok"], false);
+    EXPECT_EQ(stale["message"], "файла нет во входящих");
+    EXPECT_EQ(stale["file"], "x.PDF");
+
+    // The second copy now has a contract: adopting it again is refused, it stays.
+    const json twice = adopt("x (2).pdf", nullptr, "Ещё");
+    EXPECT_EQ(twice["message"], "договор уже в справочнике: счёт t-bank/karta-mir") << twice;
+    EXPECT_EQ(twice["inbox"], "x (2).pdf");
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"x (2).pdf"}));
+}
+
+TEST_F(Inbox, AdoptionUnderAnExistingAccount) {
+    {
+        auto db = store::schema::open_rw(store::db_path());
+        ASSERT_TRUE(db) << db.error();
+        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
+                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
+    }
+    const json waiting = import("выписка.pdf", pdf_);
+    ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
+    const json missing = adopt("выписка.pdf", "t-bank/none", "");
+    EXPECT_EQ(missing["message"], "t-bank/none нет в справочнике");
+    EXPECT_EQ(missing["inbox"], "выписка.pdf");
+    const json adopted = adopt("выписка.pdf", "t-bank/old", "");
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(count("SELECT archived FROM account WHERE folder = 't-bank/old'"), 0);
+    EXPECT_TRUE(inbox_files().empty());
+}
+
+TEST_F(Inbox, AdoptionOpensOnlyPlainFilesOfTheInbox) {
+    fs::create_directories(store::inbox_dir());
+    const fs::path outside = data_.path() / "secret.pdf";
+    testing::write_file(outside, "x");
+    fs::create_symlink(outside, store::inbox_dir() / "link.pdf");
+    for (const std::string name : {"../secret.pdf", "link.pdf", "", "..", "нет.pdf", "/"}) {
+        const json reply = adopt(name, nullptr, "Карта");
+        EXPECT_EQ(reply["message"], "файла нет во входящих") << name;
+        EXPECT_EQ(reply["file"], name);
+    }
+}
+
+TEST_F(Inbox, AFileThatDoesNotParseStaysWithItsReason) {
+    const json reply = import("a.pdf", json(std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_TRUE(reply["message"].get<std::string>().starts_with("оставлен во входящих: ")) << reply;
+    EXPECT_EQ(reply["inbox"], "a.pdf");
+    EXPECT_EQ(reply["unknown"], nullptr);
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"a.pdf"}));
+}
+
+// Files of one name saved at once never overwrite each other.
+TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
+    const std::vector<std::uint8_t> bytes = pdf_.get<std::vector<std::uint8_t>>();
+    std::vector<std::string> names(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            threads.emplace_back([&, i] {
+                const auto reply = commands::import::save_to_inbox(state_, "x.pdf", "x.pdf", bytes);
+                names[i] = reply.inbox.value_or("");
+            });
+        }
+    }
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"x.pdf", "x (2).pdf", "x (3).pdf", "x (4).pdf"}));
+    EXPECT_EQ(inbox_files().size(), 4u);
+}
+
+class RegistryEditCommand : public Inbox {};
+
+TEST_F(RegistryEditCommand, GuardsComeBeforeTheDatabase) {
+    Result<std::string> contract = testing::call_command(
+        app_, "registry_edit",
+        R"({"edit":{"op":"add_contract","bank":"t-bank","number":"1","folder":null,"name":"x"}})");
+    ASSERT_FALSE(contract);
+    EXPECT_EQ(contract.error(), "договор добавляется только из выписки");
+    EXPECT_FALSE(fs::exists(store::db_path()));
+    {
+        testing::ScopedEnv anon{"KORVELIN_ANON", "1"};
+        for (const std::string edit : {R"({"op":"mark","label":"a","pattern":"b"})",
+                                       R"({"op":"mark_untracked","label":"a","bank":"","pattern":"b"})"}) {
+            Result<std::string> refused = testing::call_command(app_, "registry_edit", R"({"edit":)" + edit + "}");
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error(), "в обезличенном показе правила замаскированы — метка не записывается");
+        }
+    }
+    EXPECT_FALSE(fs::exists(store::db_path()));
+}
+
+TEST_F(RegistryEditCommand, AnswersTheInverseAndUndoesWithIt) {
+    Result<std::string> set = testing::call_command(app_, "registry_edit",
+                                                    R"({"edit":{"op":"set_card","tail":"1234","holder":"Личный"}})");
+    ASSERT_TRUE(set) << set.error();
+    EXPECT_EQ(*set, "null");
+    Result<std::string> deleted =
+        testing::call_command(app_, "registry_edit", R"({"edit":{"op":"delete_card","tail":"1234"}})");
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_EQ(json::parse(*deleted), (json{{"op", "set_card"}, {"tail", "1234"}, {"holder", "Личный"}}));
+    Result<std::string> undone = testing::call_command(app_, "registry_edit", R"({"edit":)" + *deleted + "}");
+    ASSERT_TRUE(undone) << undone.error();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM card WHERE tail = '1234' AND holder = 'Личный'"), 1);
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "import/reconcile.hpp"
+#include "parsers/format.hpp"
+#include "parsers/freedom.hpp"
+#include "support/freedom_statement.hpp"
+#include "support/parsed_statement_checks.hpp"
+
+namespace korvelin::parsers {
+namespace {
+
+using pdf::TextLine;
+using testing::Layout;
+using testing::layout_lines;
+
+Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+
+Result<Statement> parse_layout(const Layout& layout) { return freedom::parse(layout_lines(layout)); }
+
+TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
+    const auto lines = layout_lines(testing::freedom_statement());
+    ASSERT_TRUE(freedom::detect(lines));
+    auto parsed = detect_and_parse(lines);
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_TRUE(*parsed) << parsed->error();
+    const Statement& st = **parsed;
+
+    EXPECT_EQ(st.bank, "freedom");
+    EXPECT_EQ(st.contract, "KZ12551B000012345678");
+    EXPECT_EQ(st.currency, "KZT");
+    EXPECT_EQ(st.period_from, d(2024, 3, 1));
+    EXPECT_EQ(st.period_to, d(2024, 3, 31));
+    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.footer_count, 8u);
+    EXPECT_EQ(st.footer_expense->to_string(), "151825.00");
+    EXPECT_EQ(st.footer_income->to_string(), "476137.33");
+    EXPECT_FALSE(st.opening || st.closing || st.account_title || st.balance);
+
+    // Fields: date, book date, time, amount, description, card, kind, document, card amount and currency.
+    testing::expect_operations(
+        st,
+        {
+            // The card data inside the purchase's purpose: its own day, card, amount and currency.
+            {d(2024, 2, 28), d(2024, 3, 1), std::nullopt, "-5625.00",
+             "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
+             "12.50 USD",
+             "1234", "card_purchase", "100001", "12.50", "USD"},
+            {d(2024, 3, 3), d(2024, 3, 3), std::nullopt, "350000.00", "Зачисление заработной платы за февраль 2024",
+             std::nullopt, "other", "100002"},
+            {d(2024, 3, 5), d(2024, 3, 5), std::nullopt, "-100000.00", "Прием вклада по договору №15", std::nullopt,
+             "sweep_to_deposit", "100003"},
+            {d(2024, 3, 10), d(2024, 3, 10), std::nullopt, "-45000.00", "Конвертация KZT в USD по курсу 450.00",
+             std::nullopt, "conversion", "100004"},
+            {d(2024, 3, 12), d(2024, 3, 12), std::nullopt, "5625.00", "Возврат покупки TESTSHOP", std::nullopt, "refund",
+             "100005"},
+            // The purpose runs on across the page, past the repeated headings.
+            {d(2024, 3, 15), d(2024, 3, 15), std::nullopt, "20000.00",
+             "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)", std::nullopt,
+             "transfer_from_other_bank", "100006"},
+            {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "100512.33", "Выплата вклада по договору №15", std::nullopt,
+             "sweep_from_deposit", "100007"},
+            // Lines after the totals ("Тестов Т. Т." at x 320) join nothing.
+            {d(2024, 3, 25), d(2024, 3, 25), std::nullopt, "-1200.00", "Transfer of own funds to card", std::nullopt,
+             "own_transfer", "100008"},
+        });
+    EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
+}
+
+TEST(FreedomKinds, ByPurposePrefix) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Прием вклада №1", "sweep_to_deposit"},
+        {"Выплата вклада №1", "sweep_from_deposit"},
+        {"Конвертация USD", "conversion"},
+        {"Зачисление проданой валюты", "conversion"},
+        {"Зачисление проданной валюты", "other"},  // matched with a single н only
+        {"Зачисление купленной валюты", "conversion"},
+        {"Transfer of own funds", "own_transfer"},
+        {"Перевод собственных средств со счёта", "transfer_from_other_bank"},
+        {"Возврат покупки", "refund"},
+        {"Покупка и Возврат", "refund"},
+        {"Оплата: Покупка", "card_purchase"},
+        {"покупка в магазине", "other"},
+        {" Прием вклада", "other"},
+        {"", "other"},
+    };
+    for (const auto& [description, kind] : cases) EXPECT_EQ(freedom::operation_kind(description), kind) << description;
+}
+
+TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
+    Layout l = testing::freedom_statement();
+    testing::replace_cell(l, "Возврат покупки TESTSHOP",
+                          "Возврат покупки Дата транзакции:11.03.2024 Номер карты:123 Сумма транзакции: 5.5 EUR");
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    const auto& op = st->operations[4];
+    EXPECT_EQ(op.kind, "refund");
+    EXPECT_EQ(op.date, d(2024, 3, 11));
+    EXPECT_EQ(op.book_date, d(2024, 3, 12));
+    EXPECT_EQ(op.card, "123");
+    EXPECT_EQ(op.op_amount->to_string(), "5.50");
+    EXPECT_EQ(op.op_currency, "EUR");
+}
+
+TEST(FreedomStatement, TotalsBeforeTheTableEndLoseTheRowsAfterThem) {
+    Layout l = testing::freedom_statement();
+    l.push_back({1, 30, 790, "Кредит: 1 234 567.89"});
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->operations.size(), 3u);
+    // Later totals lines are still read: the last "Кредит:" wins.
+    EXPECT_EQ(st->footer_income->to_string(), "476137.33");
+    EXPECT_EQ(st->footer_count, 8u);
+
+    testing::remove_cell(l, "Кредит: 476 137.33");
+    st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(st->footer_income->to_string(), "1234567.89");
+}
+
+TEST(FreedomFieldValue, OneOfTheNextTwoLinesOnTheLabelsRow) {
+    const std::vector<TextLine> lines = {
+        {"Счет", 0, 700, 30}, {"x", 0, 690, 100}, {"KZ1", 0, 701, 150}, {"Валюта", 0, 680, 30},
+        {"a", 0, 670, 100}, {"b", 0, 670, 110}, {"KZT", 0, 680, 150},
+    };
+    const auto head = freedom::head_index(lines);
+    EXPECT_EQ(*freedom::field_value(head, lines, "Счет"), "KZ1");
+    EXPECT_EQ(freedom::field_value(head, lines, "Валюта").error(), "в выписке нет: Валюта");
+    EXPECT_EQ(freedom::field_value(head, lines, "Клиент").error(), "в выписке нет: Клиент");
+}
+
+const std::vector<testing::Mutation>& mutations() {
+    using namespace testing;
+    static const std::vector<Mutation> all = {
+        {"no period",
+         [](Layout& l) {
+             replace_cell(l, "Выписка по текущему счету за период с 01.03.2024 по 31.03.2024",
+                          "Выписка по текущему счету за март");
+         },
+         "нет периода в \"АО «Фридом Банк Казахстан» БИН 000000000000, г. Алматы Выписка по текущему счету за март "
+         "Создано в 2024-04-01 10:22:33 Клиент Тестов Тест Тестович Счет KZ12551B000012345678 Валюта\""},
+        {"period day out of range",
+         [](Layout& l) {
+             replace_cell(l, "Выписка по текущему счету за период с 01.03.2024 по 31.03.2024",
+                          "Выписка по текущему счету за период с 01.03.2024 по 31.04.2024");
+         },
+         "не дата \"31.04.2024\": input is out of range"},
+        {"no creation label", [](Layout& l) { remove_cell(l, "Создано в"); }, "в выписке нет: Создано в"},
+        {"creation value off the row", [](Layout& l) { cell(l, "2024-04-01 10:22:33").top = 760; },
+         "в выписке нет: Создано в"},
+        {"creation day unreadable", [](Layout& l) { replace_cell(l, "2024-04-01 10:22:33", "01.04.2024 10:22:33"); },
+         "не дата \"01.04.2024 10:22:33\": input contains invalid characters"},
+        {"no account", [](Layout& l) { remove_cell(l, "Счет"); }, "в выписке нет: Счет"},
+        {"no currency", [](Layout& l) { remove_cell(l, "KZT"); }, "в выписке нет: Валюта"},
+        {"count with a space", [](Layout& l) { replace_cell(l, "Операции: 8", "Операции: 1 234"); },
+         "\"Операции: 1 234\": invalid digit found in string"},
+        {"count too large", [](Layout& l) { replace_cell(l, "Операции: 8", "Операции: 99999999999999999999"); },
+         "\"Операции: 99999999999999999999\": number too large to fit in target type"},
+        {"count with kopecks", [](Layout& l) { replace_cell(l, "Операции: 8", "Операции: 8.00"); },
+         "\"Операции: 8.00\": invalid digit found in string"},
+        {"debit total too large", [](Layout& l) { replace_cell(l, "Дебет: 151 825.00", "Дебет: 99999999999999999999.00"); },
+         "не сумма \"99999999999999999999.00\": сумма слишком большая"},
+        {"row amount unreadable", [](Layout& l) { replace_cell(l, "-45 000.00", "-45 000.005"); },
+         "больше двух знаков после запятой: \"-45 000.005\""},
+        {"row day out of range", [](Layout& l) { replace_cell(l, "12.03.2024", "31.02.2024"); },
+         "не дата \"31.02.2024\": input is out of range"},
+        {"row without amount", [](Layout& l) { remove_cell(l, "-1 200.00"); },
+         "в выписке нет: сумма операции 25.03.2024"},
+        {"card day out of range",
+         [](Layout& l) {
+             replace_cell(l, "Дата транзакции: 28.02.2024 Номер карты:", "Дата транзакции: 30.02.2024 Номер карты:");
+         },
+         "не дата \"30.02.2024\": input is out of range"},
+        {"card amount with three places",
+         [](Layout& l) {
+             replace_cell(l, "400000******1234 Сумма транзакции: 12.50 USD", "400000******1234 Сумма транзакции: 12.505 USD");
+         },
+         "больше двух знаков после запятой: \"12.505\""},
+    };
+    return all;
+}
+
+TEST(FreedomErrors, EachBrokenFixtureReachesItsMessage) {
+    testing::expect_each_error(testing::freedom_statement(), mutations(), freedom::parse);
+}
+
+}  // namespace
+}  // namespace korvelin::parsers

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fmt/day.hpp"
+#include "ledger/book.hpp"
+#include "registry/registry.hpp"
+#include "store/registry.hpp"
+#include "store/schema.hpp"
+#include "support/test_ledger.hpp"
+
+namespace korvelin {
+namespace {
+
+using testing::TestLedger;
+
+constexpr const char* kCard = "40817810000000012345";
+constexpr const char* kSaving = "40817810000000067890";
+
+Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+
+struct Fixture : ::testing::Test {
+    Fixture() {
+        ledger.account("t-bank/karta", "Карта", kCard);
+        ledger.account("alfa/nakop", "Копилка", kSaving);
+    }
+    TestLedger ledger;
+
+    // The one operation of the book with that description.
+    static const ledger::LedgerOp& only(const ledger::Book& book, std::string_view description,
+                                        std::string_view account = "") {
+        const ledger::LedgerOp* found = nullptr;
+        for (const auto& op : book.ops) {
+            if (op.description != description || (!account.empty() && op.account != account)) continue;
+            EXPECT_EQ(found, nullptr) << "twice: " << description;
+            found = &op;
+        }
+        if (found == nullptr) throw std::runtime_error("no operation " + std::string(description));
+        return *found;
+    }
+
+    // One operation on the card account, as the book has it.
+    ledger::LedgerOp resolved(const std::string& description) {
+        ledger.op(kCard, jan(2), -100, description);
+        return only(ledger.book(), description);
+    }
+};
+
+using BookLoad = Fixture;
+
+TEST_F(BookLoad, OperationsComeByBookDateThenId) {
+    ledger.op(kCard, jan(5), -100, "пятое");
+    ledger.op(kSaving, jan(3), 200, "третье");
+    auto& late = ledger.op(kCard, jan(1), -300, "проведено шестого");
+    late.book_date = jan(6);
+    ledger.flush();
+    ledger.op(kSaving, jan(5), 400, "пятое на копилке");  // a later id on the same day
+    const ledger::Book book = ledger.book();
+
+    std::vector<std::string> order;
+    for (const auto& op : book.ops) order.push_back(fmt::day_text(op.book_date) + " " + op.description.str());
+    EXPECT_EQ(order, (std::vector<std::string>{"2024-01-03 третье", "2024-01-05 пятое", "2024-01-05 пятое на копилке",
+                                               "2024-01-06 проведено шестого"}));
+    EXPECT_LT(book.ops[1].id, book.ops[2].id);
+    const auto& moved = only(book, "проведено шестого");
+    EXPECT_EQ(fmt::day_text(moved.date), "2024-01-01");
+    EXPECT_EQ(moved.account, "t-bank/karta");
+    EXPECT_EQ(moved.contract, kCard);
+    EXPECT_EQ(moved.currency, "RUB");
+    EXPECT_EQ(moved.fp.view().size(), 64u);
+}
+
+TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
+    ledger.op(kCard, jan(2), 12345, "плюс");
+    auto& minus = ledger.op(kCard, jan(2), -5, "минус");
+    minus.op_amount = Decimal::from_kopecks(7);
+    minus.op_currency = "USD";
+    minus.kind = "card_purchase";
+    minus.time = "14:05";
+    minus.doc_id = "A-1";
+    const ledger::Book book = ledger.book();
+
+    const auto& plus = only(book, "плюс");
+    EXPECT_EQ(plus.amount.to_string(), "123.45");
+    EXPECT_EQ(plus.amount.scale(), 2u);
+    EXPECT_FALSE(plus.op_amount);
+    EXPECT_FALSE(plus.op_currency);
+    EXPECT_FALSE(plus.time);
+    EXPECT_FALSE(plus.doc_id);
+    EXPECT_TRUE(plus.kind.empty());
+    EXPECT_TRUE(plus.card.empty());
+    EXPECT_TRUE(plus.category.empty());
+    EXPECT_EQ(plus.group, ledger::OpGroup::none);
+
+    const auto& m = only(book, "минус");
+    EXPECT_EQ(m.amount.to_string(), "-0.05");
+    ASSERT_TRUE(m.op_amount);
+    EXPECT_EQ(m.op_amount->to_string(), "0.07");
+    EXPECT_EQ(m.op_currency, "USD");
+    EXPECT_EQ(m.kind, "card_purchase");
+    EXPECT_EQ(m.time, "14:05");
+    ASSERT_TRUE(m.doc_id);
+    EXPECT_EQ(*m.doc_id, "A-1");
+}
+
+TEST_F(BookLoad, EmptyLedgerStillCarriesTheDirectory) {
+    ledger.sql("DELETE FROM party WHERE owner = 1");
+    ledger.party("Магазин", {.incoming = "refund"});
+    ledger.party("Такси Плюс", {.category = "Такси"});
+    ledger.party("Вклад в Сбере", {.untracked = true, .bank = "sber"});
+    ledger.party("Старый счёт", {.untracked = true});
+    ledger.rate("USD", jan(9), "92.5058");
+    const ledger::Book book = ledger.book();
+
+    EXPECT_TRUE(book.ops.empty());
+    EXPECT_EQ(book.owner, "Личный");
+    EXPECT_EQ(book.account_names, (std::map<std::string, std::string, std::less<>>{
+                                      {"alfa/nakop", "Копилка"}, {"t-bank/karta", "Карта"}}));
+    EXPECT_EQ(book.refund_parties, (std::set<std::string, std::less<>>{"Магазин"}));
+    EXPECT_EQ(book.own_parties, (std::map<std::string, std::string, std::less<>>{
+                                    {"Вклад в Сбере", "sber"}, {"Старый счёт", ""}}));
+    const category::Category* taxi = category::party_category(book.categories, "Такси Плюс");
+    ASSERT_NE(taxi, nullptr);
+    EXPECT_EQ(taxi->name, "Такси");
+    ASSERT_EQ(book.rates.count("USD"), 1u);
+    EXPECT_EQ(book.rates.at("USD").at(jan(9)).to_string(), "92.5058");
+}
+
+TEST_F(BookLoad, NamedOwnerIsKept) {
+    ledger.owner("Я");
+    EXPECT_EQ(ledger.book().owner, "Я");
+}
+
+TEST(BookLoadBinding, FirstCategoryOfTheExactNameAndLaterBindingWins) {
+    category::Categories cats = category::builtin();
+    ledger::book::bind_party_category(cats, "Шеф", "Зарплата");
+    ledger::book::bind_party_category(cats, "Шеф", "Проценты");
+    ledger::book::bind_party_category(cats, "Никто", "Нет такой");
+    ledger::book::bind_party_category(cats, "Регистр", "зарплата");
+    ASSERT_NE(category::party_category(cats, "Шеф"), nullptr);
+    EXPECT_EQ(category::party_category(cats, "Шеф")->name, "Проценты");
+    EXPECT_EQ(category::party_category(cats, "Никто"), nullptr);
+    EXPECT_EQ(category::party_category(cats, "Регистр"), nullptr);
+}
+
+TEST(BookLoadCards, LabelByLastFourCharacters) {
+    registry::Registry reg;
+    reg.cards.emplace("1234", "Анна");
+    registry::Registry bare;
+    struct Case {
+        const registry::Registry* reg;
+        std::optional<std::string_view> card;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {&bare, "1234", "…1234"},      {&reg, "1234", "Анна …1234"}, {&bare, "51234", "…1234"},
+        {&reg, "51234", "Анна …1234"}, {&bare, "12", "…12"},         {&bare, "", ""},
+        {&bare, std::nullopt, ""},     {&bare, "ab€xyz", "…€xyz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ledger::book::card_label(*c.reg, c.card), c.label) << c.card.value_or("(none)");
+}
+
+TEST_F(BookLoad, CardColumnAndMaskedCardNumbersUseCardLabels) {
+    auto& held = ledger.op(kCard, jan(2), -100, "Покупка");
+    held.card = "1234";
+    auto& shortcard = ledger.op(kCard, jan(2), -100, "Покупка по короткой");
+    shortcard.card = "12";
+    auto& empty = ledger.op(kCard, jan(2), -100, "Без карты");
+    empty.card = "";
+    ledger.op(kCard, jan(3), -100, "Перевод 220070******1234");
+    ledger.op(kCard, jan(3), -100, "Перевод 5536++++9876");
+    ledger.card("1234", "Анна");
+    const ledger::Book book = ledger.book();
+
+    EXPECT_EQ(only(book, "Покупка").card, "Анна …1234");
+    EXPECT_EQ(only(book, "Покупка по короткой").card, "…12");
+    EXPECT_TRUE(only(book, "Без карты").card.empty());
+    EXPECT_EQ(only(book, "Перевод 220070******1234").text, "Перевод карта Анна …1234");
+    EXPECT_EQ(only(book, "Перевод 5536++++9876").text, "Перевод карта …9876");
+    EXPECT_EQ(only(book, "Перевод 220070******1234").description, "Перевод 220070******1234");
+}
+
+TEST_F(BookLoad, OwnerAliasRewritesTheTextButNamesNoParty) {
+    ledger.owner_alias("ИВАН ПЕТРОВ");
+    ledger.party("Магазин");
+    ledger.alias("Магазин", "ЛАВКА");
+    ledger.op(kCard, jan(2), -100, "Перевод ИВАН ПЕТРОВ");
+    ledger.op(kCard, jan(2), -200, "ИВАН ПЕТРОВ в ЛАВКА");
+    const ledger::Book book = ledger.book();
+
+    const auto& self = only(book, "Перевод ИВАН ПЕТРОВ");
+    EXPECT_EQ(self.text, "Перевод Личный");
+    EXPECT_TRUE(self.party.empty());
+    const auto& shop = only(book, "ИВАН ПЕТРОВ в ЛАВКА");
+    EXPECT_EQ(shop.text, "Личный в Магазин");
+    EXPECT_EQ(shop.party, "Магазин");
+}
+
+TEST_F(BookLoad, OwnAccountAliasNamesNoPartyOnItsOwnAccount) {
+    ledger.contract_alias(kSaving, "КОПИЛКА АЛЬФА");
+    ledger.op(kSaving, jan(2), 100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, jan(2), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, jan(3), -100, "Пополнение КОПИЛКА АЛЬФА");  // resolved from the memo
+    const ledger::Book book = ledger.book();
+
+    ASSERT_EQ(book.ops.size(), 3u);
+    for (const auto& op : book.ops) {
+        EXPECT_EQ(op.text, "Пополнение Копилка");
+        EXPECT_EQ(op.party, op.account == "alfa/nakop" ? "" : "Копилка") << op.account.view();
+    }
+}
+
+TEST_F(BookLoad, LongerAliasWinsAndTheShorterStillRewrites) {
+    ledger.party("Короткая");
+    ledger.party("Длинная");
+    ledger.alias("Короткая", "ТАКСИ");
+    ledger.alias("Длинная", "ЯНДЕКС ТАКСИ");
+    ledger.alias("Короткая", "ГО");
+    const auto op = resolved("ЯНДЕКС ТАКСИ ГО");
+    EXPECT_EQ(op.party, "Длинная");
+    EXPECT_EQ(op.text, "Длинная Короткая");
+}
+
+TEST_F(BookLoad, AccountNumberGivesAPlaceholderPartyOnlyForItsClass) {
+    struct Case {
+        std::string description;
+        std::string party;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"Оплата по счёту 40702810900000054321 ООО Ромашка", "<организация>",
+         "Оплата по счёту <счёт организации> ООО Ромашка"},
+        {"Перевод на 40817810400000054321", "", "Перевод на <счёт физлица>"},
+        {"ИП на 40802810400000054321", "<ИП>", "ИП на <счёт ИП>"},
+        {"Налог 03100643000000018500", "<казначейство>", "Налог <счёт казначейства>"},
+        {"Сначала 40817810400000054321 потом 40702810900000054321", "<организация>",
+         "Сначала <счёт физлица> потом <счёт организации>"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) ledger.op(kCard, jan(2), -100 - i, cases[i].description);
+    const ledger::Book book = ledger.book();
+    for (const Case& c : cases) {
+        const auto& op = only(book, c.description);
+        EXPECT_EQ(op.party, c.party) << c.description;
+        if (c.description.starts_with("Налог")) continue;  // the treasury kind text is the classifier's
+        EXPECT_EQ(op.text, c.text) << c.description;
+    }
+}
+
+TEST_F(BookLoad, AliasPartyStopsTheAccountNumberFallback) {
+    ledger.party("Ромашка");
+    ledger.alias("Ромашка", "ООО Ромашка");
+    EXPECT_EQ(resolved("Оплата 40702810900000054321 ООО Ромашка").party, "Ромашка");
+}
+
+TEST_F(BookLoad, FullNameLabelIsThePartyButMaskedInTheText) {
+    ledger.party("Петров Пётр Петрович");
+    ledger.alias("Петров Пётр Петрович", "re:ПЕТРОВ П\\.");
+    const auto op = resolved("Перевод ПЕТРОВ П. по номеру +7 (916) 123-45-67");
+    EXPECT_EQ(op.party, "Петров Пётр Петрович");
+    EXPECT_EQ(op.text, "Перевод <ФИО> по номеру <телефон>");
+}
+
+TEST_F(BookLoad, TextIsSqueezed) {
+    EXPECT_EQ(resolved("  Оплата \u00a0 услуг\n связи ").text, "Оплата услуг связи");
+}
+
+TEST_F(BookLoad, ResolvingMatchesTheMemoisedLoad) {
+    ledger.party("Кафе");
+    ledger.alias("Кафе", "re:coffee\\s*\\d+");
+    const std::vector<std::string> descriptions{"COFFEE 12", "Coffee 7 220070******1111", "чай"};
+    for (const auto& d : descriptions) {
+        ledger.op(kCard, jan(2), -100, d);
+        ledger.op(kSaving, jan(3), -100, d);
+    }
+    const registry::Registry reg = ledger.registry();
+    const ledger::Book book = ledger.book();
+    for (const auto& op : book.ops) {
+        const auto direct = ledger::book::resolve_party(reg, op.description, book.account_names.at(op.account.str()));
+        EXPECT_EQ(op.text, direct.text);
+        EXPECT_EQ(op.party, direct.party);
+    }
+}
+
+TEST_F(BookLoad, ImpossibleDayFailsTheWholeLoad) {
+    for (const char* column : {"date", "book_date"}) {
+        TestLedger fresh;
+        fresh.account("t-bank/karta", "Карта", kCard);
+        fresh.op(kCard, jan(2), -100, "раз");
+        fresh.flush();
+        fresh.sql(std::string("UPDATE operation SET ") + column + " = '2024-02-30'");
+        auto reader = store::schema::open(fresh.db_path());
+        ASSERT_TRUE(reader);
+        auto reg = store::registry::load(*reader);
+        ASSERT_TRUE(reg);
+        auto book = ledger::book::load(*reader, *reg);
+        ASSERT_FALSE(book) << column;
+        EXPECT_TRUE(book.error().starts_with("не дата 2024-02-30: ")) << book.error();
+    }
+}
+
+TEST_F(BookLoad, BrokenRateFailsWithItsOwnText) {
+    ledger.sql("INSERT INTO cbr_rate(currency, day, rate) VALUES ('USD', '2024-01-05', 'abc')");
+    auto reader = store::schema::open(ledger.db_path());
+    ASSERT_TRUE(reader);
+    auto book = ledger::book::load(*reader, ledger.registry());
+    ASSERT_FALSE(book);
+    EXPECT_TRUE(book.error().starts_with("курс ЦБ USD 2024-01-05: ")) << book.error();
+}
+
+}  // namespace
+}  // namespace korvelin
