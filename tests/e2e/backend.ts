@@ -91,9 +91,46 @@ export function builtStand(dataDir: string): Backend {
   return standBackend(command, [], { KORVELIN_DATA: dataDir });
 }
 
-// For what the stand cannot show yet: answers `about` like the shell does, refuses the
-// rest, and emits events on demand.
-export function fakeBackend(): Backend & { emit(name: string, payload: unknown): void } {
+// A small set of accounts for the frame: one of each status, two banks and the archive.
+const fakeAccount = (over: Record<string, unknown>) => ({
+  id: 'tbank/1', name: 'Счёт', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
+  currency: 'RUB', data_from: '2023-01-01', data_to: '2024-03-10', balance: '0.00', balance_rub: '0.00',
+  as_of: '2024-03-10', stale: false, has_snapshot: false, statements: [], ...over,
+});
+
+export const fakeOverview = {
+  today: '2024-03-10',
+  rates: { USD: '90.50' },
+  rates_day: '2024-03-10',
+  capital_rub: '1291810.40',
+  capital_complete: false,
+  accounts: [
+    fakeAccount({ id: 'tbank/current', name: 'Т-Банк Black', balance: '84210.40', balance_rub: '84210.40' }),
+    fakeAccount({
+      id: 'sber/card', name: 'СберКарта', bank: 'sber', bank_name: 'Сбербанк', balance: '12600.00',
+      balance_rub: '12600.00', as_of: '2024-02-01', data_to: '2024-02-01', stale: true,
+    }),
+    fakeAccount({ id: 'tbank/usd', name: 'Т-Банк доллары', currency: 'USD', balance: '13200.00', balance_rub: '1194600.00', as_of: '2024-03-05' }),
+    fakeAccount({ id: 'tbank/deposit', name: 'Вклад', balance: null, balance_rub: null, as_of: null }),
+    fakeAccount({ id: 'alfa/old', name: 'Альфа старый', bank: 'alfa', bank_name: 'Альфа-Банк', archived: true }),
+  ],
+  by_currency: [],
+  period: {
+    income_rub: '0.00', spending_rub: '0.00', income: [], spending: [], outside: [], unmatched: 0,
+    untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] },
+  },
+  unmatched_total: null,
+  warnings: [],
+};
+
+export interface FakeChoice {
+  // What `about` reports as the start-up error.
+  startupError?: string | null;
+}
+
+// For what the stand cannot show yet: answers `about` like the shell does and `overview`
+// from the accounts above, refuses the rest, and emits events on demand.
+export function fakeBackend(choice: FakeChoice = {}): Backend & { emit(name: string, payload: unknown): void } {
   const handlers: Array<(name: string, payload: unknown) => void> = [];
   const commands: string[] = [];
   return {
@@ -102,9 +139,13 @@ export function fakeBackend(): Backend & { emit(name: string, payload: unknown):
       commands.push(cmd);
       if (cmd === 'about') {
         return {
-          ok: { version: '1.22.2', dev: false, data_dir: '~/korvelin', startup_error: null, previous_version: null, banks: [] },
+          ok: {
+            version: '1.22.2', dev: false, data_dir: '~/korvelin', startup_error: choice.startupError ?? null,
+            previous_version: null, banks: [],
+          },
         };
       }
+      if (cmd === 'overview') return { ok: fakeOverview };
       return { err: `Command ${cmd} not found` };
     },
     onEvent(handler) {

@@ -1,18 +1,13 @@
 // Shared components in the browser, on the test-only page that mounts them.
 import { afterEach, describe, expect, it } from 'vitest';
-import { openPage, testPagesDir, type OpenPage } from './harness';
+import { closeChecked, openPage, testPagesDir, type OpenPage } from './harness';
 
 let opened: OpenPage | undefined;
 
 afterEach(async () => {
   const o = opened;
   opened = undefined;
-  if (o) {
-    // Every browser test: nothing left the page's own origin.
-    expect(o.outside()).toEqual([]);
-    expect(o.problems).toEqual([]);
-    await o.close();
-  }
+  await closeChecked(o);
 });
 
 async function openComponents() {

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { expect } from 'vitest';
 import type { Backend } from './backend';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -141,5 +142,16 @@ export async function openPage(
     await context.close();
     await rm(profile, { recursive: true, force: true });
     throw e;
+  }
+}
+
+// After every browser test: nothing left the page's own origin and nothing went wrong in it.
+export async function closeChecked(o: OpenPage | undefined): Promise<void> {
+  if (!o) return;
+  try {
+    expect(o.outside()).toEqual([]);
+    expect(o.problems).toEqual([]);
+  } finally {
+    await o.close();
   }
 }

@@ -51,7 +51,7 @@ const rootStyle = (o: OpenPage) =>
 describe('page', () => {
   it('shows the version from the stand with the embedded font and no refused content', async () => {
     const o = await open();
-    await o.page.getByText('Версия 1.22.2').waitFor();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     // The stand answered on the test's own folder, which its start-up made ready.
     expect(await backend!.invoke('about', {})).toMatchObject({
       ok: { version: '1.22.2', data_dir: dataDir, startup_error: null },
@@ -75,7 +75,7 @@ describe('page', () => {
 
   it('switches colour roles between light and dark without a reload', async () => {
     const o = await open();
-    await o.page.getByText('Версия 1.22.2').waitFor();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     await o.page.emulateMedia({ colorScheme: 'light' });
     await o.page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
     const light = await rootStyle(o);
@@ -97,7 +97,7 @@ describe('page', () => {
 
   it('blurs figures and private texts in private mode, keeping their size', async () => {
     const o = await open();
-    await o.page.getByText('Версия 1.22.2').waitFor();
+    await o.page.getByText('Корвелин 1.22.2').waitFor();
     const probe = () =>
       o.page.evaluate(() => {
         const look = (e: Element) => {

@@ -1,5 +1,7 @@
 import { render } from 'preact';
 import './theme/theme.css';
+import './charts/charts.css';
+import './frame/frame.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -2,7 +2,9 @@
 import type { JSX } from 'preact';
 
 export type IconName =
-  | 'x' | 'info' | 'pencil' | 'upload' | 'chevron-left' | 'chevron-right' | 'chevron-down' | 'trash';
+  | 'x' | 'info' | 'pencil' | 'upload' | 'chevron-left' | 'chevron-right' | 'chevron-down' | 'trash'
+  | 'dashboard' | 'list-numbered' | 'chart-columns' | 'chart-pie' | 'trend-up' | 'bank' | 'document'
+  | 'list-checks' | 'book-person' | 'panel-close' | 'panel-open' | 'eye' | 'eye-off';
 
 const paths: Record<IconName, string[]> = {
   x: ['M18 6 6 18', 'm6 6 12 12'],
@@ -12,6 +14,26 @@ const paths: Record<IconName, string[]> = {
   'chevron-left': ['m15 18-6-6 6-6'],
   'chevron-right': ['m9 18 6-6-6-6'],
   'chevron-down': ['m6 9 6 6 6-6'],
+  dashboard: ['M3 3h7v9H3z', 'M14 3h7v5h-7z', 'M14 12h7v9h-7z', 'M3 16h7v5H3z'],
+  'list-numbered': ['M10 6h11', 'M10 12h11', 'M10 18h11', 'M4 6h1v4', 'M4 10h2', 'M6 18H4c0-1 2-2 2-3s-1-1.5-2-1'],
+  'chart-columns': ['M3 3v16a2 2 0 0 0 2 2h16', 'M8 17v-5', 'M13 17V7', 'M18 17v-9'],
+  'chart-pie': ['M21 12A9 9 0 1 1 12 3v9z', 'M15 3.5A9 9 0 0 1 20.5 9H15z'],
+  'trend-up': ['m22 7-8.5 8.5-5-5L2 17', 'M16 7h6v6'],
+  bank: ['M3 22h18', 'M6 18v-7', 'M10 18v-7', 'M14 18v-7', 'M18 18v-7', 'm12 2 8 5H4z'],
+  document: ['M15 2H6a2 2 0 0 0-2 2v16a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V7z', 'M14 2v5h5', 'M16 13H8', 'M16 17H8', 'M10 9H8'],
+  'list-checks': ['m3 17 2 2 4-4', 'm3 7 2 2 4-4', 'M13 6h8', 'M13 12h8', 'M13 18h8'],
+  'book-person': [
+    'M4 19.5v-15A2.5 2.5 0 0 1 6.5 2H20v20H6.5a2.5 2.5 0 0 1 0-5H20',
+    'M12 11a2 2 0 1 0 0-4 2 2 0 0 0 0 4z', 'M9 15a3 3 0 0 1 6 0',
+  ],
+  'panel-close': ['M5 3h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z', 'M9 3v18', 'm16 15-3-3 3-3'],
+  'panel-open': ['M5 3h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2z', 'M9 3v18', 'm14 9 3 3-3 3'],
+  eye: ['M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z', 'M12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6z'],
+  'eye-off': [
+    'M9.9 4.2A9.7 9.7 0 0 1 12 4c6.5 0 10 7 10 7a17 17 0 0 1-2.2 3.2',
+    'M6.6 6.6A16.7 16.7 0 0 0 2 12s3.5 7 10 7a9.7 9.7 0 0 0 5.4-1.6',
+    'M14.1 14.1a3 3 0 1 1-4.2-4.2', 'm2 2 20 20',
+  ],
   trash: ['M3 6h18', 'M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6', 'M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2'],
 };
 

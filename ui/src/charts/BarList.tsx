@@ -1,0 +1,46 @@
+// Horizontal bars, one row per item, longest for the largest value.
+import { Tooltip } from '../components/tooltip';
+
+export interface BarListItem {
+  key: string;
+  label: string;
+  value: number;
+  display: string;
+  hint?: string;
+}
+
+export interface BarListProps {
+  items: ReadonlyArray<BarListItem>;
+  onPick?: (key: string) => void;
+  emptyText?: string;
+}
+
+export function barShare(value: number, sum: number): string {
+  const share = sum > 0 ? (value / sum) * 100 : 0;
+  return `${share.toFixed(1).replace('.', ',')} %`;
+}
+
+export function BarList({ items, onPick, emptyText = 'Нет данных' }: BarListProps) {
+  const max = Math.max(0, ...items.map((i) => i.value));
+  if (items.length === 0 || !(max > 0)) return <div class="chart-empty">{emptyText}</div>;
+  const sum = items.reduce((s, i) => s + i.value, 0);
+  return (
+    <div class="bar-list">
+      {items.map((item) => {
+        const n = item.value / max;
+        const hint = item.hint ?? `${item.label}: ${item.display}, ${barShare(item.value, sum)}`;
+        return (
+          <Tooltip key={item.key} text={hint} side="left">
+            <button type="button" class="bar-list-row" onClick={() => onPick?.(item.key)}>
+              <span class="bar-list-label sensitive">{item.label}</span>
+              <span class="bar-list-track">
+                <span class="bar-list-bar" style={{ '--share': String(n) }} />
+                <span class="bar-list-figure num">{item.display}</span>
+              </span>
+            </button>
+          </Tooltip>
+        );
+      })}
+    </div>
+  );
+}

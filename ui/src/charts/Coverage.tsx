@@ -1,0 +1,118 @@
+// Month cells that show how much of each month the statements cover.
+import type { ComponentChildren } from 'preact';
+import { Tooltip } from '../components/tooltip';
+import { cx } from '../components/cx';
+
+export type CoverageCell =
+  | { key: string; blank: true }
+  | { key: string; blank?: false; tip: string; closed: boolean; fill: number; warning: boolean };
+
+export interface CoverageRow {
+  key: string;
+  label: string;
+  title: string;
+  onPick: () => void;
+  cells: ReadonlyArray<CoverageCell>;
+}
+
+export interface CoverageColumn {
+  key: string;
+  label: string;
+}
+
+export type CoverageKind = 'blank' | 'closed' | 'none' | 'full' | 'partial';
+
+// How a cell is drawn: its kind and, for a partly covered month, the stripes' opacity.
+export function coverageLook(cell: CoverageCell): { kind: CoverageKind; opacity: number | null } {
+  if (cell.blank) return { kind: 'blank', opacity: null };
+  if (cell.closed) return { kind: 'closed', opacity: null };
+  if (!(cell.fill > 0)) return { kind: 'none', opacity: null };
+  if (cell.fill >= 1) return { kind: 'full', opacity: null };
+  return { kind: 'partial', opacity: Number((0.45 + 0.4 * cell.fill).toFixed(4)) };
+}
+
+export function WarningMark({ size = 12 }: { size?: number }) {
+  return (
+    <svg class="coverage-warning" width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
+      <path
+        d="M10.3 3.9 1.8 18a2 2 0 0 0 1.7 3h17a2 2 0 0 0 1.7-3L13.7 3.9a2 2 0 0 0-3.4 0Z"
+        fill="var(--warning)"
+        stroke="var(--surface)"
+        stroke-width="1.5"
+      />
+      <path d="M12 9v4M12 17h.01" stroke="var(--surface)" stroke-width="2" stroke-linecap="round" />
+    </svg>
+  );
+}
+
+function Cell({ cell }: { cell: CoverageCell }) {
+  const look = coverageLook(cell);
+  if (cell.blank) return <span class="coverage-cell coverage-blank" />;
+  const box = (
+    <span
+      class={cx('coverage-cell', `coverage-${look.kind}`)}
+      style={look.opacity === null ? undefined : { opacity: look.opacity }}
+      data-kind={look.kind}
+    >
+      {cell.warning && <WarningMark />}
+    </span>
+  );
+  return <Tooltip text={cell.tip}>{box}</Tooltip>;
+}
+
+export function CoverageLegendItem({ kind, text }: { kind: 'full' | 'partial' | 'warning' | 'none' | 'closed'; text: string }) {
+  return (
+    <span class="coverage-legend-item">
+      {kind === 'warning' ? (
+        <WarningMark />
+      ) : (
+        <span class={cx('coverage-sample', `coverage-${kind}`)} style={kind === 'partial' ? { opacity: 0.7 } : undefined} />
+      )}
+      {text}
+    </span>
+  );
+}
+
+export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
+  columns: ReadonlyArray<CoverageColumn>;
+  rows: ReadonlyArray<CoverageRow>;
+  legend?: ComponentChildren;
+  labelWidth?: number;
+}) {
+  const template = `${labelWidth}px repeat(${columns.length}, minmax(26px, 1fr))`;
+  return (
+    <div class="coverage">
+      <div class="coverage-scroll">
+        <div class="coverage-grid" style={{ gridTemplateColumns: template }}>
+          <span />
+          {columns.map((c) => <span key={c.key} class="coverage-col">{c.label}</span>)}
+          {rows.map((row) => [
+            <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" title={row.title} onClick={row.onPick}>
+              {row.label}
+            </button>,
+            ...row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} />),
+          ])}
+        </div>
+      </div>
+      {legend !== undefined && <div class="coverage-legend">{legend}</div>}
+    </div>
+  );
+}
+
+export function CoverageStrip({ cells, startLabel, endLabel }: {
+  cells: ReadonlyArray<CoverageCell>;
+  startLabel: string;
+  endLabel: string;
+}) {
+  return (
+    <div class="coverage-strip">
+      <div class="coverage-strip-cells" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
+        {cells.map((cell) => <Cell key={cell.key} cell={cell} />)}
+      </div>
+      <div class="coverage-strip-labels">
+        <span>{startLabel}</span>
+        <span>{endLabel}</span>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,95 @@
+// A table of figures, each cell tinted by its size within its own row.
+import { Tooltip } from '../components/tooltip';
+import { cx } from '../components/cx';
+
+export interface HeatColumn {
+  key: string;
+  label: string;
+  faded?: boolean;
+}
+
+export interface HeatCell {
+  value: number;
+  display: string;
+  tip?: string;
+  onPick?: () => void;
+}
+
+export interface HeatRow {
+  key: string;
+  label: string;
+  onPick?: () => void;
+  selected?: boolean;
+  cells: ReadonlyArray<HeatCell>;
+  tail: ReadonlyArray<string>;
+}
+
+export interface HeatTableProps {
+  columns: ReadonlyArray<HeatColumn>;
+  tailTitles: ReadonlyArray<string>;
+  rows: ReadonlyArray<HeatRow>;
+  labelWidth?: number;
+  emptyText?: string;
+}
+
+// Opacity of the accent behind a cell, or null for no tint.
+export function heatOpacity(value: number, rowMax: number): number | null {
+  if (!(rowMax > 0) || !(value > 0)) return null;
+  return Number((0.06 + (0.42 * value) / rowMax).toFixed(4));
+}
+
+export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
+  if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
+  const template = [
+    `${labelWidth}px`,
+    ...columns.map(() => 'minmax(52px, 1fr)'),
+    ...tailTitles.map(() => 'minmax(76px, max-content)'),
+  ].join(' ');
+  return (
+    <div class="heat-scroll">
+      <div class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
+        <div class="heat-head" role="row">
+          <span role="columnheader" />
+          {columns.map((c) => (
+            <span key={c.key} role="columnheader" class={cx('heat-col', c.faded && 'heat-col-faded')}>{c.label}</span>
+          ))}
+          {tailTitles.map((t) => <span key={t} role="columnheader" class="heat-tail-title">{t}</span>)}
+        </div>
+        {rows.map((row) => {
+          const max = Math.max(0, ...row.cells.map((c) => c.value));
+          return (
+            <div key={row.key} class="heat-row" role="row">
+              <button
+                type="button"
+                role="rowheader"
+                class={cx('heat-label', 'sensitive', row.selected && 'heat-label-selected')}
+                aria-current={row.selected ? 'true' : undefined}
+                onClick={row.onPick}
+              >
+                {row.label}
+              </button>
+              {row.cells.map((cell, i) => {
+                const o = heatOpacity(cell.value, max);
+                const button = (
+                  <button
+                    type="button"
+                    role="cell"
+                    class={cx('heat-cell', cell.value === 0 && 'heat-cell-zero')}
+                    disabled={!cell.onPick}
+                    onClick={cell.onPick}
+                  >
+                    {o !== null && <span class="heat-tint" style={{ opacity: o }} />}
+                    <span class="heat-figure num">{cell.display}</span>
+                  </button>
+                );
+                const key = columns[i]?.key ?? i;
+                return cell.tip ? <Tooltip key={key} text={cell.tip}>{button}</Tooltip> : <span key={key} class="heat-slot">{button}</span>;
+              })}
+              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num">{t}</span>)}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+// Pieces every chart shares: the empty text, the value grid and the hover tip box.
+import type { ComponentChildren } from 'preact';
+import { clamp, sharp, type Scale } from './scale';
+
+export function ChartEmpty({ text, height }: { text: string; height?: number }) {
+  return (
+    <div class="chart-empty" style={height === undefined ? undefined : { height: `${height}px` }}>
+      {text}
+    </div>
+  );
+}
+
+export interface GridProps {
+  scale: Scale;
+  y: (v: number) => number;
+  left: number;
+  width: number;
+  tickLabel: (v: number) => string;
+  // Whether the zero line stands out from the others.
+  markZero: boolean;
+}
+
+export function ValueGrid({ scale, y, left, width, tickLabel, markZero }: GridProps) {
+  return (
+    <g class="chart-grid">
+      {scale.ticks.map((t) => {
+        const at = sharp(y(t));
+        return (
+          <g key={t}>
+            <line
+              x1={left}
+              x2={left + width}
+              y1={at}
+              y2={at}
+              stroke={markZero && t === 0 ? 'var(--ink-3)' : 'var(--line)'}
+              stroke-width="1"
+              shape-rendering="crispEdges"
+            />
+            <text class="num chart-tick" x={left - 8} y={at} text-anchor="end" dominant-baseline="middle">
+              {tickLabel(t)}
+            </text>
+          </g>
+        );
+      })}
+    </g>
+  );
+}
+
+// A tip box near the top of the chart, centred on `x` but kept inside the chart's width.
+export function ChartTip({ x, boxWidth, chartWidth, children }: {
+  x: number;
+  boxWidth: number;
+  chartWidth: number;
+  children: ComponentChildren;
+}) {
+  const left = clamp(x - boxWidth / 2, 0, Math.max(0, chartWidth - boxWidth));
+  return (
+    <div class="chart-tip" role="tooltip" style={{ left: `${Math.round(left)}px`, width: `${boxWidth}px` }}>
+      {children}
+    </div>
+  );
+}
+
+// Coordinates written short: one decimal.
+export const f1 = (v: number) => v.toFixed(1);

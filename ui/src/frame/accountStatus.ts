@@ -1,0 +1,31 @@
+// What the dot beside an account says, and why an account may not go to the archive.
+import type { Tone } from '../components/badges';
+import type { AccountRow } from '../client/records';
+import { dayMonth } from '../format/days';
+import { money } from '../format/money';
+
+export interface AccountStatus {
+  tone: Tone;
+  hollow: boolean;
+  label: string;
+}
+
+export function accountStatus(account: AccountRow, today: string): AccountStatus {
+  if (account.archived) return { tone: 'neutral', hollow: false, label: 'В архиве: скрыт, но считается в капитале' };
+  if (account.balance === null) {
+    return { tone: 'critical', hollow: true, label: 'Остатка нет — в выписках его нет, введите текущий' };
+  }
+  const day = dayMonth(account.as_of ?? account.data_to, today);
+  if (account.stale) return { tone: 'warning', hollow: false, label: `Остаток на ${day} — выписки старше двух недель` };
+  if (account.as_of === today) return { tone: 'good', hollow: false, label: 'Остаток на сегодня' };
+  return { tone: 'good', hollow: false, label: `Остаток на ${day}` };
+}
+
+export function archiveRefusal(account: AccountRow | null | undefined): string | null {
+  if (!account || account.archived) return null;
+  if (account.balance === null) {
+    return 'В архив убирается только пустой счёт. Остаток этого счёта неизвестен — введите остаток 0 на день закрытия, затем архивируйте.';
+  }
+  if (Number(account.balance) === 0) return null;
+  return `В архив убирается только пустой счёт, а на нём сейчас ${money(account.balance, account.currency)}. Переведите остаток на другой счёт — когда в выписке будет ноль, счёт можно убрать.`;
+}

@@ -1,0 +1,2 @@
+// The attribute by which the desktop shell lets an element move the window when dragged.
+export const windowDrag = { 'data-window-drag': '' } as const;
