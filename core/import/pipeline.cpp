@@ -5,7 +5,7 @@
 
 #include "accounts/classify.hpp"
 #include "import/filing.hpp"
-#include "import/place.hpp"
+#include "base/move.hpp"
 #include "import/reconcile.hpp"
 #include "registry/registry.hpp"
 #include "store/import/save.hpp"
@@ -66,8 +66,8 @@ Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const 
             case Slot::free: {
                 fs::create_directories(choice.path.parent_path(), ec);
                 if (ec) return fail(ec.message());
-                KRV_TRY(MoveResult moved, move_no_replace(file, choice.path));
-                if (moved == MoveResult::moved) return choice.path;
+                KRV_TRY(files::MoveResult moved, files::move_no_replace(file, choice.path));
+                if (moved == files::MoveResult::moved) return choice.path;
                 break;  // taken since it was chosen: look at it again
             }
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/move.hpp"
 #include "base/unicode.hpp"
 #include "store/schema.hpp"
 
@@ -102,16 +103,6 @@ void fsync_path(const fs::path& path, int flags) {
     ::close(fd);
 }
 
-// Moves `from` to `to` only when `to` does not exist; errno is left as the reason.
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // A file system without the flag: a hard link also refuses an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    (void)::unlink(from.c_str());
-    return true;
-}
-
 std::string exists_text(const fs::path& target) {
     return ::fmt::format("{} уже есть — не перезаписываю", target.string());
 }
@@ -135,11 +126,11 @@ Status copy_through_temp(Connection& db, const fs::path& target) {
     // VACUUM INTO does not sync its output: the copy must be on disk before it takes
     // the backup's name.
     fsync_path(temp, O_RDONLY);
-    if (!rename_no_replace(temp, target)) {
-        const int error = errno;
+    auto moved = files::move_no_replace(temp, target);
+    if (!moved || *moved == files::MoveResult::target_exists) {
         drop_temp();
-        if (error == EEXIST) return fail(exists_text(target));
-        return fail("копия базы: " + errno_text(error));
+        if (!moved) return fail("копия базы: " + moved.error());
+        return fail(exists_text(target));
     }
     fsync_path(folder_of(target), O_RDONLY | O_DIRECTORY);
     return {};

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/classify.hpp"
+#include "base/move.hpp"
+#include "base/move.hpp"
 #include "base/unicode.hpp"
 #include "registry/tree.hpp"
 
@@ -191,8 +193,10 @@ Result<json> parse_file(const std::string& text) {
 Status rename_migrated(const fs::path& path) {
     fs::path target = path;
     target.replace_extension("json.migrated");
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-        return fail(::fmt::format("registry.json перенесён в базу, но не переименован: {}", std::strerror(errno)));
+    auto moved = files::move_no_replace(path, target);
+    if (!moved || *moved == files::MoveResult::target_exists)
+        return fail(::fmt::format("registry.json перенесён в базу, но не переименован: {}",
+                                  moved ? std::strerror(EEXIST) : moved.error()));
     return {};
 }
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "import/place.hpp"
+#include "base/move.hpp"
 #include "support/db_builder.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
@@ -28,19 +28,19 @@ TEST(ImportPlacing, MovesOnlyWhenNothingIsThere) {
     testing::write_file(dir / "new.pdf", "new");
     testing::write_file(dir / "taken.pdf", "old");
 
-    auto taken = move_no_replace(dir / "new.pdf", dir / "taken.pdf");
+    auto taken = files::move_no_replace(dir / "new.pdf", dir / "taken.pdf");
     ASSERT_TRUE(taken) << taken.error();
-    EXPECT_EQ(*taken, MoveResult::target_exists);
+    EXPECT_EQ(*taken, files::MoveResult::target_exists);
     EXPECT_EQ(testing::file_bytes(dir / "taken.pdf"), "old");
     EXPECT_EQ(testing::file_bytes(dir / "new.pdf"), "new");
 
-    auto moved = move_no_replace(dir / "new.pdf", dir / "free.pdf");
+    auto moved = files::move_no_replace(dir / "new.pdf", dir / "free.pdf");
     ASSERT_TRUE(moved) << moved.error();
-    EXPECT_EQ(*moved, MoveResult::moved);
+    EXPECT_EQ(*moved, files::MoveResult::moved);
     EXPECT_EQ(testing::file_bytes(dir / "free.pdf"), "new");
     EXPECT_FALSE(fs::exists(dir / "new.pdf"));
 
-    auto missing = move_no_replace(dir / "new.pdf", dir / "again.pdf");
+    auto missing = files::move_no_replace(dir / "new.pdf", dir / "again.pdf");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");
 }
@@ -53,15 +53,15 @@ TEST(ImportPlacing, CopiesAcrossFileSystemsIntoAnExclusiveTarget) {
     testing::write_file(source, "statement");
     testing::write_file(dir / "taken.pdf", "old");
 
-    auto taken = move_no_replace(source, dir / "taken.pdf");
+    auto taken = files::move_no_replace(source, dir / "taken.pdf");
     ASSERT_TRUE(taken) << taken.error();
-    EXPECT_EQ(*taken, MoveResult::target_exists);
+    EXPECT_EQ(*taken, files::MoveResult::target_exists);
     EXPECT_EQ(testing::file_bytes(dir / "taken.pdf"), "old");
     EXPECT_TRUE(fs::exists(source));
 
-    auto moved = move_no_replace(source, dir / "filed.pdf");
+    auto moved = files::move_no_replace(source, dir / "filed.pdf");
     ASSERT_TRUE(moved) << moved.error();
-    EXPECT_EQ(*moved, MoveResult::moved);
+    EXPECT_EQ(*moved, files::MoveResult::moved);
     EXPECT_EQ(testing::file_bytes(dir / "filed.pdf"), "statement");
     EXPECT_FALSE(fs::exists(source));
     fs::remove(source);

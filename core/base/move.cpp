@@ -1,4 +1,4 @@
-#include "import/place.hpp"
+#include "base/move.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace korvelin::import {
+namespace korvelin::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,4 +95,4 @@ Result<MoveResult> move_no_replace(const fs::path& from, const fs::path& to) {
     return remove_source(from);
 }
 
-}  // namespace korvelin::import
+}  // namespace korvelin::files

@@ -1,10 +1,11 @@
 #pragma once
-// Moving a statement original into place without ever replacing a file.
+// Moving a file into place without ever replacing one: statement originals, backup
+// copies and the legacy registry file all go through here.
 #include <filesystem>
 
 #include "base/result.hpp"
 
-namespace korvelin::import {
+namespace korvelin::files {
 
 enum class MoveResult {
     moved,
@@ -17,4 +18,4 @@ enum class MoveResult {
 // failed copy leaves no partial target behind.
 Result<MoveResult> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-}  // namespace korvelin::import
+}  // namespace korvelin::files
