@@ -12,6 +12,7 @@
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"
+#include "store/undo_marks.hpp"
 
 namespace korvelin::store::undo {
 namespace {
@@ -20,10 +21,7 @@ namespace edit = records::edit;
 using records::Edit;
 
 // What the write step leaves for the result.
-struct Written {
-    std::optional<std::string> folder;
-    std::optional<Edit> inverse;
-};
+using Written = Applied;
 
 Status must_change(Connection& db, std::string_view what) {
     if (db.changes() == 0) return fail(::fmt::format("{} нет в справочнике", what));
