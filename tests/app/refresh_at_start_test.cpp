@@ -15,6 +15,7 @@
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
+#include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
 #include "support/fake_cbr.hpp"
 #include "support/temp_dir.hpp"
@@ -74,14 +75,8 @@ protected:
 
     // Runs the thread's body here and gives what it wrote to standard error.
     std::string refresh() {
-        std::FILE* diagnostics = std::tmpfile();
-        main::refresh_rates_at_start(app_, fake_.site(), diagnostics);
-        std::rewind(diagnostics);
-        std::string text;
-        char buffer[1024];
-        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, diagnostics)) text.append(buffer, got);
-        std::fclose(diagnostics);
-        return text;
+        return testing::captured_output(
+            [&](std::FILE* diagnostics) { main::refresh_rates_at_start(app_, fake_.site(), diagnostics); });
     }
 
     testing::TempDir data_;
