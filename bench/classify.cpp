@@ -48,6 +48,19 @@ void BM_PrepareWholeWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareWholeWorld)->Unit(benchmark::kMillisecond);
 
+// The same without category rules, to tell rule matching from the rest.
+void BM_PrepareWholeWorldNoRules(benchmark::State& state) {
+    const ledger::Book& book = world_book();
+    category::Categories categories = book.categories;
+    categories.rules.clear();
+    for (auto _ : state) {
+        std::vector<ledger::LedgerOp> ops = book.ops;
+        ledger::prepare(book, ops, categories);
+        benchmark::DoNotOptimize(ops.data());
+    }
+}
+BENCHMARK(BM_PrepareWholeWorldNoRules)->Unit(benchmark::kMillisecond);
+
 // The copy alone, to tell it from the classification.
 void BM_CopyWholeWorld(benchmark::State& state) {
     const ledger::Book& book = world_book();

@@ -219,7 +219,9 @@ void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t
             assign_category(op, *bound);
             continue;
         }
-        if (const Category* ruled = category::match_rules(categories, {op.description, op.text, op.party}, income_side)) {
+        // A text the cleaning left as it was would only repeat the description's search.
+        const std::string_view cleaned = op.text == op.description ? std::string_view() : op.text.view();
+        if (const Category* ruled = category::match_rules(categories, {op.description, cleaned, op.party}, income_side)) {
             assign_category(op, *ruled);
             continue;
         }
