@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledger/fx_pair.hpp"
+#include "partners.hpp"
 
 namespace korvelin {
 namespace {
@@ -66,11 +67,7 @@ TEST_P(ConversionPairingCases, LinksTheExpectedLegs) {
     const ConversionCase& c = GetParam();
     std::vector<LedgerOp> ops = make_ops(c.legs);
     ledger::fx_pair::pair_conversions(ops, case_rates());
-    std::vector<std::optional<std::int64_t>> partner(ops.size() + 1);
-    for (auto [a, b] : c.pairs) {
-        partner[a] = b;
-        partner[b] = a;
-    }
+    const auto partner = testing::expected_partners(ops.size(), c.pairs);
     for (const LedgerOp& op : ops) {
         SCOPED_TRACE("нога " + std::to_string(op.id));
         EXPECT_EQ(op.pair, partner[op.id]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledger/pairs.hpp"
+#include "partners.hpp"
 
 namespace korvelin {
 namespace {
@@ -46,11 +47,7 @@ std::vector<LedgerOp> make_ops(const std::vector<Leg>& legs) {
 
 // Each pair linked both ways in "перевод"; every other operation untouched.
 void expect_pairs(const std::vector<LedgerOp>& ops, const std::vector<std::pair<int, int>>& pairs) {
-    std::vector<std::optional<std::int64_t>> partner(ops.size() + 1);
-    for (auto [a, b] : pairs) {
-        partner[a] = b;
-        partner[b] = a;
-    }
+    const auto partner = testing::expected_partners(ops.size(), pairs);
     for (const LedgerOp& op : ops) {
         SCOPED_TRACE("операция " + std::to_string(op.id));
         EXPECT_EQ(op.pair, partner[op.id]);
