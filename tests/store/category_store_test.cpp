@@ -103,6 +103,9 @@ TEST_F(CategoryStore, RefusalsNameTheFaultAndWriteNothing) {
         {{edit::SetOpCategory{999, kino}}, "операции нет в базе"},
         {{edit::SetOpCategory{999, std::nullopt}}, "операции нет в базе"},
         {{edit::SetOpCategory{op, 999}}, "категории нет в справочнике"},
+        {{edit::SetSource{999, true, "5"}}, "стороны нет в справочнике"},
+        {{edit::SetSource{owner, true, "5"}}, "свои переводы не распределяются"},
+        {{edit::SetSource{party("Сосед"), true, "5, 32"}}, "день выплаты 1–31: 32"},
     };
     const std::vector<std::string> before = dump();
     for (const Case& c : cases) {
