@@ -16,8 +16,6 @@ namespace {
 using records::Edit;
 namespace edit = records::edit;
 
-Result<std::optional<Edit>> no_inverse(Connection&) { return std::optional<Edit>(); }
-
 // The store wrote one row last; its id is what undoing removes.
 Result<Applied> inverse(Edit edit) { return Applied{std::nullopt, std::move(edit)}; }
 
@@ -60,7 +58,7 @@ Result<std::optional<Edit>> read_inverse(Connection& db, const edit::DeleteCateg
     KRV_TRY(auto head, (query_rows<std::string, std::string, std::int64_t>(
                            db, "SELECT name, kind, position FROM category WHERE id = ?", e.id)));
     // A missing category: the delete reports it.
-    if (head.empty()) return no_inverse(db);
+    if (head.empty()) return std::optional<Edit>();
     KRV_TRY(records::DeletedCategory deleted, read_deleted(db, e.id, std::move(head.front())));
     return std::optional<Edit>(Edit{edit::RestoreCategory{std::move(deleted)}});
 }
@@ -68,7 +66,7 @@ Result<std::optional<Edit>> read_inverse(Connection& db, const edit::DeleteCateg
 Result<std::optional<Edit>> read_inverse(Connection& db, const edit::DeleteCategoryRule& e) {
     KRV_TRY(auto rows, (query_rows<std::int64_t, std::string>(
                            db, "SELECT category, pattern FROM category_rule WHERE id = ?", e.id)));
-    if (rows.empty()) return no_inverse(db);
+    if (rows.empty()) return std::optional<Edit>();
     auto& [category, pattern] = rows.front();
     return std::optional<Edit>(Edit{edit::RestoreCategoryRule{e.id, category, std::move(pattern)}});
 }
