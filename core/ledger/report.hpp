@@ -66,7 +66,8 @@ struct PeriodReport {
 namespace report {
 
 // Adds `value` to the entry named `name`, appending it when there is none.
-void add_amount(CategorySums& list, std::string_view name, const Decimal& value);
+// Fails only when the sum overflows.
+Status add_amount(CategorySums& list, std::string_view name, const Decimal& value);
 
 // The days of [start, end] that no statement covers, per account; an account whose
 // earliest statement opens at exactly 0 misses nothing before it. Accounts without a
