@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "category/category.hpp"
 #include "registry/registry.hpp"
+#include "store/category_edits.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// Every row of some tables as text, for checks that an undo put the database back
-// exactly: same ids, same values, same NULLs.
+// Every row of some tables, each as its quoted values, for checks that an edit and
+// its inverse leave a database as it was.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,8 +10,7 @@
 
 namespace korvelin::testing {
 
-// "table:value|value|..." per row, each value quoted as SQL writes it, sorted per table.
-// Throws on failure.
-std::vector<std::string> table_dump(store::Connection& db, std::initializer_list<std::string_view> tables);
+// "<table>:<v1>|<v2>|…" per row, sorted within each table. Throws on failure.
+std::vector<std::string> dump_tables(store::Connection& db, std::initializer_list<std::string_view> tables);
 
 }  // namespace korvelin::testing
