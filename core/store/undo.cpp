@@ -163,13 +163,6 @@ Result<Written> write(Connection& db, const edit::RestoreAlias& e) {
     return Written{};
 }
 
-// Categories, marks, untracked accounts and proposals are applied by their own stores,
-// which are not part of the program yet.
-template <class E>
-Result<Written> write(Connection&, const E&) {
-    return fail(::fmt::format("правка {} ещё не подключена", E::tag));
-}
-
 // The categories and the registry must still build from what the edit leaves.
 Status validate(Connection& db) {
     KRV_CHECK(category::load(db));

@@ -27,7 +27,7 @@ protected:
     }
 
     store::Connection& db() { return ledger_.db(); }
-    std::vector<std::string> dump() { return testing::table_dump(db(), {"party", "alias"}); }
+    std::vector<std::string> dump() { return testing::dump_tables(db(), {"party", "alias"}); }
     std::int64_t id_of(const std::string& sql) { return testing::query_int(db(), sql); }
     Result<store::undo::Applied> mark(std::string_view label, std::string_view pattern) {
         return store::undo::apply(db(), Edit{edit::Mark{std::string(label), std::string(pattern)}});

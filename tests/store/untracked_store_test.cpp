@@ -30,7 +30,7 @@ protected:
     }
 
     store::Connection& db() { return ledger_.db(); }
-    std::vector<std::string> dump() { return testing::table_dump(db(), {"party", "alias"}); }
+    std::vector<std::string> dump() { return testing::dump_tables(db(), {"party", "alias"}); }
     std::int64_t id_of(const std::string& sql) { return testing::query_int(db(), sql); }
     std::int64_t party(std::string_view label) {
         return id_of("SELECT id FROM party WHERE label = '" + std::string(label) + "'");
