@@ -7,6 +7,10 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "store/query.hpp"
+#include "store/sqlite.hpp"
+#include "support/seeded_world.hpp"
+#include "support/temp_dir.hpp"
 #include "support/must.hpp"
 #include "support/stored_rows.hpp"
 #include "support/test_ledger.hpp"
@@ -260,6 +264,36 @@ TEST_F(BalancesStatements, ContractSumsFollowTheContractText) {
     testing::store_operation(ledger.db(), there, StoredOp{d(1, 12), 500});
     EXPECT_EQ(must(ledger::balance::contract_sum(ledger.db(), kCard, d(1, 1), d(1, 31))).to_string(), "15.00");
     EXPECT_EQ(at(d(1, 31)), "115.00");
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// Reading each account's rows once must answer what the per-day queries answer, on
+// statements with and without openings and closings, hand-entered balances and
+// operations booked on other days.
+TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
+    testing::TempDir dir;
+    testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
+    auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
+    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
+                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
+                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;"));
+    const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
+    int known = 0;
+    for (const auto& [folder] : folders) {
+        const auto history = must(ledger::balance::load_history(db, folder));
+        for (Day day = day::from_ymd(2023, 12, 25); day <= day::from_ymd(2024, 7, 10); day = day::add_days(day, 3)) {
+            const auto direct = must(ledger::balance::balance_at(db, folder, day));
+            ASSERT_EQ(shown(must(ledger::balance::history_at(history, day))), shown(direct))
+                << folder << " " << fmt::day_text(day);
+            known += direct.has_value();
+        }
+    }
+    EXPECT_GT(known, 100);
 }
 
 }  // namespace
