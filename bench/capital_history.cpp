@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <tuple>
 
 #include "cbr/rates.hpp"
@@ -18,7 +17,6 @@
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
-#include "support/temp_dir.hpp"
 #include "view/capital.hpp"
 
 struct sqlite3;
@@ -42,22 +40,13 @@ namespace {
 const Day kFrom = day::from_ymd(2025, 1, 1);
 const Day kTo = day::from_ymd(2025, 12, 31);
 
-const std::filesystem::path& world_db() {
-    static const auto dir = std::make_unique<testing::TempDir>();
-    static const std::filesystem::path db = [] {
-        testing::build_world(dir->path(), testing::kLargeWorld);
-        return dir->path() / "data" / "korvelin.db";
-    }();
-    return db;
-}
-
 struct World {
     store::Connection db;
     ledger::Book book;
 };
 
 World open_world() {
-    auto db = store::schema::open(world_db());
+    auto db = store::schema::open(testing::large_world_db());
     if (!db) std::abort();
     auto reg = store::registry::load(*db);
     if (!reg) std::abort();

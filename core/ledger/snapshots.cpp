@@ -7,6 +7,7 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "ledger/report.hpp"
 #include "store/query.hpp"
 #include "store/records.hpp"
 #include "store/sqlite.hpp"
@@ -41,6 +42,27 @@ Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view accou
     std::vector<Snapshot> out;
     out.reserve(noted.size());
     for (const Noted& n : noted) out.push_back(n.snapshot);
+    return out;
+}
+
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto balances, load(db, account));
+    KRV_TRY(bool has_statements,
+            store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
+    std::vector<SnapshotMismatch> out;
+    for (std::size_t i = 1; i < balances.size(); ++i) {
+        const Snapshot& a = balances[i - 1];
+        const Snapshot& b = balances[i];
+        KRV_TRY(Decimal moved, balance::account_sum(db, account, a.day, b.day));
+        KRV_TRY(Decimal expected, a.amount.add(moved));
+        if (expected == b.amount) continue;
+        bool covered = false;
+        if (has_statements) {
+            KRV_TRY(auto gaps, report::statement_periods(db, day::add_days(a.day, 1), b.day));
+            covered = gaps.find(account) == gaps.end();
+        }
+        out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
+    }
     return out;
 }
 

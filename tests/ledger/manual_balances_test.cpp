@@ -42,6 +42,7 @@ TEST_F(ManualBalances, AccountWithoutBalancesGivesEmptyLists) {
     statement(d(1, 1), d(1, 31), 0);
     EXPECT_TRUE(must(ledger::snapshots::load(ledger.db(), kFolder)).empty());
     EXPECT_TRUE(must(ledger::snapshots::list(ledger.db(), kFolder)).empty());
+    EXPECT_TRUE(must(ledger::snapshots::mismatches(ledger.db(), kFolder)).empty());
     EXPECT_TRUE(must(view::snapshots::list(ledger.db(), kFolder)).empty());
 }
 
@@ -90,6 +91,53 @@ TEST_F(ManualBalances, CommandRowsRunNewestFirstWithMismatchText) {
               R"({"day":"2024-03-01","amount":"1000.00","note":"остаток из выписки","from_statement":true,"statements":"1000.00","mismatch":null}])");
 }
 
+TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Day, Day>> statements;
+        std::int64_t between;  // kopecks on 10 March besides −40.00 on 2 March
+        std::string expected;  // "" when the pair agrees
+    };
+    const std::vector<Case> cases{
+        {"covered", {{d(3, 1), d(3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 covered"},
+        {"gap on 6 March", {{d(3, 1), d(3, 5)}, {d(3, 7), d(3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 uncovered"},
+        {"agrees", {{d(3, 1), d(3, 31)}}, -6000, ""},
+    };
+    for (const Case& c : cases) {
+        testing::TestLedger l;
+        l.account(kFolder, "Карта", kCard);
+        std::int64_t first = 0;
+        for (const auto& [from, to] : c.statements) {
+            const auto id = testing::store_statement(l.db(), {kFolder, kCard, from, to, 0});
+            if (first == 0) first = id;
+        }
+        testing::store_operation(l.db(), first, StoredOp{d(3, 1), -50000});  // on the earlier day: not between
+        testing::store_operation(l.db(), first, StoredOp{d(3, 2), -4000});
+        testing::store_operation(l.db(), first, StoredOp{d(3, 10), c.between});  // on the later day: between
+        testing::store_operation(l.db(), first, StoredOp{d(3, 11), -70000});
+        l.snapshot(kFolder, d(3, 1), 100000).snapshot(kFolder, d(3, 10), 90000);
+
+        std::string shown;
+        for (const auto& m : must(ledger::snapshots::mismatches(l.db(), kFolder))) {
+            shown += fmt::day_text(m.from) + " " + fmt::day_text(m.to) + " " + fmt::money_text(m.expected) + " " +
+                     fmt::money_text(m.actual) + (m.covered ? " covered" : " uncovered");
+        }
+        EXPECT_EQ(shown, c.expected) << c.name;
+    }
+}
+
+TEST_F(ManualBalances, WithoutStatementsNoPairIsCoveredAndOneBalanceIsNoPair) {
+    ledger.account("cash/wallet", "Кошелёк", "CASH-1");
+    ledger.snapshot("cash/wallet", d(3, 1), 100000);
+    EXPECT_TRUE(must(ledger::snapshots::mismatches(ledger.db(), "cash/wallet")).empty());
+    ledger.snapshot("cash/wallet", d(3, 10), 100001).snapshot("cash/wallet", d(3, 20), 100001);
+    const auto found = must(ledger::snapshots::mismatches(ledger.db(), "cash/wallet"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(fmt::day_text(found[0].to), "2024-03-10");
+    EXPECT_EQ(found[0].expected, Decimal::from_kopecks(100000));
+    EXPECT_FALSE(found[0].covered);
+}
+
 TEST_F(ManualBalances, StoredDayThatIsNotADayFails) {
     ledger.snapshot(kFolder, d(3, 1), 100);
     must(ledger.db().execute("UPDATE snapshot SET day = '2024-02-30'"));
@@ -97,7 +145,9 @@ TEST_F(ManualBalances, StoredDayThatIsNotADayFails) {
     const auto listed = ledger::snapshots::list(ledger.db(), kFolder);
     ASSERT_FALSE(loaded);
     ASSERT_FALSE(listed);
-    for (const std::string& error : {loaded.error(), listed.error()}) {
+    const auto paired = ledger::snapshots::mismatches(ledger.db(), kFolder);
+    ASSERT_FALSE(paired);
+    for (const std::string& error : {loaded.error(), listed.error(), paired.error()}) {
         EXPECT_EQ(error.rfind("не дата 2024-02-30: ", 0), 0u) << error;
     }
 }
