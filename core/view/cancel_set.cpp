@@ -30,26 +30,42 @@ struct ChargeKeyHash {
     }
 };
 
+// The pattern starts with "о" or "с" in either case; most texts are settled by their
+// first letter without running it.
+bool is_cancellation(std::string_view description) {
+    static constexpr std::string_view kFirstLetters[] = {"о", "О", "с", "С"};
+    bool may = false;
+    for (std::string_view letter : kFirstLetters) may = may || description.starts_with(letter);
+    return may && regex::is_match(marks::cancel_pattern(), description);
+}
+
 }  // namespace
 
 CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
-    std::unordered_map<ChargeKey, std::vector<const ledger::LedgerOp*>, ChargeKeyHash> charges;
+    std::vector<const ledger::LedgerOp*> cancellations;  // book order
     for (const auto& op : ops) {
-        if (op.amount.sign() < 0) charges[ChargeKey{op.account.view(), op.amount.abs()}].push_back(&op);
+        if (op.amount.sign() > 0 && is_cancellation(op.description.view())) cancellations.push_back(&op);
     }
     CancelSet set;
-    const Regex& pattern = marks::cancel_pattern();
+    if (cancellations.empty()) return set;
+
+    // Only the charges that some cancellation may take.
+    std::unordered_map<ChargeKey, std::vector<const ledger::LedgerOp*>, ChargeKeyHash> charges;
+    for (const auto* op : cancellations) charges.try_emplace(ChargeKey{op->account.view(), op->amount});
     for (const auto& op : ops) {
-        if (op.amount.sign() <= 0 || !regex::is_match(pattern, op.description.view())) continue;
-        set.insert(op.id);
-        auto found = charges.find(ChargeKey{op.account.view(), op.amount});
-        if (found == charges.end()) continue;
-        const Day earliest = day::add_days(op.book_date, -kCancelDays);
+        if (op.amount.sign() >= 0) continue;
+        auto found = charges.find(ChargeKey{op.account.view(), op.amount.abs()});
+        if (found != charges.end()) found->second.push_back(&op);
+    }
+
+    for (const auto* op : cancellations) {
+        set.insert(op->id);
+        const Day earliest = day::add_days(op->book_date, -kCancelDays);
         // Book order: the last fitting charge is the latest by book date, then id.
-        const auto& list = found->second;
+        const auto& list = charges.at(ChargeKey{op->account.view(), op->amount});
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             const ledger::LedgerOp& charge = **it;
-            if (charge.book_date > op.book_date) continue;
+            if (charge.book_date > op->book_date) continue;
             if (charge.book_date < earliest) break;
             if (set.insert(charge.id).second) break;
         }

@@ -326,6 +326,8 @@ TEST_F(OperationsFeed, EmptyPeriod) {
     EXPECT_EQ(p.total, 0u);
     EXPECT_TRUE(p.items.empty());
     EXPECT_EQ(p.totals.spending_rub, "0.00");
+    // A start after the end selects nothing.
+    EXPECT_EQ(page("2024-03-31", "2024-03-01").total, 0u);
 }
 
 TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
