@@ -1,9 +1,8 @@
 // The commands that change reference data. Each writing body empties the cached book
 // after its write.
-#include <cstdlib>
-#include <string_view>
 #include <variant>
 
+#include "commands/display.hpp"
 #include "commands/wrap.hpp"
 #include "commands/wrappers.hpp"
 #include "records/command_args.hpp"
@@ -16,11 +15,6 @@
 namespace korvelin::commands {
 
 namespace {
-
-bool anonymised_display() {
-    const char* value = std::getenv("KORVELIN_ANON");
-    return value != nullptr && std::string_view(value) == "1";
-}
 
 // The refusals that come before the database is opened.
 Status guard_registry_edit(const records::Edit& edit) {

@@ -9,12 +9,16 @@
 #include "store/paths.hpp"
 #include "store/records.hpp"
 #include "store/schema.hpp"
+#include "view/snapshots.hpp"
 
 namespace korvelin::commands {
 
-// The snapshot list comes with the balance views.
+// Reads the database alone: the cached book is neither needed nor touched.
 Answer wrapper::snapshots(const App&, const std::string& args) {
-    return decoded_stub<records::AccountArgs>("snapshots", args);
+    return with_args<records::AccountArgs>("snapshots", args, [](records::AccountArgs a) -> Answer {
+        KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+        return encode(view::snapshots::list(db, a.account));
+    });
 }
 
 // The day is read before the amount, so a wrong day is told first.

@@ -1,0 +1,139 @@
+// The reading commands over a small ledger: each answers what its view gives for the
+// cached book, passes the anonymised display where its view takes it, and fails with
+// the view's own text.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "category/rule_preview.hpp"
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "records/json.hpp"
+#include "state/app_state.hpp"
+#include "support/must.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ledger.hpp"
+#include "view/marks.hpp"
+#include "view/operations.hpp"
+#include "view/snapshots.hpp"
+#include "view/untracked.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+using testing::must;
+
+constexpr const char* kCard = "40817810000000012345";
+
+class ReadingCommands : public ::testing::Test {
+protected:
+    ReadingCommands() {
+        ledger_.account("t-bank/karta", "Карта", kCard).owner("Я");
+        ledger_.party("Ромашка").alias("Ромашка", "МАГАЗИН РОМАШКА");
+        ledger_.category("Кино", "spending");
+        ledger_.op(kCard, day::from_ymd(2024, 3, 1), -50000, "Оплата ООО «Киномир» ИНН 7701234567 карта *1234");
+        ledger_.op(kCard, day::from_ymd(2024, 3, 2), -12000, "МАГАЗИН РОМАШКА");
+        ledger_.op(kCard, day::from_ymd(2024, 3, 3), -30000, "Перевод по договору № 1234567890 Иванов И.");
+        ledger_.snapshot("t-bank/karta", day::from_ymd(2024, 3, 1), 100000, "первый");
+        ledger_.snapshot("t-bank/karta", day::from_ymd(2024, 3, 5), 20000, "второй");
+        ledger_.flush();
+        book_ = ledger_.book();
+    }
+
+    std::string call(std::string_view name, const json& args) {
+        Result<std::string> answer = testing::call_command(app_, name, args.dump());
+        EXPECT_TRUE(answer) << name << ": " << answer.error();
+        return answer ? *answer : std::string();
+    }
+    std::string refusal(std::string_view name, const json& args) {
+        Result<std::string> answer = testing::call_command(app_, name, args.dump());
+        EXPECT_FALSE(answer) << name << " answered " << *answer;
+        return answer ? std::string() : answer.error();
+    }
+    std::int64_t category(std::string_view name) {
+        for (const auto& c : book_.categories.categories)
+            if (c.name == name) return c.id;
+        throw std::runtime_error("нет категории");
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
+    testing::TestLedger ledger_{data_.path()};
+    ledger::Book book_;
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
+    const std::int64_t film = ledger_.op_id("Оплата ООО «Киномир» ИНН 7701234567 карта *1234");
+    const std::int64_t loan = ledger_.op_id("Перевод по договору № 1234567890 Иванов И.");
+
+    EXPECT_EQ(call("mark_suggest", {{"id", film}}), records::to_json(must(view::mark::suggest(book_, film))));
+    EXPECT_EQ(call("untracked_suggest", {{"ids", {loan, film, 999999}}}),
+              records::to_json(view::untracked::suggest(book_, {loan, film, 999999})));
+    EXPECT_EQ(call("mark_preview", {{"label", "Киномир"}, {"pattern", "Киномир"}}),
+              records::to_json(must(view::mark::preview_for(ledger_.db(), book_, "Киномир", "Киномир"))));
+    EXPECT_EQ(call("untracked_preview", {{"label", "Вклад"}, {"pattern", "1234567890"}}),
+              records::to_json(must(view::untracked::preview(ledger_.db(), book_, "Вклад", "1234567890"))));
+    EXPECT_EQ(call("category_rule_preview", {{"category", category("Кино")}, {"pattern", "Киномир"}}),
+              records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", true))));
+    const json query = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    records::OpsQuery march;
+    march.start = "2024-03-01";
+    march.end = "2024-03-31";
+    EXPECT_EQ(call("operations", {{"query", query}}),
+              records::to_json(must(view::operations::build(ledger_.db(), book_, march))));
+    EXPECT_EQ(json::parse(call("operations", {{"query", query}}))["total"], 3);
+    // Six commands, one book.
+    EXPECT_EQ(state_.book_loads(), 1);
+}
+
+TEST_F(ReadingCommands, FailuresAreTheViewsTextsAndKeepTheBook) {
+    EXPECT_EQ(refusal("mark_suggest", {{"id", 999999}}), "операции нет в книге");
+    EXPECT_EQ(refusal("mark_preview", {{"label", " "}, {"pattern", "Киномир"}}), "пустая метка");
+    EXPECT_EQ(refusal("untracked_preview", {{"label", "Я"}, {"pattern", "1234567890"}}),
+              "это метка владельца — его операции и так узнаются");
+    EXPECT_EQ(refusal("category_rule_preview", {{"category", category("Кино")}, {"pattern", "  "}}), "пустое правило");
+    EXPECT_EQ(refusal("category_rule_preview", {{"category", 987654}, {"pattern", "Киномир"}}),
+              "категории нет в справочнике");
+    EXPECT_TRUE(refusal("operations", {{"query", {{"start", "2024-13-01"}, {"end", "2024-03-31"}}}})
+                    .starts_with("не дата 2024-13-01"));
+    // Suggestions for unknown ids are simply none.
+    EXPECT_EQ(call("untracked_suggest", {{"ids", {999999}}}), "[]");
+    EXPECT_EQ(state_.book_loads(), 1);
+    EXPECT_TRUE(state_.cached());
+}
+
+// Only the exact text "1" turns the display on; the rule preview then shows cleaned
+// texts instead of the statement's descriptions.
+TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
+    const json args = {{"category", category("Кино")}, {"pattern", "Киномир"}};
+    const std::string plain = records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", true)));
+    const std::string cleaned = records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", false)));
+    ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
+    for (const char* value : {"1 ", "01", "true", ""}) {
+        testing::ScopedEnv anon("KORVELIN_ANON", value);
+        EXPECT_EQ(call("category_rule_preview", args), plain) << '"' << value << '"';
+    }
+    testing::ScopedEnv anon("KORVELIN_ANON", "1");
+    EXPECT_EQ(call("category_rule_preview", args), cleaned);
+}
+
+// Snapshots read the database alone: no book is built for them.
+TEST_F(ReadingCommands, SnapshotsNewestFirstWithoutTheBook) {
+    const json rows = json::parse(call("snapshots", {{"account", "t-bank/karta"}}));
+    ASSERT_EQ(rows.size(), 2u) << rows;
+    EXPECT_EQ(rows[0]["day"], "2024-03-05");
+    EXPECT_EQ(rows[1]["day"], "2024-03-01");
+    EXPECT_EQ(call("snapshots", {{"account", "t-bank/karta"}}),
+              records::to_json(must(view::snapshots::list(ledger_.db(), "t-bank/karta"))));
+    EXPECT_EQ(call("snapshots", {{"account", "alfa/none"}}), "[]");
+    EXPECT_EQ(state_.book_loads(), 0);
+}
+
+}  // namespace
+}  // namespace korvelin
