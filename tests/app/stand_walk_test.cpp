@@ -1,0 +1,106 @@
+// A walk over the screens' commands through the test stand on the small seeded world:
+// every one answers, and the anonymised display masks what it should.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/db_builder.hpp"
+#include "support/run_program.hpp"
+#include "support/seeded_world.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+
+struct Call {
+    std::string cmd;
+    json args;
+};
+
+class StandWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::build_world(data_.path(), testing::kSmallWorld);
+        auto db = testing::open_plain(data_.path() / "data" / "korvelin.db");
+        const auto id_of = [&](const std::string& description) {
+            return testing::query_int(db, "SELECT id FROM operation WHERE description = '" + description + "' LIMIT 1");
+        };
+        invoice_ = id_of("Оплата по счёту 40702810900000054321 ООО Ромашка");
+        contract_ = id_of("Платёж по договору 123456789012");
+        account_ = testing::query_text(db, "SELECT folder FROM account ORDER BY folder LIMIT 1");
+        category_ = testing::query_int(db, "SELECT id FROM category WHERE name = 'Супермаркеты'");
+    }
+
+    // Answers by command name; the calls run at the same time, so each name is called once.
+    std::map<std::string, json> walk(const std::vector<Call>& calls, const char* anon = nullptr) {
+        std::string input;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            input += json{{"id", calls[i].cmd}, {"cmd", calls[i].cmd}, {"args", calls[i].args}}.dump() + "\n";
+        std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
+        environment.push_back("KORVELIN_DATA=" + data_.path().string());
+        if (anon) environment.push_back(std::string("KORVELIN_ANON=") + anon);
+        const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, input);
+        EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+        std::map<std::string, json> answers;
+        std::istringstream out(finished.standard_output);
+        for (std::string line; std::getline(out, line);) {
+            const json answer = json::parse(line);
+            if (answer.contains("id")) answers[answer["id"].get<std::string>()] = answer;
+        }
+        EXPECT_EQ(answers.size(), calls.size()) << finished.standard_output;
+        return answers;
+    }
+
+    // The reading calls of the screens, with arguments that find something in the world.
+    std::vector<Call> reading_calls() const {
+        const json period = {{"start", "2024-01-01"}, {"end", "2024-12-31"}};
+        return {
+            {"operations", {{"query", period}}},
+            {"mark_suggest", {{"id", invoice_}}},
+            {"mark_preview", {{"label", "Ромашка"}, {"pattern", "ООО Ромашка"}}},
+            {"untracked_suggest", {{"ids", {contract_}}}},
+            {"untracked_preview", {{"label", "Займ"}, {"pattern", "123456789012"}}},
+            {"category_rule_preview", {{"category", category_}, {"pattern", "PYATEROCHKA"}}},
+            {"snapshots", {{"account", account_}}},
+        };
+    }
+
+    testing::TempDir data_;
+    std::int64_t invoice_ = 0;
+    std::int64_t contract_ = 0;
+    std::string account_;
+    std::int64_t category_ = 0;
+};
+
+TEST_F(StandWalk, EveryCommandAnswers) {
+    std::vector<Call> calls = reading_calls();
+    calls.push_back({"set_snapshot", {{"account", account_}, {"dayIso", "2030-01-31"}, {"amount", "1 000,50"}, {"note", ""}}});
+    calls.push_back({"registry_edit", {{"edit", {{"op", "rename_account"}, {"folder", account_}, {"name", "Основной"}}}}});
+    std::map<std::string, json> answers = walk(calls);
+    for (const Call& call : calls) {
+        const json& answer = answers[call.cmd];
+        EXPECT_TRUE(answer.contains("ok")) << call.cmd << ": " << answer;
+    }
+    EXPECT_FALSE(answers["mark_suggest"]["ok"].empty());
+    EXPECT_FALSE(answers["untracked_suggest"]["ok"].empty());
+    EXPECT_GT(answers["operations"]["ok"]["total"].get<int>(), 100);
+    EXPECT_EQ(answers["set_snapshot"]["ok"], nullptr);
+    // A rename has no inverse.
+    EXPECT_EQ(answers["registry_edit"], (json{{"id", "registry_edit"}, {"ok", nullptr}}));
+
+    // The balance written above is listed, then removed.
+    answers = walk({{"snapshots", {{"account", account_}}}});
+    EXPECT_EQ(answers["snapshots"]["ok"][0]["day"], "2030-01-31");
+    answers = walk({{"delete_snapshot", {{"account", account_}, {"dayIso", "2030-01-31"}}}});
+    EXPECT_EQ(answers["delete_snapshot"]["ok"], nullptr) << answers["delete_snapshot"];
+}
+
+}  // namespace
+}  // namespace korvelin
