@@ -1,0 +1,91 @@
+#pragma once
+// The answer of `completeness`: own transfers whose second side is missing, grouped by
+// account and probable source, and the stretches no statement covers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "records/fields.hpp"
+
+namespace korvelin::records {
+
+struct OpRef {
+    std::int64_t id = 0;
+    Day date{};
+    Decimal amount;  // signed, in the account's currency
+    std::string currency;
+    std::string text;  // the operation's short title
+
+    static constexpr std::string_view record_name = "OpRef";
+    static constexpr auto fields() {
+        return std::tuple{field("id", &OpRef::id), field("date", &OpRef::date), field("amount", &OpRef::amount),
+                          field("currency", &OpRef::currency), field("text", &OpRef::text)};
+    }
+};
+
+struct TransferGroup {
+    std::string account;  // folder
+    std::string name;
+    std::string source;  // a bank's name, a name quoted in the text, or the text itself
+    bool bank = false;   // `source` names a bank
+    std::optional<std::string> bank_id;  // only for a bank whose statements are read
+    std::uint64_t count = 0;
+    Decimal in_rub;
+    Decimal out_rub;
+    Day first{};
+    Day last{};
+    std::vector<OpRef> ops;
+
+    static constexpr std::string_view record_name = "TransferGroup";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &TransferGroup::account), field("name", &TransferGroup::name),
+                          field("source", &TransferGroup::source),   field("bank", &TransferGroup::bank),
+                          field("bank_id", &TransferGroup::bank_id), field("count", &TransferGroup::count),
+                          field("in_rub", &TransferGroup::in_rub),   field("out_rub", &TransferGroup::out_rub),
+                          field("first", &TransferGroup::first),     field("last", &TransferGroup::last),
+                          field("ops", &TransferGroup::ops)};
+    }
+};
+
+// Days of an account that its statements do not cover.
+struct CoverageGap {
+    std::string account;
+    std::string name;  // the folder when the account has none
+    Day from{};
+    Day to{};
+
+    static constexpr std::string_view record_name = "CoverageGap";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &CoverageGap::account), field("name", &CoverageGap::name),
+                          field("from", &CoverageGap::from), field("to", &CoverageGap::to)};
+    }
+};
+
+struct Completeness {
+    Day start{};
+    Day end{};  // today
+    std::uint64_t count = 0;
+    Decimal in_rub;
+    Decimal out_rub;
+    std::vector<std::string> missing_rates;  // ascending, each once
+    std::vector<TransferGroup> groups;
+    std::vector<CoverageGap> gaps;
+
+    static constexpr std::string_view record_name = "Completeness";
+    static constexpr auto fields() {
+        return std::tuple{field("start", &Completeness::start),
+                          field("end", &Completeness::end),
+                          field("count", &Completeness::count),
+                          field("in_rub", &Completeness::in_rub),
+                          field("out_rub", &Completeness::out_rub),
+                          field("missing_rates", &Completeness::missing_rates),
+                          field("groups", &Completeness::groups),
+                          field("gaps", &Completeness::gaps)};
+    }
+};
+
+}  // namespace korvelin::records

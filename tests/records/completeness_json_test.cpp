@@ -1,0 +1,53 @@
+// Completeness as the interface reads it: nothing missing still writes every key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "records/completeness.hpp"
+#include "records/json.hpp"
+
+namespace korvelin::records {
+namespace {
+
+Decimal money(std::string_view text) { return *Decimal::parse(text); }
+
+TEST(CompletenessJson, NothingMissing) {
+    Completeness c;
+    c.start = day::from_ymd(2023, 1, 5);
+    c.end = day::from_ymd(2024, 3, 20);
+    EXPECT_EQ(to_json(c), R"({"start":"2023-01-05","end":"2024-03-20","count":0,"in_rub":"0.00","out_rub":"0.00",)"
+                          R"("missing_rates":[],"groups":[],"gaps":[]})");
+}
+
+TEST(CompletenessJson, GroupsAndGaps) {
+    Completeness c;
+    c.start = day::from_ymd(2023, 1, 5);
+    c.end = day::from_ymd(2024, 3, 20);
+    c.count = 2;
+    c.in_rub = money("1000");
+    c.out_rub = money("250.5");
+    c.missing_rates = {"KZT"};
+    TransferGroup bank{"t-bank/main", "Основной", "Сбербанк", true, "sber", 1, money("1000"), money("0"),
+                       day::from_ymd(2024, 2, 1), day::from_ymd(2024, 2, 1),
+                       {OpRef{41, day::from_ymd(2024, 2, 1), money("1000"), "RUB", "Перевод из Сбербанка"}}};
+    TransferGroup quoted{"t-bank/main", "Основной", "ООО \"Ромашка\"", false, std::nullopt, 1, money("0"),
+                         money("250.5"), day::from_ymd(2024, 2, 3), day::from_ymd(2024, 2, 3),
+                         {OpRef{-2, day::from_ymd(2024, 2, 3), money("-250.5"), "RUB", "Перевод"}}};
+    c.groups = {bank, quoted};
+    c.gaps = {CoverageGap{"sber/card", "sber/card", day::from_ymd(2024, 1, 1), day::from_ymd(2024, 1, 31)}};
+    EXPECT_EQ(to_json(c),
+              R"({"start":"2023-01-05","end":"2024-03-20","count":2,"in_rub":"1000.00","out_rub":"250.50",)"
+              R"("missing_rates":["KZT"],"groups":[)"
+              R"({"account":"t-bank/main","name":"Основной","source":"Сбербанк","bank":true,"bank_id":"sber",)"
+              R"("count":1,"in_rub":"1000.00","out_rub":"0.00","first":"2024-02-01","last":"2024-02-01",)"
+              R"("ops":[{"id":41,"date":"2024-02-01","amount":"1000.00","currency":"RUB","text":"Перевод из Сбербанка"}]},)"
+              R"({"account":"t-bank/main","name":"Основной","source":"ООО \"Ромашка\"","bank":false,"bank_id":null,)"
+              R"("count":1,"in_rub":"0.00","out_rub":"250.50","first":"2024-02-03","last":"2024-02-03",)"
+              R"("ops":[{"id":-2,"date":"2024-02-03","amount":"-250.50","currency":"RUB","text":"Перевод"}]}],)"
+              R"("gaps":[{"account":"sber/card","name":"sber/card","from":"2024-01-01","to":"2024-01-31"}]})");
+}
+
+}  // namespace
+}  // namespace korvelin::records
