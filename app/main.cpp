@@ -1,16 +1,19 @@
 // The program's start: the database made ready (a failure is kept for the window to
-// show), then the window shell until the main window closes.
+// show), then the window shell until the main window closes; once its event loop runs,
+// the central bank's data is refreshed in the background.
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "commands/app.hpp"
+#include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
+#include "window_events.hpp"
 
 namespace {
 
@@ -27,7 +30,10 @@ int main() {
     static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    options.router = main::router_for(commands::App{.state = state, .emit = shell::emit});
+    const commands::App app{.state = state, .emit = shell::emit};
+    options.router = main::router_for(app);
+    options.on_ready = [app] { main::setup(app); };
+    options.on_close_request = [] { main::on_window_event("main", main::WindowEvent::CloseRequested); };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
         return kShellFailed;

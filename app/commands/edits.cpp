@@ -1,5 +1,5 @@
-// The commands that change reference data and hand-entered balances. Each writing body
-// empties the cached book after its write.
+// The commands that change reference data. Each writing body empties the cached book
+// after its write.
 #include <cstdlib>
 #include <string_view>
 #include <variant>
@@ -50,17 +50,5 @@ Answer wrapper::registry_edit(const App& app, const std::string& args) {
 // The `edit` record of budget edits is not readable yet, so its arguments are not read.
 
 Answer wrapper::budget_edit(const App&, const std::string&) { return not_connected("budget_edit"); }
-
-Answer wrapper::snapshots(const App&, const std::string& args) {
-    return decoded_stub<records::AccountArgs>("snapshots", args);
-}
-
-Answer wrapper::set_snapshot(const App&, const std::string& args) {
-    return decoded_stub<records::SetSnapshotArgs>("set_snapshot", args);
-}
-
-Answer wrapper::delete_snapshot(const App&, const std::string& args) {
-    return decoded_stub<records::DeleteSnapshotArgs>("delete_snapshot", args);
-}
 
 }  // namespace korvelin::commands

@@ -31,6 +31,7 @@ Answer untracked_preview(const App& app, const std::string& args);
 // edits.cpp
 Answer registry_edit(const App& app, const std::string& args);
 Answer budget_edit(const App& app, const std::string& args);
+// snapshots.cpp
 Answer snapshots(const App& app, const std::string& args);
 Answer set_snapshot(const App& app, const std::string& args);
 Answer delete_snapshot(const App& app, const std::string& args);

@@ -77,13 +77,26 @@ pcre2_match_context* match_context() {
     return ctx.context;
 }
 
-struct MatchData {
-    pcre2_match_data* data;
-    explicit MatchData(const Regex& re) : data(pcre2_match_data_create_from_pattern(re.code, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
-    MatchData(const MatchData&) = delete;
-    MatchData& operator=(const MatchData&) = delete;
-};
+// Match data belongs to the searching thread and is reused between searches: results
+// are copied out before a search returns, so a nested search on the same thread may
+// reuse it. It grows to the largest group count met.
+pcre2_match_data* thread_match_data(std::uint32_t pairs) {
+    struct Holder {
+        pcre2_match_data* data = nullptr;
+        std::uint32_t pairs = 0;
+        ~Holder() { pcre2_match_data_free(data); }
+    };
+    thread_local Holder holder;
+    if (holder.data == nullptr || holder.pairs < pairs) {
+        const std::uint32_t want = pairs < 16 ? 16 : pairs;
+        pcre2_match_data* data = pcre2_match_data_create(want, nullptr);
+        if (data == nullptr) return nullptr;
+        pcre2_match_data_free(holder.data);
+        holder.data = data;
+        holder.pairs = want;
+    }
+    return holder.data;
+}
 
 bool at_char_start(std::string_view s, std::size_t at) {
     return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
@@ -100,18 +113,25 @@ std::uint32_t match_limit_for(std::size_t subject_bytes) {
     return limit > kMatchLimitMax ? kMatchLimitMax : static_cast<std::uint32_t>(limit);
 }
 
-// One search at `from` in a subject already checked as UTF-8. A limit reached or any
-// other engine error counts as no match.
-std::optional<RegexMatch> search(const Regex& re, MatchData& md, std::string_view subject, std::size_t from,
-                                 std::uint32_t options) {
+// One search at `from` in a subject already checked as UTF-8; the engine's result
+// code, with the match left in the thread's match data. A limit reached or any other
+// engine error is negative and counts as no match.
+int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32_t options,
+        pcre2_match_data*& data) {
     pcre2_match_context* ctx = match_context();
-    if (re.code == nullptr || md.data == nullptr || ctx == nullptr) return std::nullopt;
+    data = thread_match_data(re.groups + 1);
+    if (re.code == nullptr || data == nullptr || ctx == nullptr) return PCRE2_ERROR_NOMEMORY;
     pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
-    const int rc = pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                               options | PCRE2_NO_UTF_CHECK, md.data, ctx);
-    if (rc < 0) return std::nullopt;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
-    const std::uint32_t pairs = pcre2_get_ovector_count(md.data);
+    return pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                       options | PCRE2_NO_UTF_CHECK, data, ctx);
+}
+
+std::optional<RegexMatch> search(const Regex& re, std::string_view subject, std::size_t from,
+                                 std::uint32_t options) {
+    pcre2_match_data* data = nullptr;
+    if (run(re, subject, from, options, data) < 0) return std::nullopt;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+    const std::uint32_t pairs = pcre2_get_ovector_count(data);
     // A \K inside a look-ahead can put the start after the end; such a match is refused.
     if (ov[0] > ov[1]) return std::nullopt;
     RegexMatch m;
@@ -128,11 +148,10 @@ std::optional<RegexMatch> search(const Regex& re, MatchData& md, std::string_vie
 template <class F>
 void each_match(const Regex& re, std::string_view subject, F&& on_match) {
     if (!unicode::is_valid_utf8(subject)) return;
-    MatchData md(re);
     std::size_t from = 0;
     std::uint32_t options = 0;
     while (from <= subject.size()) {
-        auto m = search(re, md, subject, from, options);
+        auto m = search(re, subject, from, options);
         if (!m) {
             if (options == 0) return;
             // No non-empty match here: step over one character and search normally.
@@ -184,11 +203,17 @@ std::size_t group_count(const Regex& re) { return re.groups; }
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from) {
     if (from > subject.size() || !at_char_start(subject, from)) return std::nullopt;
     if (!unicode::is_valid_utf8(subject)) return std::nullopt;
-    MatchData md(re);
-    return search(re, md, subject, from, 0);
+    return search(re, subject, from, 0);
 }
 
-bool is_match(const Regex& re, std::string_view subject) { return find(re, subject).has_value(); }
+bool is_match(const Regex& re, std::string_view subject) {
+    if (!unicode::is_valid_utf8(subject)) return false;
+    pcre2_match_data* data = nullptr;
+    if (run(re, subject, 0, 0, data) < 0) return false;
+    // Same refusal as find: a \K that puts the start after the end is no match.
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+    return ov[0] <= ov[1];
+}
 
 std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject) {
     std::vector<RegexMatch> out;

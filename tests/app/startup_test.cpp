@@ -12,6 +12,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "store/schema_text.hpp"
+#include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -24,16 +25,7 @@ namespace fs = std::filesystem;
 // A data folder of its own, and what start-up wrote to its diagnostics.
 class Startup : public ::testing::Test {
 protected:
-    std::string start() {
-        std::FILE* diagnostics = std::tmpfile();
-        main::start_up(diagnostics);
-        std::rewind(diagnostics);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, diagnostics)) text.append(buffer, got);
-        std::fclose(diagnostics);
-        return text;
-    }
+    std::string start() { return testing::captured_output(main::start_up); }
 
     void write_version(const std::string& text) {
         fs::create_directories(data_.path() / "data");

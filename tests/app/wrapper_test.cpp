@@ -174,7 +174,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
                          "overview", "analytics", "completeness", "history", "operations",  // views
                          "directory", "category_rule_preview",                              //
                          "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
-                         "snapshots", "set_snapshot", "delete_snapshot",                // balances
+                         "snapshots",                                                    // balances
                          "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
                          "bank_accounts", "bank_fetch_account",                              //
                          "invest", "invest_token", "invest_sync", "invest_bond",         // broker

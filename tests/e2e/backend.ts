@@ -81,14 +81,34 @@ export function standBackend(command: string, args: string[], env: Record<string
   };
 }
 
+// A program built beside the tests, whose path ctest passes in `variable`.
+function builtProgram(variable: string, name: string): string {
+  const command = process.env[variable];
+  if (!command) throw new Error(`${variable} не задан: укажите путь к собранному ${name} (ctest передаёт его сам)`);
+  return command;
+}
+
+export interface StandChoice {
+  // The loopback fake of the central bank that the stand's start-up refresh asks.
+  cbrSite?: string;
+}
+
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
 // it prepares as the program does at start.
-export function builtStand(dataDir: string): Backend {
-  const command = process.env.KORVELIN_STAND;
-  if (!command) {
-    throw new Error('KORVELIN_STAND не задан: укажите путь к собранному korvelin-stand (ctest передаёт его сам)');
-  }
-  return standBackend(command, [], { KORVELIN_DATA: dataDir });
+export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
+  const args = choice.cbrSite ? ['--cbr-site', choice.cbrSite] : [];
+  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
+}
+
+// Writes the small seeded world (statements in roubles, dollars and yuan) into `dataDir`
+// with the built `make-world` (its path in KORVELIN_MAKE_WORLD).
+export function makeSmallWorld(dataDir: string): Promise<void> {
+  const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, ['small', dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`make-world завершился с кодом ${code}`))));
+  });
 }
 
 // A small set of accounts for the frame: one of each status, two banks and the archive.

@@ -2,7 +2,8 @@ import { access, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { builtStand, fakeBackend, type Backend } from './backend';
+import { builtStand, makeSmallWorld, type Backend } from './backend';
+import { startFakeCbr } from './fakeCbr';
 import { openPage, type OpenPage } from './harness';
 
 // One fresh data folder for the run, made ready by the stand's own start-up.
@@ -16,6 +17,7 @@ afterAll(async () => {
 
 let opened: OpenPage | undefined;
 let backend: Backend | undefined;
+const cleanups: Array<() => Promise<void>> = [];
 
 // The page against the stand, against `other` where the stand cannot serve, or (null)
 // without any bridge.
@@ -35,6 +37,8 @@ afterEach(async () => {
   }
   await backend?.close();
   backend = undefined;
+  // What the stand used, once it has ended.
+  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
 });
 
 const rootStyle = (o: OpenPage) =>
@@ -139,16 +143,29 @@ describe('page', () => {
     expect((await probe()).num.filter).toBe('none');
   });
 
-  // Nothing on a plain data folder makes the stand emit an event, so a fake emits it.
-  it('reloads the overview exactly once on "books-changed" from the backend', async () => {
-    const fake = fakeBackend();
-    const o = await open(fake);
-    const overviews = () => fake.commands.filter((c) => c === 'overview').length;
+  // The stand's start-up refresh finds new rates for the world's dollars and yuan at the
+  // loopback fake, empties its cached book and emits "books-changed" once.
+  it('reloads the overview exactly once on "books-changed" from the stand', async () => {
+    const worldDir = await mkdtemp(path.join(tmpdir(), 'korvelin-stand-world-'));
+    cleanups.push(() => rm(worldDir, { recursive: true, force: true }));
+    const cbr = await startFakeCbr();
+    cleanups.push(() => cbr.close());
+    await makeSmallWorld(worldDir);
+    const stand = builtStand(worldDir, { cbrSite: cbr.base });
+    const events: string[] = [];
+    stand.onEvent((name) => events.push(name));
+    const o = await open(stand);
+    const overviews = () => stand.commands.filter((c) => c === 'overview').length;
     await expect.poll(overviews).toBe(1);
-    fake.emit('books-changed', null);
+    expect(events).toEqual([]);
+
+    cbr.release();
+    await expect.poll(() => events, { timeout: 30_000 }).toEqual(['books-changed']);
     await expect.poll(overviews).toBe(2);
-    await o.page.waitForTimeout(300);
+    await o.page.waitForTimeout(500);
     expect(overviews()).toBe(2);
+    expect(events).toEqual(['books-changed']);
+    expect(cbr.paths).toEqual(expect.arrayContaining(['/scripts/XML_valFull.asp', '/scripts/XML_dynamic.asp']));
   });
 
   it('outside the desktop window shows why no command works', async () => {

@@ -6,8 +6,11 @@
 //        finish; events as {"event":"books-changed","payload":null}
 //
 // It works only on the data folder named by KORVELIN_DATA and prepares the database as
-// the program does at start. Calls run at the same time on the command pool; at the end
-// of the input it waits for every call to answer, then ends.
+// the program does at start. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
+// the central bank; no other host is taken) it also runs the program's start-up refresh
+// of rates against that fake, as the window's setup does; without it nothing is fetched.
+// Calls run at the same time on the command pool; at the end of the input it waits for
+// every call to answer, then ends.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -16,9 +19,13 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "cbr/site.hpp"
 #include "commands/app.hpp"
+#include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -26,6 +33,8 @@
 namespace {
 
 using nlohmann::json;
+
+constexpr std::string_view kLoopback = "http://127.0.0.1:";
 
 // Lines go out whole, one writer at a time.
 std::mutex output_mutex;
@@ -67,13 +76,20 @@ void answer(const json& id, const korvelin::Result<std::string>& result) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace korvelin;
     const char* data = std::getenv("KORVELIN_DATA");
     if (!data || !*data) {
         std::fprintf(stderr,
                      "korvelin-stand: не задана папка данных — укажите её в KORVELIN_DATA; "
                      "стенд не работает с папкой пользователя\n");
+        return 2;
+    }
+    std::optional<cbr::Site> cbr_site;
+    if (argc == 3 && std::string_view(argv[1]) == "--cbr-site" && std::string_view(argv[2]).starts_with(kLoopback)) {
+        cbr_site = cbr::Site{.base = argv[2], .extra_ca_file = {}};
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT]\n");
         return 2;
     }
     main::start_up(stderr);
@@ -83,6 +99,7 @@ int main() {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
                       }};
+    if (cbr_site) main::setup(app, *cbr_site);
     InFlight in_flight;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -1,0 +1,59 @@
+#include "refresh_at_start.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "base/clock.hpp"
+#include "cbr/macros.hpp"
+#include "cbr/refresh.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+
+namespace korvelin::main {
+namespace {
+
+// True when a stored rate was added or corrected; the connection is closed on return.
+Result<bool> refresh(const cbr::Site& site) {
+    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    // The key rate serves the investment screens only: without it everything else works.
+    (void)cbr::macros::refresh(db, clock::today(), site);
+    KRV_TRY(auto refreshed, cbr::refresh_rates(db, clock::today(), site));
+    return std::any_of(refreshed.begin(), refreshed.end(), [](const cbr::RateRefresh& r) { return r.changed > 0; });
+}
+
+// The thread must not take the program down with it.
+Result<bool> refresh_guarded(const cbr::Site& site) {
+    try {
+        return refresh(site);
+    } catch (const std::exception& e) {
+        return fail(std::string("внутренняя ошибка: ") + e.what());
+    }
+}
+
+void report(std::FILE* diagnostics, const std::string& error) {
+    std::fprintf(diagnostics, "курсы ЦБ не загружены: %s\n", error.c_str());
+    std::fflush(diagnostics);
+}
+
+}  // namespace
+
+void refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    Result<bool> changed = refresh_guarded(site);
+    if (!changed) return report(diagnostics, changed.error());
+    if (!*changed) return;
+    app.state->drop_book();
+    if (app.emit) app.emit("books-changed", "null");
+}
+
+void setup(const commands::App& app, const cbr::Site& site) {
+    try {
+        std::thread([app, site] { refresh_rates_at_start(app, site, stderr); }).detach();
+    } catch (const std::exception& e) {
+        report(stderr, e.what());
+    }
+}
+
+}  // namespace korvelin::main

@@ -1,0 +1,22 @@
+#pragma once
+// The central bank's data brought up to date at every start, on a thread of its own so
+// the window never waits for the network. New rates empty the cached book and tell the
+// page with "books-changed".
+#include <cstdio>
+
+#include "cbr/site.hpp"
+#include "commands/app.hpp"
+
+namespace korvelin::main {
+
+// The setup hook: starts the refresh thread and returns at once; nobody waits for it.
+// Its failures go to standard error.
+void setup(const commands::App& app, const cbr::Site& site = cbr::Site{});
+
+// The thread's body: the key-rate table (its failure is silent), then the exchange
+// rates, on a writing connection of its own. A failure is written to `diagnostics` as
+// "курсы ЦБ не загружены: {error}"; when any stored rate changed, the cached book is
+// dropped and "books-changed" emitted once.
+void refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics);
+
+}  // namespace korvelin::main

@@ -1,0 +1,312 @@
+#include "ledger/classify.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <unordered_set>
+
+#include "base/regex.hpp"
+#include "base/unicode.hpp"
+#include "ledger/pairs.hpp"
+
+namespace korvelin::ledger::classify {
+namespace {
+
+using category::Categories;
+using category::Category;
+using category::CategoryKind;
+
+const Regex& own_title_pattern() {
+    static const RegexPtr pattern = regex::compile_static(
+        "^(Перевод себе|Пополнение\\. Система быстрых платежей|Внутренний перевод на договор|"
+        "Внутрибанковский перевод с договора|Округление|Платежное поручение\\. Назначение платежа: "
+        "Осуществление операции перевода|Пополнение брокерского счета|Вывод средств с брокерского счета)");
+    return *pattern;
+}
+
+const Regex& own_words_pattern() {
+    static const RegexPtr pattern = regex::compile_static("Перевод себе|собственных средств|брокерского счета");
+    return *pattern;
+}
+
+const Regex& party_field_pattern() {
+    static const RegexPtr pattern =
+        regex::compile_static(R"((?:Отправитель|Получатель):\s*([^.]+?)(?:\.|\s+Банк|$))");
+    return *pattern;
+}
+
+const Regex& interest_pattern() {
+    static const RegexPtr pattern = regex::compile_static("(?i)процент");
+    return *pattern;
+}
+
+const Regex& cashback_pattern() {
+    static const RegexPtr pattern = regex::compile_static("(?i)к[еэ]шб[еэ]к|cashback");
+    return *pattern;
+}
+
+const Regex& refund_pattern() {
+    static const RegexPtr pattern = regex::compile_static("(?i)возврат");
+    return *pattern;
+}
+
+bool is_own(std::string_view party, std::string_view owner, const TextSet& own) {
+    return party == owner || own.contains(party);
+}
+
+// Empty labels never name anybody: an empty prefix would claim every name.
+bool starts_with_label(std::string_view name, std::string_view label) {
+    return !label.empty() && name.starts_with(label);
+}
+
+bool names_own_side(std::string_view name, std::string_view owner, const TextSet& own) {
+    if (starts_with_label(name, owner)) return true;
+    for (const std::string& id : own)
+        if (starts_with_label(name, id)) return true;
+    return false;
+}
+
+bool is_word_char(UChar32 c) { return c == '_' || u_isalpha(c) || u_isdigit(c); }
+
+// Neither neighbour of text[start, end) is a letter, a digit or "_".
+bool stands_alone(std::string_view text, std::size_t start, std::size_t end) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    if (start > 0) {
+        auto i = static_cast<std::int32_t>(start);
+        UChar32 before = 0;
+        U8_PREV(bytes, 0, i, before);
+        if (is_word_char(before)) return false;
+    }
+    if (end < text.size()) {
+        auto i = static_cast<std::int32_t>(end);
+        UChar32 after = 0;
+        U8_NEXT(bytes, i, length, after);
+        if (is_word_char(after)) return false;
+    }
+    return true;
+}
+
+std::string without_owner_cards(std::string_view text, std::string_view owner) {
+    const std::string card = "карта " + std::string(owner);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(card, from)) != std::string_view::npos; from = at + card.size())
+        out.append(text.substr(from, at - from));
+    out.append(text.substr(from));
+    return out;
+}
+
+bool is_investment_kind(std::string_view kind) {
+    return kind == "coupon" || kind == "dividend" || kind == "invest_tax" || kind == "invest_trade";
+}
+
+const Category* investment_category(const Categories& categories, std::string_view kind) {
+    if (kind == "coupon") return category::find_by_code(categories, "coupons");
+    if (kind == "dividend") return category::find_by_code(categories, "dividends");
+    if (kind == "invest_trade") return category::find_by_code(categories, "securities");
+    if (const Category* taxes = category::find_by_name(categories, "Налоги и штрафы")) return taxes;
+    return category::find_by_code(categories, "other");
+}
+
+OpGroup side_group(bool income_side) { return income_side ? OpGroup::income : OpGroup::spending; }
+
+void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
+    for (LedgerOp& op : ops) {
+        if (op.group != OpGroup::none || !op.category.empty() || !is_investment_kind(op.kind)) continue;
+        // A hand-picked category wins; it is applied with the others at the end.
+        if (category::manual_category(categories, op.account, op.fp)) continue;
+        if (const Category* found = investment_category(categories, op.kind)) {
+            assign_category(op, *found);
+        } else if (op.kind == "invest_trade") {
+            op.group = OpGroup::outside;
+        } else {
+            op.group = side_group(op.amount.sign() > 0);
+        }
+    }
+}
+
+void within_reach_pass(std::span<LedgerOp> ops) {
+    for (LedgerOp& op : ops) {
+        if (op.group != OpGroup::none) continue;
+        if (op.kind == "conversion" || op.kind == "own_transfer") {
+            op.group = OpGroup::conversion;
+        } else if (op.kind == "sweep_to_deposit" || op.kind == "sweep_from_deposit") {
+            op.group = OpGroup::internal;
+        }
+    }
+}
+
+bool unpaired_is_own(const LedgerOp& op, std::string_view owner, const TextSet& own) {
+    if (!op.party.empty() && is_own(op.party, owner, own)) return true;
+    if (op.kind == "transfer_from_other_bank") return true;
+    if (regex::is_match(own_words_pattern(), op.text)) return true;
+    return names_owner(op, owner, own);
+}
+
+// Own transfers are paired; the unpaired ones are own money without its second side or
+// money sent to other people. Returns the positions of the people transfers.
+std::unordered_set<std::size_t> own_transfer_pass(std::span<LedgerOp> ops, std::string_view owner,
+                                                  const TextSet& own) {
+    const std::vector<std::size_t> candidates = collect_transfer_candidates(ops, owner, own);
+    pairs::pair_transfers(ops, candidates);
+    std::unordered_set<std::size_t> people;
+    for (std::size_t i : candidates) {
+        LedgerOp& op = ops[i];
+        if (op.group != OpGroup::none) continue;
+        if (unpaired_is_own(op, owner, own)) {
+            op.group = OpGroup::unpaired;
+        } else {
+            people.insert(i);
+        }
+    }
+    return people;
+}
+
+bool on_income_side(const LedgerOp& op, const std::set<std::string, std::less<>>& refund_parties) {
+    return op.amount.sign() > 0 && op.kind != "refund" && !regex::is_match(refund_pattern(), op.text) &&
+           !(!op.party.empty() && refund_parties.contains(op.party.view()));
+}
+
+bool takes_party_category(CategoryKind kind, bool income_side) {
+    if (kind == CategoryKind::outside) return true;
+    return income_side ? kind == CategoryKind::income : kind != CategoryKind::income;
+}
+
+// Names the system code, or puts the operation under its party's name and gives none.
+std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
+    if (!income_side) {
+        if (op.kind == "fee" || op.text.view().starts_with("Комиссия")) return "fee";
+        if (!op.party.empty() && !op.party.view().starts_with("<")) {
+            op.group = OpGroup::spending;
+            op.category = op.party;
+            op.category_code.reset();
+            op.category_party = true;
+            return std::nullopt;
+        }
+        return op.amount.sign() > 0 ? "refund" : "other";
+    }
+    if (op.kind == "interest" || regex::is_match(interest_pattern(), op.text)) return "interest";
+    if (regex::is_match(cashback_pattern(), op.text)) return "cashback";
+    return "other_income";
+}
+
+void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t>& people,
+                   const std::set<std::string, std::less<>>& refund_parties, const Categories& categories) {
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        LedgerOp& op = ops[i];
+        if (op.group == OpGroup::none || op.group == OpGroup::unpaired) {
+            if (const Category* manual = category::manual_category(categories, op.account, op.fp)) {
+                assign_category(op, *manual);
+                op.category_manual = true;
+                continue;
+            }
+        }
+        if (op.group != OpGroup::none) continue;
+        if (op.amount.sign() < 0 && people.contains(i)) {
+            if (const Category* found = category::find_by_code(categories, "people")) {
+                assign_category(op, *found);
+            } else {
+                op.group = OpGroup::spending;
+                op.category = SharedText("Переводы людям");
+                op.category_code.reset();
+            }
+            continue;
+        }
+        const bool income_side = on_income_side(op, refund_parties);
+        if (const Category* bound = category::party_category(categories, op.party);
+            bound && takes_party_category(bound->kind, income_side)) {
+            assign_category(op, *bound);
+            continue;
+        }
+        // A text the cleaning left as it was would only repeat the description's search.
+        const std::string_view cleaned = op.text == op.description ? std::string_view() : op.text.view();
+        if (const Category* ruled = category::match_rules(categories, {op.description, cleaned, op.party}, income_side)) {
+            assign_category(op, *ruled);
+            continue;
+        }
+        auto code = system_code(op, income_side);
+        if (!code) continue;
+        if (const Category* coded = category::find_by_code(categories, *code)) {
+            assign_category(op, *coded);
+        } else {
+            op.group = side_group(income_side);
+            op.category = SharedText(std::string(*code));
+            op.category_code.reset();
+        }
+    }
+}
+
+}  // namespace
+
+TextSet own_identifiers(const Book& book) {
+    TextSet own;
+    for (const auto& [folder, name] : book.account_names) own.insert(name);
+    for (const auto& [label, bank] : book.own_parties) own.insert(label);
+    return own;
+}
+
+void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
+              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories) {
+    investment_pass(ops, categories);
+    within_reach_pass(ops);
+    const auto people = own_transfer_pass(ops, owner, own);
+    category_pass(ops, people, refund_parties, categories);
+}
+
+std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> ops, std::string_view owner,
+                                                     const TextSet& own) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (is_transfer_candidate(ops[i], owner, own)) candidates.push_back(i);
+    return candidates;
+}
+
+bool is_transfer_candidate(const LedgerOp& op, std::string_view owner, const TextSet& own) {
+    return op.group == OpGroup::none && op.kind != "fee" && !op.text.view().starts_with("Комиссия") &&
+           looks_like_transfer(op, owner, own);
+}
+
+bool looks_like_transfer(const LedgerOp& op, std::string_view owner, const TextSet& own) {
+    if (!op.party.empty()) return is_own(op.party, owner, own);
+    const std::string_view kind = op.kind;
+    if (kind == "sbp_in" || kind == "transfer_in" || kind == "transfer_out" || kind == "transfer_from_other_bank")
+        return true;
+    if (regex::is_match(own_title_pattern(), op.text)) return true;
+    return names_owner(op, owner, own);
+}
+
+bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own) {
+    const std::string_view text = op.text;
+    const auto fields = regex::find_all(party_field_pattern(), text);
+    if (!fields.empty()) {
+        for (const RegexMatch& field : fields) {
+            const std::string_view name = unicode::trim(field.group(text, 1).value_or(""));
+            if (!names_own_side(name, owner, own)) return false;
+        }
+        return true;
+    }
+    if (owner.empty()) return false;
+    const std::string rest = without_owner_cards(text, owner);
+    for (std::size_t at = rest.find(owner); at != std::string::npos; at = rest.find(owner, at + 1))
+        if (stands_alone(rest, at, at + owner.size())) return true;
+    return false;
+}
+
+void assign_category(LedgerOp& op, const category::Category& category) {
+    if (category.code == "own") {
+        op.group = OpGroup::unpaired;
+    } else {
+        switch (category.kind) {
+            case CategoryKind::income: op.group = OpGroup::income; break;
+            case CategoryKind::spending:
+            case CategoryKind::refund: op.group = OpGroup::spending; break;
+            case CategoryKind::outside: op.group = OpGroup::outside; break;
+        }
+    }
+    op.category = SharedText(category.name);
+    op.category_code = category.code;
+    op.category_party = false;
+}
+
+}  // namespace korvelin::ledger::classify

@@ -1,0 +1,45 @@
+#pragma once
+// The passes that give each operation its group and category: investment kinds,
+// conversions and sweeps, own transfers (paired or not), people transfers, then
+// manual, party, rule and system categories.
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "category/category.hpp"
+#include "ledger/book.hpp"
+
+namespace korvelin::ledger::classify {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+// Names of every own account and labels of the untracked own parties.
+TextSet own_identifiers(const Book& book);
+
+// Group, category and partner of every operation, except the rouble-value pairing of
+// conversions, which needs the rates and runs after this.
+void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
+              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories);
+
+std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> ops, std::string_view owner,
+                                                     const TextSet& own);
+bool is_transfer_candidate(const LedgerOp& op, std::string_view owner, const TextSet& own);
+bool looks_like_transfer(const LedgerOp& op, std::string_view owner, const TextSet& own);
+// The text names the owner: every "Отправитель:"/"Получатель:" field begins with the
+// owner label or an own identifier, or, without such fields, the owner label stands as
+// a whole word outside "карта {owner}".
+bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own);
+// Group from the category ("own" code: unpaired; else by kind), name and code copied,
+// `category_party` cleared.
+void assign_category(LedgerOp& op, const category::Category& category);
+
+}  // namespace korvelin::ledger::classify
