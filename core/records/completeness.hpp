@@ -9,6 +9,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "ledger/untracked_summary.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -73,6 +74,7 @@ struct Completeness {
     Decimal out_rub;
     std::vector<std::string> missing_rates;  // ascending, each once
     std::vector<TransferGroup> groups;
+    ledger::UntrackedSummary untracked;  // transfers with own accounts whose statements are not kept
     std::vector<CoverageGap> gaps;
 
     static constexpr std::string_view record_name = "Completeness";
@@ -84,6 +86,7 @@ struct Completeness {
                           field("out_rub", &Completeness::out_rub),
                           field("missing_rates", &Completeness::missing_rates),
                           field("groups", &Completeness::groups),
+                          field("untracked", &Completeness::untracked),
                           field("gaps", &Completeness::gaps)};
     }
 };

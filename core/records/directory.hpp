@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/fields.hpp"
+#include "records/rule_preview.hpp"
 
 namespace korvelin::records {
 
@@ -121,6 +122,7 @@ struct ProposalView {
     std::string category;
     std::optional<std::string> pattern;  // none for a proposal about one operation
     std::string note;                    // empty when none
+    RulePreview preview;                 // what applying it would change; written flat
     bool missing = false;                // its one operation is no longer in the ledger
 
     static constexpr std::string_view record_name = "ProposalView";
@@ -128,7 +130,7 @@ struct ProposalView {
         return std::tuple{field("id", &ProposalView::id),           field("created", &ProposalView::created),
                           field("category_id", &ProposalView::category_id), field("category", &ProposalView::category),
                           field("pattern", &ProposalView::pattern), field("note", &ProposalView::note),
-                          field("missing", &ProposalView::missing)};
+                          inline_fields(&ProposalView::preview),    field("missing", &ProposalView::missing)};
     }
 };
 

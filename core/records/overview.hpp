@@ -14,6 +14,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "ledger/untracked_summary.hpp"
 #include "records/currency_total.hpp"
 #include "records/fields.hpp"
 
@@ -101,6 +102,7 @@ struct PeriodSummary {
     Decimal outside_rub;
     std::vector<CategorySum> outside;
     std::uint64_t unmatched = 0;  // own transfers of the period without their second side
+    ledger::UntrackedSummary untracked;
 
     static constexpr std::string_view record_name = "PeriodSummary";
     static constexpr auto fields() {
@@ -112,7 +114,8 @@ struct PeriodSummary {
                           field("spending", &PeriodSummary::spending),
                           field("outside_rub", &PeriodSummary::outside_rub),
                           field("outside", &PeriodSummary::outside),
-                          field("unmatched", &PeriodSummary::unmatched)};
+                          field("unmatched", &PeriodSummary::unmatched),
+                          field("untracked", &PeriodSummary::untracked)};
     }
 };
 

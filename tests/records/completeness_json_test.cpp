@@ -18,7 +18,8 @@ TEST(CompletenessJson, NothingMissing) {
     c.start = day::from_ymd(2023, 1, 5);
     c.end = day::from_ymd(2024, 3, 20);
     EXPECT_EQ(to_json(c), R"({"start":"2023-01-05","end":"2024-03-20","count":0,"in_rub":"0.00","out_rub":"0.00",)"
-                          R"("missing_rates":[],"groups":[],"gaps":[]})");
+                          R"("missing_rates":[],"groups":[],"untracked":{"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]},)"
+                          R"("gaps":[]})");
 }
 
 TEST(CompletenessJson, GroupsAndGaps) {
@@ -36,6 +37,9 @@ TEST(CompletenessJson, GroupsAndGaps) {
                          money("250.5"), day::from_ymd(2024, 2, 3), day::from_ymd(2024, 2, 3),
                          {OpRef{-2, day::from_ymd(2024, 2, 3), money("-250.5"), "RUB", "Перевод"}}};
     c.groups = {bank, quoted};
+    c.untracked.count = 2;
+    c.untracked.in_rub = "5000.00";
+    c.untracked.accounts = {ledger::UntrackedAccount{"Копилка", "", 2, "5000.00", "0.00"}};
     c.gaps = {CoverageGap{"sber/card", "sber/card", day::from_ymd(2024, 1, 1), day::from_ymd(2024, 1, 31)}};
     EXPECT_EQ(to_json(c),
               R"({"start":"2023-01-05","end":"2024-03-20","count":2,"in_rub":"1000.00","out_rub":"250.50",)"
@@ -46,6 +50,8 @@ TEST(CompletenessJson, GroupsAndGaps) {
               R"({"account":"t-bank/main","name":"Основной","source":"ООО \"Ромашка\"","bank":false,"bank_id":null,)"
               R"("count":1,"in_rub":"0.00","out_rub":"250.50","first":"2024-02-03","last":"2024-02-03",)"
               R"("ops":[{"id":-2,"date":"2024-02-03","amount":"-250.50","currency":"RUB","text":"Перевод"}]}],)"
+              R"("untracked":{"count":2,"in_rub":"5000.00","out_rub":"0.00","accounts":[{"label":"Копилка","bank":"",)"
+              R"("count":2,"in_rub":"5000.00","out_rub":"0.00"}]},)"
               R"("gaps":[{"account":"sber/card","name":"sber/card","from":"2024-01-01","to":"2024-01-31"}]})");
 }
 

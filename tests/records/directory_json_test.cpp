@@ -26,6 +26,10 @@ TEST(DirectoryJson, Golden) {
         DirectoryParty{6, "Вклад в ВТБ", false, "", std::nullopt, false, "", true, "ВТБ", 2, {}},
     };
     d.cards = {CardRow{"1234", "Я"}, CardRow{"default", "Я"}};
+    ProposalView rule{4, "2024-03-18", 7, "Кафе", "re:кофейня", "кофейни — это кафе", {}, false};
+    rule.preview = RulePreview{2, {RuleChange{"2024-03-10", "Основной", "-350.00", "RUB", "КОФЕЙНЯ У ДОМА", "Прочее"}}, 1};
+    ProposalView gone{5, "2024-03-18", 2, "Зарплата", std::nullopt, "", {}, true};
+    d.proposals = {rule, gone};
     d.categories = {CategoryEntry{7, "Кафе", "spending", std::nullopt, {RuleRow{11, "mcc:5812"}, RuleRow{10, "кофе"}}, 30, 2},
                     CategoryEntry{2, "Зарплата", "income", "salary", {}, 0, 0}};
     EXPECT_EQ(to_json(d),
@@ -45,7 +49,13 @@ TEST(DirectoryJson, Golden) {
               R"("categories":[{"id":7,"name":"Кафе","kind":"spending","code":null,)"
               R"("rules":[{"id":11,"pattern":"mcc:5812"},{"id":10,"pattern":"кофе"}],"operations":30,"manual":2},)"
               R"({"id":2,"name":"Зарплата","kind":"income","code":"salary","rules":[],"operations":0,"manual":0}],)"
-              R"("proposals":[]})");
+              R"("proposals":[)"
+              R"({"id":4,"created":"2024-03-18","category_id":7,"category":"Кафе","pattern":"re:кофейня",)"
+              R"("note":"кофейни — это кафе","affected":2,"changes":[{"date":"2024-03-10","account_name":"Основной",)"
+              R"("amount":"-350.00","currency":"RUB","description":"КОФЕЙНЯ У ДОМА","from":"Прочее"}],"manual":1,)"
+              R"("missing":false},)"
+              R"({"id":5,"created":"2024-03-18","category_id":2,"category":"Зарплата","pattern":null,"note":"",)"
+              R"("affected":0,"changes":[],"manual":0,"missing":true}]})");
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ Overview rub_only_overview() {
                          CategorySum{"Аренда у Ивана", std::nullopt, true, money("-50")}};
     o.period.outside_rub = money("-0.07");
     o.period.outside = {CategorySum{"Комиссии", "fee", false, money("-0.07")}};
+    o.period.untracked.count = 1;
+    o.period.untracked.out_rub = "300.00";
+    o.period.untracked.accounts = {ledger::UntrackedAccount{"Вклад в ВТБ", "ВТБ", 1, "0.00", "300.00"}};
 
     o.warnings = {
         OverviewWarning{WarningKind::NoBalance, "Старый: в выписках нет остатков — введите текущий остаток",
@@ -93,7 +96,8 @@ TEST(OverviewJson, RubOnlyGolden) {
         R"("income":[],"spending":[{"name":"Кафе","code":null,"by_party":false,"rub":"-200.00"},)"
         R"({"name":"Аренда у Ивана","code":null,"by_party":true,"rub":"-50.00"}],)"
         R"("outside_rub":"-0.07","outside":[{"name":"Комиссии","code":"fee","by_party":false,"rub":"-0.07"}],)"
-        R"("unmatched":0},)"
+        R"("unmatched":0,"untracked":{"count":1,"in_rub":"0.00","out_rub":"300.00","accounts":[)"
+        R"({"label":"Вклад в ВТБ","bank":"ВТБ","count":1,"in_rub":"0.00","out_rub":"300.00"}]}},)"
         R"("unmatched_total":null,)"
         R"("warnings":[)"
         R"({"kind":"no_balance","text":"Старый: в выписках нет остатков — введите текущий остаток","account":"sber/old"},)"
@@ -111,7 +115,8 @@ TEST(OverviewJson, EmptyOverviewKeepsEveryKey) {
     EXPECT_EQ(to_json(o),
               R"({"today":"2025-01-01","rates":{},"rates_day":null,"capital_rub":"0.00","capital_complete":true,)"
               R"("by_currency":[],"accounts":[],"period":{"start":"2025-01-01","end":"2025-01-31","income_rub":"0.00",)"
-              R"("spending_rub":"0.00","income":[],"spending":[],"outside_rub":"0.00","outside":[],"unmatched":0},)"
+              R"("spending_rub":"0.00","income":[],"spending":[],"outside_rub":"0.00","outside":[],"unmatched":0,)"
+              R"("untracked":{"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]}},)"
               R"("unmatched_total":null,"warnings":[]})");
 }
 
@@ -123,7 +128,7 @@ TEST(OverviewJson, ForeignCurrencyRatesAndUnmatchedTotal) {
     o.accounts[1].currency = "USD";
     o.accounts[1].balance = money("10");
     o.accounts[1].as_of = day::from_ymd(2024, 3, 20);
-    o.period.unmatched = 2;
+    o.period.unmatched = 2;  // the period's count; the total is the whole ledger's
     o.unmatched_total = UnmatchedTotal{7, day::from_ymd(2022, 11, 3)};
     const std::string json = to_json(o);
 
@@ -132,7 +137,8 @@ TEST(OverviewJson, ForeignCurrencyRatesAndUnmatchedTotal) {
         << json;
     EXPECT_NE(json.find(R"({"currency":"USD","amount":"10.00","rub":null})"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("balance":"10.00","balance_rub":null,"as_of":"2024-03-20")"), std::string::npos) << json;
-    EXPECT_NE(json.find(R"("unmatched":2},"unmatched_total":{"count":7,"since":"2022-11-03"},"warnings":)"),
+    EXPECT_NE(json.find(R"("unmatched":2,"untracked":{)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("out_rub":"300.00"}]}},"unmatched_total":{"count":7,"since":"2022-11-03"},"warnings":)"),
               std::string::npos)
         << json;
 }
