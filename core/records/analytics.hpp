@@ -1,29 +1,27 @@
 #pragma once
 // The answer of `analytics`: sums by month and by category over a range of days, and
-// the capital over that range.
+// the capital over that range. Money is text with two decimals, days "%Y-%m-%d".
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
-#include "records/currency_total.hpp"
+#include "records/capital_day.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
 
 struct MonthSummary {
     std::string month;  // "%Y-%m"
-    Day start{};          // cut to the range
-    Day end{};
+    std::string start;  // cut to the range
+    std::string end;
     bool partial = false;
-    Decimal income_rub;
-    Decimal spending_rub;
-    Decimal outside_rub;
-    Decimal unmatched_in_rub;
-    Decimal unmatched_out_rub;
+    std::string income_rub = "0.00";
+    std::string spending_rub = "0.00";
+    std::string outside_rub = "0.00";
+    std::string unmatched_in_rub = "0.00";
+    std::string unmatched_out_rub = "0.00";
 
     static constexpr std::string_view record_name = "MonthSummary";
     static constexpr auto fields() {
@@ -42,7 +40,7 @@ struct MonthSummary {
 // A counterparty's sum in a category; `rest` gathers those beyond the top eight.
 struct PartySum {
     std::string name;
-    Decimal rub;
+    std::string rub = "0.00";
     std::uint64_t count = 0;
 
     static constexpr std::string_view record_name = "PartySum";
@@ -56,9 +54,9 @@ struct CategoryRow {
     std::string name;  // in a by_party row, the counterparty's label
     std::optional<std::string> code;
     bool by_party = false;
-    std::vector<Decimal> months;  // one per month of the answer, same order
-    Decimal total;
-    Decimal average;              // per full month
+    std::vector<std::string> months;  // one per month of the answer, same order
+    std::string total = "0.00";
+    std::string average = "0.00";     // per full month
     std::vector<PartySum> top;    // at most eight, largest first
     std::optional<PartySum> rest;  // none with eight or fewer counterparties
 
@@ -71,25 +69,9 @@ struct CategoryRow {
     }
 };
 
-// The capital on one day of the series.
-struct CapitalDay {
-    Day day{};
-    Decimal rub;
-    std::vector<std::string> missing;  // accounts without a balance that day, by name (folder when unnamed)
-    bool unknown = false;              // a balance of that day is not confirmed by statements
-    std::vector<CurrencyTotal> by_currency;
-
-    static constexpr std::string_view record_name = "CapitalDay";
-    static constexpr auto fields() {
-        return std::tuple{field("day", &CapitalDay::day), field("rub", &CapitalDay::rub),
-                          field("missing", &CapitalDay::missing), field("unknown", &CapitalDay::unknown),
-                          field("by_currency", &CapitalDay::by_currency)};
-    }
-};
-
 struct Analytics {
-    Day start{};
-    Day end{};
+    std::string start;
+    std::string end;
     std::vector<MonthSummary> months;  // every month the range touches, oldest first
     std::vector<CategoryRow> spending;
     std::vector<CategoryRow> income;

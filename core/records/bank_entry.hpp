@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "base/day.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -22,8 +21,8 @@ std::string_view json_name(BankWindowState state);
 struct FetchJob {
     std::string account;  // folder
     std::string name;
-    Day from{};
-    Day to{};
+    std::string from;  // "%Y-%m-%d"
+    std::string to;
     std::string number;  // the bank's account number, not written
 
     static constexpr std::string_view record_name = "FetchJob";

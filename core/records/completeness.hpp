@@ -1,14 +1,13 @@
 #pragma once
 // The answer of `completeness`: own transfers whose second side is missing, grouped by
-// account and probable source, and the stretches no statement covers.
+// account and probable source, and the stretches no statement covers. Money is text
+// with two decimals, days "%Y-%m-%d".
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "ledger/untracked_summary.hpp"
 #include "records/fields.hpp"
 
@@ -16,8 +15,8 @@ namespace korvelin::records {
 
 struct OpRef {
     std::int64_t id = 0;
-    Day date{};
-    Decimal amount;  // signed, in the account's currency
+    std::string date;
+    std::string amount;  // signed, in the account's currency
     std::string currency;
     std::string text;  // the operation's short title
 
@@ -35,10 +34,10 @@ struct TransferGroup {
     bool bank = false;   // `source` names a bank
     std::optional<std::string> bank_id;  // only for a bank whose statements are read
     std::uint64_t count = 0;
-    Decimal in_rub;
-    Decimal out_rub;
-    Day first{};
-    Day last{};
+    std::string in_rub = "0.00";
+    std::string out_rub = "0.00";
+    std::string first;
+    std::string last;
     std::vector<OpRef> ops;
 
     static constexpr std::string_view record_name = "TransferGroup";
@@ -56,8 +55,8 @@ struct TransferGroup {
 struct CoverageGap {
     std::string account;
     std::string name;  // the folder when the account has none
-    Day from{};
-    Day to{};
+    std::string from;
+    std::string to;
 
     static constexpr std::string_view record_name = "CoverageGap";
     static constexpr auto fields() {
@@ -67,11 +66,11 @@ struct CoverageGap {
 };
 
 struct Completeness {
-    Day start{};
-    Day end{};  // today
+    std::string start;
+    std::string end;  // today
     std::uint64_t count = 0;
-    Decimal in_rub;
-    Decimal out_rub;
+    std::string in_rub = "0.00";
+    std::string out_rub = "0.00";
     std::vector<std::string> missing_rates;  // ascending, each once
     std::vector<TransferGroup> groups;
     ledger::UntrackedSummary untracked;  // transfers with own accounts whose statements are not kept

@@ -1,19 +1,17 @@
 #pragma once
-// Balances summed in one currency, with their rouble value: the overview's capital and
-// each day of the capital series.
+// One currency of a capital: its sum and the same in roubles.
 #include <optional>
 #include <string>
 #include <tuple>
 
-#include "base/decimal.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
 
 struct CurrencyTotal {
     std::string currency;
-    Decimal amount;             // in that currency
-    std::optional<Decimal> rub;  // none when the currency has no rate
+    std::string amount;
+    std::optional<std::string> rub;  // null without a rate
 
     static constexpr std::string_view record_name = "CurrencyTotal";
     static constexpr auto fields() {

@@ -1,17 +1,16 @@
 #pragma once
 // One day of the answer of `history`: an account's end-of-day balance.
 #include <optional>
+#include <string>
 #include <tuple>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
 
 struct BalanceDay {
-    Day day{};
-    std::optional<Decimal> balance;  // with linked securities; none when unknown
+    std::string day;
+    std::optional<std::string> balance;  // money text, with linked securities; none when unknown
     bool unknown = false;            // between two disagreeing hand-entered balances, no statement between
 
     static constexpr std::string_view record_name = "BalanceDay";

@@ -2,8 +2,8 @@
 // The answer of `overview`: capital now, the accounts with their statements, the sums of
 // the chosen period and the notices that keep the picture from being complete.
 //
-// Money members hold the value as shown (the writer prints two places); sums over
-// them are sums of shown values. Texts read from the database stay as stored.
+// Money is text with two decimals (fmt::money_text), rouble values by fmt::rub_text;
+// days are "%Y-%m-%d" text; what is read from the database stays as stored.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,8 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "ledger/untracked_summary.hpp"
 #include "records/currency_total.hpp"
 #include "records/fields.hpp"
@@ -28,8 +26,8 @@ struct StatementRow {
     std::optional<std::string> file;  // relative to the data folder
     std::optional<std::string> name;  // the file's name for display, none without a file
     std::string imported;             // "%Y-%m-%dT%H:%M:%S" as stored
-    std::optional<Decimal> opening;
-    std::optional<Decimal> closing;
+    std::optional<std::string> opening;  // money text
+    std::optional<std::string> closing;
 
     static constexpr std::string_view record_name = "StatementRow";
     static constexpr auto fields() {
@@ -51,9 +49,9 @@ struct AccountRow {
     std::string currency;
     std::string data_from;  // as stored
     std::string data_to;    // as stored
-    std::optional<Decimal> balance;
-    std::optional<Decimal> balance_rub;  // none without a balance or a rate
-    std::optional<Day> as_of;            // none without a balance
+    std::optional<std::string> balance;
+    std::optional<std::string> balance_rub;  // none without a balance or a rate
+    std::optional<std::string> as_of;        // none without a balance
     bool stale = false;
     bool has_snapshot = false;
     std::vector<StatementRow> statements;
@@ -83,7 +81,7 @@ struct CategorySum {
     std::string name;  // in a by_party row, the counterparty's label
     std::optional<std::string> code;
     bool by_party = false;
-    Decimal rub;
+    std::string rub = "0.00";
 
     static constexpr std::string_view record_name = "CategorySum";
     static constexpr auto fields() {
@@ -93,13 +91,13 @@ struct CategorySum {
 };
 
 struct PeriodSummary {
-    Day start{};
-    Day end{};
-    Decimal income_rub;
-    Decimal spending_rub;
+    std::string start;
+    std::string end;
+    std::string income_rub = "0.00";
+    std::string spending_rub = "0.00";
     std::vector<CategorySum> income;
     std::vector<CategorySum> spending;
-    Decimal outside_rub;
+    std::string outside_rub = "0.00";
     std::vector<CategorySum> outside;
     std::uint64_t unmatched = 0;  // own transfers of the period without their second side
     ledger::UntrackedSummary untracked;
@@ -122,7 +120,7 @@ struct PeriodSummary {
 // Own transfers without their second side over the whole ledger.
 struct UnmatchedTotal {
     std::uint64_t count = 0;
-    Day since{};  // the ledger's earliest operation
+    std::string since;  // the ledger's earliest operation
 
     static constexpr std::string_view record_name = "UnmatchedTotal";
     static constexpr auto fields() {
@@ -139,8 +137,8 @@ struct OverviewWarning {
     WarningKind kind = WarningKind::NoBalance;
     std::string text;                // ready to show
     std::optional<std::string> account;  // none for notices about no single account
-    std::optional<Day> from;         // only a gap has its span
-    std::optional<Day> to;
+    std::optional<std::string> from;     // only a gap has its span
+    std::optional<std::string> to;
 
     static constexpr std::string_view record_name = "OverviewWarning";
     static constexpr auto fields() {
@@ -151,10 +149,10 @@ struct OverviewWarning {
 };
 
 struct Overview {
-    Day today{};
+    std::string today;
     std::map<std::string, std::string, std::less<>> rates;  // currency -> rate text, RUB never
-    std::optional<Day> rates_day;
-    Decimal capital_rub;
+    std::optional<std::string> rates_day;
+    std::string capital_rub = "0.00";
     bool capital_complete = true;
     std::vector<CurrencyTotal> by_currency;
     std::vector<AccountRow> accounts;

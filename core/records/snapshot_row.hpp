@@ -1,22 +1,20 @@
 #pragma once
-// One hand-entered balance in the answer of `snapshots`, newest day first.
+// One row of `snapshots`: a hand-entered balance beside what the statements say.
 #include <optional>
 #include <string>
 #include <tuple>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
 
 struct SnapshotRow {
-    Day day{};
-    Decimal amount;
-    std::string note;  // empty when none
+    std::string day;
+    std::string amount;
+    std::string note;
     bool from_statement = false;
-    std::optional<Decimal> statements;  // the statements' balance of that day, none when they give none
-    std::optional<Decimal> mismatch;    // amount − statements; none when unknown or equal
+    std::optional<std::string> statements;
+    std::optional<std::string> mismatch;  // amount − statements, signed
 
     static constexpr std::string_view record_name = "SnapshotRow";
     static constexpr auto fields() {

@@ -1,5 +1,6 @@
 #pragma once
 // The category rows of analytics, from the sums gathered while the range is walked.
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,11 +15,18 @@ struct Categories;
 
 namespace korvelin::view::analytics {
 
+// One counterparty's rouble sum within a category.
+struct PartyTotal {
+    std::string name;
+    Decimal rub;
+    std::uint64_t count = 0;
+};
+
 // One category's signed rouble sums: spending counts positive, a refund lowers it.
 struct CategorySums {
     std::string name;
-    std::vector<Decimal> months;             // by month of the range; missing months are zero
-    std::vector<records::PartySum> parties;  // in order of first appearance
+    std::vector<Decimal> months;      // by month of the range; missing months are zero
+    std::vector<PartyTotal> parties;  // in order of first appearance
 };
 
 // The months the range does not cut, one flag per month of the answer.

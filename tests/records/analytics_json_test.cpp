@@ -24,9 +24,9 @@ category::Categories cafe_and_salary() {
     return c;
 }
 
-std::vector<PartySum> parties(int n) {
-    std::vector<PartySum> out;
-    for (int i = 1; i <= n; ++i) out.push_back(PartySum{"кафе " + std::to_string(i), money(std::to_string(i * 10)), 1});
+std::vector<view::analytics::PartyTotal> parties(int n) {
+    std::vector<view::analytics::PartyTotal> out;
+    for (int i = 1; i <= n; ++i) out.push_back({"кафе " + std::to_string(i), money(std::to_string(i * 10)), 1});
     return out;
 }
 
@@ -37,9 +37,9 @@ TEST(AnalyticsJson, CategoryRowHasOneSumPerMonthOfTheAnswer) {
     Result<CategoryRow> row = view::analytics::category_row(sums, cafe_and_salary(), full, {});
     ASSERT_TRUE(row) << row.error();
     ASSERT_EQ(row->months.size(), full.size());
-    EXPECT_EQ(row->months[2], money("0"));
-    EXPECT_EQ(row->total, money("400"));
-    EXPECT_EQ(row->average, money("150"));  // over the two full months only
+    EXPECT_EQ(row->months, (std::vector<std::string>{"100.00", "300.00", "0.00"}));
+    EXPECT_EQ(row->total, "400.00");
+    EXPECT_EQ(row->average, "150.00");  // over the two full months only
 
     // A longer list than the answer's months is cut to them, never written longer.
     sums.months = {money("1"), money("2"), money("3"), money("4")};
@@ -48,13 +48,13 @@ TEST(AnalyticsJson, CategoryRowHasOneSumPerMonthOfTheAnswer) {
     EXPECT_EQ(row->months.size(), 3u);
 
     Analytics a;
-    a.start = day::from_ymd(2024, 1, 15);
-    a.end = day::from_ymd(2024, 3, 31);
+    a.start = "2024-01-15";
+    a.end = "2024-03-31";
     for (int m = 1; m <= 3; ++m) {
         MonthSummary s;
         s.month = "2024-0" + std::to_string(m);
-        s.start = day::from_ymd(2024, m, m == 1 ? 15 : 1);
-        s.end = day::month_end(day::from_ymd(2024, m, 1));
+        s.start = day::iso(day::from_ymd(2024, m, m == 1 ? 15 : 1));
+        s.end = day::iso(day::month_end(day::from_ymd(2024, m, 1)));
         s.partial = m == 1;
         a.months.push_back(s);
     }
@@ -110,13 +110,13 @@ TEST(AnalyticsJson, TopHoldsEightAndRestGathersTheOthers) {
 
 TEST(AnalyticsJson, EqualPartySumsKeepTheirOrderAndRowsGoByAbsoluteTotal) {
     view::analytics::CategorySums sums{"Кафе", {money("1")}, {}};
-    for (int i = 0; i < 10; ++i) sums.parties.push_back(PartySum{"п" + std::to_string(i), money("5"), 2});
+    for (int i = 0; i < 10; ++i) sums.parties.push_back({"п" + std::to_string(i), money("5"), 2});
     Result<CategoryRow> row = view::analytics::category_row(sums, cafe_and_salary(), {true}, {});
     ASSERT_TRUE(row) << row.error();
     EXPECT_EQ(row->top.front().name, "п0");
     EXPECT_EQ(row->top.back().name, "п7");
     ASSERT_TRUE(row->rest);
-    EXPECT_EQ(row->rest->rub, money("10"));
+    EXPECT_EQ(row->rest->rub, "10.00");
     EXPECT_EQ(row->rest->count, 4u);
 
     Result<std::vector<CategoryRow>> rows = view::analytics::category_rows(
@@ -132,7 +132,7 @@ TEST(AnalyticsJson, AverageDividesByMonthsWhenNoneIsFull) {
     view::analytics::CategorySums sums{"Кафе", {money("100"), money("50")}, {}};
     Result<CategoryRow> row = view::analytics::category_row(sums, {}, {false, false}, {});
     ASSERT_TRUE(row) << row.error();
-    EXPECT_EQ(row->average, money("75"));
+    EXPECT_EQ(row->average, "75.00");
 }
 
 }  // namespace

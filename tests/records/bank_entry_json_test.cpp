@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/day.hpp"
 #include "records/bank_entry.hpp"
 #include "records/json.hpp"
 
@@ -14,7 +13,7 @@ namespace {
 
 TEST(BankEntryJson, ClosedWindowStillListsJobsAndSkipped) {
     BankEntry entry{"t-bank", "Т-Банк", BankWindowState::Closed,
-                    {FetchJob{"t-bank/main", "Основной", day::from_ymd(2024, 3, 1), day::from_ymd(2024, 3, 20),
+                    {FetchJob{"t-bank/main", "Основной", "2024-03-01", "2024-03-20",
                               "40817810000000000001"}},
                     {"Вклад: нет номера счёта"}};
     EXPECT_EQ(to_json(std::vector<BankEntry>{entry}),

@@ -3,20 +3,16 @@
 
 #include <string>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/completeness.hpp"
 #include "records/json.hpp"
 
 namespace korvelin::records {
 namespace {
 
-Decimal money(std::string_view text) { return *Decimal::parse(text); }
-
 TEST(CompletenessJson, NothingMissing) {
     Completeness c;
-    c.start = day::from_ymd(2023, 1, 5);
-    c.end = day::from_ymd(2024, 3, 20);
+    c.start = "2023-01-05";
+    c.end = "2024-03-20";
     EXPECT_EQ(to_json(c), R"({"start":"2023-01-05","end":"2024-03-20","count":0,"in_rub":"0.00","out_rub":"0.00",)"
                           R"("missing_rates":[],"groups":[],"untracked":{"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]},)"
                           R"("gaps":[]})");
@@ -24,23 +20,23 @@ TEST(CompletenessJson, NothingMissing) {
 
 TEST(CompletenessJson, GroupsAndGaps) {
     Completeness c;
-    c.start = day::from_ymd(2023, 1, 5);
-    c.end = day::from_ymd(2024, 3, 20);
+    c.start = "2023-01-05";
+    c.end = "2024-03-20";
     c.count = 2;
-    c.in_rub = money("1000");
-    c.out_rub = money("250.5");
+    c.in_rub = "1000.00";
+    c.out_rub = "250.50";
     c.missing_rates = {"KZT"};
-    TransferGroup bank{"t-bank/main", "Основной", "Сбербанк", true, "sber", 1, money("1000"), money("0"),
-                       day::from_ymd(2024, 2, 1), day::from_ymd(2024, 2, 1),
-                       {OpRef{41, day::from_ymd(2024, 2, 1), money("1000"), "RUB", "Перевод из Сбербанка"}}};
-    TransferGroup quoted{"t-bank/main", "Основной", "ООО \"Ромашка\"", false, std::nullopt, 1, money("0"),
-                         money("250.5"), day::from_ymd(2024, 2, 3), day::from_ymd(2024, 2, 3),
-                         {OpRef{-2, day::from_ymd(2024, 2, 3), money("-250.5"), "RUB", "Перевод"}}};
+    TransferGroup bank{"t-bank/main", "Основной", "Сбербанк", true, "sber", 1, "1000.00", "0.00",
+                       "2024-02-01", "2024-02-01",
+                       {OpRef{41, "2024-02-01", "1000.00", "RUB", "Перевод из Сбербанка"}}};
+    TransferGroup quoted{"t-bank/main", "Основной", "ООО \"Ромашка\"", false, std::nullopt, 1, "0.00",
+                         "250.50", "2024-02-03", "2024-02-03",
+                         {OpRef{-2, "2024-02-03", "-250.50", "RUB", "Перевод"}}};
     c.groups = {bank, quoted};
     c.untracked.count = 2;
     c.untracked.in_rub = "5000.00";
     c.untracked.accounts = {ledger::UntrackedAccount{"Копилка", "", 2, "5000.00", "0.00"}};
-    c.gaps = {CoverageGap{"sber/card", "sber/card", day::from_ymd(2024, 1, 1), day::from_ymd(2024, 1, 31)}};
+    c.gaps = {CoverageGap{"sber/card", "sber/card", "2024-01-01", "2024-01-31"}};
     EXPECT_EQ(to_json(c),
               R"({"start":"2023-01-05","end":"2024-03-20","count":2,"in_rub":"1000.00","out_rub":"250.50",)"
               R"("missing_rates":["KZT"],"groups":[)"

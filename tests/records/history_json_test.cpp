@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/history.hpp"
 #include "records/json.hpp"
 
@@ -14,8 +12,8 @@ namespace {
 
 TEST(HistoryJson, DaysInOrderWithUnknownBalancesAsNull) {
     const std::vector<BalanceDay> days = {
-        BalanceDay{day::from_ymd(2024, 3, 1), std::nullopt, false},
-        BalanceDay{day::from_ymd(2024, 3, 2), *Decimal::parse("1234.5"), true},
+        BalanceDay{"2024-03-01", std::nullopt, false},
+        BalanceDay{"2024-03-02", "1234.50", true},
     };
     EXPECT_EQ(to_json(days), R"([{"day":"2024-03-01","balance":null,"unknown":false},)"
                              R"({"day":"2024-03-02","balance":"1234.50","unknown":true}])");

@@ -4,24 +4,20 @@
 
 #include <string>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/json.hpp"
 #include "records/overview.hpp"
 
 namespace korvelin::records {
 namespace {
 
-Decimal money(std::string_view text) { return *Decimal::parse(text); }
-
 // A RUB-only ledger: one account with a balance and a statement that gives everything,
 // one without a balance whose statement gives nothing but its days.
 Overview rub_only_overview() {
     Overview o;
-    o.today = day::from_ymd(2024, 3, 20);
-    o.capital_rub = money("1500.5");
+    o.today = "2024-03-20";
+    o.capital_rub = "1500.50";
     o.capital_complete = false;
-    o.by_currency = {CurrencyTotal{"RUB", money("1500.5"), money("1500.5")}};
+    o.by_currency = {CurrencyTotal{"RUB", "1500.50", "1500.50"}};
 
     AccountRow full;
     full.id = "t-bank/main";
@@ -32,12 +28,12 @@ Overview rub_only_overview() {
     full.currency = "RUB";
     full.data_from = "2024-01-01";
     full.data_to = "2024-03-15";
-    full.balance = money("1500.5");
-    full.balance_rub = money("1500.5");
-    full.as_of = day::from_ymd(2024, 3, 20);
+    full.balance = "1500.50";
+    full.balance_rub = "1500.50";
+    full.as_of = "2024-03-20";
     full.has_snapshot = true;
     full.statements = {StatementRow{"2024-01-01", "2024-03-15", "2024-03-16", "statement/t-bank/main/a.pdf", "a.pdf",
-                                    "2024-03-17T10:00:05", money("0"), money("1500.5")}};
+                                    "2024-03-17T10:00:05", "0.00", "1500.50"}};
 
     AccountRow bare;
     bare.id = "sber/old";
@@ -54,14 +50,14 @@ Overview rub_only_overview() {
                                     "2023-06-01T08:00:00", std::nullopt, std::nullopt}};
     o.accounts = {full, bare};
 
-    o.period.start = day::from_ymd(2024, 3, 1);
-    o.period.end = day::from_ymd(2024, 3, 31);
-    o.period.income_rub = money("0");
-    o.period.spending_rub = money("250");
-    o.period.spending = {CategorySum{"Кафе", std::nullopt, false, money("-200")},
-                         CategorySum{"Аренда у Ивана", std::nullopt, true, money("-50")}};
-    o.period.outside_rub = money("-0.07");
-    o.period.outside = {CategorySum{"Комиссии", "fee", false, money("-0.07")}};
+    o.period.start = "2024-03-01";
+    o.period.end = "2024-03-31";
+    o.period.income_rub = "0.00";
+    o.period.spending_rub = "250.00";
+    o.period.spending = {CategorySum{"Кафе", std::nullopt, false, "-200.00"},
+                         CategorySum{"Аренда у Ивана", std::nullopt, true, "-50.00"}};
+    o.period.outside_rub = "-0.07";
+    o.period.outside = {CategorySum{"Комиссии", "fee", false, "-0.07"}};
     o.period.untracked.count = 1;
     o.period.untracked.out_rub = "300.00";
     o.period.untracked.accounts = {ledger::UntrackedAccount{"Вклад в ВТБ", "ВТБ", 1, "0.00", "300.00"}};
@@ -71,7 +67,7 @@ Overview rub_only_overview() {
                         "sber/old", std::nullopt, std::nullopt},
         OverviewWarning{WarningKind::NoRate, "нет курса ЦБ для USD", std::nullopt, std::nullopt, std::nullopt},
         OverviewWarning{WarningKind::Gap, "Основной: нет выписок за 20.02–04.03.2024", "t-bank/main",
-                        day::from_ymd(2024, 2, 20), day::from_ymd(2024, 3, 4)},
+                        "2024-02-20", "2024-03-04"},
     };
     return o;
 }
@@ -109,9 +105,9 @@ TEST(OverviewJson, RubOnlyGolden) {
 
 TEST(OverviewJson, EmptyOverviewKeepsEveryKey) {
     Overview o;
-    o.today = day::from_ymd(2025, 1, 1);
-    o.period.start = day::from_ymd(2025, 1, 1);
-    o.period.end = day::from_ymd(2025, 1, 31);
+    o.today = "2025-01-01";
+    o.period.start = "2025-01-01";
+    o.period.end = "2025-01-31";
     EXPECT_EQ(to_json(o),
               R"({"today":"2025-01-01","rates":{},"rates_day":null,"capital_rub":"0.00","capital_complete":true,)"
               R"("by_currency":[],"accounts":[],"period":{"start":"2025-01-01","end":"2025-01-31","income_rub":"0.00",)"
@@ -123,13 +119,13 @@ TEST(OverviewJson, EmptyOverviewKeepsEveryKey) {
 TEST(OverviewJson, ForeignCurrencyRatesAndUnmatchedTotal) {
     Overview o = rub_only_overview();
     o.rates = {{"USD", "92.5"}, {"CNY", "12.6731"}, {"EUR", "100.1234"}};
-    o.rates_day = day::from_ymd(2024, 3, 15);
-    o.by_currency.push_back(CurrencyTotal{"USD", money("10"), std::nullopt});
+    o.rates_day = "2024-03-15";
+    o.by_currency.push_back(CurrencyTotal{"USD", "10.00", std::nullopt});
     o.accounts[1].currency = "USD";
-    o.accounts[1].balance = money("10");
-    o.accounts[1].as_of = day::from_ymd(2024, 3, 20);
+    o.accounts[1].balance = "10.00";
+    o.accounts[1].as_of = "2024-03-20";
     o.period.unmatched = 2;  // the period's count; the total is the whole ledger's
-    o.unmatched_total = UnmatchedTotal{7, day::from_ymd(2022, 11, 3)};
+    o.unmatched_total = UnmatchedTotal{7, "2022-11-03"};
     const std::string json = to_json(o);
 
     EXPECT_NE(json.find(R"("rates":{"CNY":"12.6731","EUR":"100.1234","USD":"92.5"},"rates_day":"2024-03-15",)"),

@@ -5,22 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "base/day.hpp"
-#include "base/decimal.hpp"
 #include "records/json.hpp"
 #include "records/snapshot_row.hpp"
 
 namespace korvelin::records {
 namespace {
 
-Decimal money(std::string_view text) { return *Decimal::parse(text); }
-
 TEST(SnapshotRowJson, UnknownAndEqualStatementBalances) {
     const std::vector<SnapshotRow> rows = {
-        SnapshotRow{day::from_ymd(2024, 3, 10), money("900"), "", false, money("910"), money("-10")},
-        SnapshotRow{day::from_ymd(2024, 3, 5), money("1000"), "остаток из выписки", true, money("1000.00"),
+        SnapshotRow{"2024-03-10", "900.00", "", false, "910.00", "-10.00"},
+        SnapshotRow{"2024-03-05", "1000.00", "остаток из выписки", true, "1000.00",
                     std::nullopt},
-        SnapshotRow{day::from_ymd(2024, 3, 1), money("-0.5"), "наличные \"в конверте\"", false, std::nullopt,
+        SnapshotRow{"2024-03-01", "-0.50", "наличные \"в конверте\"", false, std::nullopt,
                     std::nullopt},
     };
     EXPECT_EQ(to_json(rows),
