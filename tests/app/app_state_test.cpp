@@ -6,10 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "command_call.hpp"
+#include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
+#include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_ledger.hpp"
 
 namespace korvelin {
 namespace {
@@ -101,6 +107,78 @@ TEST_F(AppState, ThreadsReadAndDropTogether) {
     // Two drops by each of two threads allow at most one build after each, plus the first.
     EXPECT_LE(state_.book_loads(), 1 + 2 * 4);
     EXPECT_GE(state_.book_loads(), 1);
+}
+
+// The cache as the commands use it: reading commands share one book, a write that
+// succeeded empties it, a refused one does not.
+class AppStateCommands : public ::testing::Test {
+protected:
+    AppStateCommands() {
+        ledger_.account("t-bank/karta", "Карта", "40817810000000012345");
+        ledger_.op("40817810000000012345", day::from_ymd(2024, 3, 1), -50000, "Кофейня");
+        ledger_.card("1234", "Я");
+        ledger_.flush();
+    }
+
+    Result<std::string> call(std::string_view name, const nlohmann::json& args) {
+        return testing::call_command(app_, name, args.dump());
+    }
+    // The account name the feed shows for the one operation.
+    std::string feed_account_name() {
+        const nlohmann::json query = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+        Result<std::string> page = call("operations", {{"query", query}});
+        EXPECT_TRUE(page) << page.error();
+        return page ? nlohmann::json::parse(*page)["items"][0]["account_name"].get<std::string>() : "";
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
+    testing::TestLedger ledger_{data_.path()};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(AppStateCommands, WritesEmptyTheCacheAndTheNextReadSeesThem) {
+    EXPECT_EQ(feed_account_name(), "Карта");
+    EXPECT_EQ(feed_account_name(), "Карта");
+    EXPECT_EQ(state_.book_loads(), 1);
+
+    ASSERT_TRUE(call("set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-03-01"}, {"amount", "10"}, {"note", ""}}));
+    EXPECT_FALSE(state_.cached());
+    EXPECT_EQ(feed_account_name(), "Карта");
+    EXPECT_EQ(state_.book_loads(), 2);
+
+    ASSERT_TRUE(call("registry_edit", {{"edit", {{"op", "rename_account"}, {"folder", "t-bank/karta"}, {"name", "Основная"}}}}));
+    EXPECT_EQ(feed_account_name(), "Основная");
+    EXPECT_EQ(state_.book_loads(), 3);
+}
+
+TEST_F(AppStateCommands, RefusedWritesKeepTheBook) {
+    EXPECT_EQ(feed_account_name(), "Карта");
+    Result<std::string> missing = call("delete_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-03-02"}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "нет остатка t-bank/karta на 2024-03-02");
+    Result<std::string> contract = call("registry_edit", {{"edit", {{"op", "add_contract"}, {"bank", "t-bank"},
+                                                                    {"number", "1"}, {"folder", nullptr}, {"name", "x"}}}});
+    ASSERT_FALSE(contract);
+    EXPECT_EQ(contract.error(), "договор добавляется только из выписки");
+    Result<std::string> rename = call("registry_edit", {{"edit", {{"op", "rename_account"}, {"folder", "нет/такого"}, {"name", "Новое"}}}});
+    ASSERT_FALSE(rename);
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// The inverse the command answers, sent back through the command, undoes the edit.
+TEST_F(AppStateCommands, TheInverseUndoesTheEdit) {
+    Result<std::string> inverse = call("registry_edit", {{"edit", {{"op", "delete_card"}, {"tail", "1234"}}}});
+    ASSERT_TRUE(inverse) << inverse.error();
+    EXPECT_EQ(nlohmann::json::parse(*inverse), (nlohmann::json{{"op", "set_card"}, {"tail", "1234"}, {"holder", "Я"}}));
+    EXPECT_EQ(testing::query_int(ledger_.db(), "SELECT COUNT(*) FROM card"), 0);
+    Result<std::string> again = testing::call_command(app_, "registry_edit", R"({"edit":)" + *inverse + "}");
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, "null");
+    EXPECT_EQ(testing::query_text(ledger_.db(), "SELECT holder FROM card WHERE tail = '1234'"), "Я");
 }
 
 }  // namespace
