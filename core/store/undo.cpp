@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "category/category.hpp"
 #include "registry/registry.hpp"
+#include "store/category_edits.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"
@@ -20,10 +21,7 @@ namespace edit = records::edit;
 using records::Edit;
 
 // What the write step leaves for the result.
-struct Written {
-    std::optional<std::string> folder;
-    std::optional<Edit> inverse;
-};
+using Written = Applied;
 
 Status must_change(Connection& db, std::string_view what) {
     if (db.changes() == 0) return fail(::fmt::format("{} нет в справочнике", what));

@@ -10,6 +10,7 @@
 #include "store/schema.hpp"
 #include "store/undo.hpp"
 #include "support/db_builder.hpp"
+#include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -17,8 +18,6 @@ namespace {
 
 using records::Edit;
 namespace edit = records::edit;
-
-constexpr const char* kTables[] = {"account", "contract", "party", "alias", "card", "category", "category_rule"};
 
 class EditEngine : public ::testing::Test {
 protected:
@@ -48,19 +47,7 @@ protected:
 
     // Every row of the tables an edit may touch, each as its quoted values.
     std::vector<std::string> dump() {
-        std::vector<std::string> out;
-        for (const char* table : kTables) {
-            auto columns = store::query_rows<std::string>(
-                db_, "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') FROM pragma_table_info(?)",
-                std::string(table));
-            if (!columns) throw std::runtime_error(columns.error());
-            auto rows = store::query_rows<std::string>(
-                db_, "SELECT '" + std::string(table) + ":' || " + std::get<0>(columns->front()) + " FROM " + table +
-                         " ORDER BY 1");
-            if (!rows) throw std::runtime_error(rows.error());
-            for (auto& [row] : *rows) out.push_back(row);
-        }
-        return out;
+        return testing::dump_tables(db_, {"account", "contract", "party", "alias", "card", "category", "category_rule"});
     }
 
     testing::TempDir dir_;
@@ -108,7 +95,7 @@ TEST_F(EditEngine, RefusalsNameTheFaultAndChangeNothing) {
         {{edit::AddContract{"t-bank", "40817810000000099999", std::nullopt, " "}}, "пустое поле: название"},
         // Written, then refused by the registry check, and rolled back.
         {{edit::AddAlias{wife(), std::nullopt, "re:(("}}, "справочник не собирается: "},
-        {{edit::AddCategory{"Кино", "spending"}}, "правка add_category ещё не подключена"},
+        {{edit::AddCategory{" ", "spending"}}, "пустое поле: название"},
     };
     const std::vector<std::string> before = dump();
     for (const Case& c : cases) {
