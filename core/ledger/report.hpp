@@ -1,0 +1,91 @@
+#pragma once
+// A period in figures: the period's operations classified, summed per currency by
+// group and category, in their own currency and in roubles; the own transfers left
+// without a partner, the currencies without a rate and the days no statement covers.
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "base/result.hpp"
+#include "ledger/book.hpp"
+#include "ledger/untracked_summary.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+
+namespace korvelin::ledger {
+
+// Currency -> roubles for one unit; a currency found here is valued by this rate
+// instead of the central bank's rate of the operation's day.
+using RateOverrides = std::map<std::string, Decimal, std::less<>>;
+
+// The rouble value of one operation: a rouble amount as it is, the bank's own rouble
+// figure when it gives one, else the amount at the rate of the operation's date
+// rounded to kopecks (half to even); none without a rate.
+std::optional<Decimal> amount_rub(const Book& book, const LedgerOp& op, const RateOverrides& overrides = {});
+
+// (category name, sum) without repeated names, in order of first appearance.
+using CategorySums = std::vector<std::pair<std::string, Decimal>>;
+
+struct CurrencyReport {
+    std::string currency;
+    CategorySums income;    // "поступление"
+    CategorySums spending;  // "трата", counted positive
+    CategorySums outside;   // "вне итогов", signs kept
+    CategorySums income_rub;
+    CategorySums spending_rub;
+    CategorySums outside_rub;
+    Decimal conversions;  // "конвертация"
+    Decimal unmatched;    // the operations listed in the report's `unmatched`
+    Decimal net;          // everything but "внутри"
+};
+
+// Account folder -> the spans (first day, last day) no statement of it covers.
+using CoverageGaps = std::map<std::string, std::vector<std::pair<Day, Day>>, std::less<>>;
+
+struct PeriodReport {
+    Day start;
+    Day end;
+    std::vector<LedgerOp> ops;               // the period's operations, classified, in book order
+    std::vector<CurrencyReport> currencies;  // by first appearance among `ops`
+    std::map<std::pair<std::string, std::string>, Decimal> accounts;  // (account, currency) -> net, "внутри" left out
+    std::vector<LedgerOp> unmatched;         // "без пары", and "перевод" whose partner is outside `ops`
+    std::vector<std::string> missing_rates;  // ascending, each once
+    CoverageGaps gaps;
+    std::map<std::string, Decimal, std::less<>> rates;  // currency -> rate on `end` (RUB is 1)
+};
+
+namespace report {
+
+// Adds `value` to the entry named `name`, appending it when there is none.
+// Fails only when the sum overflows.
+Status add_amount(CategorySums& list, std::string_view name, const Decimal& value);
+
+// The days of [start, end] that no statement covers, per account; an account whose
+// earliest statement opens at exactly 0 misses nothing before it. Accounts without a
+// gap are absent.
+Result<CoverageGaps> statement_periods(store::Connection& db, Day start, Day end);
+
+// The report of [start, end]; the database serves only the statement coverage.
+Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, Day end,
+                           const RateOverrides& overrides = {});
+
+}  // namespace report
+
+// The "без пары" operations with an untracked own account, per account.
+UntrackedSummary unpaired_transfers(const Book& book, const std::vector<LedgerOp>& ops,
+                                    const RateOverrides& overrides = {});
+// The same, adding the currencies of the operations it cannot value to `missing_rates`.
+UntrackedSummary unpaired_transfers(const Book& book, const std::vector<LedgerOp>& ops,
+                                    std::set<std::string, std::less<>>& missing_rates,
+                                    const RateOverrides& overrides = {});
+
+}  // namespace korvelin::ledger
