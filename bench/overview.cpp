@@ -4,38 +4,33 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include "ledger/book.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
-#include "support/temp_dir.hpp"
 #include "view/overview.hpp"
 
 namespace korvelin {
 namespace {
 
 struct World {
-    std::unique_ptr<testing::TempDir> dir;
     store::Connection db;
     ledger::Book book;
 };
 
 World& world() {
-    static const std::unique_ptr<World> w = [] {
-        auto dir = std::make_unique<testing::TempDir>();
-        testing::build_world(dir->path(), testing::kLargeWorld);
-        auto db = store::schema::open(dir->path() / "data" / "korvelin.db");
+    static World w = [] {
+        auto db = store::schema::open(testing::large_world_db());
         if (!db) std::abort();
         auto reg = store::registry::load(*db);
         if (!reg) std::abort();
         auto book = ledger::book::load(*db, *reg);
         if (!book) std::abort();
-        return std::unique_ptr<World>(new World{std::move(dir), std::move(*db), std::move(*book)});
+        return World{std::move(db).value(), std::move(book).value()};
     }();
-    return *w;
+    return w;
 }
 
 // The last whole month of the world, seen the day after its last operation.

@@ -9,7 +9,7 @@
 #include "fmt/money.hpp"
 #include "support/must.hpp"
 #include "view/accounts.hpp"
-#include "view/view_fixture.hpp"
+#include "view/overview_fixture.hpp"
 
 namespace korvelin {
 namespace {

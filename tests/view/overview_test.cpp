@@ -9,18 +9,18 @@
 #include "support/must.hpp"
 #include "view/overview.hpp"
 #include "view/overview_blocks.hpp"
-#include "view/view_fixture.hpp"
+#include "view/overview_fixture.hpp"
 
 namespace korvelin {
 namespace {
 
 using testing::dec;
+using testing::kCard;
+using testing::warning_kinds;
 using testing::mar;
 using testing::must;
 using testing::stated;
 using testing::TestLedger;
-
-constexpr const char* kCard = "40817810000000000001";
 
 std::vector<std::string> currencies(const records::Overview& o) {
     std::vector<std::string> out;
@@ -31,12 +31,6 @@ std::vector<std::string> currencies(const records::Overview& o) {
 std::vector<std::string> names(const std::vector<records::CategorySum>& rows) {
     std::vector<std::string> out;
     for (const auto& row : rows) out.push_back(row.name);
-    return out;
-}
-
-std::vector<records::WarningKind> kinds(const records::Overview& o) {
-    std::vector<records::WarningKind> out;
-    for (const auto& w : o.warnings) out.push_back(w.kind);
     return out;
 }
 
@@ -102,7 +96,7 @@ TEST_F(Overview, ForeignAccountWithoutRateLeavesTheCapitalIncomplete) {
     EXPECT_FALSE(o.by_currency[1].rub);
     EXPECT_FALSE(o.capital_complete);
     EXPECT_EQ(fmt::money_text(o.capital_rub), "1000.00");
-    ASSERT_EQ(kinds(o), (std::vector{records::WarningKind::NoRate}));
+    ASSERT_EQ(warning_kinds(o), (std::vector{records::WarningKind::NoRate}));
     EXPECT_EQ(o.warnings[0].text,
               "Нет курса ЦБ: USD — курсы загружаются с www.cbr.ru при запуске окна, нужна сеть");
 }
@@ -135,7 +129,7 @@ TEST_F(Overview, ArchivedAccountWithoutBalanceIsPassedOver) {
     ledger.sql("UPDATE account SET archived = 0 WHERE folder = 'alfa/old';");
     o = build();
     EXPECT_FALSE(o.capital_complete);
-    ASSERT_EQ(kinds(o), (std::vector{records::WarningKind::NoBalance}));
+    ASSERT_EQ(warning_kinds(o), (std::vector{records::WarningKind::NoBalance}));
     EXPECT_EQ(o.warnings[0].text, "alfa/old: в выписках нет остатков — введите текущий остаток");
     EXPECT_EQ(o.warnings[0].account, "alfa/old");
 }

@@ -8,29 +8,23 @@
 #include "support/must.hpp"
 #include "view/overview.hpp"
 #include "view/overview_warnings.hpp"
-#include "view/view_fixture.hpp"
+#include "view/overview_fixture.hpp"
 
 namespace korvelin {
 namespace {
 
 using records::WarningKind;
 using testing::dec;
+using testing::kCard;
+using testing::warning_kinds;
 using testing::mar;
 using testing::must;
 using testing::stated;
 using testing::TestLedger;
 
-constexpr const char* kCard = "40817810000000000001";
-
 std::vector<std::string> texts(const records::Overview& o) {
     std::vector<std::string> out;
     for (const auto& w : o.warnings) out.push_back(w.text);
-    return out;
-}
-
-std::vector<WarningKind> kinds(const records::Overview& o) {
-    std::vector<WarningKind> out;
-    for (const auto& w : o.warnings) out.push_back(w.kind);
     return out;
 }
 
@@ -143,7 +137,7 @@ TEST_F(OverviewWarnings, StaleStatementsAndLabelConflicts) {
                             "Карта: выписки по 05.03.2024",
                             "«Карта» — название и счёта, и стороны: платежи этой стороне считаются своими "
                             "переводами без пары. Переименуйте одно из них в справочнике"}));
-    EXPECT_EQ(kinds(o), (std::vector{WarningKind::Stale, WarningKind::LabelConflict}));
+    EXPECT_EQ(warning_kinds(o), (std::vector{WarningKind::Stale, WarningKind::LabelConflict}));
     EXPECT_EQ(o.warnings[0].account, "t-bank/rub");
     EXPECT_FALSE(o.warnings[1].account);
 }
@@ -180,7 +174,7 @@ struct OverviewWarningsAll : OverviewWarnings {
 TEST_F(OverviewWarningsAll, InTheirOrderOfProduction) {
     ledger.sql("UPDATE account SET archived = 1 WHERE folder = 'f/archived';");
     const auto o = build();
-    EXPECT_EQ(kinds(o), (std::vector{WarningKind::NoBalance, WarningKind::Snapshot, WarningKind::Stale,
+    EXPECT_EQ(warning_kinds(o), (std::vector{WarningKind::NoBalance, WarningKind::Snapshot, WarningKind::Stale,
                                      WarningKind::NoRate, WarningKind::Gap, WarningKind::LabelConflict,
                                      WarningKind::Proposals, WarningKind::Unmatched}));
     for (const auto& w : o.warnings) EXPECT_NE(w.account, "f/archived") << w.text;

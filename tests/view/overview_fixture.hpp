@@ -1,6 +1,7 @@
 #pragma once
-// Statements with stated balances for the view tests: the balances of an account come
-// from its statements' opening balance and the operations after it.
+// What the overview tests build on: statements with stated balances (the balances of an
+// account come from its statements' opening balance and the operations after it), and
+// the kinds of an overview's warnings in their order.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "records/overview.hpp"
 #include "store/import/statement.hpp"
 #include "support/test_ledger.hpp"
 
@@ -15,6 +17,14 @@ namespace korvelin::testing {
 
 inline Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
 inline Decimal dec(std::string_view text) { return Decimal::parse(text).value(); }
+
+inline constexpr const char* kCard = "40817810000000000001";
+
+inline std::vector<records::WarningKind> warning_kinds(const records::Overview& o) {
+    std::vector<records::WarningKind> out;
+    for (const auto& w : o.warnings) out.push_back(w.kind);
+    return out;
+}
 
 // A statement of [from, to] made the day after `to`, so every day is covered; the
 // opening balance in kopecks, or none; one operation per (day, kopecks, text).
