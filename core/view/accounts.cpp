@@ -3,6 +3,7 @@
 #include <set>
 
 #include "fmt/day.hpp"
+#include "fmt/money.hpp"
 #include "ledger/balance.hpp"
 #include "parsers/format.hpp"
 #include "store/invest_history.hpp"
@@ -18,9 +19,9 @@ constexpr std::string_view kStatementsSql =
     "SELECT period_from, covered_to, created, file_path, opening, closing, imported_at "
     "FROM statement WHERE account = ? ORDER BY period_from";
 
-std::optional<Decimal> money(const std::optional<std::int64_t>& kopecks) {
+std::optional<std::string> money(const std::optional<std::int64_t>& kopecks) {
     if (!kopecks) return std::nullopt;
-    return Decimal::from_kopecks(*kopecks);
+    return fmt::money_text(Decimal::from_kopecks(*kopecks));
 }
 
 std::string_view file_name(std::string_view path) {
@@ -81,14 +82,15 @@ std::string shorten_numbers(std::string_view text) {
     return out;
 }
 
-Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates) {
+Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates) {
     KRV_TRY(std::vector<AccountCoverageRow> coverage, store::query_all(db, kCoverageSql, coverage_row));
     KRV_TRY(auto snapshot_rows, store::query_rows<std::string>(db, "SELECT DISTINCT account FROM snapshot"));
     std::set<std::string, std::less<>> with_snapshots;
     for (auto& [folder] : snapshot_rows) with_snapshots.insert(std::move(folder));
 
-    std::vector<records::AccountRow> rows;
-    rows.reserve(coverage.size());
+    Listed listed;
+    listed.rows.reserve(coverage.size());
+    listed.money.reserve(coverage.size());
     for (AccountCoverageRow& account : coverage) {
         KRV_TRY(const Day last_covered, fmt::parse_day(account.data_to));
         KRV_TRY(ledger::balance::Balance balance, ledger::balance::balance_at(db, account.folder, day));
@@ -116,18 +118,27 @@ Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, co
         row.currency = std::move(account.currency);
         row.data_from = std::move(account.data_from);
         row.data_to = std::move(account.data_to);
+        RowMoney money;
         if (balance) {
-            // Shown with two places; the overview sums what is shown.
-            row.balance = balance->round_dp(2);
-            row.balance_rub = overview::rub_value(rates, row.currency, *balance);
-            row.as_of = balance_day;
+            // Kept as shown, two places: the overview sums what is shown.
+            money.balance = balance->round_dp(2);
+            money.balance_rub = overview::rub_value(rates, row.currency, *balance);
+            row.balance = fmt::money_text(*money.balance);
+            if (money.balance_rub) row.balance_rub = fmt::money_text(*money.balance_rub);
+            row.as_of = fmt::day_text(balance_day);
         }
         row.stale = day::days_between(last_covered, day) >= kStaleDays;
         row.has_snapshot = with_snapshots.contains(row.id);
         row.statements = std::move(statements);
-        rows.push_back(std::move(row));
+        listed.rows.push_back(std::move(row));
+        listed.money.push_back(std::move(money));
     }
-    return rows;
+    return listed;
+}
+
+Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates) {
+    KRV_TRY(Listed listed, list_with_money(db, day, rates));
+    return std::move(listed.rows);
 }
 
 }  // namespace korvelin::view::accounts

@@ -2,11 +2,13 @@
 // The account list behind the overview: every account with at least one statement,
 // the span its statements cover, its balance on a day with the rouble value, whether
 // its statements have gone stale, and its statements.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/decimal.hpp"
 #include "base/result.hpp"
 #include "records/overview.hpp"
 #include "view/overview_blocks.hpp"
@@ -41,9 +43,22 @@ Result<records::StatementRow> statement_row(const store::Statement& row);
 // account number in a file name stays recognisable but short; a date stays as it is.
 std::string shorten_numbers(std::string_view text);
 
+// The values behind a row's `balance` and `balance_rub`, as shown (two places), for
+// callers that sum them.
+struct RowMoney {
+    std::optional<Decimal> balance;
+    std::optional<Decimal> balance_rub;
+};
+
+struct Listed {
+    std::vector<records::AccountRow> rows;
+    std::vector<RowMoney> money;  // money[i] belongs to rows[i]
+};
+
 // The accounts with statements, by position and folder, with their balances at the end
 // of `day` (or of their last covered day, when the statements end before `day` and
 // say nothing about it) valued by `rates`.
+Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates);
 Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates);
 
 }  // namespace korvelin::view::accounts

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "cbr/rates.hpp"
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "store/proposal.hpp"
@@ -25,11 +27,12 @@ struct Capital {
 };
 
 // The rows' shown (two-place) values summed, so the totals agree with what is shown.
-Result<Capital> sum_accounts(const std::vector<records::AccountRow>& rows,
-                             std::vector<records::OverviewWarning>& warnings) {
+Result<Capital> sum_accounts(const accounts::Listed& listed, std::vector<records::OverviewWarning>& warnings) {
     Capital capital;
-    for (const records::AccountRow& row : rows) {
-        if (!row.balance) {
+    for (std::size_t i = 0; i < listed.rows.size(); ++i) {
+        const records::AccountRow& row = listed.rows[i];
+        const accounts::RowMoney& money = listed.money[i];
+        if (!money.balance) {
             if (row.archived) continue;
             warnings.push_back(warnings::no_balance(row));
             capital.complete = false;
@@ -41,9 +44,9 @@ Result<Capital> sum_accounts(const std::vector<records::AccountRow>& rows,
             capital.by_currency.emplace_back(row.currency, Decimal{});
             sum = std::prev(capital.by_currency.end());
         }
-        KRV_TRY(sum->second, sum->second.add(*row.balance));
-        if (row.balance_rub) {
-            KRV_TRY(capital.rub, capital.rub.add(*row.balance_rub));
+        KRV_TRY(sum->second, sum->second.add(*money.balance));
+        if (money.balance_rub) {
+            KRV_TRY(capital.rub, capital.rub.add(*money.balance_rub));
         } else {
             capital.complete = false;
         }
@@ -73,13 +76,13 @@ const ledger::CategorySums& section_list(const ledger::CurrencyReport& section, 
     return section.income_rub;
 }
 
-Result<Decimal> list_total(const ledger::PeriodReport& report, CategoryList which) {
+Result<std::string> list_total(const ledger::PeriodReport& report, CategoryList which) {
     Decimal total;
     for (const ledger::CurrencyReport& section : report.currencies)
         for (const auto& [name, amount] : section_list(section, which)) {
             KRV_TRY(total, total.add(amount));
         }
-    return total.round_dp(2);
+    return fmt::money_text(total);
 }
 
 }  // namespace
@@ -106,12 +109,13 @@ std::vector<records::CategorySum> merge_categories(const ledger::Book& book, con
 
 Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end) {
     records::Overview out;
-    out.today = today;
+    out.today = fmt::day_text(today);
     const DayRates rates = day_rates(book, today);
-    KRV_TRY(out.accounts, accounts::list(db, today, rates));
+    KRV_TRY(accounts::Listed listed, accounts::list_with_money(db, today, rates));
     std::vector<records::OverviewWarning>& warnings = out.warnings;
 
-    KRV_TRY(Capital capital, sum_accounts(out.accounts, warnings));
+    KRV_TRY(Capital capital, sum_accounts(listed, warnings));
+    out.accounts = std::move(listed.rows);
     for (const records::AccountRow& row : out.accounts)
         if (row.has_snapshot && !row.archived) KRV_CHECK(warnings::snapshot(db, row, warnings));
     for (const records::AccountRow& row : out.accounts)
@@ -133,20 +137,20 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
 
     const std::uint64_t unmatched = unpaired_in(book, report.ops);
     if (unmatched > 0) {
-        KRV_TRY(records::UnmatchedTotal total, unpaired_count(db, book, today));
+        KRV_TRY(UnpairedTotal total, unpaired_count(db, book, today));
         warnings.push_back(warnings::unmatched(unmatched, total));
-        out.unmatched_total = total;
+        out.unmatched_total = records::UnmatchedTotal{total.count, fmt::day_text(total.since)};
     }
 
     out.rates = rates_text(rates);
-    out.rates_day = rates_day(book, rates, today);
-    out.capital_rub = capital.rub;
+    if (auto day = rates_day(book, rates, today)) out.rates_day = fmt::day_text(*day);
+    out.capital_rub = fmt::money_text(capital.rub);
     out.capital_complete = capital.complete;
     for (const auto& sum : capital.by_currency) out.by_currency.push_back(currency_total(rates, sum));
 
     records::PeriodSummary& period = out.period;
-    period.start = start;
-    period.end = end;
+    period.start = fmt::day_text(start);
+    period.end = fmt::day_text(end);
     KRV_TRY(period.income_rub, list_total(report, CategoryList::income));
     KRV_TRY(period.spending_rub, list_total(report, CategoryList::spending));
     KRV_TRY(period.outside_rub, list_total(report, CategoryList::outside));

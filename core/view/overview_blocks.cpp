@@ -3,6 +3,7 @@
 #include "category/category.hpp"
 #include "cbr/rates.hpp"
 #include "fmt/day.hpp"
+#include "fmt/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "store/query.hpp"
@@ -42,7 +43,8 @@ std::optional<Decimal> rub_value(const DayRates& rates, std::string_view currenc
 }
 
 records::CurrencyTotal currency_total(const DayRates& rates, const std::pair<std::string, Decimal>& sum) {
-    return {sum.first, sum.second.round_dp(2), rub_value(rates, sum.first, sum.second)};
+    auto rub = rub_value(rates, sum.first, sum.second);
+    return {sum.first, fmt::money_text(sum.second), rub ? std::optional(fmt::money_text(*rub)) : std::nullopt};
 }
 
 records::CategorySum category_sum(const category::Categories& categories,
@@ -53,7 +55,7 @@ records::CategorySum category_sum(const category::Categories& categories,
     if (const category::Category* category = category::find_by_name(categories, sum.first))
         row.code = category->code;
     row.by_party = party_named.contains(sum.first);
-    row.rub = sum.second.round_dp(2);
+    row.rub = fmt::money_text(sum.second);
     return row;
 }
 
@@ -64,14 +66,14 @@ std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::Le
     return count;
 }
 
-Result<records::UnmatchedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today) {
+Result<UnpairedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today) {
     Day since = today;
     if (!book.ops.empty()) {
         since = book.ops.front().date;
         for (const ledger::LedgerOp& op : book.ops) since = std::min(since, op.date);
     }
     KRV_TRY(ledger::PeriodReport report, ledger::report::build(db, book, since, today));
-    return records::UnmatchedTotal{unpaired_in(book, report.ops), since};
+    return UnpairedTotal{unpaired_in(book, report.ops), since};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {

@@ -63,10 +63,15 @@ records::CategorySum category_sum(const category::Categories& categories,
 // The operations of group "без пары" whose party is not an untracked own account.
 std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::LedgerOp>& ops);
 
+struct UnpairedTotal {
+    std::uint64_t count = 0;
+    Day since;
+};
+
 // Own transfers without their second side from the book's first operation (by date;
 // today for an empty book) to today; transfers with an untracked own account are
 // counted elsewhere and left out.
-Result<records::UnmatchedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today);
+Result<UnpairedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today);
 
 // Rows whose days do not read are left out; a later row of one folder replaces an
 // earlier one.

@@ -92,7 +92,7 @@ void gaps(const ledger::CoverageGaps& gaps, const ledger::Book& book, const std:
             if (first > data_to || last < data_from) continue;
             out.push_back({WarningKind::Gap,
                            ::fmt::format("{}: нет выписок за {}\u2013{}", shown, day_month(first), day::dotted(last)),
-                           folder, first, last});
+                           folder, fmt::day_text(first), fmt::day_text(last)});
         }
     }
 }
@@ -109,7 +109,7 @@ OverviewWarning proposals(std::int64_t pending) {
                    ::fmt::format("Агент предложил категории: {} — примените или отклоните в справочнике", pending));
 }
 
-OverviewWarning unmatched(std::uint64_t in_period, const records::UnmatchedTotal& total) {
+OverviewWarning unmatched(std::uint64_t in_period, const UnpairedTotal& total) {
     return general(WarningKind::Unmatched,
                    ::fmt::format("Свои переводы без второй стороны: {} за период, {} с {} — не хватает выписок "
                                  "другого счёта",

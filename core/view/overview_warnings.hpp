@@ -32,6 +32,6 @@ void gaps(const ledger::CoverageGaps& gaps, const ledger::Book& book, const std:
           std::vector<records::OverviewWarning>& out);
 records::OverviewWarning label_conflict(std::string_view label);
 records::OverviewWarning proposals(std::int64_t pending);
-records::OverviewWarning unmatched(std::uint64_t in_period, const records::UnmatchedTotal& total);
+records::OverviewWarning unmatched(std::uint64_t in_period, const UnpairedTotal& total);
 
 }  // namespace korvelin::view::overview::warnings

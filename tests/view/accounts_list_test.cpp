@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "fmt/day.hpp"
-#include "fmt/money.hpp"
 #include "support/must.hpp"
 #include "view/accounts.hpp"
 #include "view/overview_fixture.hpp"
@@ -59,10 +58,9 @@ TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
     stated(ledger, "40817810000000000001", "RUB", mar(1), mar(5), 100000, {{mar(3), -25050, "Оплата в АПТЕКА"}});
     const auto rows = list();
     const auto& row = rows.at(0);
-    ASSERT_TRUE(row.balance);
-    EXPECT_EQ(fmt::money_text(*row.balance), "749.50");
+    EXPECT_EQ(row.balance, "749.50");
     EXPECT_EQ(row.balance_rub, row.balance);  // a rouble balance is its own rouble value
-    EXPECT_EQ(row.as_of, mar(5));
+    EXPECT_EQ(row.as_of, "2024-03-05");
 }
 
 TEST_F(AccountsList, BalanceOfTheDayWhenTheStatementsReachIt) {
@@ -70,8 +68,8 @@ TEST_F(AccountsList, BalanceOfTheDayWhenTheStatementsReachIt) {
     stated(ledger, "40817810000000000001", "RUB", mar(1), mar(25), 100000, {{mar(22), -10000, "Оплата в АПТЕКА"}});
     const auto rows = list();
     const auto& row = rows.at(0);
-    EXPECT_EQ(row.balance, dec("1000.00"));
-    EXPECT_EQ(row.as_of, mar(20));
+    EXPECT_EQ(row.balance, "1000.00");
+    EXPECT_EQ(row.as_of, "2024-03-20");
 }
 
 TEST_F(AccountsList, WithoutAnyBalanceStillListed) {
@@ -94,7 +92,7 @@ TEST_F(AccountsList, ManualBalancesOnlyIsNotListed) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, "t-bank/karta");
     EXPECT_TRUE(rows[0].has_snapshot);
-    EXPECT_EQ(rows[0].balance, dec("7.00"));  // manual balances decide over the statements
+    EXPECT_EQ(rows[0].balance, "7.00");  // manual balances decide over the statements
 }
 
 TEST_F(AccountsList, ForeignBalanceWithoutRateHasNoRoubleValue) {
@@ -103,10 +101,10 @@ TEST_F(AccountsList, ForeignBalanceWithoutRateHasNoRoubleValue) {
     stated(ledger, "KZ000000000000000001", "USD", mar(1), mar(19), 10050);
     stated(ledger, "KZ000000000000000002", "EUR", mar(1), mar(19), 10000);
     const auto rows = list(mar(20), {{"RUB", dec("1")}, {"EUR", dec("99.1234")}});
-    EXPECT_EQ(row_of(rows, "freedom/usd").balance, dec("100.50"));
+    EXPECT_EQ(row_of(rows, "freedom/usd").balance, "100.50");
     EXPECT_FALSE(row_of(rows, "freedom/usd").balance_rub);
     EXPECT_EQ(row_of(rows, "freedom/eur").currency, "EUR");
-    EXPECT_EQ(fmt::money_text(*row_of(rows, "freedom/eur").balance_rub), "9912.34");
+    EXPECT_EQ(row_of(rows, "freedom/eur").balance_rub, "9912.34");
 }
 
 TEST_F(AccountsList, OrderedByPositionThenFolderWithTheirFields) {
@@ -155,7 +153,7 @@ TEST_F(AccountsList, StatementsWithTheirFilesAndBalances) {
     EXPECT_EQ(statements[1].file, "statement\\t-bank\\vypiska_40817810099910004312.pdf");
     EXPECT_EQ(statements[1].name, "vypiska_…4312.pdf");
     EXPECT_FALSE(statements[1].opening);
-    EXPECT_EQ(statements[1].closing, dec("0.00"));
+    EXPECT_EQ(statements[1].closing, "0.00");
     EXPECT_FALSE(statements[1].imported.empty());
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "category/category.hpp"
-#include "fmt/money.hpp"
 #include "ledger/report.hpp"
 #include "support/must.hpp"
 #include "view/overview.hpp"
@@ -53,14 +52,14 @@ TEST_F(Overview, CapitalIsTheSumOfTheShownBalances) {
     account("t-bank/a", "40817810000000000001", "RUB", 10);
     account("t-bank/b", "40817810000000000002", "RUB", 20);
     const auto o = build();
-    EXPECT_EQ(fmt::money_text(o.capital_rub), "0.30");
+    EXPECT_EQ(o.capital_rub, "0.30");
     EXPECT_TRUE(o.capital_complete);
     ASSERT_EQ(o.by_currency.size(), 1u);
-    EXPECT_EQ(fmt::money_text(o.by_currency[0].amount), "0.30");
-    EXPECT_EQ(o.by_currency[0].rub, dec("0.30"));
+    EXPECT_EQ(o.by_currency[0].amount, "0.30");
+    EXPECT_EQ(o.by_currency[0].rub, "0.30");
     EXPECT_TRUE(o.rates.empty());  // only roubles
     EXPECT_FALSE(o.rates_day);
-    EXPECT_EQ(o.today, mar(20));
+    EXPECT_EQ(o.today, "2024-03-20");
 }
 
 TEST_F(Overview, RoubleValuesRoundedPerAccountBeforeSumming) {
@@ -68,10 +67,10 @@ TEST_F(Overview, RoubleValuesRoundedPerAccountBeforeSumming) {
     account("freedom/a", "KZ000000000000000001", "USD", 100);
     account("freedom/b", "KZ000000000000000002", "USD", 100);
     const auto o = build();
-    EXPECT_EQ(o.accounts[0].balance_rub, dec("92.12"));  // 92.125, half to even
-    EXPECT_EQ(fmt::money_text(o.capital_rub), "184.24");
-    EXPECT_EQ(o.by_currency[0].amount, dec("2.00"));
-    EXPECT_EQ(o.by_currency[0].rub, dec("184.25"));  // the currency's sum valued as a whole
+    EXPECT_EQ(o.accounts[0].balance_rub, "92.12");  // 92.125, half to even
+    EXPECT_EQ(o.capital_rub, "184.24");
+    EXPECT_EQ(o.by_currency[0].amount, "2.00");
+    EXPECT_EQ(o.by_currency[0].rub, "184.25");  // the currency's sum valued as a whole
 }
 
 TEST_F(Overview, RoublesFirstThenCurrenciesInOrderOfAppearance) {
@@ -82,9 +81,9 @@ TEST_F(Overview, RoublesFirstThenCurrenciesInOrderOfAppearance) {
     account("d/eur", "40817978000000000004", "EUR", 400);
     const auto o = build();
     EXPECT_EQ(currencies(o), (std::vector<std::string>{"RUB", "EUR", "USD"}));
-    EXPECT_EQ(o.by_currency[1].amount, dec("5.00"));
-    EXPECT_EQ(o.by_currency[1].rub, dec("500.00"));
-    EXPECT_EQ(fmt::money_text(o.capital_rub), "772.00");
+    EXPECT_EQ(o.by_currency[1].amount, "5.00");
+    EXPECT_EQ(o.by_currency[1].rub, "500.00");
+    EXPECT_EQ(o.capital_rub, "772.00");
 }
 
 TEST_F(Overview, ForeignAccountWithoutRateLeavesTheCapitalIncomplete) {
@@ -92,10 +91,10 @@ TEST_F(Overview, ForeignAccountWithoutRateLeavesTheCapitalIncomplete) {
     account("freedom/usd", "KZ000000000000000001", "USD", 5000);
     const auto o = build();
     ASSERT_EQ(currencies(o), (std::vector<std::string>{"RUB", "USD"}));
-    EXPECT_EQ(o.by_currency[1].amount, dec("50.00"));
+    EXPECT_EQ(o.by_currency[1].amount, "50.00");
     EXPECT_FALSE(o.by_currency[1].rub);
     EXPECT_FALSE(o.capital_complete);
-    EXPECT_EQ(fmt::money_text(o.capital_rub), "1000.00");
+    EXPECT_EQ(o.capital_rub, "1000.00");
     ASSERT_EQ(warning_kinds(o), (std::vector{records::WarningKind::NoRate}));
     EXPECT_EQ(o.warnings[0].text,
               "Нет курса ЦБ: USD — курсы загружаются с www.cbr.ru при запуске окна, нужна сеть");
@@ -113,7 +112,7 @@ TEST_F(Overview, RatesOfTheBooksCurrenciesAndTheirEarliestDay) {
     const auto o = build();
     EXPECT_EQ(o.rates, (std::map<std::string, std::string, std::less<>>{
                            {"CNY", "92.1236"}, {"EUR", "92.5"}, {"USD", "92.1234"}}));  // no GBP: no operation
-    EXPECT_EQ(o.rates_day, mar(15));
+    EXPECT_EQ(o.rates_day, "2024-03-15");
 }
 
 TEST_F(Overview, ArchivedAccountWithoutBalanceIsPassedOver) {
@@ -146,13 +145,14 @@ TEST_F(Overview, PeriodSumsByCategory) {
     ledger.category("Продукты", "spending").rule("Продукты", "ПЯТЕРОЧКА").rule("Продукты", "PYATEROCHKA");
     const auto o = build();
     const auto& p = o.period;
-    EXPECT_EQ(p.start, mar(1));
-    EXPECT_EQ(p.end, mar(31));
-    EXPECT_EQ(fmt::money_text(p.income_rub), "50000.00");
-    EXPECT_EQ(fmt::money_text(p.spending_rub), "2400.00");
+    EXPECT_EQ(p.start, "2024-03-01");
+    EXPECT_EQ(p.end, "2024-03-31");
+    EXPECT_EQ(p.income_rub, "50000.00");
+    EXPECT_EQ(p.spending_rub, "2400.00");
+    EXPECT_EQ(p.outside_rub, "0.00");
     ASSERT_GE(p.spending.size(), 1u);
     EXPECT_EQ(p.spending[0].name, "Продукты");  // 1200.00 + 900.00 from two currencies
-    EXPECT_EQ(fmt::money_text(p.spending[0].rub), "2100.00");
+    EXPECT_EQ(p.spending[0].rub, "2100.00");
     EXPECT_EQ(p.unmatched, 0u);
     EXPECT_FALSE(o.unmatched_total);
 }
@@ -169,7 +169,7 @@ TEST_F(Overview, OwnTransfersWithoutSecondSideSinceTheFirstOperation) {
     EXPECT_EQ(o.period.unmatched, 1u);
     ASSERT_TRUE(o.unmatched_total);
     EXPECT_EQ(o.unmatched_total->count, 3u);
-    EXPECT_EQ(o.unmatched_total->since, day::from_ymd(2024, 1, 1));
+    EXPECT_EQ(o.unmatched_total->since, "2024-01-01");
 
     // Earlier periods' transfers do not raise the block in a period without one.
     o = build(mar(11), mar(31));
@@ -189,7 +189,7 @@ TEST(OverviewBlocks, DayRatesOnlyForRatesOnOrBeforeTheDay) {
     auto rates = view::overview::day_rates(book, mar(20));
     EXPECT_EQ(rates, (view::overview::DayRates{{"RUB", dec("1")}}));
     EXPECT_FALSE(view::overview::currency_total(rates, {"USD", dec("10.00")}).rub);
-    EXPECT_EQ(view::overview::currency_total(rates, {"RUB", dec("10.00")}).rub, dec("10.00"));
+    EXPECT_EQ(view::overview::currency_total(rates, {"RUB", dec("10")}).rub, "10.00");
 
     rates = view::overview::day_rates(book, mar(21));
     EXPECT_EQ(rates.at("USD"), dec("92"));
@@ -212,7 +212,7 @@ TEST(OverviewBlocks, CategoryRowTakesTheFirstCodeOfItsName) {
     auto row = view::overview::category_sum(categories, by_party, {"Зарплата", dec("100.005")});
     EXPECT_EQ(row.code, "salary");
     EXPECT_FALSE(row.by_party);
-    EXPECT_EQ(fmt::money_text(row.rub), "100.00");
+    EXPECT_EQ(row.rub, "100.00");
     row = view::overview::category_sum(categories, by_party, {"Кафе", dec("1")});
     EXPECT_FALSE(row.code);
     row = view::overview::category_sum(categories, by_party, {"Иван", dec("1")});
@@ -237,8 +237,8 @@ TEST(OverviewBlocks, CategoriesMergedAcrossCurrenciesAndOrderedByAbsoluteSum) {
     const auto rows = view::overview::merge_categories(book, report, view::overview::CategoryList::outside);
     // "А" met again adds to its first place: 200 ahead of "Б"'s equal 200.
     EXPECT_EQ(names(rows), (std::vector<std::string>{"Продажа", "Покупка", "А", "Б", "В"}));
-    EXPECT_EQ(fmt::money_text(rows[0].rub), "-500.00");
-    EXPECT_EQ(fmt::money_text(rows[2].rub), "200.00");
+    EXPECT_EQ(rows[0].rub, "-500.00");
+    EXPECT_EQ(rows[2].rub, "200.00");
     EXPECT_FALSE(rows[2].by_party);
     EXPECT_TRUE(rows[3].by_party);
     EXPECT_TRUE(view::overview::merge_categories(book, report, view::overview::CategoryList::income).empty());

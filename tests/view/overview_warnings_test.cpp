@@ -124,8 +124,8 @@ TEST_F(OverviewWarnings, GapsInsideTheStatementSpanOnly) {
     EXPECT_EQ(gap.kind, WarningKind::Gap);
     EXPECT_EQ(gap.text, "Карта: нет выписок за 05.03–09.03.2024");
     EXPECT_EQ(gap.account, "t-bank/rub");
-    EXPECT_EQ(gap.from, mar(5));
-    EXPECT_EQ(gap.to, mar(9));
+    EXPECT_EQ(gap.from, "2024-03-05");
+    EXPECT_EQ(gap.to, "2024-03-09");
 }
 
 TEST_F(OverviewWarnings, StaleStatementsAndLabelConflicts) {
