@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -167,6 +168,28 @@ TEST_F(AppStateCommands, RefusedWritesKeepTheBook) {
     ASSERT_FALSE(rename);
     EXPECT_TRUE(state_.cached());
     EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// The overview: a second one reuses the book, a balance written in between makes the
+// next one rebuild it, and a wrong day fails once the book is built.
+TEST_F(AppStateCommands, OverviewReusesRebuildsAndReadsItsDaysLast) {
+    const nlohmann::json march = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    ASSERT_TRUE(call("overview", march));
+    ASSERT_TRUE(call("overview", march));
+    EXPECT_EQ(state_.book_loads(), 1);
+    ASSERT_TRUE(call("set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-03-01"}, {"amount", "10"}, {"note", ""}}));
+    ASSERT_TRUE(call("overview", march));
+    EXPECT_EQ(state_.book_loads(), 2);
+
+    state_.drop_book();
+    for (const auto& [start, end, bad] : {std::tuple{"2024-13-01", "2024-03-31", "2024-13-01"},
+                                          std::tuple{"2024-03-01", "31.03.2024", "31.03.2024"}}) {
+        Result<std::string> wrong = call("overview", {{"start", start}, {"end", end}});
+        ASSERT_FALSE(wrong);
+        EXPECT_TRUE(wrong.error().starts_with(std::string("не дата ") + bad + ": ")) << wrong.error();
+    }
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 3);
 }
 
 // The inverse the command answers, sent back through the command, undoes the edit.

@@ -15,8 +15,11 @@
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "base/clock.hpp"
+#include "view/directory.hpp"
 #include "view/marks.hpp"
 #include "view/operations.hpp"
+#include "view/overview.hpp"
 #include "view/snapshots.hpp"
 #include "view/untracked.hpp"
 
@@ -40,6 +43,7 @@ protected:
         ledger_.snapshot("t-bank/karta", day::from_ymd(2024, 3, 1), 100000, "первый");
         ledger_.snapshot("t-bank/karta", day::from_ymd(2024, 3, 5), 20000, "второй");
         ledger_.flush();
+        ledger_.rule_proposal("Кино", "Киномир");
         book_ = ledger_.book();
     }
 
@@ -88,8 +92,18 @@ TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
     EXPECT_EQ(call("operations", {{"query", query}}),
               records::to_json(must(view::operations::build(ledger_.db(), book_, march))));
     EXPECT_EQ(json::parse(call("operations", {{"query", query}}))["total"], 3);
-    // Six commands, one book.
+    EXPECT_EQ(call("directory", json::object()), records::to_json(must(view::directory::build(ledger_.db(), book_))));
+    // Eight commands, one book.
     EXPECT_EQ(state_.book_loads(), 1);
+}
+
+TEST_F(ReadingCommands, OverviewValuesOnTodayOfTheCall) {
+    const Day today = day::from_ymd(2024, 4, 10);
+    clock::set_today_for_tests(today);
+    const std::string answer = call("overview", {{"start", "2024-03-01"}, {"end", "2024-03-31"}});
+    clock::set_today_for_tests(std::nullopt);
+    EXPECT_EQ(answer, records::to_json(must(view::overview::build(ledger_.db(), book_, today, day::from_ymd(2024, 3, 1),
+                                                                   day::from_ymd(2024, 3, 31)))));
 }
 
 TEST_F(ReadingCommands, FailuresAreTheViewsTextsAndKeepTheBook) {
@@ -121,6 +135,21 @@ TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
     }
     testing::ScopedEnv anon("KORVELIN_ANON", "1");
     EXPECT_EQ(call("category_rule_preview", args), cleaned);
+}
+
+// The directory's pending proposals preview their operations with cleaned texts under
+// the anonymised display.
+TEST_F(ReadingCommands, DirectoryProposalsFollowTheDisplay) {
+    const auto proposals_of = [](const std::string& answer) { return json::parse(answer)["proposals"]; };
+    records::Directory directory = must(view::directory::build(ledger_.db(), book_));
+    const json plain = proposals_of(records::to_json(directory));
+    directory.proposals = must(view::directory::proposals(ledger_.db(), book_, false));
+    const json cleaned = proposals_of(records::to_json(directory));
+    ASSERT_EQ(plain.size(), 1u);
+    ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
+    EXPECT_EQ(proposals_of(call("directory", json::object())), plain);
+    testing::ScopedEnv anon("KORVELIN_ANON", "1");
+    EXPECT_EQ(proposals_of(call("directory", json::object())), cleaned);
 }
 
 // Snapshots read the database alone: no book is built for them.

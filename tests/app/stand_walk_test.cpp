@@ -62,6 +62,8 @@ protected:
     std::vector<Call> reading_calls() const {
         const json period = {{"start", "2024-01-01"}, {"end", "2024-12-31"}};
         return {
+            {"overview", period},
+            {"directory", json::object()},
             {"operations", {{"query", period}}},
             {"mark_suggest", {{"id", invoice_}}},
             {"mark_preview", {{"label", "Ромашка"}, {"pattern", "ООО Ромашка"}}},
