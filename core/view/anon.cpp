@@ -1,0 +1,91 @@
+#include "view/anon.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "ledger/book.hpp"
+#include "ledger/title.hpp"
+#include "records/mark_preview.hpp"
+#include "records/ops_page.hpp"
+#include "records/pattern_suggestion.hpp"
+#include "records/untracked_preview.hpp"
+#include "view/operations.hpp"
+
+namespace korvelin::view {
+namespace {
+
+constexpr std::string_view kMaskedDigit = "•";
+
+std::unordered_map<std::int64_t, std::string_view> texts_by_id(const ledger::Book& book) {
+    std::unordered_map<std::int64_t, std::string_view> texts;
+    texts.reserve(book.ops.size());
+    for (const ledger::LedgerOp& op : book.ops) texts.emplace(op.id, op.text.view());
+    return texts;
+}
+
+std::string_view text_of(const std::unordered_map<std::int64_t, std::string_view>& texts, std::int64_t id) {
+    const auto found = texts.find(id);
+    return found != texts.end() ? found->second : std::string_view{};
+}
+
+void retitle(std::vector<records::SampleOp>& samples, const ledger::Book& book) {
+    const auto texts = texts_by_id(book);
+    for (records::SampleOp& s : samples) s.title = title::normalize(text_of(texts, s.id), s.kind);
+}
+
+}  // namespace
+
+bool anonymised_display() {
+    const char* value = std::getenv("KORVELIN_ANON");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+std::string mask_digits(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            out += kMaskedDigit;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace korvelin::view
+
+namespace korvelin::view::operations {
+
+records::OpsPage anonymize(records::OpsPage page, const ledger::Book& book) {
+    const auto texts = texts_by_id(book);
+    for (records::OpRow& row : page.items) {
+        row.description = std::string(text_of(texts, row.id));
+        row.title = conversion_title(row).value_or(title::normalize(row.description, row.kind));
+        row.card = mask_digits(row.card);
+    }
+    return page;
+}
+
+}  // namespace korvelin::view::operations
+
+namespace korvelin::view::mark {
+
+std::vector<records::PatternSuggestion> anonymize_suggestions(std::vector<records::PatternSuggestion> suggestions) {
+    for (records::PatternSuggestion& s : suggestions) s.pattern = mask_digits(s.pattern);
+    return suggestions;
+}
+
+records::MarkPreview anonymize_samples(records::MarkPreview preview, const ledger::Book& book) {
+    retitle(preview.samples, book);
+    return preview;
+}
+
+records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, const ledger::Book& book) {
+    retitle(preview.samples, book);
+    return preview;
+}
+
+}  // namespace korvelin::view::mark
