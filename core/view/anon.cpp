@@ -7,8 +7,10 @@
 
 #include "ledger/book.hpp"
 #include "ledger/title.hpp"
+#include "records/directory.hpp"
 #include "records/mark_preview.hpp"
 #include "records/ops_page.hpp"
+#include "records/overview.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/untracked_preview.hpp"
 #include "view/operations.hpp"
@@ -89,3 +91,36 @@ records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, c
 }
 
 }  // namespace korvelin::view::mark
+
+namespace korvelin::view::overview {
+
+records::Overview anonymize(records::Overview overview) {
+    for (records::AccountRow& account : overview.accounts) {
+        for (records::StatementRow& statement : account.statements) {
+            if (statement.file) statement.file = mask_digits(*statement.file);
+            if (statement.name) statement.name = mask_digits(*statement.name);
+        }
+    }
+    return overview;
+}
+
+}  // namespace korvelin::view::overview
+
+namespace korvelin::view::directory {
+
+records::Directory anonymize(records::Directory directory) {
+    // Patterns are hidden whole: a pattern is often the very name or number hidden.
+    constexpr std::string_view kHiddenPattern = "•••";
+    for (records::DirectoryAccount& account : directory.accounts) {
+        for (records::DirectoryContract& contract : account.contracts) {
+            contract.number = mask_digits(contract.number);
+            for (records::AliasRow& alias : contract.aliases) alias.pattern = kHiddenPattern;
+        }
+    }
+    for (records::DirectoryParty& party : directory.parties) {
+        for (records::AliasRow& alias : party.aliases) alias.pattern = kHiddenPattern;
+    }
+    return directory;
+}
+
+}  // namespace korvelin::view::directory

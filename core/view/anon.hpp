@@ -40,3 +40,14 @@ std::vector<records::PatternSuggestion> anonymize_suggestions(std::vector<record
 records::MarkPreview anonymize_samples(records::MarkPreview preview, const ledger::Book& book);
 records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, const ledger::Book& book);
 }  // namespace korvelin::view::mark
+
+namespace korvelin::view::overview {
+// Statement file paths and names lose their digits; absent ones stay absent.
+records::Overview anonymize(records::Overview overview);
+}  // namespace korvelin::view::overview
+
+namespace korvelin::view::directory {
+// Contract numbers lose their digits; every alias pattern reads "•••". The proposals
+// are the caller's: it computes them again without statement descriptions.
+records::Directory anonymize(records::Directory directory);
+}  // namespace korvelin::view::directory

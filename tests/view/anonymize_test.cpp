@@ -6,10 +6,12 @@
 
 #include "ledger/title.hpp"
 #include "ledger/op_group.hpp"
+#include "records/directory.hpp"
 #include "records/json.hpp"
 #include "records/mark_preview.hpp"
 #include "records/ops_page.hpp"
 #include "records/ops_query.hpp"
+#include "records/overview.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/untracked_preview.hpp"
 #include "support/must.hpp"
@@ -204,6 +206,76 @@ TEST_F(AnonymizePreview, SampleTitlesComeFromTheCleanedTexts) {
     records::MarkPreview stranger;
     stranger.samples.push_back({999999, "2024-03-01", "Перевод 89161234567", "", "-1.00", "RUB"});
     EXPECT_EQ(view::mark::anonymize_samples(stranger, book).samples[0].title, "");
+}
+
+TEST(AnonymizeOverview, StatementFilesAndNamesLoseTheirDigits) {
+    records::Overview overview;
+    records::AccountRow account;
+    account.id = "t-bank/karta";
+    account.name = "Карта 2024";
+    account.balance = "1234.56";
+    records::StatementRow dated;
+    dated.from = "2024-03-01";
+    dated.to = "2024-03-31";
+    dated.file = "statement/t-bank/karta/2024-03-31.pdf";
+    dated.name = "2024-03-31.pdf";
+    dated.imported = "2024-04-01T10:00:00";
+    dated.opening = "100.00";
+    records::StatementRow numbered = dated;
+    numbered.file = "statement/t-bank/karta/vypiska_40817810099910004312.pdf";
+    numbered.name = "vypiska_…4312.pdf";
+    records::StatementRow kept_nowhere = dated;
+    kept_nowhere.file = std::nullopt;
+    kept_nowhere.name = std::nullopt;
+    account.statements = {dated, numbered, kept_nowhere};
+    overview.accounts = {account, account};
+
+    const records::Overview masked = view::overview::anonymize(overview);
+    for (const records::AccountRow& row : masked.accounts) {
+        ASSERT_EQ(row.statements.size(), 3u);
+        EXPECT_EQ(row.statements[0].name, "••••-••-••.pdf");
+        EXPECT_EQ(row.statements[0].file, "statement/t-bank/karta/••••-••-••.pdf");
+        EXPECT_EQ(row.statements[1].name, "vypiska_…••••.pdf");
+        EXPECT_EQ(row.statements[1].file, "statement/t-bank/karta/vypiska_" + bullets(20) + ".pdf");
+        EXPECT_EQ(row.statements[2].file, std::nullopt);
+        EXPECT_EQ(row.statements[2].name, std::nullopt);
+    }
+    // Days, amounts and names are shown as they are.
+    records::Overview expected = overview;
+    for (std::size_t a = 0; a < expected.accounts.size(); ++a) {
+        for (std::size_t s = 0; s < 3; ++s) {
+            expected.accounts[a].statements[s].file = masked.accounts[a].statements[s].file;
+            expected.accounts[a].statements[s].name = masked.accounts[a].statements[s].name;
+        }
+    }
+    EXPECT_EQ(records::to_json(masked), records::to_json(expected));
+}
+
+TEST(AnonymizeDirectory, ContractNumbersLoseTheirDigitsAndEveryAliasReadsThreeBullets) {
+    records::Directory directory;
+    records::DirectoryContract contract{"40817810099910004312", "счёт", 12, "2024-03-31",
+                                        {{7, "ПЕРЕВОД 40817810099910004312"}, {8, "re:ab"}}};
+    records::DirectoryContract iban{"KZ12345ABCDE", "счёт", 0, std::nullopt, {}};
+    directory.accounts.push_back({"t-bank/karta", "t-bank", "Т-Банк", "Карта", false, {contract, iban}});
+    records::DirectoryParty party;
+    party.id = 3;
+    party.label = "Ромашка 24";
+    party.aliases = {{9, "x"}, {10, "ООО «Ромашка» ИНН 7701234567 и ещё очень длинный текст правила"}};
+    directory.parties.push_back(party);
+    directory.cards.push_back({"1234", "Анна"});
+
+    const records::Directory masked = view::directory::anonymize(directory);
+    const auto& contracts = masked.accounts.at(0).contracts;
+    EXPECT_EQ(contracts[0].number, bullets(20));
+    EXPECT_EQ(contracts[1].number, "KZ•••••ABCDE");
+    for (const auto& alias : contracts[0].aliases) EXPECT_EQ(alias.pattern, "•••");
+    for (const auto& alias : masked.parties.at(0).aliases) EXPECT_EQ(alias.pattern, "•••");
+    EXPECT_EQ(contracts[0].aliases[1].id, 8);
+    EXPECT_EQ(masked.parties[0].aliases[1].id, 10);
+    // Labels, names and cards stay.
+    EXPECT_EQ(masked.parties[0].label, "Ромашка 24");
+    EXPECT_EQ(masked.cards.at(0).tail, "1234");
+    EXPECT_EQ(masked.accounts[0].name, "Карта");
 }
 
 }  // namespace
