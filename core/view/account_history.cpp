@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
 #include "store/invest_history.hpp"
+#include "view/accounts.hpp"
+#include "view/overview_blocks.hpp"
 
 namespace korvelin::view::accounts {
 
@@ -34,6 +39,22 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today) {
+    KRV_TRY(const auto listed, list_with_money(db, today, overview::day_rates(book, today)));
+    const auto& rows = listed.rows;
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const records::AccountRow& r) { return r.id == folder; });
+    // Without statements the overview shows no balance to hide.
+    if (found == rows.end()) return {};
+    const RowMoney& money = listed.money[static_cast<std::size_t>(found - rows.begin())];
+    if (!found->balance || !money.balance) {
+        return fail(::fmt::format("{}: остаток неизвестен — введите остаток (0 на день закрытия), затем архивируйте",
+                                  found->name));
+    }
+    if (money.balance->is_zero()) return {};
+    return fail(::fmt::format("{}: на счёте {} {} — в архив можно только пустой счёт", found->name, *found->balance,
+                              found->currency));
 }
 
 }  // namespace korvelin::view::accounts

@@ -113,5 +113,67 @@ TEST_F(History, WrittenAsTheInterfaceReadsIt) {
     EXPECT_EQ(records::to_json(history(d(3, 2), d(3, 1))), "[]");
 }
 
+struct CheckArchivableFixture : ::testing::Test {
+    const Day kToday = day::from_ymd(2024, 3, 20);
+    // A RUB account "Карта" whose statement opens at `opening` and has one operation.
+    void card(std::optional<std::int64_t> opening, std::int64_t spent = 0) {
+        ledger.account("t-bank/karta", "Карта", "K-1");
+        const auto statement =
+            testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 1), d(3, 31), opening});
+        if (spent != 0) testing::store_operation(ledger.db(), statement, {d(3, 5), -spent});
+    }
+    Status check(std::string_view folder = "t-bank/karta") {
+        const ledger::Book book = ledger.book();
+        return view::accounts::check_archivable(ledger.db(), book, folder, kToday);
+    }
+    testing::TestLedger ledger;
+};
+
+using CheckArchivable = CheckArchivableFixture;
+
+TEST_F(CheckArchivable, AnEmptyAccountMayGo) {
+    card(100000, 100000);
+    EXPECT_TRUE(check().ok()) << check().error();
+}
+
+TEST_F(CheckArchivable, AKopeckLeftIsRefused) {
+    card(0, 1);
+    const Status refused = check();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Карта: на счёте -0.01 RUB — в архив можно только пустой счёт");
+}
+
+TEST_F(CheckArchivable, AnUnknownBalanceIsRefused) {
+    card(std::nullopt);
+    const Status refused = check();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "Карта: остаток неизвестен — введите остаток (0 на день закрытия), затем архивируйте");
+}
+
+TEST_F(CheckArchivable, AnAccountWithoutStatementsMayGoWhateverItsBalance) {
+    ledger.account("cash/wallet", "Кошелёк", "CASH-1").snapshot("cash/wallet", d(3, 1), 500000);
+    EXPECT_TRUE(check("cash/wallet").ok());
+    EXPECT_TRUE(check("x-bank/unknown").ok());
+}
+
+TEST_F(CheckArchivable, TheBalanceIsTheOneTheOverviewShows) {
+    // The statements end before today: the balance of their last day counts.
+    ledger.account("alfa/usd", "Доллары", "U-1", "USD");
+    const auto statement =
+        testing::store_statement(ledger.db(), {"alfa/usd", "U-1", d(2, 1), d(2, 29), 1000, std::nullopt, "USD"});
+    testing::store_operation(ledger.db(), statement, {d(2, 10), -250});
+    const Status refused = check("alfa/usd");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Доллары: на счёте 7.50 USD — в архив можно только пустой счёт");
+
+    // Linked securities are money on the account too.
+    card(100000, 100000);
+    ledger.sql(
+        "INSERT INTO invest_account(id, name, kind, folder) VALUES ('B1', 'Брокерский', 'broker', 't-bank/karta');"
+        "INSERT INTO invest_history(account, day, cash, securities) VALUES ('B1', '2024-03-01', '0', '5');");
+    EXPECT_EQ(check().error(), "Карта: на счёте 5.00 RUB — в архив можно только пустой счёт");
+}
+
 }  // namespace
 }  // namespace korvelin
