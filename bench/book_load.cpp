@@ -3,29 +3,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <memory>
 
 #include "ledger/book.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
-#include "support/temp_dir.hpp"
 
 namespace korvelin {
 namespace {
 
-const std::filesystem::path& world_db() {
-    static const auto dir = std::make_unique<testing::TempDir>();
-    static const std::filesystem::path db = [] {
-        testing::build_world(dir->path(), testing::kLargeWorld);
-        return dir->path() / "data" / "korvelin.db";
-    }();
-    return db;
-}
-
 store::Connection open_world() {
-    auto db = store::schema::open(world_db());
+    auto db = store::schema::open(testing::large_world_db());
     if (!db) std::abort();
     return std::move(db).value();
 }

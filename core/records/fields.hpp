@@ -15,6 +15,13 @@
 // and record_name its own name ("AddAlias"), used in the reader's texts.
 //
 // A field of type std::pair or std::tuple is an array of its elements, [id, pattern].
+//
+// A member record written flat, its keys among the outer record's own
+// (inline_fields(&ProposalView::preview)), is for results only: the reader has no form
+// for it.
+//
+// An enum member is written as the text of `json_name(value)`, found by argument-
+// dependent lookup beside the enum.
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +55,22 @@ template <class R, class T>
 constexpr Field<R, T> omittable(std::string_view key, T R::*member) {
     return {key, member, true};
 }
+
+// The fields of a member record, written in place of one key.
+template <class R, class T>
+struct InlineFields {
+    T R::*member;
+};
+
+template <class R, class T>
+constexpr InlineFields<R, T> inline_fields(T R::*member) {
+    return {member};
+}
+
+template <class F>
+struct is_inline_fields : std::false_type {};
+template <class R, class T>
+struct is_inline_fields<InlineFields<R, T>> : std::true_type {};
 
 template <class T>
 concept Record = requires {

@@ -4,3 +4,5 @@
 #include "records/write.hpp"
 
 KRV_RECORDS_WRITE(korvelin::import::ImportReply);
+// `bank_fetch`: one reply per planned download.
+KRV_RECORDS_WRITE(std::vector<korvelin::import::ImportReply>);

@@ -40,11 +40,15 @@ template <class R>
 void write_fields(std::string& out, bool& first, const R& record) {
     for_each_field<R>([&](auto, const auto& f) {
         const auto& member = record.*(f.member);
-        if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
-            if (f.omit_absent && !member) return;
+        if constexpr (is_inline_fields<std::remove_cvref_t<decltype(f)>>::value) {
+            write_fields(out, first, member);
+        } else {
+            if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>::value) {
+                if (f.omit_absent && !member) return;
+            }
+            write_detail::append_key(out, first, f.key);
+            write_value(out, member);
         }
-        write_detail::append_key(out, first, f.key);
-        write_value(out, member);
     });
 }
 
@@ -64,6 +68,8 @@ void write_value(std::string& out, const T& value) {
         append_float(out, static_cast<double>(value));
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         append_text(out, value);
+    } else if constexpr (std::is_enum_v<T>) {
+        append_text(out, json_name(value));
     } else if constexpr (std::is_same_v<T, Decimal>) {
         append_money(out, value);
     } else if constexpr (std::is_same_v<T, Day>) {

@@ -13,6 +13,7 @@
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"
+#include "store/undo_marks.hpp"
 
 namespace korvelin::store::undo {
 namespace {
@@ -160,13 +161,6 @@ Result<Written> write(Connection& db, const edit::RestoreAlias& e) {
         !s)
         return fail(explain_restore("правило", s.error()));
     return Written{};
-}
-
-// Categories, marks, untracked accounts and proposals are applied by their own stores,
-// which are not part of the program yet.
-template <class E>
-Result<Written> write(Connection&, const E&) {
-    return fail(::fmt::format("правка {} ещё не подключена", E::tag));
 }
 
 // The categories and the registry must still build from what the edit leaves.

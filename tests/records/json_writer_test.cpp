@@ -119,6 +119,44 @@ TEST(JsonWriter, OmittableFieldsAreLeftOutOnlyWhenAbsent) {
     EXPECT_EQ(to_json(Warning{"x", std::nullopt, day::from_ymd(2025, 2, 1), "h"}), R"({"text":"x","to":"2025-02-01","hint":"h"})");
 }
 
+enum class Light { Red, Green };
+std::string_view json_name(Light light) { return light == Light::Red ? "red" : "green"; }
+
+struct Preview {
+    static constexpr std::string_view record_name = "Preview";
+    std::size_t affected = 0;
+    std::vector<std::string> changes;
+    static constexpr auto fields() {
+        return std::tuple{field("affected", &Preview::affected), field("changes", &Preview::changes)};
+    }
+};
+
+struct Proposal {
+    static constexpr std::string_view record_name = "Proposal";
+    std::int64_t id = 0;
+    Preview preview;
+    Light light = Light::Red;
+    static constexpr auto fields() {
+        return std::tuple{field("id", &Proposal::id), inline_fields(&Proposal::preview), field("light", &Proposal::light)};
+    }
+};
+
+// Inline fields first: no comma is written before them.
+struct InlineFirst {
+    static constexpr std::string_view record_name = "InlineFirst";
+    Preview preview;
+    bool last = false;
+    static constexpr auto fields() {
+        return std::tuple{inline_fields(&InlineFirst::preview), field("last", &InlineFirst::last)};
+    }
+};
+
+TEST(JsonWriter, InlineFieldsStandAmongTheOuterKeysAndEnumsByName) {
+    EXPECT_EQ(to_json(Proposal{7, Preview{2, {"a", "b"}}, Light::Green}),
+              R"({"id":7,"affected":2,"changes":["a","b"],"light":"green"})");
+    EXPECT_EQ(to_json(InlineFirst{}), R"({"affected":0,"changes":[],"last":false})");
+}
+
 TEST(JsonWriter, NeverFailsOnArbitraryBytes) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);

@@ -6,11 +6,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "base/day.hpp"
 #include "store/query.hpp"
 #include "support/sample_descriptions.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin::testing {
@@ -57,6 +59,15 @@ std::string party_label(int i) { return ::fmt::format("Магазин {}", i + 1
 std::string shop_text(int i) { return ::fmt::format("SHOP{:03}", i + 1); }
 
 }  // namespace
+
+const std::filesystem::path& large_world_db() {
+    static const auto dir = std::make_unique<TempDir>();
+    static const std::filesystem::path db = [] {
+        build_world(dir->path(), kLargeWorld);
+        return dir->path() / "data" / "korvelin.db";
+    }();
+    return db;
+}
 
 const WorldSize& world_size(std::string_view name) {
     if (name == "small") return kSmallWorld;

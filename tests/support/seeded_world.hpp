@@ -28,6 +28,9 @@ struct WorldStats {
 // Writes the world into `data_dir` (its database must not exist yet). Throws
 // std::runtime_error on failure.
 WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& size, std::uint64_t seed = 20240101);
+// The large world's database, written on first use into a temp folder that lasts until
+// the process ends; shared by the benchmarks.
+const std::filesystem::path& large_world_db();
 // "small" or "large"; throws for any other name.
 const WorldSize& world_size(std::string_view name);
 

@@ -1,0 +1,272 @@
+#include "ledger/balance.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <utility>
+
+#include "fmt/day.hpp"
+#include "store/query.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::ledger::balance {
+namespace {
+
+Decimal zero() { return Decimal::from_kopecks(0); }
+
+// The single number of a sum query that ends with the sweep clause.
+template <class... Args>
+Result<Decimal> sum_query(store::Connection& db, std::string_view head, const Args&... args) {
+    const std::string sql = std::string(head) + std::string(kSweepClause);
+    KRV_TRY(auto rows, store::query_rows<std::int64_t>(db, sql, args...));
+    if (rows.empty()) return fail(store::db_error("запрос не вернул строки"));
+    return Decimal::from_kopecks(std::get<0>(rows.front()));
+}
+
+// From the hand-entered balances (not empty): the latest one on or before the day
+// moved forward, else the earliest one moved back. `sum(after, through)` sums the
+// account's operations by their own day.
+template <class AccountSum>
+Result<Decimal> from_snapshots(const std::vector<Snapshot>& snapshots, Day day, AccountSum&& sum) {
+    for (auto it = snapshots.rbegin(); it != snapshots.rend(); ++it) {
+        if (it->day > day) continue;
+        KRV_TRY(Decimal moved, sum(it->day, day));
+        return it->amount.add(moved);
+    }
+    const Snapshot& earliest = snapshots.front();
+    KRV_TRY(Decimal moved, sum(day, earliest.day));
+    return earliest.amount.sub(moved);
+}
+
+// One contract's part of the statement balance: a value, zero for a contract opened
+// or closed with nothing, or unknown. `sum(after, through)` sums the contract's
+// operations by booking day.
+template <class ContractSum>
+Result<Balance> contract_balance(const std::vector<StatementSpan>& spans, Day day, ContractSum&& sum) {
+    if (spans.empty()) return Balance{};
+    // A statement nested inside a longer one ends earlier than the one that reaches
+    // furthest: that one decides where the statements end.
+    const StatementSpan* last = nullptr;
+    for (const StatementSpan& s : spans) {
+        if (last == nullptr || s.covered_to >= last->covered_to) last = &s;
+    }
+    const auto candidates = opening_candidates(spans, day);
+    if (!candidates.empty()) {
+        if (day <= last->covered_to) {
+            const StatementSpan& base = *candidates.back();
+            KRV_TRY(Decimal moved, sum(day::add_days(base.period_from, -1), day));
+            KRV_TRY(Decimal value, Decimal::from_kopecks(*base.opening).add(moved));
+            return Balance{value};
+        }
+        if (last->closing && *last->closing == 0) return Balance{zero()};
+        return Balance{};
+    }
+    const StatementSpan& first = spans.front();
+    if (day < first.period_from && first.opening && *first.opening == 0) return Balance{zero()};
+    return Balance{};
+}
+
+// Every contract must give a value; the first unknown one makes the total unknown.
+template <class Contracts, class ContractPart, class Correction>
+Result<Balance> over_contracts(const Contracts& contracts, ContractPart&& part, Correction&& correction) {
+    if (contracts.empty()) return Balance{};
+    Decimal total = zero();
+    for (const auto& contract : contracts) {
+        KRV_TRY(Balance value, part(contract));
+        if (!value) return Balance{};
+        KRV_TRY(total, total.add(*value));
+    }
+    KRV_TRY(Decimal corrected, correction());
+    KRV_TRY(total, total.add(corrected));
+    return Balance{total};
+}
+
+Result<Decimal> kopecks_decimal(__int128 kopecks) {
+    if (kopecks > std::numeric_limits<std::int64_t>::max() || kopecks < std::numeric_limits<std::int64_t>::min())
+        return fail(store::db_error("integer overflow"));
+    return Decimal::from_kopecks(static_cast<std::int64_t>(kopecks));
+}
+
+__int128 sum_through(const DaySums& sums, const std::string& through) {
+    const auto end = std::upper_bound(sums.days.begin(), sums.days.end(), through);
+    return sums.prefix[static_cast<std::size_t>(end - sums.days.begin())];
+}
+
+// As the sum queries compare: day texts after `after` and not after `through`.
+Result<Decimal> sum_between(const DaySums& sums, Day after, Day through) {
+    const std::string from = fmt::day_text(after);
+    const std::string to = fmt::day_text(through);
+    if (to <= from) return zero();
+    return kopecks_decimal(sum_through(sums, to) - sum_through(sums, from));
+}
+
+DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    DaySums sums;
+    sums.days.reserve(rows.size());
+    sums.prefix.reserve(rows.size() + 1);
+    sums.prefix.push_back(0);
+    for (auto& [day, amount] : rows) {
+        sums.days.push_back(std::move(day));
+        sums.prefix.push_back(sums.prefix.back() + amount);
+    }
+    return sums;
+}
+
+Result<std::vector<std::string>> contracts_of(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto rows, store::query_rows<std::string>(db, "SELECT DISTINCT contract FROM statement WHERE account = ?",
+                                                      account));
+    std::vector<std::string> contracts;
+    contracts.reserve(rows.size());
+    for (auto& row : rows) contracts.push_back(std::move(std::get<0>(row)));
+    return contracts;
+}
+
+using SpanRow = std::tuple<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>;
+
+Result<std::vector<SpanRow>> span_rows(store::Connection& db, std::string_view contract) {
+    return store::query_rows<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>(
+        db, "SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from",
+        contract);
+}
+
+Result<std::vector<StatementSpan>> parse_spans(const std::vector<SpanRow>& rows) {
+    std::vector<StatementSpan> spans;
+    spans.reserve(rows.size());
+    for (const auto& [from, to, opening, closing] : rows) {
+        KRV_TRY(Day first, fmt::parse_day(from));
+        KRV_TRY(Day last, fmt::parse_day(to));
+        spans.push_back(StatementSpan{opening, first, last, closing});
+    }
+    return spans;
+}
+
+// (day text, kopecks) rows of one query whose columns are a day and an amount.
+template <class... Args>
+Result<std::vector<std::pair<std::string, std::int64_t>>> day_amounts(store::Connection& db, const std::string& sql,
+                                                                      const Args&... args) {
+    return store::query_all(
+        db, sql,
+        [](const store::Statement& row) -> Result<std::pair<std::string, std::int64_t>> {
+            KRV_TRY(auto day, row.get<std::string>(0));
+            KRV_TRY(auto amount, row.get<std::int64_t>(1));
+            return std::pair{std::move(day), amount};
+        },
+        args...);
+}
+
+}  // namespace
+
+Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day) {
+    KRV_TRY(auto snapshots, snapshots::load(db, account));
+    if (snapshots.empty()) return statement_balance(db, account, day);
+    KRV_TRY(Decimal value, from_snapshots(snapshots, day, [&](Day after, Day through) {
+                return account_sum(db, account, after, through);
+            }));
+    return Balance{value};
+}
+
+Result<Balance> statement_balance(store::Connection& db, std::string_view account, Day day) {
+    KRV_TRY(auto contracts, contracts_of(db, account));
+    return over_contracts(
+        contracts,
+        [&](const std::string& contract) -> Result<Balance> {
+            KRV_TRY(auto spans, contract_spans(db, contract));
+            return contract_balance(spans, day, [&](Day after, Day through) {
+                return contract_sum(db, contract, after, through);
+            });
+        },
+        [&] { return book_date_correction(db, account, day); });
+}
+
+Result<Decimal> contract_sum(store::Connection& db, std::string_view contract, Day after, Day through) {
+    return sum_query(db, "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE contract = ? AND book_date > ? AND book_date <= ? AND ",
+                     contract, fmt::day_text(after), fmt::day_text(through));
+}
+
+Result<Decimal> account_sum(store::Connection& db, std::string_view account, Day after, Day through) {
+    return sum_query(db, "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ? AND date > ? AND date <= ? AND ",
+                     account, fmt::day_text(after), fmt::day_text(through));
+}
+
+Result<Decimal> book_date_correction(store::Connection& db, std::string_view account, Day day) {
+    return sum_query(db,
+                     "SELECT COALESCE(SUM(amount * ((date <= ?1) - (book_date <= ?1))), 0) FROM operation "
+                     "WHERE account = ?2 AND (date <= ?1) <> (book_date <= ?1) AND ",
+                     fmt::day_text(day), account);
+}
+
+std::vector<const StatementSpan*> opening_candidates(const std::vector<StatementSpan>& spans, Day day) {
+    const Day next = day::add_days(day, 1);
+    std::vector<const StatementSpan*> out;
+    for (const StatementSpan& s : spans) {
+        if (s.opening && s.period_from <= next) out.push_back(&s);
+    }
+    return out;
+}
+
+Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::string_view contract) {
+    KRV_TRY(auto rows, span_rows(db, contract));
+    return parse_spans(rows);
+}
+
+Result<History> load_history(store::Connection& db, std::string_view account) {
+    History history;
+    history.account = std::string(account);
+    KRV_TRY(history.snapshots, snapshots::load(db, account));
+    const std::string sweeps(kSweepClause);
+    if (!history.snapshots.empty()) {
+        KRV_TRY(auto made, day_amounts(db, "SELECT date, amount FROM operation WHERE account = ? AND " + sweeps, account));
+        history.made = day_sums(std::move(made));
+        return history;
+    }
+    KRV_TRY(auto contracts, contracts_of(db, account));
+    for (std::string& contract : contracts) {
+        ContractHistory part;
+        KRV_TRY(auto rows, span_rows(db, contract));
+        part.spans = parse_spans(rows);
+        KRV_TRY(auto booked,
+                day_amounts(db, "SELECT book_date, amount FROM operation WHERE contract = ? AND " + sweeps, contract));
+        part.booked = day_sums(std::move(booked));
+        part.contract = std::move(contract);
+        history.contracts.push_back(std::move(part));
+    }
+    if (history.contracts.empty()) return history;
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::int64_t>(
+                           db, "SELECT date, book_date, amount FROM operation WHERE account = ? AND " + sweeps,
+                           account)));
+    std::vector<std::pair<std::string, std::int64_t>> made;
+    std::vector<std::pair<std::string, std::int64_t>> booked;
+    made.reserve(rows.size());
+    booked.reserve(rows.size());
+    for (auto& [date, book_date, amount] : rows) {
+        made.emplace_back(std::move(date), amount);
+        booked.emplace_back(std::move(book_date), amount);
+    }
+    history.made = day_sums(std::move(made));
+    history.booked = day_sums(std::move(booked));
+    return history;
+}
+
+Result<Balance> history_at(const History& history, Day day) {
+    if (!history.snapshots.empty()) {
+        KRV_TRY(Decimal value, from_snapshots(history.snapshots, day, [&](Day after, Day through) {
+                    return sum_between(history.made, after, through);
+                }));
+        return Balance{value};
+    }
+    return over_contracts(
+        history.contracts,
+        [&](const ContractHistory& contract) -> Result<Balance> {
+            if (!contract.spans) return fail(contract.spans.error());
+            return contract_balance(*contract.spans, day, [&](Day after, Day through) {
+                return sum_between(contract.booked, after, through);
+            });
+        },
+        [&] {
+            const std::string through = fmt::day_text(day);
+            return kopecks_decimal(sum_through(history.made, through) - sum_through(history.booked, through));
+        });
+}
+
+}  // namespace korvelin::ledger::balance

@@ -1,0 +1,82 @@
+#pragma once
+// The balance of one account at the end of a day, in the account's own currency,
+// read from the database: from the hand-entered balances when the account has any,
+// else from its statements' opening and closing balances moved by the operations.
+// Unknown is not a failure: a Result holding no value.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "base/result.hpp"
+#include "ledger/snapshots.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+
+namespace korvelin::ledger::balance {
+
+// A balance, unknown (no value), or through the Result an error.
+using Balance = std::optional<Decimal>;
+
+// One statement of a contract.
+struct StatementSpan {
+    std::optional<std::int64_t> opening;  // kopecks
+    Day period_from;
+    Day covered_to;
+    std::optional<std::int64_t> closing;  // kopecks
+};
+
+// Deposit sweeps move money inside one account: no sum counts them.
+inline constexpr std::string_view kSweepClause =
+    "COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit')";
+
+Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day);
+// From the statements alone, the hand-entered balances left aside.
+Result<Balance> statement_balance(store::Connection& db, std::string_view account, Day day);
+
+// Operations of the contract booked after `after` up to and including `through`.
+Result<Decimal> contract_sum(store::Connection& db, std::string_view contract, Day after, Day through);
+// Operations of the account made (by `date`) after `after` up to and including `through`.
+Result<Decimal> account_sum(store::Connection& db, std::string_view account, Day after, Day through);
+// Turns a balance counted by booking day into one counted by operation day.
+Result<Decimal> book_date_correction(store::Connection& db, std::string_view account, Day day);
+
+// The statements that have an opening and begin no later than the day after `day`,
+// in the order given.
+std::vector<const StatementSpan*> opening_candidates(const std::vector<StatementSpan>& spans, Day day);
+
+// The spans of one contract ordered by period_from; a stored day that does not parse
+// fails with "не дата …".
+Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::string_view contract);
+
+// The balance history of one account read once, for callers that ask for many days:
+// `history_at` answers exactly what `balance_at` answers for the same rows, without
+// a query per day.
+struct DaySums {
+    std::vector<std::string> days;    // ascending "YYYY-MM-DD" texts, as stored
+    std::vector<__int128> prefix;     // prefix[i]: sum of the first i amounts, kopecks
+};
+
+struct ContractHistory {
+    std::string contract;
+    Result<std::vector<StatementSpan>> spans = std::vector<StatementSpan>{};  // a bad day fails when reached
+    DaySums booked;                                                        // by book_date
+};
+
+struct History {
+    std::string account;
+    std::vector<Snapshot> snapshots;
+    std::vector<ContractHistory> contracts;  // in the order of the contracts query
+    DaySums made;                             // the account's operations by date
+    DaySums booked;                           // the account's operations by book_date
+};
+
+Result<History> load_history(store::Connection& db, std::string_view account);
+Result<Balance> history_at(const History& history, Day day);
+
+}  // namespace korvelin::ledger::balance

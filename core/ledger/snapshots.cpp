@@ -1,0 +1,100 @@
+#include "ledger/snapshots.hpp"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/balance.hpp"
+#include "ledger/report.hpp"
+#include "store/query.hpp"
+#include "store/records.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::ledger::snapshots {
+namespace {
+
+struct Noted {
+    Snapshot snapshot;
+    std::string note;
+};
+
+// Balances and notes from one query, so that a write between two reads cannot pair a
+// note with another day's balance.
+Result<std::vector<Noted>> load_noted(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t, std::string>(
+                           db, "SELECT day, amount, COALESCE(note, '') FROM snapshot WHERE account = ? ORDER BY day",
+                           account)));
+    std::vector<Noted> out;
+    out.reserve(rows.size());
+    for (auto& [text, kopecks, note] : rows) {
+        KRV_TRY(Day day, fmt::parse_day(text));
+        out.push_back(Noted{Snapshot{day, Decimal::from_kopecks(kopecks)}, std::move(note)});
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto noted, load_noted(db, account));
+    std::vector<Snapshot> out;
+    out.reserve(noted.size());
+    for (const Noted& n : noted) out.push_back(n.snapshot);
+    return out;
+}
+
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto balances, load(db, account));
+    KRV_TRY(bool has_statements,
+            store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
+    std::vector<SnapshotMismatch> out;
+    for (std::size_t i = 1; i < balances.size(); ++i) {
+        const Snapshot& a = balances[i - 1];
+        const Snapshot& b = balances[i];
+        KRV_TRY(Decimal moved, balance::account_sum(db, account, a.day, b.day));
+        KRV_TRY(Decimal expected, a.amount.add(moved));
+        if (expected == b.amount) continue;
+        bool covered = false;
+        if (has_statements) {
+            KRV_TRY(auto gaps, report::statement_periods(db, day::add_days(a.day, 1), b.day));
+            covered = gaps.find(account) == gaps.end();
+        }
+        out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
+    }
+    return out;
+}
+
+Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto noted, load_noted(db, account));
+    std::vector<SnapshotEntry> out;
+    out.reserve(noted.size());
+    for (Noted& n : noted) {
+        KRV_TRY(balance::Balance statements, balance::statement_balance(db, account, n.snapshot.day));
+        const bool from_statement = n.note == store::records::kStatementBalanceNote;
+        out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
+    }
+    return out;
+}
+
+std::optional<Decimal> mismatch(const SnapshotEntry& entry) {
+    if (!entry.statements) return std::nullopt;
+    auto difference = entry.amount.sub(*entry.statements);
+    // Two kopeck amounts cannot overflow the 96-bit mantissa.
+    if (!difference || difference->is_zero()) return std::nullopt;
+    return *difference;
+}
+
+records::SnapshotRow snapshot_row(const SnapshotEntry& entry) {
+    records::SnapshotRow row;
+    row.day = fmt::day_text(entry.day);
+    row.amount = fmt::money_text(entry.amount);
+    row.note = entry.note;
+    row.from_statement = entry.from_statement;
+    if (entry.statements) row.statements = fmt::money_text(*entry.statements);
+    if (auto difference = mismatch(entry)) row.mismatch = fmt::money_text(*difference);
+    return row;
+}
+
+}  // namespace korvelin::ledger::snapshots

@@ -1,0 +1,56 @@
+#pragma once
+// Hand-entered balances ("snapshots") of an account: the plain list that anchors its
+// balance, the pairs that the operations between them do not explain, and the list
+// annotated with what the statements say on each day.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "base/result.hpp"
+#include "records/snapshot_row.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+
+namespace korvelin::ledger {
+
+struct Snapshot {
+    Day day;
+    Decimal amount;  // scale 2
+};
+
+// Two consecutive hand-entered balances that the operations between them contradict.
+struct SnapshotMismatch {
+    Day from;
+    Day to;
+    Decimal expected;  // the earlier amount plus the operations after `from` through `to`
+    Decimal actual;    // the later amount
+    bool covered = false;  // statements leave no day between uncovered
+};
+
+struct SnapshotEntry {
+    Day day;
+    Decimal amount;
+    std::string note;
+    std::optional<Decimal> statements;  // the statements' balance that day; none when unknown
+    bool from_statement = false;
+};
+
+namespace snapshots {
+
+// Ascending by day.
+Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account);
+// In the order of the pairs.
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account);
+// Ascending by day.
+Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account);
+// amount − statements, when the statements give a value that differs.
+std::optional<Decimal> mismatch(const SnapshotEntry& entry);
+records::SnapshotRow snapshot_row(const SnapshotEntry& entry);
+
+}  // namespace snapshots
+}  // namespace korvelin::ledger

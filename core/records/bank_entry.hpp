@@ -1,0 +1,50 @@
+#pragma once
+// The answer of `banks`: each bank site of the connector with the state of its window
+// and the statements that can be ordered now.
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "records/fields.hpp"
+
+namespace korvelin::records {
+
+// The bank window: none open, open but not logged in, logged in. Also the `state` of
+// the "bank-state" event.
+enum class BankWindowState { Closed, Login, Ready };
+
+// "closed", "login", "ready".
+std::string_view json_name(BankWindowState state);
+
+// One statement to order; the account number it is ordered by is not shown.
+struct FetchJob {
+    std::string account;  // folder
+    std::string name;
+    std::string from;  // "%Y-%m-%d"
+    std::string to;
+    std::string number;  // the bank's account number, not written
+
+    static constexpr std::string_view record_name = "FetchJob";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &FetchJob::account), field("name", &FetchJob::name),
+                          field("from", &FetchJob::from), field("to", &FetchJob::to)};
+    }
+};
+
+struct BankEntry {
+    std::string id;     // "t-bank"
+    std::string title;  // "Т-Банк"
+    BankWindowState state = BankWindowState::Closed;
+    std::vector<FetchJob> jobs;
+    std::vector<std::string> skipped;  // one text per account that could not be planned
+
+    static constexpr std::string_view record_name = "BankEntry";
+    static constexpr auto fields() {
+        return std::tuple{field("id", &BankEntry::id), field("title", &BankEntry::title),
+                          field("state", &BankEntry::state), field("jobs", &BankEntry::jobs),
+                          field("skipped", &BankEntry::skipped)};
+    }
+};
+
+}  // namespace korvelin::records

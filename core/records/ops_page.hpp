@@ -1,0 +1,120 @@
+#pragma once
+// The answer of `operations`: one page of the feed, the number of operations that
+// matched and their rouble totals. Money is text with exactly two decimals.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/day.hpp"
+#include "records/fields.hpp"
+
+namespace korvelin::records {
+
+// The other leg of an own transfer or conversion.
+struct Counterpart {
+    std::string account;       // folder
+    std::string account_name;  // the folder when the account has no name
+    std::string amount;        // signed, in that account's currency
+    std::string currency;
+
+    static constexpr std::string_view record_name = "Counterpart";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &Counterpart::account), field("account_name", &Counterpart::account_name),
+                          field("amount", &Counterpart::amount), field("currency", &Counterpart::currency)};
+    }
+};
+
+struct OpRow {
+    std::int64_t id = 0;
+    Day day;   // book_date
+    Day date;  // the operation's own day
+    std::optional<std::string> time;
+    std::string account;
+    std::string account_name;
+    std::string currency;
+    std::string amount;
+    std::optional<std::string> amount_rub;  // none without a rate
+    std::optional<std::string> op_amount;
+    std::optional<std::string> op_currency;
+    std::string description;
+    std::string title;
+    std::string party;  // empty for a placeholder label
+    bool party_unnamed = false;
+    std::string group;
+    std::string category;
+    std::optional<std::string> category_code;
+    bool category_manual = false;
+    bool category_party = false;
+    bool income_side = false;
+    std::string kind;
+    std::string card;
+    std::optional<Counterpart> counterpart;
+    std::optional<std::string> mark;  // "cancel" or "refund"
+    bool fx_unpaired = false;
+
+    static constexpr std::string_view record_name = "OpRow";
+    static constexpr auto fields() {
+        return std::tuple{field("id", &OpRow::id),
+                          field("day", &OpRow::day),
+                          field("date", &OpRow::date),
+                          field("time", &OpRow::time),
+                          field("account", &OpRow::account),
+                          field("account_name", &OpRow::account_name),
+                          field("currency", &OpRow::currency),
+                          field("amount", &OpRow::amount),
+                          field("amount_rub", &OpRow::amount_rub),
+                          field("op_amount", &OpRow::op_amount),
+                          field("op_currency", &OpRow::op_currency),
+                          field("description", &OpRow::description),
+                          field("title", &OpRow::title),
+                          field("party", &OpRow::party),
+                          field("party_unnamed", &OpRow::party_unnamed),
+                          field("group", &OpRow::group),
+                          field("category", &OpRow::category),
+                          field("category_code", &OpRow::category_code),
+                          field("category_manual", &OpRow::category_manual),
+                          field("category_party", &OpRow::category_party),
+                          field("income_side", &OpRow::income_side),
+                          field("kind", &OpRow::kind),
+                          field("card", &OpRow::card),
+                          field("counterpart", &OpRow::counterpart),
+                          field("mark", &OpRow::mark),
+                          field("fx_unpaired", &OpRow::fx_unpaired)};
+    }
+};
+
+// Rouble sums of everything that matched; cancelled operations are in none of them.
+struct OpsTotals {
+    std::string spending_rub = "0.00";
+    std::string income_rub = "0.00";
+    std::string neutral_rub = "0.00";
+    std::uint64_t spending = 0;
+    std::uint64_t income = 0;
+    std::uint64_t neutral = 0;
+    bool approx = false;  // some sum rests on an exchange rate
+    std::uint64_t unpriced = 0;
+
+    static constexpr std::string_view record_name = "OpsTotals";
+    static constexpr auto fields() {
+        return std::tuple{field("spending_rub", &OpsTotals::spending_rub), field("income_rub", &OpsTotals::income_rub),
+                          field("neutral_rub", &OpsTotals::neutral_rub),   field("spending", &OpsTotals::spending),
+                          field("income", &OpsTotals::income),             field("neutral", &OpsTotals::neutral),
+                          field("approx", &OpsTotals::approx),             field("unpriced", &OpsTotals::unpriced)};
+    }
+};
+
+struct OpsPage {
+    std::uint64_t total = 0;  // matches before the page was cut
+    std::vector<OpRow> items;
+    OpsTotals totals;
+
+    static constexpr std::string_view record_name = "OpsPage";
+    static constexpr auto fields() {
+        return std::tuple{field("total", &OpsPage::total), field("items", &OpsPage::items),
+                          field("totals", &OpsPage::totals)};
+    }
+};
+
+}  // namespace korvelin::records

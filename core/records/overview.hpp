@@ -1,0 +1,178 @@
+#pragma once
+// The answer of `overview`: capital now, the accounts with their statements, the sums of
+// the chosen period and the notices that keep the picture from being complete.
+//
+// Money is text with two decimals (fmt::money_text), rouble values by fmt::rub_text;
+// days are "%Y-%m-%d" text; what is read from the database stays as stored.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ledger/untracked_summary.hpp"
+#include "records/currency_total.hpp"
+#include "records/fields.hpp"
+
+namespace korvelin::records {
+
+// One stored statement of an account.
+struct StatementRow {
+    std::string from;  // period_from as stored
+    std::string to;    // covered_to as stored
+    std::optional<std::string> created;
+    std::optional<std::string> file;  // relative to the data folder
+    std::optional<std::string> name;  // the file's name for display, none without a file
+    std::string imported;             // "%Y-%m-%dT%H:%M:%S" as stored
+    std::optional<std::string> opening;  // money text
+    std::optional<std::string> closing;
+
+    static constexpr std::string_view record_name = "StatementRow";
+    static constexpr auto fields() {
+        return std::tuple{field("from", &StatementRow::from),         field("to", &StatementRow::to),
+                          field("created", &StatementRow::created),   field("file", &StatementRow::file),
+                          field("name", &StatementRow::name),         field("imported", &StatementRow::imported),
+                          field("opening", &StatementRow::opening),   field("closing", &StatementRow::closing)};
+    }
+};
+
+// An account that has at least one statement.
+struct AccountRow {
+    std::string id;  // the account folder
+    std::string name;
+    std::string bank;
+    std::string bank_name;
+    bool archived = false;
+    std::string kind;
+    std::string currency;
+    std::string data_from;  // as stored
+    std::string data_to;    // as stored
+    std::optional<std::string> balance;
+    std::optional<std::string> balance_rub;  // none without a balance or a rate
+    std::optional<std::string> as_of;        // none without a balance
+    bool stale = false;
+    bool has_snapshot = false;
+    std::vector<StatementRow> statements;
+
+    static constexpr std::string_view record_name = "AccountRow";
+    static constexpr auto fields() {
+        return std::tuple{field("id", &AccountRow::id),
+                          field("name", &AccountRow::name),
+                          field("bank", &AccountRow::bank),
+                          field("bank_name", &AccountRow::bank_name),
+                          field("archived", &AccountRow::archived),
+                          field("kind", &AccountRow::kind),
+                          field("currency", &AccountRow::currency),
+                          field("data_from", &AccountRow::data_from),
+                          field("data_to", &AccountRow::data_to),
+                          field("balance", &AccountRow::balance),
+                          field("balance_rub", &AccountRow::balance_rub),
+                          field("as_of", &AccountRow::as_of),
+                          field("stale", &AccountRow::stale),
+                          field("has_snapshot", &AccountRow::has_snapshot),
+                          field("statements", &AccountRow::statements)};
+    }
+};
+
+// A category's rouble sum in one list of the period.
+struct CategorySum {
+    std::string name;  // in a by_party row, the counterparty's label
+    std::optional<std::string> code;
+    bool by_party = false;
+    std::string rub = "0.00";
+
+    static constexpr std::string_view record_name = "CategorySum";
+    static constexpr auto fields() {
+        return std::tuple{field("name", &CategorySum::name), field("code", &CategorySum::code),
+                          field("by_party", &CategorySum::by_party), field("rub", &CategorySum::rub)};
+    }
+};
+
+struct PeriodSummary {
+    std::string start;
+    std::string end;
+    std::string income_rub = "0.00";
+    std::string spending_rub = "0.00";
+    std::vector<CategorySum> income;
+    std::vector<CategorySum> spending;
+    std::string outside_rub = "0.00";
+    std::vector<CategorySum> outside;
+    std::uint64_t unmatched = 0;  // own transfers of the period without their second side
+    ledger::UntrackedSummary untracked;
+
+    static constexpr std::string_view record_name = "PeriodSummary";
+    static constexpr auto fields() {
+        return std::tuple{field("start", &PeriodSummary::start),
+                          field("end", &PeriodSummary::end),
+                          field("income_rub", &PeriodSummary::income_rub),
+                          field("spending_rub", &PeriodSummary::spending_rub),
+                          field("income", &PeriodSummary::income),
+                          field("spending", &PeriodSummary::spending),
+                          field("outside_rub", &PeriodSummary::outside_rub),
+                          field("outside", &PeriodSummary::outside),
+                          field("unmatched", &PeriodSummary::unmatched),
+                          field("untracked", &PeriodSummary::untracked)};
+    }
+};
+
+// Own transfers without their second side over the whole ledger.
+struct UnmatchedTotal {
+    std::uint64_t count = 0;
+    std::string since;  // the ledger's earliest operation
+
+    static constexpr std::string_view record_name = "UnmatchedTotal";
+    static constexpr auto fields() {
+        return std::tuple{field("count", &UnmatchedTotal::count), field("since", &UnmatchedTotal::since)};
+    }
+};
+
+enum class WarningKind { NoBalance, LabelConflict, NoRate, Snapshot, Gap, Stale, Unmatched, Proposals };
+
+// "no_balance", "label_conflict", ...
+std::string_view json_name(WarningKind kind);
+
+struct OverviewWarning {
+    WarningKind kind = WarningKind::NoBalance;
+    std::string text;                // ready to show
+    std::optional<std::string> account;  // none for notices about no single account
+    std::optional<std::string> from;     // only a gap has its span
+    std::optional<std::string> to;
+
+    static constexpr std::string_view record_name = "OverviewWarning";
+    static constexpr auto fields() {
+        return std::tuple{field("kind", &OverviewWarning::kind), field("text", &OverviewWarning::text),
+                          field("account", &OverviewWarning::account), omittable("from", &OverviewWarning::from),
+                          omittable("to", &OverviewWarning::to)};
+    }
+};
+
+struct Overview {
+    std::string today;
+    std::map<std::string, std::string, std::less<>> rates;  // currency -> rate text, RUB never
+    std::optional<std::string> rates_day;
+    std::string capital_rub = "0.00";
+    bool capital_complete = true;
+    std::vector<CurrencyTotal> by_currency;
+    std::vector<AccountRow> accounts;
+    PeriodSummary period;
+    std::optional<UnmatchedTotal> unmatched_total;  // none when the period has none
+    std::vector<OverviewWarning> warnings;
+
+    static constexpr std::string_view record_name = "Overview";
+    static constexpr auto fields() {
+        return std::tuple{field("today", &Overview::today),
+                          field("rates", &Overview::rates),
+                          field("rates_day", &Overview::rates_day),
+                          field("capital_rub", &Overview::capital_rub),
+                          field("capital_complete", &Overview::capital_complete),
+                          field("by_currency", &Overview::by_currency),
+                          field("accounts", &Overview::accounts),
+                          field("period", &Overview::period),
+                          field("unmatched_total", &Overview::unmatched_total),
+                          field("warnings", &Overview::warnings)};
+    }
+};
+
+}  // namespace korvelin::records

@@ -1,0 +1,76 @@
+#include "view/cancel_set.hpp"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace korvelin::view::marks {
+
+const Regex& cancel_pattern() {
+    static const RegexPtr pattern = regex::compile_static("(?i)^(отмена|сторно)\\b");
+    return *pattern;
+}
+
+}  // namespace korvelin::view::marks
+
+namespace korvelin::view::operations {
+namespace {
+
+// How far back a cancellation looks for its charge.
+constexpr long long kCancelDays = 30;
+
+struct ChargeKey {
+    std::string_view account;
+    Decimal amount;  // absolute; 1.5 and 1.50 are one key
+    bool operator==(const ChargeKey&) const = default;
+};
+
+struct ChargeKeyHash {
+    std::size_t operator()(const ChargeKey& k) const {
+        return std::hash<std::string_view>{}(k.account) * 31 + k.amount.hash();
+    }
+};
+
+// The pattern starts with "о" or "с" in either case; most texts are settled by their
+// first letter without running it.
+bool is_cancellation(std::string_view description) {
+    static constexpr std::string_view kFirstLetters[] = {"о", "О", "с", "С"};
+    bool may = false;
+    for (std::string_view letter : kFirstLetters) may = may || description.starts_with(letter);
+    return may && regex::is_match(marks::cancel_pattern(), description);
+}
+
+}  // namespace
+
+CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
+    std::vector<const ledger::LedgerOp*> cancellations;  // book order
+    for (const auto& op : ops) {
+        if (op.amount.sign() > 0 && is_cancellation(op.description.view())) cancellations.push_back(&op);
+    }
+    CancelSet set;
+    if (cancellations.empty()) return set;
+
+    // Only the charges that some cancellation may take.
+    std::unordered_map<ChargeKey, std::vector<const ledger::LedgerOp*>, ChargeKeyHash> charges;
+    for (const auto* op : cancellations) charges.try_emplace(ChargeKey{op->account.view(), op->amount});
+    for (const auto& op : ops) {
+        if (op.amount.sign() >= 0) continue;
+        auto found = charges.find(ChargeKey{op.account.view(), op.amount.abs()});
+        if (found != charges.end()) found->second.push_back(&op);
+    }
+
+    for (const auto* op : cancellations) {
+        set.insert(op->id);
+        const Day earliest = day::add_days(op->book_date, -kCancelDays);
+        // Book order: the last fitting charge is the latest by book date, then id.
+        const auto& list = charges.at(ChargeKey{op->account.view(), op->amount});
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            const ledger::LedgerOp& charge = **it;
+            if (charge.book_date > op->book_date) continue;
+            if (charge.book_date < earliest) break;
+            if (set.insert(charge.id).second) break;
+        }
+    }
+    return set;
+}
+
+}  // namespace korvelin::view::operations

@@ -1,0 +1,28 @@
+#pragma once
+// Cancellations in the feed: an incoming "Отмена …" or "СТОРНО …" and the charge it
+// takes back are shown marked and left out of the totals.
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "base/regex.hpp"
+#include "ledger/book.hpp"
+
+namespace korvelin::view::marks {
+
+// "(?i)^(отмена|сторно)\b", compiled once per process.
+const Regex& cancel_pattern();
+
+}  // namespace korvelin::view::marks
+
+namespace korvelin::view::operations {
+
+using CancelSet = std::unordered_set<std::int64_t>;
+
+// Every cancellation (a credit whose description matches the pattern) with the charge
+// it cancels: same account and absolute amount, booked the same day or up to 30 days
+// before and not yet taken; of several, the latest (book date, then id).
+// `ops` are in book order.
+CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops);
+
+}  // namespace korvelin::view::operations

@@ -1,0 +1,150 @@
+#include "view/marks.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "accounts/classify.hpp"
+#include "base/unicode.hpp"
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/book.hpp"
+#include "ledger/title.hpp"
+#include "registry/alias.hpp"
+#include "registry/registry.hpp"
+#include "store/mark.hpp"
+#include "store/registry.hpp"
+
+namespace korvelin::view::mark {
+namespace {
+
+using records::PatternSuggestion;
+
+constexpr std::size_t kMinChars = 3;
+constexpr std::size_t kMaxSamples = 6;
+constexpr std::string_view kNoParty = "без стороны";
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal but for the case of Latin letters; Cyrillic case counts.
+bool same_but_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+}  // namespace
+
+Status add_candidate(nlohmann::json& tree, const std::string& label, const std::string& pattern) {
+    auto parties = tree.find("parties");
+    if (parties == tree.end() || !parties->is_array()) return fail("справочник без сторон");
+    for (nlohmann::json& party : *parties) {
+        auto found = party.find("label");
+        if (found == party.end() || !found->is_string() || found->get_ref<const std::string&>() != label) continue;
+        auto aliases = party.find("aliases");
+        if (aliases == party.end() || !aliases->is_array()) return fail("сторона без псевдонимов");
+        aliases->push_back(pattern);
+        return {};
+    }
+    parties->push_back(nlohmann::json{{"label", label}, {"aliases", nlohmann::json::array({pattern})}});
+    return {};
+}
+
+namespace {
+
+std::vector<records::TakenLabel> taken_list(const std::map<std::string, std::uint64_t, std::less<>>& counter) {
+    std::vector<records::TakenLabel> taken;
+    for (const auto& [label, count] : counter) taken.push_back({label, count});
+    std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+    return taken;
+}
+
+}  // namespace
+
+const Regex& quoted_name_pattern() {
+    static const RegexPtr pattern = regex::compile_static(R"(["«]([^"«»]{3,80})["»])");
+    return *pattern;
+}
+
+const Regex& inn_pattern() {
+    static const RegexPtr pattern = regex::compile_static(R"(ИНН\D{0,3}(\d{10}|\d{12})\b)");
+    return *pattern;
+}
+
+void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate, std::string_view kind) {
+    std::string_view trimmed = unicode::trim(candidate);
+    if (unicode::char_count(trimmed) < kMinChars) return;
+    for (const PatternSuggestion& known : list)
+        if (same_but_ascii_case(known.pattern, trimmed)) return;
+    if (trimmed.size() != candidate.size()) candidate = std::string(trimmed);
+    list.push_back({std::move(candidate), std::string(kind)});
+}
+
+void push_title(std::vector<PatternSuggestion>& list, const ledger::LedgerOp& op, std::string_view squeezed) {
+    std::string title = title::normalize(op.description.view(), op.kind.view());
+    if (unicode::to_lower(squeezed).find(unicode::to_lower(title)) == std::string::npos) return;
+    push_suggestion(list, std::move(title), "текст");
+}
+
+Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id) {
+    auto op = std::find_if(book.ops.begin(), book.ops.end(), [&](const ledger::LedgerOp& o) { return o.id == id; });
+    if (op == book.ops.end()) return fail("операции нет в книге");
+    const std::string text = registry::squeeze_spaces(op->description.view());
+    std::vector<PatternSuggestion> list;
+    for (const RegexMatch& m : regex::find_all(quoted_name_pattern(), text))
+        push_suggestion(list, std::string(*m.group(text, 1)), "название");
+    for (const RegexMatch& m : regex::find_all(inn_pattern(), text))
+        push_suggestion(list, "re:ИНН\\D{0,3}" + std::string(*m.group(text, 1)), "ИНН");
+    // Only numbers of organisations and the like: a person's account names nobody.
+    for (const RegexMatch& m : regex::find_all(accounts::number_pattern(), text)) {
+        std::string number(text.substr(m.start(), m.end() - m.start()));
+        if (auto cls = accounts::classify(number); cls && cls->holder)
+            push_suggestion(list, std::move(number), "счёт получателя");
+    }
+    push_title(list, *op, text);
+    return list;
+}
+
+records::SampleOp sample(const ledger::LedgerOp& op) {
+    return records::SampleOp{op.id,         fmt::day_text(op.date),        title::normalize(op.description, op.kind),
+                             op.kind.str(), fmt::money_text(op.amount), op.currency};
+}
+
+Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
+                        std::string_view pattern) {
+    KRV_TRY(store::mark::Checked checked, store::mark::check_label(db, label, pattern));
+    KRV_TRY(RegexPtr matcher, registry::compile_alias(checked.pattern));
+    KRV_TRY(nlohmann::json tree, store::registry::list(db));
+    KRV_CHECK(add_candidate(tree, checked.label, checked.pattern));
+    KRV_TRY(registry::Registry candidate, registry::Registry::from_value(tree));
+
+    Preview out;
+    std::map<std::string, std::uint64_t, std::less<>> taken;
+    // Newest first: the book keeps book-date, then id, order.
+    for (auto op = book.ops.rbegin(); op != book.ops.rend(); ++op) {
+        auto name = book.account_names.find(op->account.view());
+        const std::string_view account_name = name == book.account_names.end() ? "" : std::string_view(name->second);
+        const std::string party = ledger::book::resolve_party(candidate, op->description.view(), account_name).party;
+        if (party == checked.label) {
+            if (op->party == checked.label) {
+                ++out.preview.already;
+                continue;
+            }
+            out.gained.insert(op->id);
+            ++out.preview.gain;
+            if (out.preview.samples.size() < kMaxSamples) out.preview.samples.push_back(sample(*op));
+        } else if (regex::find(*matcher, op->description.view())) {
+            ++taken[party.empty() ? std::string(kNoParty) : party];
+        }
+    }
+    out.preview.taken = taken_list(taken);
+    return out;
+}
+
+Result<records::MarkPreview> preview_for(store::Connection& db, const ledger::Book& book, std::string_view label,
+                                         std::string_view pattern) {
+    KRV_TRY(Preview result, preview(db, book, label, pattern));
+    return std::move(result.preview);
+}
+
+}  // namespace korvelin::view::mark

@@ -1,0 +1,166 @@
+#include "view/operations.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/report.hpp"
+#include "ledger/title.hpp"
+#include "view/page_totals.hpp"
+#include "view/search_keys.hpp"
+
+namespace korvelin::view::operations {
+namespace {
+
+// One operation that passed every filter, with the other leg it is shown with.
+struct Match {
+    const ledger::LedgerOp* op = nullptr;
+    const ledger::LedgerOp* counterpart = nullptr;
+};
+
+std::string_view name_or_empty(const ledger::Book& book, std::string_view folder) {
+    auto found = book.account_names.find(folder);
+    return found == book.account_names.end() ? std::string_view() : std::string_view(found->second);
+}
+
+std::string name_or_folder(const ledger::Book& book, std::string_view folder) {
+    auto found = book.account_names.find(folder);
+    return found == book.account_names.end() ? std::string(folder) : found->second;
+}
+
+bool passes_filters(const ledger::LedgerOp& op, const Match& m, const records::OpsQuery& q) {
+    if (q.account) {
+        if (op.account.view() != *q.account) return false;
+    } else if (m.counterpart && op.amount.sign() > 0) {
+        return false;  // the incoming leg is shown as the counterpart of the outgoing one
+    }
+    if (q.group && ledger::group_text(op.group) != *q.group) return false;
+    if (q.category && op.category.view() != *q.category) return false;
+    if (q.code && op.category_code != *q.code) return false;
+    if (q.not_code && op.category_code == *q.not_code) return false;
+    return true;
+}
+
+bool passes_search(const ledger::Book& book, const ledger::LedgerOp& op, const ledger::LedgerOp* counterpart,
+                   const search::SearchKeys& keys) {
+    std::string text;
+    text.reserve(op.description.view().size() + 64);
+    text += op.description.view();
+    text += ' ';
+    text += op.party.view();
+    text += ' ';
+    text += op.category.view();
+    text += ' ';
+    if (counterpart) text += name_or_empty(book, counterpart->account.view());
+    if (search::text_matches(keys, text)) return true;
+    if (search::amount_matches(keys, op.amount)) return true;
+    if (op.op_amount && search::amount_matches(keys, *op.op_amount)) return true;
+    return counterpart && search::amount_matches(keys, counterpart->amount);
+}
+
+// Newest first: date, then time; a row without a time after those with one.
+bool newer(const Match& a, const Match& b) {
+    if (a.op->date != b.op->date) return a.op->date > b.op->date;
+    if (a.op->time.has_value() != b.op->time.has_value()) return a.op->time.has_value();
+    return a.op->time && *a.op->time > *b.op->time;
+}
+
+records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSet& cancelled) {
+    const ledger::LedgerOp& op = *m.op;
+    records::OpRow row;
+    row.id = op.id;
+    row.day = op.book_date;
+    row.date = op.date;
+    row.time = op.time;
+    row.account = op.account.str();
+    row.account_name = name_or_folder(book, op.account.view());
+    row.currency = op.currency;
+    row.amount = fmt::money_text(op.amount);
+    if (auto rub = ledger::amount_rub(book, op)) row.amount_rub = fmt::money_text(*rub);
+    if (op.op_amount) row.op_amount = fmt::money_text(*op.op_amount);
+    row.op_currency = op.op_currency;
+    row.description = op.description.str();
+    const std::string_view party = op.party.view();
+    row.party_unnamed = party.starts_with('<');
+    if (!row.party_unnamed) row.party = std::string(party);
+    row.group = std::string(ledger::group_text(op.group));
+    row.category = op.category.str();
+    row.category_code = op.category_code;
+    row.category_manual = op.category_manual;
+    row.category_party = op.category_party;
+    row.income_side = op.amount.sign() > 0 && op.group != ledger::OpGroup::spending;
+    row.kind = op.kind.str();
+    row.card = op.card.str();
+    if (m.counterpart) {
+        const ledger::LedgerOp& other = *m.counterpart;
+        row.counterpart = records::Counterpart{.account = other.account.str(),
+                                               .account_name = name_or_folder(book, other.account.view()),
+                                               .amount = fmt::money_text(other.amount),
+                                               .currency = other.currency};
+    }
+    row.mark = refund_kind(op, cancelled);
+    row.fx_unpaired = op.group == ledger::OpGroup::conversion && !op.pair;
+    row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind.view()));
+    return row;
+}
+
+}  // namespace
+
+std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops) {
+    std::unordered_map<std::int64_t, const ledger::LedgerOp*> index;
+    index.reserve(ops.size());
+    for (const auto& op : ops) index.emplace(op.id, &op);
+    return index;
+}
+
+std::optional<std::string> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled) {
+    if (cancelled.contains(op.id)) return "cancel";
+    if (op.group == ledger::OpGroup::spending && op.amount.sign() > 0) return "refund";
+    return std::nullopt;
+}
+
+std::optional<std::string> conversion_title(const records::OpRow& row) {
+    if (row.group != ledger::group_text(ledger::OpGroup::conversion) || row.counterpart) return std::nullopt;
+    return ::fmt::format("Конвертация {} {}", row.amount.starts_with('-') ? "из" : "в", row.account_name);
+}
+
+Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query) {
+    KRV_TRY(const Day start, fmt::parse_day(query.start));
+    KRV_TRY(const Day end, fmt::parse_day(query.end));
+    KRV_TRY(const auto report, ledger::report::build(db, book, start, end));
+    const std::vector<ledger::LedgerOp>& ops = report.ops;
+
+    const auto index = index_by_id(ops);
+    const CancelSet cancelled = cancelled_ops(book.ops);
+    const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
+
+    std::vector<Match> matches;
+    OpsTotalsSums sums;
+    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
+        const ledger::LedgerOp& op = *it;
+        if (op.group == ledger::OpGroup::internal) continue;
+        Match m{&op, nullptr};
+        if (op.pair && (op.group == ledger::OpGroup::transfer || op.group == ledger::OpGroup::conversion)) {
+            if (auto partner = index.find(*op.pair); partner != index.end()) m.counterpart = partner->second;
+        }
+        if (!passes_filters(op, m, query)) continue;
+        if (keys && !passes_search(book, op, m.counterpart, *keys)) continue;
+        add_to_totals(sums, op, book, cancelled);
+        matches.push_back(m);
+    }
+    std::stable_sort(matches.begin(), matches.end(), newer);
+
+    records::OpsPage page;
+    page.total = matches.size();
+    const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
+    if (matches.size() > limit) matches.resize(limit);
+    page.items.reserve(matches.size());
+    for (const Match& m : matches) page.items.push_back(make_row(book, m, cancelled));
+    page.totals = totals_to_strings(sums);
+    return page;
+}
+
+}  // namespace korvelin::view::operations

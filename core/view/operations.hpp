@@ -1,0 +1,33 @@
+#pragma once
+// The operations feed: the classified operations of a period, filtered by the query and
+// the search box, newest first, cut to one page, each with the other leg of its own
+// transfer or conversion, and rouble totals over everything that matched.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.hpp"
+#include "ledger/book.hpp"
+#include "records/ops_page.hpp"
+#include "records/ops_query.hpp"
+#include "view/cancel_set.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+
+namespace korvelin::view::operations {
+
+// Reads the book and, for the period report, the connection; writes nothing.
+// A date that does not read fails with "не дата {text}: {reason}", `start` first.
+Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query);
+
+std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops);
+// "cancel" for a cancelled operation, "refund" for money back on a spending, else none.
+std::optional<std::string> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled);
+// "Конвертация из|в {account name}" for a conversion row without its other leg.
+std::optional<std::string> conversion_title(const records::OpRow& row);
+
+}  // namespace korvelin::view::operations

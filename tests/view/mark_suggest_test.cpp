@@ -1,0 +1,96 @@
+// Patterns proposed for a mark from one operation's description.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/day.hpp"
+#include "records/pattern_suggestion.hpp"
+#include "support/must.hpp"
+#include "support/test_ledger.hpp"
+#include "view/suggestion_print.hpp"
+#include "view/marks.hpp"
+
+namespace korvelin {
+namespace {
+
+using records::PatternSuggestion;
+using Suggestions = std::vector<PatternSuggestion>;
+
+class MarkSuggest : public ::testing::Test {
+protected:
+    MarkSuggest() { ledger_.account("t-bank/karta", "Карта", "40817810000000012345"); }
+
+    // The suggestions for one operation with this description (and kind).
+    Suggestions suggest(const std::string& description, std::optional<std::string> kind = std::nullopt) {
+        ledger_.op("40817810000000012345", day_, -10000, description).kind = std::move(kind);
+        day_ = day::add_days(day_, 1);
+        const ledger::Book book = ledger_.book();
+        return testing::must(view::mark::suggest(book, ledger_.op_id(description)));
+    }
+
+    testing::TestLedger ledger_;
+    Day day_ = day::from_ymd(2024, 3, 1);
+};
+
+TEST_F(MarkSuggest, NameThenInnThenTitle) {
+    EXPECT_EQ(suggest("ООО  \"Ромашка\"\nИНН 7707083893. Оплата по счёту"),
+              (Suggestions{{"Ромашка", "название"},
+                           {"re:ИНН\\D{0,3}7707083893", "ИНН"},
+                           {"ООО \"Ромашка\" ИНН 7707083893", "текст"}}));
+}
+
+TEST_F(MarkSuggest, KindsAndRefusals) {
+    struct Case {
+        std::string description;
+        Suggestions expected;
+        std::optional<std::string> kind = std::nullopt;  // "interest" titles it "Проценты", so no title
+    };
+    const std::string long_name(81, 'x');
+    const std::vector<Case> cases = {
+        // Quotes: 3..80 characters; « and » pair with straight quotes either way.
+        {"Оплата «АБ», чек", {{"Оплата «АБ»", "текст"}}},
+        {"Оплата \"" + long_name + "\", чек", {}, "interest"},
+        {"Оплата \"" + long_name.substr(1) + "\", чек", {{long_name.substr(1), "название"}}, "interest"},
+        {"Оплата «Альфа\", \"Бета», чек", {{"Альфа", "название"}, {"Бета", "название"}}, "interest"},
+        // Taxpayer numbers: ten or twelve digits, upper-case ИНН only.
+        {"Налог, ИНН:77070838931", {{"Налог", "текст"}}},
+        {"Налог, ИНН№ 770708389312", {{"re:ИНН\\D{0,3}770708389312", "ИНН"}, {"Налог", "текст"}}},
+        {"Налог, инн 7707083893", {{"Налог", "текст"}}},
+        // Account numbers: an organisation's is proposed, a person's is not.
+        {"Перевод, счёт 40702810900000012345", {{"40702810900000012345", "счёт получателя"}, {"Перевод", "текст"}}},
+        {"Перевод, счёт 40817810900000012345", {{"Перевод", "текст"}}},
+        // Latin-case duplicates go, Cyrillic-case ones stay.
+        {"\"ROMASHKA\" и \"Romashka\", чек", {{"ROMASHKA", "название"}}, "interest"},
+        {"\"Ромашка\" и \"РОМАШКА\", чек", {{"Ромашка", "название"}, {"РОМАШКА", "название"}}, "interest"},
+        // A title of two characters is no pattern.
+        {"Ок, спасибо", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(suggest(c.description, c.kind), c.expected) << c.description;
+}
+
+TEST_F(MarkSuggest, TitleNotInTheTextIsNotProposed) {
+    // Interest always has the title "Проценты", which this text does not hold.
+    EXPECT_EQ(suggest("Капитализация по вкладу", "interest"), Suggestions{});
+}
+
+TEST_F(MarkSuggest, UnknownOperation) {
+    const ledger::Book book = ledger_.book();
+    auto suggested = view::mark::suggest(book, 424242);
+    ASSERT_FALSE(suggested);
+    EXPECT_EQ(suggested.error(), "операции нет в книге");
+}
+
+TEST(MarkSuggestPush, TrimsAndDropsShortAndAsciiCaseDuplicates) {
+    Suggestions list;
+    view::mark::push_suggestion(list, "  \u00a0ab ", "текст");
+    view::mark::push_suggestion(list, " Shop\t", "название");
+    view::mark::push_suggestion(list, "SHOP", "текст");
+    view::mark::push_suggestion(list, "Shop ", "текст");
+    view::mark::push_suggestion(list, "ёжик", "текст");
+    view::mark::push_suggestion(list, "ЁЖИК", "текст");
+    EXPECT_EQ(list, (Suggestions{{"Shop", "название"}, {"ёжик", "текст"}, {"ЁЖИК", "текст"}}));
+}
+
+}  // namespace
+}  // namespace korvelin
