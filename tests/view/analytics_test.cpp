@@ -221,6 +221,15 @@ TEST_F(Analytics, EmptyBookGivesOnePartialMonthOfTheLastDay) {
     EXPECT_NE(json.find(R"("income_rub":"0.00")"), std::string::npos) << json;
 }
 
+TEST_F(Analytics, RangeBeforeTheFirstOperationIsEmpty) {
+    op(kCard, ymd(2024, 5, 3), -50000, "Оплата КАФЕ ЛУНА");
+    const auto a = build(ymd(2023, 1, 1), ymd(2023, 12, 31));
+    EXPECT_EQ(a.start, "2024-05-03");
+    EXPECT_TRUE(a.months.empty());
+    EXPECT_TRUE(a.spending.empty());
+    EXPECT_TRUE(a.capital.empty());
+}
+
 TEST(AnalyticsMonths, SpansAcrossTheYearEnd) {
     EXPECT_EQ(view::analytics::month_end(ymd(2023, 12, 31)), ymd(2024, 1, 1));
     EXPECT_EQ(view::analytics::month_start(ymd(2024, 2, 29)), ymd(2024, 2, 1));
