@@ -1,4 +1,5 @@
 #include "category/category.hpp"
+#include "category/rule_match.hpp"
 
 namespace korvelin::category {
 
@@ -7,10 +8,8 @@ const Category* match_rules(const Categories& categories, std::span<const std::s
     for (const CategoryRule& rule : categories.rules) {
         const Category& category = categories.categories[rule.category];
         if (!fits_side(category.kind, income_side)) continue;
-        for (std::string_view text : texts) {
-            if (text.empty()) continue;
-            if (regex::is_match(*rule.pattern, text)) return &category;
-        }
+        for (std::string_view text : texts)
+            if (rule_matches_text(*rule.pattern, text)) return &category;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "category/rule_match.hpp"
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/book.hpp"
@@ -27,10 +28,10 @@ Categories with_compiled(const Categories& categories, RegexPtr pattern, std::si
     return changed;
 }
 
-// Tested in the order rules test them; an empty text is never tested.
+// Tested in the order rules test them.
 bool rule_concerns(const Regex& pattern, const ledger::LedgerOp& op) {
     for (std::string_view text : {op.description.view(), op.text.view(), op.party.view()})
-        if (!text.empty() && regex::is_match(pattern, text)) return true;
+        if (rule_matches_text(pattern, text)) return true;
     return false;
 }
 

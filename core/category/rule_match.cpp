@@ -1,0 +1,9 @@
+#include "category/rule_match.hpp"
+
+namespace korvelin::category {
+
+bool rule_matches_text(const Regex& pattern, std::string_view text) {
+    return !text.empty() && regex::is_match(pattern, text);
+}
+
+}  // namespace korvelin::category

@@ -1,0 +1,233 @@
+#include "view/directory.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "accounts/classify.hpp"
+#include "category/category.hpp"
+#include "category/rule_preview.hpp"
+#include "ledger/book.hpp"
+#include "ledger/prepare.hpp"
+#include "parsers/format.hpp"
+#include "store/proposal.hpp"
+#include "store/query.hpp"
+
+namespace korvelin::view::directory {
+namespace {
+
+using records::AliasRow;
+
+struct AliasLists {
+    std::map<std::int64_t, std::vector<AliasRow>> by_party;
+    std::map<std::string, std::vector<AliasRow>, std::less<>> by_contract;
+};
+
+// The list filed under `key`, moved out; empty when there is none.
+template <class Map, class Key>
+std::vector<AliasRow> take(Map& map, const Key& key) {
+    auto it = map.find(key);
+    if (it == map.end()) return {};
+    return std::move(it->second);
+}
+
+Result<AliasLists> alias_lists(store::Connection& db) {
+    KRV_TRY(auto rows,
+            (store::query_rows<std::int64_t, std::string, std::optional<std::int64_t>, std::optional<std::string>>(
+                db, "SELECT id, pattern, party, contract FROM alias ORDER BY id")));
+    AliasLists lists;
+    for (auto& [id, pattern, party, contract] : rows) {
+        // A row naming both (the table forbids it) stays with the party.
+        if (party)
+            lists.by_party[*party].push_back({id, std::move(pattern)});
+        else if (contract)
+            lists.by_contract[*contract].push_back({id, std::move(pattern)});
+    }
+    return lists;
+}
+
+struct ContractUsage {
+    std::uint64_t operations = 0;
+    std::string last_day;
+};
+
+Result<std::map<std::string, ContractUsage, std::less<>>> contract_usage(store::Connection& db) {
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t, std::string>(
+                           db, "SELECT contract, COUNT(*), MAX(book_date) FROM operation GROUP BY contract")));
+    std::map<std::string, ContractUsage, std::less<>> usage;
+    for (auto& [contract, count, last_day] : rows)
+        usage[std::move(contract)] = {static_cast<std::uint64_t>(count), std::move(last_day)};
+    return usage;
+}
+
+Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, AliasLists& aliases) {
+    KRV_TRY(auto usage, contract_usage(db));
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string, bool, std::string>(
+                           db,
+                           "SELECT a.folder, a.bank, a.name, a.archived, c.number FROM account a "
+                           "JOIN contract c ON c.account = a.folder ORDER BY a.position, a.folder, c.number")));
+    std::vector<records::DirectoryAccount> list;
+    for (auto& [folder, bank, name, archived, number] : rows) {
+        // The query keeps one account's contracts together: an account without any is absent.
+        if (list.empty() || list.back().folder != folder) {
+            std::string bank_name = parsers::bank_display_name(bank);
+            list.push_back({std::move(folder), std::move(bank), std::move(bank_name), std::move(name), archived, {}});
+        }
+        records::DirectoryContract contract;
+        if (auto used = usage.find(number); used != usage.end()) {
+            contract.operations = used->second.operations;
+            contract.last_day = used->second.last_day;
+        }
+        const auto number_class = accounts::classify(number);
+        contract.kind = number_class ? number_class->kind : "счёт";
+        contract.aliases = take(aliases.by_contract, number);
+        contract.number = std::move(number);
+        list.back().contracts.push_back(std::move(contract));
+    }
+    return list;
+}
+
+Result<std::vector<records::DirectoryParty>> parties(store::Connection& db, const ledger::Book& book,
+                                                     AliasLists& aliases) {
+    std::map<std::string_view, std::uint64_t> usage;  // operations without a party count under ""
+    for (const ledger::LedgerOp& op : book.ops) ++usage[op.party.view()];
+
+    KRV_TRY(auto rows, (store::query_rows<std::int64_t, std::string, bool, std::optional<std::string>,
+                                          std::optional<std::int64_t>, bool, std::string, bool, std::string>(
+                           db,
+                           "SELECT id, label, owner, incoming, category, distribute, COALESCE(pay_days, ''), "
+                           "untracked, COALESCE(bank, '') FROM party ORDER BY owner DESC, label")));
+    std::vector<records::DirectoryParty> list;
+    list.reserve(rows.size());
+    for (auto& [id, label, owner, incoming, category, distribute, pay_days, untracked, bank] : rows) {
+        records::DirectoryParty party;
+        party.id = id;
+        party.owner = owner;
+        party.incoming = incoming ? std::move(*incoming) : "income";
+        party.category = category;
+        party.distribute = distribute;
+        party.pay_days = std::move(pay_days);
+        party.untracked = untracked;
+        party.bank = std::move(bank);
+        // The owner's own operations are not "with" anybody.
+        if (auto used = usage.find(label); !owner && used != usage.end()) party.operations = used->second;
+        party.aliases = take(aliases.by_party, id);
+        party.label = std::move(label);
+        list.push_back(std::move(party));
+    }
+    return list;
+}
+
+Result<std::vector<records::CardRow>> cards(store::Connection& db) {
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string>(
+                           db, "SELECT tail, holder FROM card ORDER BY tail = 'default', tail")));
+    std::vector<records::CardRow> list;
+    list.reserve(rows.size());
+    for (auto& [tail, holder] : rows) list.push_back({std::move(tail), std::move(holder)});
+    return list;
+}
+
+const category::Category* category_by_id(const category::Categories& categories, std::int64_t id) {
+    for (const category::Category& c : categories.categories)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+bool in_book(const ledger::Book& book, std::string_view account, std::string_view fp) {
+    return std::any_of(book.ops.begin(), book.ops.end(),
+                       [&](const ledger::LedgerOp& op) { return op.account == account && op.fp == fp; });
+}
+
+// The preview of applying the proposal. A rule that does not compile would lock the
+// user out of rejecting it: it previews as changing nothing, and applying it reports
+// the pattern's error.
+Result<records::RulePreview> preview_of(const ledger::Book& book, const store::proposal::Proposal& proposal,
+                                        bool descriptions) {
+    category::PreviewSource source;
+    if (const auto* pattern = std::get_if<std::string>(&proposal.target)) {
+        if (!category::parse_rule(*pattern)) return records::RulePreview{};
+        source = *pattern;
+    } else {
+        const auto& operation = std::get<store::proposal::OperationTarget>(proposal.target);
+        source = records::ManualChoice{operation.account, operation.fp};
+    }
+    return category::preview_rule(book, proposal.category, source, descriptions);
+}
+
+}  // namespace
+
+Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db, const ledger::Book& book) {
+    std::vector<ledger::LedgerOp> ops = book.ops;
+    ledger::prepare(book, ops, book.categories);
+    struct Usage {
+        std::uint64_t operations = 0;
+        std::uint64_t manual = 0;
+    };
+    std::map<std::string_view, Usage> usage;
+    for (const ledger::LedgerOp& op : ops) {
+        Usage& counted = usage[op.category.view()];
+        ++counted.operations;
+        if (op.category_manual) ++counted.manual;
+    }
+
+    KRV_TRY(auto rules, (store::query_rows<std::int64_t, std::int64_t, std::string>(
+                            db, "SELECT id, category, pattern FROM category_rule ORDER BY id DESC")));
+    std::map<std::int64_t, std::vector<records::RuleRow>> by_category;  // newest first
+    for (auto& [id, category, pattern] : rules) by_category[category].push_back({id, std::move(pattern)});
+
+    std::vector<records::CategoryEntry> entries;
+    entries.reserve(book.categories.categories.size());
+    for (const category::Category& c : book.categories.categories) {
+        records::CategoryEntry entry{c.id, c.name, std::string(category::kind_text(c.kind)), c.code, {}, 0, 0};
+        if (auto it = by_category.find(c.id); it != by_category.end()) entry.rules = std::move(it->second);
+        if (auto it = usage.find(c.name); it != usage.end()) {
+            entry.operations = it->second.operations;
+            entry.manual = it->second.manual;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+Result<std::vector<records::ProposalView>> proposals(store::Connection& db, const ledger::Book& book,
+                                                     bool descriptions) {
+    KRV_TRY(auto pending, store::proposal::list_new(db));
+    std::vector<records::ProposalView> list;
+    for (store::proposal::Proposal& proposal : pending) {
+        const category::Category* target = category_by_id(book.categories, proposal.category);
+        if (target == nullptr) continue;
+        KRV_TRY(records::RulePreview preview, preview_of(book, proposal, descriptions));
+        records::ProposalView view;
+        view.id = proposal.id;
+        view.created = std::move(proposal.created);
+        view.category_id = proposal.category;
+        view.category = target->name;
+        if (auto* pattern = std::get_if<std::string>(&proposal.target)) {
+            view.pattern = std::move(*pattern);
+        } else {
+            const auto& operation = std::get<store::proposal::OperationTarget>(proposal.target);
+            view.missing = !in_book(book, operation.account, operation.fp);
+        }
+        view.note = std::move(proposal.note);
+        view.preview = std::move(preview);
+        list.push_back(std::move(view));
+    }
+    return list;
+}
+
+Result<records::Directory> build(store::Connection& db, const ledger::Book& book) {
+    KRV_TRY(AliasLists aliases, alias_lists(db));
+    records::Directory directory;
+    KRV_TRY(directory.accounts, accounts(db, aliases));
+    KRV_TRY(directory.parties, parties(db, book, aliases));
+    KRV_TRY(directory.cards, cards(db));
+    KRV_TRY(directory.categories, category_rules(db, book));
+    KRV_TRY(directory.proposals, proposals(db, book, true));
+    return directory;
+}
+
+}  // namespace korvelin::view::directory

@@ -1,0 +1,34 @@
+#pragma once
+// The directory screen: everything the user keeps by hand (own accounts with their
+// contracts, parties, cards, categories with their rules) and the outside agent's
+// pending category proposals, each with what applying it would change.
+#include <vector>
+
+#include "base/result.hpp"
+#include "records/directory.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+namespace korvelin::ledger {
+struct Book;
+}
+
+namespace korvelin::view::directory {
+
+// Reads the reference tables through the command's read-only connection (for their row
+// ids and every edited column) and the book for usage counts; writes nothing.
+Result<records::Directory> build(store::Connection& db, const ledger::Book& book);
+
+// The book's categories in their order, each with its rules (newest first), the
+// operations the classification puts into it and how many of those were picked by hand.
+Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db, const ledger::Book& book);
+
+// Pending proposals in id order, those of a category no longer in the book left out.
+// `descriptions`: the previews show statement descriptions, otherwise cleaned texts.
+// A rule proposal whose pattern does not compile is listed with an empty preview, so
+// that it can still be rejected.
+Result<std::vector<records::ProposalView>> proposals(store::Connection& db, const ledger::Book& book,
+                                                     bool descriptions);
+
+}  // namespace korvelin::view::directory
