@@ -1,6 +1,7 @@
-// Analytics over the whole history of the large seeded world (the book loaded once),
-// as the analytics screen asks for "all time": the period report of every operation,
-// the monthly and category sums and the capital series.
+// The views that look at the whole history of the large seeded world (the book loaded
+// once): analytics for "all time" (the period report of every operation, the monthly
+// and category sums, the capital series) and completeness (the same report, the
+// unpaired transfers grouped, the statement coverage).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
 #include "view/analytics.hpp"
+#include "view/completeness.hpp"
 
 namespace korvelin {
 namespace {
@@ -74,6 +76,29 @@ void BM_AnalyticsLastYear(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnalyticsLastYear)->Unit(benchmark::kMillisecond);
+
+void BM_CompletenessWholeWorld(benchmark::State& state) {
+    World& w = world();
+    const Day today = day::add_days(last_day(w.book), 1);
+    std::uint64_t transfers = 0;
+    std::size_t groups = 0;
+    std::size_t gaps = 0;
+    for (auto _ : state) {
+        auto c = view::completeness::build(w.db, w.book, today, false);
+        if (!c) {
+            state.SkipWithError(c.error().c_str());
+            return;
+        }
+        transfers = c->count;
+        groups = c->groups.size();
+        gaps = c->gaps.size();
+        benchmark::DoNotOptimize(c->groups.data());
+    }
+    state.counters["unpaired"] = static_cast<double>(transfers);
+    state.counters["groups"] = static_cast<double>(groups);
+    state.counters["gaps"] = static_cast<double>(gaps);
+}
+BENCHMARK(BM_CompletenessWholeWorld)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvelin
