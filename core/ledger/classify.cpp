@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/regex.hpp"
@@ -191,8 +192,30 @@ std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
     return "other_income";
 }
 
+// What the rules are asked about one operation. Statements repeat the same texts many
+// times over, so one answer per distinct question saves most of the rule searches.
+struct RuleQuestion {
+    std::string_view description;
+    std::string_view cleaned;
+    std::string_view party;
+    bool income_side = false;
+    bool operator==(const RuleQuestion&) const = default;
+};
+
+struct RuleQuestionHash {
+    std::size_t operator()(const RuleQuestion& q) const {
+        const std::hash<std::string_view> h;
+        std::size_t seed = h(q.description);
+        for (std::size_t part : {h(q.cleaned), h(q.party), std::size_t(q.income_side)})
+            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};
+
 void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t>& people,
                    const std::set<std::string, std::less<>>& refund_parties, const Categories& categories) {
+    // The texts are owned by `ops`, which outlive the pass.
+    std::unordered_map<RuleQuestion, const Category*, RuleQuestionHash> answered;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         LedgerOp& op = ops[i];
         if (op.group == OpGroup::none || op.group == OpGroup::unpaired) {
@@ -221,7 +244,10 @@ void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t
         }
         // A text the cleaning left as it was would only repeat the description's search.
         const std::string_view cleaned = op.text == op.description ? std::string_view() : op.text.view();
-        if (const Category* ruled = category::match_rules(categories, {op.description, cleaned, op.party}, income_side)) {
+        const RuleQuestion question{op.description, cleaned, op.party, income_side};
+        auto [at, asked] = answered.try_emplace(question, nullptr);
+        if (asked) at->second = category::match_rules(categories, {op.description, cleaned, op.party}, income_side);
+        if (const Category* ruled = at->second) {
             assign_category(op, *ruled);
             continue;
         }

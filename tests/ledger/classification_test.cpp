@@ -255,5 +255,25 @@ TEST_F(ClassificationLists, UnpairedTransferOutToAStrangerIsAPeopleTransfer) {
     EXPECT_EQ(find(ops, "Перевод обратно").category_code, "other_income");
 }
 
+TEST_F(ClassificationLists, RepeatedTextsAreAnsweredBySide) {
+    // The rules are asked once per distinct text and side: the same text on the two
+    // sides must still reach the rule of its own side, every time it appears.
+    ledger.rule("Кафе и рестораны", "ОБЩИЙ ТЕКСТ");
+    ledger.rule("Зарплата", "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, jan(3), -50000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, jan(4), 70000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, jan(5), -60000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, jan(6), 80000, "ОБЩИЙ ТЕКСТ");
+    const ledger::Book book = ledger.book();
+    const auto ops = prepared(book);
+    ASSERT_EQ(ops.size(), 4u);
+    for (const LedgerOp& op : ops) {
+        SCOPED_TRACE(op.amount.to_string());
+        const bool spending = op.amount.sign() < 0;
+        EXPECT_EQ(op.category.str(), spending ? "Кафе и рестораны" : "Зарплата");
+        EXPECT_EQ(op.group, spending ? ledger::OpGroup::spending : ledger::OpGroup::income);
+    }
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -1,0 +1,144 @@
+#include "view/accounts.hpp"
+
+#include <set>
+
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/balance.hpp"
+#include "parsers/format.hpp"
+#include "store/invest_history.hpp"
+#include "store/query.hpp"
+
+namespace korvelin::view::accounts {
+namespace {
+
+constexpr std::string_view kCoverageSql =
+    "SELECT a.folder, a.name, a.bank, a.kind, s.currency, MIN(s.period_from), MAX(s.covered_to), a.archived "
+    "FROM account a JOIN statement s ON s.account = a.folder GROUP BY a.folder ORDER BY a.position, a.folder";
+constexpr std::string_view kStatementsSql =
+    "SELECT period_from, covered_to, created, file_path, opening, closing, imported_at "
+    "FROM statement WHERE account = ? ORDER BY period_from";
+
+std::optional<std::string> money(const std::optional<std::int64_t>& kopecks) {
+    if (!kopecks) return std::nullopt;
+    return fmt::money_text(Decimal::from_kopecks(*kopecks));
+}
+
+std::string_view file_name(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Result<AccountCoverageRow> coverage_row(const store::Statement& row) {
+    KRV_TRY(auto columns, (store::read_columns<std::string, std::string, std::string, std::string, std::string,
+                                               std::string, std::string, bool>(row)));
+    auto& [folder, name, bank, kind, currency, data_from, data_to, archived] = columns;
+    return AccountCoverageRow{std::move(folder),    std::move(name),    std::move(bank),
+                              std::move(kind),      std::move(currency), std::move(data_from),
+                              std::move(data_to),   archived};
+}
+
+Result<records::StatementRow> statement_row(const store::Statement& row) {
+    KRV_TRY(auto columns,
+            (store::read_columns<std::string, std::string, std::optional<std::string>, std::optional<std::string>,
+                                 std::optional<std::int64_t>, std::optional<std::int64_t>, std::string>(row)));
+    auto& [from, to, created, file, opening, closing, imported] = columns;
+    records::StatementRow out;
+    out.from = std::move(from);
+    out.to = std::move(to);
+    out.created = std::move(created);
+    if (file) out.name = shorten_numbers(file_name(*file));
+    out.file = std::move(file);
+    out.imported = std::move(imported);
+    out.opening = money(opening);
+    out.closing = money(closing);
+    return out;
+}
+
+std::string shorten_numbers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!ascii_digit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && ascii_digit(text[end])) ++end;
+        const std::string_view run = text.substr(i, end - i);
+        if (run.size() >= 9) {
+            out += "\u2026";
+            out += run.substr(run.size() - 4);
+        } else {
+            out += run;
+        }
+        i = end;
+    }
+    return out;
+}
+
+Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates) {
+    KRV_TRY(std::vector<AccountCoverageRow> coverage, store::query_all(db, kCoverageSql, coverage_row));
+    KRV_TRY(auto snapshot_rows, store::query_rows<std::string>(db, "SELECT DISTINCT account FROM snapshot"));
+    std::set<std::string, std::less<>> with_snapshots;
+    for (auto& [folder] : snapshot_rows) with_snapshots.insert(std::move(folder));
+
+    Listed listed;
+    listed.rows.reserve(coverage.size());
+    listed.money.reserve(coverage.size());
+    for (AccountCoverageRow& account : coverage) {
+        KRV_TRY(const Day last_covered, fmt::parse_day(account.data_to));
+        KRV_TRY(ledger::balance::Balance balance, ledger::balance::balance_at(db, account.folder, day));
+        Day balance_day = day;
+        if (!balance && last_covered < day) {
+            KRV_TRY(balance, ledger::balance::balance_at(db, account.folder, last_covered));
+            balance_day = last_covered;
+        }
+        if (balance) {
+            KRV_TRY(auto securities, store::invest_history::securities_value(db, account.folder, balance_day));
+            if (securities) {
+                KRV_TRY(balance, balance->add(*securities));
+            }
+        }
+        KRV_TRY(std::vector<records::StatementRow> statements,
+                store::query_all(db, kStatementsSql, statement_row, account.folder));
+
+        records::AccountRow row;
+        row.id = std::move(account.folder);
+        row.name = std::move(account.name);
+        row.bank_name = parsers::bank_display_name(account.bank);
+        row.bank = std::move(account.bank);
+        row.archived = account.archived;
+        row.kind = std::move(account.kind);
+        row.currency = std::move(account.currency);
+        row.data_from = std::move(account.data_from);
+        row.data_to = std::move(account.data_to);
+        RowMoney money;
+        if (balance) {
+            // Kept as shown, two places: the overview sums what is shown.
+            money.balance = balance->round_dp(2);
+            money.balance_rub = overview::rub_value(rates, row.currency, *balance);
+            row.balance = fmt::money_text(*money.balance);
+            if (money.balance_rub) row.balance_rub = fmt::money_text(*money.balance_rub);
+            row.as_of = fmt::day_text(balance_day);
+        }
+        row.stale = day::days_between(last_covered, day) >= kStaleDays;
+        row.has_snapshot = with_snapshots.contains(row.id);
+        row.statements = std::move(statements);
+        listed.rows.push_back(std::move(row));
+        listed.money.push_back(std::move(money));
+    }
+    return listed;
+}
+
+Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates) {
+    KRV_TRY(Listed listed, list_with_money(db, day, rates));
+    return std::move(listed.rows);
+}
+
+}  // namespace korvelin::view::accounts

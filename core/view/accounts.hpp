@@ -1,0 +1,64 @@
+#pragma once
+// The account list behind the overview: every account with at least one statement,
+// the span its statements cover, its balance on a day with the rouble value, whether
+// its statements have gone stale, and its statements.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/decimal.hpp"
+#include "base/result.hpp"
+#include "records/overview.hpp"
+#include "view/overview_blocks.hpp"
+
+namespace korvelin::store {
+class Connection;
+class Statement;
+}  // namespace korvelin::store
+
+namespace korvelin::view::accounts {
+
+// One account that has statements, with the days they cover as stored.
+struct AccountCoverageRow {
+    std::string folder;
+    std::string name;
+    std::string bank;
+    std::string kind;
+    std::string currency;
+    std::string data_from;
+    std::string data_to;
+    bool archived = false;
+};
+
+// Statements that end this many days or more before the asked day are stale.
+inline constexpr long long kStaleDays = 15;
+
+// Rows of the accounts-with-statements query and of the statements-of-an-account query.
+Result<AccountCoverageRow> coverage_row(const store::Statement& row);
+Result<records::StatementRow> statement_row(const store::Statement& row);
+
+// Every run of nine or more ASCII digits becomes "…" and its last four digits, so an
+// account number in a file name stays recognisable but short; a date stays as it is.
+std::string shorten_numbers(std::string_view text);
+
+// The values behind a row's `balance` and `balance_rub`, as shown (two places), for
+// callers that sum them.
+struct RowMoney {
+    std::optional<Decimal> balance;
+    std::optional<Decimal> balance_rub;
+};
+
+struct Listed {
+    std::vector<records::AccountRow> rows;
+    std::vector<RowMoney> money;  // money[i] belongs to rows[i]
+};
+
+// The accounts with statements, by position and folder, with their balances at the end
+// of `day` (or of their last covered day, when the statements end before `day` and
+// say nothing about it) valued by `rates`.
+Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates);
+Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates);
+
+}  // namespace korvelin::view::accounts

@@ -1,0 +1,119 @@
+#include "view/overview_warnings.hpp"
+
+#include <fmt/format.h>
+
+#include "cbr/site.hpp"
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/book.hpp"
+#include "ledger/snapshots.hpp"
+
+namespace korvelin::view::overview::warnings {
+namespace {
+
+using records::OverviewWarning;
+using records::WarningKind;
+
+// "05.03": the first day of a span whose year the last day names.
+std::string day_month(Day d) {
+    return ::fmt::format("{:02}.{:02}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()));
+}
+
+OverviewWarning about(WarningKind kind, std::string text, const records::AccountRow& row) {
+    return {kind, std::move(text), row.id, std::nullopt, std::nullopt};
+}
+
+OverviewWarning general(WarningKind kind, std::string text) {
+    return {kind, std::move(text), std::nullopt, std::nullopt, std::nullopt};
+}
+
+}  // namespace
+
+OverviewWarning no_balance(const records::AccountRow& row) {
+    return about(WarningKind::NoBalance,
+                 ::fmt::format("{}: в выписках нет остатков — введите текущий остаток", row.name), row);
+}
+
+Status snapshot(store::Connection& db, const records::AccountRow& row, std::vector<OverviewWarning>& out) {
+    KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, row.id));
+    for (const ledger::SnapshotMismatch& pair : pairs) {
+        KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
+        const std::string amount = fmt::money_text(difference);
+        if (pair.covered)
+            out.push_back(about(WarningKind::Snapshot,
+                                ::fmt::format("{}: ручной остаток на {} не сходится с выписками на {} {}", row.name,
+                                              day::dotted(pair.to), amount, row.currency),
+                                row));
+        else
+            out.push_back(about(WarningKind::Snapshot,
+                                ::fmt::format("{}: с {} по {} нет выписок — не учтено {} {}", row.name,
+                                              day_month(day::add_days(pair.from, 1)), day::dotted(pair.to), amount,
+                                              row.currency),
+                                row));
+    }
+    KRV_TRY(auto entries, ledger::snapshots::list(db, row.id));
+    for (const ledger::SnapshotEntry& entry : entries) {
+        auto mismatch = ledger::snapshots::mismatch(entry);
+        if (!mismatch) continue;
+        out.push_back(about(WarningKind::Snapshot,
+                            ::fmt::format("{}: введённый остаток на {} расходится с выписками на {} {}", row.name,
+                                          day::dotted(entry.day), fmt::money_text(*mismatch), row.currency),
+                            row));
+    }
+    return {};
+}
+
+Result<OverviewWarning> stale(const records::AccountRow& row) {
+    KRV_TRY(Day last, fmt::parse_day(row.data_to));
+    return about(WarningKind::Stale, ::fmt::format("{}: выписки по {}", row.name, day::dotted(last)), row);
+}
+
+void no_rate(const std::vector<std::string>& missing, std::vector<OverviewWarning>& out) {
+    if (missing.empty()) return;
+    out.push_back(general(WarningKind::NoRate,
+                          ::fmt::format("Нет курса ЦБ: {} — курсы загружаются с {} при запуске окна, нужна сеть",
+                                        ::fmt::join(missing, ", "), cbr::kSiteLabel)));
+}
+
+void gaps(const ledger::CoverageGaps& gaps, const ledger::Book& book, const std::vector<records::AccountRow>& rows,
+          std::vector<OverviewWarning>& out) {
+    const CoverageMap coverage = coverage_by_account(rows);
+    for (const auto& [folder, spans] : gaps) {
+        bool archived = false;
+        for (const records::AccountRow& row : rows)
+            if (row.id == folder && row.archived) archived = true;
+        if (archived) continue;
+        auto covered = coverage.find(std::string_view(folder));
+        if (covered == coverage.end()) continue;
+        const auto [data_from, data_to] = covered->second;
+        auto name = book.account_names.find(folder);
+        const std::string_view shown = name == book.account_names.end() ? std::string_view(folder) : name->second;
+        for (const auto& [first, last] : spans) {
+            if (first > data_to || last < data_from) continue;
+            out.push_back({WarningKind::Gap,
+                           ::fmt::format("{}: нет выписок за {}\u2013{}", shown, day_month(first), day::dotted(last)),
+                           folder, fmt::day_text(first), fmt::day_text(last)});
+        }
+    }
+}
+
+OverviewWarning label_conflict(std::string_view label) {
+    return general(WarningKind::LabelConflict,
+                   ::fmt::format("«{}» — название и счёта, и стороны: платежи этой стороне считаются своими "
+                                 "переводами без пары. Переименуйте одно из них в справочнике",
+                                 label));
+}
+
+OverviewWarning proposals(std::int64_t pending) {
+    return general(WarningKind::Proposals,
+                   ::fmt::format("Агент предложил категории: {} — примените или отклоните в справочнике", pending));
+}
+
+OverviewWarning unmatched(std::uint64_t in_period, const UnpairedTotal& total) {
+    return general(WarningKind::Unmatched,
+                   ::fmt::format("Свои переводы без второй стороны: {} за период, {} с {} — не хватает выписок "
+                                 "другого счёта",
+                                 in_period, total.count, day::dotted(total.since)));
+}
+
+}  // namespace korvelin::view::overview::warnings

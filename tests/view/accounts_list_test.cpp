@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fmt/day.hpp"
+#include "support/must.hpp"
+#include "view/accounts.hpp"
+#include "view/overview_fixture.hpp"
+
+namespace korvelin {
+namespace {
+
+using testing::dec;
+using testing::mar;
+using testing::stated;
+using testing::TestLedger;
+
+const records::AccountRow& row_of(const std::vector<records::AccountRow>& rows, std::string_view id) {
+    for (const auto& row : rows)
+        if (row.id == id) return row;
+    throw std::runtime_error("нет счёта " + std::string(id));
+}
+
+struct AccountsList : ::testing::Test {
+    std::vector<records::AccountRow> list(Day day = mar(20), view::overview::DayRates rates = {{"RUB", dec("1")}}) {
+        return testing::must(view::accounts::list(ledger.db(), day, rates));
+    }
+    TestLedger ledger;
+};
+
+TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
+    struct Case {
+        const char* folder;
+        const char* contract;
+        Day covered_to;
+        bool stale;
+    };
+    const std::vector<Case> cases{{"t-bank/a", "40817810000000000001", mar(5), true},
+                                  {"t-bank/b", "40817810000000000002", mar(6), false},
+                                  {"t-bank/c", "40817810000000000003", mar(25), false}};
+    for (const Case& c : cases) {
+        ledger.account(c.folder, c.folder, c.contract);
+        stated(ledger, c.contract, "RUB", mar(1), c.covered_to, 10000);
+    }
+    const auto rows = list();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(row_of(rows, c.folder).data_to, fmt::day_text(c.covered_to));
+        EXPECT_EQ(row_of(rows, c.folder).stale, c.stale);
+    }
+}
+
+TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(5), 100000, {{mar(3), -25050, "Оплата в АПТЕКА"}});
+    const auto rows = list();
+    const auto& row = rows.at(0);
+    EXPECT_EQ(row.balance, "749.50");
+    EXPECT_EQ(row.balance_rub, row.balance);  // a rouble balance is its own rouble value
+    EXPECT_EQ(row.as_of, "2024-03-05");
+}
+
+TEST_F(AccountsList, BalanceOfTheDayWhenTheStatementsReachIt) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(25), 100000, {{mar(22), -10000, "Оплата в АПТЕКА"}});
+    const auto rows = list();
+    const auto& row = rows.at(0);
+    EXPECT_EQ(row.balance, "1000.00");
+    EXPECT_EQ(row.as_of, "2024-03-20");
+}
+
+TEST_F(AccountsList, WithoutAnyBalanceStillListed) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(5), std::nullopt, {{mar(3), -100, "Оплата"}});
+    const auto rows = list();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].balance);
+    EXPECT_FALSE(rows[0].balance_rub);
+    EXPECT_FALSE(rows[0].as_of);
+}
+
+TEST_F(AccountsList, ManualBalancesOnlyIsNotListed) {
+    ledger.account("sber/vklad", "Вклад", "40817810000000000009");
+    ledger.snapshot("sber/vklad", mar(1), 500000);
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(19), 0);
+    ledger.snapshot("t-bank/karta", mar(10), 700);
+    const auto rows = list();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "t-bank/karta");
+    EXPECT_TRUE(rows[0].has_snapshot);
+    EXPECT_EQ(rows[0].balance, "7.00");  // manual balances decide over the statements
+}
+
+TEST_F(AccountsList, ForeignBalanceWithoutRateHasNoRoubleValue) {
+    ledger.account("freedom/usd", "Долларовый", "KZ000000000000000001", "USD");
+    ledger.account("freedom/eur", "Евро", "KZ000000000000000002", "EUR");
+    stated(ledger, "KZ000000000000000001", "USD", mar(1), mar(19), 10050);
+    stated(ledger, "KZ000000000000000002", "EUR", mar(1), mar(19), 10000);
+    const auto rows = list(mar(20), {{"RUB", dec("1")}, {"EUR", dec("99.1234")}});
+    EXPECT_EQ(row_of(rows, "freedom/usd").balance, "100.50");
+    EXPECT_FALSE(row_of(rows, "freedom/usd").balance_rub);
+    EXPECT_EQ(row_of(rows, "freedom/eur").currency, "EUR");
+    EXPECT_EQ(row_of(rows, "freedom/eur").balance_rub, "9912.34");
+}
+
+TEST_F(AccountsList, OrderedByPositionThenFolderWithTheirFields) {
+    ledger.account("t-bank/b", "Б", "40817810000000000001");
+    ledger.account("alfa/a", "А", "40817810000000000002");
+    ledger.account("sber/c", "В", "40817810000000000003");
+    for (const char* contract : {"40817810000000000001", "40817810000000000002", "40817810000000000003"})
+        stated(ledger, contract, "RUB", mar(1), mar(19), 0);
+    ledger.sql("UPDATE account SET position = 1 WHERE folder = 'alfa/a';"
+               "UPDATE account SET archived = 7 WHERE folder = 'sber/c';");
+    const auto rows = list();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, "sber/c");
+    EXPECT_EQ(rows[1].id, "t-bank/b");
+    EXPECT_EQ(rows[2].id, "alfa/a");
+    EXPECT_TRUE(rows[0].archived);
+    EXPECT_FALSE(rows[1].archived);
+    EXPECT_EQ(rows[0].bank, "sber");
+    EXPECT_EQ(rows[0].bank_name, "Сбербанк");
+    EXPECT_EQ(rows[1].bank_name, "Т-Банк");
+    EXPECT_EQ(rows[0].name, "В");
+    EXPECT_EQ(rows[0].data_from, "2024-03-01");
+    EXPECT_FALSE(rows[0].has_snapshot);
+}
+
+TEST_F(AccountsList, StatementsWithTheirFilesAndBalances) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    const auto later = stated(ledger, "40817810000000000001", "RUB", mar(10), mar(19), 0);
+    const auto earlier = stated(ledger, "40817810000000000001", "RUB", mar(1), mar(9), std::nullopt);
+    ledger.sql(::fmt::format("UPDATE statement SET file_path = 'statement\\t-bank\\vypiska_40817810099910004312.pdf', "
+                             "opening = NULL, closing = 0, created = NULL WHERE id = {};"
+                             "UPDATE statement SET file_path = NULL WHERE id = {};",
+                             later, earlier));
+    const auto rows = list();
+    const auto& statements = rows.at(0).statements;
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_EQ(statements[0].from, "2024-03-01");
+    EXPECT_EQ(statements[0].to, "2024-03-09");
+    EXPECT_EQ(statements[0].created, "2024-03-10");
+    EXPECT_FALSE(statements[0].file);
+    EXPECT_FALSE(statements[0].name);
+    EXPECT_FALSE(statements[0].opening);
+    EXPECT_FALSE(statements[0].closing);
+    EXPECT_EQ(statements[1].from, "2024-03-10");
+    EXPECT_FALSE(statements[1].created);
+    EXPECT_EQ(statements[1].file, "statement\\t-bank\\vypiska_40817810099910004312.pdf");
+    EXPECT_EQ(statements[1].name, "vypiska_…4312.pdf");
+    EXPECT_FALSE(statements[1].opening);
+    EXPECT_EQ(statements[1].closing, "0.00");
+    EXPECT_FALSE(statements[1].imported.empty());
+}
+
+TEST_F(AccountsList, CoveredToThatIsNotADayFailsTheList) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(19), 0);
+    ledger.sql("UPDATE statement SET covered_to = '2024-13-40';");
+    auto rows = view::accounts::list(ledger.db(), mar(20), {{"RUB", dec("1")}});
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().substr(0, std::string("не дата 2024-13-40: ").size()), "не дата 2024-13-40: ");
+}
+
+TEST(AccountsListFileNames, LongDigitRunsShortened) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"vypiska_40817810099910004312.pdf", "vypiska_…4312.pdf"},
+             {"выписка 12345678901234567890.pdf", "выписка …7890.pdf"},
+             {"выписка 20240301.pdf", "выписка 20240301.pdf"},  // eight digits: a date
+             {"счёт 12345678", "счёт 12345678"},
+             {"a123456789", "a…6789"},
+             {"123456789.pdf", "…6789.pdf"},
+             {"12-345678901", "12-…8901"},
+             {"", ""},
+         }) {
+        EXPECT_EQ(view::accounts::shorten_numbers(c.text), c.shown) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace korvelin
