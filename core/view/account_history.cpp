@@ -1,0 +1,60 @@
+#include "view/account_history.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/balance.hpp"
+#include "ledger/book.hpp"
+#include "ledger/snapshots.hpp"
+#include "store/invest_history.hpp"
+#include "view/accounts.hpp"
+#include "view/overview_blocks.hpp"
+
+namespace korvelin::view::accounts {
+
+Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
+    std::vector<records::BalanceDay> rows;
+    if (to < from) return rows;
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder));
+    // Read once for the whole range: a query per day would cost a year's worth of
+    // statements for one chart.
+    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder));
+    KRV_TRY(const auto holdings, store::invest_history::load_holdings(db, folder));
+    rows.reserve(static_cast<std::size_t>(day::days_between(from, to) + 1));
+    for (Day d = from; d <= to; d = day::add_days(d, 1)) {
+        records::BalanceDay row;
+        row.day = fmt::day_text(d);
+        row.unknown = std::any_of(checks.begin(), checks.end(), [&](const ledger::SnapshotMismatch& m) {
+            return !m.covered && m.from < d && d < m.to;
+        });
+        KRV_TRY(const ledger::balance::Balance cash, ledger::balance::history_at(balances, d));
+        if (cash) {
+            KRV_TRY(const auto securities, store::invest_history::value_on(holdings, d));
+            KRV_TRY(const Decimal balance, cash->add(securities.value_or(Decimal())));
+            row.balance = fmt::money_text(balance);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today) {
+    KRV_TRY(const auto listed, list_with_money(db, today, overview::day_rates(book, today)));
+    const auto& rows = listed.rows;
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const records::AccountRow& r) { return r.id == folder; });
+    // Without statements the overview shows no balance to hide.
+    if (found == rows.end()) return {};
+    const RowMoney& money = listed.money[static_cast<std::size_t>(found - rows.begin())];
+    if (!found->balance || !money.balance) {
+        return fail(::fmt::format("{}: остаток неизвестен — введите остаток (0 на день закрытия), затем архивируйте",
+                                  found->name));
+    }
+    if (money.balance->is_zero()) return {};
+    return fail(::fmt::format("{}: на счёте {} {} — в архив можно только пустой счёт", found->name, *found->balance,
+                              found->currency));
+}
+
+}  // namespace korvelin::view::accounts

@@ -1,0 +1,29 @@
+#pragma once
+// Two reads about one account: its end-of-day balances over a range, for the balance
+// chart, and the check that runs before it is archived.
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/result.hpp"
+#include "records/history.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+namespace korvelin::ledger {
+struct Book;
+}
+
+namespace korvelin::view::accounts {
+
+// One row per day from `from` to `to`, ascending; empty when `from` is after `to`.
+// A day strictly between two disagreeing hand-entered balances that no statement
+// covers is `unknown`.
+Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to);
+
+// Fails with the refusal when the account, as the overview shows it today, still
+// holds money or has no known balance; an account without statements may go.
+Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today);
+
+}  // namespace korvelin::view::accounts

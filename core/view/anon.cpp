@@ -1,0 +1,126 @@
+#include "view/anon.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "ledger/book.hpp"
+#include "ledger/title.hpp"
+#include "records/directory.hpp"
+#include "records/mark_preview.hpp"
+#include "records/ops_page.hpp"
+#include "records/overview.hpp"
+#include "records/pattern_suggestion.hpp"
+#include "records/untracked_preview.hpp"
+#include "view/operations.hpp"
+
+namespace korvelin::view {
+namespace {
+
+constexpr std::string_view kMaskedDigit = "•";
+
+std::unordered_map<std::int64_t, std::string_view> texts_by_id(const ledger::Book& book) {
+    std::unordered_map<std::int64_t, std::string_view> texts;
+    texts.reserve(book.ops.size());
+    for (const ledger::LedgerOp& op : book.ops) texts.emplace(op.id, op.text.view());
+    return texts;
+}
+
+std::string_view text_of(const std::unordered_map<std::int64_t, std::string_view>& texts, std::int64_t id) {
+    const auto found = texts.find(id);
+    return found != texts.end() ? found->second : std::string_view{};
+}
+
+void retitle(std::vector<records::SampleOp>& samples, const ledger::Book& book) {
+    const auto texts = texts_by_id(book);
+    for (records::SampleOp& s : samples) s.title = title::normalize(text_of(texts, s.id), s.kind);
+}
+
+}  // namespace
+
+bool anonymised_display() {
+    const char* value = std::getenv("KORVELIN_ANON");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+std::string mask_digits(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            out += kMaskedDigit;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace korvelin::view
+
+namespace korvelin::view::operations {
+
+records::OpsPage anonymize(records::OpsPage page, const ledger::Book& book) {
+    const auto texts = texts_by_id(book);
+    for (records::OpRow& row : page.items) {
+        row.description = std::string(text_of(texts, row.id));
+        row.title = conversion_title(row).value_or(title::normalize(row.description, row.kind));
+        row.card = mask_digits(row.card);
+    }
+    return page;
+}
+
+}  // namespace korvelin::view::operations
+
+namespace korvelin::view::mark {
+
+std::vector<records::PatternSuggestion> anonymize_suggestions(std::vector<records::PatternSuggestion> suggestions) {
+    for (records::PatternSuggestion& s : suggestions) s.pattern = mask_digits(s.pattern);
+    return suggestions;
+}
+
+records::MarkPreview anonymize_samples(records::MarkPreview preview, const ledger::Book& book) {
+    retitle(preview.samples, book);
+    return preview;
+}
+
+records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, const ledger::Book& book) {
+    retitle(preview.samples, book);
+    return preview;
+}
+
+}  // namespace korvelin::view::mark
+
+namespace korvelin::view::overview {
+
+records::Overview anonymize(records::Overview overview) {
+    for (records::AccountRow& account : overview.accounts) {
+        for (records::StatementRow& statement : account.statements) {
+            if (statement.file) statement.file = mask_digits(*statement.file);
+            if (statement.name) statement.name = mask_digits(*statement.name);
+        }
+    }
+    return overview;
+}
+
+}  // namespace korvelin::view::overview
+
+namespace korvelin::view::directory {
+
+records::Directory anonymize(records::Directory directory) {
+    // Patterns are hidden whole: a pattern is often the very name or number hidden.
+    constexpr std::string_view kHiddenPattern = "•••";
+    for (records::DirectoryAccount& account : directory.accounts) {
+        for (records::DirectoryContract& contract : account.contracts) {
+            contract.number = mask_digits(contract.number);
+            for (records::AliasRow& alias : contract.aliases) alias.pattern = kHiddenPattern;
+        }
+    }
+    for (records::DirectoryParty& party : directory.parties) {
+        for (records::AliasRow& alias : party.aliases) alias.pattern = kHiddenPattern;
+    }
+    return directory;
+}
+
+}  // namespace korvelin::view::directory

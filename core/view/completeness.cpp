@@ -1,0 +1,157 @@
+#include "view/completeness.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "ledger/title.hpp"
+#include "store/query.hpp"
+#include "view/bank_template.hpp"
+
+namespace korvelin::view::completeness {
+namespace {
+
+Status add_to(Decimal& sum, const Decimal& value) {
+    KRV_TRY(sum, sum.add(value));
+    return {};
+}
+
+std::string account_name(const ledger::Book& book, std::string_view folder) {
+    const auto found = book.account_names.find(folder);
+    return found == book.account_names.end() ? std::string(folder) : found->second;
+}
+
+}  // namespace
+
+Result<std::pair<Day, ledger::PeriodReport>> unpaired_report(store::Connection& db, const ledger::Book& book,
+                                                             Day today) {
+    Day first = today;
+    if (!book.ops.empty()) {
+        // The book is in booking order; the operation's own date can be earlier.
+        first = book.ops.front().date;
+        for (const ledger::LedgerOp& op : book.ops) first = std::min(first, op.date);
+    }
+    KRV_TRY(ledger::PeriodReport report, ledger::report::build(db, book, first, today));
+    return std::pair{first, std::move(report)};
+}
+
+bool is_unpaired_own(const ledger::Book& book, const ledger::LedgerOp& op) {
+    return op.group == ledger::OpGroup::unpaired && !book.own_parties.contains(op.party.view());
+}
+
+std::vector<records::TransferGroup> group_transfers(const std::vector<std::pair<GroupKey, PendingGroup>>& groups,
+                                                   const ledger::Book& book, bool anonymised) {
+    std::vector<records::TransferGroup> out;
+    out.reserve(groups.size());
+    for (const auto& [key, pending] : groups) {
+        std::vector<const ledger::LedgerOp*> ops = pending.ops;
+        std::sort(ops.begin(), ops.end(), [](const ledger::LedgerOp* a, const ledger::LedgerOp* b) {
+            return std::tie(a->date, a->id) > std::tie(b->date, b->id);
+        });
+        records::TransferGroup group;
+        group.account = key.first;
+        group.name = account_name(book, key.first);
+        group.source = key.second;
+        group.bank = pending.bank;
+        group.bank_id = pending.bank_id;
+        group.count = ops.size();
+        group.in_rub = fmt::money_text(pending.in_rub);
+        group.out_rub = fmt::money_text(pending.out_rub);
+        if (!ops.empty()) {
+            group.first = fmt::day_text(ops.back()->date);
+            group.last = fmt::day_text(ops.front()->date);
+        }
+        group.ops.reserve(ops.size());
+        for (const ledger::LedgerOp* op : ops) {
+            group.ops.push_back({op->id, fmt::day_text(op->date), fmt::money_text(op->amount), op->currency,
+                                 title::normalize(anonymised ? op->text.view() : op->description.view(),
+                                                  op->kind.view())});
+        }
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+Result<std::vector<CoverageRow>> coverage(store::Connection& db) {
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string>(
+                           db, "SELECT account, MIN(period_from), MAX(covered_to) FROM statement GROUP BY account")));
+    std::vector<CoverageRow> out;
+    out.reserve(rows.size());
+    for (auto& [account, first, last] : rows) out.push_back({std::move(account), std::move(first), std::move(last)});
+    return out;
+}
+
+Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, bool anonymised) {
+    KRV_TRY(auto period, unpaired_report(db, book, today));
+    const auto& [first, report] = period;
+
+    records::Completeness result;
+    Decimal in_rub;
+    Decimal out_rub;  // positive
+    std::set<std::string, std::less<>> missing;
+    std::map<GroupKey, PendingGroup> by_key;
+    for (const ledger::LedgerOp& op : report.ops) {
+        if (!is_unpaired_own(book, op)) continue;
+        // The cleaned text in both modes: the source must not depend on the display.
+        const auto guess = guess_source(op.text.view());
+        std::string source = guess ? std::string(guess->name) : title::normalize(op.text.view(), op.kind.view());
+        PendingGroup& group = by_key[GroupKey{op.account.str(), std::move(source)}];
+        if (guess) {
+            group.bank = true;
+            if (!guess->bank.empty()) group.bank_id = std::string(guess->bank);
+        }
+        if (const auto rub = ledger::amount_rub(book, op)) {
+            if (rub->sign() > 0) {
+                KRV_CHECK(add_to(group.in_rub, *rub));
+                KRV_CHECK(add_to(in_rub, *rub));
+            } else {
+                KRV_CHECK(add_to(group.out_rub, -*rub));
+                KRV_CHECK(add_to(out_rub, -*rub));
+            }
+        } else {
+            missing.insert(op.currency);
+        }
+        group.ops.push_back(&op);
+        ++result.count;
+    }
+
+    // Biggest volume first; equal volumes keep (account, source) order.
+    std::vector<std::pair<GroupKey, PendingGroup>> ordered(by_key.begin(), by_key.end());
+    std::vector<Decimal> volume;
+    volume.reserve(ordered.size());
+    for (const auto& [key, group] : ordered) {
+        KRV_TRY(Decimal v, group.in_rub.add(group.out_rub));
+        volume.push_back(v);
+    }
+    std::vector<std::size_t> order(ordered.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return volume[a] > volume[b]; });
+    std::vector<std::pair<GroupKey, PendingGroup>> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(ordered[i]));
+    result.groups = group_transfers(sorted, book, anonymised);
+
+    result.untracked = ledger::unpaired_transfers(book, report.ops, missing);
+
+    KRV_TRY(const auto rows, coverage(db));
+    for (const CoverageRow& row : rows) {
+        KRV_TRY(const Day from, fmt::parse_day(row.first));
+        KRV_TRY(const Day to, fmt::parse_day(row.last));
+        KRV_TRY(const ledger::CoverageGaps gaps, ledger::report::statement_periods(db, from, to));
+        const auto found = gaps.find(row.account);
+        if (found == gaps.end()) continue;
+        for (const auto& [gap_from, gap_to] : found->second)
+            result.gaps.push_back({row.account, account_name(book, row.account), fmt::day_text(gap_from),
+                                   fmt::day_text(gap_to)});
+    }
+
+    result.start = fmt::day_text(first);
+    result.end = fmt::day_text(today);
+    result.in_rub = fmt::money_text(in_rub);
+    result.out_rub = fmt::money_text(out_rub);
+    result.missing_rates.assign(missing.begin(), missing.end());
+    return result;
+}
+
+}  // namespace korvelin::view::completeness
