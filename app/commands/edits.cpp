@@ -2,7 +2,7 @@
 // after its write.
 #include <variant>
 
-#include "commands/display.hpp"
+#include "base/clock.hpp"
 #include "commands/wrap.hpp"
 #include "commands/wrappers.hpp"
 #include "records/command_args.hpp"
@@ -11,6 +11,8 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "store/undo.hpp"
+#include "view/account_history.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::commands {
 
@@ -22,19 +24,28 @@ Status guard_registry_edit(const records::Edit& edit) {
         return fail("договор добавляется только из выписки");
     const bool names_a_rule = std::holds_alternative<records::edit::Mark>(edit.value) ||
                               std::holds_alternative<records::edit::MarkUntracked>(edit.value);
-    if (names_a_rule && anonymised_display())
+    if (names_a_rule && view::anonymised_display())
         return fail("в обезличенном показе правила замаскированы — метка не записывается");
     return {};
 }
 
+// Archiving only an empty account: checked on the book as the overview shows it today,
+// through the cache and its read-only connection, both released before the write.
+Status check_archivable(const App& app, const records::Edit& edit) {
+    const auto* archive = std::get_if<records::edit::SetArchived>(&edit.value);
+    if (archive == nullptr || !archive->archived) return {};
+    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
+        return view::accounts::check_archivable(db, book, archive->folder, clock::today());
+    });
+}
+
 }  // namespace
 
-// The balance check before archiving comes with the account views; until then
-// set_archived is applied as it is.
 Answer wrapper::registry_edit(const App& app, const std::string& args) {
     Result<records::Edit> edit = records::edit_from_json(args);
     if (!edit) return std::move(edit).take_error();
     KRV_CHECK(guard_registry_edit(*edit));
+    KRV_CHECK(check_archivable(app, *edit));
     KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
     KRV_TRY(store::undo::Applied applied, store::undo::apply(db, *edit));
     app.state->drop_book();
