@@ -192,6 +192,37 @@ TEST_F(AppStateCommands, OverviewReusesRebuildsAndReadsItsDaysLast) {
     EXPECT_EQ(state_.book_loads(), 3);
 }
 
+// Archiving asks the book for the account's balance first; un-archiving does not.
+TEST_F(AppStateCommands, RegistryEditArchivesOnlyAnEmptyAccount) {
+    ASSERT_TRUE(call("set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-03-01"}, {"amount", "1 234,5"}, {"note", ""}}));
+    const auto archive = [&](bool archived) {
+        return call("registry_edit", {{"edit", {{"op", "set_archived"}, {"folder", "t-bank/karta"}, {"archived", archived}}}});
+    };
+    const auto archived = [&] {
+        return testing::query_int(ledger_.db(), "SELECT archived FROM account WHERE folder = 't-bank/karta'");
+    };
+    Result<std::string> refused = archive(true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Карта: на счёте 1234.50 RUB — в архив можно только пустой счёт");
+    EXPECT_EQ(archived(), 0);
+    // The check built the book; the refusal keeps it.
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 1);
+
+    testing::exec_sql(ledger_.db(), "UPDATE account SET archived = 1 WHERE folder = 't-bank/karta'");
+    Result<std::string> back = archive(false);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, "null");
+    EXPECT_EQ(archived(), 0);
+    EXPECT_FALSE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 1);
+
+    ASSERT_TRUE(call("set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-03-02"}, {"amount", "0"}, {"note", ""}}));
+    Result<std::string> emptied = archive(true);
+    ASSERT_TRUE(emptied) << emptied.error();
+    EXPECT_EQ(archived(), 1);
+}
+
 // The inverse the command answers, sent back through the command, undoes the edit.
 TEST_F(AppStateCommands, TheInverseUndoesTheEdit) {
     Result<std::string> inverse = call("registry_edit", {{"edit", {{"op", "delete_card"}, {"tail", "1234"}}}});

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "category/rule_preview.hpp"
@@ -16,6 +17,10 @@
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "base/clock.hpp"
+#include "view/account_history.hpp"
+#include "view/analytics.hpp"
+#include "view/anon.hpp"
+#include "view/completeness.hpp"
 #include "view/directory.hpp"
 #include "view/marks.hpp"
 #include "view/operations.hpp"
@@ -95,6 +100,93 @@ TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
     EXPECT_EQ(call("directory", json::object()), records::to_json(must(view::directory::build(ledger_.db(), book_))));
     // Eight commands, one book.
     EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// Analytics and completeness take the display as a flag; history reads no book.
+TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
+    const Day today = day::from_ymd(2024, 4, 10);
+    clock::set_today_for_tests(today);
+    const json period = {{"start", "2024-01-01"}, {"end", "2024-03-31"}};
+    for (const char* value : {"0", "1"}) {
+        testing::ScopedEnv anon("KORVELIN_ANON", value);
+        const bool on = std::string_view(value) == "1";
+        EXPECT_EQ(call("analytics", period),
+                  records::to_json(must(view::analytics::build(ledger_.db(), book_, day::from_ymd(2024, 1, 1),
+                                                               day::from_ymd(2024, 3, 31), on))))
+            << value;
+        EXPECT_EQ(call("completeness", json::object()),
+                  records::to_json(must(view::completeness::build(ledger_.db(), book_, today, on))))
+            << value;
+    }
+    clock::set_today_for_tests(std::nullopt);
+    EXPECT_EQ(state_.book_loads(), 1);
+    EXPECT_TRUE(refusal("analytics", {{"start", "2024-01-01"}, {"end", "2024-02-30"}}).starts_with("не дата 2024-02-30: "));
+
+    state_.drop_book();
+    const json days = {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-05"}};
+    EXPECT_EQ(call("history", days),
+              records::to_json(must(view::accounts::history(ledger_.db(), "t-bank/karta", day::from_ymd(2024, 3, 1),
+                                                            day::from_ymd(2024, 3, 5)))));
+    EXPECT_EQ(json::parse(call("history", days)).size(), 5u);
+    EXPECT_TRUE(refusal("history", {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "5 марта"}})
+                    .starts_with("не дата 5 марта: "));
+    EXPECT_FALSE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// A reading command that holds the book does not hold up history.
+TEST_F(ReadingCommands, HistoryAnswersWhileTheBookIsHeld) {
+    Result<std::string> inside = state_.with_book([&](store::Connection&, const ledger::Book&) {
+        return testing::call_command(app_, "history",
+                                     json{{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-02"}}.dump());
+    });
+    ASSERT_TRUE(inside) << inside.error();
+    EXPECT_EQ(json::parse(*inside).size(), 2u);
+}
+
+// With the display on, each of the seven answers is its record passed through the mask.
+TEST_F(ReadingCommands, AnonymisedDisplayMasksTheSeven) {
+    const std::int64_t film = ledger_.op_id("Оплата ООО «Киномир» ИНН 7701234567 карта *1234");
+    const std::int64_t loan = ledger_.op_id("Перевод по договору № 1234567890 Иванов И.");
+    const Day today = day::from_ymd(2024, 4, 10);
+    const json period = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    records::OpsQuery march;
+    march.start = "2024-03-01";
+    march.end = "2024-03-31";
+    records::Directory directory = must(view::directory::build(ledger_.db(), book_));
+    directory.proposals = must(view::directory::proposals(ledger_.db(), book_, false));
+    const std::vector<std::tuple<std::string, json, std::string>> cases = {
+        {"overview", period,
+         records::to_json(view::overview::anonymize(must(view::overview::build(
+             ledger_.db(), book_, today, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 3, 31)))))},
+        {"operations", {{"query", period}},
+         records::to_json(view::operations::anonymize(must(view::operations::build(ledger_.db(), book_, march)), book_))},
+        {"directory", json::object(), records::to_json(view::directory::anonymize(directory))},
+        {"mark_preview", {{"label", "Киномир"}, {"pattern", "Киномир"}},
+         records::to_json(view::mark::anonymize_samples(
+             must(view::mark::preview_for(ledger_.db(), book_, "Киномир", "Киномир")), book_))},
+        {"untracked_preview", {{"label", "Вклад"}, {"pattern", "1234567890"}},
+         records::to_json(view::mark::anonymize_samples(
+             must(view::untracked::preview(ledger_.db(), book_, "Вклад", "1234567890")), book_))},
+        {"mark_suggest", {{"id", film}},
+         records::to_json(view::mark::anonymize_suggestions(must(view::mark::suggest(book_, film))))},
+        {"untracked_suggest", {{"ids", {loan}}},
+         records::to_json(view::mark::anonymize_suggestions(view::untracked::suggest(book_, {loan})))},
+    };
+    clock::set_today_for_tests(today);
+    for (const auto& [command, args, masked] : cases) {
+        const std::string plain = call(command, args);
+        {
+            testing::ScopedEnv anon("KORVELIN_ANON", "1");
+            EXPECT_EQ(call(command, args), masked) << command;
+        }
+        // "1" followed by a blank is not the display.
+        testing::ScopedEnv near("KORVELIN_ANON", "1 ");
+        EXPECT_EQ(call(command, args), plain) << command;
+    }
+    clock::set_today_for_tests(std::nullopt);
+    // The suggestions of this fixture carry digits, so the mask shows.
+    EXPECT_NE(std::get<2>(cases[5]), records::to_json(must(view::mark::suggest(book_, film))));
 }
 
 TEST_F(ReadingCommands, OverviewValuesOnTodayOfTheCall) {

@@ -36,6 +36,9 @@ protected:
         contract_ = id_of("Платёж по договору 123456789012");
         account_ = testing::query_text(db, "SELECT folder FROM account ORDER BY folder LIMIT 1");
         category_ = testing::query_int(db, "SELECT id FROM category WHERE name = 'Супермаркеты'");
+        // The world stores no originals; the overview names a statement's file, with the
+        // contract in it as banks name them.
+        testing::exec_sql(db, "UPDATE statement SET file_path = 'statement/' || account || '/' || contract || '.pdf'");
     }
 
     // Answers by command name; the calls run at the same time, so each name is called once.
@@ -71,6 +74,9 @@ protected:
             {"untracked_preview", {{"label", "Займ"}, {"pattern", "123456789012"}}},
             {"category_rule_preview", {{"category", category_}, {"pattern", "PYATEROCHKA"}}},
             {"snapshots", {{"account", account_}}},
+            {"analytics", period},
+            {"completeness", json::object()},
+            {"history", {{"account", account_}, {"from", "2024-01-01"}, {"to", "2024-01-31"}}},
         };
     }
 
@@ -93,6 +99,7 @@ TEST_F(StandWalk, EveryCommandAnswers) {
     EXPECT_FALSE(answers["mark_suggest"]["ok"].empty());
     EXPECT_FALSE(answers["untracked_suggest"]["ok"].empty());
     EXPECT_GT(answers["operations"]["ok"]["total"].get<int>(), 100);
+    EXPECT_EQ(answers["history"]["ok"].size(), 31u);
     EXPECT_EQ(answers["set_snapshot"]["ok"], nullptr);
     // A rename has no inverse.
     EXPECT_EQ(answers["registry_edit"], (json{{"id", "registry_edit"}, {"ok", nullptr}}));
@@ -102,6 +109,40 @@ TEST_F(StandWalk, EveryCommandAnswers) {
     EXPECT_EQ(answers["snapshots"]["ok"][0]["day"], "2030-01-31");
     answers = walk({{"delete_snapshot", {{"account", account_}, {"dayIso", "2030-01-31"}}}});
     EXPECT_EQ(answers["delete_snapshot"]["ok"], nullptr) << answers["delete_snapshot"];
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// Ten digits in a row or more: an account, contract or phone number.
+bool has_long_number(const std::string& text) {
+    int run = 0;
+    for (char c : text) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        if (run >= 10) return true;
+    }
+    return false;
+}
+
+TEST_F(StandWalk, AnonymisedDisplayMasksTheScreens) {
+    const std::vector<Call> calls = reading_calls();
+    std::map<std::string, json> plain = walk(calls);
+    std::map<std::string, json> masked = walk(calls, "1");
+    const std::set<std::string> masking = {"overview",     "operations",   "directory",        "mark_preview",
+                                           "untracked_preview", "mark_suggest", "untracked_suggest"};
+    for (const Call& call : calls) {
+        ASSERT_TRUE(masked[call.cmd].contains("ok")) << call.cmd << ": " << masked[call.cmd];
+        if (!masking.contains(call.cmd)) continue;
+        const std::string shown = masked[call.cmd]["ok"].dump();
+        EXPECT_NE(shown, plain[call.cmd]["ok"].dump()) << call.cmd;
+        EXPECT_FALSE(has_long_number(shown)) << call.cmd << ": " << shown.substr(0, 2000);
+    }
+    // "true" is not the display.
+    std::map<std::string, json> near = walk(calls, "true");
+    for (const Call& call : calls) EXPECT_EQ(near[call.cmd], plain[call.cmd]) << call.cmd;
 }
 
 }  // namespace
