@@ -16,7 +16,7 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
-#include "support/seeded_world.hpp"
+#include "support/large_world.hpp"
 #include "view/capital.hpp"
 
 struct sqlite3;
@@ -40,23 +40,9 @@ namespace {
 const Day kFrom = day::from_ymd(2025, 1, 1);
 const Day kTo = day::from_ymd(2025, 12, 31);
 
-struct World {
-    store::Connection db;
-    ledger::Book book;
-};
-
-World open_world() {
-    auto db = store::schema::open(testing::large_world_db());
-    if (!db) std::abort();
-    auto reg = store::registry::load(*db);
-    if (!reg) std::abort();
-    auto book = ledger::book::load(*db, *reg);
-    if (!book) std::abort();
-    return World{std::move(db).value(), std::move(book).value()};
-}
 
 void BM_CapitalYear(benchmark::State& state) {
-    World w = open_world();
+    testing::OpenWorld w = testing::open_large_world();
     long long statements = 0;
     for (auto _ : state) {
         const long long before = g_prepared.load();
@@ -73,7 +59,7 @@ BENCHMARK(BM_CapitalYear)->Unit(benchmark::kMillisecond);
 // The same balances asked one account and day at a time, as a reference for the cost
 // of reading each account's rows once.
 void BM_CapitalYearQueryPerDay(benchmark::State& state) {
-    World w = open_world();
+    testing::OpenWorld w = testing::open_large_world();
     auto accounts = store::query_rows<std::string, std::string>(
         w.db, "SELECT account, MAX(currency) FROM statement GROUP BY account ORDER BY account");
     if (!accounts) std::abort();

@@ -10,28 +10,15 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
-#include "support/seeded_world.hpp"
+#include "support/large_world.hpp"
 #include "view/analytics.hpp"
 #include "view/completeness.hpp"
 
 namespace korvelin {
 namespace {
 
-struct World {
-    store::Connection db;
-    ledger::Book book;
-};
-
-World& world() {
-    static World w = [] {
-        auto db = store::schema::open(testing::large_world_db());
-        if (!db) std::abort();
-        auto reg = store::registry::load(*db);
-        if (!reg) std::abort();
-        auto book = ledger::book::load(*db, *reg);
-        if (!book) std::abort();
-        return World{std::move(db).value(), std::move(book).value()};
-    }();
+testing::OpenWorld& world() {
+    static testing::OpenWorld w = testing::open_large_world();
     return w;
 }
 
@@ -42,7 +29,7 @@ Day last_day(const ledger::Book& book) {
 }
 
 void BM_AnalyticsWholeWorld(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     const Day end = last_day(w.book);
     std::size_t months = 0;
     std::size_t rows = 0;
@@ -64,7 +51,7 @@ BENCHMARK(BM_AnalyticsWholeWorld)->Unit(benchmark::kMillisecond);
 
 // One year, the screen's usual range.
 void BM_AnalyticsLastYear(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     const Day end = last_day(w.book);
     for (auto _ : state) {
         auto a = view::analytics::build(w.db, w.book, day::add_days(end, -364), end, false);
@@ -78,7 +65,7 @@ void BM_AnalyticsLastYear(benchmark::State& state) {
 BENCHMARK(BM_AnalyticsLastYear)->Unit(benchmark::kMillisecond);
 
 void BM_CompletenessWholeWorld(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     const Day today = day::add_days(last_day(w.book), 1);
     std::uint64_t transfers = 0;
     std::size_t groups = 0;

@@ -9,33 +9,20 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
-#include "support/seeded_world.hpp"
+#include "support/large_world.hpp"
 #include "view/overview.hpp"
 
 namespace korvelin {
 namespace {
 
-struct World {
-    store::Connection db;
-    ledger::Book book;
-};
-
-World& world() {
-    static World w = [] {
-        auto db = store::schema::open(testing::large_world_db());
-        if (!db) std::abort();
-        auto reg = store::registry::load(*db);
-        if (!reg) std::abort();
-        auto book = ledger::book::load(*db, *reg);
-        if (!book) std::abort();
-        return World{std::move(db).value(), std::move(book).value()};
-    }();
+testing::OpenWorld& world() {
+    static testing::OpenWorld w = testing::open_large_world();
     return w;
 }
 
 // The last whole month of the world, seen the day after its last operation.
 void BM_OverviewOneMonth(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     const Day last = w.book.ops.back().date;
     const Day month_start = day::from_ymd(static_cast<int>(last.year()), static_cast<unsigned>(last.month()), 1);
     const Day start = day::add_months_clamped(month_start, -1);

@@ -1,0 +1,31 @@
+#include "support/large_world.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "store/registry.hpp"
+#include "store/schema.hpp"
+#include "support/seeded_world.hpp"
+
+namespace korvelin::testing {
+namespace {
+
+template <class T>
+T must_open(Result<T> value, const char* what) {
+    if (!value) {
+        std::fprintf(stderr, "large world: %s: %s\n", what, value.error().c_str());
+        std::abort();
+    }
+    return std::move(value).value();
+}
+
+}  // namespace
+
+OpenWorld open_large_world() {
+    store::Connection db = must_open(store::schema::open(large_world_db()), "open");
+    const auto registry = must_open(store::registry::load(db), "registry");
+    ledger::Book book = must_open(ledger::book::load(db, registry), "book");
+    return OpenWorld{std::move(db), std::move(book)};
+}
+
+}  // namespace korvelin::testing
