@@ -1,5 +1,5 @@
 // What answers the page's commands in a browser test. The page only ever sees the bridge
-// object; behind it stands the test stand process, or a fake where the stand cannot serve.
+// object; behind it stands the test stand process.
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
@@ -91,12 +91,17 @@ function builtProgram(variable: string, name: string): string {
 export interface StandChoice {
   // The loopback fake of the central bank that the stand's start-up refresh asks.
   cbrSite?: string;
+  // The day the commands take as today ("YYYY-MM-DD"); the calendar's when absent.
+  today?: string;
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
 // it prepares as the program does at start.
 export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
-  const args = choice.cbrSite ? ['--cbr-site', choice.cbrSite] : [];
+  const args = [
+    ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
+    ...(choice.today ? ['--today', choice.today] : []),
+  ];
   return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
 }
 
@@ -109,71 +114,4 @@ export function makeSmallWorld(dataDir: string): Promise<void> {
     child.on('error', reject);
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`make-world завершился с кодом ${code}`))));
   });
-}
-
-// A small set of accounts for the frame: one of each status, two banks and the archive.
-const fakeAccount = (over: Record<string, unknown>) => ({
-  id: 'tbank/1', name: 'Счёт', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
-  currency: 'RUB', data_from: '2023-01-01', data_to: '2024-03-10', balance: '0.00', balance_rub: '0.00',
-  as_of: '2024-03-10', stale: false, has_snapshot: false, statements: [], ...over,
-});
-
-export const fakeOverview = {
-  today: '2024-03-10',
-  rates: { USD: '90.50' },
-  rates_day: '2024-03-10',
-  capital_rub: '1291810.40',
-  capital_complete: false,
-  accounts: [
-    fakeAccount({ id: 'tbank/current', name: 'Т-Банк Black', balance: '84210.40', balance_rub: '84210.40' }),
-    fakeAccount({
-      id: 'sber/card', name: 'СберКарта', bank: 'sber', bank_name: 'Сбербанк', balance: '12600.00',
-      balance_rub: '12600.00', as_of: '2024-02-01', data_to: '2024-02-01', stale: true,
-    }),
-    fakeAccount({ id: 'tbank/usd', name: 'Т-Банк доллары', currency: 'USD', balance: '13200.00', balance_rub: '1194600.00', as_of: '2024-03-05' }),
-    fakeAccount({ id: 'tbank/deposit', name: 'Вклад', balance: null, balance_rub: null, as_of: null }),
-    fakeAccount({ id: 'alfa/old', name: 'Альфа старый', bank: 'alfa', bank_name: 'Альфа-Банк', archived: true }),
-  ],
-  by_currency: [],
-  period: {
-    income_rub: '0.00', spending_rub: '0.00', income: [], spending: [], outside: [], unmatched: 0,
-    untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] },
-  },
-  unmatched_total: null,
-  warnings: [],
-};
-
-export interface FakeChoice {
-  // What `about` reports as the start-up error.
-  startupError?: string | null;
-}
-
-// For what the stand cannot show yet: answers `about` like the shell does and `overview`
-// from the accounts above, refuses the rest, and emits events on demand.
-export function fakeBackend(choice: FakeChoice = {}): Backend & { emit(name: string, payload: unknown): void } {
-  const handlers: Array<(name: string, payload: unknown) => void> = [];
-  const commands: string[] = [];
-  return {
-    commands,
-    async invoke(cmd) {
-      commands.push(cmd);
-      if (cmd === 'about') {
-        return {
-          ok: {
-            version: '1.22.2', dev: false, data_dir: '~/korvelin', startup_error: choice.startupError ?? null,
-            previous_version: null, banks: [],
-          },
-        };
-      }
-      if (cmd === 'overview') return { ok: fakeOverview };
-      return { err: `Command ${cmd} not found` };
-    },
-    onEvent(handler) {
-      handlers.push(handler);
-    },
-    emit(name, payload) {
-      for (const h of handlers) h(name, payload);
-    },
-    async close() {},
-  };
 }

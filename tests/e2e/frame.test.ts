@@ -3,14 +3,42 @@ import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterEach, describe, expect, it } from 'vitest';
-import { builtStand, fakeBackend, type Backend } from './backend';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { builtStand, makeSmallWorld, type Backend } from './backend';
 import { closeChecked, openPage, type OpenPage } from './harness';
 
 const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
 
-// The stand cannot answer `overview` yet: the accounts come from the fake's fixture.
-const withAccounts = () => fakeBackend();
+// The stand and the page both take this day as today, so that what the sidebar shows of
+// the world does not drift with the calendar.
+const today = '2025-05-05';
+
+// What a user does on the small world before the sidebar shows every kind of dot: its
+// statements carry no balances (only "Счёт alfa 2" has hand-entered ones), so two
+// accounts get today's balance by hand, the yuan account among them with statements that
+// end on 12 April; an account closed at zero goes to the archive.
+const userEntries: ReadonlyArray<readonly [string, unknown]> = [
+  ['set_snapshot', { account: 't-bank/schet-7', dayIso: today, amount: '1320.50', note: '' }],
+  ['set_snapshot', { account: 'alfa/schet-8', dayIso: today, amount: '2500', note: '' }],
+  ['set_snapshot', { account: 'ozon/schet-5', dayIso: today, amount: '0', note: 'закрыт' }],
+  ['registry_edit', { edit: { op: 'set_archived', folder: 'ozon/schet-5', archived: true } }],
+];
+
+// One world for the tests that only look at it; each test runs its own stand on it.
+let worldDir = '';
+beforeAll(async () => {
+  worldDir = await mkdtemp(path.join(tmpdir(), 'korvelin-frame-world-'));
+  await makeSmallWorld(worldDir);
+  const stand = builtStand(worldDir, { today });
+  try {
+    for (const [cmd, args] of userEntries) expect(await stand.invoke(cmd, args)).not.toHaveProperty('err');
+  } finally {
+    await stand.close();
+  }
+});
+afterAll(async () => {
+  if (worldDir) await rm(worldDir, { recursive: true, force: true });
+});
 
 let opened: OpenPage | undefined;
 let backend: Backend | undefined;
@@ -22,10 +50,11 @@ async function standOn(prepare: (dir: string) => Promise<void> = async () => {})
   return builtStand(dataDir);
 }
 
-async function open(width = 1280, answering: Backend = withAccounts()) {
+async function open(width: number, answering: Backend, clock?: Date) {
   backend = answering;
   const o = await openPage(answering);
   opened = o;
+  if (clock) await o.page.clock.setFixedTime(clock);
   // The window opens at this size.
   await o.page.setViewportSize({ width, height: 800 });
   await o.page.reload();
@@ -33,8 +62,9 @@ async function open(width = 1280, answering: Backend = withAccounts()) {
   return o;
 }
 
-async function openWithAccounts(width = 1280) {
-  const o = await open(width);
+// The page on the world, with the browser's clock on the stand's today.
+async function openWorld(width = 1280) {
+  const o = await open(width, builtStand(worldDir, { today }), new Date(`${today}T12:00:00`));
   await o.page.waitForFunction(() => document.querySelector('.sidebar[data-folded]') || document.querySelector('.account-list'));
   return o;
 }
@@ -57,49 +87,74 @@ const sidebarWidth = (o: OpenPage) =>
 const stored = (o: OpenPage, key: string) => o.page.evaluate((k) => localStorage.getItem(k), key);
 
 describe('sidebar', () => {
-  it('lists the accounts by bank with their status dots and balances', async () => {
-    const o = await openWithAccounts();
-    const rows = await o.page.locator('.account-list').evaluate((list) =>
-      [...list.querySelectorAll('.fold-group')].map((g) => ({
-        bank: g.querySelector('.fold-title')!.textContent,
-        accounts: [...g.querySelectorAll('.sidebar-item')].map((item) => {
-          const dot = item.querySelector('.status-dot')!;
-          return [
-            item.querySelector('.sidebar-item-label')!.textContent,
-            [...dot.classList].filter((c) => c !== 'status-dot').join(' '),
-            dot.getAttribute('aria-label'),
-            item.querySelector('.sidebar-item-right')!.textContent,
-          ];
-        }),
-      })),
-    );
-    expect(rows).toEqual([
+  it('lists the accounts by bank with their status dots and right-aligned balances', async () => {
+    const o = await openWorld();
+    const list = o.page.locator('.account-list');
+    const groups = () =>
+      list.evaluate((l) =>
+        [...l.querySelectorAll('.fold-group')].map((g) => ({
+          bank: g.querySelector('.fold-title')!.textContent,
+          accounts: [...g.querySelectorAll('.sidebar-item')].map((item) => {
+            const dot = item.querySelector('.status-dot')!;
+            return [
+              item.querySelector('.sidebar-item-label')!.textContent,
+              [...dot.classList].filter((c) => c !== 'status-dot').join(' '),
+              dot.getAttribute('aria-label'),
+              item.querySelector('.sidebar-item-right')!.textContent,
+            ];
+          }),
+        })),
+      );
+    const none = 'Остатка нет — в выписках его нет, введите текущий';
+    const noBalance = (name: string) => [name, 'dot-critical status-dot-hollow', none, '—'];
+    expect(await groups()).toEqual([
       {
-        bank: 'Т-Банк',
+        bank: 'Альфа-Банк',
         accounts: [
-          ['Т-Банк Black', 'dot-good', 'Остаток на сегодня', '84\u00a0210\u00a0₽'],
-          ['Т-Банк доллары', 'dot-good', 'Остаток на 5 марта', '13\u00a0200\u00a0$'],
-          ['Вклад', 'dot-critical status-dot-hollow', 'Остатка нет — в выписках его нет, введите текущий', '—'],
+          ['Счёт alfa 2', 'dot-good', 'Остаток на сегодня', '1\u00a0001\u00a0289\u00a0₽'],
+          ['Валютный CNY 8', 'dot-warning', 'Остаток на 5 мая — выписки старше двух недель', '2\u00a0500\u00a0¥'],
         ],
       },
-      {
-        bank: 'Сбербанк',
-        accounts: [['СберКарта', 'dot-warning', 'Остаток на 1 февраля — выписки старше двух недель', '12\u00a0600\u00a0₽']],
-      },
-      // The archive is closed unless one of its accounts is open.
+      { bank: 'ДОМ.РФ', accounts: [noBalance('Счёт dom-rf 6')] },
+      { bank: 'Сбербанк', accounts: [noBalance('Счёт sber 3')] },
+      // Whole dollars, rounded half up.
+      { bank: 'Т-Банк', accounts: [noBalance('Счёт t-bank 1'), ['Валютный USD 7', 'dot-good', 'Остаток на сегодня', '1\u00a0321\u00a0$']] },
+      { bank: 'Яндекс Банк', accounts: [noBalance('Счёт yandex 4')] },
+      // The archived account is not in its bank's group, and the archive is closed unless
+      // one of its accounts is open.
       { bank: 'Архив · 1', accounts: [] },
     ]);
-    await expect.poll(() => o.page.locator('.sidebar-heading-right').textContent()).toBe('≈\u00a01\u00a0291\u00a0810\u00a0₽');
+    // 1 001 289,03 + 2 500 ¥ + 1 320,50 $ at the world's last rates.
+    expect(await o.page.locator('.sidebar-heading-right').textContent()).toBe('≈\u00a01\u00a0157\u00a0360\u00a0₽');
 
-    await o.page.getByRole('button', { name: 'Вклад' }).click();
-    expect(await o.page.locator('.page-title').textContent()).toBe('Вклад');
-    expect(await o.page.getByRole('button', { name: 'Вклад' }).getAttribute('aria-current')).toBe('page');
+    // Every balance ends at its item's right edge (the seven outside the closed archive).
+    const gaps = await list.evaluate((l) =>
+      [...l.querySelectorAll('.sidebar-item')].map((item) => {
+        const inner = item.getBoundingClientRect().right - parseFloat(getComputedStyle(item).paddingRight);
+        return Math.round(inner - item.querySelector('.sidebar-item-right')!.getBoundingClientRect().right);
+      }),
+    );
+    expect(gaps).toEqual(Array(7).fill(0));
+
+    // Folded, a bank shows its sum in roubles: the dollars alone, the other account has none.
+    await o.page.getByRole('button', { name: 'Т-Банк', exact: true }).click();
+    expect(await o.page.locator('.fold-summary').allTextContents()).toEqual(['≈\u00a0123\u00a0592\u00a0₽']);
+    expect(await o.page.getByRole('button', { name: 'Валютный USD 7' }).count()).toBe(0);
+    await o.page.getByRole('button', { name: 'Архив · 1' }).click();
+    expect((await groups()).at(-1)).toEqual({
+      bank: 'Архив · 1',
+      accounts: [['Счёт ozon 5', 'dot-neutral', 'В архиве: скрыт, но считается в капитале', '0\u00a0₽']],
+    });
+
+    await o.page.getByRole('button', { name: 'Счёт sber 3' }).click();
+    expect(await o.page.locator('.page-title').textContent()).toBe('Счёт sber 3');
+    expect(await o.page.getByRole('button', { name: 'Счёт sber 3' }).getAttribute('aria-current')).toBe('page');
     await o.page.getByRole('button', { name: 'Лента' }).click();
     expect(await o.page.locator('.page-title').textContent()).toBe('Лента');
   });
 
   it('folds in a window of 1099 px and not in one of 1100 px', async () => {
-    const o = await openWithAccounts(1099);
+    const o = await openWorld(1099);
     expect(await sidebarWidth(o)).toBe(56);
     expect(await o.page.locator('.account-list').count()).toBe(0);
     await o.page.setViewportSize({ width: 1100, height: 800 });
@@ -113,7 +168,7 @@ describe('sidebar', () => {
   });
 
   it('keeps the fold choice of a wide window in korvelin.sidebar-folded', async () => {
-    const o = await openWithAccounts(1280);
+    const o = await openWorld(1280);
     expect(await sidebarWidth(o)).toBe(264);
     await o.page.getByRole('button', { name: 'Свернуть боковую панель' }).click();
     expect(await sidebarWidth(o)).toBe(56);
@@ -129,7 +184,7 @@ describe('sidebar', () => {
 
 describe('privacy toggle', () => {
   it('writes "1" and "0" to korvelin.private and blurs the figures', async () => {
-    const o = await openWithAccounts();
+    const o = await openWorld();
     const look = () =>
       o.page.evaluate(() => ({
         attr: document.documentElement.hasAttribute('data-private'),
@@ -188,7 +243,7 @@ describe('start-up banner', () => {
 
 describe('frame screenshots', () => {
   it('saves the frame in the light and dark themes', async () => {
-    const o = await openWithAccounts(1280);
+    const o = await openWorld(1280);
     await mkdir(outputDir, { recursive: true });
     await o.page.evaluate(() => document.fonts.ready);
     for (const scheme of ['light', 'dark'] as const) {

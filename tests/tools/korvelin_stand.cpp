@@ -9,6 +9,8 @@
 // the program does at start. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
 // the central bank; no other host is taken) it also runs the program's start-up refresh
 // of rates against that fake, as the window's setup does; without it nothing is fetched.
+// With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
+// shows of a seeded world does not drift with the calendar.
 // Calls run at the same time on the command pool; at the end of the input it waits for
 // every call to answer, then ends.
 #include <unistd.h>
@@ -23,8 +25,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
+#include "fmt/day.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "startup.hpp"
@@ -86,12 +90,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::optional<cbr::Site> cbr_site;
-    if (argc == 3 && std::string_view(argv[1]) == "--cbr-site" && std::string_view(argv[2]).starts_with(kLoopback)) {
-        cbr_site = cbr::Site{.base = argv[2], .extra_ca_file = {}};
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT]\n");
-        return 2;
+    std::optional<Day> today;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string_view option = argv[i];
+        const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
+        bool known = false;
+        if (option == "--cbr-site" && value.starts_with(kLoopback) && !cbr_site) {
+            cbr_site = cbr::Site{.base = std::string(value), .extra_ca_file = {}};
+            known = true;
+        } else if (option == "--today" && !today) {
+            if (Result<Day> day = fmt::parse_day(value)) {
+                today = *day;
+                known = true;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n");
+            return 2;
+        }
     }
+    if (today) clock::set_today_for_tests(today);
     main::start_up(stderr);
 
     static auto* const state = new state::AppState();
