@@ -180,8 +180,6 @@ std::string_view view_of(sqlite3_stmt* stmt, int column) {
     return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 
-std::string text_of(sqlite3_stmt* stmt, int column) { return std::string(view_of(stmt, column)); }
-
 }  // namespace
 
 template <>
@@ -210,19 +208,6 @@ Result<double> Statement::get<double>(int column) const {
 }
 
 template <>
-Result<std::string> Statement::get<std::string>(int column) const {
-    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, false));
-    return text_of(stmt_, column);
-}
-
-template <>
-Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const {
-    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, true));
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>();
-    return std::optional<std::string>(text_of(stmt_, column));
-}
-
-template <>
 Result<std::string_view> Statement::get<std::string_view>(int column) const {
     KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, false));
     return view_of(stmt_, column);
@@ -233,6 +218,19 @@ Result<std::optional<std::string_view>> Statement::get<std::optional<std::string
     KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, true));
     if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string_view>();
     return std::optional<std::string_view>(view_of(stmt_, column));
+}
+
+template <>
+Result<std::string> Statement::get<std::string>(int column) const {
+    KRV_TRY(std::string_view text, get<std::string_view>(column));
+    return std::string(text);
+}
+
+template <>
+Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const {
+    KRV_TRY(std::optional<std::string_view> text, get<std::optional<std::string_view>>(column));
+    if (!text) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(*text));
 }
 
 // --- Transaction ---
