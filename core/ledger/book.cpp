@@ -1,6 +1,8 @@
 // Building the book from the database.
 #include "ledger/book.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -13,29 +15,50 @@
 namespace korvelin::ledger::book {
 namespace {
 
+// The book's order. Sorting whole rows makes SQLite spill them to a temporary file,
+// so the load reads the rows by id (the table's own order, no sort) and sorts in
+// memory; the ordered query serves whenever that could differ from it.
 constexpr std::string_view kOperationsSql =
     "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
     "doc_id, description, fp FROM operation ORDER BY book_date, id";
+constexpr std::string_view kOperationsByIdSql =
+    "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
+    "doc_id, description, fp FROM operation ORDER BY id";
+
+// Hashing and equality that look texts up by view, without a string per row.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // One shared copy of each repeated text (accounts, contracts, kinds, card labels).
 class Interned {
 public:
-    SharedText get(std::string text) {
+    SharedText get(std::string_view text) {
         auto found = texts_.find(text);
         if (found != texts_.end()) return found->second;
-        SharedText shared(text);
-        texts_.emplace(std::move(text), shared);
+        SharedText shared{std::string(text)};
+        texts_.emplace(std::string(text), shared);
         return shared;
     }
 
 private:
-    std::unordered_map<std::string, SharedText> texts_;
+    TextMap<SharedText> texts_;
+};
+
+// An account folder as the operations name it: its shared text and the slot of its
+// account name. Accounts of the same name share the slot, since the party depends on
+// the name only.
+struct AccountSlot {
+    SharedText folder;
+    std::size_t name_slot = 0;
 };
 
 struct SharedResolved {
     SharedText description;
     SharedText text;
-    SharedText party;
 };
 
 // Descriptions repeat heavily: each one is resolved once per load, its party chosen
@@ -44,87 +67,199 @@ class ResolveMemo {
 public:
     explicit ResolveMemo(const registry::Registry& registry) : registry_(registry) {}
 
-    const SharedResolved& get(std::string description, const std::string& own_account_name) {
+    struct Answer {
+        const SharedResolved& texts;
+        const SharedText& party;
+    };
+
+    Answer get(std::string_view description, std::size_t name_slot, const std::string& own_account_name) {
         auto found = by_description_.find(description);
         if (found == by_description_.end()) {
             Resolution resolution = resolve_text(registry_, description);
-            Entry entry{SharedText(description), SharedText(std::move(resolution.text)), std::move(resolution), {}};
-            found = by_description_.emplace(std::move(description), std::move(entry)).first;
+            Entry entry{{SharedText(std::string(description)), SharedText(std::move(resolution.text))},
+                        std::move(resolution), {}};
+            found = by_description_.emplace(std::string(description), std::move(entry)).first;
         }
         Entry& entry = found->second;
-        auto party = entry.by_account.find(own_account_name);
-        if (party == entry.by_account.end()) {
-            SharedResolved shared{entry.description, entry.text,
-                                  parties_.get(pick_party(registry_, entry.resolution, own_account_name))};
-            party = entry.by_account.emplace(own_account_name, std::move(shared)).first;
-        }
-        return party->second;
+        if (entry.by_name.size() <= name_slot) entry.by_name.resize(name_slot + 1);
+        std::optional<SharedText>& party = entry.by_name[name_slot];
+        if (!party) party = parties_.get(pick_party(registry_, entry.resolution, own_account_name));
+        return Answer{entry.texts, *party};
     }
 
 private:
     struct Entry {
-        SharedText description;
-        SharedText text;
+        SharedResolved texts;
         Resolution resolution;
-        std::map<std::string, SharedResolved, std::less<>> by_account;  // own account name -> result
+        std::vector<std::optional<SharedText>> by_name;  // account name slot -> party
     };
     const registry::Registry& registry_;
-    std::unordered_map<std::string, Entry> by_description_;
+    TextMap<Entry> by_description_;
     Interned parties_;
 };
 
-using Row = std::tuple<std::int64_t, std::string, std::string, std::string, std::string, std::string,
-                       std::optional<std::string>, std::int64_t, std::optional<std::int64_t>,
-                       std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
-                       std::optional<std::string>, std::string, std::string>;
+// Turns rows into operations; the texts it shares outlive any one query.
+class OpReader {
+public:
+    OpReader(const registry::Registry& registry, const std::map<std::string, std::string, std::less<>>& names)
+        : registry_(registry), names_(names), memo_(registry) {}
+
+    // Fills a fresh `op` from the statement's current row. The failures, and their order
+    // inside one row, are those of reading the columns, then the book date, then the date.
+    Status read(const store::Statement& row, LedgerOp& op) {
+        KRV_TRY(std::int64_t id, row.get<std::int64_t>(0));
+        KRV_TRY(std::string_view account, row.get<std::string_view>(1));
+        KRV_TRY(std::string_view contract, row.get<std::string_view>(2));
+        KRV_TRY(std::string_view currency, row.get<std::string_view>(3));
+        KRV_TRY(std::string_view book_date, row.get<std::string_view>(4));
+        KRV_TRY(std::string_view date, row.get<std::string_view>(5));
+        KRV_TRY(std::optional<std::string_view> time, row.get<std::optional<std::string_view>>(6));
+        KRV_TRY(std::int64_t amount, row.get<std::int64_t>(7));
+        KRV_TRY(std::optional<std::int64_t> op_amount, row.get<std::optional<std::int64_t>>(8));
+        KRV_TRY(std::optional<std::string_view> op_currency, row.get<std::optional<std::string_view>>(9));
+        KRV_TRY(std::optional<std::string_view> card, row.get<std::optional<std::string_view>>(10));
+        KRV_TRY(std::optional<std::string_view> kind, row.get<std::optional<std::string_view>>(11));
+        KRV_TRY(std::optional<std::string_view> doc_id, row.get<std::optional<std::string_view>>(12));
+        KRV_TRY(std::string_view description, row.get<std::string_view>(13));
+        KRV_TRY(std::string_view fp, row.get<std::string_view>(14));
+
+        const AccountSlot& slot = account_slot(account);
+        const ResolveMemo::Answer resolved = memo_.get(description, slot.name_slot, *names_by_slot_[slot.name_slot]);
+        KRV_TRY(Day book_day, fmt::parse_day(book_date));
+        KRV_TRY(Day op_day, fmt::parse_day(date));
+
+        op.id = id;
+        op.account = slot.folder;
+        op.contract = interned_.get(contract);
+        op.currency = std::string(currency);
+        op.book_date = book_day;
+        op.date = op_day;
+        if (time) op.time = std::string(*time);
+        op.amount = Decimal::from_kopecks(amount);
+        if (op_amount) op.op_amount = Decimal::from_kopecks(*op_amount);
+        if (op_currency) op.op_currency = std::string(*op_currency);
+        if (card && !card->empty()) op.card = card_label_of(*card);
+        if (kind) op.kind = interned_.get(*kind);
+        if (doc_id) op.doc_id = SharedText(std::string(*doc_id));
+        op.description = resolved.texts.description;
+        op.fp = SharedText(std::string(fp));
+        op.text = resolved.texts.text;
+        op.party = resolved.party;
+        return {};
+    }
+
+private:
+    const AccountSlot& account_slot(std::string_view account) {
+        auto found = accounts_.find(account);
+        if (found != accounts_.end()) return found->second;
+        static const std::string kNoName;
+        const auto name = names_.find(account);
+        const std::string& own_name = name == names_.end() ? kNoName : name->second;
+        auto [named, added] = name_slots_.try_emplace(own_name, names_by_slot_.size());
+        if (added) names_by_slot_.push_back(&own_name);
+        AccountSlot slot{interned_.get(account), named->second};
+        return accounts_.emplace(std::string(account), std::move(slot)).first->second;
+    }
+
+    SharedText card_label_of(std::string_view card) {
+        auto label = card_labels_.find(card);
+        if (label == card_labels_.end())
+            label = card_labels_.emplace(std::string(card), interned_.get(card_label(registry_, card))).first;
+        return label->second;
+    }
+
+    const registry::Registry& registry_;
+    const std::map<std::string, std::string, std::less<>>& names_;
+    ResolveMemo memo_;
+    Interned interned_;
+    TextMap<AccountSlot> accounts_;
+    TextMap<std::size_t> name_slots_;                   // account name -> slot
+    std::vector<const std::string*> names_by_slot_;  // slot -> account name
+    TextMap<SharedText> card_labels_;
+};
+
+// A book date whose text orders as the day does ("YYYY-MM-DD"), as the number
+// YYYYMMDD; nullopt for any other text.
+std::optional<std::uint32_t> iso_day_key(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        key = key * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return key;
+}
+
+// Puts the operations in the order of their keys, moving each one about once.
+template <class Key>
+void permute(std::vector<LedgerOp>& ops, std::vector<Key>& keys) {
+    // keys[i].index is the operation that belongs at i; follow each cycle once.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].index == i) continue;
+        LedgerOp held = std::move(ops[i]);
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t from = keys[at].index;
+            keys[at].index = static_cast<std::uint32_t>(at);
+            if (from == i) {
+                ops[at] = std::move(held);
+                break;
+            }
+            ops[at] = std::move(ops[from]);
+            at = from;
+        }
+    }
+}
+
+// Every operation read by id and sorted by (book date, id); nullopt when any row
+// fails or has a book date whose text could order otherwise than its day, so that
+// the ordered query decides what the book is and which failure comes first.
+std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
+    auto count = store::query_rows<std::int64_t>(db, "SELECT count(*) FROM operation");
+    if (!count || count->size() != 1) return std::nullopt;
+    auto stmt = db.prepare(kOperationsByIdSql);
+    if (!stmt) return std::nullopt;
+    struct Key {
+        std::uint32_t day;
+        std::uint32_t index;
+        std::int64_t id;
+    };
+    std::vector<LedgerOp> ops;
+    std::vector<Key> keys;
+    const auto expected = static_cast<std::size_t>(std::get<0>(count->front()));
+    ops.reserve(expected);
+    keys.reserve(expected);
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return std::nullopt;
+        if (!*more) break;
+        auto book_date = stmt->get<std::string_view>(4);
+        if (!book_date) return std::nullopt;
+        const auto day = iso_day_key(*book_date);
+        if (!day) return std::nullopt;
+        LedgerOp& op = ops.emplace_back();
+        if (!reader.read(*stmt, op)) return std::nullopt;
+        keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), op.id});
+    }
+    auto before = [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.id < b.id; };
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) {
+        std::sort(keys.begin(), keys.end(), before);
+        permute(ops, keys);
+    }
+    return ops;
+}
 
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names) {
+    OpReader reader(registry, names);
+    if (auto ops = load_by_id(db, reader)) return std::move(*ops);
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
-    ResolveMemo memo(registry);
-    Interned interned;
-    std::unordered_map<std::string, SharedText> card_labels;
-    static const std::string kNoName;
     std::vector<LedgerOp> ops;
     for (;;) {
         KRV_TRY(bool more, stmt.step());
         if (!more) return ops;
-        KRV_TRY(Row row, (store::read_columns<std::int64_t, std::string, std::string, std::string, std::string,
-                                              std::string, std::optional<std::string>, std::int64_t,
-                                              std::optional<std::int64_t>, std::optional<std::string>,
-                                              std::optional<std::string>, std::optional<std::string>,
-                                              std::optional<std::string>, std::string, std::string>(stmt)));
-        auto& [id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind,
-               doc_id, description, fp] = row;
-        const auto name = names.find(account);
-        const SharedResolved& resolved = memo.get(std::move(description), name == names.end() ? kNoName : name->second);
-        KRV_TRY(Day book_day, fmt::parse_day(book_date));
-        KRV_TRY(Day op_day, fmt::parse_day(date));
-
-        LedgerOp op;
-        op.id = id;
-        op.account = interned.get(std::move(account));
-        op.contract = interned.get(std::move(contract));
-        op.currency = std::move(currency);
-        op.book_date = book_day;
-        op.date = op_day;
-        op.time = std::move(time);
-        op.amount = Decimal::from_kopecks(amount);
-        if (op_amount) op.op_amount = Decimal::from_kopecks(*op_amount);
-        op.op_currency = std::move(op_currency);
-        if (card && !card->empty()) {
-            auto label = card_labels.find(*card);
-            if (label == card_labels.end())
-                label = card_labels.emplace(*card, interned.get(card_label(registry, *card))).first;
-            op.card = label->second;
-        }
-        if (kind) op.kind = interned.get(std::move(*kind));
-        if (doc_id) op.doc_id = SharedText(std::move(*doc_id));
-        op.description = resolved.description;
-        op.fp = SharedText(std::move(fp));
-        op.text = resolved.text;
-        op.party = resolved.party;
-        ops.push_back(std::move(op));
+        KRV_CHECK(reader.read(stmt, ops.emplace_back()));
     }
 }
 

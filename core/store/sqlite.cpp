@@ -174,10 +174,10 @@ Status expect_type(sqlite3_stmt* stmt, int column, int wanted, bool nullable) {
                          ", ожидался " + storage_class_name(wanted)));
 }
 
-std::string text_of(sqlite3_stmt* stmt, int column) {
+std::string_view view_of(sqlite3_stmt* stmt, int column) {
     auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     int size = sqlite3_column_bytes(stmt, column);
-    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+    return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 
 }  // namespace
@@ -208,16 +208,29 @@ Result<double> Statement::get<double>(int column) const {
 }
 
 template <>
-Result<std::string> Statement::get<std::string>(int column) const {
+Result<std::string_view> Statement::get<std::string_view>(int column) const {
     KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, false));
-    return text_of(stmt_, column);
+    return view_of(stmt_, column);
+}
+
+template <>
+Result<std::optional<std::string_view>> Statement::get<std::optional<std::string_view>>(int column) const {
+    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, true));
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string_view>();
+    return std::optional<std::string_view>(view_of(stmt_, column));
+}
+
+template <>
+Result<std::string> Statement::get<std::string>(int column) const {
+    KRV_TRY(std::string_view text, get<std::string_view>(column));
+    return std::string(text);
 }
 
 template <>
 Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const {
-    KRV_CHECK(expect_type(stmt_, column, SQLITE_TEXT, true));
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>();
-    return std::optional<std::string>(text_of(stmt_, column));
+    KRV_TRY(std::optional<std::string_view> text, get<std::optional<std::string_view>>(column));
+    if (!text) return std::optional<std::string>();
+    return std::optional<std::string>(std::string(*text));
 }
 
 // --- Transaction ---

@@ -121,6 +121,9 @@ template <> Result<bool> Statement::get<bool>(int column) const;
 template <> Result<double> Statement::get<double>(int column) const;
 template <> Result<std::string> Statement::get<std::string>(int column) const;
 template <> Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(int column) const;
+// Texts read in place: valid until the next step, reset or the end of the statement.
+template <> Result<std::string_view> Statement::get<std::string_view>(int column) const;
+template <> Result<std::optional<std::string_view>> Statement::get<std::optional<std::string_view>>(int column) const;
 
 template <class... Args>
 Status Connection::execute(std::string_view sql, const Args&... args) {

@@ -300,6 +300,76 @@ TEST_F(BookLoad, ImpossibleDayFailsTheWholeLoad) {
     }
 }
 
+// The book of the ledger's file, read as a reading command reads it.
+Result<ledger::Book> load_book(TestLedger& ledger) {
+    auto reader = store::schema::open(ledger.db_path());
+    if (!reader) return fail(reader.error());
+    auto reg = store::registry::load(*reader);
+    if (!reg) return fail(reg.error());
+    return ledger::book::load(*reader, *reg);
+}
+
+TEST_F(BookLoad, BookDatesOrderAsTheirStoredText) {
+    ledger.op(kCard, jan(2), -100, "октябрь");
+    ledger.op(kCard, jan(3), -100, "февраль");
+    ledger.op(kCard, jan(4), -100, "январь");
+    ledger.flush();
+    ledger.sql("UPDATE operation SET book_date = '2024-10-01' WHERE description = 'октябрь';"
+               "UPDATE operation SET book_date = '2024-2-01' WHERE description = 'февраль';"
+               "UPDATE operation SET book_date = '2024-01-15' WHERE description = 'январь'");
+    auto book = load_book(ledger);
+    ASSERT_TRUE(book) << book.error();
+
+    std::vector<std::string> order;
+    for (const auto& op : book->ops) order.push_back(op.description.str() + " " + fmt::day_text(op.book_date));
+    EXPECT_EQ(order, (std::vector<std::string>{"январь 2024-01-15", "октябрь 2024-10-01", "февраль 2024-02-01"}));
+}
+
+TEST_F(BookLoad, FirstBrokenRowInBookOrderNamesTheFailure) {
+    struct Case {
+        std::string later_row;    // the row with the smaller id, later in book order
+        std::string earlier_row;  // the row with the larger id, earlier in book order
+        std::string error_start;
+    };
+    const std::vector<Case> cases{
+        {"date = '2024-02-30'", "date = '2024-02-31'", "не дата 2024-02-31: "},
+        {"date = '2024-02-30'", "book_date = '2023-13-01'", "не дата 2023-13-01: "},
+        {"date = '2024-02-30'", "book_date = '2023-1-03'", "не дата 2024-02-30: "},  // a day all the same
+        {"date = '2024-02-30'", "amount = 'много'", "база: "},
+        {"amount = 'много'", "date = '2024-02-31'", "не дата 2024-02-31: "},
+    };
+    for (const Case& c : cases) {
+        TestLedger fresh;
+        fresh.account("t-bank/karta", "Карта", kCard);
+        fresh.op(kCard, jan(5), -100, "раз");
+        fresh.flush();
+        fresh.op(kCard, jan(3), -100, "два");
+        fresh.flush();
+        ASSERT_LT(fresh.op_id("раз"), fresh.op_id("два"));
+        fresh.sql("UPDATE operation SET " + c.later_row + " WHERE description = 'раз';" +
+                  "UPDATE operation SET " + c.earlier_row + " WHERE description = 'два'");
+        auto book = load_book(fresh);
+        ASSERT_FALSE(book) << c.earlier_row;
+        EXPECT_TRUE(book.error().starts_with(c.error_start)) << c.earlier_row << ": " << book.error();
+    }
+}
+
+TEST_F(BookLoad, PartyOfOneDescriptionIsChosenPerAccountName) {
+    ledger.contract_alias(kSaving, "КОПИЛКА АЛЬФА");
+    ledger.op(kCard, jan(2), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.flush();
+    ledger.sql("UPDATE operation SET account = 'gone/old'");  // an account the directory no longer has
+    ledger.op(kSaving, jan(3), 100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, jan(4), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kSaving, jan(5), 100, "Пополнение КОПИЛКА АЛЬФА");
+    const ledger::Book book = ledger.book();
+
+    std::vector<std::string> parties;
+    for (const auto& op : book.ops) parties.push_back(op.account.str() + ": " + op.party.str());
+    EXPECT_EQ(parties, (std::vector<std::string>{"gone/old: Копилка", "alfa/nakop: ", "t-bank/karta: Копилка",
+                                                 "alfa/nakop: "}));
+}
+
 TEST_F(BookLoad, BrokenRateFailsWithItsOwnText) {
     ledger.sql("INSERT INTO cbr_rate(currency, day, rate) VALUES ('USD', '2024-01-05', 'abc')");
     auto reader = store::schema::open(ledger.db_path());
