@@ -148,7 +148,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
         }
         if (!passes_filters(op, m, query)) continue;
         if (keys && !passes_search(book, op, m.counterpart, *keys)) continue;
-        add_to_totals(sums, op, book, cancelled);
+        KRV_CHECK(add_to_totals(sums, op, book, cancelled));
         matches.push_back(m);
     }
     std::stable_sort(matches.begin(), matches.end(), newer);

@@ -87,8 +87,8 @@ Result<std::string> list_total(const ledger::PeriodReport& report, CategoryList 
 
 }  // namespace
 
-std::vector<records::CategorySum> merge_categories(const ledger::Book& book, const ledger::PeriodReport& report,
-                                                   CategoryList which) {
+Result<std::vector<records::CategorySum>> merge_categories(const ledger::Book& book,
+                                                           const ledger::PeriodReport& report, CategoryList which) {
     std::set<std::string, std::less<>> party_named;
     for (const ledger::LedgerOp& op : report.ops)
         if (op.category_party) party_named.insert(op.category.str());
@@ -96,8 +96,7 @@ std::vector<records::CategorySum> merge_categories(const ledger::Book& book, con
     ledger::CategorySums merged;
     for (const ledger::CurrencyReport& section : report.currencies)
         for (const auto& [name, amount] : section_list(section, which))
-            // A sum past the decimal's range cannot come from stored kopecks.
-            (void)ledger::report::add_amount(merged, name, amount);
+            KRV_CHECK(ledger::report::add_amount(merged, name, amount));
     std::stable_sort(merged.begin(), merged.end(),
                      [](const auto& a, const auto& b) { return a.second.abs() > b.second.abs(); });
 
@@ -154,9 +153,9 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
     KRV_TRY(period.income_rub, list_total(report, CategoryList::income));
     KRV_TRY(period.spending_rub, list_total(report, CategoryList::spending));
     KRV_TRY(period.outside_rub, list_total(report, CategoryList::outside));
-    period.income = merge_categories(book, report, CategoryList::income);
-    period.spending = merge_categories(book, report, CategoryList::spending);
-    period.outside = merge_categories(book, report, CategoryList::outside);
+    KRV_TRY(period.income, merge_categories(book, report, CategoryList::income));
+    KRV_TRY(period.spending, merge_categories(book, report, CategoryList::spending));
+    KRV_TRY(period.outside, merge_categories(book, report, CategoryList::outside));
     period.unmatched = unmatched;
     period.untracked = ledger::unpaired_transfers(book, report.ops);
     return out;

@@ -25,7 +25,7 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
 
 // One of the report's category lists over all its currency sections: a name met again
 // adds to its first place, then the largest absolute sum comes first (stable).
-std::vector<records::CategorySum> merge_categories(const ledger::Book& book, const ledger::PeriodReport& report,
-                                                   CategoryList which);
+Result<std::vector<records::CategorySum>> merge_categories(const ledger::Book& book,
+                                                           const ledger::PeriodReport& report, CategoryList which);
 
 }  // namespace korvelin::view::overview

@@ -6,33 +6,32 @@
 namespace korvelin::view::operations {
 namespace {
 
-void add(Decimal& sum, std::uint64_t& count, const Decimal& value) {
-    // Kopeck sums stay far inside the 96-bit mantissa.
-    if (auto next = sum.add(value)) sum = *next;
+// A sum past the decimal's range fails the page rather than show a short total.
+Status add(Decimal& sum, std::uint64_t& count, const Decimal& value) {
+    KRV_TRY(Decimal next, sum.add(value));
+    sum = next;
     ++count;
+    return {};
 }
 
 }  // namespace
 
-void add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledger::Book& book,
-                   const CancelSet& cancelled) {
-    if (cancelled.contains(op.id)) return;
+Status add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledger::Book& book,
+                     const CancelSet& cancelled) {
+    if (cancelled.contains(op.id)) return {};
     const std::optional<Decimal> rub = ledger::amount_rub(book, op);
     if (!rub) {
         ++sums.unpriced;
-        return;
+        return {};
     }
     if (op.currency != "RUB" && op.op_currency.value_or("") != "RUB") sums.approx = true;
     switch (op.group) {
         case ledger::OpGroup::spending:
-            add(sums.spending_sum, sums.spending_count, *rub);
-            break;
+            return add(sums.spending_sum, sums.spending_count, *rub);
         case ledger::OpGroup::income:
-            add(sums.income_sum, sums.income_count, *rub);
-            break;
+            return add(sums.income_sum, sums.income_count, *rub);
         default:
-            add(sums.neutral_sum, sums.neutral_count, *rub);
-            break;
+            return add(sums.neutral_sum, sums.neutral_count, *rub);
     }
 }
 

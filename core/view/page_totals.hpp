@@ -22,8 +22,9 @@ struct OpsTotalsSums {
 };
 
 // A cancelled operation counts nowhere; one without a rouble value only as unpriced.
-void add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledger::Book& book,
-                   const CancelSet& cancelled);
+// Fails only when a sum leaves the decimal's range.
+Status add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledger::Book& book,
+                     const CancelSet& cancelled);
 records::OpsTotals totals_to_strings(const OpsTotalsSums& sums);
 
 }  // namespace korvelin::view::operations

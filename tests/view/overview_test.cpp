@@ -234,14 +234,14 @@ TEST(OverviewBlocks, CategoriesMergedAcrossCurrenciesAndOrderedByAbsoluteSum) {
     op.category = ledger::SharedText(std::string("Б"));
     op.category_party = true;
     report.ops = {op};
-    const auto rows = view::overview::merge_categories(book, report, view::overview::CategoryList::outside);
+    const auto rows = view::overview::merge_categories(book, report, view::overview::CategoryList::outside).value();
     // "А" met again adds to its first place: 200 ahead of "Б"'s equal 200.
     EXPECT_EQ(names(rows), (std::vector<std::string>{"Продажа", "Покупка", "А", "Б", "В"}));
     EXPECT_EQ(rows[0].rub, "-500.00");
     EXPECT_EQ(rows[2].rub, "200.00");
     EXPECT_FALSE(rows[2].by_party);
     EXPECT_TRUE(rows[3].by_party);
-    EXPECT_TRUE(view::overview::merge_categories(book, report, view::overview::CategoryList::income).empty());
+    EXPECT_TRUE(view::overview::merge_categories(book, report, view::overview::CategoryList::income).value().empty());
 }
 
 TEST(OverviewBlocks, UnpairedCountLeavesOutUntrackedOwnAccounts) {
