@@ -8,6 +8,7 @@
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
 #include "cbr/refresh.hpp"
+#include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -41,6 +42,9 @@ void report(std::FILE* diagnostics, const std::string& error) {
 }  // namespace
 
 void refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    // A database that start-up left alone (say, its backup failed before an upgrade) must
+    // not be opened for writing here, which would upgrade it all the same.
+    if (startup_error()) return;
     Result<bool> changed = refresh_guarded(site);
     if (!changed) return report(diagnostics, changed.error());
     if (!*changed) return;

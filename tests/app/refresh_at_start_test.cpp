@@ -12,6 +12,7 @@
 #include "base/clock.hpp"
 #include "commands/app.hpp"
 #include "refresh_at_start.hpp"
+#include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -159,6 +160,22 @@ TEST_F(RefreshAtStart, DatabaseThatDoesNotOpenFetchesNothing) {
     EXPECT_EQ(told.back(), '\n');
     EXPECT_TRUE(fake_.hits().empty());
     EXPECT_TRUE(events_.list().empty());
+}
+
+// Start-up refused the database: the refresh must not open it for writing behind the
+// window's back (that open would run the migrations start-up held back).
+TEST_F(RefreshAtStart, NothingIsFetchedOrOpenedAfterAStartUpFailure) {
+    std::filesystem::remove(store::db_path());
+    testing::make_db_at_version(store::db_path(), store::schema::kSchemaVersion + 1);
+    (void)testing::captured_output([](std::FILE* diagnostics) { main::start_up(diagnostics); });
+    ASSERT_TRUE(main::startup_error());
+    EXPECT_EQ(refresh(), "");
+    EXPECT_TRUE(fake_.hits().empty());
+    EXPECT_TRUE(events_.list().empty());
+    // Leave start-up as the other tests expect it.
+    std::filesystem::remove(store::db_path());
+    (void)testing::captured_output([](std::FILE* diagnostics) { main::start_up(diagnostics); });
+    EXPECT_FALSE(main::startup_error());
 }
 
 // The setup hook returns at once; the refresh runs on its own thread and ends by itself.
