@@ -78,6 +78,15 @@ void answer(const json& id, const korvelin::Result<std::string>& result) {
     write_line(line + "}");
 }
 
+// Only "http://127.0.0.1:" and a port: anything after the port could send the requests
+// elsewhere ("http://127.0.0.1:1@host").
+bool loopback_site(std::string_view value) {
+    if (!value.starts_with(kLoopback)) return false;
+    const std::string_view port = value.substr(kLoopback.size());
+    return !port.empty() && port.size() <= 5 &&
+           port.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +104,7 @@ int main(int argc, char** argv) {
         const std::string_view option = argv[i];
         const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
         bool known = false;
-        if (option == "--cbr-site" && value.starts_with(kLoopback) && !cbr_site) {
+        if (option == "--cbr-site" && loopback_site(value) && !cbr_site) {
             cbr_site = cbr::Site{.base = std::string(value), .extra_ca_file = {}};
             known = true;
         } else if (option == "--today" && !today) {
