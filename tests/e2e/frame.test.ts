@@ -155,7 +155,7 @@ describe('sidebar', () => {
 
   it('folds in a window of 1099 px and not in one of 1100 px', async () => {
     const o = await openWorld(1099);
-    expect(await sidebarWidth(o)).toBe(56);
+    await expect.poll(() => sidebarWidth(o)).toBe(56);
     expect(await o.page.locator('.account-list').count()).toBe(0);
     await o.page.setViewportSize({ width: 1100, height: 800 });
     await expect.poll(() => sidebarWidth(o)).toBe(264);
@@ -163,22 +163,22 @@ describe('sidebar', () => {
     await expect.poll(() => sidebarWidth(o)).toBe(56);
     // Unfolded by hand in a narrow window: for now only, never stored.
     await o.page.getByRole('button', { name: 'Развернуть боковую панель' }).click();
-    expect(await sidebarWidth(o)).toBe(264);
+    await expect.poll(() => sidebarWidth(o)).toBe(264);
     expect(await stored(o, 'korvelin.sidebar-folded')).toBeNull();
   });
 
   it('keeps the fold choice of a wide window in korvelin.sidebar-folded', async () => {
     const o = await openWorld(1280);
-    expect(await sidebarWidth(o)).toBe(264);
+    await expect.poll(() => sidebarWidth(o)).toBe(264);
     await o.page.getByRole('button', { name: 'Свернуть боковую панель' }).click();
-    expect(await sidebarWidth(o)).toBe(56);
+    await expect.poll(() => sidebarWidth(o)).toBe(56);
     expect(await stored(o, 'korvelin.sidebar-folded')).toBe('1');
     await o.page.reload();
     await o.page.getByRole('button', { name: 'Развернуть боковую панель' }).waitFor();
-    expect(await sidebarWidth(o)).toBe(56);
+    await expect.poll(() => sidebarWidth(o)).toBe(56);
     await o.page.getByRole('button', { name: 'Развернуть боковую панель' }).click();
     expect(await stored(o, 'korvelin.sidebar-folded')).toBe('0');
-    expect(await sidebarWidth(o)).toBe(264);
+    await expect.poll(() => sidebarWidth(o)).toBe(264);
   });
 });
 
@@ -191,11 +191,11 @@ describe('privacy toggle', () => {
         filter: getComputedStyle(document.querySelector('.sidebar-item-right .num')!).filter,
       }));
     expect(await stored(o, 'korvelin.private')).toBe('0');
-    expect(await look()).toEqual({ attr: false, filter: 'none' });
+    await expect.poll(look).toEqual({ attr: false, filter: 'none' });
 
     await o.page.getByRole('button', { name: 'Скрыть цифры' }).click();
     expect(await stored(o, 'korvelin.private')).toBe('1');
-    expect(await look()).toEqual({ attr: true, filter: 'blur(6px)' });
+    await expect.poll(look).toEqual({ attr: true, filter: 'blur(6px)' });
     const on = o.page.getByRole('button', { name: 'Показать цифры' });
     expect(await on.getAttribute('aria-pressed')).toBe('true');
     expect(await on.getAttribute('title')).toBe('Цифры скрыты — показать');
@@ -203,10 +203,10 @@ describe('privacy toggle', () => {
     // Still hidden after a restart, and shown again at once.
     await o.page.reload();
     await o.page.locator('.account-list').waitFor();
-    expect(await look()).toEqual({ attr: true, filter: 'blur(6px)' });
+    await expect.poll(look).toEqual({ attr: true, filter: 'blur(6px)' });
     await o.page.getByRole('button', { name: 'Показать цифры' }).click();
     expect(await stored(o, 'korvelin.private')).toBe('0');
-    expect(await look()).toEqual({ attr: false, filter: 'none' });
+    await expect.poll(look).toEqual({ attr: false, filter: 'none' });
   });
 });
 
