@@ -169,11 +169,6 @@ bool on_income_side(const LedgerOp& op, const std::set<std::string, std::less<>>
            !(!op.party.empty() && refund_parties.contains(op.party.view()));
 }
 
-bool takes_party_category(CategoryKind kind, bool income_side) {
-    if (kind == CategoryKind::outside) return true;
-    return income_side ? kind == CategoryKind::income : kind != CategoryKind::income;
-}
-
 // Names the system code, or puts the operation under its party's name and gives none.
 std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
     if (!income_side) {
@@ -238,7 +233,7 @@ void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t
         }
         const bool income_side = on_income_side(op, refund_parties);
         if (const Category* bound = category::party_category(categories, op.party);
-            bound && takes_party_category(bound->kind, income_side)) {
+            bound && category::fits_side(bound->kind, income_side)) {
             assign_category(op, *bound);
             continue;
         }
