@@ -33,8 +33,13 @@ Result<std::vector<Proposal>> list_new(Connection& db) {
     KRV_TRY(auto rows,
             (query_rows<std::int64_t, std::string, std::int64_t, std::optional<std::string>, std::optional<std::string>,
                         std::optional<std::string>, std::string>(
-                db, "SELECT id, created, category, pattern, account, fp, note FROM proposal "
-                    "WHERE status = 'new' ORDER BY id")));
+                db,
+                // The rows come from an outside tool: one whose texts hold another storage
+                // class is left out like any other damaged row, so the rest still shows.
+                "SELECT id, created, category, pattern, account, fp, note FROM proposal "
+                "WHERE status = 'new' AND typeof(created) = 'text' AND typeof(note) = 'text' "
+                "AND typeof(category) = 'integer' AND typeof(pattern) IN ('text', 'null') "
+                "AND typeof(account) IN ('text', 'null') AND typeof(fp) IN ('text', 'null') ORDER BY id")));
     std::vector<Proposal> out;
     for (auto& [id, created, category, pattern, account, fp, note] : rows) {
         auto target = target_of(std::move(pattern), std::move(account), std::move(fp));

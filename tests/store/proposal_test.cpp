@@ -187,6 +187,19 @@ TEST_F(Proposals, ADamagedRowIsCountedButNotListed) {
     EXPECT_EQ(dump(), before);
 }
 
+TEST_F(Proposals, ARowWithABlobTextIsLeftOutOfTheList) {
+    const std::int64_t rule = ledger.rule_proposal("Кино", "re:КИНО", "слово кино");
+    testing::exec_sql(ledger.db(), "INSERT INTO proposal(created, category, pattern, note) VALUES ('2024-02-01', " +
+                                       std::to_string(category("Кино")) + ", X'4B494E4F', '')");
+    testing::exec_sql(ledger.db(), "INSERT INTO proposal(created, category, pattern, note) VALUES ('2024-02-01', " +
+                                       std::to_string(category("Кино")) + ", 're:КАРО', X'00')");
+    auto list = store::proposal::list_new(ledger.db());
+    ASSERT_TRUE(list) << list.error();
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].id, rule);
+    EXPECT_EQ(*store::proposal::pending_count(ledger.db()), 3);
+}
+
 TEST_F(Proposals, RepeatsAreRefused) {
     const std::int64_t id = ledger.rule_proposal("Кино", "re:КИНО");
     const Edit undo = applied(id);
