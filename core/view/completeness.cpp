@@ -135,15 +135,35 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
     result.untracked = ledger::unpaired_transfers(book, report.ops, missing);
 
     KRV_TRY(const auto rows, coverage(db));
+    std::vector<std::pair<Day, Day>> spans;
+    spans.reserve(rows.size());
     for (const CoverageRow& row : rows) {
         KRV_TRY(const Day from, fmt::parse_day(row.first));
         KRV_TRY(const Day to, fmt::parse_day(row.last));
-        KRV_TRY(const ledger::CoverageGaps gaps, ledger::report::statement_periods(db, from, to));
-        const auto found = gaps.find(row.account);
+        spans.emplace_back(from, to);
+    }
+    // One walk over all statements from the earliest first day to the latest last day;
+    // each account keeps the gaps inside its own span, which are exactly those of a walk
+    // over that span alone (what lies before or after it is no gap of the account).
+    ledger::CoverageGaps gaps;
+    if (!spans.empty()) {
+        Day from = spans.front().first;
+        Day to = spans.front().second;
+        for (const auto& [f, t] : spans) {
+            from = std::min(from, f);
+            to = std::max(to, t);
+        }
+        KRV_TRY(gaps, ledger::report::statement_periods(db, from, to));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto found = gaps.find(rows[i].account);
         if (found == gaps.end()) continue;
-        for (const auto& [gap_from, gap_to] : found->second)
-            result.gaps.push_back({row.account, account_name(book, row.account), fmt::day_text(gap_from),
+        const auto [span_from, span_to] = spans[i];
+        for (const auto& [gap_from, gap_to] : found->second) {
+            if (gap_to < span_from || gap_from > span_to) continue;
+            result.gaps.push_back({rows[i].account, account_name(book, rows[i].account), fmt::day_text(gap_from),
                                    fmt::day_text(gap_to)});
+        }
     }
 
     result.start = fmt::day_text(first);
