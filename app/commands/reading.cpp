@@ -81,13 +81,13 @@ Answer wrapper::operations(const App& app, const std::string& args) {
     });
 }
 
-// The proposals are built with the statements' own descriptions; the anonymised display
-// builds them again from cleaned texts before the whole record is masked.
+// The proposals' previews show the statements' own descriptions; under the anonymised
+// display they are built from cleaned texts, and then the whole record is masked.
 Answer wrapper::directory(const App& app, const std::string&) {
     return encode(app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Directory> {
-        KRV_TRY(records::Directory directory, view::directory::build(db, book));
-        if (!view::anonymised_display()) return directory;
-        KRV_TRY(directory.proposals, view::directory::proposals(db, book, false));
+        const bool anonymised = view::anonymised_display();
+        KRV_TRY(records::Directory directory, view::directory::build(db, book, !anonymised));
+        if (!anonymised) return directory;
         return view::directory::anonymize(std::move(directory));
     }));
 }

@@ -18,7 +18,8 @@ namespace korvelin::view::directory {
 
 // Reads the reference tables through the command's read-only connection (for their row
 // ids and every edited column) and the book for usage counts; writes nothing.
-Result<records::Directory> build(store::Connection& db, const ledger::Book& book);
+// `descriptions` as for `proposals`.
+Result<records::Directory> build(store::Connection& db, const ledger::Book& book, bool descriptions = true);
 
 // The book's categories in their order, each with its rules (newest first), the
 // operations the classification puts into it and how many of those were picked by hand.
