@@ -22,7 +22,7 @@ namespace korvelin::commands::import {
 namespace {
 
 namespace fs = std::filesystem;
-using korvelin::import::ImportReply;
+using records::ImportReply;
 
 // A reply of a failure before the import: nothing stored, nothing known.
 ImportReply refusal(std::string_view file, std::string message, std::optional<std::string> inbox = std::nullopt) {
@@ -102,7 +102,7 @@ ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::s
 
 ImportReply import_inbox_file(state::AppState& state, std::string_view name, const fs::path& path) {
     Result<korvelin::import::ImportOutcome> outcome = fail("");
-    std::optional<korvelin::import::UnknownContract> unknown;
+    std::optional<records::UnknownContract> unknown;
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/reply.hpp"
+#include "records/import_reply.hpp"
 
 namespace korvelin::state {
 struct AppState;
@@ -19,16 +19,16 @@ namespace korvelin::commands::import {
 // Writes `bytes` as a new file of the inbox under the last component of `name` (a
 // ".pdf" name; "{stem} ({n}).pdf" when taken) and imports it. `title` is the reply's
 // `file`.
-korvelin::import::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
+records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                                             std::span<const std::uint8_t> bytes);
 
 // Imports one file of the inbox; the cached book is dropped whatever the outcome.
-korvelin::import::ImportReply import_inbox_file(state::AppState& state, std::string_view name,
+records::ImportReply import_inbox_file(state::AppState& state, std::string_view name,
                                                 const std::filesystem::path& path);
 
 // Files the contract of the inbox file `inbox` under the account `folder` (a new account
 // named `name` when none) and imports the file.
-korvelin::import::ImportReply adopt(state::AppState& state, std::string_view inbox,
+records::ImportReply adopt(state::AppState& state, std::string_view inbox,
                                     const std::optional<std::string>& folder, std::string_view name);
 
 // The last component of a file name given from outside; none when it is empty, "." or

@@ -3,7 +3,7 @@
 // taken once the book is ready and before any date is read, so a bad date fails after
 // the book was built, which then stays cached.
 #include "base/clock.hpp"
-#include "category/rule_preview.hpp"
+#include "view/category_preview.hpp"
 #include "commands/wrap.hpp"
 #include "commands/wrappers.hpp"
 #include "fmt/day.hpp"
@@ -99,7 +99,7 @@ Answer wrapper::category_rule_preview(const App& app, const std::string& args) {
         "category_rule_preview", args, [&](records::CategoryRulePreviewArgs a) -> Answer {
             return encode(app.state->with_book([&](store::Connection&, const ledger::Book& book) {
                 const bool reveal = !view::anonymised_display();
-                return category::rule_preview(book, a.category, a.pattern, reveal);
+                return view::category_preview::rule_preview(book, a.category, a.pattern, reveal);
             }));
         });
 }

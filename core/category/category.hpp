@@ -17,10 +17,6 @@
 #include "base/regex.hpp"
 #include "base/result.hpp"
 
-namespace korvelin::store {
-class Connection;
-}
-
 namespace korvelin::category {
 
 enum class CategoryKind { income, spending, refund, outside };
@@ -77,9 +73,6 @@ struct SupplementEntry {
 extern const std::array<InitialEntry, 30> INITIAL;
 extern const std::array<SupplementEntry, 16> SUPPLEMENT;
 
-// The directory of the database; the built-in set when it has no category table yet.
-// Rules and manual choices of a category that is not in the table are skipped.
-Result<Categories> load(store::Connection& db);
 // The built-in set as a directory: 35 categories, 32 rules.
 Categories builtin();
 

@@ -1,7 +1,7 @@
 #include "accounts/classify.hpp"
 #include "fmt/day.hpp"
 #include "import/filing.hpp"
-#include "import/reply.hpp"
+#include "import/unknown_contract.hpp"
 #include "parsers/format.hpp"
 #include "registry/registry.hpp"
 

@@ -9,6 +9,7 @@
 #include "fmt/day.hpp"
 #include "ledger/resolve.hpp"
 #include "registry/registry.hpp"
+#include "store/category.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
 
@@ -288,7 +289,7 @@ Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund_parties.insert(registry.refund_labels.begin(), registry.refund_labels.end());
     for (const auto& [label, bank] : registry.untracked) book.own_parties.emplace(label, bank);
-    KRV_TRY(book.categories, category::load(db));
+    KRV_TRY(book.categories, store::category::load(db));
     for (const auto& [label, category_name] : registry.party_categories)
         bind_party_category(book.categories, label, category_name);
     KRV_TRY(book.rates, cbr::load_rates(db));

@@ -15,13 +15,16 @@
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 #include "ledger/book.hpp"
-#include "ledger/untracked_summary.hpp"
+#include "records/untracked_summary.hpp"
 
 namespace korvelin::store {
 class Connection;
 }
 
 namespace korvelin::ledger {
+
+using records::UntrackedAccount;
+using records::UntrackedSummary;
 
 // Currency -> roubles for one unit; a currency found here is valued by this rate
 // instead of the central bank's rate of the operation's day.

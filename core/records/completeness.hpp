@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ledger/untracked_summary.hpp"
+#include "records/untracked_summary.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -73,7 +73,7 @@ struct Completeness {
     std::string out_rub = "0.00";
     std::vector<std::string> missing_rates;  // ascending, each once
     std::vector<TransferGroup> groups;
-    ledger::UntrackedSummary untracked;  // transfers with own accounts whose statements are not kept
+    records::UntrackedSummary untracked;  // transfers with own accounts whose statements are not kept
     std::vector<CoverageGap> gaps;
 
     static constexpr std::string_view record_name = "Completeness";

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ledger/untracked_summary.hpp"
+#include "records/untracked_summary.hpp"
 #include "records/currency_total.hpp"
 #include "records/fields.hpp"
 
@@ -100,7 +100,7 @@ struct PeriodSummary {
     std::string outside_rub = "0.00";
     std::vector<CategorySum> outside;
     std::uint64_t unmatched = 0;  // own transfers of the period without their second side
-    ledger::UntrackedSummary untracked;
+    records::UntrackedSummary untracked;
 
     static constexpr std::string_view record_name = "PeriodSummary";
     static constexpr auto fields() {

@@ -8,9 +8,14 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "category/category.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::store::category {
+
+// The directory of the database; the built-in set when it has no category table yet.
+// Rules and manual choices of a category that is not in the table are skipped.
+Result<korvelin::category::Categories> load(Connection& db);
 
 // The 30 initial categories at positions 0..29 with their rules; parties that
 // carried the old incoming kind "salary" move to the salary category.

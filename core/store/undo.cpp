@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "category/category.hpp"
 #include "registry/registry.hpp"
+#include "store/category.hpp"
 #include "store/category_edits.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
@@ -165,7 +166,7 @@ Result<Written> write(Connection& db, const edit::RestoreAlias& e) {
 
 // The categories and the registry must still build from what the edit leaves.
 Status validate(Connection& db) {
-    KRV_CHECK(category::load(db));
+    KRV_CHECK(store::category::load(db));
     KRV_TRY(nlohmann::json tree, registry::list(db));
     if (auto built = korvelin::registry::Registry::from_value(tree); !built) return fail(registry_broken(built.error()));
     return {};

@@ -10,7 +10,7 @@
 
 #include "accounts/classify.hpp"
 #include "category/category.hpp"
-#include "category/rule_preview.hpp"
+#include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
 #include "parsers/format.hpp"
@@ -147,7 +147,7 @@ bool in_book(const ledger::Book& book, std::string_view account, std::string_vie
 // the pattern's error.
 Result<records::RulePreview> preview_of(const ledger::Book& book, const store::proposal::Proposal& proposal,
                                         bool descriptions) {
-    category::PreviewSource source;
+    view::category_preview::PreviewSource source;
     if (const auto* pattern = std::get_if<std::string>(&proposal.target)) {
         if (!category::parse_rule(*pattern)) return records::RulePreview{};
         source = *pattern;
@@ -155,7 +155,7 @@ Result<records::RulePreview> preview_of(const ledger::Book& book, const store::p
         const auto& operation = std::get<store::proposal::OperationTarget>(proposal.target);
         source = records::ManualChoice{operation.account, operation.fp};
     }
-    return category::preview_rule(book, proposal.category, source, descriptions);
+    return view::category_preview::preview_rule(book, proposal.category, source, descriptions);
 }
 
 }  // namespace

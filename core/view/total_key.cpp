@@ -11,12 +11,12 @@ Decimal read_sum(const std::string& text) {
 
 }  // namespace
 
-Decimal total_key(const ledger::UntrackedAccount& account) {
+Decimal total_key(const records::UntrackedAccount& account) {
     auto total = read_sum(account.in_rub).add(read_sum(account.out_rub));
     return total ? *total : Decimal();
 }
 
-bool cmp_by_total(const ledger::UntrackedAccount& a, const ledger::UntrackedAccount& b) {
+bool cmp_by_total(const records::UntrackedAccount& a, const records::UntrackedAccount& b) {
     return total_key(a) > total_key(b);
 }
 

@@ -8,7 +8,7 @@
 
 #include "command_call.hpp"
 #include "commands/app.hpp"
-#include "import/reply.hpp"
+#include "records/import_reply.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "support/statement_layout.hpp"
@@ -58,7 +58,7 @@ TEST_F(ImportReplyJson, WaitingForANewContractHasInboxAndUnknown) {
 }
 
 TEST(ImportReplyJsonList, BankFetchWritesOneReplyPerDownloadInOrder) {
-    import::ImportReply stored;
+    records::ImportReply stored;
     stored.file = "Справка за март";
     stored.ok = true;
     stored.message = "→ t-bank/main";
@@ -66,15 +66,15 @@ TEST(ImportReplyJsonList, BankFetchWritesOneReplyPerDownloadInOrder) {
     stored.added = 12;
     stored.replaced = 3;
     stored.snapshot = "2024-03-31";
-    import::ImportReply failed;
+    records::ImportReply failed;
     failed.file = "Справка за апрель";
     failed.message = "не загружено";
-    EXPECT_EQ(records::to_json(std::vector<import::ImportReply>{stored, failed}),
+    EXPECT_EQ(records::to_json(std::vector<records::ImportReply>{stored, failed}),
               R"([{"file":"Справка за март","ok":true,"message":"→ t-bank/main","account":"t-bank/main","added":12,)"
               R"("replaced":3,"known":false,"snapshot":"2024-03-31","inbox":null,"unknown":null},)"
               R"({"file":"Справка за апрель","ok":false,"message":"не загружено","account":null,"added":0,"replaced":0,)"
               R"("known":false,"snapshot":null,"inbox":null,"unknown":null}])");
-    EXPECT_EQ(records::to_json(std::vector<import::ImportReply>{}), "[]");
+    EXPECT_EQ(records::to_json(std::vector<records::ImportReply>{}), "[]");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "category/rule_preview.hpp"
+#include "view/category_preview.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "records/json.hpp"
@@ -89,7 +89,7 @@ TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
     EXPECT_EQ(call("untracked_preview", {{"label", "Вклад"}, {"pattern", "1234567890"}}),
               records::to_json(must(view::untracked::preview(ledger_.db(), book_, "Вклад", "1234567890"))));
     EXPECT_EQ(call("category_rule_preview", {{"category", category("Кино")}, {"pattern", "Киномир"}}),
-              records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", true))));
+              records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", true))));
     const json query = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
     records::OpsQuery march;
     march.start = "2024-03-01";
@@ -218,8 +218,8 @@ TEST_F(ReadingCommands, FailuresAreTheViewsTextsAndKeepTheBook) {
 // texts instead of the statement's descriptions.
 TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
     const json args = {{"category", category("Кино")}, {"pattern", "Киномир"}};
-    const std::string plain = records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", true)));
-    const std::string cleaned = records::to_json(must(category::rule_preview(book_, category("Кино"), "Киномир", false)));
+    const std::string plain = records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", true)));
+    const std::string cleaned = records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", false)));
     ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
     for (const char* value : {"1 ", "01", "true", ""}) {
         testing::ScopedEnv anon("KORVELIN_ANON", value);

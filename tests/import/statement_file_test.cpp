@@ -8,7 +8,7 @@
 
 #include "base/sha256.hpp"
 #include "import/pipeline.hpp"
-#include "import/reply.hpp"
+#include "import/unknown_contract.hpp"
 #include "support/db_builder.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/statement_values.hpp"

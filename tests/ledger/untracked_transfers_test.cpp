@@ -39,7 +39,7 @@ struct UntrackedTransfers : ::testing::Test {
         ledger.op(contract, d, kopecks, std::move(text)).kind = std::string(kind);
     }
 
-    ledger::UntrackedSummary summary() {
+    records::UntrackedSummary summary() {
         ledger.flush();
         book = ledger.book();
         auto report = ledger::report::build(ledger.db(), book, may(1), may(31));

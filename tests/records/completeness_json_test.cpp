@@ -35,7 +35,7 @@ TEST(CompletenessJson, GroupsAndGaps) {
     c.groups = {bank, quoted};
     c.untracked.count = 2;
     c.untracked.in_rub = "5000.00";
-    c.untracked.accounts = {ledger::UntrackedAccount{"Копилка", "", 2, "5000.00", "0.00"}};
+    c.untracked.accounts = {records::UntrackedAccount{"Копилка", "", 2, "5000.00", "0.00"}};
     c.gaps = {CoverageGap{"sber/card", "sber/card", "2024-01-01", "2024-01-31"}};
     EXPECT_EQ(to_json(c),
               R"({"start":"2023-01-05","end":"2024-03-20","count":2,"in_rub":"1000.00","out_rub":"250.50",)"

@@ -60,7 +60,7 @@ Overview rub_only_overview() {
     o.period.outside = {CategorySum{"Комиссии", "fee", false, "-0.07"}};
     o.period.untracked.count = 1;
     o.period.untracked.out_rub = "300.00";
-    o.period.untracked.accounts = {ledger::UntrackedAccount{"Вклад в ВТБ", "ВТБ", 1, "0.00", "300.00"}};
+    o.period.untracked.accounts = {records::UntrackedAccount{"Вклад в ВТБ", "ВТБ", 1, "0.00", "300.00"}};
 
     o.warnings = {
         OverviewWarning{WarningKind::NoBalance, "Старый: в выписках нет остатков — введите текущий остаток",

@@ -10,7 +10,7 @@
 namespace korvelin {
 namespace {
 
-ledger::UntrackedAccount account(std::string label, std::string in_rub, std::string out_rub) {
+records::UntrackedAccount account(std::string label, std::string in_rub, std::string out_rub) {
     return {std::move(label), "", 1, std::move(in_rub), std::move(out_rub)};
 }
 
@@ -20,7 +20,7 @@ TEST(ViewHelpersTotalKey, SumOfIncomingAndOutgoing) {
 }
 
 TEST(ViewHelpersTotalKey, LargerTotalFirstEqualTotalsKeepTheirOrder) {
-    std::vector<ledger::UntrackedAccount> accounts = {
+    std::vector<records::UntrackedAccount> accounts = {
         account("Вклад А", "100.00", "50.00"), account("Вклад Б", "10.00", "0.00"),
         account("Вклад В", "0.00", "150.00"),  account("Вклад Г", "1000.00", "0.01"),
         account("Вклад Д", "150.00", "0.00"),

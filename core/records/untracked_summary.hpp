@@ -8,7 +8,7 @@
 
 #include "records/fields.hpp"
 
-namespace korvelin::ledger {
+namespace korvelin::records {
 
 struct UntrackedAccount {
     std::string label;  // the party that stands for the account
@@ -19,7 +19,6 @@ struct UntrackedAccount {
 
     static constexpr std::string_view record_name = "UntrackedAccount";
     static constexpr auto fields() {
-        using records::field;
         return std::tuple{field("label", &UntrackedAccount::label), field("bank", &UntrackedAccount::bank),
                           field("count", &UntrackedAccount::count), field("in_rub", &UntrackedAccount::in_rub),
                           field("out_rub", &UntrackedAccount::out_rub)};
@@ -34,11 +33,10 @@ struct UntrackedSummary {
 
     static constexpr std::string_view record_name = "UntrackedSummary";
     static constexpr auto fields() {
-        using records::field;
         return std::tuple{field("count", &UntrackedSummary::count), field("in_rub", &UntrackedSummary::in_rub),
                           field("out_rub", &UntrackedSummary::out_rub),
                           field("accounts", &UntrackedSummary::accounts)};
     }
 };
 
-}  // namespace korvelin::ledger
+}  // namespace korvelin::records

@@ -2,7 +2,6 @@
 // What every statement import answers: the interface's file imports, adoption of a
 // waiting file, and the bank connector's fetches.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +9,7 @@
 
 #include "records/fields.hpp"
 
-namespace korvelin::registry {
-struct Registry;
-}
-
-namespace korvelin::import {
+namespace korvelin::records {
 
 // A statement whose contract no account holds yet; all texts, "%Y-%m-%d" days.
 struct UnknownContract {
@@ -28,7 +23,6 @@ struct UnknownContract {
 
     static constexpr std::string_view record_name = "UnknownContract";
     static constexpr auto fields() {
-        using records::field;
         return std::tuple{field("bank", &UnknownContract::bank),           field("bank_name", &UnknownContract::bank_name),
                           field("tail", &UnknownContract::tail),           field("kind", &UnknownContract::kind),
                           field("currency", &UnknownContract::currency),   field("period_from", &UnknownContract::period_from),
@@ -50,7 +44,6 @@ struct ImportReply {
 
     static constexpr std::string_view record_name = "ImportReply";
     static constexpr auto fields() {
-        using records::field;
         return std::tuple{field("file", &ImportReply::file),         field("ok", &ImportReply::ok),
                           field("message", &ImportReply::message),   field("account", &ImportReply::account),
                           field("added", &ImportReply::added),       field("replaced", &ImportReply::replaced),
@@ -59,8 +52,4 @@ struct ImportReply {
     }
 };
 
-// Parses the file again; none when it does not parse or its contract is known.
-std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
-                                                         const registry::Registry& registry);
-
-}  // namespace korvelin::import
+}  // namespace korvelin::records

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "category/rule_preview.hpp"
+#include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "records/json.hpp"
 #include "support/test_ledger.hpp"
@@ -42,7 +42,7 @@ protected:
         throw std::runtime_error("нет операции");
     }
     Result<records::RulePreview> preview(std::string_view name, std::string_view pattern, bool plain = true) {
-        return category::rule_preview(book(), category(name), pattern, plain);
+        return view::category_preview::rule_preview(book(), category(name), pattern, plain);
     }
 
     TestLedger ledger;
@@ -52,7 +52,7 @@ protected:
 TEST_F(RulePreview, RefusesAnEmptyPatternAndAnUnknownCategoryFirst) {
     ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК");
     EXPECT_EQ(preview("Кино", " \t\u00a0").error(), "пустое правило");
-    EXPECT_EQ(category::rule_preview(book(), 999, "re:((", true).error(), "категории нет в справочнике");
+    EXPECT_EQ(view::category_preview::rule_preview(book(), 999, "re:((", true).error(), "категории нет в справочнике");
     EXPECT_TRUE(preview("Кино", "re:((").error().starts_with("правило категории не разобран")) << preview("Кино", "re:((").error();
     EXPECT_EQ(preview("Кино", "mcc:12a").error(), "mcc: — четыре цифры, например mcc:5411");
 }
@@ -124,14 +124,14 @@ TEST_F(RulePreview, AHandPickedCategoryForOneOperation) {
     ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК 1");
     ledger.op(kCard, jan(3), -2000, "СИНЕМАПАРК 2");
     const ledger::LedgerOp& one = op("СИНЕМАПАРК 1");
-    auto result = category::preview_rule(book(), category("Кино"),
+    auto result = view::category_preview::preview_rule(book(), category("Кино"),
                                          records::ManualChoice{one.account.str(), one.fp.str()}, true);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->affected, 1u);
     ASSERT_EQ(result->changes.size(), 1u);
     EXPECT_EQ(result->changes[0].description, "СИНЕМАПАРК 1");
 
-    auto absent = category::preview_rule(book(), category("Кино"), records::ManualChoice{"t-bank/karta", "нет"}, true);
+    auto absent = view::category_preview::preview_rule(book(), category("Кино"), records::ManualChoice{"t-bank/karta", "нет"}, true);
     ASSERT_TRUE(absent) << absent.error();
     EXPECT_EQ(absent->affected, 0u);
     EXPECT_EQ(absent->manual, 0u);

@@ -1,4 +1,4 @@
-#include "category/rule_preview.hpp"
+#include "view/category_preview.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +11,7 @@
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
 
-namespace korvelin::category {
+namespace korvelin::view::category_preview {
 namespace {
 
 constexpr std::size_t kShownChanges = 5;
@@ -24,14 +24,14 @@ Result<std::size_t> index_of(const Categories& categories, std::int64_t id) {
 
 Categories with_compiled(const Categories& categories, RegexPtr pattern, std::size_t index) {
     Categories changed = categories;
-    changed.rules.insert(changed.rules.begin(), CategoryRule{std::move(pattern), index});
+    changed.rules.insert(changed.rules.begin(), category::CategoryRule{std::move(pattern), index});
     return changed;
 }
 
 // Tested in the order rules test them.
 bool rule_concerns(const Regex& pattern, const ledger::LedgerOp& op) {
     for (std::string_view text : {op.description.view(), op.text.view(), op.party.view()})
-        if (rule_matches_text(pattern, text)) return true;
+        if (category::rule_matches_text(pattern, text)) return true;
     return false;
 }
 
@@ -91,7 +91,7 @@ Result<std::vector<ClassifiedPair>> preview_matches(const ledger::Book& book, st
     RegexPtr pattern;
     Categories changed;
     if (const auto* text = std::get_if<std::string>(&source)) {
-        KRV_TRY(pattern, parse_rule(*text));
+        KRV_TRY(pattern, category::parse_rule(*text));
         KRV_TRY(std::size_t index, index_of(book.categories, category));
         changed = with_compiled(book.categories, pattern, index);
     } else {
@@ -122,7 +122,7 @@ Result<std::vector<ClassifiedPair>> preview_matches(const ledger::Book& book, st
 
 Result<Categories> with_rule(const Categories& categories, std::string_view pattern, std::int64_t category) {
     KRV_TRY(std::size_t index, index_of(categories, category));
-    KRV_TRY(RegexPtr compiled, parse_rule(pattern));
+    KRV_TRY(RegexPtr compiled, category::parse_rule(pattern));
     return with_compiled(categories, std::move(compiled), index);
 }
 
@@ -134,4 +134,4 @@ Result<Categories> with_manual(const Categories& categories, std::string_view ac
     return changed;
 }
 
-}  // namespace korvelin::category
+}  // namespace korvelin::view::category_preview

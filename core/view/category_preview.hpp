@@ -19,7 +19,9 @@ struct Book;
 struct LedgerOp;
 }  // namespace korvelin::ledger
 
-namespace korvelin::category {
+namespace korvelin::view::category_preview {
+
+using category::Categories;
 
 // A rule text, or one operation by its account and fingerprint.
 using PreviewSource = std::variant<std::string, records::ManualChoice>;
@@ -41,4 +43,4 @@ Result<Categories> with_rule(const Categories& categories, std::string_view patt
 Result<Categories> with_manual(const Categories& categories, std::string_view account, std::string_view fp,
                                std::int64_t category);
 
-}  // namespace korvelin::category
+}  // namespace korvelin::view::category_preview

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "category/category.hpp"
+#include "store/category.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
@@ -16,7 +16,7 @@ TEST(CategoryRulesLoad, DatabaseWithoutCategoryTableGivesTheBuiltinSet) {
     testing::make_db_at_version(path, 2);
     auto db = store::schema::open(path);
     ASSERT_TRUE(db.ok()) << db.error();
-    auto loaded = category::load(*db);
+    auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(loaded->categories.size(), 35u);
     EXPECT_EQ(loaded->rules.size(), 32u);
@@ -28,7 +28,7 @@ TEST(CategoryRulesLoad, SeededDatabaseLoadsLikeTheBuiltinSet) {
     testing::TempDir dir;
     auto db = store::schema::open_rw(dir / "korvelin.db");
     ASSERT_TRUE(db.ok()) << db.error();
-    auto loaded = category::load(*db);
+    auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     auto builtin = category::builtin();
     ASSERT_EQ(loaded->categories.size(), builtin.categories.size());
@@ -59,7 +59,7 @@ TEST(CategoryRulesLoad, OrphanRulesAndChoicesAreSkipped) {
     }
     auto db = store::schema::open(path);
     ASSERT_TRUE(db.ok()) << db.error();
-    auto loaded = category::load(*db);
+    auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     ASSERT_EQ(loaded->rules.size(), 1u);
     EXPECT_EQ(category::match_rules(*loaded, {"МОЙ РАБОТОДАТЕЛЬ"}, true)->code, "salary");
@@ -91,7 +91,7 @@ TEST(CategoryRulesLoad, BadStoredKindOrRuleFailsTheWholeLoad) {
         }
         auto db = store::schema::open(path);
         ASSERT_TRUE(db.ok()) << db.error();
-        auto loaded = category::load(*db);
+        auto loaded = store::category::load(*db);
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error(), c.error);
     }
@@ -104,7 +104,7 @@ TEST(CategoryRulesLoad, NewestRuleOfTheDatabaseWins) {
     exec_sql(*db,
              "INSERT INTO category_rule(category, pattern) "
              "SELECT id, 'PYATEROCHKA' FROM category WHERE name = 'Кафе и рестораны'");
-    auto loaded = category::load(*db);
+    auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(category::match_rules(*loaded, {"PYATEROCHKA 1234"}, false)->name, "Кафе и рестораны");
 }

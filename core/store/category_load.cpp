@@ -1,16 +1,22 @@
 #include <unordered_map>
 
-#include "category/category.hpp"
-#include "store/sqlite.hpp"
+#include "store/category.hpp"
 
-namespace korvelin::category {
+namespace korvelin::store::category {
 
-Result<Categories> load(store::Connection& db) {
+using korvelin::category::builtin;
+using korvelin::category::Categories;
+using korvelin::category::Category;
+using korvelin::category::CategoryRule;
+using korvelin::category::parse_kind;
+using korvelin::category::parse_rule;
+
+Result<Categories> load(Connection& db) {
     {
-        KRV_TRY(store::Statement exists,
+        KRV_TRY(Statement exists,
                 db.prepare("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE name = 'category')"));
         KRV_TRY(bool row, exists.step());
-        if (!row) return fail(store::db_error("запрос таблицы категорий не вернул строки"));
+        if (!row) return fail(db_error("запрос таблицы категорий не вернул строки"));
         KRV_TRY(bool has_table, exists.get<bool>(0));
         if (!has_table) return builtin();
     }
@@ -18,7 +24,7 @@ Result<Categories> load(store::Connection& db) {
     Categories out;
     std::unordered_map<std::int64_t, std::size_t> index_of;
 
-    KRV_TRY(store::Statement categories, db.prepare("SELECT id, code, name, kind FROM category ORDER BY position, id"));
+    KRV_TRY(Statement categories, db.prepare("SELECT id, code, name, kind FROM category ORDER BY position, id"));
     for (;;) {
         KRV_TRY(bool row, categories.step());
         if (!row) break;
@@ -32,7 +38,7 @@ Result<Categories> load(store::Connection& db) {
         out.categories.push_back(std::move(category));
     }
 
-    KRV_TRY(store::Statement rules, db.prepare("SELECT category, pattern FROM category_rule ORDER BY id DESC"));
+    KRV_TRY(Statement rules, db.prepare("SELECT category, pattern FROM category_rule ORDER BY id DESC"));
     for (;;) {
         KRV_TRY(bool row, rules.step());
         if (!row) break;
@@ -44,7 +50,7 @@ Result<Categories> load(store::Connection& db) {
         out.rules.push_back(CategoryRule{std::move(compiled), found->second});
     }
 
-    KRV_TRY(store::Statement manual, db.prepare("SELECT account, fp, category FROM op_category"));
+    KRV_TRY(Statement manual, db.prepare("SELECT account, fp, category FROM op_category"));
     for (;;) {
         KRV_TRY(bool row, manual.step());
         if (!row) break;
@@ -58,4 +64,4 @@ Result<Categories> load(store::Connection& db) {
     return out;
 }
 
-}  // namespace korvelin::category
+}  // namespace korvelin::store::category
