@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fmt/day.hpp"
+#include "store/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
 
@@ -14,10 +15,17 @@ namespace {
 
 Decimal zero() { return Decimal::from_kopecks(0); }
 
+// Deposit sweeps move money inside one account: no sum counts them.
+const std::string& sweep_clause() {
+    static const std::string clause = "COALESCE(kind, '') NOT IN ('" + std::string(store::op_kind::sweep_to_deposit) +
+                                      "', '" + std::string(store::op_kind::sweep_from_deposit) + "')";
+    return clause;
+}
+
 // The single number of a sum query that ends with the sweep clause.
 template <class... Args>
 Result<Decimal> sum_query(store::Connection& db, std::string_view head, const Args&... args) {
-    const std::string sql = std::string(head) + std::string(kSweepClause);
+    const std::string sql = std::string(head) + sweep_clause();
     KRV_TRY(auto rows, store::query_rows<std::int64_t>(db, sql, args...));
     if (rows.empty()) return fail(store::db_error("запрос не вернул строки"));
     return Decimal::from_kopecks(std::get<0>(rows.front()));
@@ -214,7 +222,7 @@ Result<History> load_history(store::Connection& db, std::string_view account) {
     History history;
     history.account = std::string(account);
     KRV_TRY(history.snapshots, snapshots::load(db, account));
-    const std::string sweeps(kSweepClause);
+    const std::string& sweeps = sweep_clause();
     if (!history.snapshots.empty()) {
         KRV_TRY(auto made, day_amounts(db, "SELECT date, amount FROM operation WHERE account = ? AND " + sweeps, account));
         history.made = day_sums(std::move(made));

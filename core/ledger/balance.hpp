@@ -31,10 +31,6 @@ struct StatementSpan {
     std::optional<std::int64_t> closing;  // kopecks
 };
 
-// Deposit sweeps move money inside one account: no sum counts them.
-inline constexpr std::string_view kSweepClause =
-    "COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit')";
-
 Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day);
 // From the statements alone, the hand-entered balances left aside.
 Result<Balance> statement_balance(store::Connection& db, std::string_view account, Day day);

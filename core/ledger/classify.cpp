@@ -9,9 +9,12 @@
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "ledger/pairs.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::ledger::classify {
 namespace {
+
+namespace op_kind = store::op_kind;
 
 using category::Categories;
 using category::Category;
@@ -99,13 +102,14 @@ std::string without_owner_cards(std::string_view text, std::string_view owner) {
 }
 
 bool is_investment_kind(std::string_view kind) {
-    return kind == "coupon" || kind == "dividend" || kind == "invest_tax" || kind == "invest_trade";
+    return kind == op_kind::coupon || kind == op_kind::dividend || kind == op_kind::invest_tax ||
+           kind == op_kind::invest_trade;
 }
 
 const Category* investment_category(const Categories& categories, std::string_view kind) {
-    if (kind == "coupon") return category::find_by_code(categories, "coupons");
-    if (kind == "dividend") return category::find_by_code(categories, "dividends");
-    if (kind == "invest_trade") return category::find_by_code(categories, "securities");
+    if (kind == op_kind::coupon) return category::find_by_code(categories, "coupons");
+    if (kind == op_kind::dividend) return category::find_by_code(categories, "dividends");
+    if (kind == op_kind::invest_trade) return category::find_by_code(categories, "securities");
     if (const Category* taxes = category::find_by_name(categories, "Налоги и штрафы")) return taxes;
     return category::find_by_code(categories, "other");
 }
@@ -119,7 +123,7 @@ void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
         if (category::manual_category(categories, op.account, op.fp)) continue;
         if (const Category* found = investment_category(categories, op.kind)) {
             assign_category(op, *found);
-        } else if (op.kind == "invest_trade") {
+        } else if (op.kind == op_kind::invest_trade) {
             op.group = OpGroup::outside;
         } else {
             op.group = side_group(op.amount.sign() > 0);
@@ -130,9 +134,9 @@ void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
 void within_reach_pass(std::span<LedgerOp> ops) {
     for (LedgerOp& op : ops) {
         if (op.group != OpGroup::none) continue;
-        if (op.kind == "conversion" || op.kind == "own_transfer") {
+        if (op.kind == op_kind::conversion || op.kind == op_kind::own_transfer) {
             op.group = OpGroup::conversion;
-        } else if (op.kind == "sweep_to_deposit" || op.kind == "sweep_from_deposit") {
+        } else if (op.kind == op_kind::sweep_to_deposit || op.kind == op_kind::sweep_from_deposit) {
             op.group = OpGroup::internal;
         }
     }
@@ -140,7 +144,7 @@ void within_reach_pass(std::span<LedgerOp> ops) {
 
 bool unpaired_is_own(const LedgerOp& op, std::string_view owner, const TextSet& own) {
     if (!op.party.empty() && is_own(op.party, owner, own)) return true;
-    if (op.kind == "transfer_from_other_bank") return true;
+    if (op.kind == op_kind::transfer_from_other_bank) return true;
     if (regex::is_match(own_words_pattern(), op.text)) return true;
     return names_owner(op, owner, own);
 }
@@ -165,14 +169,14 @@ std::unordered_set<std::size_t> own_transfer_pass(std::span<LedgerOp> ops, std::
 }
 
 bool on_income_side(const LedgerOp& op, const std::set<std::string, std::less<>>& refund_parties) {
-    return op.amount.sign() > 0 && op.kind != "refund" && !regex::is_match(refund_pattern(), op.text) &&
+    return op.amount.sign() > 0 && op.kind != op_kind::refund && !regex::is_match(refund_pattern(), op.text) &&
            !(!op.party.empty() && refund_parties.contains(op.party.view()));
 }
 
 // Names the system code, or puts the operation under its party's name and gives none.
 std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
     if (!income_side) {
-        if (op.kind == "fee" || op.text.view().starts_with("Комиссия")) return "fee";
+        if (op.kind == op_kind::fee || op.text.view().starts_with("Комиссия")) return "fee";
         if (!op.party.empty() && !op.party.view().starts_with("<")) {
             op.group = OpGroup::spending;
             op.category = op.party;
@@ -182,7 +186,7 @@ std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
         }
         return op.amount.sign() > 0 ? "refund" : "other";
     }
-    if (op.kind == "interest" || regex::is_match(interest_pattern(), op.text)) return "interest";
+    if (op.kind == op_kind::interest || regex::is_match(interest_pattern(), op.text)) return "interest";
     if (regex::is_match(cashback_pattern(), op.text)) return "cashback";
     return "other_income";
 }
@@ -284,14 +288,15 @@ std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> o
 }
 
 bool is_transfer_candidate(const LedgerOp& op, std::string_view owner, const TextSet& own) {
-    return op.group == OpGroup::none && op.kind != "fee" && !op.text.view().starts_with("Комиссия") &&
+    return op.group == OpGroup::none && op.kind != op_kind::fee && !op.text.view().starts_with("Комиссия") &&
            looks_like_transfer(op, owner, own);
 }
 
 bool looks_like_transfer(const LedgerOp& op, std::string_view owner, const TextSet& own) {
     if (!op.party.empty()) return is_own(op.party, owner, own);
     const std::string_view kind = op.kind;
-    if (kind == "sbp_in" || kind == "transfer_in" || kind == "transfer_out" || kind == "transfer_from_other_bank")
+    if (kind == op_kind::sbp_in || kind == op_kind::transfer_in || kind == op_kind::transfer_out ||
+        kind == op_kind::transfer_from_other_bank)
         return true;
     if (regex::is_match(own_title_pattern(), op.text)) return true;
     return names_owner(op, owner, own);

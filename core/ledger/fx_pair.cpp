@@ -7,6 +7,7 @@
 
 #include "base/regex.hpp"
 #include "ledger/pairs.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::ledger {
 namespace {
@@ -41,7 +42,9 @@ bool fits_rate(const Decimal& leaving, const Decimal& arriving, const Decimal& r
     return false;
 }
 
-bool is_conversion_kind(const LedgerOp& op) { return op.kind == "own_transfer" || op.kind == "conversion"; }
+bool is_conversion_kind(const LedgerOp& op) {
+    return op.kind == store::op_kind::own_transfer || op.kind == store::op_kind::conversion;
+}
 
 void link(LedgerOp& a, LedgerOp& b) {
     if (a.pair || b.pair) return;

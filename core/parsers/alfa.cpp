@@ -9,6 +9,7 @@
 
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::alfa {
 namespace {
@@ -108,7 +109,7 @@ Status read_card_phrase(ParsedOperation& op) {
     auto m = regex::find(card_pattern(), text);
     if (!m) {
         if (text.find("Выплата процентов") != std::string::npos) {
-            op.kind = std::string(store::import::kind::interest);
+            op.kind = std::string(store::op_kind::interest);
         }
         return {};
     }
@@ -119,7 +120,7 @@ Status read_card_phrase(ParsedOperation& op) {
     op.card = last_chars(m->group(text, 1).value_or(""), 4);
     op.op_amount = purchase;
     op.op_currency = normalise_currency(m->group(text, 3).value_or(""));
-    op.kind = std::string(store::import::kind::card_purchase);
+    op.kind = std::string(store::op_kind::card_purchase);
     return {};
 }
 

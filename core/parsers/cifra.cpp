@@ -10,12 +10,13 @@
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::cifra {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 // Column bands of the documents table.
 bool in_date_column(double x) { return std::abs(x - 19.6) < 8; }

@@ -7,11 +7,12 @@
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::domrf {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 using pdf::TextLine;
 

@@ -8,11 +8,12 @@
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::domrf_archive {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 using pdf::TextLine;
 

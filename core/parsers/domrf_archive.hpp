@@ -52,7 +52,7 @@ std::optional<std::pair<Decimal, std::optional<std::string>>> amount_piece(std::
 // A line of the column on the page within 3 of y whose text holds an ASCII digit.
 bool column_has_digit(Lines column, unsigned page, double y);
 
-// A code of `kind::`, or none.
+// One of `store::op_kind::`, or none.
 std::optional<std::string> operation_kind(std::string_view description, bool credit);
 
 // "строка таблицы не разобрана (стр. {}, y {})".

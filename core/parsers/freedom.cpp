@@ -10,11 +10,12 @@
 
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::freedom {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 using pdf::TextLine;
 

@@ -23,7 +23,7 @@ HeadIndex head_index(Lines lines);
 // "в выписке нет: {label}".
 Result<std::string> field_value(const HeadIndex& head, Lines lines, std::string_view label);
 
-// A code of `kind::` from how the purpose of payment begins.
+// One of `store::op_kind::` from how the purpose of payment begins.
 std::string_view operation_kind(std::string_view description);
 
 }  // namespace korvelin::parsers::freedom

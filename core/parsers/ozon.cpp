@@ -7,12 +7,13 @@
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::ozon {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 bool at_page_foot(double y) { return y < 60; }
 bool in_start_column(double x) { return std::abs(x - 54.7) < 5; }

@@ -9,12 +9,13 @@
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
 #include "registry/registry.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::rshb {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 constexpr std::string_view kTableOpening = "Операции за период";
 

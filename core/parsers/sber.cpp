@@ -6,6 +6,7 @@
 
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::sber {
 namespace {
@@ -152,7 +153,7 @@ bool detect(Lines lines) {
 }
 
 std::optional<std::string> operation_kind(std::string_view category, std::string_view description, bool income) {
-    using namespace store::import;
+    namespace kind = store::op_kind;
     if (category == "Перевод СБП") return std::string(income ? kind::sbp_in : kind::transfer_out);
     if (category == "Перевод с карты") return std::string(kind::transfer_out);
     if (category == "Перевод на карту") {

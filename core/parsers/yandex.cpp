@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "parsers/common.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::parsers::yandex {
 namespace {
@@ -161,7 +162,7 @@ Result<ParsedOperation> build_operation(const Pending& p) {
     KRV_TRY(op.book_date, common::parse_date(processing));
     if (masked_card) {
         op.card = card_digits(*masked_card);
-        op.kind = std::string(amount.is_negative() ? store::import::kind::card_purchase : store::import::kind::refund);
+        op.kind = std::string(amount.is_negative() ? store::op_kind::card_purchase : store::op_kind::refund);
     }
     if (op_currency != "₽") {
         KRV_TRY(Decimal foreign, common::parse_amount(op_amount));

@@ -83,7 +83,7 @@ void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate
 void push_title(std::vector<PatternSuggestion>& list, const ledger::LedgerOp& op, std::string_view squeezed) {
     std::string title = title::normalize(op.description.view(), op.kind.view());
     if (unicode::to_lower(squeezed).find(unicode::to_lower(title)) == std::string::npos) return;
-    push_suggestion(list, std::move(title), "текст");
+    push_suggestion(list, std::move(title), records::suggestion_kind::title);
 }
 
 Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id) {
@@ -92,14 +92,14 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
     const std::string text = registry::squeeze_spaces(op->description.view());
     std::vector<PatternSuggestion> list;
     for (const RegexMatch& m : regex::find_all(quoted_name_pattern(), text))
-        push_suggestion(list, std::string(*m.group(text, 1)), "название");
+        push_suggestion(list, std::string(*m.group(text, 1)), records::suggestion_kind::name);
     for (const RegexMatch& m : regex::find_all(inn_pattern(), text))
-        push_suggestion(list, "re:ИНН\\D{0,3}" + std::string(*m.group(text, 1)), "ИНН");
+        push_suggestion(list, "re:ИНН\\D{0,3}" + std::string(*m.group(text, 1)), records::suggestion_kind::inn);
     // Only numbers of organisations and the like: a person's account names nobody.
     for (const RegexMatch& m : regex::find_all(accounts::number_pattern(), text)) {
         std::string number(text.substr(m.start(), m.end() - m.start()));
         if (auto cls = accounts::classify(number); cls && cls->holder)
-            push_suggestion(list, std::move(number), "счёт получателя");
+            push_suggestion(list, std::move(number), records::suggestion_kind::payee_account);
     }
     push_title(list, *op, text);
     return list;

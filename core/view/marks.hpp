@@ -32,7 +32,7 @@ const Regex& inn_pattern();
 // The candidate trimmed enters the list unless it is shorter than three characters or
 // the list holds it already with only ASCII letter case differing.
 void push_suggestion(std::vector<records::PatternSuggestion>& list, std::string candidate, std::string_view kind);
-// The operation's title (kind "текст") when `squeezed`, its squeezed description,
+// The operation's title (`suggestion_kind::title`) when `squeezed`, its squeezed description,
 // contains it ignoring letter case.
 void push_title(std::vector<records::PatternSuggestion>& list, const ledger::LedgerOp& op, std::string_view squeezed);
 

@@ -16,6 +16,7 @@ namespace korvelin::view::untracked {
 namespace {
 
 using records::PatternSuggestion;
+namespace suggestion_kind = records::suggestion_kind;
 
 std::string matched(std::string_view text, const RegexMatch& m) {
     return std::string(text.substr(m.start(), m.end() - m.start()));
@@ -70,13 +71,13 @@ std::vector<PatternSuggestion> candidates(const ledger::LedgerOp& op) {
     const std::string text = registry::squeeze_spaces(op.description.view());
     std::vector<PatternSuggestion> list;
     for (const RegexMatch& m : regex::find_all(contract_pattern(), text))
-        mark::push_suggestion(list, std::string(*m.group(text, 1)), "договор");
+        mark::push_suggestion(list, std::string(*m.group(text, 1)), suggestion_kind::contract);
     for (const RegexMatch& m : regex::find_all(accounts::number_pattern(), text))
-        mark::push_suggestion(list, matched(text, m), "счёт");
+        mark::push_suggestion(list, matched(text, m), suggestion_kind::account);
     for (const RegexMatch& m : regex::find_all(kz_iban_pattern(), text))
-        mark::push_suggestion(list, matched(text, m), "счёт");
+        mark::push_suggestion(list, matched(text, m), suggestion_kind::account);
     for (const RegexMatch& m : regex::find_all(long_number_pattern(), text))
-        if (offered_number(text, m)) mark::push_suggestion(list, matched(text, m), "номер");
+        if (offered_number(text, m)) mark::push_suggestion(list, matched(text, m), suggestion_kind::number);
     mark::push_title(list, op, text);
     return list;
 }
@@ -105,7 +106,7 @@ std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vect
     }
     std::stable_sort(counted.begin(), counted.end(), [](const CountedSuggestion& a, const CountedSuggestion& b) {
         if (a.count != b.count) return a.count > b.count;
-        return a.kind != "текст" && b.kind == "текст";
+        return a.kind != suggestion_kind::title && b.kind == suggestion_kind::title;
     });
     return strip_counts(std::move(counted));
 }

@@ -2,13 +2,14 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/alfa.hpp"
+#include "store/op_kind.hpp"
 #include "support/alfa_statement.hpp"
 #include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 using testing::cell;
 using testing::Layout;

@@ -3,6 +3,7 @@
 #include "base/sha256.hpp"
 #include "parsers/operation.hpp"
 #include "store/import/fingerprint.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin {
 namespace {
@@ -51,7 +52,7 @@ TEST(Fingerprint, DistinguishesWhatTheStoreMustTellApart) {
 TEST(Fingerprint, IgnoresCardAndKind) {
     ParsedOperation with_card = coffee();
     with_card.card = "1234";
-    with_card.kind = std::string(store::import::kind::card_purchase);
+    with_card.kind = std::string(store::op_kind::card_purchase);
     EXPECT_EQ(fingerprint(with_card), fingerprint(coffee()));
     EXPECT_EQ(fingerprint(coffee()), fingerprint(coffee()));
 }

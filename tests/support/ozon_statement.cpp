@@ -1,6 +1,7 @@
 #include "support/ozon_statement.hpp"
 
 #include "store/import/statement.hpp"
+#include "store/op_kind.hpp"
 
 #include <string>
 #include <string_view>
@@ -92,8 +93,8 @@ Layout ozon_statement() {
 
 std::vector<ExpectedOperation> ozon_operations() {
     auto d = [](unsigned day) { return day::from_ymd(2024, 3, day); };
-    const std::string sbp_in(store::import::kind::sbp_in), purchase(store::import::kind::card_purchase),
-        refund(store::import::kind::refund);
+    const std::string sbp_in(store::op_kind::sbp_in), purchase(store::op_kind::card_purchase),
+        refund(store::op_kind::refund);
     return {
         // The document number printed over two lines is one number.
         {.date = d(1), .book_date = d(1), .time = "08:15", .amount = "10000.00",

@@ -1,6 +1,7 @@
 #include "support/rshb_statement.hpp"
 
 #include "store/import/statement.hpp"
+#include "store/op_kind.hpp"
 
 #include <string>
 #include <string>
@@ -112,8 +113,8 @@ Layout rshb_statement() {
 
 std::vector<ExpectedOperation> rshb_operations() {
     auto d = [](unsigned day) { return day::from_ymd(2024, 3, day); };
-    const std::string purchase(store::import::kind::card_purchase), refund(store::import::kind::refund),
-        fee(store::import::kind::fee);
+    const std::string purchase(store::op_kind::card_purchase), refund(store::op_kind::refund),
+        fee(store::op_kind::fee);
     return {
         {.date = d(1), .book_date = d(1), .amount = "45000.00", .description = "Зачисление заработной платы ООО «Агроснаб»"},
         {.date = d(2), .book_date = d(3), .amount = "-1250.40", .description = "ПЯТЁРОЧКА 1234 МОСКВА", .card = "5678"},

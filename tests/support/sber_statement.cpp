@@ -1,9 +1,11 @@
 #include "support/sber_statement.hpp"
 
+#include "store/op_kind.hpp"
+
 namespace korvelin::testing {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 

@@ -1,11 +1,12 @@
 #include "support/yandex_statement.hpp"
 
 #include "parsers/yandex.hpp"
+#include "store/op_kind.hpp"
 
 namespace korvelin::testing {
 namespace {
 
-namespace kind = store::import::kind;
+namespace kind = store::op_kind;
 
 Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 

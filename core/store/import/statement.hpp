@@ -21,7 +21,7 @@ struct ParsedOperation {
     std::optional<Decimal> op_amount;  // magnitude in the operation's currency
     std::optional<std::string> op_currency;  // code or sign as printed
     std::optional<std::string> card;
-    std::optional<std::string> kind;  // a code of `kind::`
+    std::optional<std::string> kind;  // one of `op_kind::`
     std::optional<std::string> doc_id;
     std::string description;
 };
@@ -42,24 +42,6 @@ struct Statement {
     std::optional<Day> created;
     std::optional<std::pair<Day, Decimal>> balance;  // a balance stated at a day
 };
-
-// Operation kinds stored in `operation.kind`.
-namespace kind {
-inline constexpr std::string_view card_purchase = "card_purchase";
-inline constexpr std::string_view refund = "refund";
-inline constexpr std::string_view sbp_in = "sbp_in";
-inline constexpr std::string_view transfer_in = "transfer_in";
-inline constexpr std::string_view transfer_out = "transfer_out";
-inline constexpr std::string_view transfer_from_other_bank = "transfer_from_other_bank";
-inline constexpr std::string_view own_transfer = "own_transfer";
-inline constexpr std::string_view conversion = "conversion";
-inline constexpr std::string_view sweep_to_deposit = "sweep_to_deposit";
-inline constexpr std::string_view sweep_from_deposit = "sweep_from_deposit";
-inline constexpr std::string_view interest = "interest";
-inline constexpr std::string_view loan_payment = "loan_payment";
-inline constexpr std::string_view fee = "fee";
-inline constexpr std::string_view other = "other";
-}  // namespace kind
 
 // The last day whose operations the statement can hold: the creation day when it is
 // earlier than the period's end, else the period's end.
