@@ -1,6 +1,7 @@
 #pragma once
 // Errors are values: a Result holds either the value or the user's Russian message.
-// Lower layers prefix their context ("база: ") with `context`.
+// Lower layers prefix their context ("база: ") with `context`; the code a failing
+// library gave stays with the message, so callers tell failures apart without reading it.
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,6 +11,9 @@ namespace korvelin {
 
 struct Error {
     std::string message;
+    // The failing library's own code (the store keeps SQLite's extended result code);
+    // 0 for none.
+    int code = 0;
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
@@ -40,12 +44,14 @@ public:
 
     const std::string& error() const& { return std::get<1>(v_).message; }
     std::string&& error() && { return std::move(std::get<1>(v_).message); }
+    const Error& failure() const& { return std::get<1>(v_); }
     Error take_error() && { return std::move(std::get<1>(v_)); }
 
     // Puts `prefix` before the message of a failure; a success passes unchanged.
     Result<T> context(std::string_view prefix) && {
         if (ok()) return std::move(*this);
-        return Error{std::string(prefix) + std::get<1>(v_).message};
+        const Error& e = std::get<1>(v_);
+        return Error{std::string(prefix) + e.message, e.code};
     }
 
 private:
@@ -56,21 +62,22 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error.message)), failed_(true) {}
+    Result(Error error) : error_(std::move(error)), failed_(true) {}
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const& { return error_; }
-    std::string&& error() && { return std::move(error_); }
-    Error take_error() && { return Error{std::move(error_)}; }
+    const std::string& error() const& { return error_.message; }
+    std::string&& error() && { return std::move(error_.message); }
+    const Error& failure() const& { return error_; }
+    Error take_error() && { return std::move(error_); }
 
     Result<void> context(std::string_view prefix) && {
         if (ok()) return {};
-        return Error{std::string(prefix) + error_};
+        return Error{std::string(prefix) + error_.message, error_.code};
     }
 
 private:
-    std::string error_;
+    Error error_;
     bool failed_ = false;
 };
 

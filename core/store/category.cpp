@@ -65,16 +65,16 @@ Status check_write(Connection& db, std::int64_t category) {
     return {};
 }
 
-std::string map_unique(std::string_view error) {
+Error map_unique(Error error) {
     // Of the unique columns only the name can collide in these writes.
-    if (error.find("UNIQUE") != std::string_view::npos) return "такая категория уже есть";
-    return std::string(error);
+    if (fault_of(error) == Fault::unique) error.message = "такая категория уже есть";
+    return error;
 }
 
 namespace {
 
 Status unique_write(Status written) {
-    if (!written) return fail(map_unique(written.error()));
+    if (!written) return map_unique(std::move(written).take_error());
     return {};
 }
 

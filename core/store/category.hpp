@@ -46,7 +46,7 @@ Status upsert_manual(Connection& db, std::string_view account, std::string_view 
 
 // "категории нет в справочнике" unless a category has that id.
 Status check_write(Connection& db, std::int64_t category);
-// A failed write of `category`: a unique name taken, or the database's text as is.
-std::string map_unique(std::string_view error);
+// A failed write of `category`: a unique name taken, or the error as it is.
+Error map_unique(Error error);
 
 }  // namespace korvelin::store::category

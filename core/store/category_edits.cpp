@@ -123,7 +123,7 @@ Result<Applied> write(Connection& db, const edit::RestoreCategoryRule& e) {
     if (Status s = db.execute("INSERT INTO category_rule(id, category, pattern) VALUES (?, ?, ?)", e.id, e.category,
                               e.pattern);
         !s)
-        return fail(explain_restore("правило", s.error()));
+        return explain_restore("правило", std::move(s).take_error());
     return Applied{};
 }
 
@@ -135,12 +135,12 @@ Result<Applied> write(Connection& db, const edit::RestoreCategory& e) {
     if (Status s = db.execute("INSERT INTO category(id, name, kind, position) VALUES (?, ?, ?, ?)", c.id, c.name,
                               ::korvelin::category::kind_text(kind), c.position);
         !s)
-        return fail(explain_restore("категорию", s.error()));
+        return explain_restore("категорию", std::move(s).take_error());
     for (const auto& [rule, pattern] : c.rules) {
         if (Status s = db.execute("INSERT INTO category_rule(id, category, pattern) VALUES (?, ?, ?)", rule, c.id,
                                   pattern);
             !s)
-            return fail(explain_restore("правило", s.error()));
+            return explain_restore("правило", std::move(s).take_error());
     }
     for (const records::ManualChoice& op : c.ops)
         KRV_CHECK(db.execute("INSERT INTO op_category(account, fp, category) VALUES (?, ?, ?) "

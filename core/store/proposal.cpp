@@ -123,7 +123,7 @@ Status unapply(Connection& db, std::int64_t id, bool remove_rule, std::optional<
         const auto& op = std::get<OperationTarget>(p.target);
         if (previous) {
             if (Status put = category::upsert_manual(db, op.account, op.fp, *previous); !put) {
-                if (put.error().find("FOREIGN KEY") != std::string::npos)
+                if (fault_of(put.failure()) == Fault::foreign_key)
                     return fail("прежней категории операции уже нет");
                 return put;
             }

@@ -12,9 +12,22 @@ std::string db_error(std::string_view library_text) {
     return text;
 }
 
+Fault fault_of(const Error& error) {
+    switch (error.code) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY: return Fault::unique;
+        case SQLITE_CONSTRAINT_FOREIGNKEY: return Fault::foreign_key;
+        case SQLITE_CONSTRAINT_CHECK: return Fault::check;
+        default: return Fault::other;
+    }
+}
+
 namespace {
 
-Error error_of(sqlite3* db) { return fail(db_error(db ? sqlite3_errmsg(db) : "out of memory")); }
+Error error_of(sqlite3* db) {
+    if (!db) return Error{db_error("out of memory"), SQLITE_NOMEM};
+    return Error{db_error(sqlite3_errmsg(db)), sqlite3_extended_errcode(db)};
+}
 
 const char* storage_class_name(int type) {
     switch (type) {

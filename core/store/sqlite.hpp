@@ -1,7 +1,8 @@
 #pragma once
 // A thin owner of the SQLite C API: a connection, a prepared statement with typed
 // binds and column reads, and a transaction that rolls back unless committed.
-// Every failure is the user's text "база: {}" with the library's own message.
+// Every failure is the user's text "база: {}" with the library's own message, and
+// keeps the library's extended result code for `fault_of`.
 // A connection is used by one thread only.
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,16 @@ namespace korvelin::store {
 
 // "база: {}" with the database library's error text.
 std::string db_error(std::string_view library_text);
+
+// What a failed write broke, told by the code the error keeps, never by its text.
+enum class Fault {
+    other,  // any other failure, or an error the database did not make
+    unique,  // a UNIQUE or PRIMARY KEY value already taken
+    foreign_key,
+    check,
+};
+
+Fault fault_of(const Error& error);
 
 enum class OpenMode {
     read_only,   // never changes the file

@@ -91,7 +91,7 @@ Result<Written> write(Connection& db, const edit::AddParty& e) {
     KRV_CHECK(registry::name_taken(db, label, false));
     KRV_TRY(auto incoming, parse_incoming(e.incoming));
     if (Status s = db.execute("INSERT INTO party(label, incoming) VALUES (?, ?)", label, incoming); !s)
-        return fail(explain_label_unique(s.error()));
+        return explain_label_unique(std::move(s).take_error());
     return Written{};
 }
 
@@ -105,7 +105,7 @@ Result<Written> write(Connection& db, const edit::UpdateParty& e) {
             "UPDATE party SET label = ?, incoming = CASE WHEN owner = 1 THEN NULL ELSE ? END WHERE id = ?", label,
             incoming, e.id);
         !s)
-        return fail(explain_label_unique(s.error()));
+        return explain_label_unique(std::move(s).take_error());
     KRV_CHECK(db.execute("UPDATE card SET holder = ? WHERE holder = ?", label, *old_label));
     return Written{};
 }
@@ -123,7 +123,7 @@ Result<Written> write(Connection& db, const edit::AddAlias& e) {
     if (Status s = db.execute("INSERT INTO alias(pattern, party, contract) VALUES (?, ?, ?)", pattern, e.party,
                               e.contract);
         !s)
-        return fail(explain_alias_check(s.error()));
+        return explain_alias_check(std::move(s).take_error());
     return Written{};
 }
 
@@ -160,7 +160,7 @@ Result<Written> write(Connection& db, const edit::RestoreAlias& e) {
     if (Status s = db.execute("INSERT INTO alias(id, pattern, party, contract) VALUES (?, ?, ?, ?)", e.id, e.pattern,
                               e.party, e.contract);
         !s)
-        return fail(explain_restore("правило", s.error()));
+        return explain_restore("правило", std::move(s).take_error());
     return Written{};
 }
 
@@ -170,10 +170,6 @@ Status validate(Connection& db) {
     KRV_TRY(nlohmann::json tree, registry::list(db));
     if (auto built = korvelin::registry::Registry::from_value(tree); !built) return fail(registry_broken(built.error()));
     return {};
-}
-
-bool names(std::string_view error, std::string_view constraint) {
-    return error.find(constraint) != std::string_view::npos;
 }
 
 }  // namespace
@@ -207,20 +203,25 @@ Result<std::optional<std::string>> parse_incoming(std::string_view text) {
     return fail(::fmt::format("неизвестный вид входящих: {}", text));
 }
 
-std::string explain_label_unique(std::string_view error) {
-    if (names(error, "UNIQUE")) return "такая метка уже есть";
-    return std::string(error);
+Error explain_label_unique(Error error) {
+    if (fault_of(error) == Fault::unique) error.message = "такая метка уже есть";
+    return error;
 }
 
-std::string explain_alias_check(std::string_view error) {
-    if (names(error, "CHECK")) return "псевдоним — либо стороны, либо договора";
-    return std::string(error);
+Error explain_alias_check(Error error) {
+    if (fault_of(error) == Fault::check) error.message = "псевдоним — либо стороны, либо договора";
+    return error;
 }
 
-std::string explain_restore(std::string_view noun, std::string_view error) {
-    if (names(error, "FOREIGN KEY")) return ::fmt::format("{} не вернуть: то, к чему оно относилось, уже удалено", noun);
-    if (names(error, "UNIQUE")) return ::fmt::format("{} уже возвращено или занято", noun);
-    return std::string(error);
+Error explain_restore(std::string_view noun, Error error) {
+    switch (fault_of(error)) {
+        case Fault::foreign_key:
+            error.message = ::fmt::format("{} не вернуть: то, к чему оно относилось, уже удалено", noun);
+            break;
+        case Fault::unique: error.message = ::fmt::format("{} уже возвращено или занято", noun); break;
+        default: break;
+    }
+    return error;
 }
 
 std::string registry_broken(std::string_view message) {

@@ -28,12 +28,11 @@ Result<std::string> required_text(std::string_view text, std::string_view field)
 // A party's incoming as stored: "income" is none, "refund" itself.
 Result<std::optional<std::string>> parse_incoming(std::string_view text);
 
-// Failed writes told by the constraint the database names in `error`; any other error
-// is returned as it is.
-std::string explain_label_unique(std::string_view error);
-std::string explain_alias_check(std::string_view error);
+// Failed writes told by the constraint they broke; any other error is returned as it is.
+Error explain_label_unique(Error error);
+Error explain_alias_check(Error error);
 // `noun`: "правило" or "категорию".
-std::string explain_restore(std::string_view noun, std::string_view error);
+Error explain_restore(std::string_view noun, Error error);
 std::string registry_broken(std::string_view message);
 
 }  // namespace korvelin::store::undo

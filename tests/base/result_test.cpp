@@ -31,5 +31,34 @@ TEST(Result, VoidResultCarriesOnlyTheError) {
     EXPECT_EQ(bad.error(), "x");
 }
 
+Status refused(int code) { return Error{"отказ", code}; }
+
+Result<int> after_refusal(int code) {
+    KRV_CHECK(refused(code));
+    return 1;
+}
+
+Status passed_on(int code) {
+    KRV_TRY(int unused, after_refusal(code));
+    (void)unused;
+    return {};
+}
+
+// The code of a failure reaches whoever reads it, through every way errors travel.
+TEST(Result, CodeTravelsWithTheMessage) {
+    const Status direct = refused(19);
+    EXPECT_EQ(direct.failure().code, 19);
+    const Status passed = passed_on(2067);
+    EXPECT_EQ(passed.error(), "отказ");
+    EXPECT_EQ(passed.failure().code, 2067);
+    const Status prefixed = passed_on(787).context("база: ");
+    EXPECT_EQ(prefixed.error(), "база: отказ");
+    EXPECT_EQ(prefixed.failure().code, 787);
+    const Result<int> typed = after_refusal(275).context("справочник: ");
+    EXPECT_EQ(typed.error(), "справочник: отказ");
+    EXPECT_EQ(typed.failure().code, 275);
+    EXPECT_EQ(fail("без кода").code, 0);
+}
+
 }  // namespace
 }  // namespace korvelin

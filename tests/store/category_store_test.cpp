@@ -197,8 +197,10 @@ TEST_F(CategoryStore, StoresNeitherBeginNorCommit) {
         EXPECT_TRUE(ledger.db().in_transaction());
     }  // dropped uncommitted
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(store::category::map_unique("база: UNIQUE constraint failed: category.name"), "такая категория уже есть");
-    EXPECT_EQ(store::category::map_unique("база: disk I/O error"), "база: disk I/O error");
+    const Status taken = ledger.db().execute("INSERT INTO category(name, kind) VALUES ('Кино', 'income')");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(store::category::map_unique(taken.failure()).message, "такая категория уже есть");
+    EXPECT_EQ(store::category::map_unique(fail("база: disk I/O error")).message, "база: disk I/O error");
 }
 
 TEST_F(CategoryStore, DeletedCategoryComesBackWithItsIdsAndStatuses) {

@@ -36,30 +36,33 @@ TEST_F(StoreConstraints, RefusedWrites) {
         std::string what;
         std::string sql;
         std::string error_part;
+        store::Fault fault;
     };
     const std::vector<Case> cases = {
         {"alias with both owners", "INSERT INTO alias(pattern, party, contract) VALUES ('x', 10, '40817810000000000001')",
-         "CHECK constraint failed"},
-        {"alias with neither owner", "INSERT INTO alias(pattern) VALUES ('x')", "CHECK constraint failed"},
+         "CHECK constraint failed", store::Fault::check},
+        {"alias with neither owner", "INSERT INTO alias(pattern) VALUES ('x')", "CHECK constraint failed",
+         store::Fault::check},
         {"second owner party", "INSERT INTO party(label, owner) VALUES ('Я ещё раз', 1)",
-         "UNIQUE constraint failed: party.owner"},
-        {"same party label", "INSERT INTO party(label) VALUES ('Жена')", "UNIQUE constraint failed: party.label"},
+         "UNIQUE constraint failed: party.owner", store::Fault::unique},
+        {"same party label", "INSERT INTO party(label) VALUES ('Жена')", "UNIQUE constraint failed: party.label",
+         store::Fault::unique},
         {"unknown category kind", "INSERT INTO category(name, kind) VALUES ('Новая', 'Income')",
-         "CHECK constraint failed"},
+         "CHECK constraint failed", store::Fault::check},
         {"same category name", "INSERT INTO category(name, kind) VALUES ('Подарки', 'income')",
-         "UNIQUE constraint failed: category.name"},
+         "UNIQUE constraint failed: category.name", store::Fault::unique},
         {"same category code", "INSERT INTO category(code, name, kind) VALUES ('salary', 'Зарплата 2', 'income')",
-         "UNIQUE constraint failed: category.code"},
+         "UNIQUE constraint failed: category.code", store::Fault::unique},
         {"rule of a missing category", "INSERT INTO category_rule(category, pattern) VALUES (999, 'x')",
-         "FOREIGN KEY constraint failed"},
+         "FOREIGN KEY constraint failed", store::Fault::foreign_key},
         {"proposal with pattern and operation",
          "INSERT INTO proposal(created, category, pattern, account, fp) VALUES ('2024-01-01', 100, 'x', 'a', 'f')",
-         "CHECK constraint failed"},
+         "CHECK constraint failed", store::Fault::check},
         {"proposal with neither", "INSERT INTO proposal(created, category) VALUES ('2024-01-01', 100)",
-         "CHECK constraint failed"},
+         "CHECK constraint failed", store::Fault::check},
         {"proposal of unknown status",
          "INSERT INTO proposal(created, category, pattern, status) VALUES ('2024-01-01', 100, 'x', 'done')",
-         "CHECK constraint failed"},
+         "CHECK constraint failed", store::Fault::check},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +70,7 @@ TEST_F(StoreConstraints, RefusedWrites) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().rfind("база: ", 0), 0u) << result.error();
         EXPECT_NE(result.error().find(c.error_part), std::string::npos) << result.error();
+        EXPECT_EQ(store::fault_of(result.failure()), c.fault) << result.error();
     }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/db_builder.hpp"
+#include "support/must.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -75,6 +79,53 @@ TEST_F(SqliteLayer, FailuresCarryTheDatabaseText) {
     // One statement per prepare: a second one would otherwise be dropped unseen.
     EXPECT_FALSE(db_.prepare("DELETE FROM t; DROP TABLE t").ok());
     EXPECT_TRUE(db_.prepare("SELECT 1; -- one\n").ok());
+}
+
+// Constraint failures are told by the code the error keeps, never by its text; the
+// text stays the library's own.
+TEST_F(SqliteLayer, FailuresKeepTheirKind) {
+    testing::exec_sql(db_,
+                      "CREATE TABLE parent(id INTEGER PRIMARY KEY, name TEXT UNIQUE);"
+                      "CREATE TABLE child(parent INTEGER REFERENCES parent(id), n INTEGER NOT NULL CHECK (n > 0));"
+                      "CREATE TABLE late(parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+                      "INSERT INTO parent(id, name) VALUES (1, 'а');");
+    using store::Fault;
+    struct Case {
+        std::string what;
+        std::string sql;
+        Fault fault;
+    };
+    const std::vector<Case> cases = {
+        {"unique value taken", "INSERT INTO parent(name) VALUES ('а')", Fault::unique},
+        {"primary key taken", "INSERT INTO parent(id, name) VALUES (1, 'б')", Fault::unique},
+        {"missing parent", "INSERT INTO child(parent, n) VALUES (9, 1)", Fault::foreign_key},
+        {"check refused", "INSERT INTO child(parent, n) VALUES (1, 0)", Fault::check},
+        {"other constraint", "INSERT INTO child(parent, n) VALUES (1, NULL)", Fault::other},
+        {"not a constraint", "INSERT INTO nowhere VALUES (1)", Fault::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status written = db_.execute(c.sql);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(store::fault_of(written.failure()), c.fault) << written.error();
+        EXPECT_EQ(store::fault_of(db_.exec(c.sql).failure()), c.fault);
+    }
+    EXPECT_EQ(db_.execute("INSERT INTO parent(name) VALUES ('а')").error(),
+              "база: UNIQUE constraint failed: parent.name");
+
+    // A deferred key fails at the commit.
+    auto tx = testing::must(store::Transaction::begin(db_));
+    ASSERT_TRUE(db_.execute("INSERT INTO late(parent) VALUES (9)").ok());
+    const Status committed = tx.commit();
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(store::fault_of(committed.failure()), Fault::foreign_key) << committed.error();
+
+    // Words in a message are not a kind.
+    const auto named = db_.prepare("SELECT UNIQUE_CHECK FROM t");
+    ASSERT_FALSE(named.ok());
+    EXPECT_EQ(named.error(), "база: no such column: UNIQUE_CHECK");
+    EXPECT_EQ(store::fault_of(named.failure()), Fault::other);
+    EXPECT_EQ(store::fault_of(fail("база: UNIQUE constraint failed: parent.name")), Fault::other);
 }
 
 }  // namespace

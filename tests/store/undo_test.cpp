@@ -246,9 +246,24 @@ TEST(EditEngineHelpers, RequiredTextAndIncoming) {
     EXPECT_EQ(*store::undo::parse_incoming("income"), std::nullopt);
     EXPECT_EQ(*store::undo::parse_incoming("refund"), "refund");
     EXPECT_EQ(store::undo::parse_incoming(" refund").error(), "неизвестный вид входящих:  refund");
-    EXPECT_EQ(store::undo::explain_restore("категорию", "база: UNIQUE constraint failed: category.name"),
+}
+
+// The explanations go by the kind of failure the error keeps; an error of another kind,
+// or a text that only names a constraint, is passed on as it is.
+TEST_F(EditEngine, RefusalsAreExplainedByTheirKind) {
+    const Status taken = db_.execute("INSERT INTO party(label) VALUES ('Жена')");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(store::undo::explain_label_unique(taken.failure()).message, "такая метка уже есть");
+    EXPECT_EQ(store::undo::explain_restore("категорию", taken.failure()).message,
               "категорию уже возвращено или занято");
-    EXPECT_EQ(store::undo::explain_label_unique("база: database is locked"), "база: database is locked");
+    EXPECT_EQ(store::undo::explain_alias_check(taken.failure()).message, taken.error());
+    EXPECT_EQ(store::undo::explain_label_unique(fail(taken.error())).message, taken.error());
+    EXPECT_EQ(store::undo::explain_label_unique(fail("база: database is locked")).message, "база: database is locked");
+
+    const Status neither = db_.execute("INSERT INTO alias(pattern) VALUES ('x')");
+    ASSERT_FALSE(neither.ok());
+    EXPECT_EQ(store::undo::explain_alias_check(neither.failure()).message, "псевдоним — либо стороны, либо договора");
+    EXPECT_EQ(store::undo::explain_restore("правило", neither.failure()).message, neither.error());
 }
 
 }  // namespace
