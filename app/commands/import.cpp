@@ -10,6 +10,7 @@
 
 #include "fmt/day.hpp"
 #include "import/inbox.hpp"
+#include "import/unknown_contract.hpp"
 #include "import/pipeline.hpp"
 #include "registry/registry.hpp"
 #include "state/app_state.hpp"
