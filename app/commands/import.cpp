@@ -60,15 +60,14 @@ std::optional<std::string> plain_file_name(std::string_view name) {
 ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes) {
     const fs::path inbox = store::inbox_dir();
-    std::error_code ec;
-    fs::create_directories(inbox, ec);
-    if (ec) return refusal(title, ec.message());
+    if (Status made = files::create_private_folders(inbox); !made) return refusal(title, std::move(made).error());
     const std::optional<std::string> file_name = plain_file_name(name);
     if (!file_name || !has_pdf_suffix(*file_name)) return refusal(title, "нужен PDF-файл");
 
     const std::string stem = file_name->substr(0, file_name->size() - 4);
     fs::path path = inbox / *file_name;
-    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0644};
+    // A statement is the user's alone: 0600, and never written over another file.
+    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
     for (int n = 2;; ++n) {
         auto written = files::write_file(path, std::as_bytes(bytes), fresh);
         if (!written) return refusal(title, ::fmt::format("не записан во входящие: {}", written.error()));

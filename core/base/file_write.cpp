@@ -1,11 +1,13 @@
 #include "base/file_write.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace korvelin::files {
 namespace {
@@ -101,5 +103,29 @@ Result<WriteResult> copy_file(const fs::path& from, const fs::path& to, const Wr
 void sync_file(const fs::path& path) { sync_opened(path, O_RDONLY); }
 
 void sync_folder(const fs::path& folder) { sync_opened(folder, O_RDONLY | O_DIRECTORY); }
+
+Status create_private_folders(const fs::path& folder) {
+    // Up to the nearest folder that exists, then down again making each one missing.
+    std::vector<fs::path> missing;
+    fs::path at = folder.has_filename() ? folder : folder.parent_path();
+    while (!at.empty()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(at, ec);
+        if (fs::is_directory(status)) break;
+        if (status.type() != fs::file_type::not_found) return ec ? fail(ec.message()) : system_error_text(ENOTDIR);
+        missing.push_back(at);
+        fs::path parent = at.parent_path();
+        if (parent == at) break;
+        at = std::move(parent);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) == 0) continue;
+        const int err = errno;
+        std::error_code ec;
+        if (err == EEXIST && fs::is_directory(*it, ec)) continue;  // made meanwhile by another writer
+        return system_error_text(err);
+    }
+    return {};
+}
 
 }  // namespace korvelin::files

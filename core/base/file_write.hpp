@@ -43,4 +43,9 @@ Result<WriteResult> copy_file(const std::filesystem::path& from, const std::file
 void sync_file(const std::filesystem::path& path);
 void sync_folder(const std::filesystem::path& folder);
 
+// Creates `folder` with every missing parent, each 0700: the user's money is for the
+// user alone (a umask only ever takes bits away). Folders that exist keep their mode.
+// A failure is the system's error text.
+Status create_private_folders(const std::filesystem::path& folder);
+
 }  // namespace korvelin::files

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 Error system_error_text(int err) { return fail(std::error_code(err, std::system_category()).message()); }
 
+// Created 0600 whatever the source's mode: what moves here is the user's money.
 Result<MoveResult> copy_exclusive(const fs::path& from, const fs::path& to) {
-    KRV_TRY(WriteResult copied, copy_file(from, to, {.creation = Creation::exclusive, .mode = 0644, .sync = true}));
+    KRV_TRY(WriteResult copied, copy_file(from, to, {.creation = Creation::exclusive, .mode = 0600, .sync = true}));
     return copied == WriteResult::target_exists ? MoveResult::target_exists : MoveResult::moved;
 }
 

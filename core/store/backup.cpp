@@ -67,9 +67,7 @@ std::string recorded_version(const fs::path& db_path) {
 
 Status write_version_file(const fs::path& db_path, std::string_view running) {
     const fs::path file = version_file(db_path);
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return fail("папка данных: " + ec.message());
+    KRV_CHECK(files::create_private_folders(file.parent_path()).context("папка данных: "));
     const files::WriteOptions rewrite{.creation = files::Creation::truncate, .mode = 0644};
     KRV_CHECK(files::write_file(file, std::as_bytes(std::span(running)), rewrite).context("версия приложения: "));
     return {};
@@ -174,9 +172,7 @@ std::optional<std::string> previous_app_version(const fs::path& db_path) {
 Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag) {
     if (!metadata_readable(db_path)) return std::optional<fs::path>();
     const fs::path folder = folder_of(db_path) / "backups";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return fail("папка копий: " + ec.message());
+    KRV_CHECK(files::create_private_folders(folder).context("папка копий: "));
     const fs::path target =
         folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(clock::now_local()));
     KRV_CHECK(vacuum_into(db_path, target));
@@ -186,11 +182,7 @@ Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view
 
 Status vacuum_into(const fs::path& db_path, const fs::path& target) {
     if (metadata_readable(target, false)) return fail(exists_text(target));
-    if (target.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail("папка копии: " + ec.message());
-    }
+    if (target.has_parent_path()) KRV_CHECK(files::create_private_folders(target.parent_path()).context("папка копии: "));
     KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
     KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
     return copy_through_temp(db, target);

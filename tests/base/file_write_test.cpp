@@ -1,5 +1,5 @@
-// The one file writer: how a file is created, its mode whatever the umask, and no
-// partial file after a failure.
+// The one file writer: how a file is created, its mode whatever the umask, no partial
+// file after a failure, and folders made for the user alone.
 #include "base/file_write.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +112,36 @@ TEST(FileWrite, FailureIsTheSystemsText) {
     auto over_folder = files::write_file(dir / "folder", bytes_of("x"), {.creation = Creation::truncate});
     ASSERT_FALSE(over_folder);
     EXPECT_EQ(over_folder.error(), "Is a directory");
+}
+
+TEST(PrivateFolders, EveryFolderMadeIs0700AndExistingOnesKeepTheirMode) {
+    testing::TempDir dir;
+    const testing::ScopedUmask mask(0);
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms(0755));
+
+    for (const fs::path& target : {dir / "open" / "a" / "b" / "c", dir / "open" / "d" / ""}) {
+        const Status made = files::create_private_folders(target);
+        ASSERT_TRUE(made) << target << ": " << made.error();
+        EXPECT_TRUE(fs::is_directory(target)) << target;
+    }
+    for (const char* made : {"a", "a/b", "a/b/c", "d"}) EXPECT_EQ(mode_of(dir / "open" / made), 0700) << made;
+    EXPECT_EQ(mode_of(dir / "open"), 0755);
+
+    // Made already: nothing to do, the mode stays whatever the user set.
+    fs::permissions(dir / "open" / "a", fs::perms(0750));
+    EXPECT_TRUE(files::create_private_folders(dir / "open" / "a" / "b"));
+    EXPECT_EQ(mode_of(dir / "open" / "a"), 0750);
+}
+
+TEST(PrivateFolders, AFileInTheWayIsReported) {
+    testing::TempDir dir;
+    testing::write_file(dir / "data", "a file where the folder should be");
+    for (const fs::path& target : {dir / "data", dir / "data" / "backups"}) {
+        const Status made = files::create_private_folders(target);
+        ASSERT_FALSE(made) << target;
+        EXPECT_EQ(made.error(), "Not a directory") << target;
+    }
 }
 
 }  // namespace
