@@ -9,7 +9,6 @@
 #include "import/inbox.hpp"
 #include "import/unknown_contract.hpp"
 #include "import/pipeline.hpp"
-#include "import/unknown_contract.hpp"
 #include "registry/registry.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
