@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include "base/version.hpp"
-#include "commands/wrap.hpp"
-#include "commands/wrappers.hpp"
 #include "startup.hpp"
 #include "store/paths.hpp"
 
@@ -48,11 +46,6 @@ records::AboutInfo about() {
     const auto banks = supported_banks();
     info.banks.assign(banks.begin(), banks.end());
     return info;
-}
-
-Answer wrapper::about(const App&, const std::string&) {
-    // Takes no arguments: whatever object was sent is not read.
-    return records::to_json(commands::about());
 }
 
 }  // namespace korvelin::commands

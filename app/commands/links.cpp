@@ -4,9 +4,6 @@
 
 #include <string>
 
-#include "commands/wrap.hpp"
-#include "commands/wrappers.hpp"
-#include "records/command_args.hpp"
 #include "shell/process.hpp"
 
 namespace korvelin::commands {
@@ -30,20 +27,14 @@ std::optional<std::string_view> link_address(std::string_view key) {
     return std::nullopt;
 }
 
-Status open_link(std::string_view key) {
-    const std::optional<std::string_view> address = link_address(key);
+Status open_link(records::OpenLinkArgs link) {
+    const std::optional<std::string_view> address = link_address(link.key);
     // Only https pages go to the browser, whatever the list may once hold.
-    if (!address || !address->starts_with("https://")) return fail(::fmt::format("неизвестная ссылка: {}", key));
+    if (!address || !address->starts_with("https://")) return fail(::fmt::format("неизвестная ссылка: {}", link.key));
     Result<int> exit_code = shell::run_and_wait({"xdg-open", std::string(*address)});
     if (!exit_code) return fail(::fmt::format("браузер не открылся: {}", exit_code.error()));
     if (*exit_code != 0) return fail(::fmt::format("браузер не открылся: {}", *address));
     return {};
-}
-
-Answer wrapper::open_link(const App&, const std::string& args) {
-    return with_args<records::OpenLinkArgs>("open_link", args, [](records::OpenLinkArgs call) {
-        return encode(commands::open_link(call.key));
-    });
 }
 
 }  // namespace korvelin::commands
