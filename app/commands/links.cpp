@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "commands/wrap.hpp"
@@ -18,6 +20,8 @@ struct Link {
 };
 
 // Constants of the program only; nothing of an address comes from the page.
+constexpr std::chrono::milliseconds kLauncherWait{2000};
+
 constexpr Link kLinks[] = {
     {"tinvest_tokens", "https://www.tbank.ru/invest/settings/api/"},
 };
@@ -34,9 +38,11 @@ Status open_link(std::string_view key) {
     const std::optional<std::string_view> address = link_address(key);
     // Only https pages go to the browser, whatever the list may once hold.
     if (!address || !address->starts_with("https://")) return fail(::fmt::format("неизвестная ссылка: {}", key));
-    Result<int> exit_code = shell::run_and_wait({"xdg-open", std::string(*address)});
+    // Without a desktop xdg-open may run the browser itself in the foreground: a launcher
+    // still running after the wait counts as opened and is reaped in the background.
+    Result<std::optional<int>> exit_code = shell::run_and_wait_at_most({"xdg-open", std::string(*address)}, kLauncherWait);
     if (!exit_code) return fail(::fmt::format("браузер не открылся: {}", exit_code.error()));
-    if (*exit_code != 0) return fail(::fmt::format("браузер не открылся: {}", *address));
+    if (*exit_code && **exit_code != 0) return fail(::fmt::format("браузер не открылся: {}", *address));
     return {};
 }
 
