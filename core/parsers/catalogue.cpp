@@ -1,7 +1,7 @@
 #include "parsers/catalogue.hpp"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "parsers/alfa.hpp"
 #include "parsers/cifra.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 // Both orders are behaviour: a statement two detectors accept, or a text naming two
 // banks, goes to the earlier place.
-constexpr std::array<Bank, 12> kBanks{{
+constexpr Bank kBanks[] = {
     {.id = tbank::kBankId, .name = "Т-Банк", .document = "«Справка о движении средств» по счёту",
      .format_place = 2, .format = {tbank::detect, tbank::parse},
      .mention_place = 2, .mention = "Т-Банк|Тинькофф|Tinkoff"},
@@ -51,7 +51,7 @@ constexpr std::array<Bank, 12> kBanks{{
     // Named in transfers, their statements not read.
     {.name = "Wildberries Банк", .mention_place = 4, .mention = "Wildberries|Вайлдберриз"},
     {.name = "ВТБ", .mention_place = 8, .mention = "ВТБ"},
-}};
+};
 
 // Places 1, 2 ... without a hole or a repeat.
 constexpr bool places_run_from_one(int Bank::*place) {
@@ -66,7 +66,7 @@ constexpr bool places_run_from_one(int Bank::*place) {
 }
 
 constexpr bool rows_are_whole() {
-    for (std::size_t i = 0; i < kBanks.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(kBanks); ++i) {
         const Bank& bank = kBanks[i];
         if (bank.name.empty()) return false;
         const bool read = bank.format_place > 0;
@@ -99,7 +99,7 @@ std::vector<const Bank*> banks_by(int Bank::*place) {
 const Bank* find_bank(std::string_view id) {
     if (id.empty()) return nullptr;
     const auto found = std::ranges::find(kBanks, id, &Bank::id);
-    return found == kBanks.end() ? nullptr : &*found;
+    return found == std::ranges::end(kBanks) ? nullptr : &*found;
 }
 
 std::string bank_display_name(std::string_view bank) {
