@@ -13,7 +13,7 @@
 #include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
-#include "parsers/format.hpp"
+#include "parsers/catalogue.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
 
