@@ -6,6 +6,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/ozon.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/ozon_statement.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
 
@@ -28,9 +29,9 @@ TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.contract, "40817810100000007777");
     EXPECT_EQ(st.currency, "RUB");
     EXPECT_EQ(st.account_title, "Лицевой счёт");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "5000.00");
     EXPECT_EQ(st.closing->to_string(), "10411.84");
     EXPECT_EQ(st.footer_income->to_string(), "12511.34");

@@ -8,6 +8,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/rshb.hpp"
 #include "store/import/fingerprint.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/rshb_statement.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
 
@@ -29,9 +30,9 @@ TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
     EXPECT_EQ(st.bank, "rshb");
     EXPECT_EQ(st.contract, "40817810300000004321");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "10000.00");
     EXPECT_EQ(st.closing->to_string(), "44305.20");
     EXPECT_FALSE(st.footer_count || st.footer_expense || st.footer_income || st.account_title || st.balance);

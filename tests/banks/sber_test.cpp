@@ -2,6 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/sber.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/sber_statement.hpp"
 
@@ -17,7 +18,7 @@ using testing::Mutation;
 using testing::remove_cell;
 using testing::replace_cell;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return sber::parse(layout_lines(layout)); }
 
@@ -30,9 +31,9 @@ TEST(SberStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_EQ(st.contract, "40817810938001234567");
     EXPECT_EQ(st.account_title, "Счёт карты");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "12500.00");
     EXPECT_EQ(st.closing->to_string(), "75524.00");
     EXPECT_EQ(st.footer_income->to_string(), "83570.00");
@@ -92,7 +93,7 @@ TEST(SberStatement, HeaderVariantsThatStillParse) {
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->contract, "40817810938001234567");
     EXPECT_EQ(st->currency, "EUR");
-    EXPECT_EQ(st->period_to, d(2024, 3, 31));
+    EXPECT_EQ(st->period_to, ymd(2024, 3, 31));
     EXPECT_FALSE(st->created);
 }
 

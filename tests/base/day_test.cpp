@@ -6,11 +6,12 @@
 #include <string>
 
 #include "fmt/day.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
 
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 
 TEST(DayText, ParseDayRefusesMissingDayWithTextAndReason) {
     auto r = fmt::parse_day("2025-02-29");

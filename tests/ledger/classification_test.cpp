@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledger/prepare.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -18,7 +19,7 @@ constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSaving = "40817810000000067890";
 constexpr const char* kDollars = "40817840000000011111";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 struct Row {
     std::string description;
@@ -129,7 +130,7 @@ protected:
         ledger_ = new TestLedger();
         registry(*ledger_);
         for (const Row& row : rows()) {
-            auto& op = ledger_->op(kCard, jan(10), row.kopecks, row.description);
+            auto& op = ledger_->op(kCard, january(10), row.kopecks, row.description);
             if (!row.kind.empty()) op.kind = row.kind;
         }
         ledger_->flush();
@@ -206,8 +207,8 @@ struct ClassificationLists : ::testing::Test {
 };
 
 TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
-    ledger.op(kCard, jan(3), -500000, "Перевод НА КОПИЛКУ").kind = "transfer_out";
-    ledger.op(kSaving, jan(4), 500000, "Пополнение с карты").kind = "transfer_in";
+    ledger.op(kCard, january(3), -500000, "Перевод НА КОПИЛКУ").kind = "transfer_out";
+    ledger.op(kSaving, january(4), 500000, "Пополнение с карты").kind = "transfer_in";
     ledger.flush();
     ledger.manual("Перевод НА КОПИЛКУ", "Прочее");
     const ledger::Book book = ledger.book();
@@ -223,12 +224,12 @@ TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
 }
 
 TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
-    ledger.op(kCard, jan(5), -925000, "Покупка валюты").kind = "conversion";
-    ledger.op(kDollars, jan(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = "conversion";
+    ledger.op(kCard, january(5), -925000, "Покупка валюты").kind = "conversion";
+    ledger.op(kDollars, january(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = "conversion";
     // By rouble value at the central bank's rate: 200.00 USD at 90 is 18 000.00.
-    ledger.op(kCard, jan(6), -1810000, "Покупка валюты второй раз").kind = "conversion";
-    ledger.op(kDollars, jan(6), 20000, "Зачисление второй покупки").kind = "conversion";
-    ledger.rate("USD", jan(1), "90");
+    ledger.op(kCard, january(6), -1810000, "Покупка валюты второй раз").kind = "conversion";
+    ledger.op(kDollars, january(6), 20000, "Зачисление второй покупки").kind = "conversion";
+    ledger.rate("USD", january(1), "90");
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     for (auto [rub, usd] : {std::pair{"Покупка валюты", "Зачисление купленной валюты USD по курсу 92.5"},
@@ -243,8 +244,8 @@ TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
 
 TEST_F(ClassificationLists, UnpairedTransferOutToAStrangerIsAPeopleTransfer) {
     // Same amount but on the same contract: no second side.
-    ledger.op(kCard, jan(3), -120000, "Перевод по номеру").kind = "transfer_out";
-    ledger.op(kCard, jan(3), 120000, "Перевод обратно").kind = "transfer_in";
+    ledger.op(kCard, january(3), -120000, "Перевод по номеру").kind = "transfer_out";
+    ledger.op(kCard, january(3), 120000, "Перевод обратно").kind = "transfer_in";
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     const LedgerOp& out = find(ops, "Перевод по номеру");
@@ -260,10 +261,10 @@ TEST_F(ClassificationLists, RepeatedTextsAreAnsweredBySide) {
     // sides must still reach the rule of its own side, every time it appears.
     ledger.rule("Кафе и рестораны", "ОБЩИЙ ТЕКСТ");
     ledger.rule("Зарплата", "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(3), -50000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(4), 70000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(5), -60000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(6), 80000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(3), -50000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(4), 70000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(5), -60000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(6), 80000, "ОБЩИЙ ТЕКСТ");
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     ASSERT_EQ(ops.size(), 4u);

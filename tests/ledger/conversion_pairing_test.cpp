@@ -7,6 +7,7 @@
 
 #include "ledger/fx_pair.hpp"
 #include "partners.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -30,15 +31,15 @@ struct ConversionCase {
     std::vector<std::pair<int, int>> pairs;  // 1-based places in `legs`
 };
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 // The central bank's rates of the cases: USD 100, KZT 0.2, a made-up XXX valued at 0.
 cbr::CbrRates case_rates() {
     cbr::CbrRates rates;
-    rates["USD"][jan(1)] = Decimal::from_int(100);
-    rates["KZT"][jan(1)] = Decimal::parse("0.2").value();
-    rates["XXX"][jan(1)] = Decimal();
-    rates["YYY"][jan(1)] = Decimal();
+    rates["USD"][january(1)] = Decimal::from_int(100);
+    rates["KZT"][january(1)] = Decimal::parse("0.2").value();
+    rates["XXX"][january(1)] = Decimal();
+    rates["YYY"][january(1)] = Decimal();
     return rates;
 }
 
@@ -51,7 +52,7 @@ std::vector<LedgerOp> make_ops(const std::vector<Leg>& legs) {
         op.account = SharedText(leg.account);
         op.contract = SharedText("договор " + leg.account);
         op.currency = leg.currency;
-        op.book_date = op.date = jan(leg.day);
+        op.book_date = op.date = january(leg.day);
         op.amount = Decimal::parse(leg.amount).value();
         op.text = SharedText(leg.text);
         op.kind = SharedText(leg.kind);

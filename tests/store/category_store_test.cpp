@@ -9,6 +9,7 @@
 #include "store/category.hpp"
 #include "store/query.hpp"
 #include "store/undo.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/table_dump.hpp"
@@ -23,16 +24,16 @@ using testing::TestLedger;
 
 constexpr const char* kCard = "40817810000000012345";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 class CategoryStore : public ::testing::Test {
 protected:
     CategoryStore() {
         ledger.account("t-bank/karta", "Карта", kCard);
-        ledger.op(kCard, jan(2), -50000, "КИНОМАКС ЗАЛ 1");
-        ledger.op(kCard, jan(3), -60000, "КИНОМАКС ЗАЛ 2");
-        ledger.op(kCard, jan(4), -70000, "КАРО ФИЛЬМ");
-        ledger.op(kCard, jan(5), -80000, "ПЯТЕРОЧКА");
+        ledger.op(kCard, january(2), -50000, "КИНОМАКС ЗАЛ 1");
+        ledger.op(kCard, january(3), -60000, "КИНОМАКС ЗАЛ 2");
+        ledger.op(kCard, january(4), -70000, "КАРО ФИЛЬМ");
+        ledger.op(kCard, january(5), -80000, "ПЯТЕРОЧКА");
         ledger.category("Кино", "spending").rule("Кино", "КИНОМАКС").rule("Кино", "re:КАРО");
         ledger.party("Кинотеатр", {.category = "Кино"}).party("Сосед");
         ledger.manual("КИНОМАКС ЗАЛ 1", "Кино").manual("КИНОМАКС ЗАЛ 2", "Кино").manual("КАРО ФИЛЬМ", "Кино");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/schema.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,7 +20,7 @@ using testing::query_text;
 constexpr const char* kAccount = "t-bank/4081";
 
 Decimal money(const char* text) { return *Decimal::parse(text); }
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 
 // A current database with one account that has a statement of contract "4081".
 struct SnapshotDb {
