@@ -45,17 +45,25 @@ TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.footer_income->to_string(), "30291.10");
     EXPECT_FALSE(st.created || st.footer_count || st.account_title || st.balance);
 
-    // Fields: date, book date, time, amount, description, card, kind, document.
     testing::expect_operations(
         st, {
-                {ymd(2024, 3, 5), ymd(2024, 3, 5), std::nullopt, "-1500.00", "Перевод средств по СБП Иванову И. И.", std::nullopt, "transfer_out", "1001"},
-                {ymd(2024, 3, 7), ymd(2024, 3, 7), std::nullopt, "30000.00", "Перевод заработной платы по реестру за февраль 2024", std::nullopt, "transfer_in", "1002"},
-                {ymd(2024, 3, 10), ymd(2024, 3, 10), std::nullopt, "250.00", "Перевод через СБП от Петрова П.", std::nullopt, "sbp_in", "1003"},
-                {ymd(2024, 3, 12), ymd(2024, 3, 12), std::nullopt, "-8000.00", "Списание в счёт погашения КД №77 от 01.02.2023", std::nullopt, "loan_payment", "1004"},
-                {ymd(2024, 3, 15), ymd(2024, 3, 15), std::nullopt, "41.10", "Уплата процентов на остаток", std::nullopt, "interest", "1005"},
+                {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .amount = "-1500.00",
+                 .description = "Перевод средств по СБП Иванову И. И.", .kind = "transfer_out", .doc_id = "1001"},
+                {.date = ymd(2024, 3, 7), .book_date = ymd(2024, 3, 7), .amount = "30000.00",
+                 .description = "Перевод заработной платы по реестру за февраль 2024", .kind = "transfer_in",
+                 .doc_id = "1002"},
+                {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "250.00",
+                 .description = "Перевод через СБП от Петрова П.", .kind = "sbp_in", .doc_id = "1003"},
+                {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .amount = "-8000.00",
+                 .description = "Списание в счёт погашения КД №77 от 01.02.2023", .kind = "loan_payment",
+                 .doc_id = "1004"},
+                {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "41.10",
+                 .description = "Уплата процентов на остаток", .kind = "interest", .doc_id = "1005"},
                 // Continued after the next page's headings.
-                {ymd(2024, 3, 20), ymd(2024, 3, 20), std::nullopt, "-700.00", "Оплата услуг связи по договору 55", std::nullopt, std::nullopt, "1006"},
-                {ymd(2024, 3, 25), ymd(2024, 3, 25), std::nullopt, "-100.00", "Комиссия за обслуживание", std::nullopt, std::nullopt, "1007"},
+                {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "-700.00",
+                 .description = "Оплата услуг связи по договору 55", .doc_id = "1006"},
+                {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .amount = "-100.00",
+                 .description = "Комиссия за обслуживание", .doc_id = "1007"},
             });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
@@ -132,17 +140,17 @@ TEST(DomrfArchiveKinds, ByDescriptionAndColumn) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Перевод по СБП от Иванова", true, "sbp_in"},
-        {"Перевод по СБП от Иванова", false, "transfer_out"},
-        {"Перевод от Иванова", true, "transfer_in"},
-        {"Осуществление операции перевода", true, "transfer_in"},
-        {"Перечисление при закрытии вклада", false, "transfer_out"},
-        {"Уплата процентов за март", true, "interest"},
-        {"Уплата процентов за март", false, std::nullopt},
-        {"Списание в счёт погашения КД", true, "loan_payment"},
-        {"Списание в счёт погашения КД", false, "loan_payment"},
-        {" Перевод от Иванова", true, std::nullopt},
-        {"Комиссия", false, std::nullopt},
+        {.description = "Перевод по СБП от Иванова", .credit = true, .kind = "sbp_in"},
+        {.description = "Перевод по СБП от Иванова", .credit = false, .kind = "transfer_out"},
+        {.description = "Перевод от Иванова", .credit = true, .kind = "transfer_in"},
+        {.description = "Осуществление операции перевода", .credit = true, .kind = "transfer_in"},
+        {.description = "Перечисление при закрытии вклада", .credit = false, .kind = "transfer_out"},
+        {.description = "Уплата процентов за март", .credit = true, .kind = "interest"},
+        {.description = "Уплата процентов за март", .credit = false, .kind = std::nullopt},
+        {.description = "Списание в счёт погашения КД", .credit = true, .kind = "loan_payment"},
+        {.description = "Списание в счёт погашения КД", .credit = false, .kind = "loan_payment"},
+        {.description = " Перевод от Иванова", .credit = true, .kind = std::nullopt},
+        {.description = "Комиссия", .credit = false, .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(domrf_archive::operation_kind(c.description, c.credit), c.kind) << c.description << c.credit;

@@ -49,13 +49,13 @@ TEST(OzonStatement, KindComesFromTheStartOfThePurpose) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Возврат оплаты OZON.RU", "+499.00 ₽", "refund"},
-        {"Возврат оплаты OZON.RU", "-499.00 ₽", "refund"},
-        {"Перевод от Петрова через СБП", "+499.00 ₽", "sbp_in"},
-        {"Перевод от Петрова через СБП", "-499.00 ₽", std::nullopt},
-        {"Входящий перевод через СБП", "+499.00 ₽", std::nullopt},
-        {"Оплата товаров/услуг OZON.RU", "-499.00 ₽", "card_purchase"},
-        {"Оплата услуг OZON.RU", "-499.00 ₽", std::nullopt},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "+499.00 ₽", .kind = "refund"},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "-499.00 ₽", .kind = "refund"},
+        {.purpose = "Перевод от Петрова через СБП", .amount = "+499.00 ₽", .kind = "sbp_in"},
+        {.purpose = "Перевод от Петрова через СБП", .amount = "-499.00 ₽", .kind = std::nullopt},
+        {.purpose = "Входящий перевод через СБП", .amount = "+499.00 ₽", .kind = std::nullopt},
+        {.purpose = "Оплата товаров/услуг OZON.RU", .amount = "-499.00 ₽", .kind = "card_purchase"},
+        {.purpose = "Оплата услуг OZON.RU", .amount = "-499.00 ₽", .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         Layout l = testing::ozon_statement();

@@ -129,9 +129,14 @@ TEST(RshbValueBelow, FindsOnlyWhatLiesUnderTheFirstLabel) {
         bool found;
     };
     const Case cases[] = {
-        {"12 below", 12, 0, true},      {"8 below", 8, 0, false},     {"8.5 below", 8.5, 0, true},
-        {"19.9 below", 19.9, 0, true}, {"20 below", 20, 0, false},   {"2.9 aside", 12, 2.9, true},
-        {"3 aside", 12, 3, false},     {"3 aside left", 12, -3, false},
+        {.name = "12 below", .dy = 12, .dx = 0, .found = true},
+        {.name = "8 below", .dy = 8, .dx = 0, .found = false},
+        {.name = "8.5 below", .dy = 8.5, .dx = 0, .found = true},
+        {.name = "19.9 below", .dy = 19.9, .dx = 0, .found = true},
+        {.name = "20 below", .dy = 20, .dx = 0, .found = false},
+        {.name = "2.9 aside", .dy = 12, .dx = 2.9, .found = true},
+        {.name = "3 aside", .dy = 12, .dx = 3, .found = false},
+        {.name = "3 aside left", .dy = 12, .dx = -3, .found = false},
     };
     for (const Case& c : cases) {
         const std::vector<TextLine> lines = {{label, 0, 700, 200}, {"01.04.2024", 0, 700 - c.dy, 200 + c.dx}};

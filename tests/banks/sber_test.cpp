@@ -105,17 +105,18 @@ TEST(SberOperationKind, ByCategoryAndSign) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Перевод СБП", "", true, "sbp_in"},
-        {"Перевод СБП", "", false, "transfer_out"},
-        {"Перевод с карты", "", true, "transfer_out"},
-        {"Перевод с карты", "", false, "transfer_out"},
-        {"Перевод на карту", "", true, "transfer_in"},
-        {"Перевод на карту", "", false, std::nullopt},
-        {"Прочие расходы", "MAGAZIN", true, std::nullopt},
-        {"Прочие расходы", "MAGAZIN_QR", true, "card_purchase"},
-        {"Прочие расходы", "MAGAZIN", false, "card_purchase"},
-        {"Прочие расходы.", "MAGAZIN", false, std::nullopt},  // the title must match exactly
-        {"Супермаркеты", "_QR", false, std::nullopt},
+        {.category = "Перевод СБП", .description = "", .income = true, .kind = "sbp_in"},
+        {.category = "Перевод СБП", .description = "", .income = false, .kind = "transfer_out"},
+        {.category = "Перевод с карты", .description = "", .income = true, .kind = "transfer_out"},
+        {.category = "Перевод с карты", .description = "", .income = false, .kind = "transfer_out"},
+        {.category = "Перевод на карту", .description = "", .income = true, .kind = "transfer_in"},
+        {.category = "Перевод на карту", .description = "", .income = false, .kind = std::nullopt},
+        {.category = "Прочие расходы", .description = "MAGAZIN", .income = true, .kind = std::nullopt},
+        {.category = "Прочие расходы", .description = "MAGAZIN_QR", .income = true, .kind = "card_purchase"},
+        {.category = "Прочие расходы", .description = "MAGAZIN", .income = false, .kind = "card_purchase"},
+        // The title must match exactly.
+        {.category = "Прочие расходы.", .description = "MAGAZIN", .income = false, .kind = std::nullopt},
+        {.category = "Супермаркеты", .description = "_QR", .income = false, .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sber::operation_kind(c.category, c.description, c.income), c.kind) << c.category << " " << c.income;
