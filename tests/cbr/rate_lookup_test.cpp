@@ -35,15 +35,22 @@ TEST(RateLookup, TakesTheLatestStoredDayOnOrBeforeTheAskedDay) {
     };
     const Day none{};
     const Case cases[] = {
-        {"USD", ymd(2024, 1, 4), nullptr, none},             // before the first day
-        {"USD", ymd(2024, 1, 5), "90.5", ymd(2024, 1, 5)},     // the first day itself
-        {"USD", ymd(2024, 1, 6), "90.5", ymd(2024, 1, 5)},     // Saturday → Friday
-        {"USD", ymd(2024, 1, 8), "90.5", ymd(2024, 1, 5)},     // Monday after the holidays
-        {"USD", ymd(2024, 1, 9), "91.25", ymd(2024, 1, 9)},
-        {"USD", ymd(2024, 6, 20), "91.25", ymd(2024, 1, 9)},   // months later still answers
-        {"usd", ymd(2024, 1, 9), nullptr, none},             // codes are exact
-        {"EUR", ymd(2024, 1, 9), nullptr, none},             // no rows
-        {"rub", ymd(2024, 1, 9), nullptr, none},
+        // Before the first day.
+        {.currency = "USD", .asked = ymd(2024, 1, 4), .rate = nullptr, .taken = none},
+        // The first day itself.
+        {.currency = "USD", .asked = ymd(2024, 1, 5), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        // Saturday → Friday.
+        {.currency = "USD", .asked = ymd(2024, 1, 6), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        // Monday after the holidays.
+        {.currency = "USD", .asked = ymd(2024, 1, 8), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        {.currency = "USD", .asked = ymd(2024, 1, 9), .rate = "91.25", .taken = ymd(2024, 1, 9)},
+        // Months later still answers.
+        {.currency = "USD", .asked = ymd(2024, 6, 20), .rate = "91.25", .taken = ymd(2024, 1, 9)},
+        // Codes are exact.
+        {.currency = "usd", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
+        // No rows.
+        {.currency = "EUR", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
+        {.currency = "rub", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
     };
     cbr::CbrRates rates = sample();
     for (const Case& c : cases) {

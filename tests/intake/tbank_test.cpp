@@ -49,13 +49,18 @@ TEST(TBankStatement, ReadsHeaderTableAndTotalsAndReconciles) {
         std::optional<std::string> card;
     };
     const Expected expected[] = {
-        {ymd(2024, 3, 1), ymd(2024, 3, 1), "10:15", "30000.00", "Зарплата", std::nullopt},
-        {ymd(2024, 3, 3), ymd(2024, 3, 4), "14:05", "-1140.50", "Кафе Paris Франция, Париж", "1234"},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "10:15", .amount = "30000.00",
+         .description = "Зарплата", .card = std::nullopt},
+        {.date = ymd(2024, 3, 3), .book_date = ymd(2024, 3, 4), .time = "14:05", .amount = "-1140.50",
+         .description = "Кафе Paris Франция, Париж", .card = "1234"},
         // The repeated table header and its "Описание" cell do not join this row.
-        {ymd(2024, 3, 4), ymd(2024, 3, 4), "09:00", "-300.00", "Такси", "1234"},
-        {ymd(2024, 3, 5), ymd(2024, 3, 5), "18:30", "-200.00", "Перевод Ивану", std::nullopt},
+        {.date = ymd(2024, 3, 4), .book_date = ymd(2024, 3, 4), .time = "09:00", .amount = "-300.00",
+         .description = "Такси", .card = "1234"},
+        {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "18:30", .amount = "-200.00",
+         .description = "Перевод Ивану", .card = std::nullopt},
         // "Подпись" after "Расходы:" is never read.
-        {ymd(2024, 3, 5), ymd(2024, 3, 5), "20:45", "500.00", "Возврат", "5678"},
+        {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "20:45", .amount = "500.00",
+         .description = "Возврат", .card = "5678"},
     };
     ASSERT_EQ(st.operations.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
