@@ -121,7 +121,9 @@ TEST_F(BalancesStatements, AfterTheLastStatementOnlyAZeroClosingIsKnown) {
         std::optional<std::int64_t> closing;
         const char* after;
     };
-    for (const Case& c : {Case{0, "0.00"}, Case{1000, "unknown"}, Case{std::nullopt, "unknown"}}) {
+    for (const Case& c : {Case{.closing = 0, .after = "0.00"},
+                          Case{.closing = 1000, .after = "unknown"},
+                          Case{.closing = std::nullopt, .after = "unknown"}}) {
         OneAccount f;
         const auto s = f.statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 1000, c.closing);
         f.op(s, ymd(2024, 1, 20), -1000);
@@ -231,7 +233,8 @@ TEST_F(BalancesStatements, StatementsEndingTogetherUseTheLastOneByStart) {
         std::int64_t second_closing;
         const char* after;
     };
-    for (const Case& c : {Case{0, 500, "unknown"}, Case{500, 0, "0.00"}}) {
+    for (const Case& c : {Case{.first_closing = 0, .second_closing = 500, .after = "unknown"},
+                          Case{.first_closing = 500, .second_closing = 0, .after = "0.00"}}) {
         OneAccount f;
         f.statement(ymd(2024, 1, 1), ymd(2024, 3, 31), 500, c.first_closing);
         f.statement(ymd(2024, 2, 1), ymd(2024, 3, 31), 500, c.second_closing);

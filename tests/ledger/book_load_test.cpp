@@ -155,9 +155,14 @@ TEST(BookLoadCards, LabelByLastFourCharacters) {
         std::string label;
     };
     const std::vector<Case> cases{
-        {&bare, "1234", "…1234"},      {&reg, "1234", "Анна …1234"}, {&bare, "51234", "…1234"},
-        {&reg, "51234", "Анна …1234"}, {&bare, "12", "…12"},         {&bare, "", ""},
-        {&bare, std::nullopt, ""},     {&bare, "ab€xyz", "…€xyz"},
+        {.reg = &bare, .card = "1234", .label = "…1234"},
+        {.reg = &reg, .card = "1234", .label = "Анна …1234"},
+        {.reg = &bare, .card = "51234", .label = "…1234"},
+        {.reg = &reg, .card = "51234", .label = "Анна …1234"},
+        {.reg = &bare, .card = "12", .label = "…12"},
+        {.reg = &bare, .card = "", .label = ""},
+        {.reg = &bare, .card = std::nullopt, .label = ""},
+        {.reg = &bare, .card = "ab€xyz", .label = "…€xyz"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ledger::book::card_label(*c.reg, c.card), c.label) << c.card.value_or("(none)");

@@ -100,9 +100,12 @@ TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
         std::string expected;  // "" when the pair agrees
     };
     const std::vector<Case> cases{
-        {"covered", {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 covered"},
-        {"gap on 6 March", {{ymd(2024, 3, 1), ymd(2024, 3, 5)}, {ymd(2024, 3, 7), ymd(2024, 3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 uncovered"},
-        {"agrees", {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, -6000, ""},
+        {.name = "covered", .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, .between = -5000,
+         .expected = "2024-03-01 2024-03-10 910.00 900.00 covered"},
+        {.name = "gap on 6 March",
+         .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 5)}, {ymd(2024, 3, 7), ymd(2024, 3, 31)}}, .between = -5000,
+         .expected = "2024-03-01 2024-03-10 910.00 900.00 uncovered"},
+        {.name = "agrees", .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, .between = -6000, .expected = ""},
     };
     for (const Case& c : cases) {
         testing::TestLedger l;
