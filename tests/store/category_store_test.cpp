@@ -296,19 +296,22 @@ TEST_F(CategoryStore, InversesRestoreEveryTable) {
         bool has_inverse;
     };
     const std::vector<Case> cases = {
-        {"add_category", {edit::AddCategory{"Театр", "spending"}}, true},
-        {"delete_category", {edit::DeleteCategory{kino}}, true},
-        {"add_category_rule", {edit::AddCategoryRule{kino, "mcc:7832"}}, true},
-        {"delete_category_rule", {edit::DeleteCategoryRule{rule("re:КАРО")}}, true},
-        {"apply_proposal of a new rule", {edit::ApplyProposal{rule_proposal}}, true},
-        {"apply_proposal of a known rule", {edit::ApplyProposal{known_rule_proposal}}, true},
-        {"apply_proposal for an unpicked operation", {edit::ApplyProposal{op_proposal}}, true},
-        {"apply_proposal for a picked operation", {edit::ApplyProposal{moved_proposal}}, true},
-        {"update_category", {edit::UpdateCategory{kino, "Фильмы", "outside"}}, false},
-        {"set_party_category", {edit::SetPartyCategory{party("Сосед"), kino}}, false},
-        {"set_op_category", {edit::SetOpCategory{op, other}}, false},
-        {"set_source", {edit::SetSource{party("Сосед"), true, "5, 20"}}, false},
-        {"reject_proposal", {edit::RejectProposal{rule_proposal}}, false},
+        {.name = "add_category", .edit = {edit::AddCategory{"Театр", "spending"}}, .has_inverse = true},
+        {.name = "delete_category", .edit = {edit::DeleteCategory{kino}}, .has_inverse = true},
+        {.name = "add_category_rule", .edit = {edit::AddCategoryRule{kino, "mcc:7832"}}, .has_inverse = true},
+        {.name = "delete_category_rule", .edit = {edit::DeleteCategoryRule{rule("re:КАРО")}}, .has_inverse = true},
+        {.name = "apply_proposal of a new rule", .edit = {edit::ApplyProposal{rule_proposal}}, .has_inverse = true},
+        {.name = "apply_proposal of a known rule", .edit = {edit::ApplyProposal{known_rule_proposal}},
+         .has_inverse = true},
+        {.name = "apply_proposal for an unpicked operation", .edit = {edit::ApplyProposal{op_proposal}},
+         .has_inverse = true},
+        {.name = "apply_proposal for a picked operation", .edit = {edit::ApplyProposal{moved_proposal}},
+         .has_inverse = true},
+        {.name = "update_category", .edit = {edit::UpdateCategory{kino, "Фильмы", "outside"}}, .has_inverse = false},
+        {.name = "set_party_category", .edit = {edit::SetPartyCategory{party("Сосед"), kino}}, .has_inverse = false},
+        {.name = "set_op_category", .edit = {edit::SetOpCategory{op, other}}, .has_inverse = false},
+        {.name = "set_source", .edit = {edit::SetSource{party("Сосед"), true, "5, 20"}}, .has_inverse = false},
+        {.name = "reject_proposal", .edit = {edit::RejectProposal{rule_proposal}}, .has_inverse = false},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = dump();
