@@ -38,9 +38,11 @@ TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
         Day covered_to;
         bool stale;
     };
-    const std::vector<Case> cases{{"t-bank/a", "40817810000000000001", march(5), true},
-                                  {"t-bank/b", "40817810000000000002", march(6), false},
-                                  {"t-bank/c", "40817810000000000003", march(25), false}};
+    const std::vector<Case> cases{
+        {.folder = "t-bank/a", .contract = "40817810000000000001", .covered_to = march(5), .stale = true},
+        {.folder = "t-bank/b", .contract = "40817810000000000002", .covered_to = march(6), .stale = false},
+        {.folder = "t-bank/c", .contract = "40817810000000000003", .covered_to = march(25), .stale = false},
+    };
     for (const Case& c : cases) {
         ledger.account(c.folder, c.folder, c.contract);
         stated(ledger, c.contract, "RUB", march(1), c.covered_to, 10000);

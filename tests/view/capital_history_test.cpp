@@ -57,8 +57,13 @@ TEST(CapitalHistoryDays, AtMost151DaysWithTheStepOfTheRange) {
         long long step;
     };
     const Day from = ymd(2024, 1, 1);
-    for (const Case& c : {Case{30, 31, 1}, Case{149, 150, 1}, Case{150, 76, 2}, Case{299, 151, 2}, Case{365, 123, 3},
-                          Case{0, 1, 1}, Case{3000, 144, 21}}) {
+    for (const Case& c : {Case{.length = 30, .days = 31, .step = 1},
+                          Case{.length = 149, .days = 150, .step = 1},
+                          Case{.length = 150, .days = 76, .step = 2},
+                          Case{.length = 299, .days = 151, .step = 2},
+                          Case{.length = 365, .days = 123, .step = 3},
+                          Case{.length = 0, .days = 1, .step = 1},
+                          Case{.length = 3000, .days = 144, .step = 21}}) {
         const Day to = day::add_days(from, c.length);
         const auto days = view::capital::sample_days(from, to);
         ASSERT_EQ(days.size(), c.days) << c.length;
