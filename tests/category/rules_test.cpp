@@ -78,10 +78,10 @@ TEST(CategoryRules, KindsAreExact) {
 category::Categories directory(const std::vector<std::pair<std::size_t, std::string>>& oldest_first) {
     category::Categories out;
     out.categories = {
-        {1, std::nullopt, "Доход", CategoryKind::income},
-        {2, std::nullopt, "Траты", CategoryKind::spending},
-        {3, std::nullopt, "Возвраты", CategoryKind::refund},
-        {4, std::nullopt, "Вне", CategoryKind::outside},
+        {.id = 1, .code = std::nullopt, .name = "Доход", .kind = CategoryKind::income},
+        {.id = 2, .code = std::nullopt, .name = "Траты", .kind = CategoryKind::spending},
+        {.id = 3, .code = std::nullopt, .name = "Возвраты", .kind = CategoryKind::refund},
+        {.id = 4, .code = std::nullopt, .name = "Вне", .kind = CategoryKind::outside},
     };
     for (auto it = oldest_first.rbegin(); it != oldest_first.rend(); ++it)
         out.rules.push_back({*category::parse_rule(it->second), it->first});

@@ -205,9 +205,11 @@ TEST(OverviewBlocks, RateTextsRoundedToFourPlacesWithTheirOwnDigits) {
 
 TEST(OverviewBlocks, CategoryRowTakesTheFirstCodeOfItsName) {
     category::Categories categories;
-    categories.categories = {{1, std::nullopt, "Кафе", category::CategoryKind::spending},
-                             {2, "salary", "Зарплата", category::CategoryKind::income},
-                             {3, "other_income", "Зарплата", category::CategoryKind::income}};
+    categories.categories = {
+        {.id = 1, .code = std::nullopt, .name = "Кафе", .kind = category::CategoryKind::spending},
+        {.id = 2, .code = "salary", .name = "Зарплата", .kind = category::CategoryKind::income},
+        {.id = 3, .code = "other_income", .name = "Зарплата", .kind = category::CategoryKind::income},
+    };
     const std::set<std::string, std::less<>> by_party{"Иван"};
     auto row = view::overview::category_sum(categories, by_party, {"Зарплата", dec("100.005")});
     EXPECT_EQ(row.code, "salary");
