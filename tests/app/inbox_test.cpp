@@ -69,6 +69,14 @@ protected:
         return testing::query_int(*db, sql);
     }
 
+    // An account with no contract, "t-bank/old", archived.
+    void add_archived_account() {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) throw std::runtime_error(db.error());
+        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
+                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
+    }
+
     std::string text(const std::string& sql) {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) throw std::runtime_error(db.error());
@@ -150,12 +158,7 @@ TEST_F(Inbox, AnUnknownContractWaitsUnderAFreeNameUntilAdopted) {
 }
 
 TEST_F(Inbox, AdoptionUnderAnExistingAccount) {
-    {
-        auto db = store::schema::open_rw(store::db_path());
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
-                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
-    }
+    add_archived_account();
     const json waiting = import("выписка.pdf", pdf_);
     ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
     const json missing = adopt("выписка.pdf", "t-bank/none", "");
@@ -358,12 +361,7 @@ TEST_F(InboxStranded, AnAdoptionWhoseImportIsRefusedFilesNoContract) {
     testing::Layout off_totals = testing::tbank_statement();
     testing::replace_cell(off_totals, "1 640,50 ₽", "1 640,00 ₽");
     const json data = pdf_data(off_totals);
-    {
-        auto db = store::schema::open_rw(store::db_path());
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
-                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
-    }
+    add_archived_account();
     const json waiting = import("выписка.pdf", data);
     ASSERT_EQ(waiting["message"], "договора нет в справочнике") << waiting;
 
