@@ -1,0 +1,31 @@
+#include "fmt/typed_amount.hpp"
+
+#include "base/unicode.hpp"
+
+namespace korvelin::fmt {
+namespace {
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+std::string plain_amount_text(std::string_view typed) {
+    return replace_all(replace_all(unicode::strip_whitespace(typed), ",", "."), "\u2212", "-");
+}
+
+bool digits_past_two_places(std::string_view plain) {
+    std::size_t point = plain.find('.');
+    if (point == std::string_view::npos) return false;
+    int place = 0;
+    for (char c : plain.substr(point + 1)) {
+        if (c == '_') continue;
+        if (++place > 2 && c != '0') return true;
+    }
+    return false;
+}
+
+}  // namespace korvelin::fmt
