@@ -3,10 +3,7 @@
 // of the world's last whole month in the same run (the goal: at most twice its time).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "budget/periods.hpp"
 #include "ledger/book.hpp"
@@ -16,6 +13,8 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
+#include "support/large_world.hpp"
+#include "support/must.hpp"
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
 #include "view/overview.hpp"
@@ -23,36 +22,15 @@
 namespace korvelin {
 namespace {
 
-struct World {
-    std::unique_ptr<testing::TempDir> dir;
-    store::Connection db;
-    ledger::Book book;
-};
-
-void must(const Status& status, const char* what) {
-    if (status) return;
-    std::fprintf(stderr, "budget world: %s: %s\n", what, status.error().c_str());
-    std::abort();
-}
-
-template <class T>
-T must(Result<T> value, const char* what) {
-    if (!value) {
-        std::fprintf(stderr, "budget world: %s: %s\n", what, value.error().c_str());
-        std::abort();
-    }
-    return std::move(value).value();
-}
+using testing::must;
 
 // The shared large world is only read; its copy takes the source and the budget.
 void add_source_and_budget(const std::filesystem::path& db_path) {
-    store::Connection db = must(store::schema::open_rw(db_path), "open for writing");
-    must(db.exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Работодатель'"), "source");
+    store::Connection db = must(store::schema::open_rw(db_path));
+    must(db.exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Работодатель'"));
     const auto salary_account = must(
-        store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"),
-        "income account");
-    if (salary_account.empty()) must(Status(fail("нет зарплаты")), "income account");
-    const std::string income = std::get<0>(salary_account.front());
+        store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"));
+    const std::string income = std::get<0>(salary_account.at(0));
     const Day since = day::from_ymd(2024, 1, 1);
     using namespace records::budget_edit;
     const records::BudgetEdit edits[] = {
@@ -60,27 +38,27 @@ void add_source_and_budget(const std::filesystem::path& db_path) {
         {Item{"Ипотека", "45000", "10", std::nullopt}},
         {Item{"Валюта", "10000", "all", std::nullopt}},
     };
-    for (const records::BudgetEdit& edit : edits) must(store::budget::edit(db, edit, since), "budget");
+    for (const records::BudgetEdit& edit : edits) must(store::budget::edit(db, edit, since));
 }
 
-World& world() {
-    static const std::unique_ptr<World> w = [] {
-        auto dir = std::make_unique<testing::TempDir>();
-        const std::filesystem::path db_path = dir->path() / "korvelin.db";
+testing::OpenWorld& world() {
+    static testing::TempDir dir;
+    static testing::OpenWorld w = [] {
+        const std::filesystem::path db_path = dir.path() / "korvelin.db";
         std::filesystem::copy_file(testing::large_world_db(), db_path);
         add_source_and_budget(db_path);
-        store::Connection db = must(store::schema::open(db_path), "open");
-        const auto registry = must(store::registry::load(db), "registry");
-        ledger::Book book = must(ledger::book::load(db, registry), "book");
-        return std::unique_ptr<World>(new World{std::move(dir), std::move(db), std::move(book)});
+        store::Connection db = must(store::schema::open(db_path));
+        const auto registry = must(store::registry::load(db));
+        ledger::Book book = must(ledger::book::load(db, registry));
+        return testing::OpenWorld{std::move(db), std::move(book)};
     }();
-    return *w;
+    return w;
 }
 
 Day today() { return day::add_days(world().book.ops.back().date, 1); }
 
 void BM_PayPeriods(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     for (auto _ : state) {
         auto periods = budget::pay_periods(w.db, w.book, today());
         if (!periods) {
@@ -96,7 +74,7 @@ BENCHMARK(BM_PayPeriods)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the last whole month of the world, seen the day after its last operation.
 void BM_OverviewOneMonth(benchmark::State& state) {
-    World& w = world();
+    testing::OpenWorld& w = world();
     const Day last = w.book.ops.back().date;
     const Day month_start = day::from_ymd(static_cast<int>(last.year()), static_cast<unsigned>(last.month()), 1);
     const Day start = day::add_months_clamped(month_start, -1);
