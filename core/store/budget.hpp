@@ -72,8 +72,9 @@ Status edit(Connection& db, const records::BudgetEdit& change, Day day);
 
 // A typed amount: blanks removed, "," read as the point, U+2212 as the minus, then an
 // optional sign, digits and at most one point; returned unrounded ("1.500" keeps its
-// zeros). Fails with "не сумма: {text as given}" or "больше двух знаков после запятой".
-// The sign is the caller's to check.
+// zeros). Fails with "не сумма: {text as given}" or "больше двух знаков после запятой",
+// and a number too long for the decimal with "сумма слишком большая". The sign is the
+// caller's to check.
 Result<Decimal> parse_amount(std::string_view text);
 // Exactly "all", or a day 1..31 written as an optional "+" and ASCII digits only
 // ("05" is day 5); none for anything else.

@@ -4,12 +4,35 @@
 #include "base/unicode.hpp"
 #include "fmt/typed_amount.hpp"
 #include "store/budget.hpp"
+#include "store/kopecks.hpp"
 
 namespace korvelin::store::budget {
+namespace {
+
+// An optional sign, digits (with "_" after the first) and at most one point: a number
+// the decimal reader refuses only when its whole part passes 96 bits.
+bool plain_number_shape(std::string_view plain) {
+    if (plain.starts_with('+') || plain.starts_with('-')) plain.remove_prefix(1);
+    bool digit = false;
+    bool point = false;
+    for (char c : plain) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c != '_' || !digit) {
+            return false;
+        }
+    }
+    return digit;
+}
+
+}  // namespace
 
 Result<Decimal> parse_amount(std::string_view text) {
     const std::string plain = fmt::plain_amount_text(text);
     Result<Decimal> number = Decimal::parse(plain);
+    if (!number && plain_number_shape(plain)) return fail(kAmountTooLarge);
     if (!number) return fail("не сумма: " + std::string(text));
     if (fmt::digits_past_two_places(plain) || number->round_dp(2) != *number)
         return fail("больше двух знаков после запятой");

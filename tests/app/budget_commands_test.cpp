@@ -118,6 +118,7 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {item("", "abc"), "не сумма: abc"},  // the amount before the name
         {item("Валюта", "100", "32"), "график: «all» или число месяца 1–31"},
         {item("Валюта", "99999999999999999999"), "сумма слишком большая"},
+        {item("Валюта", "1000000000000000000000000000000"), "сумма слишком большая"},
         {item("Валюта", "100", "all", "tbank/none"), "база: FOREIGN KEY constraint failed"},
         {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "база: запрос не вернул строки"},  // matched as sent
         {{{"kind", "remove_item"}, {"name", "Валюта"}}, "база: запрос не вернул строки"},

@@ -64,6 +64,10 @@ TEST(BudgetAmountText, RefusesWhatIsNoTwoPlaceNumber) {
         {"1e2", "не сумма: 1e2"},  // no scientific form here
         {"abc", "не сумма: abc"},
         {"5 ₽", "не сумма: 5 ₽"},
+        {"1.2.3", "не сумма: 1.2.3"},
+        // Past what the decimal holds: its kopecks could not be stored either.
+        {"1 000000000000000000000000000000", "сумма слишком большая"},
+        {"-1000000000000000000000000000000.5", "сумма слишком большая"},
     };
     for (const Case& c : cases) {
         auto amount = store::budget::parse_amount(c.text);
