@@ -2,6 +2,7 @@
 
 #include "store/import/statement.hpp"
 #include "store/op_kind.hpp"
+#include "support/days.hpp"
 
 #include <optional>
 #include <string>
@@ -125,7 +126,7 @@ Layout cifra_statement() {
 
 std::vector<ExpectedOperation> cifra_operations() {
     auto op = [](unsigned day, const char* amount, const char* doc, std::string_view kind, const char* description) {
-        const Day date = day::from_ymd(2024, 3, day);
+        const Day date = march(day);
         return ExpectedOperation{
             .date = date, .book_date = date, .amount = amount, .description = description, .kind = std::string(kind),
             .doc_id = doc};
