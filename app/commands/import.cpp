@@ -11,6 +11,7 @@
 #include "fmt/day.hpp"
 #include "import/inbox.hpp"
 #include "import/pipeline.hpp"
+#include "import/unknown_contract.hpp"
 #include "registry/registry.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
