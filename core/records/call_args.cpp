@@ -65,8 +65,12 @@ public:
     bool string(Json::string_t& v) { return scalar(Json(std::move(v))); }
     bool binary(Json::binary_t&) { return scalar(Json()); }  // not produced by JSON text
 
-    bool start_object(std::size_t) { return open(Json::object(), "map"); }
+    bool start_object(std::size_t) {
+        if (!deeper()) return false;
+        return open(Json::object(), "map");
+    }
     bool start_array(std::size_t) {
+        if (!deeper()) return false;
         if (bytes_depth_ == 0 && stack_.size() == 1 && stack_[0]->is_object() && is_byte_key(key_)) {
             bytes_depth_ = 1;
             bytes_key_ = key_;
@@ -75,10 +79,17 @@ public:
         }
         return open(Json::array(), "sequence");
     }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
+    bool end_object() {
+        --depth_;
+        return close();
+    }
+    bool end_array() {
+        --depth_;
+        return close();
+    }
 
     bool key(Json::string_t& k) {
+        if (depth_ == 1) top_key_ = k;
         if (bytes_depth_ > 0) return true;
         if (stack_.size() == 1) {
             // The last occurrence of a key wins, whichever form it came in.
@@ -101,8 +112,17 @@ public:
 
     Json& root() { return root_; }
     const std::string& error() const { return error_; }
+    std::optional<TooDeep>& too_deep() { return too_deep_; }
 
 private:
+    // One level more; false, ending the parse, past the limit. The argument object is
+    // the first level, so an argument's value has kMaxNesting levels of its own.
+    bool deeper() {
+        if (++depth_ <= kMaxNesting + 1) return true;
+        too_deep_ = TooDeep{top_key_, ::fmt::format("nested too deeply, expected at most {} levels", kMaxNesting)};
+        return false;
+    }
+
     bool is_byte_key(const std::string& k) const {
         return std::find(byte_keys_.begin(), byte_keys_.end(), k) != byte_keys_.end();
     }
@@ -177,6 +197,10 @@ private:
     std::string key_;
     std::string error_;
 
+    std::size_t depth_ = 0;  // arrays and objects open around the parser's position
+    std::string top_key_;    // the last key of the argument object
+    std::optional<TooDeep> too_deep_;
+
     int bytes_depth_ = 0;  // nesting inside a byte array; 0 when outside
     std::string bytes_key_;
     std::optional<std::string> byte_failure_;
@@ -190,6 +214,12 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
     try {
         CallSax sax(out, byte_keys);
         const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
+        if (sax.too_deep()) {
+            // What was built so far is dropped; no argument of the call is read.
+            out = CallArgs{};
+            out.too_deep = std::move(sax.too_deep());
+            return out;
+        }
         if (!ok) return fail(sax.error().empty() ? std::string("JSON text does not parse") : sax.error());
         if (sax.root().is_object()) {
             out.values = std::move(sax.root());
