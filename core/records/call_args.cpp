@@ -3,53 +3,39 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "records/read_args.hpp"
 
 namespace korvelin::records {
 namespace {
 
-// Byte arrays grow in chunks and are joined once at the end, so a 20 MB file costs
-// about twice its size at the peak, not the 3x of a doubling vector.
+// A byte array's bytes go into one buffer reserved at once for the most elements the
+// call's text can hold (a digit and a comma each). Pages never written take no memory,
+// so a 20 MB file costs its 20 MB: no doubling copies, no chunks to join.
 class ByteCollector {
 public:
+    explicit ByteCollector(std::size_t text_size) : bound_(text_size / 2 + 1) {}
+
     void push(std::uint8_t b) {
-        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-            const std::size_t next = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity() * 2, kMaxChunk);
-            chunks_.emplace_back().reserve(next);
-        }
-        chunks_.back().push_back(b);
-        ++size_;
+        if (bytes_.capacity() == 0) bytes_.reserve(bound_);
+        bytes_.push_back(b);
     }
 
-    Bytes take() {
-        Bytes out;
-        out.reserve(size_);
-        for (auto& chunk : chunks_) {
-            out.insert(out.end(), chunk.begin(), chunk.end());
-            Bytes().swap(chunk);
-        }
-        chunks_.clear();
-        size_ = 0;
-        return out;
-    }
+    Bytes take() { return std::exchange(bytes_, Bytes()); }
 
-    void clear() {
-        chunks_.clear();
-        size_ = 0;
-    }
+    void clear() { Bytes().swap(bytes_); }
 
 private:
-    static constexpr std::size_t kFirstChunk = 4096;
-    static constexpr std::size_t kMaxChunk = 1 << 20;
-    std::vector<Bytes> chunks_;
-    std::size_t size_ = 0;
+    std::size_t bound_;
+    Bytes bytes_;
 };
 
 // Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
 class CallSax {
 public:
-    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys) : out_(out), byte_keys_(byte_keys) {}
+    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size)
+        : out_(out), byte_keys_(byte_keys), collector_(text_size) {}
 
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool v) { return scalar(Json(v)); }
@@ -212,7 +198,7 @@ private:
 Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
     CallArgs out;
     try {
-        CallSax sax(out, byte_keys);
+        CallSax sax(out, byte_keys, text.size());
         const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
         if (sax.too_deep()) {
             // What was built so far is dropped; no argument of the call is read.
