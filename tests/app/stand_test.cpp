@@ -29,6 +29,11 @@ protected:
     std::vector<json> run(const std::vector<json>& calls) {
         std::string input;
         for (const json& call : calls) input += call.dump() + "\n";
+        return run_text(input);
+    }
+
+    // The same with the input given as text.
+    std::vector<json> run_text(const std::string& input) {
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
         environment.push_back("KORVELIN_DATA=" + data_.path().string());
         finished_ = testing::run_program(KORVELIN_STAND, environment, input);
@@ -37,6 +42,16 @@ protected:
         std::istringstream out(finished_.standard_output);
         for (std::string line; std::getline(out, line);) lines.push_back(json::parse(line));
         return lines;
+    }
+
+    // The card account whose contract the builder's T-Bank statement names.
+    void add_tbank_card() {
+        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
+        ASSERT_TRUE(db) << db.error();
+        testing::exec_sql(*db, R"sql(
+            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
+            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
+        )sql");
     }
 
     testing::TempDir data_;
@@ -124,15 +139,9 @@ TEST_F(Stand, LinesThatAreNoCallsAreAnsweredWithoutRepeatingThem) {
     };
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data_.path().string());
-    finished_ = testing::run_program(KORVELIN_STAND, environment, input);
-    EXPECT_EQ(finished_.exit_code, 0);
+    const std::vector<json> answers = run_text(input);
     EXPECT_EQ(finished_.standard_output.find("SECRET"), std::string::npos);
     EXPECT_EQ(finished_.standard_error.find("SECRET"), std::string::npos);
-    std::vector<json> answers;
-    std::istringstream out(finished_.standard_output);
-    for (std::string line; std::getline(out, line);) answers.push_back(json::parse(line));
     ASSERT_EQ(answers.size(), 11u) << finished_.standard_output;
     std::map<int, json> by_id;
     std::vector<json> without_id;
@@ -160,19 +169,11 @@ using DeepArgumentsOnTheStand = Stand;
 
 TEST_F(DeepArgumentsOnTheStand, AreRefusedUnderTheCallsId) {
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data_.path().string());
-    finished_ = testing::run_program(
-        KORVELIN_STAND, environment,
+    const std::vector<json> answers = run_text(
         R"({"id":1,"cmd":"registry_edit","args":{"edit":{"op":"rename_account","folder":"t-bank/karta","name":)" +
-            deep + "}}}\n" + R"({"id":2,"cmd":"about","args":{}})" + "\n");
-    EXPECT_EQ(finished_.exit_code, 0) << finished_.standard_error;
+        deep + "}}}\n" + R"({"id":2,"cmd":"about","args":{}})" + "\n");
     std::map<int, json> by_id;
-    std::istringstream out(finished_.standard_output);
-    for (std::string line; std::getline(out, line);) {
-        const json answer = json::parse(line);
-        by_id[answer["id"].get<int>()] = answer;
-    }
+    for (const json& answer : answers) by_id[answer["id"].get<int>()] = answer;
     ASSERT_EQ(by_id.size(), 2u) << finished_.standard_output;
     EXPECT_EQ(by_id[1]["err"],
               "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
@@ -182,14 +183,8 @@ TEST_F(DeepArgumentsOnTheStand, AreRefusedUnderTheCallsId) {
 // A statement of 20 MB arrives as a line of about 70 MB; the stand holds that text and
 // the file's bytes, never a tree of its numbers.
 TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
-    {
-        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, R"sql(
-            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
-            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
-        )sql");
-    }
+    add_tbank_card();
+    if (HasFatalFailure()) return;
     Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
     ASSERT_TRUE(pdf) << pdf.error();
     // The statement, bytes spread like a compressed stream's up to 20 MB, and its own
@@ -213,11 +208,9 @@ TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
     line += "]}}\n";
     const long line_kb = static_cast<long>(line.size() / 1024);
 
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data_.path().string());
-    finished_ = testing::run_program(KORVELIN_STAND, environment, line);
-    EXPECT_EQ(finished_.exit_code, 0) << finished_.standard_error;
-    const json answer = json::parse(finished_.standard_output);
+    const std::vector<json> answers = run_text(line);
+    ASSERT_EQ(answers.size(), 1u) << finished_.standard_output;
+    const json& answer = answers[0];
     EXPECT_EQ(answer["id"], 1);
     EXPECT_EQ(answer["ok"]["ok"], true) << answer;
     EXPECT_GT(answer["ok"]["added"].get<int>(), 0) << answer;
@@ -244,14 +237,8 @@ TEST(StandWithoutData, RefusesToStart) {
 
 // The file is stored once, and the same bytes again are known.
 TEST_F(Stand, ImportsABuilderPdfOnceAndKnowsItAfter) {
-    {
-        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, R"sql(
-            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
-            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
-        )sql");
-    }
+    add_tbank_card();
+    if (HasFatalFailure()) return;
     Result<std::string> bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
     ASSERT_TRUE(bytes) << bytes.error();
     const json data(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
