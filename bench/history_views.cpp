@@ -34,7 +34,7 @@ void BM_AnalyticsWholeWorld(benchmark::State& state) {
     std::size_t months = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto a = view::analytics::build(w.db, w.book, day::from_ymd(2000, 1, 1), end, false);
+        auto a = view::analytics::build(w.db, w.book, day::from_ymd(2000, 1, 1), end, view::Display::plain);
         if (!a) {
             state.SkipWithError(a.error().c_str());
             return;
@@ -54,7 +54,7 @@ void BM_AnalyticsLastYear(benchmark::State& state) {
     testing::OpenWorld& w = world();
     const Day end = last_day(w.book);
     for (auto _ : state) {
-        auto a = view::analytics::build(w.db, w.book, day::add_days(end, -364), end, false);
+        auto a = view::analytics::build(w.db, w.book, day::add_days(end, -364), end, view::Display::plain);
         if (!a) {
             state.SkipWithError(a.error().c_str());
             return;
@@ -71,7 +71,7 @@ void BM_CompletenessWholeWorld(benchmark::State& state) {
     std::size_t groups = 0;
     std::size_t gaps = 0;
     for (auto _ : state) {
-        auto c = view::completeness::build(w.db, w.book, today, false);
+        auto c = view::completeness::build(w.db, w.book, today, view::Display::plain);
         if (!c) {
             state.SkipWithError(c.error().c_str());
             return;

@@ -1,28 +1,26 @@
 #include "commands/about.hpp"
 
 #include <cstdlib>
+#include <vector>
 
 #include "base/version.hpp"
-#include "commands/wrap.hpp"
-#include "commands/wrappers.hpp"
+#include "parsers/catalogue.hpp"
 #include "startup.hpp"
 #include "store/paths.hpp"
 
 namespace korvelin::commands {
 
 std::span<const records::SupportedBank> supported_banks() {
-    static const records::SupportedBank kBanks[] = {
-        {"t-bank", "Т-Банк", "«Справка о движении средств» по счёту"},
-        {"alfa", "Альфа-Банк", "«Выписка по счёту»"},
-        {"dom-rf", "ДОМ.РФ", "«Выписка по счёту», отдельно по каждому договору"},
-        {"yandex", "Яндекс Банк", "«Выписка по договору»"},
-        {"ozon", "Озон Банк", "«Справка о движении средств»"},
-        {"rshb", "РСХБ", "«Выписка по карточному счёту»"},
-        {"cifra", "Цифра банк", "«Выписка по лицевому счёту»"},
-        {"sber", "Сбербанк", "«Выписка по счёту дебетовой карты» в СберБанк Онлайн"},
-        {"freedom", "Freedom Bank KZ", "«Выписка по счёту»"},
-    };
-    return kBanks;
+    static const std::vector<records::SupportedBank> banks = [] {
+        std::vector<records::SupportedBank> read;
+        for (const parsers::Bank& bank : parsers::bank_catalogue()) {
+            if (bank.format_place == 0) continue;
+            const std::string_view name = bank.listed_name.empty() ? bank.name : bank.listed_name;
+            read.push_back({std::string(bank.id), std::string(name), std::string(bank.document)});
+        }
+        return read;
+    }();
+    return banks;
 }
 
 std::string home_relative(std::string_view path, std::string_view home) {
@@ -48,11 +46,6 @@ records::AboutInfo about() {
     const auto banks = supported_banks();
     info.banks.assign(banks.begin(), banks.end());
     return info;
-}
-
-Answer wrapper::about(const App&, const std::string&) {
-    // Takes no arguments: whatever object was sent is not read.
-    return records::to_json(commands::about());
 }
 
 }  // namespace korvelin::commands

@@ -15,7 +15,7 @@ records::AboutInfo about();
 // start with the home folder as a whole component, or when `home` is empty.
 std::string home_relative(std::string_view path, std::string_view home);
 
-// The nine banks whose statements the program reads, in the order the interface shows.
+// The banks whose statements the program reads, in the order the interface shows.
 std::span<const records::SupportedBank> supported_banks();
 
 }  // namespace korvelin::commands

@@ -1,13 +1,10 @@
 #include "commands/import.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fmt/format.h>
+
 #include <system_error>
 
+#include "base/file_write.hpp"
 #include "fmt/day.hpp"
 #include "import/inbox.hpp"
 #include "import/pipeline.hpp"
@@ -44,27 +41,6 @@ bool has_pdf_suffix(std::string_view name) {
     return tail == ".pdf";
 }
 
-// Creates `path` only when nothing is there and writes all of `bytes`. Gives EEXIST
-// when the name is taken, 0 on success, another errno on failure (the file removed).
-int write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) ::unlink(path.c_str());
-    return error;
-}
-
 }  // namespace
 
 std::optional<std::string> plain_file_name(std::string_view name) {
@@ -84,18 +60,18 @@ std::optional<std::string> plain_file_name(std::string_view name) {
 ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes) {
     const fs::path inbox = store::inbox_dir();
-    std::error_code ec;
-    fs::create_directories(inbox, ec);
-    if (ec) return refusal(title, ec.message());
+    if (Status made = files::create_private_folders(inbox); !made) return refusal(title, std::move(made).error());
     const std::optional<std::string> file_name = plain_file_name(name);
     if (!file_name || !has_pdf_suffix(*file_name)) return refusal(title, "нужен PDF-файл");
 
     const std::string stem = file_name->substr(0, file_name->size() - 4);
     fs::path path = inbox / *file_name;
+    // A statement is the user's alone: 0600, and never written over another file.
+    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
     for (int n = 2;; ++n) {
-        const int error = write_new_file(path, bytes);
-        if (error == 0) break;
-        if (error != EEXIST) return refusal(title, ::fmt::format("не записан во входящие: {}", std::strerror(error)));
+        auto written = files::write_file(path, std::as_bytes(bytes), fresh);
+        if (!written) return refusal(title, ::fmt::format("не записан во входящие: {}", written.error()));
+        if (*written == files::WriteResult::written) break;
         path = inbox / ::fmt::format("{} ({}).pdf", stem, n);
     }
     return import_inbox_file(state, title, path);

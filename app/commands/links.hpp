@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "records/command_args.hpp"
 
 namespace korvelin::commands {
 
@@ -14,6 +15,6 @@ std::optional<std::string_view> link_address(std::string_view key);
 // Hands the key's address to xdg-open and waits for it: "неизвестная ссылка: {key}",
 // "браузер не открылся: {error}" when it cannot be started, "браузер не открылся:
 // {address}" when it fails.
-Status open_link(std::string_view key);
+Status open_link(records::OpenLinkArgs link);
 
 }  // namespace korvelin::commands

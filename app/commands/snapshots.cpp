@@ -1,10 +1,7 @@
-// Hand-entered balances of an account at the end of a day. Each writing body empties
-// the cached book after its write, and only then.
+#include "commands/snapshots.hpp"
+
 #include "commands/amount.hpp"
-#include "commands/wrap.hpp"
-#include "commands/wrappers.hpp"
 #include "fmt/day.hpp"
-#include "records/command_args.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/records.hpp"
@@ -13,34 +10,26 @@
 
 namespace korvelin::commands {
 
-// Reads the database alone: the cached book is neither needed nor touched.
-Answer wrapper::snapshots(const App&, const std::string& args) {
-    return with_args<records::AccountArgs>("snapshots", args, [](records::AccountArgs a) -> Answer {
-        KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
-        return encode(view::snapshots::list(db, a.account));
-    });
+Result<std::vector<records::SnapshotRow>> snapshots(records::AccountArgs account) {
+    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+    return view::snapshots::list(db, account.account);
 }
 
-// The day is read before the amount, so a wrong day is told first.
-Answer wrapper::set_snapshot(const App& app, const std::string& args) {
-    return with_args<records::SetSnapshotArgs>("set_snapshot", args, [&](records::SetSnapshotArgs a) -> Answer {
-        KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-        KRV_TRY(Day day, fmt::parse_day(a.day_iso));
-        KRV_TRY(Decimal amount, read_amount(a.amount));
-        KRV_CHECK(store::records::set_snapshot(db, a.account, day, amount, a.note));
-        app.state->drop_book();
-        return std::string("null");
-    });
+Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
+    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_TRY(Day day, fmt::parse_day(snapshot.day_iso));
+    KRV_TRY(Decimal amount, read_amount(snapshot.amount));
+    KRV_CHECK(store::records::set_snapshot(db, snapshot.account, day, amount, snapshot.note));
+    app.state->drop_book();
+    return {};
 }
 
-Answer wrapper::delete_snapshot(const App& app, const std::string& args) {
-    return with_args<records::DeleteSnapshotArgs>("delete_snapshot", args, [&](records::DeleteSnapshotArgs a) -> Answer {
-        KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-        KRV_TRY(Day day, fmt::parse_day(a.day_iso));
-        KRV_CHECK(store::records::delete_snapshot(db, a.account, day));
-        app.state->drop_book();
-        return std::string("null");
-    });
+Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot) {
+    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_TRY(Day day, fmt::parse_day(snapshot.day_iso));
+    KRV_CHECK(store::records::delete_snapshot(db, snapshot.account, day));
+    app.state->drop_book();
+    return {};
 }
 
 }  // namespace korvelin::commands

@@ -1,54 +1,81 @@
-// The one table from command name to wrapper, and the run of one wrapper.
+// The one table of the commands, a row each, and the run of one wrapper.
 #include <fmt/format.h>
 
 #include <array>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "commands/about.hpp"
+#include "commands/edits.hpp"
+#include "commands/links.hpp"
+#include "commands/marks.hpp"
+#include "commands/reading.hpp"
+#include "commands/snapshots.hpp"
+#include "commands/statements.hpp"
 #include "commands/wrap.hpp"
-#include "commands/wrappers.hpp"
+#include "records/bank_account.hpp"
+#include "records/bank_entry.hpp"
+#include "records/command_args.hpp"
+#include "records/import_reply.hpp"
+#include "records/update.hpp"
+
+// The answers of the parts still to come, each defined in core/records with its part.
+namespace korvelin::records {
+struct InvestView;
+struct BondCard;
+struct TaxYearReport;
+struct Distribution;
+struct PayPeriod;
+}  // namespace korvelin::records
 
 namespace korvelin::commands {
 namespace {
 
-namespace w = wrapper;
+using namespace wrap;
+using namespace records;
 
+// In the order the interface documents them. A row whose body is `not_connected` still
+// reads its arguments; its part replaces the body when it lands.
 constexpr std::array kCommands{
-    Command{"about", w::about},
-    Command{"update_check", w::update_check},
-    Command{"update_install", w::update_install},
-    Command{"overview", w::overview},
-    Command{"analytics", w::analytics},
-    Command{"completeness", w::completeness},
-    Command{"history", w::history},
-    Command{"operations", w::operations},
-    Command{"directory", w::directory},
-    Command{"registry_edit", w::registry_edit},
-    Command{"mark_suggest", w::mark_suggest},
-    Command{"mark_preview", w::mark_preview},
-    Command{"untracked_suggest", w::untracked_suggest},
-    Command{"untracked_preview", w::untracked_preview},
-    Command{"category_rule_preview", w::category_rule_preview},
-    Command{"import_pdf", w::import_pdf},
-    Command{"adopt_pdf", w::adopt_pdf},
-    Command{"banks", w::banks},
-    Command{"bank_open", w::bank_open},
-    Command{"bank_close", w::bank_close},
-    Command{"bank_fetch", w::bank_fetch},
-    Command{"bank_fetch_gap", w::bank_fetch_gap},
-    Command{"bank_accounts", w::bank_accounts},
-    Command{"bank_fetch_account", w::bank_fetch_account},
-    Command{"snapshots", w::snapshots},
-    Command{"set_snapshot", w::set_snapshot},
-    Command{"delete_snapshot", w::delete_snapshot},
-    Command{"invest", w::invest},
-    Command{"invest_token", w::invest_token},
-    Command{"invest_sync", w::invest_sync},
-    Command{"invest_bond", w::invest_bond},
-    Command{"tax_year", w::tax_year},
-    Command{"open_link", w::open_link},
-    Command{"distribution", w::distribution},
-    Command{"pay_periods", w::pay_periods},
-    Command{"budget_edit", w::budget_edit},
+    row<"about", NoArgs, AboutInfo, about>,
+    row<"update_check", NoArgs, std::optional<UpdateInfo>, not_connected>,
+    row<"update_install", NoArgs, Null, not_connected>,
+    row<"overview", PeriodArgs, Overview, overview>,
+    row<"analytics", PeriodArgs, Analytics, analytics>,
+    row<"completeness", NoArgs, Completeness, completeness>,
+    row<"history", HistoryArgs, std::vector<BalanceDay>, history>,
+    row<"operations", OperationsArgs, OpsPage, operations>,
+    row<"directory", NoArgs, Directory, directory>,
+    row<"registry_edit", RegistryEditArgs, std::optional<Edit>, registry_edit>,
+    row<"mark_suggest", MarkSuggestArgs, std::vector<PatternSuggestion>, mark_suggest>,
+    row<"mark_preview", LabelPatternArgs, MarkPreview, mark_preview>,
+    row<"untracked_suggest", UntrackedSuggestArgs, std::vector<PatternSuggestion>, untracked_suggest>,
+    row<"untracked_preview", LabelPatternArgs, UntrackedPreview, untracked_preview>,
+    row<"category_rule_preview", CategoryRulePreviewArgs, RulePreview, category_rule_preview>,
+    row<"import_pdf", ImportPdfArgs, ImportReply, import_pdf>,
+    row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf>,
+    row<"banks", NoArgs, std::vector<BankEntry>, not_connected>,
+    row<"bank_open", BankIdArgs, Null, not_connected>,
+    row<"bank_close", BankIdArgs, Null, not_connected>,
+    row<"bank_fetch", BankIdArgs, std::vector<ImportReply>, not_connected>,
+    row<"bank_fetch_gap", BankFetchGapArgs, ImportReply, not_connected>,
+    row<"bank_accounts", BankIdArgs, std::vector<BankAccount>, not_connected>,
+    row<"bank_fetch_account", BankFetchAccountArgs, ImportReply, not_connected>,
+    row<"snapshots", AccountArgs, std::vector<SnapshotRow>, snapshots>,
+    row<"set_snapshot", SetSnapshotArgs, Null, set_snapshot>,
+    row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
+    row<"invest", NoArgs, InvestView, not_connected>,
+    row<"invest_token", Secret<InvestTokenArgs>, Null, not_connected>,
+    row<"invest_sync", NoArgs, std::string, not_connected>,
+    row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
+    row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,
+    row<"open_link", OpenLinkArgs, Null, open_link>,
+    row<"distribution", NoArgs, Distribution, not_connected>,
+    row<"pay_periods", NoArgs, std::vector<PayPeriod>, not_connected>,
+    // The `edit` record of budget edits is not readable yet, so nothing is read.
+    row<"budget_edit", NoArgs, Null, not_connected>,
 };
 
 // The shortest and longest names: anything outside is no command, unread.
@@ -75,10 +102,6 @@ Answer run_wrapper(const Command& command, const App& app, const std::string& ar
     } catch (...) {
         return fail("внутренняя ошибка: неизвестное исключение");
     }
-}
-
-Answer not_connected(std::string_view command) {
-    return fail(::fmt::format("команда {} ещё не подключена", command));
 }
 
 }  // namespace korvelin::commands

@@ -1,6 +1,10 @@
 #pragma once
-// The one pattern of every wrapper: decode the arguments in order, call the body, encode
-// what it gave. Included by the command files only.
+// The one pattern of every command, so that a command is one row of the table:
+//   row<"name", ArgumentsRecord, AnswerRecord, body>
+// The wrapper reads the arguments record, calls the body with what it takes, and
+// writes what it gives. Included by table.cpp only.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -8,43 +12,119 @@
 
 #include "commands/app.hpp"
 #include "records/json.hpp"
+#include "view/anon.hpp"
 
-namespace korvelin::commands {
+namespace korvelin::commands::wrap {
 
-// The answer of a command whose part of the program is not built yet.
-Answer not_connected(std::string_view command);
+// A command's name as a template argument: the row is the one place it is written.
+template <std::size_t N>
+struct Name {
+    char text[N]{};
+    constexpr Name(const char (&name)[N]) { std::copy_n(name, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
 
-// A body's value as JSON text, or its message unchanged.
-template <class T>
-Answer encode(Result<T> outcome) {
-    if (!outcome) return std::move(outcome).take_error();
-    return records::to_json(*outcome);
-}
+// The arguments of a command that takes none: whatever object was sent is not read.
+struct NoArgs {};
 
-// A body that gives nothing answers null.
-inline Answer encode(Status outcome) {
-    if (!outcome) return std::move(outcome).take_error();
-    return std::string("null");
-}
+// The answer of a body that gives nothing (a Status): null.
+struct Null;
 
-// Reads the arguments record `Args` of `command` and hands it to `body`; the first
-// argument that does not decode refuses the call with its framed text.
-template <class Args, class Body>
-Answer with_args(std::string_view command, const std::string& args, Body&& body) {
-    Result<Args> decoded = records::read_args<Args>(command, args);
-    if (!decoded) return std::move(decoded).take_error();
-    return std::forward<Body>(body)(std::move(*decoded));
-}
-
-}  // namespace korvelin::commands
-
-namespace korvelin::commands {
-
-// A command whose body is not built yet still decodes its arguments as it will, so the
-// interface meets the same refusals now as later.
+// Arguments that hold a secret: no refusal repeats what was sent. Every key of such a
+// record takes a text, so a refusal of one argument names only the kind it found; a
+// call whose text does not parse is refused without the reader's excerpt of it.
 template <class Args>
-Answer decoded_stub(std::string_view command, const std::string& args) {
-    return with_args<Args>(command, args, [command](Args) { return not_connected(command); });
+struct Secret {};
+
+// The body of a command whose part of the program is not built yet. Its arguments are
+// read all the same, so the interface meets the same refusals now as later.
+struct NotConnected {};
+inline constexpr NotConnected not_connected{};
+
+// How a row's arguments are read: by the records reader, not at all, or keeping the
+// secret. `Record` is what the body takes.
+template <class Args>
+struct Reading {
+    using Record = Args;
+    static Result<Args> read(std::string_view command, const std::string& json) {
+        return records::read_args<Args>(command, json);
+    }
+};
+
+template <>
+struct Reading<NoArgs> {
+    using Record = NoArgs;
+    static Result<NoArgs> read(std::string_view, const std::string&) { return NoArgs{}; }
+};
+
+template <class Args>
+struct Reading<Secret<Args>> {
+    using Record = Args;
+    static Result<Args> read(std::string_view command, const std::string& json) {
+        Result<Args> read = records::read_args<Args>(command, json);
+        if (!read && !read.error().starts_with("invalid args `"))
+            return fail("invalid args for command `" + std::string(command) + "`: аргументы не разобраны");
+        return read;
+    }
+};
+
+// What a body takes, each at most once and in this order: the program, the display of
+// the call (read here, once), its arguments record.
+template <class Param, class Args>
+decltype(auto) hand(const App& app, Args& args) {
+    if constexpr (std::is_same_v<Param, App>) {
+        return (app);
+    } else if constexpr (std::is_same_v<Param, view::Display>) {
+        return view::current_display();
+    } else {
+        static_assert(std::is_same_v<Param, Args>, "a body takes the App, the display and its arguments record");
+        return std::move(args);
+    }
 }
 
-}  // namespace korvelin::commands
+template <class Out, class... Params, class Args>
+Out call(Out (*body)(Params...), const App& app, Args& args) {
+    return body(hand<std::remove_cvref_t<Params>>(app, args)...);
+}
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {};
+
+// The body's outcome as the answer: its record as JSON text, null for a Status, or its
+// message unchanged. The row's answer record must be what the body gives.
+template <class Record, class Out>
+Answer encode(Out outcome) {
+    if constexpr (std::is_same_v<Record, Null>) {
+        static_assert(std::is_same_v<Out, Status>, "a body answering null gives a Status");
+        if (!outcome) return std::move(outcome).take_error();
+        return std::string("null");
+    } else if constexpr (IsResult<Out>::value) {
+        static_assert(std::is_same_v<Out, Result<Record>>, "the body gives the row's answer record");
+        if (!outcome) return std::move(outcome).take_error();
+        return records::to_json(*outcome);
+    } else {
+        static_assert(std::is_same_v<Out, Record>, "the body gives the row's answer record");
+        return records::to_json(outcome);
+    }
+}
+
+template <Name name, class Args, class Record, auto body>
+Answer run(const App& app, const std::string& json) {
+    using Read = Reading<Args>;
+    Result<typename Read::Record> args = Read::read(name.view(), json);
+    if (!args) return std::move(args).take_error();
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(body)>, NotConnected>) {
+        return fail("команда " + std::string(name.view()) + " ещё не подключена");
+    } else {
+        return encode<Record>(call(body, app, *args));
+    }
+}
+
+// One command: its name, the record its arguments are read into, the record it
+// answers, and its body.
+template <Name name, class Args, class Record, auto body>
+inline constexpr Command row{name.view(), &run<name, Args, Record, body>};
+
+}  // namespace korvelin::commands::wrap

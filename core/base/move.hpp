@@ -14,8 +14,8 @@ enum class MoveResult {
 
 // Moves `from` to `to` only when nothing lies at `to`: a no-replace rename, else a
 // hard link and unlink, else (another file system) a copy into a target created
-// exclusively, then the source removed. A failure is the system's error text; a
-// failed copy leaves no partial target behind.
+// exclusively with mode 0600 and synced, then the source removed. A failure is the
+// system's error text; a failed copy leaves no partial target behind.
 Result<MoveResult> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace korvelin::files

@@ -4,8 +4,9 @@
 #include <fmt/ranges.h>
 
 #include "accounts/classify.hpp"
-#include "import/filing.hpp"
+#include "base/file_write.hpp"
 #include "base/move.hpp"
+#include "import/filing.hpp"
 #include "import/reconcile.hpp"
 #include "registry/registry.hpp"
 #include "store/import/save.hpp"
@@ -64,8 +65,7 @@ Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const 
                 if (ec) return fail(ec.message());
                 return choice.path;
             case Slot::free: {
-                fs::create_directories(choice.path.parent_path(), ec);
-                if (ec) return fail(ec.message());
+                KRV_CHECK(files::create_private_folders(choice.path.parent_path()));
                 KRV_TRY(files::MoveResult moved, files::move_no_replace(file, choice.path));
                 if (moved == files::MoveResult::moved) return choice.path;
                 break;  // taken since it was chosen: look at it again

@@ -2,6 +2,7 @@
 #include "fmt/day.hpp"
 #include "import/filing.hpp"
 #include "import/unknown_contract.hpp"
+#include "parsers/catalogue.hpp"
 #include "parsers/format.hpp"
 #include "registry/registry.hpp"
 

@@ -171,7 +171,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(auto period, common::parse_period(period_pattern(), period_line));
 
     Statement st;
-    st.bank = "alfa";
+    st.bank = kBankId;
     st.period_from = period.first;
     st.period_to = period.second;
     KRV_TRY(std::string account, common::require(common::label_value(header, "Номер счета"), "Номер счета"));

@@ -249,7 +249,7 @@ Result<Statement> parse(Lines lines) {
 
     Statement st;
     KRV_TRY(st.contract, common::require(common::first_capture(account_pattern(), header), "лицевой счёт"));
-    st.bank = "cifra";
+    st.bank = kBankId;
     st.currency = "RUB";
     st.period_from = period.first;
     st.period_to = period.second;

@@ -8,6 +8,9 @@
 
 namespace korvelin::parsers::cifra {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "cifra";
+
 bool detect(Lines lines);
 Result<Statement> parse(Lines lines);
 

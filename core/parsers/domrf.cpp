@@ -197,7 +197,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(const std::string created_text, require_value(lines, "Дата и время формирования"));
 
     Statement st;
-    st.bank = "dom-rf";
+    st.bank = kBankId;
     KRV_TRY(st.contract, require_value(lines, "Номер счёта"));
     st.currency = "RUB";
     st.period_from = period.first;

@@ -10,6 +10,9 @@
 
 namespace korvelin::parsers::domrf {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "dom-rf";
+
 // The bank's name as its statements print it, with plain ASCII quotes.
 inline constexpr std::string_view kBankName = "АО \"Банк ДОМ.РФ\"";
 

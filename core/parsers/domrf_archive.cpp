@@ -248,7 +248,7 @@ Result<Statement> parse(Lines all, Lines debit, Lines credit) {
     const std::vector<std::string> texts = row_texts(rows);
 
     Statement st;
-    st.bank = "dom-rf";
+    st.bank = domrf::kBankId;
     KRV_TRY(const auto account, find_groups(texts, account_pattern(), "номер лицевого счёта"));
     st.contract = account[1];
     KRV_TRY(const auto period, find_groups(texts, period_pattern(), "период"));

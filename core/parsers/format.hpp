@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
@@ -17,7 +16,7 @@ struct StatementFormat {
     Result<Statement> (*parse)(Lines lines);
 };
 
-// The nine layouts in the order they are tried: an earlier row wins.
+// The layouts of the bank catalogue in the order they are tried: an earlier row wins.
 std::span<const StatementFormat> format_table();
 
 // The first accepting row's parse, its error unchanged; none when no row accepts.
@@ -29,8 +28,5 @@ Result<Statement> parse_pdf(const std::filesystem::path& path);
 
 // "неизвестный формат выписки: {file name}".
 std::string unknown_format_message(const std::filesystem::path& path);
-
-// "Т-Банк" for "t-bank" ...; an unknown identifier comes back as it is.
-std::string bank_display_name(std::string_view bank);
 
 }  // namespace korvelin::parsers

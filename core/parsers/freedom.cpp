@@ -215,7 +215,7 @@ Result<Statement> parse(Lines lines) {
     if (!created) return fail(::fmt::format("не дата {}: {}", common::quoted(created_text), created.error()));
 
     Statement st;
-    st.bank = "freedom";
+    st.bank = kBankId;
     KRV_TRY(st.contract, field_value(index, lines, "Счет"));
     KRV_TRY(st.currency, field_value(index, lines, "Валюта"));
     st.period_from = period.first;

@@ -11,6 +11,9 @@
 
 namespace korvelin::parsers::freedom {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "freedom";
+
 // A line's exact text to its position among the first 40 lines; a later line wins.
 using HeadIndex = std::map<std::string, std::size_t, std::less<>>;
 

@@ -187,7 +187,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(std::string created_text, value_after(lines, "Дата и время формирования документа:"));
 
     Statement st;
-    st.bank = "ozon";
+    st.bank = kBankId;
     KRV_TRY(st.contract, common::require(contract, "номер лицевого счёта"));
     KRV_TRY(std::string currency_name, value_after(lines, "Валюта:"));
     KRV_TRY(st.currency, currency_code(currency_name));

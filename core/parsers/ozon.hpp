@@ -9,6 +9,9 @@
 
 namespace korvelin::parsers::ozon {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "ozon";
+
 bool detect(Lines lines);
 Result<Statement> parse(Lines lines);
 

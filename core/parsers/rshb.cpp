@@ -181,7 +181,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(auto period, common::parse_period(period_pattern(), opening_line->text));
 
     Statement st;
-    st.bank = "rshb";
+    st.bank = kBankId;
     st.currency = "RUB";
     st.period_from = period.first;
     st.period_to = period.second;

@@ -11,6 +11,9 @@
 
 namespace korvelin::parsers::rshb {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "rshb";
+
 bool detect(Lines lines);
 Result<Statement> parse(Lines lines);
 

@@ -228,7 +228,7 @@ Result<Statement> parse(Lines lines) {
     if (balances.size() != 2) return fail("в шапке не два остатка");
 
     Statement st;
-    st.bank = "sber";
+    st.bank = kBankId;
     st.contract = std::move(contract);
     st.account_title = "Счёт карты";
     KRV_TRY(std::string currency_name, common::require(value_right_of(lines, "Валюта"), "валюта"));

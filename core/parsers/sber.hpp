@@ -13,6 +13,9 @@
 
 namespace korvelin::parsers::sber {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "sber";
+
 bool detect(Lines lines);
 Result<Statement> parse(Lines lines);
 

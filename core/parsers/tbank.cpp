@@ -250,7 +250,7 @@ Result<Statement> parse(Lines lines) {
     if (!created_line) return fail("в выписке нет: дата формирования");
 
     Statement st;
-    st.bank = "t-bank";
+    st.bank = kBankId;
     KRV_TRY(st.contract, header_field(header, "Номер лицевого счета"));
     const auto account_class = accounts::classify(st.contract);
     st.currency = account_class && account_class->currency ? *account_class->currency : "RUB";

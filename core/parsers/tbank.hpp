@@ -12,6 +12,9 @@
 
 namespace korvelin::parsers::tbank {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "t-bank";
+
 using HeaderMap = std::map<std::string, std::string, std::less<>>;
 
 bool detect(Lines lines);

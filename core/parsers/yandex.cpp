@@ -229,7 +229,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(auto period, common::parse_period(period_pattern(), period_line));
 
     Statement st;
-    st.bank = "yandex";
+    st.bank = kBankId;
     st.period_from = period.first;
     st.period_to = period.second;
     KRV_TRY(st.contract, common::require(common::first_capture(account_pattern(), header), "номер счёта"));

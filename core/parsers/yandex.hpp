@@ -12,6 +12,9 @@
 
 namespace korvelin::parsers::yandex {
 
+// Written into every statement it reads; the accounts keep it as their bank.
+inline constexpr std::string_view kBankId = "yandex";
+
 // The initials the signature block starts with; such lines join no description.
 inline constexpr std::string_view kSignerInitials = "Л.К.";
 

@@ -1,6 +1,5 @@
 #include "store/backup.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,10 +11,12 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <system_error>
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/file_write.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
 #include "store/schema.hpp"
@@ -66,23 +67,9 @@ std::string recorded_version(const fs::path& db_path) {
 
 Status write_version_file(const fs::path& db_path, std::string_view running) {
     const fs::path file = version_file(db_path);
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return fail("папка данных: " + ec.message());
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("версия приложения: " + errno_text(errno));
-    std::size_t done = 0;
-    while (done < running.size()) {
-        const ssize_t n = ::write(fd, running.data() + done, running.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return fail("версия приложения: " + errno_text(error));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return fail("версия приложения: " + errno_text(errno));
+    KRV_CHECK(files::create_private_folders(file.parent_path()).context("папка данных: "));
+    const files::WriteOptions rewrite{.creation = files::Creation::truncate, .mode = 0644};
+    KRV_CHECK(files::write_file(file, std::as_bytes(std::span(running)), rewrite).context("версия приложения: "));
     return {};
 }
 
@@ -94,13 +81,6 @@ std::string stamp_text(ch::local_seconds now) {
     return ::fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
                          static_cast<unsigned>(d.day()), time.hours().count(), time.minutes().count(),
                          time.seconds().count());
-}
-
-void fsync_path(const fs::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 std::string exists_text(const fs::path& target) {
@@ -125,14 +105,14 @@ Status copy_through_temp(Connection& db, const fs::path& target) {
     }
     // VACUUM INTO does not sync its output: the copy must be on disk before it takes
     // the backup's name.
-    fsync_path(temp, O_RDONLY);
+    files::sync_file(temp);
     auto moved = files::move_no_replace(temp, target);
     if (!moved || *moved == files::MoveResult::target_exists) {
         drop_temp();
         if (!moved) return fail("копия базы: " + moved.error());
         return fail(exists_text(target));
     }
-    fsync_path(folder_of(target), O_RDONLY | O_DIRECTORY);
+    files::sync_folder(folder_of(target));
     return {};
 }
 
@@ -192,9 +172,7 @@ std::optional<std::string> previous_app_version(const fs::path& db_path) {
 Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag) {
     if (!metadata_readable(db_path)) return std::optional<fs::path>();
     const fs::path folder = folder_of(db_path) / "backups";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return fail("папка копий: " + ec.message());
+    KRV_CHECK(files::create_private_folders(folder).context("папка копий: "));
     const fs::path target =
         folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(clock::now_local()));
     KRV_CHECK(vacuum_into(db_path, target));
@@ -204,11 +182,7 @@ Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view
 
 Status vacuum_into(const fs::path& db_path, const fs::path& target) {
     if (metadata_readable(target, false)) return fail(exists_text(target));
-    if (target.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail("папка копии: " + ec.message());
-    }
+    if (target.has_parent_path()) KRV_CHECK(files::create_private_folders(target.parent_path()).context("папка копии: "));
     KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
     KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
     return copy_through_temp(db, target);

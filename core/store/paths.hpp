@@ -1,7 +1,8 @@
 #pragma once
 // Where everything the program keeps lives: one data folder and the paths under it.
 // Paths are computed afresh on every call, so a changed environment counts at once;
-// nothing here creates anything on disk.
+// nothing here creates anything on disk. Whoever writes under the data folder makes
+// its missing folders 0700 (files::create_private_folders).
 #include <filesystem>
 
 namespace korvelin::store {

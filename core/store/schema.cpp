@@ -5,6 +5,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/file_write.hpp"
 #include "store/category.hpp"
 
 namespace korvelin::store::schema {
@@ -15,6 +16,14 @@ constexpr std::chrono::seconds kBusyTimeout{15};
 Status refuse_newer(Connection& db) {
     KRV_TRY(std::uint64_t stored, version(db));
     if (stored > kSchemaVersion) return fail(newer_version_text(stored));
+    return {};
+}
+
+// SQLite would create the file readable by everyone; an empty file made here first is
+// the user's alone, and its journals take the same mode from it.
+Status create_private_file(const std::filesystem::path& path) {
+    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
+    KRV_CHECK(files::write_file(path, {}, fresh).context("база: "));
     return {};
 }
 
@@ -47,11 +56,8 @@ Result<Connection> open(const std::filesystem::path& path) {
 }
 
 Result<Connection> open_rw(const std::filesystem::path& path) {
-    if (path.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        if (ec) return fail("папка базы: " + ec.message());
-    }
+    if (path.has_parent_path()) KRV_CHECK(files::create_private_folders(path.parent_path()).context("папка базы: "));
+    KRV_CHECK(create_private_file(path));
     KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write));
     KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
     KRV_CHECK(db.exec("PRAGMA foreign_keys = ON;"));

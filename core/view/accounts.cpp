@@ -5,7 +5,7 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
-#include "parsers/format.hpp"
+#include "parsers/catalogue.hpp"
 #include "store/invest_history.hpp"
 #include "store/query.hpp"
 

@@ -41,7 +41,7 @@ struct CategoryTally {
     std::vector<CategorySums> rows;  // in order of first operation
 
     Status add(const ledger::LedgerOp& op, std::size_t month, std::size_t month_count, const Decimal& value,
-               bool anonymised) {
+               Display display) {
         auto row = std::find_if(rows.begin(), rows.end(),
                                 [&](const CategorySums& r) { return r.name == op.category.view(); });
         if (row == rows.end()) {
@@ -50,7 +50,7 @@ struct CategoryTally {
         }
         KRV_CHECK(add_to(row->months[month], value));
 
-        const std::string name = counterparty_name(op, anonymised);
+        const std::string name = counterparty_name(op, display);
         auto party = std::find_if(row->parties.begin(), row->parties.end(),
                                   [&](const PartyTotal& p) { return p.name == name; });
         if (party == row->parties.end()) {
@@ -104,13 +104,14 @@ bool is_own_party_transfer(const ledger::Book& book, const ledger::LedgerOp& op)
 
 bool is_placeholder_party(std::string_view party) { return !party.empty() && party.front() == '<'; }
 
-std::string counterparty_name(const ledger::LedgerOp& op, bool anonymised) {
+std::string counterparty_name(const ledger::LedgerOp& op, Display display) {
     if (!op.party.empty() && !is_placeholder_party(op.party.view())) return op.party.str();
-    return title::normalize(anonymised ? op.text.view() : op.description.view(), op.kind.view());
+    const bool cleaned = display == Display::anonymised;
+    return title::normalize(cleaned ? op.text.view() : op.description.view(), op.kind.view());
 }
 
 Result<records::Analytics> build(store::Connection& db, const ledger::Book& book, Day start, Day end,
-                                 bool anonymised) {
+                                 Display display) {
     const Day first = first_day_of_book(book, start, end);
     const std::vector<MonthSpan> spans = month_spans(first, end);
     KRV_TRY(const ledger::PeriodReport report, ledger::report::build(db, book, first, end));
@@ -158,7 +159,7 @@ Result<records::Analytics> build(store::Connection& db, const ledger::Book& book
         }
         const Decimal value = negate ? -*rub : *rub;
         KRV_CHECK(add_to((*monthly)[month], value));
-        if (tally) KRV_CHECK(tally->add(op, month, spans.size(), value, anonymised));
+        if (tally) KRV_CHECK(tally->add(op, month, spans.size(), value, display));
     }
 
     FullMonths full;

@@ -10,6 +10,7 @@
 #include "base/result.hpp"
 #include "records/analytics.hpp"
 #include "view/analytics_rows.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -61,12 +62,12 @@ bool is_own_party_transfer(const ledger::Book& book, const ledger::LedgerOp& op)
 // "<организация>", "<ФИО>"...: a party that names nobody.
 bool is_placeholder_party(std::string_view party);
 // The counterparty an operation counts under: its party, or the title of its text
-// (the cleaned text when anonymised) for none or a placeholder.
-std::string counterparty_name(const ledger::LedgerOp& op, bool anonymised);
+// (the cleaned text under the anonymised display) for none or a placeholder.
+std::string counterparty_name(const ledger::LedgerOp& op, Display display);
 
 // [start, end] starting no earlier than the book's first operation. Database errors
 // of the period report and of the capital series are returned unchanged.
 Result<records::Analytics> build(store::Connection& db, const ledger::Book& book, Day start, Day end,
-                                 bool anonymised);
+                                 Display display = Display::plain);
 
 }  // namespace korvelin::view::analytics

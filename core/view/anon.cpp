@@ -44,6 +44,8 @@ bool anonymised_display() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
+Display current_display() { return anonymised_display() ? Display::anonymised : Display::plain; }
+
 std::string mask_digits(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -1,8 +1,9 @@
 #pragma once
-// The anonymised display: with KORVELIN_ANON exactly "1" the reading commands pass
-// their finished records through these before they are written, so that a screen can
-// be shown without card, account and contract numbers, alias patterns or the raw
-// statement texts. Only fields of the records change; the database is never read.
+// The anonymised display: with KORVELIN_ANON exactly "1" a screen is shown without
+// card, account and contract numbers, alias patterns or the raw statement texts. A
+// command reads the display once and hands it to its view, whose build passes its
+// finished record through these. Only fields of the records change; the database is
+// never read.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,13 @@ struct Book;
 
 namespace korvelin::view {
 
+// How a view shows its record: as built, or masked for the anonymised display.
+enum class Display { plain, anonymised };
+
 // Read anew on every call: "1" and nothing else switches it on.
 bool anonymised_display();
+// The display of the call now running, as anonymised_display() reads it.
+Display current_display();
 // Every ASCII digit becomes "•"; everything else, other scripts' digits included, stays.
 std::string mask_digits(std::string_view text);
 
@@ -48,6 +54,6 @@ records::Overview anonymize(records::Overview overview);
 
 namespace korvelin::view::directory {
 // Contract numbers lose their digits; every alias pattern reads "•••". The proposals
-// are the caller's: it computes them again without statement descriptions.
+// are left as they are: the build makes them from cleaned texts for this display.
 records::Directory anonymize(records::Directory directory);
 }  // namespace korvelin::view::directory

@@ -1,6 +1,6 @@
 #pragma once
-// Which bank an own transfer went to, guessed from the operation's text: a fixed table
-// of bank name patterns, tried in order, the first match winning.
+// Which bank an own transfer went to, guessed from the operation's text: the bank
+// catalogue's name patterns, tried in their order, the first match winning.
 #include <optional>
 #include <span>
 #include <string_view>

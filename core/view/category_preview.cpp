@@ -60,10 +60,10 @@ records::RuleChange change_of(const ledger::Book& book, const ledger::LedgerOp& 
 }  // namespace
 
 Result<records::RulePreview> rule_preview(const ledger::Book& book, std::int64_t category, std::string_view pattern,
-                                          bool plain) {
+                                          Display display) {
     std::string_view trimmed = unicode::trim(pattern);
     if (trimmed.empty()) return fail("пустое правило");
-    return preview_rule(book, category, PreviewSource(std::string(trimmed)), plain);
+    return preview_rule(book, category, PreviewSource(std::string(trimmed)), display == Display::plain);
 }
 
 Result<records::RulePreview> preview_rule(const ledger::Book& book, std::int64_t category,

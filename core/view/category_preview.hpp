@@ -13,6 +13,7 @@
 #include "category/category.hpp"
 #include "records/deleted_category.hpp"
 #include "records/rule_preview.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::ledger {
 struct Book;
@@ -29,9 +30,11 @@ using PreviewSource = std::variant<std::string, records::ManualChoice>;
 // Each concerned operation classified with the current directory, then with the changed one.
 using ClassifiedPair = std::pair<ledger::LedgerOp, ledger::LedgerOp>;
 
-// `plain`: the statement's descriptions are shown; otherwise their cleaned texts.
+// The statements' descriptions are shown in the plain display, their cleaned texts
+// under the anonymised one.
 Result<records::RulePreview> rule_preview(const ledger::Book& book, std::int64_t category, std::string_view pattern,
-                                          bool plain);
+                                          Display display = Display::plain);
+// `plain`: the statement's descriptions are shown; otherwise their cleaned texts.
 Result<records::RulePreview> preview_rule(const ledger::Book& book, std::int64_t category,
                                           const PreviewSource& source, bool plain);
 Result<std::vector<ClassifiedPair>> preview_matches(const ledger::Book& book, std::int64_t category,

@@ -82,7 +82,7 @@ Result<std::vector<CoverageRow>> coverage(store::Connection& db) {
     return out;
 }
 
-Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, bool anonymised) {
+Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, Display display) {
     KRV_TRY(auto period, unpaired_report(db, book, today));
     const auto& [first, report] = period;
 
@@ -130,7 +130,7 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
     std::vector<std::pair<GroupKey, PendingGroup>> sorted;
     sorted.reserve(order.size());
     for (std::size_t i : order) sorted.push_back(std::move(ordered[i]));
-    result.groups = group_transfers(sorted, book, anonymised);
+    result.groups = group_transfers(sorted, book, display == Display::anonymised);
 
     result.untracked = ledger::unpaired_transfers(book, report.ops, missing);
 

@@ -15,6 +15,7 @@
 #include "base/result.hpp"
 #include "ledger/report.hpp"
 #include "records/completeness.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -53,6 +54,7 @@ struct CoverageRow {
 // Per account, the first and the last day its statements cover.
 Result<std::vector<CoverageRow>> coverage(store::Connection& db);
 
-Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, bool anonymised);
+Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today,
+                                    Display display = Display::plain);
 
 }  // namespace korvelin::view::completeness

@@ -13,7 +13,7 @@
 #include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
-#include "parsers/format.hpp"
+#include "parsers/catalogue.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
 
@@ -219,14 +219,17 @@ Result<std::vector<records::ProposalView>> proposals(store::Connection& db, cons
     return list;
 }
 
-Result<records::Directory> build(store::Connection& db, const ledger::Book& book, bool descriptions) {
+Result<records::Directory> build(store::Connection& db, const ledger::Book& book, Display display) {
     KRV_TRY(AliasLists aliases, alias_lists(db));
     records::Directory directory;
     KRV_TRY(directory.accounts, accounts(db, aliases));
     KRV_TRY(directory.parties, parties(db, book, aliases));
     KRV_TRY(directory.cards, cards(db));
     KRV_TRY(directory.categories, category_rules(db, book));
-    KRV_TRY(directory.proposals, proposals(db, book, descriptions));
+    // The previews show the statements' own descriptions in the plain display only.
+    const bool anonymised = display == Display::anonymised;
+    KRV_TRY(directory.proposals, proposals(db, book, !anonymised));
+    if (anonymised) return anonymize(std::move(directory));
     return directory;
 }
 

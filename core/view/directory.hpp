@@ -6,6 +6,7 @@
 
 #include "base/result.hpp"
 #include "records/directory.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -17,9 +18,9 @@ struct Book;
 namespace korvelin::view::directory {
 
 // Reads the reference tables through the command's read-only connection (for their row
-// ids and every edited column) and the book for usage counts; writes nothing.
-// `descriptions` as for `proposals`.
-Result<records::Directory> build(store::Connection& db, const ledger::Book& book, bool descriptions = true);
+// ids and every edited column) and the book for usage counts; writes nothing. Under
+// the anonymised display the proposals show cleaned texts and the record is masked.
+Result<records::Directory> build(store::Connection& db, const ledger::Book& book, Display display = Display::plain);
 
 // The book's categories in their order, each with its rules (newest first), the
 // operations the classification puts into it and how many of those were picked by hand.

@@ -86,7 +86,7 @@ void push_title(std::vector<PatternSuggestion>& list, const ledger::LedgerOp& op
     push_suggestion(list, std::move(title), "текст");
 }
 
-Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id) {
+Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id, Display display) {
     auto op = std::find_if(book.ops.begin(), book.ops.end(), [&](const ledger::LedgerOp& o) { return o.id == id; });
     if (op == book.ops.end()) return fail("операции нет в книге");
     const std::string text = registry::squeeze_spaces(op->description.view());
@@ -102,6 +102,7 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
             push_suggestion(list, std::move(number), "счёт получателя");
     }
     push_title(list, *op, text);
+    if (display == Display::anonymised) return anonymize_suggestions(std::move(list));
     return list;
 }
 
@@ -142,8 +143,9 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
 }
 
 Result<records::MarkPreview> preview_for(store::Connection& db, const ledger::Book& book, std::string_view label,
-                                         std::string_view pattern) {
+                                         std::string_view pattern, Display display) {
     KRV_TRY(Preview result, preview(db, book, label, pattern));
+    if (display == Display::anonymised) return anonymize_samples(std::move(result.preview), book);
     return std::move(result.preview);
 }
 

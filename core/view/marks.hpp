@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "records/mark_preview.hpp"
 #include "records/pattern_suggestion.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -39,7 +40,8 @@ void push_title(std::vector<records::PatternSuggestion>& list, const ledger::Led
 // Quoted names, taxpayer numbers, organisations' account numbers and the title of the
 // operation with this id, in the order found; "операции нет в книге" when the book
 // lacks it.
-Result<std::vector<records::PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id);
+Result<std::vector<records::PatternSuggestion>> suggest(const ledger::Book& book, std::int64_t id,
+                                                        Display display = Display::plain);
 
 // The candidate alias put into a registry tree: appended to the aliases of the first
 // party with exactly this label, or as a new party after all others. Fails with
@@ -58,7 +60,7 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
                         std::string_view pattern);
 // preview without the gained ids: the `mark_preview` answer.
 Result<records::MarkPreview> preview_for(store::Connection& db, const ledger::Book& book, std::string_view label,
-                                         std::string_view pattern);
+                                         std::string_view pattern, Display display = Display::plain);
 
 // An operation as a sample row.
 records::SampleOp sample(const ledger::LedgerOp& op);

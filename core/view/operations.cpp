@@ -127,7 +127,8 @@ std::optional<std::string> conversion_title(const records::OpRow& row) {
     return ::fmt::format("Конвертация {} {}", row.amount.starts_with('-') ? "из" : "в", row.account_name);
 }
 
-Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query) {
+Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display) {
     KRV_TRY(const Day start, fmt::parse_day(query.start));
     KRV_TRY(const Day end, fmt::parse_day(query.end));
     KRV_TRY(const auto report, ledger::report::build(db, book, start, end));
@@ -160,6 +161,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     page.items.reserve(matches.size());
     for (const Match& m : matches) page.items.push_back(make_row(book, m, cancelled));
     page.totals = totals_to_strings(sums);
+    if (display == Display::anonymised) return anonymize(std::move(page), book);
     return page;
 }
 

@@ -12,6 +12,7 @@
 #include "ledger/book.hpp"
 #include "records/ops_page.hpp"
 #include "records/ops_query.hpp"
+#include "view/anon.hpp"
 #include "view/cancel_set.hpp"
 
 namespace korvelin::store {
@@ -22,7 +23,8 @@ namespace korvelin::view::operations {
 
 // Reads the book and, for the period report, the connection; writes nothing.
 // A date that does not read fails with "не дата {text}: {reason}", `start` first.
-Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query);
+Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display = Display::plain);
 
 std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops);
 // "cancel" for a cancelled operation, "refund" for money back on a spending, else none.

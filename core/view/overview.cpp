@@ -106,7 +106,8 @@ Result<std::vector<records::CategorySum>> merge_categories(const ledger::Book& b
     return rows;
 }
 
-Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end) {
+Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end,
+                                Display display) {
     records::Overview out;
     out.today = fmt::day_text(today);
     const DayRates rates = day_rates(book, today);
@@ -158,6 +159,7 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
     KRV_TRY(period.outside, merge_categories(book, report, CategoryList::outside));
     period.unmatched = unmatched;
     period.untracked = ledger::unpaired_transfers(book, report.ops);
+    if (display == Display::anonymised) return anonymize(std::move(out));
     return out;
 }
 

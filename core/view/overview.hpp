@@ -7,6 +7,7 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "records/overview.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -21,7 +22,8 @@ namespace korvelin::view::overview {
 enum class CategoryList { income, spending, outside };
 
 // Only reads. `today` values the balances and the rates; the period is [start, end].
-Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end);
+Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end,
+                                Display display = Display::plain);
 
 // One of the report's category lists over all its currency sections: a name met again
 // adds to its first place, then the largest absolute sum comes first (stable).

@@ -88,7 +88,8 @@ std::vector<PatternSuggestion> strip_counts(std::vector<CountedSuggestion> count
     return out;
 }
 
-std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vector<std::int64_t>& ids) {
+std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vector<std::int64_t>& ids,
+                                       Display display) {
     const std::unordered_set<std::int64_t> picked(ids.begin(), ids.end());
     std::vector<CountedSuggestion> counted;
     for (const ledger::LedgerOp& op : book.ops) {
@@ -107,11 +108,13 @@ std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vect
         if (a.count != b.count) return a.count > b.count;
         return a.kind != "текст" && b.kind == "текст";
     });
-    return strip_counts(std::move(counted));
+    std::vector<PatternSuggestion> list = strip_counts(std::move(counted));
+    if (display == Display::anonymised) return mark::anonymize_suggestions(std::move(list));
+    return list;
 }
 
 Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
-                                          std::string_view pattern) {
+                                          std::string_view pattern, Display display) {
     KRV_TRY(mark::Preview marked, mark::preview(db, book, label, pattern));
     const std::string_view trimmed = unicode::trim(label);
     std::vector<ledger::LedgerOp> ops = book.ops;
@@ -122,7 +125,9 @@ Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::B
         if (marked.gained.contains(op.id) || op.party == trimmed) ++regroup;
     }
     records::MarkPreview& p = marked.preview;
-    return records::UntrackedPreview{p.gain, p.already, std::move(p.taken), std::move(p.samples), regroup};
+    records::UntrackedPreview shown{p.gain, p.already, std::move(p.taken), std::move(p.samples), regroup};
+    if (display == Display::anonymised) return mark::anonymize_samples(std::move(shown), book);
+    return shown;
 }
 
 }  // namespace korvelin::view::untracked

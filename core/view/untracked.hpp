@@ -10,6 +10,7 @@
 #include "base/result.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/untracked_preview.hpp"
+#include "view/anon.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -43,11 +44,12 @@ std::vector<records::PatternSuggestion> strip_counts(std::vector<CountedSuggesti
 
 // The candidates of the picked operations (book order; unknown ids skipped) merged,
 // the most shared first and titles after the rest at equal counts. Never fails.
-std::vector<records::PatternSuggestion> suggest(const ledger::Book& book, const std::vector<std::int64_t>& ids);
+std::vector<records::PatternSuggestion> suggest(const ledger::Book& book, const std::vector<std::int64_t>& ids,
+                                                Display display = Display::plain);
 
 // The mark preview of the label and pattern, and how many operations now in income
 // or spending would become own transfers. Fails as the mark preview does.
 Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
-                                          std::string_view pattern);
+                                          std::string_view pattern, Display display = Display::plain);
 
 }  // namespace korvelin::view::untracked

@@ -17,6 +17,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/file_mode.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_values.hpp"
 #include "support/tbank_statement.hpp"
@@ -165,6 +166,38 @@ TEST_F(Inbox, AFileThatDoesNotParseStaysWithItsReason) {
     EXPECT_EQ(reply["inbox"], "a.pdf");
     EXPECT_EQ(reply["unknown"], nullptr);
     EXPECT_EQ(inbox_files(), (std::set<std::string>{"a.pdf"}));
+}
+
+// A statement waiting in the inbox and its filed original are the user's alone, and
+// so is every folder made for them; a folder that was there keeps its mode.
+TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
+    const testing::ScopedUmask mask(022);
+    fs::permissions(data_.path(), fs::perms(0755));
+    fs::create_directories(store::statement_dir());
+    fs::permissions(store::statement_dir(), fs::perms(0755));
+
+    const json waiting = import("выписка.pdf", pdf_);
+    ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
+    EXPECT_EQ(testing::mode_of(store::inbox_dir()), 0700);
+    EXPECT_EQ(testing::mode_of(store::inbox_dir() / "выписка.pdf"), 0600);
+    EXPECT_EQ(testing::mode_of(store::db_path().parent_path()), 0700);
+    EXPECT_EQ(testing::mode_of(store::db_path()), 0600);
+
+    const json adopted = adopt("выписка.pdf", nullptr, "Карта");
+    ASSERT_EQ(adopted["ok"], true) << adopted;
+    std::string filed;
+    {
+        auto db = store::schema::open_rw(store::db_path());
+        ASSERT_TRUE(db) << db.error();
+        filed = testing::query_text(*db, "SELECT file_path FROM statement");
+    }
+    const fs::path original = data_.path() / filed;
+    ASSERT_TRUE(fs::is_regular_file(original)) << filed;
+    EXPECT_EQ(testing::mode_of(original), 0600);
+    for (fs::path folder = original.parent_path(); folder != store::statement_dir(); folder = folder.parent_path())
+        EXPECT_EQ(testing::mode_of(folder), 0700) << folder;
+    EXPECT_EQ(testing::mode_of(store::statement_dir()), 0755);
+    EXPECT_EQ(testing::mode_of(data_.path()), 0755);
 }
 
 // Files of one name saved at once never overwrite each other.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stand-in xdg-open first on PATH: it writes its arguments, one a line after their
-// count, and ends with FAKE_XDG_EXIT.
+// count, stays FAKE_XDG_STAY seconds (as xdg-open does when it runs the browser itself)
+// and ends with FAKE_XDG_EXIT.
 class OpenLink : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path fake = bin_.path() / "xdg-open";
-        std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$FAKE_XDG_LOG\"\nexit ${FAKE_XDG_EXIT:-0}\n";
+        std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$FAKE_XDG_LOG\"\nsleep ${FAKE_XDG_STAY:-0}\n"
+                               "exit ${FAKE_XDG_EXIT:-0}\n";
         fs::permissions(fake, fs::perms::owner_all);
     }
 
@@ -86,6 +89,19 @@ TEST_F(OpenLink, AFailingOpenerNamesTheAddress) {
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "браузер не открылся: " + std::string(*commands::link_address("tinvest_tokens")));
     EXPECT_TRUE(answer.error().starts_with("браузер не открылся: https://"));
+}
+
+// The browser itself is not waited for: a launcher still running after two seconds
+// counts as opened, whatever it ends with later.
+TEST_F(OpenLink, ALauncherThatStaysCountsAsOpened) {
+    testing::ScopedEnv stay("FAKE_XDG_STAY", "6");
+    testing::ScopedEnv exit_code("FAKE_XDG_EXIT", "3");
+    const auto started = std::chrono::steady_clock::now();
+    Result<std::string> answer = open("tinvest_tokens");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "null");
+    EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
 TEST_F(OpenLink, AMissingOpenerGivesTheSystemsText) {

@@ -89,7 +89,8 @@ TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
     EXPECT_EQ(call("untracked_preview", {{"label", "Вклад"}, {"pattern", "1234567890"}}),
               records::to_json(must(view::untracked::preview(ledger_.db(), book_, "Вклад", "1234567890"))));
     EXPECT_EQ(call("category_rule_preview", {{"category", category("Кино")}, {"pattern", "Киномир"}}),
-              records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", true))));
+              records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир",
+                                                                        view::Display::plain))));
     const json query = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
     records::OpsQuery march;
     march.start = "2024-03-01";
@@ -109,7 +110,7 @@ TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
     const json period = {{"start", "2024-01-01"}, {"end", "2024-03-31"}};
     for (const char* value : {"0", "1"}) {
         testing::ScopedEnv anon("KORVELIN_ANON", value);
-        const bool on = std::string_view(value) == "1";
+        const view::Display on = std::string_view(value) == "1" ? view::Display::anonymised : view::Display::plain;
         EXPECT_EQ(call("analytics", period),
                   records::to_json(must(view::analytics::build(ledger_.db(), book_, day::from_ymd(2024, 1, 1),
                                                                day::from_ymd(2024, 3, 31), on))))
@@ -218,8 +219,10 @@ TEST_F(ReadingCommands, FailuresAreTheViewsTextsAndKeepTheBook) {
 // texts instead of the statement's descriptions.
 TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
     const json args = {{"category", category("Кино")}, {"pattern", "Киномир"}};
-    const std::string plain = records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", true)));
-    const std::string cleaned = records::to_json(must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", false)));
+    const std::string plain = records::to_json(
+        must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", view::Display::plain)));
+    const std::string cleaned = records::to_json(
+        must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", view::Display::anonymised)));
     ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
     for (const char* value : {"1 ", "01", "true", ""}) {
         testing::ScopedEnv anon("KORVELIN_ANON", value);

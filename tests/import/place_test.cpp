@@ -6,6 +6,7 @@
 
 #include "base/move.hpp"
 #include "support/db_builder.hpp"
+#include "support/file_mode.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,6 +52,7 @@ TEST(ImportPlacing, CopiesAcrossFileSystemsIntoAnExclusiveTarget) {
     if (!other) GTEST_SKIP() << "no second file system";
     const fs::path source = *other / ("korvelin-place-" + dir.path().filename().string() + ".pdf");
     testing::write_file(source, "statement");
+    fs::permissions(source, fs::perms(0644));
     testing::write_file(dir / "taken.pdf", "old");
 
     auto taken = files::move_no_replace(source, dir / "taken.pdf");
@@ -63,6 +65,7 @@ TEST(ImportPlacing, CopiesAcrossFileSystemsIntoAnExclusiveTarget) {
     ASSERT_TRUE(moved) << moved.error();
     EXPECT_EQ(*moved, files::MoveResult::moved);
     EXPECT_EQ(testing::file_bytes(dir / "filed.pdf"), "statement");
+    EXPECT_EQ(testing::mode_of(dir / "filed.pdf"), 0600) << "the copy is the user's alone, whatever the source's mode";
     EXPECT_FALSE(fs::exists(source));
     fs::remove(source);
 }

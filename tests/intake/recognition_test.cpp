@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "parsers/catalogue.hpp"
 #include "parsers/domrf.hpp"
 #include "parsers/domrf_archive.hpp"
 #include "parsers/format.hpp"
@@ -59,6 +60,23 @@ TEST(Recognition, EachBanksHeaderPicksItsRow) {
         EXPECT_EQ(chosen_row(lines), h.row) << h.bank;
         EXPECT_FALSE(domrf_archive::detect(lines)) << h.bank;
     }
+}
+
+TEST(BankCatalogue, EachBanksHeaderPicksTheLayoutOfItsOwnRow) {
+    const auto table = format_table();
+    std::size_t read = 0;
+    for (const Bank& bank : bank_catalogue()) read += bank.format_place > 0 ? 1 : 0;
+    EXPECT_EQ(table.size(), read);
+    for (const BankHeader& h : bank_headers()) {
+        const Bank* bank = find_bank(h.bank);
+        ASSERT_NE(bank, nullptr) << h.bank;
+        const int row = chosen_row(lines_of(h.lines));
+        ASSERT_GE(row, 0) << h.bank;
+        EXPECT_EQ(table[static_cast<std::size_t>(row)].detect, bank->format.detect) << h.bank;
+        EXPECT_EQ(table[static_cast<std::size_t>(row)].parse, bank->format.parse) << h.bank;
+    }
+    // A bank only named in transfer texts has no id to be found by.
+    EXPECT_EQ(find_bank(""), nullptr);
 }
 
 TEST(Recognition, DetectAndParseRunsTheChosenParserAndPassesItsErrorOn) {

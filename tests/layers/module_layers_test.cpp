@@ -157,10 +157,16 @@ TEST(ModuleLayers, TheTableHasNoCycle) {
 // it lands.
 TEST(ModuleLayers, EveryModuleFolderHasARow) {
     const Layers layers = read_layers();
-    for (const auto& entry : fs::directory_iterator(kSource / "core"))
-        if (entry.is_directory()) EXPECT_TRUE(layers.contains(entry.path().filename().string())) << entry.path();
-    for (const std::string& m : kAppModules)
-        if (fs::is_directory(kSource / "app" / m)) EXPECT_TRUE(layers.contains("app/" + m)) << m;
+    for (const auto& entry : fs::directory_iterator(kSource / "core")) {
+        if (entry.is_directory()) {
+            EXPECT_TRUE(layers.contains(entry.path().filename().string())) << entry.path();
+        }
+    }
+    for (const std::string& m : kAppModules) {
+        if (fs::is_directory(kSource / "app" / m)) {
+            EXPECT_TRUE(layers.contains("app/" + m)) << m;
+        }
+    }
 }
 
 }  // namespace

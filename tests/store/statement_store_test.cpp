@@ -132,18 +132,22 @@ TEST(StatementStore, DayCoverageTable) {
 }
 
 TEST(StatementStore, DayCoverageOfOneDay) {
-    const std::map<Day, bool> flags{{march(3), true}, {march(4), false}};
     const StoredSpan spans[] = {
         {march(1), march(6), march(6)},  // 6 partial
         {march(6), march(8), march(9)},  // 6, 7, 8 full
     };
-    EXPECT_EQ(day_coverage(flags, spans, march(3)), DayCoverage::full);
-    EXPECT_EQ(day_coverage(flags, spans, march(4)), DayCoverage::boundary);  // the flag wins over the spans
-    EXPECT_EQ(day_coverage(flags, spans, march(5)), DayCoverage::full);
-    EXPECT_EQ(day_coverage(flags, spans, march(6)), DayCoverage::full);  // full in the second
-    EXPECT_EQ(day_coverage(flags, std::span(spans, 1), march(6)), DayCoverage::boundary);
-    EXPECT_EQ(day_coverage(flags, spans, march(9)), DayCoverage::uncovered);
-    EXPECT_EQ(day_coverage({}, {}, march(3)), DayCoverage::uncovered);
+    EXPECT_EQ(day_coverage(spans, march(3)), DayCoverage::full);
+    EXPECT_EQ(day_coverage(spans, march(6)), DayCoverage::full);  // full in the second
+    EXPECT_EQ(day_coverage(std::span(spans, 1), march(6)), DayCoverage::boundary);
+    EXPECT_EQ(day_coverage(spans, march(9)), DayCoverage::uncovered);
+    EXPECT_EQ(day_coverage({}, march(3)), DayCoverage::uncovered);
+    // Full from a statement that was made after its period but ended before the day.
+    const StoredSpan made_late[] = {{march(1), march(5), march(9)}};
+    EXPECT_EQ(day_coverage(made_late, march(7)), DayCoverage::uncovered);
+
+    EXPECT_EQ(latest_start(spans, march(6)), march(6));
+    EXPECT_EQ(latest_start(spans, march(5)), march(1));
+    EXPECT_EQ(latest_start(spans, march(9)), std::nullopt);
 }
 
 TEST(StatementStore, WritesAccountStatementOperationsAndBalance) {

@@ -11,8 +11,14 @@ namespace korvelin::testing {
 Day march(unsigned day) { return day::from_ymd(2024, 3, day); }
 
 store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description) {
+    return operation(march(day), std::nullopt, kopecks, std::move(description));
+}
+
+store::import::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
+                                         std::string description) {
     store::import::ParsedOperation op;
-    op.date = march(day);
+    op.date = made;
+    op.book_date = booked;
     op.amount = Decimal::from_kopecks(kopecks);
     op.description = std::move(description);
     return op;
@@ -20,13 +26,19 @@ store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std
 
 store::import::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
                                    std::vector<store::import::ParsedOperation> operations) {
+    return statement(march(from), march(to), created ? std::optional<Day>(march(*created)) : std::nullopt,
+                     std::move(operations));
+}
+
+store::import::Statement statement(Day from, Day to, std::optional<Day> created,
+                                   std::vector<store::import::ParsedOperation> operations) {
     store::import::Statement s;
     s.bank = "t-bank";
     s.contract = kCardContract;
     s.currency = "RUB";
-    s.period_from = march(from);
-    s.period_to = march(to);
-    if (created) s.created = march(*created);
+    s.period_from = from;
+    s.period_to = to;
+    s.created = created;
     std::int64_t income = 0;
     std::int64_t expense = 0;
     for (const auto& op : operations) {

@@ -22,9 +22,14 @@ Day march(unsigned day);
 
 // An operation of `day` (its date; no book date) for `kopecks`.
 store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description);
+// An operation made on `made` and booked on `booked` (none: no book date printed).
+store::import::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
+                                         std::string description);
 
 // A statement of kCardContract in RUB whose footer totals agree with its operations.
 store::import::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
+                                   std::vector<store::import::ParsedOperation> operations);
+store::import::Statement statement(Day from, Day to, std::optional<Day> created,
                                    std::vector<store::import::ParsedOperation> operations);
 
 // The registry with kCardContract under kCardFolder; more contracts of that account

@@ -106,9 +106,10 @@ Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBank
     std::int64_t expense = 0;
     for (const TBankRow& row : rows) {
         const std::string date = day::dotted(row.day);
+        const std::string booked = day::dotted(row.booked.value_or(row.day));
         const std::string amount = money(row.kopecks, true, '.');
-        add_row(l, 0, top, {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(), row.description.c_str(),
-                            nullptr});
+        add_row(l, 0, top, {date.c_str(), "12:00", booked.c_str(), amount.c_str(), amount.c_str(),
+                            row.description.c_str(), nullptr});
         (row.kopecks < 0 ? expense : income) += row.kopecks < 0 ? -row.kopecks : row.kopecks;
         top -= 30;
     }

@@ -3,6 +3,7 @@
 // repeated, a foreign-currency payment, a wrapped description, card cells, the two
 // totals and what follows them. Names, accounts and amounts are made up.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ Layout tbank_statement();
 Layout tbank_statement_without_operations();
 
 struct TBankRow {
-    Day day;  // operation and booking day
+    Day day;  // operation day, and booking day unless `booked` is given
     std::int64_t kopecks;  // money in positive
     std::string description;
+    std::optional<Day> booked = std::nullopt;
 };
 
 // One row on each day from..to (both included), all alike.

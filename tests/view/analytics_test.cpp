@@ -41,7 +41,7 @@ struct Analytics : ::testing::Test {
     records::Analytics build(Day start, Day end, bool anonymised = false) {
         ledger.flush();
         book = ledger.book();
-        auto built = view::analytics::build(ledger.db(), book, start, end, anonymised);
+        auto built = view::analytics::build(ledger.db(), book, start, end, anonymised ? view::Display::anonymised : view::Display::plain);
         if (!built) throw std::runtime_error(built.error());
         return std::move(built).value();
     }

@@ -42,7 +42,8 @@ protected:
         throw std::runtime_error("нет операции");
     }
     Result<records::RulePreview> preview(std::string_view name, std::string_view pattern, bool plain = true) {
-        return view::category_preview::rule_preview(book(), category(name), pattern, plain);
+        return view::category_preview::rule_preview(book(), category(name), pattern,
+                                                    plain ? view::Display::plain : view::Display::anonymised);
     }
 
     TestLedger ledger;
@@ -52,7 +53,8 @@ protected:
 TEST_F(RulePreview, RefusesAnEmptyPatternAndAnUnknownCategoryFirst) {
     ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК");
     EXPECT_EQ(preview("Кино", " \t\u00a0").error(), "пустое правило");
-    EXPECT_EQ(view::category_preview::rule_preview(book(), 999, "re:((", true).error(), "категории нет в справочнике");
+    EXPECT_EQ(view::category_preview::rule_preview(book(), 999, "re:((", view::Display::plain).error(),
+              "категории нет в справочнике");
     EXPECT_TRUE(preview("Кино", "re:((").error().starts_with("правило категории не разобран")) << preview("Кино", "re:((").error();
     EXPECT_EQ(preview("Кино", "mcc:12a").error(), "mcc: — четыре цифры, например mcc:5411");
 }

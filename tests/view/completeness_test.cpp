@@ -40,7 +40,7 @@ struct Completeness : ::testing::Test {
     records::Completeness build(bool anonymised = false) {
         ledger.flush();
         book = ledger.book();
-        auto built = view::completeness::build(ledger.db(), book, kToday, anonymised);
+        auto built = view::completeness::build(ledger.db(), book, kToday, anonymised ? view::Display::anonymised : view::Display::plain);
         if (!built) throw std::runtime_error(built.error());
         return std::move(built).value();
     }
@@ -173,7 +173,7 @@ TEST_F(Completeness, UnreadableStatementDayFailsWithItsText) {
     statement_row("alfa/tekushchiy", "2024-02-01", "29.02.2024");
     ledger.flush();
     book = ledger.book();
-    const auto built = view::completeness::build(ledger.db(), book, kToday, false);
+    const auto built = view::completeness::build(ledger.db(), book, kToday, view::Display::plain);
     ASSERT_FALSE(built);
     EXPECT_TRUE(built.error().starts_with("не дата 29.02.2024")) << built.error();
 }

@@ -3,18 +3,28 @@
 #include "store/import/statement.hpp"
 
 namespace korvelin::store::import {
+namespace {
 
-DayCoverage day_coverage(const std::map<Day, bool>& stored_full, std::span<const StoredSpan> overlapping, Day d) {
-    if (const auto it = stored_full.find(d); it != stored_full.end()) {
-        return it->second ? DayCoverage::full : DayCoverage::boundary;
-    }
+bool holds(const StoredSpan& s, Day d) { return !(d < s.period_from) && !(s.covered_to < d); }
+
+}  // namespace
+
+DayCoverage day_coverage(std::span<const StoredSpan> stored, Day d) {
     bool covered = false;
-    for (const StoredSpan& s : overlapping) {
-        if (d < s.period_from || s.covered_to < d) continue;
+    for (const StoredSpan& s : stored) {
+        if (!holds(s, d)) continue;
         if (is_full_day(d, s.covered_to, s.created)) return DayCoverage::full;
         covered = true;
     }
     return covered ? DayCoverage::boundary : DayCoverage::uncovered;
+}
+
+std::optional<Day> latest_start(std::span<const StoredSpan> stored, Day d) {
+    std::optional<Day> latest;
+    for (const StoredSpan& s : stored) {
+        if (holds(s, d) && (!latest || *latest < s.period_from)) latest = s.period_from;
+    }
+    return latest;
 }
 
 }  // namespace korvelin::store::import

@@ -1,6 +1,5 @@
 #pragma once
-// How the stored side covers one day of an incoming statement.
-#include <map>
+// How the stored statements cover one day of an incoming statement.
 #include <optional>
 #include <span>
 
@@ -9,9 +8,9 @@
 namespace korvelin::store::import {
 
 enum class DayCoverage {
-    boundary = 0,   // stored side covers the day, but only partially
-    full = 1,       // stored side has the day as a full day
-    uncovered = 2,  // nothing stored holds the day
+    boundary = 0,   // stored statements hold the day, none of them in full
+    full = 1,       // a stored statement holds the day in full
+    uncovered = 2,  // no stored statement's period holds the day
 };
 
 // Period of a stored statement, as the comparison needs it.
@@ -21,9 +20,13 @@ struct StoredSpan {
     std::optional<Day> created;
 };
 
-// `stored_full`: for each day with stored operations, whether that day is full in the
-// statement those operations came from. `overlapping`: stored statements of the same
-// contract that overlap the new one.
-DayCoverage day_coverage(const std::map<Day, bool>& stored_full, std::span<const StoredSpan> overlapping, Day d);
+// Judged from the statements whose [period_from, covered_to] holds `d` alone: rows
+// booked on `d` may come from a statement whose period ended before it, and that
+// statement says nothing about the day.
+DayCoverage day_coverage(std::span<const StoredSpan> stored, Day d);
+
+// The latest `period_from` among the statements whose period holds `d`; none when no
+// statement holds it. Each of them lists only what was made from its first day on.
+std::optional<Day> latest_start(std::span<const StoredSpan> stored, Day d);
 
 }  // namespace korvelin::store::import

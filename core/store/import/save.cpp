@@ -34,19 +34,18 @@ struct NewRow {
     std::optional<std::int64_t> op_amount;
 };
 
-struct NewDay {
-    std::vector<NewRow> rows;  // statement order
-    Multiset fps;
+struct StoredRow {
+    std::int64_t id = 0;
+    std::string fp;
+    Day made;
 };
 
-struct StoredDay {
-    Multiset fps;
-    std::vector<std::int64_t> ids;
-    bool full = false;
-};
+// Rows of one day: new ones in statement order.
+using NewDay = std::vector<NewRow>;
+using StoredDay = std::vector<StoredRow>;
 
 struct Plan {
-    std::vector<Day> insert;  // ascending
+    std::vector<std::pair<Day, std::vector<const NewRow*>>> insert;  // days ascending, statement order
     std::vector<std::int64_t> remove;
     std::vector<Day> conflicts;  // ascending
 };
@@ -76,33 +75,24 @@ Result<std::map<Day, NewDay>> new_days(const Statement& statement) {
             KRV_TRY(std::int64_t kopecks, to_kopecks(*op.op_amount));
             row.op_amount = kopecks;
         }
-        NewDay& day = days[operation_day(op)];
-        ++day.fps[row.fp];
-        day.rows.push_back(std::move(row));
+        days[operation_day(op)].push_back(std::move(row));
     }
     return days;
 }
 
 Result<std::map<Day, StoredDay>> stored_days(Connection& db, std::string_view contract, Day from, Day to) {
-    KRV_TRY(store::Statement stmt, db.prepare("SELECT o.id, o.book_date, o.fp, s.covered_to, s.created FROM operation o "
-                                       "JOIN statement s ON s.id = o.statement_id "
-                                       "WHERE o.contract = ? AND o.book_date BETWEEN ? AND ?"));
+    KRV_TRY(store::Statement stmt,
+            db.prepare("SELECT id, book_date, date, fp FROM operation WHERE contract = ? AND book_date BETWEEN ? AND ?"));
     KRV_CHECK(stmt.bind_all(contract, fmt::day_text(from), fmt::day_text(to)));
     std::map<Day, StoredDay> days;
     for (;;) {
         KRV_TRY(bool more, stmt.step());
         if (!more) return days;
-        KRV_TRY(auto row, (read_columns<std::int64_t, std::string, std::string, std::string,
-                                        std::optional<std::string>>(stmt)));
-        auto& [id, day_text, fp, covered_text, created_text] = row;
+        KRV_TRY(auto row, (read_columns<std::int64_t, std::string, std::string, std::string>(stmt)));
+        auto& [id, day_text, made_text, fp] = row;
         KRV_TRY(Day d, fmt::parse_day(day_text));
-        KRV_TRY(Day covered, fmt::parse_day(covered_text));
-        KRV_TRY(std::optional<Day> created, parse_optional_day(created_text));
-        StoredDay& day = days[d];
-        ++day.fps[fp];
-        day.ids.push_back(id);
-        // One day's stored rows always come from one statement: days go in whole.
-        day.full = is_full_day(d, covered, created);
+        KRV_TRY(Day made, fmt::parse_day(made_text));
+        days[d].push_back(StoredRow{id, std::move(fp), made});
     }
 }
 
@@ -119,40 +109,130 @@ Result<std::vector<StoredSpan>> overlapping_statements(Connection& db, std::stri
         contract, fmt::day_text(to), fmt::day_text(from));
 }
 
+// What one day comes to: the rows to write and the stored rows to delete.
+struct DayDecision {
+    bool conflict = false;
+    std::vector<const NewRow*> write;
+    std::vector<std::int64_t> remove;
+};
+
+Day made_day(const NewRow& row) { return row.op->date; }
+Day made_day(const StoredRow& row) { return row.made; }
+
+// Fingerprints of the rows made on `from` or later.
+template <typename Row>
+Multiset fingerprints(const std::vector<Row>& rows, Day from) {
+    Multiset fps;
+    for (const Row& row : rows) {
+        if (!(made_day(row) < from)) ++fps[row.fp];
+    }
+    return fps;
+}
+
+// The new rows that the day does not hold yet among `kept`, the stored rows that stay:
+// an operation listed by two statements is stored once, two identical ones stay two.
+std::vector<const NewRow*> not_kept(std::vector<const NewRow*> candidates, Multiset kept) {
+    std::erase_if(candidates, [&](const NewRow* row) {
+        const auto it = kept.find(row->fp);
+        if (it == kept.end() || it->second == 0) return false;
+        --it->second;
+        return true;
+    });
+    return candidates;
+}
+
+// A day of the new statement's own period. A statement lists what was made from its
+// first day on, so the two sides are compared only by the rows made on or after the
+// latest first day among the new statement and the stored ones whose period holds
+// `d`. Rows made earlier and booked on `d` one side may lack by right: they are never
+// compared nor deleted, and a new one is added when the day does not hold it yet.
+DayDecision judge_own_day(const Statement& statement, std::span<const StoredSpan> overlapping, Day d,
+                          const NewDay& incoming, const StoredDay& stored) {
+    const DayCoverage coverage = day_coverage(overlapping, d);
+    Day from = statement.period_from;
+    if (const auto stored_from = latest_start(overlapping, d); stored_from && from < *stored_from) from = *stored_from;
+    const auto compared = [from](const auto& row) { return !(made_day(row) < from); };
+
+    DayDecision decision;
+    bool replace = false;
+    if (coverage != DayCoverage::uncovered && fingerprints(incoming, from) != fingerprints(stored, from)) {
+        if (coverage == DayCoverage::boundary) {
+            replace = true;
+        } else if (is_full_day(statement, d)) {
+            decision.conflict = true;
+            return decision;
+        }
+        // else a partial new day never overrides a full stored one
+    }
+    const bool all_new = coverage == DayCoverage::uncovered || replace;
+    std::vector<const NewRow*> candidates;
+    for (const NewRow& row : incoming) {
+        if (all_new || !compared(row)) candidates.push_back(&row);
+    }
+    Multiset kept;
+    for (const StoredRow& row : stored) {
+        if (replace && compared(row)) {
+            decision.remove.push_back(row.id);
+        } else {
+            ++kept[row.fp];
+        }
+    }
+    decision.write = not_kept(std::move(candidates), std::move(kept));
+    return decision;
+}
+
+// A day outside the new statement's period that holds rows of it (booked after the
+// period, or put before it by the parser): every stored row of the day stays and the
+// new ones are added when the day does not hold them yet. A row before the period
+// that a stored statement holding the day in full lacks is refused.
+DayDecision judge_stray_day(const Statement& statement, std::span<const StoredSpan> overlapping, Day d,
+                            const NewDay& incoming, const StoredDay& stored) {
+    DayDecision decision;
+    if (d < statement.period_from && day_coverage(overlapping, d) == DayCoverage::full) {
+        const Day from = *latest_start(overlapping, d);
+        const Multiset held = fingerprints(stored, from);
+        decision.conflict = std::ranges::any_of(fingerprints(incoming, from), [&](const auto& entry) {
+            const auto it = held.find(entry.first);
+            return it == held.end() || it->second < entry.second;
+        });
+        if (decision.conflict) return decision;
+    }
+    std::vector<const NewRow*> candidates;
+    for (const NewRow& row : incoming) candidates.push_back(&row);
+    Multiset kept;
+    for (const StoredRow& row : stored) ++kept[row.fp];
+    decision.write = not_kept(std::move(candidates), std::move(kept));
+    return decision;
+}
+
 Plan decide(const Statement& statement, const std::map<Day, NewDay>& incoming, const std::map<Day, StoredDay>& stored,
             std::span<const StoredSpan> overlapping) {
     const Day covered = covered_to(statement);
-    std::map<Day, bool> stored_full;
-    for (const auto& [d, day] : stored) stored_full.emplace(d, day.full);
+    const auto own = [&](Day d) { return !(d < statement.period_from) && !(covered < d); };
 
-    // Stored days outside the new period (reached only by widening to a stray new
-    // day) are not the new statement's to judge.
+    // Stored days outside the new period are not the new statement's to judge.
     std::set<Day> days;
     for (const auto& [d, _] : incoming) days.insert(d);
     for (const auto& [d, _] : stored) {
-        if (!(d < statement.period_from) && !(covered < d)) days.insert(d);
+        if (own(d)) days.insert(d);
     }
 
-    static const Multiset kEmpty;
+    static const NewDay kNoNewRows;
     static const StoredDay kNothingStored;
     Plan plan;
     for (const Day d : days) {
-        const DayCoverage coverage = day_coverage(stored_full, overlapping, d);
-        if (coverage == DayCoverage::uncovered) {
-            plan.insert.push_back(d);
-            continue;
-        }
         const auto in = incoming.find(d);
         const auto st = stored.find(d);
-        const Multiset& new_fps = in == incoming.end() ? kEmpty : in->second.fps;
-        const StoredDay& old = st == stored.end() ? kNothingStored : st->second;
-        if (new_fps == old.fps) continue;
-        if (coverage == DayCoverage::full) {
-            if (is_full_day(statement, d)) plan.conflicts.push_back(d);
-            continue;  // a partial new day never overrides a full stored one
+        const NewDay& new_rows = in == incoming.end() ? kNoNewRows : in->second;
+        const StoredDay& old_rows = st == stored.end() ? kNothingStored : st->second;
+        DayDecision decision = own(d) ? judge_own_day(statement, overlapping, d, new_rows, old_rows)
+                                      : judge_stray_day(statement, overlapping, d, new_rows, old_rows);
+        if (decision.conflict) {
+            plan.conflicts.push_back(d);
+            continue;
         }
-        plan.insert.push_back(d);
-        plan.remove.insert(plan.remove.end(), old.ids.begin(), old.ids.end());
+        plan.remove.insert(plan.remove.end(), decision.remove.begin(), decision.remove.end());
+        if (!decision.write.empty()) plan.insert.emplace_back(d, std::move(decision.write));
     }
     return plan;
 }
@@ -178,22 +258,19 @@ Result<std::int64_t> insert_statement_row(Connection& db, const Statement& state
 }
 
 Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const Statement& statement,
-                                  std::string_view folder, const std::map<Day, NewDay>& incoming,
-                                  const std::vector<Day>& days) {
+                                  std::string_view folder, const Plan& plan) {
     KRV_TRY(store::Statement insert,
             db.prepare("INSERT INTO operation(statement_id, account, contract, currency, book_date, date, time, amount, "
                        "op_amount, op_currency, card, kind, doc_id, description, fp) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     std::uint64_t added = 0;
-    for (const Day d : days) {
-        const auto it = incoming.find(d);
-        if (it == incoming.end()) continue;  // a replaced day the new statement leaves empty
+    for (const auto& [d, rows] : plan.insert) {
         const std::string day_text = fmt::day_text(d);
-        for (const NewRow& row : it->second.rows) {
-            const ParsedOperation& op = *row.op;
+        for (const NewRow* row : rows) {
+            const ParsedOperation& op = *row->op;
             KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
-                                      fmt::day_text(op.date), op.time, row.amount, row.op_amount, op.op_currency,
-                                      op.card, op.kind, op.doc_id, op.description, row.fp));
+                                      fmt::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
+                                      op.card, op.kind, op.doc_id, op.description, row->fp));
             KRV_CHECK(insert.run());
             KRV_CHECK(insert.reset());
             ++added;
@@ -213,7 +290,7 @@ Result<SaveOutcome> decide_and_write(Connection& db, const Statement& statement,
     const std::string& folder = contract->second.folder;
 
     KRV_TRY(auto incoming, new_days(statement));
-    // A parser may put a row outside the printed period: its day is compared too.
+    // Rows may lie outside the printed period: their days are read too.
     Day from = statement.period_from;
     Day to = covered_to(statement);
     if (!incoming.empty()) {
@@ -232,7 +309,7 @@ Result<SaveOutcome> decide_and_write(Connection& db, const Statement& statement,
     SaveOutcome outcome;
     for (const std::int64_t id : plan.remove) KRV_CHECK(delete_operation(db, id));
     outcome.replaced = plan.remove.size();
-    KRV_TRY(outcome.added, insert_days(db, statement_id, statement, folder, incoming, plan.insert));
+    KRV_TRY(outcome.added, insert_days(db, statement_id, statement, folder, plan));
     if (statement.balance) {
         KRV_TRY(outcome.snapshot, records::snapshot_from_statement(db, folder, statement.contract,
                                                                    statement.balance->first, statement.created,

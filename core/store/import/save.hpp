@@ -1,7 +1,10 @@
 #pragma once
-// The one writer of statements and operations. Overlapping statements are merged by
-// whole days: a day's operations are compared as a multiset of fingerprints and a day
-// is only ever inserted, replaced or left alone as a whole.
+// The one writer of statements and operations. Overlapping statements are merged day
+// by day (a row's day is its book date). On a day of the new statement's period the
+// rows made from the latest first day among the statements holding that day are
+// compared as a multiset of fingerprints, and that part of the day is inserted,
+// replaced or left alone as a whole. Rows made earlier, and rows booked outside the
+// new period, are never deleted: a new one is added when the day lacks it.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,0 +1,131 @@
+#include "base/file_write.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace korvelin::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+Error system_error_text(int err) { return fail(std::error_code(err, std::system_category()).message()); }
+
+// An open descriptor, closed when its owner goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closing can report a write that did not land: its failure counts.
+    Status close() {
+        if (::close(std::exchange(fd_, -1)) != 0) return system_error_text(errno);
+        return {};
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Status write_all(const Descriptor& out, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(out.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error_text(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Status copy_all(const Descriptor& in, const Descriptor& out) {
+    std::byte buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_error_text(errno);
+        }
+        if (n == 0) return {};
+        KRV_CHECK(write_all(out, std::span(buffer, static_cast<std::size_t>(n))));
+    }
+}
+
+// Creates or opens `path` as asked, runs `fill` on it, syncs and closes; a file made
+// exclusively here is removed again when any step fails.
+template <class Fill>
+Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options, Fill&& fill) {
+    const int how = options.creation == Creation::exclusive ? O_EXCL : O_TRUNC;
+    Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, options.mode));
+    if (!out.valid()) {
+        if (errno == EEXIST && options.creation == Creation::exclusive) return WriteResult::target_exists;
+        return system_error_text(errno);
+    }
+    Status done = fill(out);
+    if (done && options.sync && ::fsync(out.get()) != 0) done = system_error_text(errno);
+    if (done) done = out.close();
+    if (!done) {
+        if (options.creation == Creation::exclusive) ::unlink(path.c_str());  // ours, made above
+        return std::move(done).take_error();
+    }
+    return WriteResult::written;
+}
+
+void sync_opened(const fs::path& path, int flags) {
+    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<WriteResult> write_file(const fs::path& path, std::span<const std::byte> bytes, const WriteOptions& options) {
+    return write_with(path, options, [&](const Descriptor& out) { return write_all(out, bytes); });
+}
+
+Result<WriteResult> copy_file(const fs::path& from, const fs::path& to, const WriteOptions& options) {
+    const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return system_error_text(errno);
+    return write_with(to, options, [&](const Descriptor& out) { return copy_all(in, out); });
+}
+
+void sync_file(const fs::path& path) { sync_opened(path, O_RDONLY); }
+
+void sync_folder(const fs::path& folder) { sync_opened(folder, O_RDONLY | O_DIRECTORY); }
+
+Status create_private_folders(const fs::path& folder) {
+    // Up to the nearest folder that exists, then down again making each one missing.
+    std::vector<fs::path> missing;
+    fs::path at = folder.has_filename() ? folder : folder.parent_path();
+    while (!at.empty()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(at, ec);
+        if (fs::is_directory(status)) break;
+        if (status.type() != fs::file_type::not_found) return ec ? fail(ec.message()) : system_error_text(ENOTDIR);
+        missing.push_back(at);
+        fs::path parent = at.parent_path();
+        if (parent == at) break;
+        at = std::move(parent);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) == 0) continue;
+        const int err = errno;
+        std::error_code ec;
+        if (err == EEXIST && fs::is_directory(*it, ec)) continue;  // made meanwhile by another writer
+        return system_error_text(err);
+    }
+    return {};
+}
+
+}  // namespace korvelin::files

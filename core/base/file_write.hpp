@@ -1,0 +1,51 @@
+#pragma once
+// Writing a file of the user's data: the one road for the inbox, the version file
+// beside the database and the copy a move makes across file systems. The caller says
+// how the file is created, with which mode, and whether it must reach the disk first.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+#include "base/result.hpp"
+
+namespace korvelin::files {
+
+enum class Creation {
+    exclusive,  // only where nothing lies yet
+    truncate,   // a new file, or an existing one emptied
+};
+
+struct WriteOptions {
+    Creation creation = Creation::exclusive;
+    ::mode_t mode = 0600;  // of a file created here; an existing file keeps its own
+    bool sync = false;     // on disk before success is reported
+};
+
+enum class WriteResult {
+    written,
+    target_exists,  // exclusive creation found the name taken: nothing was written
+};
+
+// Writes all of `bytes` to `path`. A failure is the system's error text; a file this
+// call created exclusively is removed again, so no partial file stays behind.
+Result<WriteResult> write_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                               const WriteOptions& options);
+
+// The same with the whole content of the file `from`, read to its end.
+Result<WriteResult> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                              const WriteOptions& options);
+
+// Brings to disk a file another writer left unsynced (SQLite's VACUUM INTO), and a
+// folder whose new name must survive a crash. Best effort: the write itself already
+// succeeded, so a failure here is not reported.
+void sync_file(const std::filesystem::path& path);
+void sync_folder(const std::filesystem::path& folder);
+
+// Creates `folder` with every missing parent, each 0700: the user's money is for the
+// user alone (a umask only ever takes bits away). Folders that exist keep their mode.
+// A failure is the system's error text.
+Status create_private_folders(const std::filesystem::path& folder);
+
+}  // namespace korvelin::files

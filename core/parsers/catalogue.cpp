@@ -1,0 +1,110 @@
+#include "parsers/catalogue.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "parsers/alfa.hpp"
+#include "parsers/cifra.hpp"
+#include "parsers/domrf.hpp"
+#include "parsers/freedom.hpp"
+#include "parsers/ozon.hpp"
+#include "parsers/rshb.hpp"
+#include "parsers/sber.hpp"
+#include "parsers/tbank.hpp"
+#include "parsers/yandex.hpp"
+
+namespace korvelin::parsers {
+namespace {
+
+// Both orders are behaviour: a statement two detectors accept, or a text naming two
+// banks, goes to the earlier place.
+constexpr Bank kBanks[] = {
+    {.id = tbank::kBankId, .name = "Т-Банк", .document = "«Справка о движении средств» по счёту",
+     .format_place = 2, .format = {tbank::detect, tbank::parse},
+     .mention_place = 2, .mention = "Т-Банк|Тинькофф|Tinkoff"},
+    {.id = alfa::kBankId, .name = "Альфа-Банк", .document = "«Выписка по счёту»",
+     .format_place = 4, .format = {alfa::detect, alfa::parse},
+     .mention_place = 3, .mention = "Альфа|Alfa"},
+    {.id = domrf::kBankId, .name = "ДОМ.РФ", .document = "«Выписка по счёту», отдельно по каждому договору",
+     .format_place = 5, .format = {domrf::detect, domrf::parse},
+     .mention_place = 1, .mention = R"(ДОМ\.?\s?РФ)"},
+    {.id = yandex::kBankId, .name = "Яндекс Банк", .document = "«Выписка по договору»",
+     .format_place = 6, .format = {yandex::detect, yandex::parse},
+     .mention_place = 6, .mention = "Яндекс|Yandex"},
+    {.id = ozon::kBankId, .name = "Озон Банк", .document = "«Справка о движении средств»",
+     .format_place = 8, .format = {ozon::detect, ozon::parse},
+     .mention_place = 5, .mention = "Озон|Ozon"},
+    {.id = rshb::kBankId, .name = "РСХБ", .document = "«Выписка по карточному счёту»",
+     .format_place = 7, .format = {rshb::detect, rshb::parse},
+     .mention_place = 9, .mention = "Россельхоз|РСХБ"},
+    {.id = cifra::kBankId, .name = "Цифра банк", .document = "«Выписка по лицевому счёту»",
+     .format_place = 3, .format = {cifra::detect, cifra::parse},
+     .mention_place = 10, .mention = "Цифра"},
+    {.id = sber::kBankId, .name = "Сбербанк", .document = "«Выписка по счёту дебетовой карты» в СберБанк Онлайн",
+     .format_place = 9, .format = {sber::detect, sber::parse},
+     .mention_place = 7, .mention = "Сбер"},
+    {.id = freedom::kBankId, .name = "Freedom", .listed_name = "Freedom Bank KZ", .document = "«Выписка по счёту»",
+     .format_place = 1, .format = {freedom::detect, freedom::parse},
+     .mention_place = 11, .mention = "Freedom|Фридом"},
+    // Statements built from the broker's operations.
+    {.id = "t-invest", .name = "Т-Инвестиции"},
+    // Named in transfers, their statements not read.
+    {.name = "Wildberries Банк", .mention_place = 4, .mention = "Wildberries|Вайлдберриз"},
+    {.name = "ВТБ", .mention_place = 8, .mention = "ВТБ"},
+};
+
+// Places 1, 2 ... without a hole or a repeat.
+constexpr bool places_run_from_one(int Bank::*place) {
+    int count = 0;
+    for (const Bank& bank : kBanks) count += bank.*place > 0 ? 1 : 0;
+    for (int wanted = 1; wanted <= count; ++wanted) {
+        int found = 0;
+        for (const Bank& bank : kBanks) found += bank.*place == wanted ? 1 : 0;
+        if (found != 1) return false;
+    }
+    return true;
+}
+
+constexpr bool rows_are_whole() {
+    for (std::size_t i = 0; i < std::size(kBanks); ++i) {
+        const Bank& bank = kBanks[i];
+        if (bank.name.empty()) return false;
+        const bool read = bank.format_place > 0;
+        // A read bank needs its id, its layout and the document to order.
+        if (read != (bank.format.detect != nullptr && bank.format.parse != nullptr)) return false;
+        if (read && (bank.id.empty() || bank.document.empty())) return false;
+        if ((bank.mention_place > 0) != !bank.mention.empty()) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (!bank.id.empty() && kBanks[j].id == bank.id) return false;
+    }
+    return true;
+}
+
+static_assert(places_run_from_one(&Bank::format_place));
+static_assert(places_run_from_one(&Bank::mention_place));
+static_assert(rows_are_whole());
+
+}  // namespace
+
+std::span<const Bank> bank_catalogue() { return kBanks; }
+
+std::vector<const Bank*> banks_by(int Bank::*place) {
+    std::vector<const Bank*> banks;
+    for (const Bank& bank : kBanks)
+        if (bank.*place > 0) banks.push_back(&bank);
+    std::ranges::sort(banks, {}, [place](const Bank* bank) { return bank->*place; });
+    return banks;
+}
+
+const Bank* find_bank(std::string_view id) {
+    if (id.empty()) return nullptr;
+    const auto found = std::ranges::find(kBanks, id, &Bank::id);
+    return found == std::ranges::end(kBanks) ? nullptr : &*found;
+}
+
+std::string bank_display_name(std::string_view bank) {
+    const Bank* row = find_bank(bank);
+    return std::string(row ? row->name : bank);
+}
+
+}  // namespace korvelin::parsers

@@ -1,0 +1,148 @@
+// The one file writer: how a file is created, its mode whatever the umask, no partial
+// file after a failure, and folders made for the user alone.
+#include "base/file_write.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/db_builder.hpp"
+#include "support/file_mode.hpp"
+#include "support/statement_values.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using files::Creation;
+using files::WriteOptions;
+using files::WriteResult;
+using testing::file_bytes;
+using testing::mode_of;
+
+std::span<const std::byte> bytes_of(const std::string& text) { return std::as_bytes(std::span(text)); }
+
+TEST(FileWrite, ExclusiveCreationTakesTheAskedModeUnderEveryUmaskAndNeverWritesOver) {
+    struct Case {
+        mode_t umask;
+        mode_t asked;
+        int expected;
+    };
+    const Case cases[] = {{022, 0600, 0600}, {0, 0600, 0600}, {077, 0600, 0600}, {022, 0644, 0644}, {0, 0644, 0644}};
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        const testing::ScopedUmask mask(c.umask);
+        const fs::path path = dir / "file.pdf";
+        const WriteOptions fresh{.creation = Creation::exclusive, .mode = c.asked};
+
+        auto written = files::write_file(path, bytes_of("first"), fresh);
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(*written, WriteResult::written);
+        EXPECT_EQ(mode_of(path), c.expected) << "umask " << std::oct << c.umask << " asked " << c.asked;
+
+        auto again = files::write_file(path, bytes_of("second"), fresh);
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_EQ(*again, WriteResult::target_exists);
+        EXPECT_EQ(file_bytes(path), "first");
+    }
+}
+
+TEST(FileWrite, TruncationReplacesTheContentAndKeepsAnExistingFilesMode) {
+    testing::TempDir dir;
+    const testing::ScopedUmask mask(022);
+    const fs::path path = dir / "app-version";
+    testing::write_file(path, "a much longer earlier content");
+    fs::permissions(path, fs::perms(0640));
+
+    const WriteOptions rewrite{.creation = Creation::truncate, .mode = 0600, .sync = true};
+    auto written = files::write_file(path, bytes_of("1.2"), rewrite);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, WriteResult::written);
+    EXPECT_EQ(file_bytes(path), "1.2");
+    EXPECT_EQ(mode_of(path), 0640);
+
+    auto fresh = files::write_file(dir / "new", {}, rewrite);
+    ASSERT_TRUE(fresh) << fresh.error();
+    EXPECT_EQ(file_bytes(dir / "new"), "");
+    EXPECT_EQ(mode_of(dir / "new"), 0600);
+}
+
+TEST(FileWrite, CopyCarriesEveryByteIntoAPrivateFileAndAFailedOneLeavesNothing) {
+    testing::TempDir dir;
+    const testing::ScopedUmask mask(0);
+    // Several reads' worth, every byte value, so a lost or repeated chunk shows.
+    std::string content;
+    for (int i = 0; i < 300'000; ++i) content += static_cast<char>((i * 7 + i / 256) % 256);
+    testing::write_file(dir / "source.pdf", content);
+    fs::permissions(dir / "source.pdf", fs::perms(0644));
+
+    const WriteOptions fresh{.creation = Creation::exclusive, .mode = 0600, .sync = true};
+    auto copied = files::copy_file(dir / "source.pdf", dir / "copy.pdf", fresh);
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(*copied, WriteResult::written);
+    EXPECT_EQ(file_bytes(dir / "copy.pdf"), content);
+    EXPECT_EQ(mode_of(dir / "copy.pdf"), 0600);
+
+    // A folder opens for reading but cannot be read: the copy begun is removed again.
+    fs::create_directory(dir / "folder");
+    auto unreadable = files::copy_file(dir / "folder", dir / "partial.pdf", fresh);
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error(), "Is a directory");
+    EXPECT_FALSE(fs::exists(dir / "partial.pdf"));
+
+    auto missing = files::copy_file(dir / "missing.pdf", dir / "never.pdf", fresh);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_FALSE(fs::exists(dir / "never.pdf"));
+
+    auto taken = files::copy_file(dir / "source.pdf", dir / "copy.pdf", fresh);
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_EQ(*taken, WriteResult::target_exists);
+}
+
+TEST(FileWrite, FailureIsTheSystemsText) {
+    testing::TempDir dir;
+    auto written = files::write_file(dir / "missing" / "file.pdf", bytes_of("x"), {});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "No such file or directory");
+
+    fs::create_directory(dir / "folder");
+    auto over_folder = files::write_file(dir / "folder", bytes_of("x"), {.creation = Creation::truncate});
+    ASSERT_FALSE(over_folder);
+    EXPECT_EQ(over_folder.error(), "Is a directory");
+}
+
+TEST(PrivateFolders, EveryFolderMadeIs0700AndExistingOnesKeepTheirMode) {
+    testing::TempDir dir;
+    const testing::ScopedUmask mask(0);
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms(0755));
+
+    for (const fs::path& target : {dir / "open" / "a" / "b" / "c", dir / "open" / "d" / ""}) {
+        const Status made = files::create_private_folders(target);
+        ASSERT_TRUE(made) << target << ": " << made.error();
+        EXPECT_TRUE(fs::is_directory(target)) << target;
+    }
+    for (const char* made : {"a", "a/b", "a/b/c", "d"}) EXPECT_EQ(mode_of(dir / "open" / made), 0700) << made;
+    EXPECT_EQ(mode_of(dir / "open"), 0755);
+
+    // Made already: nothing to do, the mode stays whatever the user set.
+    fs::permissions(dir / "open" / "a", fs::perms(0750));
+    EXPECT_TRUE(files::create_private_folders(dir / "open" / "a" / "b"));
+    EXPECT_EQ(mode_of(dir / "open" / "a"), 0750);
+}
+
+TEST(PrivateFolders, AFileInTheWayIsReported) {
+    testing::TempDir dir;
+    testing::write_file(dir / "data", "a file where the folder should be");
+    for (const fs::path& target : {dir / "data", dir / "data" / "backups"}) {
+        const Status made = files::create_private_folders(target);
+        ASSERT_FALSE(made) << target;
+        EXPECT_EQ(made.error(), "Not a directory") << target;
+    }
+}
+
+}  // namespace
+}  // namespace korvelin
