@@ -99,7 +99,7 @@ TEST_F(FarDays, TheLastMonthOfTheLastYearAnswers) {
 
     const Result<std::string> analytics = answer("analytics", period);
     ASSERT_TRUE(analytics) << analytics.error();
-    EXPECT_EQ(*analytics, records::to_json(must(view::analytics::build(ledger_.db(), book_, first, last, false))));
+    EXPECT_EQ(*analytics, records::to_json(must(view::analytics::build(ledger_.db(), book_, first, last))));
     const json months = json::parse(*analytics)["months"];
     ASSERT_EQ(months.size(), 1u) << months;
     EXPECT_EQ(months[0]["month"], "9999-12");
@@ -127,7 +127,7 @@ TEST_F(FarDays, TheLastMonthOfTheLastYearAnswers) {
     const Result<std::string> earliest = answer("analytics", {{"start", "0001-01-01"}, {"end", "0001-01-31"}});
     ASSERT_TRUE(earliest) << earliest.error();
     EXPECT_EQ(*earliest, records::to_json(must(view::analytics::build(ledger_.db(), book_, day::from_ymd(1, 1, 1),
-                                                                      day::from_ymd(1, 1, 31), false))));
+                                                                      day::from_ymd(1, 1, 31)))));
 }
 
 }  // namespace
