@@ -58,13 +58,15 @@ TEST(DeepArguments, AnEditNestedTooDeeplyIsRefusedWithItsFrame) {
               frame + "invalid type: sequence, expected a string");
 }
 
-// Every argument shares the limit: a byte array, a list of ids, and a text that is
-// no object at all (no key to name, so the call's own frame).
+// Every argument shares the limit: a byte array, a list of ids, the budget's edit, and a
+// text that is no object at all (no key to name, so the call's own frame).
 TEST(DeepArguments, EveryArgumentKindSharesTheLimit) {
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.pdf","data":)" + nested(100'000) + "}").error(),
               "invalid args `data` for command `import_pdf`: " + kTooDeep);
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":)" + nested(100'000) + "}").error(),
               "invalid args `ids` for command `untracked_suggest`: " + kTooDeep);
+    EXPECT_EQ(read_args<BudgetEditArgs>("budget_edit", R"({"edit":{"op":"x","a":)" + nested(100'000) + "}}").error(),
+              "invalid args `edit` for command `budget_edit`: " + kTooDeep);
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", nested(100'000)).error(),
               "invalid args for command `untracked_suggest`: " + kTooDeep);
     // A later key that is deep is named, whatever came before it.
