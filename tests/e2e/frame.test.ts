@@ -182,6 +182,35 @@ describe('sidebar', () => {
   });
 });
 
+describe('dot legend', () => {
+  it('reads in sentence case inside the capitalised accounts heading', async () => {
+    const o = await openWorld();
+    await o.page.locator('.sidebar-heading').getByRole('button', { name: 'Цвет точки у счёта' }).click();
+    const tip = o.page.getByRole('tooltip');
+    await tip.waitFor();
+    // innerText is the text as drawn, after the case transform.
+    const look = await tip.evaluate((t) =>
+      [t.querySelector('.tip-title')!, ...t.querySelectorAll('.dot-legend-row span:last-child, .dot-legend-note')].map((e) => {
+        const style = getComputedStyle(e);
+        return [(e as HTMLElement).innerText, style.textTransform, style.letterSpacing, style.fontWeight];
+      }),
+    );
+    expect(look).toEqual([
+      ['Цвет точки у счёта', 'none', 'normal', '600'],
+      ['актуален: остаток из свежей выписки', 'none', 'normal', '400'],
+      ['выписки старше двух недель — остаток мог измениться', 'none', 'normal', '400'],
+      ['остатка нет — введите текущий на странице счёта', 'none', 'normal', '400'],
+      ['в архиве: скрыт, но считается в капитале', 'none', 'normal', '400'],
+      ['Наведите на счёт — дата остатка.', 'none', 'normal', '400'],
+    ]);
+    // Around it, the heading stays in capitals.
+    expect(await o.page.locator('.sidebar-heading').evaluate((e) => getComputedStyle(e).textTransform)).toBe('uppercase');
+    await mkdir(outputDir, { recursive: true });
+    await o.page.evaluate(() => document.fonts.ready);
+    await o.page.screenshot({ path: path.join(outputDir, 'frame-dot-legend.png'), clip: { x: 0, y: 0, width: 640, height: 560 } });
+  });
+});
+
 describe('privacy toggle', () => {
   it('writes "1" and "0" to korvelin.private and blurs the figures', async () => {
     const o = await openWorld();

@@ -1,7 +1,18 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import type { AccountRow } from '../src/client';
-import { accountStatus, archiveRefusal, NavigationProvider, useNavigation, type Navigation } from '../src/frame';
-import { click, mount, unmountAll } from './dom';
+import { act } from 'preact/test-utils';
+import { useState } from 'preact/hooks';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BooksProvider, type AccountRow } from '../src/client';
+import {
+  accountStatus, archiveRefusal, NavigationProvider, PageView, useNavigation, type Navigation, type Route, type ScreenTable,
+} from '../src/frame';
+import { byText, click, flush, mount, unmountAll } from './dom';
+
+// The books hold one account, so that a page without a screen can be titled by its name.
+await vi.hoisted(async () => {
+  const { fakeBridge } = await import('./fakeBridge');
+  window.__KORVELIN_BRIDGE__ = fakeBridge((cmd) =>
+    cmd === 'overview' ? Promise.resolve({ today: '2024-03-10', accounts: [{ id: 'tbank/1', name: 'Текущий' }] }) : Promise.resolve(null));
+});
 
 afterEach(unmountAll);
 
@@ -62,5 +73,93 @@ describe('navigation', () => {
       return null;
     }
     await expect(mount(<Lost />)).rejects.toThrow('NavigationProvider не подключён');
+  });
+});
+
+describe('PageView', () => {
+  // A screen with local state that writes out what it was handed and how often it was pressed.
+  function Counter({ shows }: { shows: string }) {
+    const [n, setN] = useState(0);
+    return <button class="probe" onClick={() => setN(n + 1)}>{`${shows} ${n}`}</button>;
+  }
+  const table: ScreenTable = {
+    overview: () => <Counter shows="обзор" />,
+    feed: ({ filter }) => <Counter shows={`лента ${filter?.group ?? '-'}`} />,
+    account: ({ id }) => <Counter shows={`счёт ${id}`} />,
+  };
+
+  let nav!: Navigation;
+  function Probe() {
+    nav = useNavigation();
+    return null;
+  }
+  const go = async (route: Route) => {
+    await act(() => nav.navigate(route));
+    await flush();
+  };
+  const probe = () => document.querySelector('.probe')?.textContent;
+  const press = () => click(document.querySelector('.probe'));
+  const title = () => document.querySelector('.page-title')?.textContent;
+
+  async function mountView() {
+    const root = await mount(
+      <NavigationProvider>
+        <BooksProvider>
+          <Probe />
+          <PageView table={table} />
+        </BooksProvider>
+      </NavigationProvider>,
+    );
+    await flush();
+    return root;
+  }
+
+  it('hands a screen its route\'s parameters and rebuilds it as its page asks', async () => {
+    await mountView();
+    expect(probe()).toBe('обзор 0');
+    // The overview keeps its state when it is asked for again.
+    await press();
+    await go({ page: 'overview' });
+    expect(probe()).toBe('обзор 1');
+
+    // The feed starts afresh on every visit, with the filter it is given.
+    await go({ page: 'feed', filter: { group: 'spending' } });
+    expect(probe()).toBe('лента spending 0');
+    await press();
+    await go({ page: 'feed', filter: { group: 'income' } });
+    expect(probe()).toBe('лента income 0');
+    await press();
+    await go({ page: 'feed', filter: { group: 'income' } });
+    expect(probe()).toBe('лента income 0');
+
+    // An account screen lives as long as its account stays open.
+    await go({ page: 'account', id: 'tbank/1' });
+    await press();
+    await go({ page: 'account', id: 'tbank/1' });
+    expect(probe()).toBe('счёт tbank/1 1');
+    await go({ page: 'account', id: 'sber/2' });
+    expect(probe()).toBe('счёт sber/2 0');
+  });
+
+  it('shows a page without a screen as its title over an empty page', async () => {
+    const root = await mountView();
+    await go({ page: 'analytics' });
+    expect(title()).toBe('Аналитика');
+    expect(probe()).toBeUndefined();
+    expect(root.querySelector('.page-view')?.getAttribute('data-page')).toBe('analytics');
+    await go({ page: 'directory', party: 'p1' });
+    expect(title()).toBe('Справочник');
+  });
+
+  it('titles an account page without a screen by the account\'s name', async () => {
+    const root = await mount(
+      <NavigationProvider initial={{ page: 'account', id: 'tbank/1' }}>
+        <BooksProvider>
+          <PageView table={{}} />
+        </BooksProvider>
+      </NavigationProvider>,
+    );
+    await flush();
+    expect(byText(root, '.page-title', 'Текущий')).toBeDefined();
   });
 });

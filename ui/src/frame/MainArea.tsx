@@ -1,10 +1,12 @@
 // The main column: window-drag strip, notices, the start-up banner and the current screen.
+import type { ComponentType } from 'preact';
 import { api } from '../client/api';
 import { useBooks } from '../client/books';
 import { useLoad } from '../client/useLoad';
 import { ErrorBlock, Page, PageHeader } from '../components/layout';
 import { NoticeProvider } from '../notice';
 import { useNavigation, type PageName, type Route } from './navigation';
+import { screens, type ScreenTable } from './screens';
 import { sections } from './sections';
 import { windowDrag } from './windowDrag';
 
@@ -38,15 +40,24 @@ function EmptyScreen({ title, error }: { title: string; error: unknown }) {
   );
 }
 
-export function PageView() {
-  const { route, visit } = useNavigation();
+function CurrentScreen({ route, table }: { route: Route; table: ScreenTable }) {
   const books = useBooks();
+  const { page, ...params } = route;
+  // The table pairs every page with its own parameters; the lookup cannot show it.
+  const Screen = table[page] as ComponentType<typeof params> | undefined;
+  if (Screen) return <Screen {...params} />;
+  return <EmptyScreen title={titleOf(route, (id) => books.account(id)?.name)} error={books.error} />;
+}
+
+// `table` is the screens of the program; tests hand in their own.
+export function PageView({ table = screens }: { table?: ScreenTable }) {
+  const { route, visit } = useNavigation();
   let key: string = route.page;
   if (perVisit.has(route.page)) key = `${route.page}:${visit}`;
   else if (route.page === 'account') key = `account:${route.id}`;
   return (
     <div class="page-view" key={key} data-page={route.page}>
-      <EmptyScreen title={titleOf(route, (id) => books.account(id)?.name)} error={books.error} />
+      <CurrentScreen route={route} table={table} />
     </div>
   );
 }

@@ -5,4 +5,5 @@ export { SidebarItem, SidebarHeading } from './SidebarItem';
 export { AccountList, AccountDot, DotLegend } from './AccountList';
 export { PrivacyToggle } from './PrivacyToggle';
 export { MainArea, PageView, StartupBanner } from './MainArea';
+export { screens, type ScreenTable, type ScreenProps } from './screens';
 export { VersionFooter } from './VersionFooter';

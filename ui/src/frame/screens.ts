@@ -1,0 +1,11 @@
+// The screen of each page. A page without a row shows its title over an empty page until
+// its screen is built.
+import type { ComponentType } from 'preact';
+import type { PageName, Route } from './navigation';
+
+// A screen takes its route's parameters as props.
+export type ScreenProps<P extends PageName> = Omit<Extract<Route, { page: P }>, 'page'>;
+
+export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps<P>> };
+
+export const screens: ScreenTable = {};
