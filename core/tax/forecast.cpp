@@ -28,7 +28,8 @@ std::optional<SalaryForecast> salary_forecast(std::span<const SalaryReceipt> rec
     const unsigned this_month = static_cast<unsigned>(today.month());
     const unsigned sample = today == day::month_end(today) ? this_month : this_month - 1;
     if (sample == 0 || sample == 12) return std::nullopt;
-    auto first_of = [&today](unsigned month) { return Day{today.year(), std::chrono::month{month}, std::chrono::day{1}}; };
+    const int year = static_cast<int>(today.year());
+    auto first_of = [year](unsigned month) { return day::from_ymd(year, month, 1); };
 
     const Decimal before = net_before(receipts, today, first_of(sample));
     const Decimal through = net_before(receipts, today, first_of(sample + 1));
