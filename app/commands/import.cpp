@@ -13,7 +13,9 @@
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
+#include "store/registry_lookup.hpp"
 #include "store/schema.hpp"
+#include "store/sqlite.hpp"
 #include "store/undo.hpp"
 
 namespace korvelin::commands::import {
@@ -21,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::ImportReply;
+using store::import::Statement;
 
 // A reply of a failure before the import: nothing stored, nothing known.
 ImportReply refusal(std::string_view file, std::string message, std::optional<std::string> inbox = std::nullopt) {
@@ -39,6 +42,80 @@ bool has_pdf_suffix(std::string_view name) {
     for (char& c : tail)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return tail == ".pdf";
+}
+
+// How one import under the write lock ended.
+struct Attempt {
+    Result<korvelin::import::ImportOutcome> outcome = fail("");
+    // The lock, the adoption's contract or the registry failed: the import was not
+    // tried and the message is the reply's as it is.
+    bool before_import = false;
+    std::optional<registry::Registry> registry;  // as the import saw it
+};
+
+// The database half of one import under one write lock: an adoption's contract first
+// (unless the registry already holds it), then the registry read and the statement's
+// rows, committed together, so that a refused import leaves no contract behind. The
+// file moves only after the commit.
+Attempt import_under_lock(store::Connection& db, const fs::path& path, const Statement& statement,
+                          const std::optional<records::edit::AddContract>& adoption) {
+    Attempt attempt;
+    const auto stop_before = [&](std::string message) {
+        attempt.outcome = fail(std::move(message));
+        attempt.before_import = true;
+        return std::move(attempt);
+    };
+    auto tx = store::Transaction::begin(db, store::TxBehavior::immediate);
+    if (!tx) return stop_before(std::move(tx).error());
+    if (adoption) {
+        auto holder = store::registry::contract_account(db, statement.contract);
+        if (!holder) return stop_before(std::move(holder).error());
+        if (!*holder) {
+            auto filed = store::undo::apply_within(db, records::Edit{*adoption});
+            if (!filed) return stop_before(std::move(filed).error());
+        }
+    }
+    auto registry = store::registry::load(db);
+    if (!registry) return stop_before(std::move(registry).error());
+    attempt.registry = std::move(*registry);
+
+    auto stored = korvelin::import::store_parsed_statement(path, statement, *attempt.registry, db);
+    if (!stored) {
+        attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
+        return attempt;
+    }
+    if (Status committed = tx->commit(); !committed) {
+        attempt.outcome = fail(std::move(committed).error());
+        return attempt;
+    }
+    attempt.outcome = korvelin::import::place_statement_file(path, *stored, db);
+    return attempt;
+}
+
+// The reply of an import that was tried: the file stays in the inbox after a refusal.
+ImportReply import_reply(std::string_view name, const fs::path& path,
+                         const Result<korvelin::import::ImportOutcome>& outcome,
+                         std::optional<records::UnknownContract> unknown) {
+    const std::string inbox_name = path.filename().string();
+    if (!outcome) {
+        if (unknown) {
+            ImportReply reply = refusal(name, "договора нет в справочнике", inbox_name);
+            reply.unknown = std::move(unknown);
+            return reply;
+        }
+        return refusal(name, ::fmt::format("оставлен во входящих: {}", outcome.error()), inbox_name);
+    }
+    ImportReply reply;
+    reply.file = std::string(name);
+    reply.ok = true;
+    reply.message = outcome->known ? ::fmt::format("уже в базе → {}", outcome->target)
+                                   : ::fmt::format("→ {}", outcome->target);
+    reply.account = outcome->account;
+    reply.added = outcome->added;
+    reply.replaced = outcome->replaced;
+    reply.known = outcome->known;
+    if (outcome->snapshot) reply.snapshot = fmt::day_text(*outcome->snapshot);
+    return reply;
 }
 
 }  // namespace
@@ -78,44 +155,29 @@ ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::s
 }
 
 ImportReply import_inbox_file(state::AppState& state, std::string_view name, const fs::path& path) {
-    Result<korvelin::import::ImportOutcome> outcome = fail("");
-    std::optional<records::UnknownContract> unknown;
+    Attempt attempt;
+    Result<Statement> statement = fail("");
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) {
             state.drop_book();
             return refusal(name, std::move(db).error());
         }
-        auto registry = store::registry::load(*db);
-        if (!registry) {
-            state.drop_book();
-            return refusal(name, std::move(registry).error());
+        statement = korvelin::import::read_inbox_statement(path);
+        if (statement) {
+            attempt = import_under_lock(*db, path, *statement, std::nullopt);
+        } else {
+            attempt.outcome = fail(statement.error());
         }
-        outcome = korvelin::import::import_statement_file(path, *registry, *db);
-        if (!outcome) unknown = korvelin::import::describe_unknown_contract(path, *registry);
     }
     state.drop_book();
 
-    const std::string inbox_name = path.filename().string();
-    if (!outcome) {
-        if (unknown) {
-            ImportReply reply = refusal(name, "договора нет в справочнике", inbox_name);
-            reply.unknown = std::move(unknown);
-            return reply;
-        }
-        return refusal(name, ::fmt::format("оставлен во входящих: {}", outcome.error()), inbox_name);
+    if (attempt.before_import) return refusal(name, std::move(attempt.outcome).error());
+    std::optional<records::UnknownContract> unknown;
+    if (!attempt.outcome && statement && attempt.registry) {
+        unknown = korvelin::import::describe_unknown_contract(*statement, *attempt.registry);
     }
-    ImportReply reply;
-    reply.file = std::string(name);
-    reply.ok = true;
-    reply.message = outcome->known ? ::fmt::format("уже в базе → {}", outcome->target)
-                                   : ::fmt::format("→ {}", outcome->target);
-    reply.account = outcome->account;
-    reply.added = outcome->added;
-    reply.replaced = outcome->replaced;
-    reply.known = outcome->known;
-    if (outcome->snapshot) reply.snapshot = fmt::day_text(*outcome->snapshot);
-    return reply;
+    return import_reply(name, path, attempt.outcome, std::move(unknown));
 }
 
 ImportReply adopt(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
@@ -128,14 +190,18 @@ ImportReply adopt(state::AppState& state, std::string_view inbox, const std::opt
 
     auto statement = korvelin::import::read_inbox_statement(path);
     if (!statement) return refusal(*file_name, std::move(statement).error(), *file_name);
+    Attempt attempt;
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) return refusal(*file_name, std::move(db).error(), *file_name);
-        records::Edit edit{records::edit::AddContract{statement->bank, statement->contract, folder, std::string(name)}};
-        auto filed = store::undo::apply_edit(*db, edit);
-        if (!filed) return refusal(*file_name, std::move(filed).error(), *file_name);
+        const records::edit::AddContract contract{statement->bank, statement->contract, folder, std::string(name)};
+        attempt = import_under_lock(*db, path, *statement, contract);
     }
-    return import_inbox_file(state, *file_name, path);
+    state.drop_book();
+
+    if (attempt.before_import) return refusal(*file_name, std::move(attempt.outcome).error(), *file_name);
+    // A refused import took its new contract with it: the file waits as any refused one.
+    return import_reply(*file_name, path, attempt.outcome, std::nullopt);
 }
 
 }  // namespace korvelin::commands::import

@@ -26,8 +26,9 @@ records::ImportReply save_to_inbox(state::AppState& state, std::string_view titl
 records::ImportReply import_inbox_file(state::AppState& state, std::string_view name,
                                                 const std::filesystem::path& path);
 
-// Files the contract of the inbox file `inbox` under the account `folder` (a new account
-// named `name` when none) and imports the file.
+// Imports the inbox file `inbox`, first filing its contract under the account `folder`
+// (a new account named `name` when none) unless the registry holds it already. The
+// contract and the import are one transaction: a refused import files nothing.
 records::ImportReply adopt(state::AppState& state, std::string_view inbox,
                                     const std::optional<std::string>& folder, std::string_view name);
 

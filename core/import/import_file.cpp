@@ -1,16 +1,13 @@
-// Apart from the rest of the pipeline: only this needs the PDF text layer.
-#include <fmt/format.h>
-
+// The pipeline from the file: parsed first, before anything is locked or written.
+#include "import/inbox.hpp"
 #include "import/pipeline.hpp"
-#include "parsers/format.hpp"
 
 namespace korvelin::import {
 
 Result<ImportOutcome> import_statement_file(const std::filesystem::path& file, const registry::Registry& registry,
                                             store::Connection& db) {
-    auto statement = parsers::parse_pdf(file);
-    if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
-    return import_parsed_statement(file, *statement, registry, db);
+    KRV_TRY(const store::import::Statement statement, read_inbox_statement(file));
+    return import_parsed_statement(file, statement, registry, db);
 }
 
 }  // namespace korvelin::import

@@ -6,10 +6,10 @@
 
 namespace korvelin::import {
 
-Result<InboxStatement> read_inbox_statement(const std::filesystem::path& path) {
+Result<store::import::Statement> read_inbox_statement(const std::filesystem::path& path) {
     auto statement = parsers::parse_pdf(path);
     if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
-    return InboxStatement{std::move(statement->bank), std::move(statement->contract)};
+    return std::move(statement).value();
 }
 
 }  // namespace korvelin::import

@@ -1,18 +1,13 @@
 #pragma once
-// What adopting a file of the inbox needs to know of it before it is imported.
+// Reading a statement file waiting in the inbox, before anything is locked or written.
 #include <filesystem>
-#include <string>
 
 #include "base/result.hpp"
+#include "store/import/statement.hpp"
 
 namespace korvelin::import {
 
-struct InboxStatement {
-    std::string bank;      // the layout's bank id
-    std::string contract;  // as the header prints it
-};
-
 // Parses the file; "не разобран ({})" with the parser's error.
-Result<InboxStatement> read_inbox_statement(const std::filesystem::path& path);
+Result<store::import::Statement> read_inbox_statement(const std::filesystem::path& path);
 
 }  // namespace korvelin::import

@@ -9,8 +9,8 @@
 #include "import/filing.hpp"
 #include "import/reconcile.hpp"
 #include "registry/registry.hpp"
-#include "store/import/save.hpp"
 #include "store/paths.hpp"
+#include "store/query.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -25,13 +25,63 @@ constexpr std::size_t kMaxNames = 1000;
 enum class Slot {
     itself,      // the file already lies at that name
     free,        // nothing there
-    same_bytes,  // another copy of the same file is filed there
+    same_bytes,  // another copy of the same file lies there
+    other,       // a different file lies there
 };
+
+Result<Slot> look(const fs::path& file, const fs::path& path, const std::string& sha256) {
+    if (same_file(file, path)) return Slot::itself;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) return Slot::free;
+    if (ec) return fail(::fmt::format("{}: {}", path.string(), ec.message()));
+    KRV_TRY(const std::string there, file_sha256(path));
+    return there == sha256 ? Slot::same_bytes : Slot::other;
+}
+
+bool is_gone(const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+}
+
+// Puts the file at `path` when nothing lies there, or drops it when the same bytes
+// already do; false when a different file holds the name. Nothing is ever replaced.
+Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::string& sha256) {
+    for (;;) {
+        KRV_TRY(const Slot slot, look(file, path, sha256));
+        switch (slot) {
+            case Slot::itself:
+                return true;
+            case Slot::other:
+                return false;
+            case Slot::same_bytes: {
+                std::error_code ec;
+                fs::remove(file, ec);
+                if (ec) return fail(ec.message());
+                return true;
+            }
+            case Slot::free: {
+                KRV_CHECK(files::create_private_folders(path.parent_path()));
+                auto moved = files::move_no_replace(file, path);
+                if (!moved) {
+                    // A known import of the same bytes may have filed them here and
+                    // cleared this copy out of the inbox meanwhile.
+                    if (is_gone(file)) {
+                        auto again = look(file, path, sha256);
+                        if (again && *again == Slot::same_bytes) return true;
+                    }
+                    return fail(std::move(moved).error());
+                }
+                if (*moved == files::MoveResult::moved) return true;
+                break;  // taken since it was looked at: look again
+            }
+        }
+    }
+}
 
 struct Choice {
     std::size_t n = 0;
     fs::path path;
-    Slot slot = Slot::free;
 };
 
 // From name n on: the first that is the file itself, free, or holds the same bytes.
@@ -39,39 +89,21 @@ struct Choice {
 Result<Choice> choose_name(const fs::path& file, const fs::path& filing, const std::string& sha256, std::size_t n) {
     for (; n < kMaxNames; ++n) {
         fs::path path = candidate_path(filing, sha256, n);
-        if (same_file(file, path)) return Choice{n, std::move(path), Slot::itself};
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (status.type() == fs::file_type::not_found) return Choice{n, std::move(path), Slot::free};
-        if (ec) return fail(::fmt::format("{}: {}", path.string(), ec.message()));
-        KRV_TRY(std::string there, file_sha256(path));
-        if (there == sha256) return Choice{n, std::move(path), Slot::same_bytes};
+        KRV_TRY(const Slot slot, look(file, path, sha256));
+        if (slot != Slot::other) return Choice{n, std::move(path)};
     }
     return fail(::fmt::format("нет свободного имени для {}", filing.string()));
 }
 
-// Step 10: from the chosen name on, move the file there; a name taken meanwhile by
+// From name n on, the first name the file settles at; a name taken meanwhile by
 // another import leads to the next one.
 Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const std::string& sha256, std::size_t n) {
-    for (;;) {
-        KRV_TRY(Choice choice, choose_name(file, filing, sha256, n));
-        n = choice.n;
-        std::error_code ec;
-        switch (choice.slot) {
-            case Slot::itself:
-                return choice.path;
-            case Slot::same_bytes:
-                fs::remove(file, ec);
-                if (ec) return fail(ec.message());
-                return choice.path;
-            case Slot::free: {
-                KRV_CHECK(files::create_private_folders(choice.path.parent_path()));
-                KRV_TRY(files::MoveResult moved, files::move_no_replace(file, choice.path));
-                if (moved == files::MoveResult::moved) return choice.path;
-                break;  // taken since it was chosen: look at it again
-            }
-        }
+    for (; n < kMaxNames; ++n) {
+        fs::path path = candidate_path(filing, sha256, n);
+        KRV_TRY(const bool settled, settle_at(file, path, sha256));
+        if (settled) return path;
     }
+    return fail(::fmt::format("нет свободного имени для {}", filing.string()));
 }
 
 // Relative to `base` when the path lies under it, else the whole path.
@@ -81,10 +113,67 @@ std::string path_text_under(const fs::path& path, const fs::path& base) {
     return relative.string();
 }
 
+// The row of the file with this digest points at `placed`.
+Status record_original(store::Connection& db, const fs::path& placed, const std::string& sha256) {
+    return db.execute("UPDATE statement SET file_path = ? WHERE file_sha256 = ?",
+                      path_text_under(placed, store::data_dir()), sha256);
+}
+
+// Where the row of a stored file keeps its original; none when it keeps none, or
+// when the text is no plain path under the statements folder outside the inbox.
+Result<std::optional<fs::path>> recorded_original(store::Connection& db, const std::string& sha256) {
+    KRV_TRY(const auto rows, (store::query_rows<std::optional<std::string>>(
+                                 db, "SELECT file_path FROM statement WHERE file_sha256 = ?", sha256)));
+    if (rows.empty() || !std::get<0>(rows.front())) return std::optional<fs::path>();
+    const fs::path text(*std::get<0>(rows.front()));
+    const fs::path path = text.is_absolute() ? text : store::data_dir() / text;
+    const fs::path inside = path.lexically_relative(store::statement_dir());
+    if (!plain_account_folder(inside.string()) || path.parent_path() == store::inbox_dir()) {
+        return std::optional<fs::path>();
+    }
+    return std::optional<fs::path>(path);
+}
+
+// Copies of a stored file still waiting in the inbox (an import killed between its
+// commit and its move leaves one): the bytes are stored and filed, so the copies
+// would only wait there for good. Best effort: a copy that cannot be read stays.
+void remove_inbox_copies(const fs::path& filed, const std::string& sha256) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(filed, ec);
+    if (ec) return;
+    for (fs::directory_iterator it(store::inbox_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::error_code entry;
+        if (!fs::is_regular_file(fs::symlink_status(path, entry))) continue;
+        const std::uintmax_t entry_size = fs::file_size(path, entry);
+        if (entry || entry_size != size || same_file(path, filed)) continue;
+        const auto digest = file_sha256(path);
+        if (digest && *digest == sha256) fs::remove(path, entry);
+    }
+}
+
+// A known file goes back where its row says, unless a different file lies there;
+// then it is filed as a new one would be and the row follows it.
+Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored, store::Connection& db) {
+    std::optional<fs::path> placed;
+    if (stored.recorded) {
+        KRV_TRY(const bool settled, settle_at(file, *stored.recorded, stored.sha256));
+        if (settled) placed = *stored.recorded;
+    }
+    if (!placed) {
+        KRV_TRY(placed, place_file(file, stored.filing, stored.sha256, stored.chosen_n));
+        if (stored.recorded) {
+            KRV_CHECK(record_original(db, *placed, stored.sha256));
+        }
+    }
+    remove_inbox_copies(*placed, stored.sha256);
+    return *placed;
+}
+
 }  // namespace
 
-Result<ImportOutcome> import_parsed_statement(const fs::path& file, const store::import::Statement& statement,
-                                              const registry::Registry& registry, store::Connection& db) {
+Result<StoredStatement> store_parsed_statement(const fs::path& file, const store::import::Statement& statement,
+                                               const registry::Registry& registry, store::Connection& db) {
     if (const auto mismatches = reconcile_totals(statement); !mismatches.empty()) {
         return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(mismatches, "; ")));
     }
@@ -104,26 +193,46 @@ Result<ImportOutcome> import_parsed_statement(const fs::path& file, const store:
         return fail(::fmt::format("валюта выписки {}, по номеру счёта {}", statement.currency, *number_class->currency));
     }
 
-    KRV_TRY(const std::string sha256, file_sha256(file));
-    KRV_TRY(const Choice choice, choose_name(file, *filing, sha256, 0));
+    KRV_TRY(std::string sha256, file_sha256(file));
+    KRV_TRY(Choice choice, choose_name(file, *filing, sha256, 0));
     const std::string stored_path = path_text_under(choice.path, store::data_dir());
 
-    KRV_TRY(const SaveOutcome saved, store::import::save_statement(db, statement, registry, sha256, stored_path));
+    KRV_TRY(SaveOutcome saved, store::import::save_statement(db, statement, registry, sha256, stored_path));
     if (saved.state == SaveState::conflict) {
         return fail(::fmt::format("расходится с загруженными выписками в полных днях: {}",
                                   ::fmt::join(format_days(saved.conflicts), ", ")));
     }
-
-    KRV_TRY(const fs::path placed, place_file(file, *filing, sha256, choice.n));
-    if (placed != choice.path && saved.state == SaveState::stored) {
-        // Another import filed a different file under the chosen name in between.
-        KRV_CHECK(db.execute("UPDATE statement SET file_path = ? WHERE file_sha256 = ?",
-                             path_text_under(placed, store::data_dir()), sha256));
+    std::optional<fs::path> recorded;
+    if (saved.state == SaveState::known_file) {
+        KRV_TRY(recorded, recorded_original(db, sha256));
     }
+    return StoredStatement{account.name,         *filing,           std::move(sha256),
+                           std::move(choice.path), choice.n,        std::move(recorded),
+                           std::move(saved)};
+}
 
-    return ImportOutcome{account.name,  path_text_under(placed, store::statement_dir()),
-                         saved.added,   saved.replaced,
-                         saved.snapshot, saved.state == SaveState::known_file};
+Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredStatement& stored,
+                                           store::Connection& db) {
+    const bool known = stored.saved.state == SaveState::known_file;
+    fs::path placed;
+    if (known) {
+        KRV_TRY(placed, place_known(file, stored, db));
+    } else {
+        KRV_TRY(placed, place_file(file, stored.filing, stored.sha256, stored.chosen_n));
+        if (placed != stored.chosen) {
+            // Another import filed a different file under the chosen name in between.
+            KRV_CHECK(record_original(db, placed, stored.sha256));
+        }
+    }
+    return ImportOutcome{stored.account,       path_text_under(placed, store::statement_dir()),
+                         stored.saved.added,   stored.saved.replaced,
+                         stored.saved.snapshot, known};
+}
+
+Result<ImportOutcome> import_parsed_statement(const fs::path& file, const store::import::Statement& statement,
+                                              const registry::Registry& registry, store::Connection& db) {
+    KRV_TRY(const StoredStatement stored, store_parsed_statement(file, statement, registry, db));
+    return place_statement_file(file, stored, db);
 }
 
 }  // namespace korvelin::import

@@ -1,6 +1,7 @@
 #pragma once
 // One statement file from the inbox all the way into the database and the account's
 // folder. Every refusal is the user's message and leaves the file where it was.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "store/import/save.hpp"
 #include "store/import/statement.hpp"
 #include "store/sqlite.hpp"
 
@@ -30,9 +32,35 @@ struct ImportOutcome {
 Result<ImportOutcome> import_statement_file(const std::filesystem::path& file, const registry::Registry& registry,
                                             store::Connection& db);
 
-// Everything after parsing: totals, account, currency, digest, filing name, store,
-// and the move of the file into place (after the statement is committed, so that a
-// crash in between leaves a file that imports again as known and is then moved).
+// What the database half of an import leaves for moving its file.
+struct StoredStatement {
+    std::string account;
+    std::filesystem::path filing;  // the registry's filing path
+    std::string sha256;
+    std::filesystem::path chosen;  // where the new row says the original lies
+    std::size_t chosen_n = 0;      // its place among the filing path's candidate names
+    // A known file: where the stored row keeps its original, when that is a plain
+    // path under the statements folder.
+    std::optional<std::filesystem::path> recorded;
+    store::import::SaveOutcome saved;
+};
+
+// Totals, account, currency, digest, filing name and the store: everything but the
+// file. Inside the caller's transaction when one is open (begun IMMEDIATE): the
+// caller commits, and only then places the file.
+Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file,
+                                               const store::import::Statement& statement,
+                                               const registry::Registry& registry, store::Connection& db);
+
+// Moves the file where the committed rows expect it. A known file goes back to the
+// place its row records when nothing lies there, and every other copy of it waiting
+// in the inbox is removed: its bytes are stored and filed.
+Result<ImportOutcome> place_statement_file(const std::filesystem::path& file, const StoredStatement& stored,
+                                           store::Connection& db);
+
+// Both halves, outside any transaction: the file moves after the statement is
+// committed, so that a crash in between leaves a file that imports again as known
+// and is then moved.
 Result<ImportOutcome> import_parsed_statement(const std::filesystem::path& file,
                                               const store::import::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db);

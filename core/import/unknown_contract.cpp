@@ -8,20 +8,26 @@
 
 namespace korvelin::import {
 
+std::optional<UnknownContract> describe_unknown_contract(const store::import::Statement& statement,
+                                                         const registry::Registry& registry) {
+    if (registry.contracts.contains(statement.contract)) return std::nullopt;
+    const auto number_class = accounts::classify(statement.contract);
+    return UnknownContract{
+        statement.bank,
+        parsers::bank_display_name(statement.bank),
+        contract_tail(statement.contract),
+        number_class ? number_class->kind : "счёт",
+        statement.currency,
+        fmt::day_text(statement.period_from),
+        fmt::day_text(store::import::covered_to(statement)),
+    };
+}
+
 std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
                                                          const registry::Registry& registry) {
     const auto statement = parsers::parse_pdf(file);
-    if (!statement || registry.contracts.contains(statement->contract)) return std::nullopt;
-    const auto number_class = accounts::classify(statement->contract);
-    return UnknownContract{
-        statement->bank,
-        parsers::bank_display_name(statement->bank),
-        contract_tail(statement->contract),
-        number_class ? number_class->kind : "счёт",
-        statement->currency,
-        fmt::day_text(statement->period_from),
-        fmt::day_text(store::import::covered_to(*statement)),
-    };
+    if (!statement) return std::nullopt;
+    return describe_unknown_contract(*statement, registry);
 }
 
 }  // namespace korvelin::import

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "records/import_reply.hpp"
+#include "store/import/statement.hpp"
 
 namespace korvelin::registry {
 struct Registry;
@@ -17,6 +18,9 @@ using records::UnknownContract;
 
 // Parses the file again; none when it does not parse or its contract is known.
 std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
+                                                         const registry::Registry& registry);
+// The same for a statement already parsed.
+std::optional<UnknownContract> describe_unknown_contract(const store::import::Statement& statement,
                                                          const registry::Registry& registry);
 
 }  // namespace korvelin::import

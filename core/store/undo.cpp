@@ -181,18 +181,18 @@ bool names(std::string_view error, std::string_view constraint) {
 Result<Applied> apply(Connection& db, const Edit& edit) {
     // The inverse is read from stored rows, so the write lock is held from the start.
     KRV_TRY(Transaction tx, Transaction::begin(db, TxBehavior::immediate));
+    KRV_TRY(Applied applied, apply_within(db, edit));
+    KRV_CHECK(tx.commit());
+    return applied;
+}
+
+Result<Applied> apply_within(Connection& db, const Edit& edit) {
     KRV_TRY(std::optional<Edit> inverse,
             std::visit([&](const auto& e) { return read_inverse(db, e); }, edit.value));
     KRV_TRY(Written written, std::visit([&](const auto& e) { return write(db, e); }, edit.value));
     if (written.inverse) inverse = std::move(written.inverse);
     KRV_CHECK(validate(db));
-    KRV_CHECK(tx.commit());
     return Applied{std::move(written.folder), std::move(inverse)};
-}
-
-Result<std::optional<std::string>> apply_edit(Connection& db, const Edit& edit) {
-    KRV_TRY(Applied applied, apply(db, edit));
-    return std::move(applied.folder);
 }
 
 Result<std::string> required_text(std::string_view text, std::string_view field) {

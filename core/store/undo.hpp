@@ -20,8 +20,9 @@ struct Applied {
 // `db` is a writer connection outside any transaction. Every failure leaves the
 // database as it was.
 Result<Applied> apply(Connection& db, const records::Edit& edit);
-// apply without the inverse.
-Result<std::optional<std::string>> apply_edit(Connection& db, const records::Edit& edit);
+// The same inside the caller's transaction, begun IMMEDIATE: the edit stands or falls
+// with what the caller writes after it.
+Result<Applied> apply_within(Connection& db, const records::Edit& edit);
 
 // The text trimmed, or "пустое поле: {field}" when nothing is left.
 Result<std::string> required_text(std::string_view text, std::string_view field);

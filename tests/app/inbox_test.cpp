@@ -31,13 +31,16 @@ using nlohmann::json;
 
 constexpr const char* kContract = "40817810000000012345";
 
+// The bytes of a builder PDF as import_pdf takes them.
+json pdf_data(const testing::Layout& layout) {
+    Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(layout));
+    if (!pdf) throw std::runtime_error(pdf.error());
+    return json(std::vector<std::uint8_t>(pdf->begin(), pdf->end()));
+}
+
 class Inbox : public ::testing::Test {
 protected:
-    Inbox() {
-        Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
-        if (!pdf) throw std::runtime_error(pdf.error());
-        pdf_ = json(std::vector<std::uint8_t>(pdf->begin(), pdf->end()));
-    }
+    Inbox() : pdf_(pdf_data(testing::tbank_statement())) {}
 
     json import(const std::string& name, const json& data) {
         Result<std::string> answer = testing::call_command(app_, "import_pdf", json{{"name", name}, {"data", data}}.dump());
@@ -64,6 +67,26 @@ protected:
         auto db = store::schema::open_rw(store::db_path());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_int(*db, sql);
+    }
+
+    // An account with no contract, "t-bank/old", archived.
+    void add_archived_account() {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) throw std::runtime_error(db.error());
+        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
+                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
+    }
+
+    std::string text(const std::string& sql) {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) throw std::runtime_error(db.error());
+        return testing::query_text(*db, sql);
+    }
+
+    // Where the one stored statement keeps its original, relative to the statements
+    // folder as replies name it.
+    std::string filed_target() {
+        return fs::path(text("SELECT file_path FROM statement")).lexically_relative("statement").string();
     }
 
     testing::TempDir data_;
@@ -122,20 +145,20 @@ TEST_F(Inbox, AnUnknownContractWaitsUnderAFreeNameUntilAdopted) {
     EXPECT_EQ(stale["message"], "файла нет во входящих");
     EXPECT_EQ(stale["file"], "x.PDF");
 
-    // The second copy now has a contract: adopting it again is refused, it stays.
+    // The second copy's contract is in the registry now: adopting it imports it into
+    // that account, where the same bytes are stored and filed already.
     const json twice = adopt("x (2).pdf", nullptr, "Ещё");
-    EXPECT_EQ(twice["message"], "договор уже в справочнике: счёт t-bank/karta-mir") << twice;
-    EXPECT_EQ(twice["inbox"], "x (2).pdf");
-    EXPECT_EQ(inbox_files(), (std::set<std::string>{"x (2).pdf"}));
+    EXPECT_EQ(twice["ok"], true) << twice;
+    EXPECT_EQ(twice["known"], true);
+    EXPECT_EQ(twice["account"], "Карта «Мир»");
+    EXPECT_EQ(twice["message"], "уже в базе → " + filed_target());
+    EXPECT_EQ(twice["inbox"], nullptr);
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
 }
 
 TEST_F(Inbox, AdoptionUnderAnExistingAccount) {
-    {
-        auto db = store::schema::open_rw(store::db_path());
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
-                               "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
-    }
+    add_archived_account();
     const json waiting = import("выписка.pdf", pdf_);
     ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
     const json missing = adopt("выписка.pdf", "t-bank/none", "");
@@ -216,6 +239,149 @@ TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"x.pdf", "x (2).pdf", "x (3).pdf", "x (4).pdf"}));
     EXPECT_EQ(inbox_files().size(), 4u);
+}
+
+// No statement file is left in the inbox for good: not by an import killed between its
+// commit and its move, not by a second file of a contract that was just adopted, and
+// not by an adoption whose import was refused.
+class InboxStranded : public Inbox {
+protected:
+    // `name` in the inbox, adopted under a new account "Карта".
+    json import_adopted(const std::string& name, const json& data) {
+        const json waiting = import(name, data);
+        if (waiting["inbox"] != name) throw std::runtime_error(waiting.dump());
+        return adopt(name, nullptr, "Карта");
+    }
+};
+
+TEST_F(InboxStranded, AStoredStatementWhoseOriginalStayedInTheInboxIsFiledFromTheNextCopy) {
+    ASSERT_EQ(import_adopted("выписка.pdf", pdf_)["ok"], true);
+    const std::string target = filed_target();
+    const fs::path filed = store::statement_dir() / target;
+    const std::string bytes = testing::file_bytes(filed);
+    // Killed after the commit, before the move: the row names a file that is not
+    // there, the original waits in the inbox, and a copy of it besides.
+    fs::rename(filed, store::inbox_dir() / "выписка.pdf");
+    fs::copy_file(store::inbox_dir() / "выписка.pdf", store::inbox_dir() / "копия.pdf");
+    const json other = import("другая.pdf", pdf_data(testing::tbank_statement_of(
+                                                 testing::march(10), testing::march(12), testing::march(13),
+                                                 testing::one_row_a_day(testing::march(10), testing::march(12), "Чай", -9'000),
+                                                 "40817810000000099999")));
+    ASSERT_EQ(other["inbox"], "другая.pdf") << other;
+
+    const json again = import("выписка.pdf", pdf_);
+    EXPECT_EQ(again["ok"], true) << again;
+    EXPECT_EQ(again["known"], true);
+    EXPECT_EQ(again["added"], 0);
+    EXPECT_EQ(again["message"], "уже в базе → " + target);
+    EXPECT_EQ(again["inbox"], nullptr);
+    EXPECT_EQ(testing::file_bytes(filed), bytes);
+    // Only the other statement still waits; the account's folder holds one original.
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"другая.pdf"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(filed.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 5);
+}
+
+// The account gains a second contract, so a new original of the first would now get
+// a longer name: the same bytes again are still the one filed original.
+TEST_F(InboxStranded, AKnownFileIsNeverFiledTwice) {
+    ASSERT_EQ(import_adopted("a.pdf", pdf_)["ok"], true);
+    const std::string target = filed_target();
+    const std::string folder = text("SELECT folder FROM account");
+    const json second = import("b.pdf", pdf_data(testing::tbank_statement_of(
+                                              testing::march(1), testing::march(5), testing::march(6),
+                                              testing::one_row_a_day(testing::march(1), testing::march(3), "Чай", -9'000),
+                                              "40817810000000099999")));
+    ASSERT_EQ(adopt("b.pdf", folder, "")["ok"], true);
+
+    const json again = import("a.pdf", pdf_);
+    EXPECT_EQ(again["ok"], true) << again;
+    EXPECT_EQ(again["message"], "уже в базе → " + target);
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(store::statement_dir() / folder), fs::directory_iterator()), 2);
+}
+
+// Three statements of one contract the registry does not know yet.
+std::vector<json> three_statements() {
+    using testing::march;
+    return {pdf_data(testing::tbank_statement_of(march(1), march(10), march(11),
+                                                 testing::one_row_a_day(march(1), march(10), "Кофе", -15'000))),
+            pdf_data(testing::tbank_statement_of(march(11), march(20), march(21),
+                                                 testing::one_row_a_day(march(11), march(20), "Чай", -9'000))),
+            pdf_data(testing::tbank_statement_of(march(21), march(31), testing::march(31),
+                                                 testing::one_row_a_day(march(21), march(30), "Сок", -12'000)))};
+}
+
+TEST_F(InboxStranded, FilesOfOneNewContractAdoptedInTurnAllGoToItsAccount) {
+    const std::vector<json> statements = three_statements();
+    const std::vector<std::string> names = {"март-1.pdf", "март-2.pdf", "март-3.pdf"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const json waiting = import(names[i], statements[i]);
+        ASSERT_EQ(waiting["message"], "договора нет в справочнике") << waiting;
+    }
+    for (const std::string& name : names) {
+        const json adopted = adopt(name, nullptr, "Карта");
+        EXPECT_EQ(adopted["ok"], true) << adopted;
+        EXPECT_EQ(adopted["file"], name);
+        EXPECT_EQ(adopted["account"], "Карта");
+        EXPECT_EQ(adopted["added"], 10);
+        EXPECT_EQ(adopted["inbox"], nullptr);
+    }
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contract"), 1);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT account) FROM statement"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 30);
+}
+
+// Adoptions at once: the registry is read under the write lock, so the later ones see
+// the contract the first filed.
+TEST_F(InboxStranded, FilesOfOneNewContractAdoptedAtOnceAllGoToOneAccount) {
+    const std::vector<json> statements = three_statements();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        names.push_back(import("x.pdf", statements[i])["inbox"].get<std::string>());
+    }
+    std::vector<records::ImportReply> replies(names.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            threads.emplace_back([&, i] { replies[i] = commands::import::adopt(state_, names[i], std::nullopt, "Карта"); });
+        }
+    }
+    for (const records::ImportReply& reply : replies) EXPECT_TRUE(reply.ok) << reply.file << ": " << reply.message;
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 3);
+}
+
+TEST_F(InboxStranded, AnAdoptionWhoseImportIsRefusedFilesNoContract) {
+    testing::Layout off_totals = testing::tbank_statement();
+    testing::replace_cell(off_totals, "1 640,50 ₽", "1 640,00 ₽");
+    const json data = pdf_data(off_totals);
+    add_archived_account();
+    const json waiting = import("выписка.pdf", data);
+    ASSERT_EQ(waiting["message"], "договора нет в справочнике") << waiting;
+
+    // A new account, and an existing archived one that the contract would bring back.
+    for (const json& folder : {json(nullptr), json("t-bank/old")}) {
+        SCOPED_TRACE(folder.dump());
+        const json refused = adopt("выписка.pdf", folder, "Карта");
+        EXPECT_EQ(refused["ok"], false);
+        EXPECT_EQ(refused["file"], "выписка.pdf");
+        EXPECT_EQ(refused["message"], "оставлен во входящих: не сходится с итогами — расход 1640.50, в подвале 1640.00");
+        EXPECT_EQ(refused["inbox"], "выписка.pdf");
+        EXPECT_EQ(refused["unknown"], nullptr);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM contract"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
+        EXPECT_EQ(count("SELECT archived FROM account WHERE folder = 't-bank/old'"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 0);
+        EXPECT_EQ(inbox_files(), (std::set<std::string>{"выписка.pdf"}));
+    }
+    // Still waiting for a contract, as before the adoptions.
+    EXPECT_EQ(import("выписка.pdf", data)["message"], "договора нет в справочнике");
 }
 
 class RegistryEditCommand : public Inbox {};
