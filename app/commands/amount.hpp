@@ -1,17 +1,12 @@
 #pragma once
 // Amounts typed by the user: "−1 234,50" with a typographic minus, no-break spaces and
 // a decimal comma is as good as "-1234.50".
-#include <string>
 #include <string_view>
 
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 
 namespace korvelin::commands {
-
-// Every character with the Unicode White_Space property removed; the rest, invalid
-// bytes included, stays in order.
-std::string strip_whitespace(std::string_view text);
 
 // The amount of a hand-entered balance: blanks removed, "," read as the point, U+2212 as
 // the minus, then a plain or scientific number with at most two decimal places (trailing

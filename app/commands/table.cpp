@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/about.hpp"
+#include "commands/budget.hpp"
 #include "commands/edits.hpp"
 #include "commands/links.hpp"
 #include "commands/marks.hpp"
@@ -27,7 +28,6 @@ struct InvestView;
 struct BondCard;
 struct TaxYearReport;
 struct Distribution;
-struct PayPeriod;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -73,9 +73,8 @@ constexpr std::array kCommands{
     row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, not_connected>,
-    row<"pay_periods", NoArgs, std::vector<PayPeriod>, not_connected>,
-    // The `edit` record of budget edits is not readable yet, so nothing is read.
-    row<"budget_edit", NoArgs, Null, not_connected>,
+    row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,
+    row<"budget_edit", BudgetEditArgs, Null, budget_edit>,
 };
 
 // The shortest and longest names: anything outside is no command, unread.

@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +60,23 @@ void each(std::string_view s, F&& f) {
     }
 }
 
+// Separators other than the plain space, controls, format characters, private use
+// and unassigned code points do not show as themselves.
+bool is_printable(char32_t c) {
+    if (c == U' ') return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR: return false;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 bool is_white_space(char32_t c) {
@@ -97,6 +116,37 @@ std::string squeeze_spaces(std::string_view text) {
         pending = false;
         out.append(body.substr(at, len));
     });
+    return out;
+}
+
+std::string strip_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    each(text, [&](char32_t c, std::size_t at, std::size_t len) {
+        if (!is_white_space(c)) out.append(text.substr(at, len));
+    });
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char32_t c : decode(text)) {
+        switch (c) {
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (is_printable(c)) {
+                    append_utf8(out, c);
+                } else {
+                    out += ::fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+                }
+        }
+    }
+    out += '"';
     return out;
 }
 

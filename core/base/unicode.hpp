@@ -11,6 +11,11 @@ bool is_white_space(char32_t c);
 std::string_view trim(std::string_view text);
 // Runs of White_Space turned into one ASCII space, ends trimmed.
 std::string squeeze_spaces(std::string_view text);
+// Every White_Space character removed; the rest, invalid bytes included, stays in order.
+std::string strip_whitespace(std::string_view text);
+// The text between double quotes, with \" \\ \t \r \n \0 and \u{…} for other
+// non-printable characters; printable ones (Cyrillic, currency signs) stay.
+std::string quoted(std::string_view text);
 // Full lower-casing with the root locale (ICU), "ДОМ" -> "дом".
 std::string to_lower(std::string_view text);
 // Number of code points (invalid bytes count one each).

@@ -1,7 +1,6 @@
 #include "parsers/common.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include <cmath>
 
@@ -11,51 +10,12 @@
 namespace korvelin::parsers::common {
 namespace {
 
-// Separators other than the plain space, controls, format characters, private use
-// and unassigned code points do not show as themselves.
-bool is_printable(char32_t c) {
-    if (c == U' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_SPACE_SEPARATOR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR: return false;
-        default: return true;
-    }
-}
-
 const Regex& date_shape() {
     static const RegexPtr re = regex::compile_static(R"(^\d\d\.\d\d\.\d{4}$)");
     return *re;
 }
 
 }  // namespace
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char32_t c : unicode::decode(text)) {
-        switch (c) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\0': out += "\\0"; break;
-            default:
-                if (is_printable(c)) {
-                    unicode::append_utf8(out, c);
-                } else {
-                    out += ::fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 Result<Day> parse_date(std::string_view text) {
     auto d = day::parse(unicode::trim(text), DayForm::Dotted);

@@ -12,15 +12,15 @@
 #include "base/decimal.hpp"
 #include "base/regex.hpp"
 #include "base/result.hpp"
+#include "base/unicode.hpp"
 #include "pdf/text_line.hpp"
 
 namespace korvelin::parsers::common {
 
 using pdf::TextLine;
 
-// The text between double quotes, with \" \\ \t \r \n \0 and \u{…} for other
-// non-printable characters; printable ones (Cyrillic, currency signs) stay.
-std::string quoted(std::string_view text);
+// The text between double quotes with its non-printable characters escaped.
+using unicode::quoted;
 
 // "%d.%m.%Y" after trimming; "не дата {quoted}: {reason}".
 Result<Day> parse_date(std::string_view text);

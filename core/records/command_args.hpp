@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/bank_account.hpp"
+#include "records/budget_edit.hpp"
 #include "records/edit.hpp"
 #include "records/fields.hpp"
 #include "records/ops_query.hpp"
@@ -172,6 +173,12 @@ struct TaxYearArgs {
 struct OpenLinkArgs {
     std::string key;
     static constexpr auto fields() { return std::tuple{field("key", &OpenLinkArgs::key)}; }
+};
+
+// `budget_edit`.
+struct BudgetEditArgs {
+    BudgetEdit edit;
+    static constexpr auto fields() { return std::tuple{field("edit", &BudgetEditArgs::edit)}; }
 };
 
 }  // namespace korvelin::records

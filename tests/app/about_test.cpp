@@ -23,15 +23,15 @@ TEST(About, DataFolderUnderTheHomeFolderIsWrittenWithATilde) {
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {"/home/user", "/home/user/books", "~/books"},
-        {"/home/user/", "/home/user/books", "~/books"},
-        {"/home/user", "/home/user", "~"},
-        {"/home/user", "/srv/home/user/books", "/srv/home/user/books"},
-        {"/home/user", "/home/username/books", "/home/username/books"},
-        {"/home/User", "/home/user/books", "/home/user/books"},
-        {"", "/home/user/books", "/home/user/books"},
-        {nullptr, "/home/user/books", "/home/user/books"},
-        {"/", "/home/user/books", "/home/user/books"},
+        {.home = "/home/user", .data = "/home/user/books", .shown = "~/books"},
+        {.home = "/home/user/", .data = "/home/user/books", .shown = "~/books"},
+        {.home = "/home/user", .data = "/home/user", .shown = "~"},
+        {.home = "/home/user", .data = "/srv/home/user/books", .shown = "/srv/home/user/books"},
+        {.home = "/home/user", .data = "/home/username/books", .shown = "/home/username/books"},
+        {.home = "/home/User", .data = "/home/user/books", .shown = "/home/user/books"},
+        {.home = "", .data = "/home/user/books", .shown = "/home/user/books"},
+        {.home = nullptr, .data = "/home/user/books", .shown = "/home/user/books"},
+        {.home = "/", .data = "/home/user/books", .shown = "/home/user/books"},
     };
     for (const Case& c : cases) {
         testing::ScopedEnv home("HOME", c.home);

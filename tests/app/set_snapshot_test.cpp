@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "command_call.hpp"
-#include "commands/amount.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -171,15 +170,6 @@ TEST_F(SetSnapshot, OnlyAWriteEmptiesTheCachedBook) {
     EXPECT_EQ(*removed, "null");
     EXPECT_FALSE(state_.cached());
     EXPECT_EQ(count(), 0);
-}
-
-TEST(SetSnapshotWhitespace, RemovesEveryUnicodeBlankAndKeepsTheRest) {
-    const std::string blanks =
-        " \t\n\r\f\v\u0085\u00a0\u1680\u2000\u2001\u2005\u200a\u2028\u2029\u202f\u205f\u3000";
-    EXPECT_EQ(commands::strip_whitespace("1" + blanks + "2"), "12");
-    // A zero-width space is no White_Space; bytes that are no character stay as they are.
-    EXPECT_EQ(commands::strip_whitespace("1\u200b2 \xff\xe2\x80"), "1\u200b2\xff\xe2\x80");
-    EXPECT_EQ(commands::strip_whitespace(""), "");
 }
 
 }  // namespace

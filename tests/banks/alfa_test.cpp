@@ -3,6 +3,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/alfa.hpp"
 #include "support/alfa_statement.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
@@ -17,7 +18,7 @@ using testing::Mutation;
 using testing::remove_cell;
 using testing::replace_cell;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return alfa::parse(layout_lines(layout)); }
 
@@ -29,9 +30,9 @@ TEST(AlfaStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_EQ(st.bank, "alfa");
     EXPECT_EQ(st.contract, "40817810104560012345");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "8000.00");
     EXPECT_EQ(st.closing->to_string(), "45433.30");
     EXPECT_EQ(st.footer_income->to_string(), "62812.45");
@@ -53,8 +54,8 @@ TEST(AlfaStatement, CardPhraseGivesCardPurchaseAndDay) {
     const ParsedOperation& op = st->operations[8];
     EXPECT_EQ(op.card, "98Ж7");
     EXPECT_EQ(op.kind, std::string(kind::card_purchase));
-    EXPECT_EQ(op.date, d(2024, 2, 29));
-    EXPECT_EQ(op.book_date, d(2024, 3, 31));
+    EXPECT_EQ(op.date, ymd(2024, 2, 29));
+    EXPECT_EQ(op.book_date, ymd(2024, 3, 31));
     EXPECT_EQ(op.op_currency, "RUB");
 }
 

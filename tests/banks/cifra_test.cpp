@@ -6,6 +6,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/cifra.hpp"
 #include "support/cifra_statement.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
@@ -14,7 +15,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return cifra::parse(layout_lines(layout)); }
 
@@ -26,9 +27,9 @@ TEST(CifraStatement, ReadsDocumentsBalancesAndTotalsAndReconciles) {
     EXPECT_EQ(st.bank, "cifra");
     EXPECT_EQ(st.contract, "40817810500000001234");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "15000.00");
     EXPECT_EQ(st.closing->to_string(), "51704.83");
     EXPECT_EQ(st.footer_expense->to_string(), "17095.17");
@@ -122,7 +123,7 @@ TEST(CifraStatement, CreationDateIsTheLastAtTheRightOfTheLastPage) {
     l.push_back({1, 450, 10, "05.04.2024"});  // another page
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
-    EXPECT_EQ(st->created, d(2024, 4, 2));
+    EXPECT_EQ(st->created, ymd(2024, 4, 2));
 
     Layout none = testing::cifra_statement();
     testing::cell(none, "01.04.2024").x = 400;  // not right of 400

@@ -3,6 +3,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
+#include "support/days.hpp"
 #include "support/domrf_archive_statement.hpp"
 #include "support/parsed_statement_checks.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 using pdf::TextLine;
 using testing::Layout;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) {
     const testing::ArchiveLines lines = testing::archive_lines(layout);
@@ -36,25 +37,33 @@ TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.bank, "dom-rf");
     EXPECT_EQ(st.contract, "40817810500000012345");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
     EXPECT_EQ(st.opening->to_string(), "12500.00");
     EXPECT_EQ(st.closing->to_string(), "32491.10");
     EXPECT_EQ(st.footer_expense->to_string(), "10300.00");
     EXPECT_EQ(st.footer_income->to_string(), "30291.10");
     EXPECT_FALSE(st.created || st.footer_count || st.account_title || st.balance);
 
-    // Fields: date, book date, time, amount, description, card, kind, document.
     testing::expect_operations(
         st, {
-                {d(2024, 3, 5), d(2024, 3, 5), std::nullopt, "-1500.00", "Перевод средств по СБП Иванову И. И.", std::nullopt, "transfer_out", "1001"},
-                {d(2024, 3, 7), d(2024, 3, 7), std::nullopt, "30000.00", "Перевод заработной платы по реестру за февраль 2024", std::nullopt, "transfer_in", "1002"},
-                {d(2024, 3, 10), d(2024, 3, 10), std::nullopt, "250.00", "Перевод через СБП от Петрова П.", std::nullopt, "sbp_in", "1003"},
-                {d(2024, 3, 12), d(2024, 3, 12), std::nullopt, "-8000.00", "Списание в счёт погашения КД №77 от 01.02.2023", std::nullopt, "loan_payment", "1004"},
-                {d(2024, 3, 15), d(2024, 3, 15), std::nullopt, "41.10", "Уплата процентов на остаток", std::nullopt, "interest", "1005"},
+                {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .amount = "-1500.00",
+                 .description = "Перевод средств по СБП Иванову И. И.", .kind = "transfer_out", .doc_id = "1001"},
+                {.date = ymd(2024, 3, 7), .book_date = ymd(2024, 3, 7), .amount = "30000.00",
+                 .description = "Перевод заработной платы по реестру за февраль 2024", .kind = "transfer_in",
+                 .doc_id = "1002"},
+                {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "250.00",
+                 .description = "Перевод через СБП от Петрова П.", .kind = "sbp_in", .doc_id = "1003"},
+                {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .amount = "-8000.00",
+                 .description = "Списание в счёт погашения КД №77 от 01.02.2023", .kind = "loan_payment",
+                 .doc_id = "1004"},
+                {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "41.10",
+                 .description = "Уплата процентов на остаток", .kind = "interest", .doc_id = "1005"},
                 // Continued after the next page's headings.
-                {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "-700.00", "Оплата услуг связи по договору 55", std::nullopt, std::nullopt, "1006"},
-                {d(2024, 3, 25), d(2024, 3, 25), std::nullopt, "-100.00", "Комиссия за обслуживание", std::nullopt, std::nullopt, "1007"},
+                {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "-700.00",
+                 .description = "Оплата услуг связи по договору 55", .doc_id = "1006"},
+                {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .amount = "-100.00",
+                 .description = "Комиссия за обслуживание", .doc_id = "1007"},
             });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
@@ -99,7 +108,7 @@ TEST(DomrfArchiveHelpers, RowsGroupsAndDates) {
               (std::vector<std::string>{"Итого по оборотам: 1.00 2.00", "1.00", "2.00"}));
     EXPECT_EQ(domrf_archive::find_groups({"Итого"}, *totals, "итоги").error(), "в выписке нет: итоги");
 
-    EXPECT_EQ(*domrf_archive::slash_date("05/03/2024"), d(2024, 3, 5));
+    EXPECT_EQ(*domrf_archive::slash_date("05/03/2024"), ymd(2024, 3, 5));
     EXPECT_EQ(domrf_archive::slash_date("31/04/2024").error(), "не дата \"31.04.2024\": input is out of range");
 
     EXPECT_EQ(domrf_archive::parse_balance("Входящий остаток: 1,234.50 А ")->to_string(), "-1234.50");
@@ -131,17 +140,17 @@ TEST(DomrfArchiveKinds, ByDescriptionAndColumn) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Перевод по СБП от Иванова", true, "sbp_in"},
-        {"Перевод по СБП от Иванова", false, "transfer_out"},
-        {"Перевод от Иванова", true, "transfer_in"},
-        {"Осуществление операции перевода", true, "transfer_in"},
-        {"Перечисление при закрытии вклада", false, "transfer_out"},
-        {"Уплата процентов за март", true, "interest"},
-        {"Уплата процентов за март", false, std::nullopt},
-        {"Списание в счёт погашения КД", true, "loan_payment"},
-        {"Списание в счёт погашения КД", false, "loan_payment"},
-        {" Перевод от Иванова", true, std::nullopt},
-        {"Комиссия", false, std::nullopt},
+        {.description = "Перевод по СБП от Иванова", .credit = true, .kind = "sbp_in"},
+        {.description = "Перевод по СБП от Иванова", .credit = false, .kind = "transfer_out"},
+        {.description = "Перевод от Иванова", .credit = true, .kind = "transfer_in"},
+        {.description = "Осуществление операции перевода", .credit = true, .kind = "transfer_in"},
+        {.description = "Перечисление при закрытии вклада", .credit = false, .kind = "transfer_out"},
+        {.description = "Уплата процентов за март", .credit = true, .kind = "interest"},
+        {.description = "Уплата процентов за март", .credit = false, .kind = std::nullopt},
+        {.description = "Списание в счёт погашения КД", .credit = true, .kind = "loan_payment"},
+        {.description = "Списание в счёт погашения КД", .credit = false, .kind = "loan_payment"},
+        {.description = " Перевод от Иванова", .credit = true, .kind = std::nullopt},
+        {.description = "Комиссия", .credit = false, .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(domrf_archive::operation_kind(c.description, c.credit), c.kind) << c.description << c.credit;

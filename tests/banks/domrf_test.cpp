@@ -3,6 +3,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/domrf.hpp"
 #include "parsers/format.hpp"
+#include "support/days.hpp"
 #include "support/domrf_statement.hpp"
 #include "support/parsed_statement_checks.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return domrf::parse(layout_lines(layout)); }
 
@@ -28,33 +29,33 @@ TEST(DomrfStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.contract, "40817810900000054321");
     EXPECT_EQ(st.currency, "RUB");
     EXPECT_EQ(st.account_title, "Текущий счёт");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "25000.00");
     EXPECT_EQ(st.closing->to_string(), "67800.25");
     EXPECT_EQ(st.footer_income->to_string(), "60150.75");
     EXPECT_EQ(st.footer_expense->to_string(), "17350.50");
     EXPECT_FALSE(st.footer_count || st.balance);
 
-    // Fields: date, book date, time, amount, description, card, kind, document.
     testing::expect_operations(
         st, {
-                {d(2024, 3, 2), d(2024, 3, 2), "10:15", "45000.00", "Зачисление. Заработная плата за февраль 2024",
-                 std::nullopt, std::nullopt, "0001"},
+                {.date = ymd(2024, 3, 2), .book_date = ymd(2024, 3, 2), .time = "10:15", .amount = "45000.00",
+                 .description = "Зачисление. Заработная плата за февраль 2024", .doc_id = "0001"},
                 // A one-word document cell: the row's first description line is the title.
-                {d(2024, 3, 5), d(2024, 3, 5), "12:40", "-15300.50",
-                 "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345", std::nullopt, "loan_payment",
-                 "0002"},
-                {d(2024, 3, 10), d(2024, 3, 10), "00:05", "150.75", "Капитализация. Начисление процентов на остаток",
-                 std::nullopt, "interest", "0003"},
+                {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "12:40", .amount = "-15300.50",
+                 .description = "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345",
+                 .kind = "loan_payment", .doc_id = "0002"},
+                {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .time = "00:05", .amount = "150.75",
+                 .description = "Капитализация. Начисление процентов на остаток", .kind = "interest", .doc_id = "0003"},
                 // Points at either end of the description are dropped, an initial's among them. The page
                 // footer and the next page's headings after "Документ получен через" join nothing.
-                {d(2024, 3, 15), d(2024, 3, 15), "18:20", "-2000.00", "Перевод. Перевод по номеру телефона Иванову И. И",
-                 std::nullopt, std::nullopt, "0004"},
-                {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "15000.00", "Перевод. Входящий перевод СБП", std::nullopt,
-                 std::nullopt, "0005"},
-                {d(2024, 3, 28), d(2024, 3, 28), "09:00", "-50.00", "Комиссия", std::nullopt, std::nullopt, "0006"},
+                {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .time = "18:20", .amount = "-2000.00",
+                 .description = "Перевод. Перевод по номеру телефона Иванову И. И", .doc_id = "0004"},
+                {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "15000.00",
+                 .description = "Перевод. Входящий перевод СБП", .doc_id = "0005"},
+                {.date = ymd(2024, 3, 28), .book_date = ymd(2024, 3, 28), .time = "09:00", .amount = "-50.00",
+                 .description = "Комиссия", .doc_id = "0006"},
             });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
@@ -67,13 +68,14 @@ TEST(DomrfKinds, LoanRepaymentAndInterestByDescriptionAndSign) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Начисление процентов на остаток", "+150,75 RUB", "interest"},
-        {"Начисление ПРОЦЕНТОВ на остаток", "+150,75 RUB", "interest"},
-        {"Начисление процентов на остаток", "-150,75 RUB", std::nullopt},
-        {"Сумма погашения по КД №1", "+150,75 RUB", "loan_payment"},
-        {"Сумма погашения по КД №1", "-150,75 RUB", "loan_payment"},
-        {"Проценты в счёт погашения", "-150,75 RUB", std::nullopt},  // no "КД"
-        {"погашения процентов по КД", "+150,75 RUB", "loan_payment"},  // the loan rule comes first
+        {.description = "Начисление процентов на остаток", .amount = "+150,75 RUB", .kind = "interest"},
+        {.description = "Начисление ПРОЦЕНТОВ на остаток", .amount = "+150,75 RUB", .kind = "interest"},
+        {.description = "Начисление процентов на остаток", .amount = "-150,75 RUB", .kind = std::nullopt},
+        {.description = "Сумма погашения по КД №1", .amount = "+150,75 RUB", .kind = "loan_payment"},
+        {.description = "Сумма погашения по КД №1", .amount = "-150,75 RUB", .kind = "loan_payment"},
+        {.description = "Проценты в счёт погашения", .amount = "-150,75 RUB", .kind = std::nullopt},  // no "КД"
+        // The loan rule comes first.
+        {.description = "погашения процентов по КД", .amount = "+150,75 RUB", .kind = "loan_payment"},
     };
     for (const Case& c : cases) {
         Layout l = testing::domrf_statement();

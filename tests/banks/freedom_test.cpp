@@ -3,6 +3,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
 #include "parsers/freedom.hpp"
+#include "support/days.hpp"
 #include "support/freedom_statement.hpp"
 #include "support/parsed_statement_checks.hpp"
 
@@ -13,7 +14,7 @@ using pdf::TextLine;
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return freedom::parse(layout_lines(layout)); }
 
@@ -28,40 +29,39 @@ TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.bank, "freedom");
     EXPECT_EQ(st.contract, "KZ12551B000012345678");
     EXPECT_EQ(st.currency, "KZT");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.footer_count, 8u);
     EXPECT_EQ(st.footer_expense->to_string(), "151825.00");
     EXPECT_EQ(st.footer_income->to_string(), "476137.33");
     EXPECT_FALSE(st.opening || st.closing || st.account_title || st.balance);
 
-    // Fields: date, book date, time, amount, description, card, kind, document, card amount and currency.
     testing::expect_operations(
         st,
         {
             // The card data inside the purchase's purpose: its own day, card, amount and currency.
-            {d(2024, 2, 28), d(2024, 3, 1), std::nullopt, "-5625.00",
-             "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
-             "12.50 USD",
-             "1234", "card_purchase", "100001", "12.50", "USD"},
-            {d(2024, 3, 3), d(2024, 3, 3), std::nullopt, "350000.00", "Зачисление заработной платы за февраль 2024",
-             std::nullopt, "other", "100002"},
-            {d(2024, 3, 5), d(2024, 3, 5), std::nullopt, "-100000.00", "Прием вклада по договору №15", std::nullopt,
-             "sweep_to_deposit", "100003"},
-            {d(2024, 3, 10), d(2024, 3, 10), std::nullopt, "-45000.00", "Конвертация KZT в USD по курсу 450.00",
-             std::nullopt, "conversion", "100004"},
-            {d(2024, 3, 12), d(2024, 3, 12), std::nullopt, "5625.00", "Возврат покупки TESTSHOP", std::nullopt, "refund",
-             "100005"},
+            {.date = ymd(2024, 2, 28), .book_date = ymd(2024, 3, 1), .amount = "-5625.00",
+             .description = "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
+                            "12.50 USD",
+             .card = "1234", .kind = "card_purchase", .doc_id = "100001", .op_amount = "12.50", .op_currency = "USD"},
+            {.date = ymd(2024, 3, 3), .book_date = ymd(2024, 3, 3), .amount = "350000.00",
+             .description = "Зачисление заработной платы за февраль 2024", .kind = "other", .doc_id = "100002"},
+            {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .amount = "-100000.00",
+             .description = "Прием вклада по договору №15", .kind = "sweep_to_deposit", .doc_id = "100003"},
+            {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "-45000.00",
+             .description = "Конвертация KZT в USD по курсу 450.00", .kind = "conversion", .doc_id = "100004"},
+            {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .amount = "5625.00",
+             .description = "Возврат покупки TESTSHOP", .kind = "refund", .doc_id = "100005"},
             // The purpose runs on across the page, past the repeated headings.
-            {d(2024, 3, 15), d(2024, 3, 15), std::nullopt, "20000.00",
-             "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)", std::nullopt,
-             "transfer_from_other_bank", "100006"},
-            {d(2024, 3, 20), d(2024, 3, 20), std::nullopt, "100512.33", "Выплата вклада по договору №15", std::nullopt,
-             "sweep_from_deposit", "100007"},
+            {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "20000.00",
+             .description = "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)",
+             .kind = "transfer_from_other_bank", .doc_id = "100006"},
+            {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "100512.33",
+             .description = "Выплата вклада по договору №15", .kind = "sweep_from_deposit", .doc_id = "100007"},
             // Lines after the totals ("Тестов Т. Т." at x 320) join nothing.
-            {d(2024, 3, 25), d(2024, 3, 25), std::nullopt, "-1200.00", "Transfer of own funds to card", std::nullopt,
-             "own_transfer", "100008"},
+            {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .amount = "-1200.00",
+             .description = "Transfer of own funds to card", .kind = "own_transfer", .doc_id = "100008"},
         });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
@@ -94,8 +94,8 @@ TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
     ASSERT_TRUE(st) << st.error();
     const auto& op = st->operations[4];
     EXPECT_EQ(op.kind, "refund");
-    EXPECT_EQ(op.date, d(2024, 3, 11));
-    EXPECT_EQ(op.book_date, d(2024, 3, 12));
+    EXPECT_EQ(op.date, ymd(2024, 3, 11));
+    EXPECT_EQ(op.book_date, ymd(2024, 3, 12));
     EXPECT_EQ(op.card, "123");
     EXPECT_EQ(op.op_amount->to_string(), "5.50");
     EXPECT_EQ(op.op_currency, "EUR");

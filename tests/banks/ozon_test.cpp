@@ -6,6 +6,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/ozon.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/ozon_statement.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
 
@@ -28,9 +29,9 @@ TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.contract, "40817810100000007777");
     EXPECT_EQ(st.currency, "RUB");
     EXPECT_EQ(st.account_title, "Лицевой счёт");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "5000.00");
     EXPECT_EQ(st.closing->to_string(), "10411.84");
     EXPECT_EQ(st.footer_income->to_string(), "12511.34");
@@ -48,13 +49,13 @@ TEST(OzonStatement, KindComesFromTheStartOfThePurpose) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Возврат оплаты OZON.RU", "+499.00 ₽", "refund"},
-        {"Возврат оплаты OZON.RU", "-499.00 ₽", "refund"},
-        {"Перевод от Петрова через СБП", "+499.00 ₽", "sbp_in"},
-        {"Перевод от Петрова через СБП", "-499.00 ₽", std::nullopt},
-        {"Входящий перевод через СБП", "+499.00 ₽", std::nullopt},
-        {"Оплата товаров/услуг OZON.RU", "-499.00 ₽", "card_purchase"},
-        {"Оплата услуг OZON.RU", "-499.00 ₽", std::nullopt},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "+499.00 ₽", .kind = "refund"},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "-499.00 ₽", .kind = "refund"},
+        {.purpose = "Перевод от Петрова через СБП", .amount = "+499.00 ₽", .kind = "sbp_in"},
+        {.purpose = "Перевод от Петрова через СБП", .amount = "-499.00 ₽", .kind = std::nullopt},
+        {.purpose = "Входящий перевод через СБП", .amount = "+499.00 ₽", .kind = std::nullopt},
+        {.purpose = "Оплата товаров/услуг OZON.RU", .amount = "-499.00 ₽", .kind = "card_purchase"},
+        {.purpose = "Оплата услуг OZON.RU", .amount = "-499.00 ₽", .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         Layout l = testing::ozon_statement();

@@ -29,9 +29,10 @@ struct Fixture {
 };
 
 const Fixture kFixtures[] = {
-    {"dom-rf", testing::domrf_statement, testing::kDomrfFontSize, 6},
-    {"dom-rf archive", testing::domrf_archive_statement, testing::kArchiveFontSize, 7},
-    {"freedom", testing::freedom_statement, testing::kFreedomFontSize, 8},
+    {.name = "dom-rf", .layout = testing::domrf_statement, .size = testing::kDomrfFontSize, .operations = 6},
+    {.name = "dom-rf archive", .layout = testing::domrf_archive_statement, .size = testing::kArchiveFontSize,
+     .operations = 7},
+    {.name = "freedom", .layout = testing::freedom_statement, .size = testing::kFreedomFontSize, .operations = 8},
 };
 
 // The layout as dir/выписка.pdf, replacing an earlier one.
@@ -97,21 +98,25 @@ TEST(DomrfArchivePdf, ColumnOfTheAmountFromTheGlyphMiddles) {
         const char* first_amount;  // then the first operation's amount
     };
     const Case cases[] = {
-        {"debit band", [](Layout&) {}, nullptr, "-1500.00"},
-        {"credit band", [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 381); }, nullptr, "1500.00"},
+        {.name = "debit band", .apply = [](Layout&) {}, .error = nullptr, .first_amount = "-1500.00"},
+        {.name = "credit band", .apply = [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 381); },
+         .error = nullptr, .first_amount = "1500.00"},
         // From 297 the first glyph's middle (298.7) lies outside, the others inside.
-        {"partly in the debit band", [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 297); }, nullptr,
-         "-1500.00"},
-        {"digit in both bands", [](Layout& l) { l.push_back({0, 385, testing::cell(l, "05/03/2024").top, "7"}); },
-         "не видно колонки суммы операции от 2024-03-05 (стр. 1)", nullptr},
+        {.name = "partly in the debit band",
+         .apply = [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 297); }, .error = nullptr,
+         .first_amount = "-1500.00"},
+        {.name = "digit in both bands",
+         .apply = [](Layout& l) { l.push_back({0, 385, testing::cell(l, "05/03/2024").top, "7"}); },
+         .error = "не видно колонки суммы операции от 2024-03-05 (стр. 1)", .first_amount = nullptr},
         // Middles from 339.7 on: past the debit band, short of the credit band.
-        {"between the bands", [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 338); },
-         "не видно колонки суммы операции от 2024-03-05 (стр. 1)", nullptr},
-        {"text left of 395 under a row",
-         [](Layout& l) { l.push_back({1, 200, testing::cell(l, "КД №77 от 01.02.2023").top, "лишнее"}); },
-         "лишний текст в таблице (стр. 2, y 771)", nullptr},
-        {"balance without its mark", [](Layout& l) { testing::replace_cell(l, "12,500.00 П", "12,500.00"); },
-         "остаток без суммы и признака А/П", nullptr},
+        {.name = "between the bands", .apply = [](Layout& l) { testing::move_archive_amount(l, "05/03/2024", 338); },
+         .error = "не видно колонки суммы операции от 2024-03-05 (стр. 1)", .first_amount = nullptr},
+        {.name = "text left of 395 under a row",
+         .apply = [](Layout& l) { l.push_back({1, 200, testing::cell(l, "КД №77 от 01.02.2023").top, "лишнее"}); },
+         .error = "лишний текст в таблице (стр. 2, y 771)", .first_amount = nullptr},
+        {.name = "balance without its mark",
+         .apply = [](Layout& l) { testing::replace_cell(l, "12,500.00 П", "12,500.00"); },
+         .error = "остаток без суммы и признака А/П", .first_amount = nullptr},
     };
     for (const Case& c : cases) {
         Layout l = testing::domrf_archive_statement();

@@ -8,6 +8,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/rshb.hpp"
 #include "store/import/fingerprint.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/rshb_statement.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
 
@@ -29,9 +30,9 @@ TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
     EXPECT_EQ(st.bank, "rshb");
     EXPECT_EQ(st.contract, "40817810300000004321");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "10000.00");
     EXPECT_EQ(st.closing->to_string(), "44305.20");
     EXPECT_FALSE(st.footer_count || st.footer_expense || st.footer_income || st.account_title || st.balance);
@@ -128,9 +129,14 @@ TEST(RshbValueBelow, FindsOnlyWhatLiesUnderTheFirstLabel) {
         bool found;
     };
     const Case cases[] = {
-        {"12 below", 12, 0, true},      {"8 below", 8, 0, false},     {"8.5 below", 8.5, 0, true},
-        {"19.9 below", 19.9, 0, true}, {"20 below", 20, 0, false},   {"2.9 aside", 12, 2.9, true},
-        {"3 aside", 12, 3, false},     {"3 aside left", 12, -3, false},
+        {.name = "12 below", .dy = 12, .dx = 0, .found = true},
+        {.name = "8 below", .dy = 8, .dx = 0, .found = false},
+        {.name = "8.5 below", .dy = 8.5, .dx = 0, .found = true},
+        {.name = "19.9 below", .dy = 19.9, .dx = 0, .found = true},
+        {.name = "20 below", .dy = 20, .dx = 0, .found = false},
+        {.name = "2.9 aside", .dy = 12, .dx = 2.9, .found = true},
+        {.name = "3 aside", .dy = 12, .dx = 3, .found = false},
+        {.name = "3 aside left", .dy = 12, .dx = -3, .found = false},
     };
     for (const Case& c : cases) {
         const std::vector<TextLine> lines = {{label, 0, 700, 200}, {"01.04.2024", 0, 700 - c.dy, 200 + c.dx}};

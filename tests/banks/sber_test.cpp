@@ -2,6 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/sber.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/sber_statement.hpp"
 
@@ -17,7 +18,7 @@ using testing::Mutation;
 using testing::remove_cell;
 using testing::replace_cell;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return sber::parse(layout_lines(layout)); }
 
@@ -30,9 +31,9 @@ TEST(SberStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_EQ(st.contract, "40817810938001234567");
     EXPECT_EQ(st.account_title, "Счёт карты");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "12500.00");
     EXPECT_EQ(st.closing->to_string(), "75524.00");
     EXPECT_EQ(st.footer_income->to_string(), "83570.00");
@@ -92,7 +93,7 @@ TEST(SberStatement, HeaderVariantsThatStillParse) {
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->contract, "40817810938001234567");
     EXPECT_EQ(st->currency, "EUR");
-    EXPECT_EQ(st->period_to, d(2024, 3, 31));
+    EXPECT_EQ(st->period_to, ymd(2024, 3, 31));
     EXPECT_FALSE(st->created);
 }
 
@@ -104,17 +105,18 @@ TEST(SberOperationKind, ByCategoryAndSign) {
         std::optional<std::string> kind;
     };
     const Case cases[] = {
-        {"Перевод СБП", "", true, "sbp_in"},
-        {"Перевод СБП", "", false, "transfer_out"},
-        {"Перевод с карты", "", true, "transfer_out"},
-        {"Перевод с карты", "", false, "transfer_out"},
-        {"Перевод на карту", "", true, "transfer_in"},
-        {"Перевод на карту", "", false, std::nullopt},
-        {"Прочие расходы", "MAGAZIN", true, std::nullopt},
-        {"Прочие расходы", "MAGAZIN_QR", true, "card_purchase"},
-        {"Прочие расходы", "MAGAZIN", false, "card_purchase"},
-        {"Прочие расходы.", "MAGAZIN", false, std::nullopt},  // the title must match exactly
-        {"Супермаркеты", "_QR", false, std::nullopt},
+        {.category = "Перевод СБП", .description = "", .income = true, .kind = "sbp_in"},
+        {.category = "Перевод СБП", .description = "", .income = false, .kind = "transfer_out"},
+        {.category = "Перевод с карты", .description = "", .income = true, .kind = "transfer_out"},
+        {.category = "Перевод с карты", .description = "", .income = false, .kind = "transfer_out"},
+        {.category = "Перевод на карту", .description = "", .income = true, .kind = "transfer_in"},
+        {.category = "Перевод на карту", .description = "", .income = false, .kind = std::nullopt},
+        {.category = "Прочие расходы", .description = "MAGAZIN", .income = true, .kind = std::nullopt},
+        {.category = "Прочие расходы", .description = "MAGAZIN_QR", .income = true, .kind = "card_purchase"},
+        {.category = "Прочие расходы", .description = "MAGAZIN", .income = false, .kind = "card_purchase"},
+        // The title must match exactly.
+        {.category = "Прочие расходы.", .description = "MAGAZIN", .income = false, .kind = std::nullopt},
+        {.category = "Супермаркеты", .description = "_QR", .income = false, .kind = std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sber::operation_kind(c.category, c.description, c.income), c.kind) << c.category << " " << c.income;

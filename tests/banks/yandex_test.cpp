@@ -2,6 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/yandex.hpp"
+#include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/yandex_statement.hpp"
 
@@ -18,7 +19,7 @@ using testing::Mutation;
 using testing::remove_cell;
 using testing::replace_cell;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return yandex::parse(layout_lines(layout)); }
 
@@ -34,9 +35,9 @@ TEST(YandexStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_EQ(st.contract, "40817810700001234567");
     EXPECT_EQ(st.account_title, "ДКБ-0042817");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 31));
-    EXPECT_EQ(st.created, d(2024, 4, 1));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 31));
+    EXPECT_EQ(st.created, ymd(2024, 4, 1));
     EXPECT_EQ(st.opening->to_string(), "5000.00");
     EXPECT_EQ(st.closing->to_string(), "11660.34");
     EXPECT_EQ(st.footer_expense->to_string(), "13815.06");  // printed with a minus
@@ -79,7 +80,7 @@ TEST(YandexStatement, DetectorAndParserEachNeedTheirLine) {
     EXPECT_TRUE(yandex::detect(layout_lines(one_line)));
     st = parse_layout(one_line);
     ASSERT_TRUE(st) << st.error();
-    EXPECT_EQ(st->period_to, d(2024, 3, 31));
+    EXPECT_EQ(st->period_to, ymd(2024, 3, 31));
     EXPECT_EQ(st->account_title, "ДКБ-0042817");
 }
 

@@ -11,6 +11,7 @@
 #include "store/schema.hpp"
 #include "support/alfa_statement.hpp"
 #include "support/cifra_statement.hpp"
+#include "support/days.hpp"
 #include "support/ozon_statement.hpp"
 #include "support/rshb_statement.hpp"
 #include "support/sber_statement.hpp"
@@ -21,6 +22,7 @@ namespace korvelin::import {
 namespace {
 
 using testing::ExpectedOperation;
+using testing::iso_day;
 
 struct BankFile {
     testing::Layout layout;
@@ -36,12 +38,6 @@ unsigned page_count(const testing::Layout& layout) {
     return pages;
 }
 
-Day stored_day(const std::string& text) {
-    auto d = day::parse(text, DayForm::Iso);
-    EXPECT_TRUE(d) << text;
-    return d ? *d : Day{};
-}
-
 // The stored rows in the form the fixture's table is written in.
 std::vector<ExpectedOperation> stored_operations(store::Connection& db) {
     auto rows = store::query_rows<std::string, std::string, std::optional<std::string>, std::int64_t,
@@ -54,7 +50,7 @@ std::vector<ExpectedOperation> stored_operations(store::Connection& db) {
     std::vector<ExpectedOperation> out;
     if (!rows) return out;
     for (const auto& [date, book_date, time, amount, op_amount, op_currency, card, kind, doc_id, description] : *rows) {
-        out.push_back({stored_day(date), stored_day(book_date), time, Decimal::from_kopecks(amount).to_string(),
+        out.push_back({iso_day(date), iso_day(book_date), time, Decimal::from_kopecks(amount).to_string(),
                        description, card, kind, doc_id,
                        op_amount ? std::optional<std::string>(Decimal::from_kopecks(*op_amount).to_string())
                                  : std::nullopt,

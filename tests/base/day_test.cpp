@@ -6,11 +6,12 @@
 #include <string>
 
 #include "fmt/day.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
 
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 
 TEST(DayText, ParseDayRefusesMissingDayWithTextAndReason) {
     auto r = fmt::parse_day("2025-02-29");
@@ -58,38 +59,44 @@ struct ParseCase {
 
 TEST(DayText, ReasonsFollowTheCalendarReader) {
     const ParseCase cases[] = {
-        {"2025-1-5", DayForm::Iso, ymd(2025, 1, 5), ""},
-        {"+2025-01-01", DayForm::Iso, ymd(2025, 1, 1), ""},
-        {"-0044-03-15", DayForm::Iso, ymd(-44, 3, 15), ""},
-        {"", DayForm::Iso, std::nullopt, "premature end of input"},
-        {"2025-01", DayForm::Iso, std::nullopt, "premature end of input"},
-        {"2025-01-", DayForm::Iso, std::nullopt, "premature end of input"},
-        {"+", DayForm::Iso, std::nullopt, "premature end of input"},
-        {"2025/01/01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
-        {"x2025-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
-        {" 2025-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
-        {"2025-01-aa", DayForm::Iso, std::nullopt, "input contains invalid characters"},
-        {"20250-01-01", DayForm::Iso, std::nullopt, "input contains invalid characters"},
-        {"2025-01-01 ", DayForm::Iso, std::nullopt, "trailing input"},
-        {"2025-01-011", DayForm::Iso, std::nullopt, "trailing input"},
-        {"2025-13-01", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"2025-00-10", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"2025-01-00", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"2025-01-32", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"2025-04-31", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"+99999-01-01", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"+99999999999999999999999-01-01", DayForm::Iso, std::nullopt, "input is out of range"},
-        {"05.03.2024", DayForm::Dotted, ymd(2024, 3, 5), ""},
-        {"5.3.2024", DayForm::Dotted, ymd(2024, 3, 5), ""},
-        {"31.02.2024", DayForm::Dotted, std::nullopt, "input is out of range"},
-        {"05/03/2024", DayForm::Dotted, std::nullopt, "input contains invalid characters"},
-        {"05.03.2024 10:00", DayForm::Dotted, std::nullopt, "trailing input"},
-        {"05.03.", DayForm::Dotted, std::nullopt, "premature end of input"},
-        {"05/03/2024", DayForm::Slashed, ymd(2024, 3, 5), ""},
-        {"05.03.2024", DayForm::Slashed, std::nullopt, "input contains invalid characters"},
-        {"2025-03", DayForm::YearMonth, ymd(2025, 3, 1), ""},
-        {"2025-13", DayForm::YearMonth, std::nullopt, "input is out of range"},
-        {"2025-03-01", DayForm::YearMonth, std::nullopt, "trailing input"},
+        {.text = "2025-1-5", .form = DayForm::Iso, .day = ymd(2025, 1, 5), .reason = ""},
+        {.text = "+2025-01-01", .form = DayForm::Iso, .day = ymd(2025, 1, 1), .reason = ""},
+        {.text = "-0044-03-15", .form = DayForm::Iso, .day = ymd(-44, 3, 15), .reason = ""},
+        {.text = "", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
+        {.text = "2025-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
+        {.text = "2025-01-", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
+        {.text = "+", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
+        {.text = "2025/01/01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input contains invalid characters"},
+        {.text = "x2025-01-01", .form = DayForm::Iso, .day = std::nullopt,
+         .reason = "input contains invalid characters"},
+        {.text = " 2025-01-01", .form = DayForm::Iso, .day = std::nullopt,
+         .reason = "input contains invalid characters"},
+        {.text = "2025-01-aa", .form = DayForm::Iso, .day = std::nullopt, .reason = "input contains invalid characters"},
+        {.text = "20250-01-01", .form = DayForm::Iso, .day = std::nullopt,
+         .reason = "input contains invalid characters"},
+        {.text = "2025-01-01 ", .form = DayForm::Iso, .day = std::nullopt, .reason = "trailing input"},
+        {.text = "2025-01-011", .form = DayForm::Iso, .day = std::nullopt, .reason = "trailing input"},
+        {.text = "2025-13-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "2025-00-10", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "2025-01-00", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "2025-01-32", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "2025-04-31", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "+99999-01-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "+99999999999999999999999-01-01", .form = DayForm::Iso, .day = std::nullopt,
+         .reason = "input is out of range"},
+        {.text = "05.03.2024", .form = DayForm::Dotted, .day = ymd(2024, 3, 5), .reason = ""},
+        {.text = "5.3.2024", .form = DayForm::Dotted, .day = ymd(2024, 3, 5), .reason = ""},
+        {.text = "31.02.2024", .form = DayForm::Dotted, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "05/03/2024", .form = DayForm::Dotted, .day = std::nullopt,
+         .reason = "input contains invalid characters"},
+        {.text = "05.03.2024 10:00", .form = DayForm::Dotted, .day = std::nullopt, .reason = "trailing input"},
+        {.text = "05.03.", .form = DayForm::Dotted, .day = std::nullopt, .reason = "premature end of input"},
+        {.text = "05/03/2024", .form = DayForm::Slashed, .day = ymd(2024, 3, 5), .reason = ""},
+        {.text = "05.03.2024", .form = DayForm::Slashed, .day = std::nullopt,
+         .reason = "input contains invalid characters"},
+        {.text = "2025-03", .form = DayForm::YearMonth, .day = ymd(2025, 3, 1), .reason = ""},
+        {.text = "2025-13", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "2025-03-01", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "trailing input"},
     };
     for (const ParseCase& c : cases) {
         auto r = day::parse(c.text, c.form);

@@ -20,6 +20,15 @@ TEST(Unicode, SqueezeTurnsEveryWhiteSpaceRunIntoOneSpace) {
     EXPECT_EQ(unicode::squeeze_spaces("без\u200Bпробела"), "без\u200Bпробела");
 }
 
+TEST(Unicode, StripRemovesEveryWhiteSpaceAndKeepsTheRest) {
+    const std::string blanks =
+        " \t\n\r\f\v\u0085\u00a0\u1680\u2000\u2001\u2005\u200a\u2028\u2029\u202f\u205f\u3000";
+    EXPECT_EQ(unicode::strip_whitespace("1" + blanks + "2"), "12");
+    // A zero-width space is no White_Space; bytes that are no character stay as they are.
+    EXPECT_EQ(unicode::strip_whitespace("1\u200b2 \xff\xe2\x80"), "1\u200b2\xff\xe2\x80");
+    EXPECT_EQ(unicode::strip_whitespace(""), "");
+}
+
 TEST(Unicode, TrimRemovesOnlyTheEnds) {
     EXPECT_EQ(unicode::trim("\u00A0 05.03.2024\u2009"), "05.03.2024");
     EXPECT_EQ(unicode::trim(" а  б "), "а  б");

@@ -17,27 +17,27 @@ TEST(CategoryRules, RuleTextsMatchAsWritten) {
         bool matches;
     };
     const std::vector<Case> cases = {
-        {"mcc:5411", "Оплата MCC5411 PYATEROCHKA", true},
-        {"mcc:5411", "MCC5411", true},
-        {"mcc:5411", "mcc5411", false},
-        {"mcc:5411", "MCC54110", false},
-        {"mcc:5411", "XMCC5411", false},
-        {"mcc:541", "MCC541", true},
-        {"mcc:541199", "MCC541199", true},
-        {"mcc:541199", "MCC5411", false},
-        {"re:mcc5411", "MCC5411", true},
-        {"MCC:5411", "оплата mcc:5411", true},
-        {"MCC:5411", "MCC:5411", true},
-        {"MCC:5411", "MCC5411", false},
-        {"Пятёрочка", "ПЯТЁРОЧКА 123", true},
-        {"ооо ромашка", "ООО РОМАШКА", true},
-        {"ооо ромашка", "ООО  РОМАШКА", false},
-        {"a.b", "axb", false},
-        {"a.b", "A.B", true},
-        {"re:\\bМЕТРО\\b", "метро", true},
-        {"re:\\bМЕТРО\\b", "МЕТРОПОЛИС", false},
-        {"<казначейство>", "<казначейство>", true},
-        {"phone:79161234567", "+7 (916) 123-45-67", true},
+        {.rule = "mcc:5411", .text = "Оплата MCC5411 PYATEROCHKA", .matches = true},
+        {.rule = "mcc:5411", .text = "MCC5411", .matches = true},
+        {.rule = "mcc:5411", .text = "mcc5411", .matches = false},
+        {.rule = "mcc:5411", .text = "MCC54110", .matches = false},
+        {.rule = "mcc:5411", .text = "XMCC5411", .matches = false},
+        {.rule = "mcc:541", .text = "MCC541", .matches = true},
+        {.rule = "mcc:541199", .text = "MCC541199", .matches = true},
+        {.rule = "mcc:541199", .text = "MCC5411", .matches = false},
+        {.rule = "re:mcc5411", .text = "MCC5411", .matches = true},
+        {.rule = "MCC:5411", .text = "оплата mcc:5411", .matches = true},
+        {.rule = "MCC:5411", .text = "MCC:5411", .matches = true},
+        {.rule = "MCC:5411", .text = "MCC5411", .matches = false},
+        {.rule = "Пятёрочка", .text = "ПЯТЁРОЧКА 123", .matches = true},
+        {.rule = "ооо ромашка", .text = "ООО РОМАШКА", .matches = true},
+        {.rule = "ооо ромашка", .text = "ООО  РОМАШКА", .matches = false},
+        {.rule = "a.b", .text = "axb", .matches = false},
+        {.rule = "a.b", .text = "A.B", .matches = true},
+        {.rule = "re:\\bМЕТРО\\b", .text = "метро", .matches = true},
+        {.rule = "re:\\bМЕТРО\\b", .text = "МЕТРОПОЛИС", .matches = false},
+        {.rule = "<казначейство>", .text = "<казначейство>", .matches = true},
+        {.rule = "phone:79161234567", .text = "+7 (916) 123-45-67", .matches = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule + " / " + c.text);
@@ -78,10 +78,10 @@ TEST(CategoryRules, KindsAreExact) {
 category::Categories directory(const std::vector<std::pair<std::size_t, std::string>>& oldest_first) {
     category::Categories out;
     out.categories = {
-        {1, std::nullopt, "Доход", CategoryKind::income},
-        {2, std::nullopt, "Траты", CategoryKind::spending},
-        {3, std::nullopt, "Возвраты", CategoryKind::refund},
-        {4, std::nullopt, "Вне", CategoryKind::outside},
+        {.id = 1, .code = std::nullopt, .name = "Доход", .kind = CategoryKind::income},
+        {.id = 2, .code = std::nullopt, .name = "Траты", .kind = CategoryKind::spending},
+        {.id = 3, .code = std::nullopt, .name = "Возвраты", .kind = CategoryKind::refund},
+        {.id = 4, .code = std::nullopt, .name = "Вне", .kind = CategoryKind::outside},
     };
     for (auto it = oldest_first.rbegin(); it != oldest_first.rend(); ++it)
         out.rules.push_back({*category::parse_rule(it->second), it->first});
@@ -157,15 +157,15 @@ TEST(CategoryRules, BuiltinRulesClaimTypicalOperations) {
         std::string category;
     };
     const std::vector<Case> cases = {
-        {"Оплата в PYATEROCHKA 1234 MOSCOW RUS", false, "Супермаркеты"},
-        {"Снятие наличных в банкомате", false, "Наличные"},
-        {"YANDEX*4121*TAXI", false, "Такси"},
-        {"Оплата в THA, BANGKOK", false, "Путешествия"},
-        {"MAGNIT\\THA\\BANGKOK", false, "Путешествия"},
-        {"<казначейство>", false, "Налоги и штрафы"},
-        {"Перевод на брокерский счёт", true, "Инвестиции"},
-        {"Оплата MCC5411", true, "-"},
-        {"Оплата квартплаты", false, "ЖКХ"},
+        {.text = "Оплата в PYATEROCHKA 1234 MOSCOW RUS", .income = false, .category = "Супермаркеты"},
+        {.text = "Снятие наличных в банкомате", .income = false, .category = "Наличные"},
+        {.text = "YANDEX*4121*TAXI", .income = false, .category = "Такси"},
+        {.text = "Оплата в THA, BANGKOK", .income = false, .category = "Путешествия"},
+        {.text = "MAGNIT\\THA\\BANGKOK", .income = false, .category = "Путешествия"},
+        {.text = "<казначейство>", .income = false, .category = "Налоги и штрафы"},
+        {.text = "Перевод на брокерский счёт", .income = true, .category = "Инвестиции"},
+        {.text = "Оплата MCC5411", .income = true, .category = "-"},
+        {.text = "Оплата квартплаты", .income = false, .category = "ЖКХ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,8 +23,11 @@ TEST(RateRefreshParse, RateIsValueOverNominalWithoutTrailingZeros) {
         const char* value;
         const char* stored;
     };
-    for (Case c : {Case{"100", "61,6425", "0.616425"}, Case{"1", "100,0000", "100"}, Case{"1", "92,5058", "92.5058"},
-                   Case{"10", "45,1230", "4.5123"}, Case{"1", "7", "7"}}) {
+    for (Case c : {Case{.nominal = "100", .value = "61,6425", .stored = "0.616425"},
+                   Case{.nominal = "1", .value = "100,0000", .stored = "100"},
+                   Case{.nominal = "1", .value = "92,5058", .stored = "92.5058"},
+                   Case{.nominal = "10", .value = "45,1230", .stored = "4.5123"},
+                   Case{.nominal = "1", .value = "7", .stored = "7"}}) {
         auto rates = cbr::fetch::parse_dynamic("<ValCurs>" + record("14.06.2024", c.nominal, c.value) + "</ValCurs>");
         ASSERT_TRUE(rates) << rates.error();
         ASSERT_EQ(rates->size(), 1u) << c.value;

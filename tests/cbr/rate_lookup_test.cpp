@@ -1,24 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "cbr/rates.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
-Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
+using testing::ymd;
 
 cbr::CbrRates sample() {
     cbr::CbrRates rates;
-    rates["USD"][d(2024, 1, 5)] = dec("90.5");    // Friday
-    rates["USD"][d(2024, 1, 9)] = dec("91.25");   // Tuesday
-    rates["KZT"][d(2024, 1, 5)] = dec("0.2001");
+    rates["USD"][ymd(2024, 1, 5)] = dec("90.5");    // Friday
+    rates["USD"][ymd(2024, 1, 9)] = dec("91.25");   // Tuesday
+    rates["KZT"][ymd(2024, 1, 5)] = dec("0.2001");
     return rates;
 }
 
 TEST(RateLookup, RoubleIsOneWithNoDayWhateverTheTable) {
     for (const cbr::CbrRates& rates : {cbr::CbrRates{}, sample()}) {
-        auto rub = cbr::rate_on(rates, "RUB", d(1999, 1, 1));
+        auto rub = cbr::rate_on(rates, "RUB", ymd(1999, 1, 1));
         ASSERT_TRUE(rub);
         EXPECT_EQ(rub->rate, Decimal::from_int(1));
         EXPECT_FALSE(rub->day);
@@ -34,15 +35,22 @@ TEST(RateLookup, TakesTheLatestStoredDayOnOrBeforeTheAskedDay) {
     };
     const Day none{};
     const Case cases[] = {
-        {"USD", d(2024, 1, 4), nullptr, none},             // before the first day
-        {"USD", d(2024, 1, 5), "90.5", d(2024, 1, 5)},     // the first day itself
-        {"USD", d(2024, 1, 6), "90.5", d(2024, 1, 5)},     // Saturday → Friday
-        {"USD", d(2024, 1, 8), "90.5", d(2024, 1, 5)},     // Monday after the holidays
-        {"USD", d(2024, 1, 9), "91.25", d(2024, 1, 9)},
-        {"USD", d(2024, 6, 20), "91.25", d(2024, 1, 9)},   // months later still answers
-        {"usd", d(2024, 1, 9), nullptr, none},             // codes are exact
-        {"EUR", d(2024, 1, 9), nullptr, none},             // no rows
-        {"rub", d(2024, 1, 9), nullptr, none},
+        // Before the first day.
+        {.currency = "USD", .asked = ymd(2024, 1, 4), .rate = nullptr, .taken = none},
+        // The first day itself.
+        {.currency = "USD", .asked = ymd(2024, 1, 5), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        // Saturday → Friday.
+        {.currency = "USD", .asked = ymd(2024, 1, 6), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        // Monday after the holidays.
+        {.currency = "USD", .asked = ymd(2024, 1, 8), .rate = "90.5", .taken = ymd(2024, 1, 5)},
+        {.currency = "USD", .asked = ymd(2024, 1, 9), .rate = "91.25", .taken = ymd(2024, 1, 9)},
+        // Months later still answers.
+        {.currency = "USD", .asked = ymd(2024, 6, 20), .rate = "91.25", .taken = ymd(2024, 1, 9)},
+        // Codes are exact.
+        {.currency = "usd", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
+        // No rows.
+        {.currency = "EUR", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
+        {.currency = "rub", .asked = ymd(2024, 1, 9), .rate = nullptr, .taken = none},
     };
     cbr::CbrRates rates = sample();
     for (const Case& c : cases) {
@@ -61,15 +69,15 @@ TEST(RateLookup, TakesTheLatestStoredDayOnOrBeforeTheAskedDay) {
 
 TEST(RateLookup, RoubleValueIsRoundedToKopecksHalfToEven) {
     cbr::CbrRates rates;
-    rates["USD"][d(2024, 1, 5)] = dec("90.125");
-    rates["KZT"][d(2024, 1, 5)] = dec("0.2001");
-    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("1"), d(2024, 1, 6))->to_string(), "90.12");   // .125 → .12
-    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("3"), d(2024, 1, 6))->to_string(), "270.38");  // .375 → .38
-    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("-10.01"), d(2024, 1, 5))->to_string(), "-902.15");
-    EXPECT_EQ(cbr::rub_value(rates, "KZT", dec("12500"), d(2024, 1, 5))->to_string(), "2501.25");
-    EXPECT_EQ(cbr::rub_value(rates, "RUB", dec("15.50"), d(2024, 1, 5))->to_string(), "15.50");
-    EXPECT_FALSE(cbr::rub_value(rates, "USD", dec("1"), d(2024, 1, 4)));
-    EXPECT_FALSE(cbr::rub_value(rates, "EUR", dec("1"), d(2024, 1, 5)));
+    rates["USD"][ymd(2024, 1, 5)] = dec("90.125");
+    rates["KZT"][ymd(2024, 1, 5)] = dec("0.2001");
+    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("1"), ymd(2024, 1, 6))->to_string(), "90.12");   // .125 → .12
+    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("3"), ymd(2024, 1, 6))->to_string(), "270.38");  // .375 → .38
+    EXPECT_EQ(cbr::rub_value(rates, "USD", dec("-10.01"), ymd(2024, 1, 5))->to_string(), "-902.15");
+    EXPECT_EQ(cbr::rub_value(rates, "KZT", dec("12500"), ymd(2024, 1, 5))->to_string(), "2501.25");
+    EXPECT_EQ(cbr::rub_value(rates, "RUB", dec("15.50"), ymd(2024, 1, 5))->to_string(), "15.50");
+    EXPECT_FALSE(cbr::rub_value(rates, "USD", dec("1"), ymd(2024, 1, 4)));
+    EXPECT_FALSE(cbr::rub_value(rates, "EUR", dec("1"), ymd(2024, 1, 5)));
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ TEST(RateLookupLoad, EmptyOrMissingTableLoadsNoRates) {
     auto rates = cbr::load_rates(fresh.db);
     ASSERT_TRUE(rates) << rates.error();
     EXPECT_TRUE(rates->empty());
-    auto rub = cbr::rate_on(*rates, "RUB", d(2024, 1, 5));
+    auto rub = cbr::rate_on(*rates, "RUB", ymd(2024, 1, 5));
     ASSERT_TRUE(rub);
     EXPECT_EQ(rub->rate, Decimal::from_int(1));
     EXPECT_FALSE(rub->day);
@@ -106,12 +114,12 @@ TEST(RateLookupLoad, ReadsPlainAndScientificText) {
     auto rates = cbr::load_rates(t.db);
     ASSERT_TRUE(rates) << rates.error();
     EXPECT_EQ(rates->size(), 2u);
-    EXPECT_EQ(rates->at("USD").at(d(2024, 1, 5)), Decimal::from_int(120));
-    EXPECT_EQ(rates->at("USD").at(d(2024, 1, 9)), dec("91.25"));
-    auto saturday = cbr::rate_on(*rates, "USD", d(2024, 1, 6));
+    EXPECT_EQ(rates->at("USD").at(ymd(2024, 1, 5)), Decimal::from_int(120));
+    EXPECT_EQ(rates->at("USD").at(ymd(2024, 1, 9)), dec("91.25"));
+    auto saturday = cbr::rate_on(*rates, "USD", ymd(2024, 1, 6));
     ASSERT_TRUE(saturday);
     EXPECT_EQ(saturday->rate, Decimal::from_int(120));
-    EXPECT_EQ(*saturday->day, d(2024, 1, 5));
+    EXPECT_EQ(*saturday->day, ymd(2024, 1, 5));
 }
 
 TEST(RateLookupLoad, OneBadRowFailsTheWholeLoad) {

@@ -98,10 +98,14 @@ TEST(ImportPipeline, FilingNames) {
         const char* target;
     };
     const Case cases[] = {
-        {"period", kWeek, {}, "t-bank/karta/2024-03-01_2024-03-05.pdf"},
-        {"made before the period's end", statement(1, 31, 20, {}), {}, "t-bank/karta/2024-03-01_2024-03-20.pdf"},
-        {"made after the period's end", statement(1, 30, 31, {}), {}, "t-bank/karta/2024-03-01_2024-03-30.pdf"},
-        {"two contracts on one account", kWeek, {"40817810000000067890"}, "t-bank/karta/2024-03-01_2024-03-05_2345.pdf"},
+        {.name = "period", .statement = kWeek, .extra_contracts = {},
+         .target = "t-bank/karta/2024-03-01_2024-03-05.pdf"},
+        {.name = "made before the period's end", .statement = statement(1, 31, 20, {}), .extra_contracts = {},
+         .target = "t-bank/karta/2024-03-01_2024-03-20.pdf"},
+        {.name = "made after the period's end", .statement = statement(1, 30, 31, {}), .extra_contracts = {},
+         .target = "t-bank/karta/2024-03-01_2024-03-30.pdf"},
+        {.name = "two contracts on one account", .statement = kWeek, .extra_contracts = {"40817810000000067890"},
+         .target = "t-bank/karta/2024-03-01_2024-03-05_2345.pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,15 +140,18 @@ TEST(ImportPipeline, RefusalsLeaveTheFileAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"contract not in the registry", {}, unknown, testing::kCardFolder, "счёт t-bank …9999 не найден в справочнике"},
-        {"currency of the number", {}, usd_number, testing::kCardFolder, "валюта выписки RUB, по номеру счёта USD"},
-        {"totals", {}, off_totals, testing::kCardFolder, "не сходится с итогами — расход 1140.50, в подвале 1140.00"},
-        {"eleven conflicting days list ten", eleven_days("Своё", -200), eleven_days("Другое", -100),
-         testing::kCardFolder,
-         "расходится с загруженными выписками в полных днях: 01.03.2024, 02.03.2024, 03.03.2024, 04.03.2024, "
-         "05.03.2024, 06.03.2024, 07.03.2024, 08.03.2024, 09.03.2024, 10.03.2024"},
-        {"account folder outside the statements folder", {}, kWeek, "../outside",
-         "папка счёта ../outside вне папки выписок"},
+        {.name = "contract not in the registry", .stored_before = {}, .statement = unknown,
+         .folder = testing::kCardFolder, .message = "счёт t-bank …9999 не найден в справочнике"},
+        {.name = "currency of the number", .stored_before = {}, .statement = usd_number, .folder = testing::kCardFolder,
+         .message = "валюта выписки RUB, по номеру счёта USD"},
+        {.name = "totals", .stored_before = {}, .statement = off_totals, .folder = testing::kCardFolder,
+         .message = "не сходится с итогами — расход 1140.50, в подвале 1140.00"},
+        {.name = "eleven conflicting days list ten", .stored_before = eleven_days("Своё", -200),
+         .statement = eleven_days("Другое", -100), .folder = testing::kCardFolder,
+         .message = "расходится с загруженными выписками в полных днях: 01.03.2024, 02.03.2024, 03.03.2024, 04.03.2024, "
+                    "05.03.2024, 06.03.2024, 07.03.2024, 08.03.2024, 09.03.2024, 10.03.2024"},
+        {.name = "account folder outside the statements folder", .stored_before = {}, .statement = kWeek,
+         .folder = "../outside", .message = "папка счёта ../outside вне папки выписок"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/pipeline.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/statement_pdf.hpp"
@@ -15,17 +16,17 @@
 namespace korvelin::import {
 namespace {
 
-Day d(unsigned month, unsigned day) { return day::from_ymd(2024, month, day); }
+using testing::ymd;
 
 testing::Layout march_made_on(Day created) {
-    return testing::tbank_statement_of(d(3, 1), d(3, 31), created,
-                                       {{d(3, 5), 3'000'000, "Зарплата"},
-                                        {d(3, 31), -80'000, "Продукты"},
-                                        {d(3, 31), -25'000, "Оплата поздно вечером", d(4, 2)}});
+    return testing::tbank_statement_of(ymd(2024, 3, 1), ymd(2024, 3, 31), created,
+                                       {{ymd(2024, 3, 5), 3'000'000, "Зарплата"},
+                                        {ymd(2024, 3, 31), -80'000, "Продукты"},
+                                        {ymd(2024, 3, 31), -25'000, "Оплата поздно вечером", ymd(2024, 4, 2)}});
 }
 
 const testing::Layout kApril = testing::tbank_statement_of(
-    d(4, 1), d(4, 30), d(5, 1), {{d(4, 1), -30'000, "Такси", d(4, 2)}, {d(4, 2), -45'000, "Аптека"}});
+    ymd(2024, 4, 1), ymd(2024, 4, 30), ymd(2024, 5, 1), {{ymd(2024, 4, 1), -30'000, "Такси", ymd(2024, 4, 2)}, {ymd(2024, 4, 2), -45'000, "Аптека"}});
 
 std::filesystem::path inbox_pdf(const testing::PipelineFixture& f, const std::string& name,
                                 const testing::Layout& layout) {
@@ -35,7 +36,7 @@ std::filesystem::path inbox_pdf(const testing::PipelineFixture& f, const std::st
 }
 
 TEST(StatementBoundary, ConsecutiveMonthFilesKeepARowBookedInTheNext) {
-    for (const Day created : {d(4, 1), d(4, 5)}) {
+    for (const Day created : {ymd(2024, 4, 1), ymd(2024, 4, 5)}) {
         for (const bool march_first : {true, false}) {
             SCOPED_TRACE(day::iso(created) + (march_first ? " March first" : " April first"));
             testing::PipelineFixture f;

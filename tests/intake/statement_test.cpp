@@ -3,6 +3,7 @@
 #include "base/sha256.hpp"
 #include "parsers/operation.hpp"
 #include "store/import/fingerprint.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -11,16 +12,16 @@ using store::import::fingerprint;
 using store::import::ParsedOperation;
 using store::import::Statement;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 Decimal dec(std::string_view text) { return *Decimal::parse(text); }
 
-ParsedOperation coffee() { return parsers::new_operation(d(2024, 3, 5), dec("-1500.00"), "Кофе"); }
+ParsedOperation coffee() { return parsers::new_operation(ymd(2024, 3, 5), dec("-1500.00"), "Кофе"); }
 
 TEST(Fingerprint, IsTheShaOfTheEightPipeJoinedFields) {
     EXPECT_EQ(fingerprint(coffee()), sha256::hex_of("2024-03-05|None|None|-1500.00|None|None|None|Кофе"));
 
     ParsedOperation full = coffee();
-    full.book_date = d(2024, 3, 6);
+    full.book_date = ymd(2024, 3, 6);
     full.time = "14:05";
     full.op_amount = dec("12.00");
     full.op_currency.emplace("$");  // assigning a short literal trips a false g++ 12 -Wrestrict
@@ -58,7 +59,7 @@ TEST(Fingerprint, IgnoresCardAndKind) {
 
 TEST(NewOperation, LeavesEveryOptionalFieldAbsent) {
     const ParsedOperation op = coffee();
-    EXPECT_EQ(op.date, d(2024, 3, 5));
+    EXPECT_EQ(op.date, ymd(2024, 3, 5));
     EXPECT_EQ(op.amount.to_string(), "-1500.00");
     EXPECT_EQ(op.description, "Кофе");
     EXPECT_FALSE(op.book_date || op.time || op.op_amount || op.op_currency || op.card || op.kind || op.doc_id);
@@ -74,32 +75,32 @@ Statement period(Day from, Day to, std::optional<Day> created) {
 
 TEST(StatementDays, CoveredToIsTheEarlierOfCreationAndPeriodEnd) {
     using store::import::covered_to;
-    EXPECT_EQ(covered_to(period(d(2024, 3, 1), d(2024, 3, 31), std::nullopt)), d(2024, 3, 31));
-    EXPECT_EQ(covered_to(period(d(2024, 3, 1), d(2024, 3, 31), d(2024, 4, 2))), d(2024, 3, 31));
-    EXPECT_EQ(covered_to(period(d(2024, 3, 1), d(2024, 3, 31), d(2024, 3, 20))), d(2024, 3, 20));
+    EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt)), ymd(2024, 3, 31));
+    EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 4, 2))), ymd(2024, 3, 31));
+    EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 3, 20))), ymd(2024, 3, 20));
 }
 
 TEST(StatementDays, LastDayIsFullOnlyWhenTheStatementWasMadeLater) {
     using store::import::is_full_day;
-    const Statement no_created = period(d(2024, 3, 1), d(2024, 3, 31), std::nullopt);
-    EXPECT_TRUE(is_full_day(no_created, d(2024, 3, 1)));
-    EXPECT_TRUE(is_full_day(no_created, d(2024, 3, 30)));
-    EXPECT_FALSE(is_full_day(no_created, d(2024, 3, 31)));
+    const Statement no_created = period(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt);
+    EXPECT_TRUE(is_full_day(no_created, ymd(2024, 3, 1)));
+    EXPECT_TRUE(is_full_day(no_created, ymd(2024, 3, 30)));
+    EXPECT_FALSE(is_full_day(no_created, ymd(2024, 3, 31)));
 
-    const Statement made_later = period(d(2024, 3, 1), d(2024, 3, 31), d(2024, 4, 1));
-    EXPECT_TRUE(is_full_day(made_later, d(2024, 3, 31)));
+    const Statement made_later = period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 4, 1));
+    EXPECT_TRUE(is_full_day(made_later, ymd(2024, 3, 31)));
 
-    const Statement made_early = period(d(2024, 3, 1), d(2024, 3, 31), d(2024, 3, 20));
-    EXPECT_TRUE(is_full_day(made_early, d(2024, 3, 19)));
-    EXPECT_FALSE(is_full_day(made_early, d(2024, 3, 20)));
-    EXPECT_FALSE(is_full_day(made_early, d(2024, 3, 25)));
+    const Statement made_early = period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 3, 20));
+    EXPECT_TRUE(is_full_day(made_early, ymd(2024, 3, 19)));
+    EXPECT_FALSE(is_full_day(made_early, ymd(2024, 3, 20)));
+    EXPECT_FALSE(is_full_day(made_early, ymd(2024, 3, 25)));
 }
 
 TEST(StatementDays, AnOperationBelongsToItsBookDate) {
     ParsedOperation op = coffee();
-    EXPECT_EQ(store::import::operation_day(op), d(2024, 3, 5));
-    op.book_date = d(2024, 3, 7);
-    EXPECT_EQ(store::import::operation_day(op), d(2024, 3, 7));
+    EXPECT_EQ(store::import::operation_day(op), ymd(2024, 3, 5));
+    op.book_date = ymd(2024, 3, 7);
+    EXPECT_EQ(store::import::operation_day(op), ymd(2024, 3, 7));
 }
 
 }  // namespace

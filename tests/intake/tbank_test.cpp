@@ -5,6 +5,7 @@
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
 #include "parsers/tbank.hpp"
+#include "support/days.hpp"
 #include "support/tbank_statement.hpp"
 
 namespace korvelin::parsers {
@@ -13,7 +14,7 @@ namespace {
 using testing::Layout;
 using testing::layout_lines;
 
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
+using testing::ymd;
 
 Result<Statement> parse_layout(const Layout& layout) { return tbank::parse(layout_lines(layout)); }
 
@@ -29,11 +30,11 @@ TEST(TBankStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     EXPECT_EQ(st.contract, "40817810000000012345");
     EXPECT_EQ(st.account_title, "5012345678");
     EXPECT_EQ(st.currency, "RUB");
-    EXPECT_EQ(st.period_from, d(2024, 3, 1));
-    EXPECT_EQ(st.period_to, d(2024, 3, 5));
-    EXPECT_EQ(st.created, d(2024, 3, 6));
+    EXPECT_EQ(st.period_from, ymd(2024, 3, 1));
+    EXPECT_EQ(st.period_to, ymd(2024, 3, 5));
+    EXPECT_EQ(st.created, ymd(2024, 3, 6));
     ASSERT_TRUE(st.balance);
-    EXPECT_EQ(st.balance->first, d(2024, 3, 6));
+    EXPECT_EQ(st.balance->first, ymd(2024, 3, 6));
     EXPECT_EQ(st.balance->second.to_string(), "12345.67");
     EXPECT_EQ(st.footer_income->to_string(), "30500.00");
     EXPECT_EQ(st.footer_expense->to_string(), "1640.50");
@@ -48,13 +49,18 @@ TEST(TBankStatement, ReadsHeaderTableAndTotalsAndReconciles) {
         std::optional<std::string> card;
     };
     const Expected expected[] = {
-        {d(2024, 3, 1), d(2024, 3, 1), "10:15", "30000.00", "Зарплата", std::nullopt},
-        {d(2024, 3, 3), d(2024, 3, 4), "14:05", "-1140.50", "Кафе Paris Франция, Париж", "1234"},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "10:15", .amount = "30000.00",
+         .description = "Зарплата", .card = std::nullopt},
+        {.date = ymd(2024, 3, 3), .book_date = ymd(2024, 3, 4), .time = "14:05", .amount = "-1140.50",
+         .description = "Кафе Paris Франция, Париж", .card = "1234"},
         // The repeated table header and its "Описание" cell do not join this row.
-        {d(2024, 3, 4), d(2024, 3, 4), "09:00", "-300.00", "Такси", "1234"},
-        {d(2024, 3, 5), d(2024, 3, 5), "18:30", "-200.00", "Перевод Ивану", std::nullopt},
+        {.date = ymd(2024, 3, 4), .book_date = ymd(2024, 3, 4), .time = "09:00", .amount = "-300.00",
+         .description = "Такси", .card = "1234"},
+        {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "18:30", .amount = "-200.00",
+         .description = "Перевод Ивану", .card = std::nullopt},
         // "Подпись" after "Расходы:" is never read.
-        {d(2024, 3, 5), d(2024, 3, 5), "20:45", "500.00", "Возврат", "5678"},
+        {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "20:45", .amount = "500.00",
+         .description = "Возврат", .card = "5678"},
     };
     ASSERT_EQ(st.operations.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

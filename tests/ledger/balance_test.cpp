@@ -9,6 +9,7 @@
 #include "ledger/balance.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
+#include "support/days.hpp"
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
 #include "support/must.hpp"
@@ -26,7 +27,7 @@ constexpr const char* kFolder = "t-bank/karta";
 constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSecond = "40817810000000067890";
 
-Day d(unsigned m, unsigned dd) { return day::from_ymd(2024, m, dd); }
+using testing::ymd;
 
 // "950.00", or "unknown".
 std::string shown(const ledger::balance::Balance& b) { return b ? fmt::money_text(*b) : "unknown"; }
@@ -61,58 +62,58 @@ using BalancesManual = BalancesFixture;
 using BalancesStatements = BalancesFixture;
 
 TEST_F(Balances, NothingStoredIsUnknown) {
-    EXPECT_EQ(at(d(3, 1)), "unknown");
-    EXPECT_EQ(shown(must(ledger::balance::statement_balance(ledger.db(), kFolder, d(3, 1)))), "unknown");
+    EXPECT_EQ(at(ymd(2024, 3, 1)), "unknown");
+    EXPECT_EQ(shown(must(ledger::balance::statement_balance(ledger.db(), kFolder, ymd(2024, 3, 1)))), "unknown");
 }
 
 TEST_F(BalancesManual, MovesTheNearestEnteredBalanceByOperationsAndNeverReadsStatements) {
     // The statement alone would say 5000.00 and more.
-    const auto s = statement(d(3, 1), d(3, 31), 500000, 500000);
-    op(s, d(3, 5), 2000);
-    op(s, d(3, 8), -5000);
-    op(s, d(3, 10), -3000);
-    op(s, d(3, 11), -10000);
-    op(s, d(3, 12), 5000);
-    op(s, d(3, 12), -70000, std::nullopt, "sweep_to_deposit");
-    ledger.snapshot(kFolder, d(3, 10), 100000);
+    const auto s = statement(ymd(2024, 3, 1), ymd(2024, 3, 31), 500000, 500000);
+    op(s, ymd(2024, 3, 5), 2000);
+    op(s, ymd(2024, 3, 8), -5000);
+    op(s, ymd(2024, 3, 10), -3000);
+    op(s, ymd(2024, 3, 11), -10000);
+    op(s, ymd(2024, 3, 12), 5000);
+    op(s, ymd(2024, 3, 12), -70000, std::nullopt, "sweep_to_deposit");
+    ledger.snapshot(kFolder, ymd(2024, 3, 10), 100000);
 
-    EXPECT_EQ(at(d(3, 12)), "950.00");
-    EXPECT_EQ(at(d(3, 10)), "1000.00");
-    EXPECT_EQ(at(d(3, 9)), "1030.00");  // minus the operations of 10 March
-    EXPECT_EQ(at(d(3, 6)), "1080.00");  // minus 8 and 10 March
-    EXPECT_EQ(at(d(3, 4)), "1060.00");  // minus 5, 8 and 10 March
-    EXPECT_EQ(at(d(1, 1)), "1060.00");
-    EXPECT_EQ(at(d(12, 31)), "950.00");
+    EXPECT_EQ(at(ymd(2024, 3, 12)), "950.00");
+    EXPECT_EQ(at(ymd(2024, 3, 10)), "1000.00");
+    EXPECT_EQ(at(ymd(2024, 3, 9)), "1030.00");  // minus the operations of 10 March
+    EXPECT_EQ(at(ymd(2024, 3, 6)), "1080.00");  // minus 8 and 10 March
+    EXPECT_EQ(at(ymd(2024, 3, 4)), "1060.00");  // minus 5, 8 and 10 March
+    EXPECT_EQ(at(ymd(2024, 1, 1)), "1060.00");
+    EXPECT_EQ(at(ymd(2024, 12, 31)), "950.00");
 }
 
 TEST_F(BalancesManual, LatestBalanceOnOrBeforeTheDayWins) {
-    const auto s = statement(d(3, 1), d(3, 31), std::nullopt);
-    op(s, d(3, 15), -1000);
-    op(s, d(3, 25), -2000);
-    ledger.snapshot(kFolder, d(3, 10), 100000).snapshot(kFolder, d(3, 20), 50000);
-    EXPECT_EQ(at(d(3, 19)), "990.00");  // from 10 March, even though the two disagree
-    EXPECT_EQ(at(d(3, 20)), "500.00");
-    EXPECT_EQ(at(d(3, 31)), "480.00");
+    const auto s = statement(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt);
+    op(s, ymd(2024, 3, 15), -1000);
+    op(s, ymd(2024, 3, 25), -2000);
+    ledger.snapshot(kFolder, ymd(2024, 3, 10), 100000).snapshot(kFolder, ymd(2024, 3, 20), 50000);
+    EXPECT_EQ(at(ymd(2024, 3, 19)), "990.00");  // from 10 March, even though the two disagree
+    EXPECT_EQ(at(ymd(2024, 3, 20)), "500.00");
+    EXPECT_EQ(at(ymd(2024, 3, 31)), "480.00");
 }
 
 // A statement from 1 February: the days before it are known only when it opened at 0.00.
 TEST_F(BalancesStatements, OpeningOfZeroCoversTheDaysBeforeTheFirstStatement) {
-    const auto s = statement(d(2, 1), d(2, 29), 0);
-    op(s, d(2, 5), 10000);
-    EXPECT_EQ(at(d(1, 15)), "0.00");
-    EXPECT_EQ(at(d(1, 30)), "0.00");
-    EXPECT_EQ(at(d(1, 31)), "0.00");  // the statement begins the next day
-    EXPECT_EQ(at(d(2, 10)), "100.00");
+    const auto s = statement(ymd(2024, 2, 1), ymd(2024, 2, 29), 0);
+    op(s, ymd(2024, 2, 5), 10000);
+    EXPECT_EQ(at(ymd(2024, 1, 15)), "0.00");
+    EXPECT_EQ(at(ymd(2024, 1, 30)), "0.00");
+    EXPECT_EQ(at(ymd(2024, 1, 31)), "0.00");  // the statement begins the next day
+    EXPECT_EQ(at(ymd(2024, 2, 10)), "100.00");
 }
 
 TEST_F(BalancesStatements, OpeningOtherThanZeroLeavesEarlierDaysUnknown) {
-    const auto s = statement(d(2, 1), d(2, 29), 500);
-    op(s, d(2, 5), 10000);
-    op(s, d(1, 31), -200, d(2, 1));  // made before the statement, booked on its first day
-    EXPECT_EQ(at(d(1, 15)), "unknown");
-    EXPECT_EQ(at(d(1, 30)), "unknown");
-    EXPECT_EQ(at(d(1, 31)), "3.00");  // the opening 5.00 plus the correction -2.00
-    EXPECT_EQ(at(d(2, 29)), "103.00");
+    const auto s = statement(ymd(2024, 2, 1), ymd(2024, 2, 29), 500);
+    op(s, ymd(2024, 2, 5), 10000);
+    op(s, ymd(2024, 1, 31), -200, ymd(2024, 2, 1));  // made before the statement, booked on its first day
+    EXPECT_EQ(at(ymd(2024, 1, 15)), "unknown");
+    EXPECT_EQ(at(ymd(2024, 1, 30)), "unknown");
+    EXPECT_EQ(at(ymd(2024, 1, 31)), "3.00");  // the opening 5.00 plus the correction -2.00
+    EXPECT_EQ(at(ymd(2024, 2, 29)), "103.00");
 }
 
 TEST_F(BalancesStatements, AfterTheLastStatementOnlyAZeroClosingIsKnown) {
@@ -120,83 +121,85 @@ TEST_F(BalancesStatements, AfterTheLastStatementOnlyAZeroClosingIsKnown) {
         std::optional<std::int64_t> closing;
         const char* after;
     };
-    for (const Case& c : {Case{0, "0.00"}, Case{1000, "unknown"}, Case{std::nullopt, "unknown"}}) {
+    for (const Case& c : {Case{.closing = 0, .after = "0.00"},
+                          Case{.closing = 1000, .after = "unknown"},
+                          Case{.closing = std::nullopt, .after = "unknown"}}) {
         OneAccount f;
-        const auto s = f.statement(d(1, 1), d(1, 31), 1000, c.closing);
-        f.op(s, d(1, 20), -1000);
-        EXPECT_EQ(f.at(d(1, 31)), "0.00");
-        EXPECT_EQ(f.at(d(2, 1)), c.after);
-        EXPECT_EQ(f.at(d(6, 1)), c.after);
+        const auto s = f.statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 1000, c.closing);
+        f.op(s, ymd(2024, 1, 20), -1000);
+        EXPECT_EQ(f.at(ymd(2024, 1, 31)), "0.00");
+        EXPECT_EQ(f.at(ymd(2024, 2, 1)), c.after);
+        EXPECT_EQ(f.at(ymd(2024, 6, 1)), c.after);
     }
 }
 
 TEST_F(BalancesStatements, OneUnknownContractMakesTheAccountUnknown) {
     ledger.contract(kFolder, kSecond);
-    const auto first = statement(d(1, 1), d(3, 31), 10000);
-    op(first, d(1, 10), 5000);
-    const auto second = statement(d(1, 1), d(3, 31), std::nullopt, std::nullopt, kSecond);
-    op(second, d(1, 10), 7000);
-    EXPECT_EQ(at(d(2, 1)), "unknown");
+    const auto first = statement(ymd(2024, 1, 1), ymd(2024, 3, 31), 10000);
+    op(first, ymd(2024, 1, 10), 5000);
+    const auto second = statement(ymd(2024, 1, 1), ymd(2024, 3, 31), std::nullopt, std::nullopt, kSecond);
+    op(second, ymd(2024, 1, 10), 7000);
+    EXPECT_EQ(at(ymd(2024, 2, 1)), "unknown");
 
     must(ledger.db().execute("UPDATE statement SET opening = 100 WHERE id = ?", second));
-    EXPECT_EQ(at(d(2, 1)), "221.00");  // 150.00 + 71.00
+    EXPECT_EQ(at(ymd(2024, 2, 1)), "221.00");  // 150.00 + 71.00
 }
 
 TEST_F(BalancesStatements, BothContractsAfterTheirEndGiveZeroOnlyWhenBothClosedEmpty) {
     ledger.contract(kFolder, kSecond);
-    statement(d(1, 1), d(1, 31), 0, 0);
-    const auto second = statement(d(1, 1), d(2, 29), 100, 100, kSecond);
-    EXPECT_EQ(at(d(2, 15)), "1.00");
-    EXPECT_EQ(at(d(3, 1)), "unknown");
+    statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 0, 0);
+    const auto second = statement(ymd(2024, 1, 1), ymd(2024, 2, 29), 100, 100, kSecond);
+    EXPECT_EQ(at(ymd(2024, 2, 15)), "1.00");
+    EXPECT_EQ(at(ymd(2024, 3, 1)), "unknown");
     must(ledger.db().execute("UPDATE statement SET closing = 0 WHERE id = ?", second));
-    EXPECT_EQ(at(d(3, 1)), "0.00");
+    EXPECT_EQ(at(ymd(2024, 3, 1)), "0.00");
 }
 
 TEST_F(BalancesStatements, MadeOn31MarchBookedOn2AprilCountsOn31March) {
-    const auto s = statement(d(3, 1), d(4, 30), 10000);
-    op(s, d(3, 31), -1000, d(4, 2));
-    op(s, d(4, 1), -500, d(3, 31));
-    EXPECT_EQ(at(d(3, 30)), "100.00");
-    EXPECT_EQ(at(d(3, 31)), "90.00");  // the first counts, the second does not
-    EXPECT_EQ(at(d(4, 1)), "85.00");
-    EXPECT_EQ(at(d(4, 2)), "85.00");
-    EXPECT_EQ(must(ledger::balance::book_date_correction(ledger.db(), kFolder, d(3, 31))).to_string(), "-5.00");
+    const auto s = statement(ymd(2024, 3, 1), ymd(2024, 4, 30), 10000);
+    op(s, ymd(2024, 3, 31), -1000, ymd(2024, 4, 2));
+    op(s, ymd(2024, 4, 1), -500, ymd(2024, 3, 31));
+    EXPECT_EQ(at(ymd(2024, 3, 30)), "100.00");
+    EXPECT_EQ(at(ymd(2024, 3, 31)), "90.00");  // the first counts, the second does not
+    EXPECT_EQ(at(ymd(2024, 4, 1)), "85.00");
+    EXPECT_EQ(at(ymd(2024, 4, 2)), "85.00");
+    EXPECT_EQ(must(ledger::balance::book_date_correction(ledger.db(), kFolder, ymd(2024, 3, 31))).to_string(), "-5.00");
 }
 
 TEST_F(BalancesStatements, SweepsToAndFromDepositsChangeNothing) {
-    const auto s = statement(d(3, 1), d(3, 31), 10000);
-    op(s, d(3, 5), -2000);
-    op(s, d(3, 6), -50000, std::nullopt, "sweep_to_deposit");
-    op(s, d(3, 7), 50000, d(3, 9), "sweep_from_deposit");
-    op(s, d(3, 8), 30000, d(3, 10), "sweep_from_deposit");
-    EXPECT_EQ(at(d(3, 8)), "80.00");
-    EXPECT_EQ(at(d(3, 31)), "80.00");
-    EXPECT_EQ(must(ledger::balance::account_sum(ledger.db(), kFolder, d(3, 1), d(3, 31))).to_string(), "-20.00");
+    const auto s = statement(ymd(2024, 3, 1), ymd(2024, 3, 31), 10000);
+    op(s, ymd(2024, 3, 5), -2000);
+    op(s, ymd(2024, 3, 6), -50000, std::nullopt, "sweep_to_deposit");
+    op(s, ymd(2024, 3, 7), 50000, ymd(2024, 3, 9), "sweep_from_deposit");
+    op(s, ymd(2024, 3, 8), 30000, ymd(2024, 3, 10), "sweep_from_deposit");
+    EXPECT_EQ(at(ymd(2024, 3, 8)), "80.00");
+    EXPECT_EQ(at(ymd(2024, 3, 31)), "80.00");
+    EXPECT_EQ(must(ledger::balance::account_sum(ledger.db(), kFolder, ymd(2024, 3, 1), ymd(2024, 3, 31))).to_string(), "-20.00");
 }
 
 TEST_F(BalancesStatements, GapBetweenStatementsAndStatementWithoutOpeningAreBridged) {
-    const auto jan = statement(d(1, 1), d(1, 31), 10000);
-    op(jan, d(1, 10), 1000);
+    const auto jan = statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 10000);
+    op(jan, ymd(2024, 1, 10), 1000);
     // March has no opening: February's missing days are taken from January's start.
-    const auto mar = statement(d(3, 1), d(3, 31), std::nullopt);
-    op(mar, d(3, 10), 2000);
-    EXPECT_EQ(at(d(2, 15)), "110.00");
-    EXPECT_EQ(at(d(3, 20)), "130.00");
+    const auto mar = statement(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt);
+    op(mar, ymd(2024, 3, 10), 2000);
+    EXPECT_EQ(at(ymd(2024, 2, 15)), "110.00");
+    EXPECT_EQ(at(ymd(2024, 3, 20)), "130.00");
     // A later statement that has an opening becomes the base from the day before it.
-    const auto apr = statement(d(4, 1), d(4, 30), 50000);
-    op(apr, d(4, 2), 100);
-    EXPECT_EQ(at(d(3, 31)), "500.00");
-    EXPECT_EQ(at(d(4, 2)), "501.00");
+    const auto apr = statement(ymd(2024, 4, 1), ymd(2024, 4, 30), 50000);
+    op(apr, ymd(2024, 4, 2), 100);
+    EXPECT_EQ(at(ymd(2024, 3, 31)), "500.00");
+    EXPECT_EQ(at(ymd(2024, 4, 2)), "501.00");
 }
 
 TEST_F(BalancesStatements, StoredDayThatIsNotADayFails) {
-    statement(d(1, 1), d(1, 31), 0);
+    statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 0);
     must(ledger.db().execute("UPDATE statement SET covered_to = '31.01.2024'"));
-    const auto direct = ledger::balance::balance_at(ledger.db(), kFolder, d(1, 10));
+    const auto direct = ledger::balance::balance_at(ledger.db(), kFolder, ymd(2024, 1, 10));
     ASSERT_FALSE(direct);
     EXPECT_EQ(direct.error().rfind("не дата 31.01.2024: ", 0), 0u) << direct.error();
     const auto history = must(ledger::balance::load_history(ledger.db(), kFolder));
-    const auto read_once = ledger::balance::history_at(history, d(1, 10));
+    const auto read_once = ledger::balance::history_at(history, ymd(2024, 1, 10));
     ASSERT_FALSE(read_once);
     EXPECT_EQ(read_once.error(), direct.error());
 }
@@ -206,22 +209,22 @@ TEST_F(BalancesStatements, StoredDayThatIsNotADayFails) {
 TEST_F(BalancesStatements, NestedStatementDoesNotEndTheLongerOne) {
     for (const std::int64_t monthly_closing : {std::int64_t{0}, std::int64_t{17000}}) {
         OneAccount f;
-        const auto quarter = f.statement(d(1, 1), d(3, 31), 10000, 12000);
-        f.op(quarter, d(1, 10), 5000);
-        f.op(quarter, d(3, 10), 2000);
-        f.statement(d(2, 1), d(2, 29), 15000, monthly_closing);
-        EXPECT_EQ(f.at(d(1, 20)), "150.00");
-        EXPECT_EQ(f.at(d(2, 15)), "150.00");
-        EXPECT_EQ(f.at(d(3, 15)), "170.00") << monthly_closing;
-        EXPECT_EQ(f.at(d(4, 1)), "unknown");  // the quarter closed at 120.00
+        const auto quarter = f.statement(ymd(2024, 1, 1), ymd(2024, 3, 31), 10000, 12000);
+        f.op(quarter, ymd(2024, 1, 10), 5000);
+        f.op(quarter, ymd(2024, 3, 10), 2000);
+        f.statement(ymd(2024, 2, 1), ymd(2024, 2, 29), 15000, monthly_closing);
+        EXPECT_EQ(f.at(ymd(2024, 1, 20)), "150.00");
+        EXPECT_EQ(f.at(ymd(2024, 2, 15)), "150.00");
+        EXPECT_EQ(f.at(ymd(2024, 3, 15)), "170.00") << monthly_closing;
+        EXPECT_EQ(f.at(ymd(2024, 4, 1)), "unknown");  // the quarter closed at 120.00
     }
 }
 
 TEST_F(BalancesStatements, NestedStatementAfterTheEndUsesTheClosingOfTheLongest) {
-    const auto quarter = statement(d(1, 1), d(3, 31), 10000, 0);
-    op(quarter, d(3, 10), -10000);
-    statement(d(2, 1), d(2, 29), 10000, 10000);
-    EXPECT_EQ(at(d(4, 1)), "0.00");
+    const auto quarter = statement(ymd(2024, 1, 1), ymd(2024, 3, 31), 10000, 0);
+    op(quarter, ymd(2024, 3, 10), -10000);
+    statement(ymd(2024, 2, 1), ymd(2024, 2, 29), 10000, 10000);
+    EXPECT_EQ(at(ymd(2024, 4, 1)), "0.00");
 }
 
 TEST_F(BalancesStatements, StatementsEndingTogetherUseTheLastOneByStart) {
@@ -230,40 +233,41 @@ TEST_F(BalancesStatements, StatementsEndingTogetherUseTheLastOneByStart) {
         std::int64_t second_closing;
         const char* after;
     };
-    for (const Case& c : {Case{0, 500, "unknown"}, Case{500, 0, "0.00"}}) {
+    for (const Case& c : {Case{.first_closing = 0, .second_closing = 500, .after = "unknown"},
+                          Case{.first_closing = 500, .second_closing = 0, .after = "0.00"}}) {
         OneAccount f;
-        f.statement(d(1, 1), d(3, 31), 500, c.first_closing);
-        f.statement(d(2, 1), d(3, 31), 500, c.second_closing);
-        EXPECT_EQ(f.at(d(4, 1)), c.after);
+        f.statement(ymd(2024, 1, 1), ymd(2024, 3, 31), 500, c.first_closing);
+        f.statement(ymd(2024, 2, 1), ymd(2024, 3, 31), 500, c.second_closing);
+        EXPECT_EQ(f.at(ymd(2024, 4, 1)), c.after);
     }
 }
 
 TEST_F(BalancesStatements, OpeningCandidatesBeginNoLaterThanTheNextDay) {
     const std::vector<ledger::balance::StatementSpan> spans{
-        {100, d(1, 1), d(1, 31), std::nullopt},
-        {std::nullopt, d(1, 15), d(2, 14), std::nullopt},
-        {200, d(2, 1), d(2, 29), std::nullopt},
-        {300, d(3, 1), d(3, 31), std::nullopt},
+        {100, ymd(2024, 1, 1), ymd(2024, 1, 31), std::nullopt},
+        {std::nullopt, ymd(2024, 1, 15), ymd(2024, 2, 14), std::nullopt},
+        {200, ymd(2024, 2, 1), ymd(2024, 2, 29), std::nullopt},
+        {300, ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt},
     };
     auto starts = [&](Day day) {
         std::vector<std::string> out;
         for (const auto* s : ledger::balance::opening_candidates(spans, day)) out.push_back(fmt::day_text(s->period_from));
         return out;
     };
-    EXPECT_EQ(starts(d(1, 31)), (std::vector<std::string>{"2024-01-01", "2024-02-01"}));
-    EXPECT_EQ(starts(d(1, 30)), (std::vector<std::string>{"2024-01-01"}));
+    EXPECT_EQ(starts(ymd(2024, 1, 31)), (std::vector<std::string>{"2024-01-01", "2024-02-01"}));
+    EXPECT_EQ(starts(ymd(2024, 1, 30)), (std::vector<std::string>{"2024-01-01"}));
     EXPECT_TRUE(starts(day::from_ymd(2023, 12, 30)).empty());
 }
 
 // The contract's operations count whichever account they are filed under.
 TEST_F(BalancesStatements, ContractSumsFollowTheContractText) {
     ledger.account("alfa/old", "Старый", "OLD-1");
-    const auto here = statement(d(1, 1), d(1, 31), 10000);
-    op(here, d(1, 5), 1000);
-    const auto there = testing::store_statement(ledger.db(), {"alfa/old", kCard, d(1, 10), d(1, 20)});
-    testing::store_operation(ledger.db(), there, StoredOp{d(1, 12), 500});
-    EXPECT_EQ(must(ledger::balance::contract_sum(ledger.db(), kCard, d(1, 1), d(1, 31))).to_string(), "15.00");
-    EXPECT_EQ(at(d(1, 31)), "115.00");
+    const auto here = statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 10000);
+    op(here, ymd(2024, 1, 5), 1000);
+    const auto there = testing::store_statement(ledger.db(), {"alfa/old", kCard, ymd(2024, 1, 10), ymd(2024, 1, 20)});
+    testing::store_operation(ledger.db(), there, StoredOp{ymd(2024, 1, 12), 500});
+    EXPECT_EQ(must(ledger::balance::contract_sum(ledger.db(), kCard, ymd(2024, 1, 1), ymd(2024, 1, 31))).to_string(), "15.00");
+    EXPECT_EQ(at(ymd(2024, 1, 31)), "115.00");
 }
 
 }  // namespace

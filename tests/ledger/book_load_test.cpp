@@ -8,6 +8,7 @@
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -18,7 +19,7 @@ using testing::TestLedger;
 constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSaving = "40817810000000067890";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 struct Fixture : ::testing::Test {
     Fixture() {
@@ -42,7 +43,7 @@ struct Fixture : ::testing::Test {
 
     // One operation on the card account, as the book has it.
     ledger::LedgerOp resolved(const std::string& description) {
-        ledger.op(kCard, jan(2), -100, description);
+        ledger.op(kCard, january(2), -100, description);
         return only(ledger.book(), description);
     }
 };
@@ -50,12 +51,12 @@ struct Fixture : ::testing::Test {
 using BookLoad = Fixture;
 
 TEST_F(BookLoad, OperationsComeByBookDateThenId) {
-    ledger.op(kCard, jan(5), -100, "пятое");
-    ledger.op(kSaving, jan(3), 200, "третье");
-    auto& late = ledger.op(kCard, jan(1), -300, "проведено шестого");
-    late.book_date = jan(6);
+    ledger.op(kCard, january(5), -100, "пятое");
+    ledger.op(kSaving, january(3), 200, "третье");
+    auto& late = ledger.op(kCard, january(1), -300, "проведено шестого");
+    late.book_date = january(6);
     ledger.flush();
-    ledger.op(kSaving, jan(5), 400, "пятое на копилке");  // a later id on the same day
+    ledger.op(kSaving, january(5), 400, "пятое на копилке");  // a later id on the same day
     const ledger::Book book = ledger.book();
 
     std::vector<std::string> order;
@@ -72,8 +73,8 @@ TEST_F(BookLoad, OperationsComeByBookDateThenId) {
 }
 
 TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
-    ledger.op(kCard, jan(2), 12345, "плюс");
-    auto& minus = ledger.op(kCard, jan(2), -5, "минус");
+    ledger.op(kCard, january(2), 12345, "плюс");
+    auto& minus = ledger.op(kCard, january(2), -5, "минус");
     minus.op_amount = Decimal::from_kopecks(7);
     minus.op_currency = "USD";
     minus.kind = "card_purchase";
@@ -110,7 +111,7 @@ TEST_F(BookLoad, EmptyLedgerStillCarriesTheDirectory) {
     ledger.party("Такси Плюс", {.category = "Такси"});
     ledger.party("Вклад в Сбере", {.untracked = true, .bank = "sber"});
     ledger.party("Старый счёт", {.untracked = true});
-    ledger.rate("USD", jan(9), "92.5058");
+    ledger.rate("USD", january(9), "92.5058");
     const ledger::Book book = ledger.book();
 
     EXPECT_TRUE(book.ops.empty());
@@ -124,7 +125,7 @@ TEST_F(BookLoad, EmptyLedgerStillCarriesTheDirectory) {
     ASSERT_NE(taxi, nullptr);
     EXPECT_EQ(taxi->name, "Такси");
     ASSERT_EQ(book.rates.count("USD"), 1u);
-    EXPECT_EQ(book.rates.at("USD").at(jan(9)).to_string(), "92.5058");
+    EXPECT_EQ(book.rates.at("USD").at(january(9)).to_string(), "92.5058");
 }
 
 TEST_F(BookLoad, NamedOwnerIsKept) {
@@ -154,23 +155,28 @@ TEST(BookLoadCards, LabelByLastFourCharacters) {
         std::string label;
     };
     const std::vector<Case> cases{
-        {&bare, "1234", "…1234"},      {&reg, "1234", "Анна …1234"}, {&bare, "51234", "…1234"},
-        {&reg, "51234", "Анна …1234"}, {&bare, "12", "…12"},         {&bare, "", ""},
-        {&bare, std::nullopt, ""},     {&bare, "ab€xyz", "…€xyz"},
+        {.reg = &bare, .card = "1234", .label = "…1234"},
+        {.reg = &reg, .card = "1234", .label = "Анна …1234"},
+        {.reg = &bare, .card = "51234", .label = "…1234"},
+        {.reg = &reg, .card = "51234", .label = "Анна …1234"},
+        {.reg = &bare, .card = "12", .label = "…12"},
+        {.reg = &bare, .card = "", .label = ""},
+        {.reg = &bare, .card = std::nullopt, .label = ""},
+        {.reg = &bare, .card = "ab€xyz", .label = "…€xyz"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ledger::book::card_label(*c.reg, c.card), c.label) << c.card.value_or("(none)");
 }
 
 TEST_F(BookLoad, CardColumnAndMaskedCardNumbersUseCardLabels) {
-    auto& held = ledger.op(kCard, jan(2), -100, "Покупка");
+    auto& held = ledger.op(kCard, january(2), -100, "Покупка");
     held.card = "1234";
-    auto& shortcard = ledger.op(kCard, jan(2), -100, "Покупка по короткой");
+    auto& shortcard = ledger.op(kCard, january(2), -100, "Покупка по короткой");
     shortcard.card = "12";
-    auto& empty = ledger.op(kCard, jan(2), -100, "Без карты");
+    auto& empty = ledger.op(kCard, january(2), -100, "Без карты");
     empty.card = "";
-    ledger.op(kCard, jan(3), -100, "Перевод 220070******1234");
-    ledger.op(kCard, jan(3), -100, "Перевод 5536++++9876");
+    ledger.op(kCard, january(3), -100, "Перевод 220070******1234");
+    ledger.op(kCard, january(3), -100, "Перевод 5536++++9876");
     ledger.card("1234", "Анна");
     const ledger::Book book = ledger.book();
 
@@ -186,8 +192,8 @@ TEST_F(BookLoad, OwnerAliasRewritesTheTextButNamesNoParty) {
     ledger.owner_alias("ИВАН ПЕТРОВ");
     ledger.party("Магазин");
     ledger.alias("Магазин", "ЛАВКА");
-    ledger.op(kCard, jan(2), -100, "Перевод ИВАН ПЕТРОВ");
-    ledger.op(kCard, jan(2), -200, "ИВАН ПЕТРОВ в ЛАВКА");
+    ledger.op(kCard, january(2), -100, "Перевод ИВАН ПЕТРОВ");
+    ledger.op(kCard, january(2), -200, "ИВАН ПЕТРОВ в ЛАВКА");
     const ledger::Book book = ledger.book();
 
     const auto& self = only(book, "Перевод ИВАН ПЕТРОВ");
@@ -200,9 +206,9 @@ TEST_F(BookLoad, OwnerAliasRewritesTheTextButNamesNoParty) {
 
 TEST_F(BookLoad, OwnAccountAliasNamesNoPartyOnItsOwnAccount) {
     ledger.contract_alias(kSaving, "КОПИЛКА АЛЬФА");
-    ledger.op(kSaving, jan(2), 100, "Пополнение КОПИЛКА АЛЬФА");
-    ledger.op(kCard, jan(2), -100, "Пополнение КОПИЛКА АЛЬФА");
-    ledger.op(kCard, jan(3), -100, "Пополнение КОПИЛКА АЛЬФА");  // resolved from the memo
+    ledger.op(kSaving, january(2), 100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, january(2), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, january(3), -100, "Пополнение КОПИЛКА АЛЬФА");  // resolved from the memo
     const ledger::Book book = ledger.book();
 
     ASSERT_EQ(book.ops.size(), 3u);
@@ -238,7 +244,7 @@ TEST_F(BookLoad, AccountNumberGivesAPlaceholderPartyOnlyForItsClass) {
         {"Сначала 40817810400000054321 потом 40702810900000054321", "<организация>",
          "Сначала <счёт физлица> потом <счёт организации>"},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) ledger.op(kCard, jan(2), -100 - i, cases[i].description);
+    for (std::size_t i = 0; i < cases.size(); ++i) ledger.op(kCard, january(2), -100 - i, cases[i].description);
     const ledger::Book book = ledger.book();
     for (const Case& c : cases) {
         const auto& op = only(book, c.description);
@@ -271,8 +277,8 @@ TEST_F(BookLoad, ResolvingMatchesTheMemoisedLoad) {
     ledger.alias("Кафе", "re:coffee\\s*\\d+");
     const std::vector<std::string> descriptions{"COFFEE 12", "Coffee 7 220070******1111", "чай"};
     for (const auto& d : descriptions) {
-        ledger.op(kCard, jan(2), -100, d);
-        ledger.op(kSaving, jan(3), -100, d);
+        ledger.op(kCard, january(2), -100, d);
+        ledger.op(kSaving, january(3), -100, d);
     }
     const registry::Registry reg = ledger.registry();
     const ledger::Book book = ledger.book();
@@ -287,7 +293,7 @@ TEST_F(BookLoad, ImpossibleDayFailsTheWholeLoad) {
     for (const char* column : {"date", "book_date"}) {
         TestLedger fresh;
         fresh.account("t-bank/karta", "Карта", kCard);
-        fresh.op(kCard, jan(2), -100, "раз");
+        fresh.op(kCard, january(2), -100, "раз");
         fresh.flush();
         fresh.sql(std::string("UPDATE operation SET ") + column + " = '2024-02-30'");
         auto reader = store::schema::open(fresh.db_path());
@@ -310,9 +316,9 @@ Result<ledger::Book> load_book(TestLedger& ledger) {
 }
 
 TEST_F(BookLoad, BookDatesOrderAsTheirStoredText) {
-    ledger.op(kCard, jan(2), -100, "октябрь");
-    ledger.op(kCard, jan(3), -100, "февраль");
-    ledger.op(kCard, jan(4), -100, "январь");
+    ledger.op(kCard, january(2), -100, "октябрь");
+    ledger.op(kCard, january(3), -100, "февраль");
+    ledger.op(kCard, january(4), -100, "январь");
     ledger.flush();
     ledger.sql("UPDATE operation SET book_date = '2024-10-01' WHERE description = 'октябрь';"
                "UPDATE operation SET book_date = '2024-2-01' WHERE description = 'февраль';"
@@ -341,9 +347,9 @@ TEST_F(BookLoad, FirstBrokenRowInBookOrderNamesTheFailure) {
     for (const Case& c : cases) {
         TestLedger fresh;
         fresh.account("t-bank/karta", "Карта", kCard);
-        fresh.op(kCard, jan(5), -100, "раз");
+        fresh.op(kCard, january(5), -100, "раз");
         fresh.flush();
-        fresh.op(kCard, jan(3), -100, "два");
+        fresh.op(kCard, january(3), -100, "два");
         fresh.flush();
         ASSERT_LT(fresh.op_id("раз"), fresh.op_id("два"));
         fresh.sql("UPDATE operation SET " + c.later_row + " WHERE description = 'раз';" +
@@ -356,12 +362,12 @@ TEST_F(BookLoad, FirstBrokenRowInBookOrderNamesTheFailure) {
 
 TEST_F(BookLoad, PartyOfOneDescriptionIsChosenPerAccountName) {
     ledger.contract_alias(kSaving, "КОПИЛКА АЛЬФА");
-    ledger.op(kCard, jan(2), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, january(2), -100, "Пополнение КОПИЛКА АЛЬФА");
     ledger.flush();
     ledger.sql("UPDATE operation SET account = 'gone/old'");  // an account the directory no longer has
-    ledger.op(kSaving, jan(3), 100, "Пополнение КОПИЛКА АЛЬФА");
-    ledger.op(kCard, jan(4), -100, "Пополнение КОПИЛКА АЛЬФА");
-    ledger.op(kSaving, jan(5), 100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kSaving, january(3), 100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kCard, january(4), -100, "Пополнение КОПИЛКА АЛЬФА");
+    ledger.op(kSaving, january(5), 100, "Пополнение КОПИЛКА АЛЬФА");
     const ledger::Book book = ledger.book();
 
     std::vector<std::string> parties;

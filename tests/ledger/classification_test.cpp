@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledger/prepare.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -18,7 +19,7 @@ constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSaving = "40817810000000067890";
 constexpr const char* kDollars = "40817840000000011111";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 struct Row {
     std::string description;
@@ -73,52 +74,85 @@ void registry(TestLedger& ledger) {
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Investment kinds.
-        {"Купон ОФЗ 26238", 100000, "coupon", "", {}, "поступление", "Купоны", "coupons"},
-        {"Купон с ручной категорией", 100000, "coupon", "Инвестиции", {}, "вне итогов", "Инвестиции", std::nullopt, false, true},
-        {"Покупка бумаг", -500000, "invest_trade", "", {}, "вне итогов", "Покупка и продажа бумаг", "securities"},
-        {"Покупка бумаг без категории", -500000, "invest_trade", "", {"securities"}, "вне итогов", ""},
-        {"Дивиденды без категории", 30000, "dividend", "", {"dividends"}, "поступление", ""},
-        {"Удержание по дивидендам", -30000, "dividend", "", {"dividends"}, "трата", ""},
-        {"Налог брокера", -10000, "invest_tax", "", {}, "трата", "Налоги и штрафы"},
-        {"Налог брокера без налогов", -10000, "invest_tax", "", {"Налоги и штрафы"}, "трата", "Прочее", "other"},
+        {.description = "Купон ОФЗ 26238", .kopecks = 100000, .kind = "coupon", .group = "поступление",
+         .category = "Купоны", .code = "coupons"},
+        {.description = "Купон с ручной категорией", .kopecks = 100000, .kind = "coupon", .manual = "Инвестиции",
+         .group = "вне итогов", .category = "Инвестиции", .hand = true},
+        {.description = "Покупка бумаг", .kopecks = -500000, .kind = "invest_trade", .group = "вне итогов",
+         .category = "Покупка и продажа бумаг", .code = "securities"},
+        {.description = "Покупка бумаг без категории", .kopecks = -500000, .kind = "invest_trade",
+         .without = {"securities"}, .group = "вне итогов", .category = ""},
+        {.description = "Дивиденды без категории", .kopecks = 30000, .kind = "dividend", .without = {"dividends"},
+         .group = "поступление", .category = ""},
+        {.description = "Удержание по дивидендам", .kopecks = -30000, .kind = "dividend", .without = {"dividends"},
+         .group = "трата", .category = ""},
+        {.description = "Налог брокера", .kopecks = -10000, .kind = "invest_tax", .group = "трата",
+         .category = "Налоги и штрафы"},
+        {.description = "Налог брокера без налогов", .kopecks = -10000, .kind = "invest_tax",
+         .without = {"Налоги и штрафы"}, .group = "трата", .category = "Прочее", .code = "other"},
         // Money within reach: a hand-picked category does not reach it.
-        {"Обмен валюты", -100000, "conversion", "Прочее", {}, "конвертация", ""},
-        {"Свой обмен", -100000, "own_transfer", "", {}, "конвертация", ""},
-        {"Перевод на вклад", -100000, "sweep_to_deposit", "Прочее", {}, "внутри", ""},
+        {.description = "Обмен валюты", .kopecks = -100000, .kind = "conversion", .manual = "Прочее",
+         .group = "конвертация", .category = ""},
+        {.description = "Свой обмен", .kopecks = -100000, .kind = "own_transfer", .group = "конвертация",
+         .category = ""},
+        {.description = "Перевод на вклад", .kopecks = -100000, .kind = "sweep_to_deposit", .manual = "Прочее",
+         .group = "внутри", .category = ""},
         // Own transfers without their second side.
-        {"Перевод НА КОПИЛКУ", -200000, "", "", {}, "без пары", ""},
-        {"Перевод НА КОПИЛКУ своим", -200000, "", "Свой перевод", {}, "без пары", "Свой перевод", "own", false, true},
-        {"Перевод НА КОПИЛКУ на продукты", -200000, "", "Супермаркеты", {}, "трата", "Супермаркеты", std::nullopt, false, true},
-        {"Перевод в ДРУГОЙ БАНК", -300000, "", "", {}, "без пары", ""},
-        {"Пополнение. Отправитель: ИВАНОВ ИВАН ИВАНОВИЧ.", 250000, "", "", {}, "без пары", ""},
-        {"Перевод себе по номеру телефона", 250000, "", "", {}, "без пары", ""},
+        {.description = "Перевод НА КОПИЛКУ", .kopecks = -200000, .group = "без пары", .category = ""},
+        {.description = "Перевод НА КОПИЛКУ своим", .kopecks = -200000, .manual = "Свой перевод", .group = "без пары",
+         .category = "Свой перевод", .code = "own", .hand = true},
+        {.description = "Перевод НА КОПИЛКУ на продукты", .kopecks = -200000, .manual = "Супермаркеты",
+         .group = "трата", .category = "Супермаркеты", .hand = true},
+        {.description = "Перевод в ДРУГОЙ БАНК", .kopecks = -300000, .group = "без пары", .category = ""},
+        {.description = "Пополнение. Отправитель: ИВАНОВ ИВАН ИВАНОВИЧ.", .kopecks = 250000, .group = "без пары",
+         .category = ""},
+        {.description = "Перевод себе по номеру телефона", .kopecks = 250000, .group = "без пары", .category = ""},
         // People transfers, and the sender nobody named as own.
-        {"Перевод другу", -150000, "transfer_out", "", {}, "трата", "Переводы людям", "people"},
-        {"Перевод другу без категории", -150000, "transfer_out", "", {"people"}, "трата", "Переводы людям"},
-        {"Перевод от друга", 150000, "sbp_in", "", {}, "поступление", "Прочие поступления", "other_income"},
-        {"Пополнение. Отправитель: ПЕТРОВ ПЕТР ПЕТРОВИЧ.", 150000, "", "", {}, "поступление", "Прочие поступления", "other_income"},
+        {.description = "Перевод другу", .kopecks = -150000, .kind = "transfer_out", .group = "трата",
+         .category = "Переводы людям", .code = "people"},
+        {.description = "Перевод другу без категории", .kopecks = -150000, .kind = "transfer_out",
+         .without = {"people"}, .group = "трата", .category = "Переводы людям"},
+        {.description = "Перевод от друга", .kopecks = 150000, .kind = "sbp_in", .group = "поступление",
+         .category = "Прочие поступления", .code = "other_income"},
+        {.description = "Пополнение. Отправитель: ПЕТРОВ ПЕТР ПЕТРОВИЧ.", .kopecks = 150000, .group = "поступление",
+         .category = "Прочие поступления", .code = "other_income"},
         // Parties.
-        {"Оплата РОМАШКА", -70000, "", "", {}, "трата", "Магазин Ромашка", std::nullopt, true},
-        {"Оплата по счёту 40702810900000001234", -80000, "", "", {}, "трата", "Прочее", "other"},
-        {"Зарплата ООО РАБОТА", 10000000, "", "", {}, "поступление", "Зарплата", "salary"},
-        {"Ошибочное списание ООО РАБОТА", -10000, "", "", {}, "трата", "Работодатель", std::nullopt, true},
-        {"Оплата от ПРОДАВЕЦ", 40000, "", "", {}, "трата", "Продавец", std::nullopt, true},
+        {.description = "Оплата РОМАШКА", .kopecks = -70000, .group = "трата", .category = "Магазин Ромашка",
+         .party = true},
+        {.description = "Оплата по счёту 40702810900000001234", .kopecks = -80000, .group = "трата",
+         .category = "Прочее", .code = "other"},
+        {.description = "Зарплата ООО РАБОТА", .kopecks = 10000000, .group = "поступление", .category = "Зарплата",
+         .code = "salary"},
+        {.description = "Ошибочное списание ООО РАБОТА", .kopecks = -10000, .group = "трата",
+         .category = "Работодатель", .party = true},
+        {.description = "Оплата от ПРОДАВЕЦ", .kopecks = 40000, .group = "трата", .category = "Продавец", .party = true},
         // Rules and hand-picked categories.
-        {"PYATEROCHKA 1234 MOSCOW", -50000, "", "", {}, "трата", "Супермаркеты", std::nullopt},
-        {"PYATEROCHKA на кофе", -50000, "", "Кафе и рестораны", {}, "трата", "Кафе и рестораны", std::nullopt, false, true},
+        {.description = "PYATEROCHKA 1234 MOSCOW", .kopecks = -50000, .group = "трата", .category = "Супермаркеты"},
+        {.description = "PYATEROCHKA на кофе", .kopecks = -50000, .manual = "Кафе и рестораны", .group = "трата",
+         .category = "Кафе и рестораны", .hand = true},
         // System codes.
-        {"Отмена покупки", 40000, "refund", "", {}, "трата", "Возврат", "refund"},
-        {"ВОЗВРАТ за товар", 40000, "", "", {}, "трата", "Возврат", "refund"},
-        {"Возврат без категории", 40000, "", "", {"refund"}, "трата", "refund"},
-        {"Начисление на остаток", 5000, "interest", "", {}, "поступление", "Проценты", "interest"},
-        {"Выплата ПРОЦЕНТОВ на остаток", 5000, "", "", {}, "поступление", "Проценты", "interest"},
-        {"Кэшбек за покупки", 3000, "", "", {}, "поступление", "Кэшбэк", "cashback"},
-        {"Нулевая операция", 0, "", "", {}, "трата", "Прочее", "other"},
-        {"Комиссия за перевод", -10000, "transfer_out", "", {}, "трата", "Комиссия", "fee"},
-        {"Плата за обслуживание", -10000, "fee", "", {}, "трата", "Комиссия", "fee"},
-        {"Комиссия без категории", -10000, "", "", {"fee"}, "трата", "fee"},
-        {"Поступление без категории", 10000, "", "", {"other_income"}, "поступление", "other_income"},
-        {"Списание без категории", -10000, "", "", {"other"}, "трата", "other"},
+        {.description = "Отмена покупки", .kopecks = 40000, .kind = "refund", .group = "трата", .category = "Возврат",
+         .code = "refund"},
+        {.description = "ВОЗВРАТ за товар", .kopecks = 40000, .group = "трата", .category = "Возврат", .code = "refund"},
+        {.description = "Возврат без категории", .kopecks = 40000, .without = {"refund"}, .group = "трата",
+         .category = "refund"},
+        {.description = "Начисление на остаток", .kopecks = 5000, .kind = "interest", .group = "поступление",
+         .category = "Проценты", .code = "interest"},
+        {.description = "Выплата ПРОЦЕНТОВ на остаток", .kopecks = 5000, .group = "поступление", .category = "Проценты",
+         .code = "interest"},
+        {.description = "Кэшбек за покупки", .kopecks = 3000, .group = "поступление", .category = "Кэшбэк",
+         .code = "cashback"},
+        {.description = "Нулевая операция", .group = "трата", .category = "Прочее", .code = "other"},
+        {.description = "Комиссия за перевод", .kopecks = -10000, .kind = "transfer_out", .group = "трата",
+         .category = "Комиссия", .code = "fee"},
+        {.description = "Плата за обслуживание", .kopecks = -10000, .kind = "fee", .group = "трата",
+         .category = "Комиссия", .code = "fee"},
+        {.description = "Комиссия без категории", .kopecks = -10000, .without = {"fee"}, .group = "трата",
+         .category = "fee"},
+        {.description = "Поступление без категории", .kopecks = 10000, .without = {"other_income"},
+         .group = "поступление", .category = "other_income"},
+        {.description = "Списание без категории", .kopecks = -10000, .without = {"other"}, .group = "трата",
+         .category = "other"},
     };
     return table;
 }
@@ -129,7 +163,7 @@ protected:
         ledger_ = new TestLedger();
         registry(*ledger_);
         for (const Row& row : rows()) {
-            auto& op = ledger_->op(kCard, jan(10), row.kopecks, row.description);
+            auto& op = ledger_->op(kCard, january(10), row.kopecks, row.description);
             if (!row.kind.empty()) op.kind = row.kind;
         }
         ledger_->flush();
@@ -206,8 +240,8 @@ struct ClassificationLists : ::testing::Test {
 };
 
 TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
-    ledger.op(kCard, jan(3), -500000, "Перевод НА КОПИЛКУ").kind = "transfer_out";
-    ledger.op(kSaving, jan(4), 500000, "Пополнение с карты").kind = "transfer_in";
+    ledger.op(kCard, january(3), -500000, "Перевод НА КОПИЛКУ").kind = "transfer_out";
+    ledger.op(kSaving, january(4), 500000, "Пополнение с карты").kind = "transfer_in";
     ledger.flush();
     ledger.manual("Перевод НА КОПИЛКУ", "Прочее");
     const ledger::Book book = ledger.book();
@@ -223,12 +257,12 @@ TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
 }
 
 TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
-    ledger.op(kCard, jan(5), -925000, "Покупка валюты").kind = "conversion";
-    ledger.op(kDollars, jan(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = "conversion";
+    ledger.op(kCard, january(5), -925000, "Покупка валюты").kind = "conversion";
+    ledger.op(kDollars, january(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = "conversion";
     // By rouble value at the central bank's rate: 200.00 USD at 90 is 18 000.00.
-    ledger.op(kCard, jan(6), -1810000, "Покупка валюты второй раз").kind = "conversion";
-    ledger.op(kDollars, jan(6), 20000, "Зачисление второй покупки").kind = "conversion";
-    ledger.rate("USD", jan(1), "90");
+    ledger.op(kCard, january(6), -1810000, "Покупка валюты второй раз").kind = "conversion";
+    ledger.op(kDollars, january(6), 20000, "Зачисление второй покупки").kind = "conversion";
+    ledger.rate("USD", january(1), "90");
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     for (auto [rub, usd] : {std::pair{"Покупка валюты", "Зачисление купленной валюты USD по курсу 92.5"},
@@ -243,8 +277,8 @@ TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
 
 TEST_F(ClassificationLists, UnpairedTransferOutToAStrangerIsAPeopleTransfer) {
     // Same amount but on the same contract: no second side.
-    ledger.op(kCard, jan(3), -120000, "Перевод по номеру").kind = "transfer_out";
-    ledger.op(kCard, jan(3), 120000, "Перевод обратно").kind = "transfer_in";
+    ledger.op(kCard, january(3), -120000, "Перевод по номеру").kind = "transfer_out";
+    ledger.op(kCard, january(3), 120000, "Перевод обратно").kind = "transfer_in";
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     const LedgerOp& out = find(ops, "Перевод по номеру");
@@ -260,10 +294,10 @@ TEST_F(ClassificationLists, RepeatedTextsAreAnsweredBySide) {
     // sides must still reach the rule of its own side, every time it appears.
     ledger.rule("Кафе и рестораны", "ОБЩИЙ ТЕКСТ");
     ledger.rule("Зарплата", "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(3), -50000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(4), 70000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(5), -60000, "ОБЩИЙ ТЕКСТ");
-    ledger.op(kCard, jan(6), 80000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(3), -50000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(4), 70000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(5), -60000, "ОБЩИЙ ТЕКСТ");
+    ledger.op(kCard, january(6), 80000, "ОБЩИЙ ТЕКСТ");
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     ASSERT_EQ(ops.size(), 4u);

@@ -7,6 +7,7 @@
 
 #include "ledger/fx_pair.hpp"
 #include "partners.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -30,15 +31,15 @@ struct ConversionCase {
     std::vector<std::pair<int, int>> pairs;  // 1-based places in `legs`
 };
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 // The central bank's rates of the cases: USD 100, KZT 0.2, a made-up XXX valued at 0.
 cbr::CbrRates case_rates() {
     cbr::CbrRates rates;
-    rates["USD"][jan(1)] = Decimal::from_int(100);
-    rates["KZT"][jan(1)] = Decimal::parse("0.2").value();
-    rates["XXX"][jan(1)] = Decimal();
-    rates["YYY"][jan(1)] = Decimal();
+    rates["USD"][january(1)] = Decimal::from_int(100);
+    rates["KZT"][january(1)] = Decimal::parse("0.2").value();
+    rates["XXX"][january(1)] = Decimal();
+    rates["YYY"][january(1)] = Decimal();
     return rates;
 }
 
@@ -51,7 +52,7 @@ std::vector<LedgerOp> make_ops(const std::vector<Leg>& legs) {
         op.account = SharedText(leg.account);
         op.contract = SharedText("договор " + leg.account);
         op.currency = leg.currency;
-        op.book_date = op.date = jan(leg.day);
+        op.book_date = op.date = january(leg.day);
         op.amount = Decimal::parse(leg.amount).value();
         op.text = SharedText(leg.text);
         op.kind = SharedText(leg.kind);
@@ -81,106 +82,134 @@ INSTANTIATE_TEST_SUITE_P(
     ConversionPairing, ConversionPairingCases,
     ::testing::Values(
         // Stated rates: EUR has no central-bank rate, so only the stated one can link.
-        ConversionCase{"StatedRatePurchase",
-                       {{"t-bank/rub", "-9250.00", "RUB"},
-                        {"t-bank/eur", "100.00", "EUR", "Зачисление купленной валюты EUR по курсу 92.5"}},
-                       {{1, 2}}},
-        ConversionCase{"StatedRateSale",
-                       {{"t-bank/eur", "-100.00", "EUR"},
-                        {"t-bank/rub", "9250.00", "RUB", "Зачисление проданной валюты EUR по курсу 92.5"}},
-                       {{1, 2}}},
-        ConversionCase{"StatedRateAcrossBanks",
-                       {{"alfa/rub", "-9250.00", "RUB", "", 10, "own_transfer"},
-                        {"t-bank/eur", "100.00", "EUR", "по курсу 92.5", 10, "own_transfer"}},
-                       {{1, 2}}},
-        ConversionCase{"StatedRateWithinOnePercent",
-                       {{"t-bank/rub", "-9342.00", "RUB"}, {"t-bank/eur", "100.00", "EUR", "по курсу 92.5"}},
-                       {{1, 2}}},
-        ConversionCase{"StatedRateMissedByOnePercent",
-                       {{"t-bank/rub", "-9344.00", "RUB"}, {"t-bank/eur", "100.00", "EUR", "по курсу 92.5"}},
-                       {}},
-        ConversionCase{"RateOnLeavingLegIgnored",
-                       {{"t-bank/rub", "-9250.00", "RUB", "Покупка по курсу 92.5"}, {"t-bank/eur", "100.00", "EUR"}},
-                       {}},
-        ConversionCase{"StatedRateNeedsTheKind",
-                       {{"t-bank/rub", "-9250.00", "RUB", "", 10, "transfer_out"},
-                        {"t-bank/eur", "100.00", "EUR", "по курсу 92.5"}},
-                       {}},
+        ConversionCase{.name = "StatedRatePurchase",
+                       .legs = {{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                 .text = "Зачисление купленной валюты EUR по курсу 92.5"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "StatedRateSale",
+                       .legs = {{.account = "t-bank/eur", .amount = "-100.00", .currency = "EUR"},
+                                {.account = "t-bank/rub", .amount = "9250.00", .currency = "RUB",
+                                 .text = "Зачисление проданной валюты EUR по курсу 92.5"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "StatedRateAcrossBanks",
+                       .legs = {{.account = "alfa/rub", .amount = "-9250.00", .currency = "RUB", .day = 10,
+                                 .kind = "own_transfer"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                 .text = "по курсу 92.5", .day = 10, .kind = "own_transfer"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "StatedRateWithinOnePercent",
+                       .legs = {{.account = "t-bank/rub", .amount = "-9342.00", .currency = "RUB"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                 .text = "по курсу 92.5"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "StatedRateMissedByOnePercent",
+                       .legs = {{.account = "t-bank/rub", .amount = "-9344.00", .currency = "RUB"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                 .text = "по курсу 92.5"}},
+                       .pairs = {}},
+        ConversionCase{.name = "RateOnLeavingLegIgnored",
+                       .legs = {{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB",
+                                 .text = "Покупка по курсу 92.5"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR"}},
+                       .pairs = {}},
+        ConversionCase{.name = "StatedRateNeedsTheKind",
+                       .legs = {{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB", .day = 10,
+                                 .kind = "transfer_out"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                 .text = "по курсу 92.5"}},
+                       .pairs = {}},
         // A stated rate far from the central bank's still wins over the rouble value.
-        ConversionCase{"StatedRateBeforeRoubleValue",
-                       {{"t-bank/rub", "-10000.00", "RUB"},
-                        {"t-bank/rub", "-8000.00", "RUB"},
-                        {"t-bank/usd", "100.00", "USD", "по курсу 80"}},
-                       {{2, 3}}},
+        ConversionCase{.name = "StatedRateBeforeRoubleValue",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/rub", .amount = "-8000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD", .text = "по курсу 80"}},
+                       .pairs = {{2, 3}}},
         // Rouble values at USD 100.
-        ConversionCase{"RoubleValueWithinTenPercent",
-                       {{"t-bank/rub", "-10000.00", "RUB"}, {"t-bank/usd", "109.00", "USD"}},
-                       {{1, 2}}},
-        ConversionCase{"RoubleValueTwelvePercentApart",
-                       {{"t-bank/rub", "-10000.00", "RUB"}, {"t-bank/usd", "112.00", "USD"}},
-                       {}},
-        ConversionCase{"RoubleValueWithinOneRouble",
-                       {{"t-bank/rub", "-5.00", "RUB"}, {"t-bank/usd", "0.06", "USD"}},
-                       {{1, 2}}},
-        ConversionCase{"RoubleValueOtherBankNever",
-                       {{"alfa/rub", "-10000.00", "RUB"}, {"t-bank/usd", "100.00", "USD"}},
-                       {}},
-        ConversionCase{"RoubleValueOtherBookDayNever",
-                       {{"t-bank/rub", "-10000.00", "RUB", "", 10}, {"t-bank/usd", "100.00", "USD", "", 11}},
-                       {}},
-        ConversionCase{"RoubleValueNeedsARate",
-                       {{"t-bank/rub", "-10000.00", "RUB"}, {"t-bank/eur", "100.00", "EUR"}},
-                       {}},
-        ConversionCase{"SameCurrencyNever",
-                       {{"t-bank/rub", "-10000.00", "RUB"}, {"t-bank/rub2", "10000.00", "RUB"}},
-                       {}},
-        ConversionCase{"OutsideTheGroupNever",
-                       {{"t-bank/rub", "-10000.00", "RUB", "", 10, "transfer_out"}, {"t-bank/usd", "100.00", "USD"}},
-                       {}},
-        ConversionCase{"CloserValueWins",
-                       {{"t-bank/rub", "-10000.00", "RUB"},
-                        {"t-bank/usd", "105.00", "USD"},
-                        {"t-bank/usd", "101.00", "USD"}},
-                       {{1, 3}}},
-        ConversionCase{"EqualDifferenceGoesToEarlierLeg",
-                       {{"t-bank/rub", "-10000.00", "RUB"},
-                        {"t-bank/usd", "101.00", "USD"},
-                        {"t-bank/usd", "99.00", "USD"},
-                        {"t-bank/usd", "101.00", "USD"}},
-                       {{1, 2}}},
-        ConversionCase{"TwoLegsPerBankAndDay",
-                       {{"t-bank/rub", "-10000.00", "RUB"},
-                        {"t-bank/rub", "-2000.00", "RUB"},
-                        {"t-bank/kzt", "10000.00", "KZT"},
-                        {"t-bank/usd", "100.00", "USD"}},
-                       {{1, 4}, {2, 3}}},
+        ConversionCase{.name = "RoubleValueWithinTenPercent",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "109.00", .currency = "USD"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "RoubleValueTwelvePercentApart",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "112.00", .currency = "USD"}},
+                       .pairs = {}},
+        ConversionCase{.name = "RoubleValueWithinOneRouble",
+                       .legs = {{.account = "t-bank/rub", .amount = "-5.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "0.06", .currency = "USD"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "RoubleValueOtherBankNever",
+                       .legs = {{.account = "alfa/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD"}},
+                       .pairs = {}},
+        ConversionCase{.name = "RoubleValueOtherBookDayNever",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB", .day = 10},
+                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD", .day = 11}},
+                       .pairs = {}},
+        ConversionCase{.name = "RoubleValueNeedsARate",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR"}},
+                       .pairs = {}},
+        ConversionCase{.name = "SameCurrencyNever",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/rub2", .amount = "10000.00", .currency = "RUB"}},
+                       .pairs = {}},
+        ConversionCase{.name = "OutsideTheGroupNever",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB", .day = 10,
+                                 .kind = "transfer_out"},
+                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD"}},
+                       .pairs = {}},
+        ConversionCase{.name = "CloserValueWins",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "105.00", .currency = "USD"},
+                                {.account = "t-bank/usd", .amount = "101.00", .currency = "USD"}},
+                       .pairs = {{1, 3}}},
+        ConversionCase{.name = "EqualDifferenceGoesToEarlierLeg",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/usd", .amount = "101.00", .currency = "USD"},
+                                {.account = "t-bank/usd", .amount = "99.00", .currency = "USD"},
+                                {.account = "t-bank/usd", .amount = "101.00", .currency = "USD"}},
+                       .pairs = {{1, 2}}},
+        ConversionCase{.name = "TwoLegsPerBankAndDay",
+                       .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                {.account = "t-bank/rub", .amount = "-2000.00", .currency = "RUB"},
+                                {.account = "t-bank/kzt", .amount = "10000.00", .currency = "KZT"},
+                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD"}},
+                       .pairs = {{1, 4}, {2, 3}}},
         // Both legs are worth nothing: no division by zero, and they are as close as can be.
-        ConversionCase{"TwoLegsValuedZero",
-                       {{"t-bank/xxx", "-100.00", "XXX"}, {"t-bank/yyy", "50.00", "YYY"}},
-                       {{1, 2}}}),
+        ConversionCase{.name = "TwoLegsValuedZero",
+                       .legs = {{.account = "t-bank/xxx", .amount = "-100.00", .currency = "XXX"},
+                                {.account = "t-bank/yyy", .amount = "50.00", .currency = "YYY"}},
+                       .pairs = {{1, 2}}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(ConversionPairingRates, StatedRatePairsReadOnlyArrivingLegs) {
-    const std::vector<LedgerOp> ops = make_ops({{"t-bank/rub", "-9250.00", "RUB", "по курсу 92.5"},
-                                                {"t-bank/usd", "100.00", "USD", "по курсу 92.5"},
-                                                {"t-bank/rub", "-185.00", "RUB"},
-                                                {"t-bank/eur", "2.00", "EUR", "по курсу 92.5"}});
+    const std::vector<LedgerOp> ops = make_ops({{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB",
+                                                 .text = "по курсу 92.5"},
+                                                {.account = "t-bank/usd", .amount = "100.00", .currency = "USD",
+                                                 .text = "по курсу 92.5"},
+                                                {.account = "t-bank/rub", .amount = "-185.00", .currency = "RUB"},
+                                                {.account = "t-bank/eur", .amount = "2.00", .currency = "EUR",
+                                                 .text = "по курсу 92.5"}});
     const auto found = ledger::rates::rate_pairs(ops);
     EXPECT_EQ(found, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {2, 3}}));
     for (const LedgerOp& op : ops) EXPECT_FALSE(op.pair);
 }
 
 TEST(ConversionPairingRates, UnreadableOrHugeRateLinksNothing) {
-    std::vector<LedgerOp> ops = make_ops({{"t-bank/rub", "-9250.00", "RUB"},
-                                          {"t-bank/eur", "100.00", "EUR", "по курсу 9999999999999999999999999999999"},
-                                          {"t-bank/eur", "100.00", "EUR", "по курсу ٩٢"}});
+    std::vector<LedgerOp> ops = make_ops({{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB"},
+                                          {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                           .text = "по курсу 9999999999999999999999999999999"},
+                                          {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
+                                           .text = "по курсу ٩٢"}});
     EXPECT_TRUE(ledger::rates::rate_pairs(ops).empty());
     ledger::fx_pair::pair_conversions(ops, case_rates());
     for (const LedgerOp& op : ops) EXPECT_FALSE(op.pair);
 }
 
 TEST(ConversionPairingRates, LinkedLegKeepsItsPartner) {
-    std::vector<LedgerOp> ops = make_ops({{"t-bank/rub", "-10000.00", "RUB"}, {"t-bank/usd", "100.00", "USD"}});
+    std::vector<LedgerOp> ops = make_ops({{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB"},
+                                          {.account = "t-bank/usd", .amount = "100.00", .currency = "USD"}});
     ops[1].pair = 77;
     ledger::fx_pair::pair_conversions(ops, case_rates());
     EXPECT_FALSE(ops[0].pair);

@@ -7,6 +7,7 @@
 #include "fmt/money.hpp"
 #include "ledger/snapshots.hpp"
 #include "records/json.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/stored_rows.hpp"
 #include "support/test_ledger.hpp"
@@ -21,7 +22,7 @@ using testing::StoredOp;
 constexpr const char* kFolder = "t-bank/karta";
 constexpr const char* kCard = "40817810000000012345";
 
-Day d(unsigned m, unsigned dd) { return day::from_ymd(2024, m, dd); }
+using testing::ymd;
 
 struct ManualBalancesFixture : ::testing::Test {
     ManualBalancesFixture() { ledger.account(kFolder, "Карта", kCard); }
@@ -39,7 +40,7 @@ struct ManualBalancesFixture : ::testing::Test {
 using ManualBalances = ManualBalancesFixture;
 
 TEST_F(ManualBalances, AccountWithoutBalancesGivesEmptyLists) {
-    statement(d(1, 1), d(1, 31), 0);
+    statement(ymd(2024, 1, 1), ymd(2024, 1, 31), 0);
     EXPECT_TRUE(must(ledger::snapshots::load(ledger.db(), kFolder)).empty());
     EXPECT_TRUE(must(ledger::snapshots::list(ledger.db(), kFolder)).empty());
     EXPECT_TRUE(must(ledger::snapshots::mismatches(ledger.db(), kFolder)).empty());
@@ -47,13 +48,13 @@ TEST_F(ManualBalances, AccountWithoutBalancesGivesEmptyLists) {
 }
 
 TEST_F(ManualBalances, EntriesCarryNoteAndWhatTheStatementsSay) {
-    const auto s = statement(d(2, 1), d(3, 15), 100000);
-    op(s, d(2, 20), -1000);
-    op(s, d(3, 5), 1000);
-    op(s, d(3, 8), -1000);
-    ledger.snapshot(kFolder, d(3, 1), 99000, "остаток из выписки")
-        .snapshot(kFolder, d(3, 10), 100000, "вручную")
-        .snapshot(kFolder, d(3, 20), 5000);
+    const auto s = statement(ymd(2024, 2, 1), ymd(2024, 3, 15), 100000);
+    op(s, ymd(2024, 2, 20), -1000);
+    op(s, ymd(2024, 3, 5), 1000);
+    op(s, ymd(2024, 3, 8), -1000);
+    ledger.snapshot(kFolder, ymd(2024, 3, 1), 99000, "остаток из выписки")
+        .snapshot(kFolder, ymd(2024, 3, 10), 100000, "вручную")
+        .snapshot(kFolder, ymd(2024, 3, 20), 5000);
 
     const auto entries = must(ledger::snapshots::list(ledger.db(), kFolder));
     ASSERT_EQ(entries.size(), 3u);
@@ -75,11 +76,11 @@ TEST_F(ManualBalances, EntriesCarryNoteAndWhatTheStatementsSay) {
 }
 
 TEST_F(ManualBalances, CommandRowsRunNewestFirstWithMismatchText) {
-    const auto s = statement(d(2, 1), d(3, 15), 100000);
-    op(s, d(3, 8), -1000);
-    ledger.snapshot(kFolder, d(3, 1), 100000, "остаток из выписки")
-        .snapshot(kFolder, d(3, 10), 100000, "вручную")
-        .snapshot(kFolder, d(3, 20), 5000);
+    const auto s = statement(ymd(2024, 2, 1), ymd(2024, 3, 15), 100000);
+    op(s, ymd(2024, 3, 8), -1000);
+    ledger.snapshot(kFolder, ymd(2024, 3, 1), 100000, "остаток из выписки")
+        .snapshot(kFolder, ymd(2024, 3, 10), 100000, "вручную")
+        .snapshot(kFolder, ymd(2024, 3, 20), 5000);
 
     const auto rows = must(view::snapshots::list(ledger.db(), kFolder));
     std::vector<std::string> days;
@@ -99,9 +100,12 @@ TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
         std::string expected;  // "" when the pair agrees
     };
     const std::vector<Case> cases{
-        {"covered", {{d(3, 1), d(3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 covered"},
-        {"gap on 6 March", {{d(3, 1), d(3, 5)}, {d(3, 7), d(3, 31)}}, -5000, "2024-03-01 2024-03-10 910.00 900.00 uncovered"},
-        {"agrees", {{d(3, 1), d(3, 31)}}, -6000, ""},
+        {.name = "covered", .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, .between = -5000,
+         .expected = "2024-03-01 2024-03-10 910.00 900.00 covered"},
+        {.name = "gap on 6 March",
+         .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 5)}, {ymd(2024, 3, 7), ymd(2024, 3, 31)}}, .between = -5000,
+         .expected = "2024-03-01 2024-03-10 910.00 900.00 uncovered"},
+        {.name = "agrees", .statements = {{ymd(2024, 3, 1), ymd(2024, 3, 31)}}, .between = -6000, .expected = ""},
     };
     for (const Case& c : cases) {
         testing::TestLedger l;
@@ -111,11 +115,11 @@ TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
             const auto id = testing::store_statement(l.db(), {kFolder, kCard, from, to, 0});
             if (first == 0) first = id;
         }
-        testing::store_operation(l.db(), first, StoredOp{d(3, 1), -50000});  // on the earlier day: not between
-        testing::store_operation(l.db(), first, StoredOp{d(3, 2), -4000});
-        testing::store_operation(l.db(), first, StoredOp{d(3, 10), c.between});  // on the later day: between
-        testing::store_operation(l.db(), first, StoredOp{d(3, 11), -70000});
-        l.snapshot(kFolder, d(3, 1), 100000).snapshot(kFolder, d(3, 10), 90000);
+        testing::store_operation(l.db(), first, StoredOp{ymd(2024, 3, 1), -50000});  // on the earlier day: not between
+        testing::store_operation(l.db(), first, StoredOp{ymd(2024, 3, 2), -4000});
+        testing::store_operation(l.db(), first, StoredOp{ymd(2024, 3, 10), c.between});  // on the later day: between
+        testing::store_operation(l.db(), first, StoredOp{ymd(2024, 3, 11), -70000});
+        l.snapshot(kFolder, ymd(2024, 3, 1), 100000).snapshot(kFolder, ymd(2024, 3, 10), 90000);
 
         std::string shown;
         for (const auto& m : must(ledger::snapshots::mismatches(l.db(), kFolder))) {
@@ -128,9 +132,9 @@ TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
 
 TEST_F(ManualBalances, WithoutStatementsNoPairIsCoveredAndOneBalanceIsNoPair) {
     ledger.account("cash/wallet", "Кошелёк", "CASH-1");
-    ledger.snapshot("cash/wallet", d(3, 1), 100000);
+    ledger.snapshot("cash/wallet", ymd(2024, 3, 1), 100000);
     EXPECT_TRUE(must(ledger::snapshots::mismatches(ledger.db(), "cash/wallet")).empty());
-    ledger.snapshot("cash/wallet", d(3, 10), 100001).snapshot("cash/wallet", d(3, 20), 100001);
+    ledger.snapshot("cash/wallet", ymd(2024, 3, 10), 100001).snapshot("cash/wallet", ymd(2024, 3, 20), 100001);
     const auto found = must(ledger::snapshots::mismatches(ledger.db(), "cash/wallet"));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(fmt::day_text(found[0].to), "2024-03-10");
@@ -139,7 +143,7 @@ TEST_F(ManualBalances, WithoutStatementsNoPairIsCoveredAndOneBalanceIsNoPair) {
 }
 
 TEST_F(ManualBalances, StoredDayThatIsNotADayFails) {
-    ledger.snapshot(kFolder, d(3, 1), 100);
+    ledger.snapshot(kFolder, ymd(2024, 3, 1), 100);
     must(ledger.db().execute("UPDATE snapshot SET day = '2024-02-30'"));
     const auto loaded = ledger::snapshots::load(ledger.db(), kFolder);
     const auto listed = ledger::snapshots::list(ledger.db(), kFolder);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ledger/report.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -16,7 +17,7 @@ constexpr const char* kCurrent = "40817810000000000002";
 constexpr const char* kDollars = "40817840000000000003";
 constexpr const char* kEuros = "40817978000000000004";
 
-Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
+using testing::march;
 Decimal dec(std::string_view text) { return Decimal::parse(text).value(); }
 
 std::vector<std::string> descriptions(const std::vector<ledger::LedgerOp>& ops) {
@@ -49,7 +50,7 @@ struct PeriodReport : ::testing::Test {
     ledger::PeriodReport report(const ledger::RateOverrides& overrides = {}) {
         ledger.flush();
         book = ledger.book();
-        auto built = ledger::report::build(ledger.db(), book, mar(1), mar(31), overrides);
+        auto built = ledger::report::build(ledger.db(), book, march(1), march(31), overrides);
         if (!built) throw std::runtime_error(built.error());
         return std::move(built).value();
     }
@@ -66,19 +67,19 @@ struct PeriodReport : ::testing::Test {
 };
 
 TEST_F(PeriodReport, OperationDateDecidesMembership) {
-    op(kCard, mar(1), -10000, "Оплата в АПТЕКА").book_date = day::from_ymd(2024, 2, 28);
-    op(kCard, day::from_ymd(2024, 2, 29), -20000, "Оплата в КИОСК").book_date = mar(2);
-    op(kCard, mar(31), -30000, "Оплата в ЛАРЕК").book_date = day::from_ymd(2024, 4, 3);
-    op(kCard, day::from_ymd(2024, 4, 1), -40000, "Оплата в БУЛОЧНАЯ").book_date = mar(31);
+    op(kCard, march(1), -10000, "Оплата в АПТЕКА").book_date = day::from_ymd(2024, 2, 28);
+    op(kCard, day::from_ymd(2024, 2, 29), -20000, "Оплата в КИОСК").book_date = march(2);
+    op(kCard, march(31), -30000, "Оплата в ЛАРЕК").book_date = day::from_ymd(2024, 4, 3);
+    op(kCard, day::from_ymd(2024, 4, 1), -40000, "Оплата в БУЛОЧНАЯ").book_date = march(31);
     const auto r = report();
     EXPECT_EQ(descriptions(r.ops), (std::vector<std::string>{"Оплата в АПТЕКА", "Оплата в ЛАРЕК"}));
     EXPECT_EQ(currency(r, "RUB").net, dec("-400.00"));
-    EXPECT_EQ(r.start, mar(1));
-    EXPECT_EQ(r.end, mar(31));
+    EXPECT_EQ(r.start, march(1));
+    EXPECT_EQ(r.end, march(31));
 }
 
 TEST_F(PeriodReport, EdgeTransferIsPairedAcrossTheEndAndListed) {
-    op(kCard, mar(31), -500000, "Перевод на Текущий", "transfer_out");
+    op(kCard, march(31), -500000, "Перевод на Текущий", "transfer_out");
     op(kCurrent, day::from_ymd(2024, 4, 2), 500000, "Перевод с Карты", "transfer_in");
     const auto r = report();
     ASSERT_EQ(descriptions(r.ops), std::vector<std::string>{"Перевод на Текущий"});
@@ -96,8 +97,8 @@ TEST_F(PeriodReport, EdgeTransferIsPairedAcrossTheEndAndListed) {
 }
 
 TEST_F(PeriodReport, InnerPairCountsOnlyInNetAndAccounts) {
-    op(kCard, mar(10), -300000, "Перевод на Текущий", "transfer_out");
-    op(kCurrent, mar(11), 300000, "Перевод с Карты", "transfer_in");
+    op(kCard, march(10), -300000, "Перевод на Текущий", "transfer_out");
+    op(kCurrent, march(11), 300000, "Перевод с Карты", "transfer_in");
     const auto r = report();
     ASSERT_EQ(r.ops.size(), 2u);
     EXPECT_EQ(r.ops[0].group, ledger::OpGroup::transfer);
@@ -117,11 +118,11 @@ TEST_F(PeriodReport, InnerPairCountsOnlyInNetAndAccounts) {
 
 TEST_F(PeriodReport, CategoryIsSummedInItsCurrencyAndInRoubles) {
     ledger.rule("Кафе и рестораны", "КОФЕЙНЯ");
-    ledger.rate("USD", mar(1), "90");
-    op(kCard, mar(5), -150000, "Оплата в КОФЕЙНЯ ЗЕРНО");
-    op(kCard, mar(6), -70000, "Оплата в КОФЕЙНЯ УГОЛ");
-    op(kCard, mar(7), 30000, "Возврат КОФЕЙНЯ УГОЛ", "refund");  // a refund lowers the spending
-    op(kDollars, mar(8), -1000, "Оплата в КОФЕЙНЯ NYC");
+    ledger.rate("USD", march(1), "90");
+    op(kCard, march(5), -150000, "Оплата в КОФЕЙНЯ ЗЕРНО");
+    op(kCard, march(6), -70000, "Оплата в КОФЕЙНЯ УГОЛ");
+    op(kCard, march(7), 30000, "Возврат КОФЕЙНЯ УГОЛ", "refund");  // a refund lowers the spending
+    op(kDollars, march(8), -1000, "Оплата в КОФЕЙНЯ NYC");
     const auto r = report();
     const auto& rub = currency(r, "RUB");
     EXPECT_EQ(rub.spending, (ledger::CategorySums{{"Кафе и рестораны", dec("1900.00")}}));
@@ -137,7 +138,7 @@ TEST_F(PeriodReport, CategoryIsSummedInItsCurrencyAndInRoubles) {
 }
 
 TEST_F(PeriodReport, IncomeKeepsItsSign) {
-    op(kCard, mar(15), 10000000, "Зачисление зарплаты", "");
+    op(kCard, march(15), 10000000, "Зачисление зарплаты", "");
     const auto r = report();
     const auto& rub = currency(r, "RUB");
     ASSERT_EQ(rub.income.size(), 1u);
@@ -148,9 +149,9 @@ TEST_F(PeriodReport, IncomeKeepsItsSign) {
 
 TEST_F(PeriodReport, CurrencyWithoutRateIsListedOnce) {
     ledger.rate("USD", day::from_ymd(2024, 4, 5), "90");  // only after the period
-    op(kDollars, mar(3), -2000, "Оплата в STORE A");
-    op(kDollars, mar(4), -3000, "Оплата в STORE B");
-    op(kCard, mar(4), -10000, "Оплата в АПТЕКА");
+    op(kDollars, march(3), -2000, "Оплата в STORE A");
+    op(kDollars, march(4), -3000, "Оплата в STORE B");
+    op(kCard, march(4), -10000, "Оплата в АПТЕКА");
     const auto r = report();
     const auto& usd = currency(r, "USD");
     EXPECT_EQ(total(usd.spending), dec("50.00"));
@@ -161,7 +162,7 @@ TEST_F(PeriodReport, CurrencyWithoutRateIsListedOnce) {
 }
 
 TEST_F(PeriodReport, OverrideRatesValueAndFillTheRates) {
-    op(kDollars, mar(3), -2000, "Оплата в STORE A");
+    op(kDollars, march(3), -2000, "Оплата в STORE A");
     const auto r = report(ledger::RateOverrides{{"USD", dec("100")}});
     EXPECT_EQ(total(currency(r, "USD").spending_rub), dec("2000.00"));
     EXPECT_TRUE(r.missing_rates.empty());
@@ -169,11 +170,11 @@ TEST_F(PeriodReport, OverrideRatesValueAndFillTheRates) {
 }
 
 TEST_F(PeriodReport, GroupsOutsideTheCategoryLists) {
-    op(kCard, mar(12), -100000, "Перевод себе в другой банк", "transfer_out");  // no second side
-    op(kCard, mar(15), -90000, "Покупка валюты", "conversion");
-    op(kDollars, mar(15), 1000, "Зачисление валюты", "conversion");
-    op(kEuros, mar(20), -5000, "Перевод на вклад", "sweep_to_deposit");
-    op(kEuros, mar(21), 5000, "Возврат со вклада", "sweep_from_deposit");
+    op(kCard, march(12), -100000, "Перевод себе в другой банк", "transfer_out");  // no second side
+    op(kCard, march(15), -90000, "Покупка валюты", "conversion");
+    op(kDollars, march(15), 1000, "Зачисление валюты", "conversion");
+    op(kEuros, march(20), -5000, "Перевод на вклад", "sweep_to_deposit");
+    op(kEuros, march(21), 5000, "Возврат со вклада", "sweep_from_deposit");
     const auto r = report();
     EXPECT_EQ(descriptions(r.unmatched), std::vector<std::string>{"Перевод себе в другой банк"});
     const auto& rub = currency(r, "RUB");
@@ -191,18 +192,18 @@ TEST_F(PeriodReport, GroupsOutsideTheCategoryLists) {
 }
 
 TEST_F(PeriodReport, GapsComeFromTheStatements) {
-    op(kCard, mar(10), -10000, "Оплата в АПТЕКА");
-    op(kCard, mar(20), -10000, "Оплата в ЛАРЕК");
+    op(kCard, march(10), -10000, "Оплата в АПТЕКА");
+    op(kCard, march(20), -10000, "Оплата в ЛАРЕК");
     const auto r = report();
-    EXPECT_EQ(r.gaps, (ledger::CoverageGaps{{"t-bank/karta", {{mar(1), mar(9)}, {mar(21), mar(31)}}}}));
+    EXPECT_EQ(r.gaps, (ledger::CoverageGaps{{"t-bank/karta", {{march(1), march(9)}, {march(21), march(31)}}}}));
 }
 
 TEST_F(PeriodReport, BadStoredPeriodFromFailsTheReport) {
-    op(kCard, mar(10), -10000, "Оплата в АПТЕКА");
+    op(kCard, march(10), -10000, "Оплата в АПТЕКА");
     ledger.flush();
     ledger.sql("UPDATE statement SET period_from = '10.03.2024'");
     book = ledger.book();
-    auto r = ledger::report::build(ledger.db(), book, mar(1), mar(31));
+    auto r = ledger::report::build(ledger.db(), book, march(1), march(31));
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("не дата 10.03.2024: ")) << r.error();
 }

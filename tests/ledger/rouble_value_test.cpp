@@ -4,14 +4,15 @@
 #include <string>
 
 #include "ledger/report.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
 
 Decimal dec(std::string_view text) { return Decimal::parse(text).value(); }
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
-ledger::LedgerOp op(std::string currency, std::string_view amount, Day date = jan(10)) {
+ledger::LedgerOp op(std::string currency, std::string_view amount, Day date = january(10)) {
     ledger::LedgerOp out;
     out.currency = std::move(currency);
     out.amount = dec(amount);
@@ -21,8 +22,8 @@ ledger::LedgerOp op(std::string currency, std::string_view amount, Day date = ja
 
 struct RoubleValue : ::testing::Test {
     RoubleValue() {
-        book.rates["USD"][jan(5)] = dec("0.1");
-        book.rates["EUR"][jan(10)] = dec("100.5");
+        book.rates["USD"][january(5)] = dec("0.1");
+        book.rates["EUR"][january(10)] = dec("100.5");
     }
     ledger::Book book;
 };
@@ -66,15 +67,15 @@ TEST_F(RoubleValue, ProductIsRoundedHalfToEven) {
 }
 
 TEST_F(RoubleValue, RateOfTheOperationDateNotTheBookDate) {
-    auto late = op("EUR", "2.00", jan(9));
-    late.book_date = jan(11);  // posted after the first stored EUR day, made before it
+    auto late = op("EUR", "2.00", january(9));
+    late.book_date = january(11);  // posted after the first stored EUR day, made before it
     EXPECT_EQ(ledger::amount_rub(book, late), std::nullopt);
-    late.date = jan(12);  // a later day takes the latest earlier rate
+    late.date = january(12);  // a later day takes the latest earlier rate
     EXPECT_EQ(ledger::amount_rub(book, late), dec("201.00"));
 }
 
 TEST_F(RoubleValue, NoRateGivesNoValue) {
-    EXPECT_EQ(ledger::amount_rub(book, op("USD", "10.00", jan(4))), std::nullopt);
+    EXPECT_EQ(ledger::amount_rub(book, op("USD", "10.00", january(4))), std::nullopt);
     EXPECT_EQ(ledger::amount_rub(book, op("KZT", "10.00")), std::nullopt);
     EXPECT_EQ(ledger::amount_rub(book, op("usd", "10.00")), std::nullopt);
 }

@@ -7,13 +7,14 @@
 
 #include "fmt/day.hpp"
 #include "ledger/report.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
 namespace {
 
-Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
+using testing::march;
 
 using Spans = std::vector<std::pair<Day, Day>>;
 
@@ -30,7 +31,7 @@ struct StatementGaps : ::testing::Test {
                      folder, fmt::day_text(from), fmt::day_text(to), opening, "sha-" + std::to_string(++files)));
     }
 
-    ledger::CoverageGaps gaps(Day start = mar(1), Day end = mar(31)) {
+    ledger::CoverageGaps gaps(Day start = march(1), Day end = march(31)) {
         return testing::must(ledger::report::statement_periods(ledger.db(), start, end));
     }
 
@@ -39,41 +40,41 @@ struct StatementGaps : ::testing::Test {
 };
 
 TEST_F(StatementGaps, DaysBeforeAndAfterAStatement) {
-    covered("t-bank/karta", mar(5), mar(20), 150000);
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{mar(1), mar(4)}, {mar(21), mar(31)}}}}));
+    covered("t-bank/karta", march(5), march(20), 150000);
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(1), march(4)}, {march(21), march(31)}}}}));
 }
 
 TEST_F(StatementGaps, OpeningAtZeroMeansNothingMissingBefore) {
-    covered("t-bank/karta", mar(5), mar(20), 0);
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{mar(21), mar(31)}}}}));
+    covered("t-bank/karta", march(5), march(20), 0);
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(21), march(31)}}}}));
 }
 
 TEST_F(StatementGaps, OnlyTheEarliestStatementOpeningCounts) {
-    covered("t-bank/karta", mar(3), mar(10), 500);
-    covered("t-bank/karta", mar(15), mar(31), 0);  // a zero later on is just an empty account
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{mar(1), mar(2)}, {mar(11), mar(14)}}}}));
+    covered("t-bank/karta", march(3), march(10), 500);
+    covered("t-bank/karta", march(15), march(31), 0);  // a zero later on is just an empty account
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(1), march(2)}, {march(11), march(14)}}}}));
 }
 
 TEST_F(StatementGaps, OverlappingStatementsNeverMoveTheCursorBack) {
-    covered("t-bank/karta", mar(1), mar(20));
-    covered("t-bank/karta", mar(3), mar(10));  // nested
-    covered("t-bank/karta", mar(15), mar(25));  // overlapping
-    covered("t-bank/karta", mar(28), mar(29));
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{mar(26), mar(27)}, {mar(30), mar(31)}}}}));
+    covered("t-bank/karta", march(1), march(20));
+    covered("t-bank/karta", march(3), march(10));  // nested
+    covered("t-bank/karta", march(15), march(25));  // overlapping
+    covered("t-bank/karta", march(28), march(29));
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(26), march(27)}, {march(30), march(31)}}}}));
 }
 
 TEST_F(StatementGaps, FullyCoveredAccountIsAbsent) {
-    covered("t-bank/karta", day::from_ymd(2024, 2, 10), mar(12));
-    covered("t-bank/karta", mar(13), day::from_ymd(2024, 4, 30));
-    covered("alfa/tekushchiy", mar(2), mar(31));
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"alfa/tekushchiy", Spans{{mar(1), mar(1)}}}}));
+    covered("t-bank/karta", day::from_ymd(2024, 2, 10), march(12));
+    covered("t-bank/karta", march(13), day::from_ymd(2024, 4, 30));
+    covered("alfa/tekushchiy", march(2), march(31));
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"alfa/tekushchiy", Spans{{march(1), march(1)}}}}));
 }
 
 TEST_F(StatementGaps, StatementsOutsideThePeriod) {
     covered("t-bank/karta", day::from_ymd(2024, 1, 1), day::from_ymd(2024, 1, 31));
     covered("alfa/tekushchiy", day::from_ymd(2024, 4, 1), day::from_ymd(2024, 4, 30));
-    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"alfa/tekushchiy", Spans{{mar(1), mar(31)}}},
-                                            {"t-bank/karta", Spans{{mar(1), mar(31)}}}}));
+    EXPECT_EQ(gaps(), (ledger::CoverageGaps{{"alfa/tekushchiy", Spans{{march(1), march(31)}}},
+                                            {"t-bank/karta", Spans{{march(1), march(31)}}}}));
 }
 
 TEST_F(StatementGaps, AccountOpenedAfterThePeriodMissesNothing) {
@@ -84,9 +85,9 @@ TEST_F(StatementGaps, AccountOpenedAfterThePeriodMissesNothing) {
 TEST_F(StatementGaps, NoStatementsNoGaps) { EXPECT_EQ(gaps(), ledger::CoverageGaps{}); }
 
 TEST_F(StatementGaps, BadStoredDayFailsWithItsText) {
-    covered("t-bank/karta", mar(5), mar(20));
+    covered("t-bank/karta", march(5), march(20));
     ledger.sql("UPDATE statement SET covered_to = '2024-02-30'");
-    auto result = ledger::report::statement_periods(ledger.db(), mar(1), mar(31));
+    auto result = ledger::report::statement_periods(ledger.db(), march(1), march(31));
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("не дата 2024-02-30: ")) << result.error();
 }

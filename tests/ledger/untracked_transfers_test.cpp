@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledger/report.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -19,7 +20,7 @@ constexpr const char* kCard = "40817810000000000001";
 constexpr const char* kCurrent = "40817810000000000002";
 constexpr const char* kDollars = "40817840000000000003";
 
-Day may(unsigned d) { return day::from_ymd(2024, 5, d); }
+using testing::ymd;
 
 struct UntrackedTransfers : ::testing::Test {
     UntrackedTransfers() {
@@ -42,7 +43,7 @@ struct UntrackedTransfers : ::testing::Test {
     records::UntrackedSummary summary() {
         ledger.flush();
         book = ledger.book();
-        auto report = ledger::report::build(ledger.db(), book, may(1), may(31));
+        auto report = ledger::report::build(ledger.db(), book, ymd(2024, 5, 1), ymd(2024, 5, 31));
         if (!report) throw std::runtime_error(report.error());
         period = std::move(report).value();
         missing.clear();
@@ -56,8 +57,8 @@ struct UntrackedTransfers : ::testing::Test {
 };
 
 TEST_F(UntrackedTransfers, BothDirectionsOfOneAccount) {
-    transfer(kCard, may(3), -1000000, "Перевод на Копилка");
-    transfer(kCard, may(20), 250000, "Перевод с Копилка", "transfer_in");
+    transfer(kCard, ymd(2024, 5, 3), -1000000, "Перевод на Копилка");
+    transfer(kCard, ymd(2024, 5, 20), 250000, "Перевод с Копилка", "transfer_in");
     const auto s = summary();
     EXPECT_EQ(s.count, 2u);
     EXPECT_EQ(s.in_rub, "2500.00");
@@ -72,11 +73,11 @@ TEST_F(UntrackedTransfers, BothDirectionsOfOneAccount) {
 }
 
 TEST_F(UntrackedTransfers, LargestTotalFirstThenLabel) {
-    transfer(kCard, may(2), -50000, "Перевод на Копилка");            // 500.00
-    transfer(kCard, may(4), -300000, "Перевод на ВТБ вклад");         // 3000.00 + 9000.00
-    transfer(kCurrent, may(6), 900000, "Перевод с ВТБ вклад", "transfer_in");
-    transfer(kCurrent, may(8), 20000, "Перевод с брокерский счёт", "transfer_in");  // 200.00 + 300.00
-    transfer(kCurrent, may(9), -30000, "Перевод на брокерский счёт");
+    transfer(kCard, ymd(2024, 5, 2), -50000, "Перевод на Копилка");            // 500.00
+    transfer(kCard, ymd(2024, 5, 4), -300000, "Перевод на ВТБ вклад");         // 3000.00 + 9000.00
+    transfer(kCurrent, ymd(2024, 5, 6), 900000, "Перевод с ВТБ вклад", "transfer_in");
+    transfer(kCurrent, ymd(2024, 5, 8), 20000, "Перевод с брокерский счёт", "transfer_in");  // 200.00 + 300.00
+    transfer(kCurrent, ymd(2024, 5, 9), -30000, "Перевод на брокерский счёт");
     const auto s = summary();
     ASSERT_EQ(s.accounts.size(), 3u);
     EXPECT_EQ(s.accounts[0].label, "Вклад в ВТБ");
@@ -92,9 +93,9 @@ TEST_F(UntrackedTransfers, LargestTotalFirstThenLabel) {
 }
 
 TEST_F(UntrackedTransfers, UnpricedCurrencyListedOnceAndStillCounted) {
-    transfer(kDollars, may(5), -10000, "Перевод на Копилка");
-    transfer(kDollars, may(7), -20000, "Перевод на Копилка");
-    transfer(kDollars, may(9), 5000, "Перевод с Копилка", "transfer_in");
+    transfer(kDollars, ymd(2024, 5, 5), -10000, "Перевод на Копилка");
+    transfer(kDollars, ymd(2024, 5, 7), -20000, "Перевод на Копилка");
+    transfer(kDollars, ymd(2024, 5, 9), 5000, "Перевод с Копилка", "transfer_in");
     const auto s = summary();
     EXPECT_EQ(missing, (std::set<std::string, std::less<>>{"USD"}));
     EXPECT_EQ(s.count, 3u);
@@ -105,8 +106,8 @@ TEST_F(UntrackedTransfers, UnpricedCurrencyListedOnceAndStillCounted) {
 }
 
 TEST_F(UntrackedTransfers, RateOfTheDayValuesForeignTransfers) {
-    ledger.rate("USD", may(1), "90.5");
-    transfer(kDollars, may(5), -10000, "Перевод на Копилка");
+    ledger.rate("USD", ymd(2024, 5, 1), "90.5");
+    transfer(kDollars, ymd(2024, 5, 5), -10000, "Перевод на Копилка");
     const auto s = summary();
     EXPECT_TRUE(missing.empty());
     EXPECT_EQ(s.out_rub, "9050.00");
@@ -114,10 +115,10 @@ TEST_F(UntrackedTransfers, RateOfTheDayValuesForeignTransfers) {
 
 TEST_F(UntrackedTransfers, PairedTransfersAndOtherPartiesAreLeftOut) {
     // Both sides are in the ledger: a paired transfer, even with an untracked label.
-    transfer(kCard, may(10), -700000, "Перевод на Текущий Копилка");
-    transfer(kCurrent, may(10), 700000, "Перевод с Карта Копилка", "transfer_in");
+    transfer(kCard, ymd(2024, 5, 10), -700000, "Перевод на Текущий Копилка");
+    transfer(kCurrent, ymd(2024, 5, 10), 700000, "Перевод с Карта Копилка", "transfer_in");
     // Own money from another bank without a party.
-    transfer(kCurrent, may(12), 400000, "Перевод из другого банка", "transfer_from_other_bank");
+    transfer(kCurrent, ymd(2024, 5, 12), 400000, "Перевод из другого банка", "transfer_from_other_bank");
     const auto s = summary();
 
     std::vector<ledger::OpGroup> groups;

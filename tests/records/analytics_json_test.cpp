@@ -85,10 +85,10 @@ TEST(AnalyticsJson, TopHoldsEightAndRestGathersTheOthers) {
         std::string rest;  // empty: null
     };
     const Case cases[] = {
-        {0, 0, ""},
-        {8, 8, ""},
-        {9, 8, R"x({"name":"остальные (1)","rub":"10.00","count":1})x"},
-        {10, 8, R"x({"name":"остальные (2)","rub":"30.00","count":2})x"},
+        {.parties = 0, .top = 0, .rest = ""},
+        {.parties = 8, .top = 8, .rest = ""},
+        {.parties = 9, .top = 8, .rest = R"x({"name":"остальные (1)","rub":"10.00","count":1})x"},
+        {.parties = 10, .top = 8, .rest = R"x({"name":"остальные (2)","rub":"30.00","count":2})x"},
     };
     for (const Case& c : cases) {
         view::analytics::CategorySums sums{"Кафе", {money("1")}, parties(c.parties)};

@@ -15,22 +15,22 @@ TEST(AliasPattern, FormsMatchAsDescribed) {
         bool matches;
     };
     const std::vector<Case> cases = {
-        {"phone:79161234567", "Перевод +7 (916) 123-45-67", true},
-        {"phone:79161234567", "8 916 123 45 67", true},
-        {"phone:79161234567", "0079161234567", true},
-        {"phone:79161234567", "9161234567", true},
-        {"phone:79161234567", "19161234567", false},
-        {"phone:79161234567", "91612345678", false},
-        {"phone:4567", "tel 45-67", true},
-        {"phone:4567", "1234567", false},
-        {"[", "a [b", true},
-        {"a+b", "A+B", true},
-        {"a+b", "aab", false},
-        {"(x)|y", "y", false},
-        {"re:ООО Ромашка\\s+\\d+", "ооо ромашка  12", true},
-        {"Re:x", "re:x", true},
-        {"Re:x", "x", false},
-        {"PHONE:123", "phone:123", true},
+        {.alias = "phone:79161234567", .text = "Перевод +7 (916) 123-45-67", .matches = true},
+        {.alias = "phone:79161234567", .text = "8 916 123 45 67", .matches = true},
+        {.alias = "phone:79161234567", .text = "0079161234567", .matches = true},
+        {.alias = "phone:79161234567", .text = "9161234567", .matches = true},
+        {.alias = "phone:79161234567", .text = "19161234567", .matches = false},
+        {.alias = "phone:79161234567", .text = "91612345678", .matches = false},
+        {.alias = "phone:4567", .text = "tel 45-67", .matches = true},
+        {.alias = "phone:4567", .text = "1234567", .matches = false},
+        {.alias = "[", .text = "a [b", .matches = true},
+        {.alias = "a+b", .text = "A+B", .matches = true},
+        {.alias = "a+b", .text = "aab", .matches = false},
+        {.alias = "(x)|y", .text = "y", .matches = false},
+        {.alias = "re:ООО Ромашка\\s+\\d+", .text = "ооо ромашка  12", .matches = true},
+        {.alias = "Re:x", .text = "re:x", .matches = true},
+        {.alias = "Re:x", .text = "x", .matches = false},
+        {.alias = "PHONE:123", .text = "phone:123", .matches = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alias + " / " + c.text);

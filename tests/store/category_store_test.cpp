@@ -9,6 +9,7 @@
 #include "store/category.hpp"
 #include "store/query.hpp"
 #include "store/undo.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/table_dump.hpp"
@@ -23,16 +24,16 @@ using testing::TestLedger;
 
 constexpr const char* kCard = "40817810000000012345";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 class CategoryStore : public ::testing::Test {
 protected:
     CategoryStore() {
         ledger.account("t-bank/karta", "Карта", kCard);
-        ledger.op(kCard, jan(2), -50000, "КИНОМАКС ЗАЛ 1");
-        ledger.op(kCard, jan(3), -60000, "КИНОМАКС ЗАЛ 2");
-        ledger.op(kCard, jan(4), -70000, "КАРО ФИЛЬМ");
-        ledger.op(kCard, jan(5), -80000, "ПЯТЕРОЧКА");
+        ledger.op(kCard, january(2), -50000, "КИНОМАКС ЗАЛ 1");
+        ledger.op(kCard, january(3), -60000, "КИНОМАКС ЗАЛ 2");
+        ledger.op(kCard, january(4), -70000, "КАРО ФИЛЬМ");
+        ledger.op(kCard, january(5), -80000, "ПЯТЕРОЧКА");
         ledger.category("Кино", "spending").rule("Кино", "КИНОМАКС").rule("Кино", "re:КАРО");
         ledger.party("Кинотеатр", {.category = "Кино"}).party("Сосед");
         ledger.manual("КИНОМАКС ЗАЛ 1", "Кино").manual("КИНОМАКС ЗАЛ 2", "Кино").manual("КАРО ФИЛЬМ", "Кино");
@@ -295,19 +296,22 @@ TEST_F(CategoryStore, InversesRestoreEveryTable) {
         bool has_inverse;
     };
     const std::vector<Case> cases = {
-        {"add_category", {edit::AddCategory{"Театр", "spending"}}, true},
-        {"delete_category", {edit::DeleteCategory{kino}}, true},
-        {"add_category_rule", {edit::AddCategoryRule{kino, "mcc:7832"}}, true},
-        {"delete_category_rule", {edit::DeleteCategoryRule{rule("re:КАРО")}}, true},
-        {"apply_proposal of a new rule", {edit::ApplyProposal{rule_proposal}}, true},
-        {"apply_proposal of a known rule", {edit::ApplyProposal{known_rule_proposal}}, true},
-        {"apply_proposal for an unpicked operation", {edit::ApplyProposal{op_proposal}}, true},
-        {"apply_proposal for a picked operation", {edit::ApplyProposal{moved_proposal}}, true},
-        {"update_category", {edit::UpdateCategory{kino, "Фильмы", "outside"}}, false},
-        {"set_party_category", {edit::SetPartyCategory{party("Сосед"), kino}}, false},
-        {"set_op_category", {edit::SetOpCategory{op, other}}, false},
-        {"set_source", {edit::SetSource{party("Сосед"), true, "5, 20"}}, false},
-        {"reject_proposal", {edit::RejectProposal{rule_proposal}}, false},
+        {.name = "add_category", .edit = {edit::AddCategory{"Театр", "spending"}}, .has_inverse = true},
+        {.name = "delete_category", .edit = {edit::DeleteCategory{kino}}, .has_inverse = true},
+        {.name = "add_category_rule", .edit = {edit::AddCategoryRule{kino, "mcc:7832"}}, .has_inverse = true},
+        {.name = "delete_category_rule", .edit = {edit::DeleteCategoryRule{rule("re:КАРО")}}, .has_inverse = true},
+        {.name = "apply_proposal of a new rule", .edit = {edit::ApplyProposal{rule_proposal}}, .has_inverse = true},
+        {.name = "apply_proposal of a known rule", .edit = {edit::ApplyProposal{known_rule_proposal}},
+         .has_inverse = true},
+        {.name = "apply_proposal for an unpicked operation", .edit = {edit::ApplyProposal{op_proposal}},
+         .has_inverse = true},
+        {.name = "apply_proposal for a picked operation", .edit = {edit::ApplyProposal{moved_proposal}},
+         .has_inverse = true},
+        {.name = "update_category", .edit = {edit::UpdateCategory{kino, "Фильмы", "outside"}}, .has_inverse = false},
+        {.name = "set_party_category", .edit = {edit::SetPartyCategory{party("Сосед"), kino}}, .has_inverse = false},
+        {.name = "set_op_category", .edit = {edit::SetOpCategory{op, other}}, .has_inverse = false},
+        {.name = "set_source", .edit = {edit::SetSource{party("Сосед"), true, "5, 20"}}, .has_inverse = false},
+        {.name = "reject_proposal", .edit = {edit::RejectProposal{rule_proposal}}, .has_inverse = false},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = dump();

@@ -24,17 +24,26 @@ TEST(DataFolder, FollowsTheEnvironment) {
         fs::path expected;
     };
     const std::vector<Case> cases = {
-        {"own folder, absolute", "/books", "/roaming", "/xdg", "/home/u", "/books"},
-        {"own folder, relative", "mydata", nullptr, nullptr, "/home/u", cwd / "mydata"},
-        {"own folder, dots resolved", "/books/old/../new/./", nullptr, nullptr, "/home/u", "/books/new/"},
-        {"own folder empty counts as absent", "", "/roaming", nullptr, "/home/u", "/roaming/app.korvelin.desktop"},
-        {"APPDATA", nullptr, "/roaming", "/xdg", "/home/u", "/roaming/app.korvelin.desktop"},
-        {"APPDATA relative is skipped", nullptr, "roaming", "/xdg", "/home/u", "/xdg/app.korvelin.desktop"},
-        {"APPDATA empty is skipped", nullptr, "", "/xdg", "/home/u", "/xdg/app.korvelin.desktop"},
-        {"XDG_DATA_HOME", nullptr, nullptr, "/xdg", "/home/u", "/xdg/app.korvelin.desktop"},
-        {"XDG_DATA_HOME relative is skipped", nullptr, nullptr, "xdg", "/home/u",
-         "/home/u/.local/share/app.korvelin.desktop"},
-        {"home", nullptr, nullptr, nullptr, "/home/u", "/home/u/.local/share/app.korvelin.desktop"},
+        {.what = "own folder, absolute", .korvelin_data = "/books", .appdata = "/roaming", .xdg_data_home = "/xdg",
+         .home = "/home/u", .expected = "/books"},
+        {.what = "own folder, relative", .korvelin_data = "mydata", .appdata = nullptr, .xdg_data_home = nullptr,
+         .home = "/home/u", .expected = cwd / "mydata"},
+        {.what = "own folder, dots resolved", .korvelin_data = "/books/old/../new/./", .appdata = nullptr,
+         .xdg_data_home = nullptr, .home = "/home/u", .expected = "/books/new/"},
+        {.what = "own folder empty counts as absent", .korvelin_data = "", .appdata = "/roaming",
+         .xdg_data_home = nullptr, .home = "/home/u", .expected = "/roaming/app.korvelin.desktop"},
+        {.what = "APPDATA", .korvelin_data = nullptr, .appdata = "/roaming", .xdg_data_home = "/xdg", .home = "/home/u",
+         .expected = "/roaming/app.korvelin.desktop"},
+        {.what = "APPDATA relative is skipped", .korvelin_data = nullptr, .appdata = "roaming", .xdg_data_home = "/xdg",
+         .home = "/home/u", .expected = "/xdg/app.korvelin.desktop"},
+        {.what = "APPDATA empty is skipped", .korvelin_data = nullptr, .appdata = "", .xdg_data_home = "/xdg",
+         .home = "/home/u", .expected = "/xdg/app.korvelin.desktop"},
+        {.what = "XDG_DATA_HOME", .korvelin_data = nullptr, .appdata = nullptr, .xdg_data_home = "/xdg",
+         .home = "/home/u", .expected = "/xdg/app.korvelin.desktop"},
+        {.what = "XDG_DATA_HOME relative is skipped", .korvelin_data = nullptr, .appdata = nullptr,
+         .xdg_data_home = "xdg", .home = "/home/u", .expected = "/home/u/.local/share/app.korvelin.desktop"},
+        {.what = "home", .korvelin_data = nullptr, .appdata = nullptr, .xdg_data_home = nullptr, .home = "/home/u",
+         .expected = "/home/u/.local/share/app.korvelin.desktop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/schema.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,7 +20,7 @@ using testing::query_text;
 constexpr const char* kAccount = "t-bank/4081";
 
 Decimal money(const char* text) { return *Decimal::parse(text); }
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 
 // A current database with one account that has a statement of contract "4081".
 struct SnapshotDb {
@@ -82,12 +83,13 @@ TEST(SnapshotFromStatement, ChoosesTheBalanceDayOrTheDayBefore) {
         const char* expected;
     };
     const Case cases[] = {
-        {ymd(2024, 6, 1), ymd(2024, 6, 5), "2024-05-31"},  // made later: the balance is the morning's
-        {ymd(2024, 6, 5), ymd(2024, 6, 5), "2024-06-05"},
-        {ymd(2024, 6, 6), ymd(2024, 6, 5), "2024-06-06"},
-        {ymd(2024, 6, 5), std::nullopt, "2024-06-04"},
-        {ymd(2024, 1, 1), std::nullopt, "2023-12-31"},
-        {ymd(2024, 3, 1), ymd(2024, 3, 2), "2024-02-29"},
+        // Made later: the balance is the morning's.
+        {.balance = ymd(2024, 6, 1), .created = ymd(2024, 6, 5), .expected = "2024-05-31"},
+        {.balance = ymd(2024, 6, 5), .created = ymd(2024, 6, 5), .expected = "2024-06-05"},
+        {.balance = ymd(2024, 6, 6), .created = ymd(2024, 6, 5), .expected = "2024-06-06"},
+        {.balance = ymd(2024, 6, 5), .created = std::nullopt, .expected = "2024-06-04"},
+        {.balance = ymd(2024, 1, 1), .created = std::nullopt, .expected = "2023-12-31"},
+        {.balance = ymd(2024, 3, 1), .created = ymd(2024, 3, 2), .expected = "2024-02-29"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

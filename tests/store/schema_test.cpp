@@ -147,16 +147,17 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
         std::string repair;
     };
     const std::vector<Case> cases = {
-        {"step 8 meets an existing invest_account", 7, "CREATE TABLE invest_account(x)", 8,
-         "миграция базы 8: ", "DROP TABLE invest_account"},
-        {"step 8 on a version-5 database keeps steps 6 and 7", 5, "CREATE TABLE invest_account(x)", 8,
-         "миграция базы 8: ", "DROP TABLE invest_account"},
-        {"step 7 meets 'Переводы людям' of kind income", 6,
-         "UPDATE category SET code = NULL, kind = 'income' WHERE code = 'people'", 7,
-         "миграция базы 7: UNIQUE constraint failed: category.name",
-         "UPDATE category SET kind = 'spending' WHERE name = 'Переводы людям'"},
-        {"step 14 meets an existing column", 13, "ALTER TABLE party ADD COLUMN bank TEXT", 14,
-         "миграция базы 14: ", "ALTER TABLE party DROP COLUMN bank"},
+        {.name = "step 8 meets an existing invest_account", .version = 7, .spoil = "CREATE TABLE invest_account(x)",
+         .failing_step = 8, .message_start = "миграция базы 8: ", .repair = "DROP TABLE invest_account"},
+        {.name = "step 8 on a version-5 database keeps steps 6 and 7", .version = 5,
+         .spoil = "CREATE TABLE invest_account(x)", .failing_step = 8, .message_start = "миграция базы 8: ",
+         .repair = "DROP TABLE invest_account"},
+        {.name = "step 7 meets 'Переводы людям' of kind income", .version = 6,
+         .spoil = "UPDATE category SET code = NULL, kind = 'income' WHERE code = 'people'", .failing_step = 7,
+         .message_start = "миграция базы 7: UNIQUE constraint failed: category.name",
+         .repair = "UPDATE category SET kind = 'spending' WHERE name = 'Переводы людям'"},
+        {.name = "step 14 meets an existing column", .version = 13, .spoil = "ALTER TABLE party ADD COLUMN bank TEXT",
+         .failing_step = 14, .message_start = "миграция базы 14: ", .repair = "ALTER TABLE party DROP COLUMN bank"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

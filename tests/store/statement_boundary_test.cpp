@@ -12,6 +12,7 @@
 #include "store/import/save.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
+#include "support/days.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 using testing::operation;
 using testing::statement;
 
-Day d(unsigned month, unsigned day) { return day::from_ymd(2024, month, day); }
+using testing::ymd;
 
 // Made on `made`, booked on `booked` (the same day when not given).
 ParsedOperation op(Day made, std::int64_t kopecks, const char* description, std::optional<Day> booked = std::nullopt) {
@@ -29,34 +30,34 @@ ParsedOperation op(Day made, std::int64_t kopecks, const char* description, std:
 }
 
 // The stray: paid late on the last day of March, booked in April.
-const ParsedOperation kLatePayment = op(d(3, 31), -25'000, "Оплата поздно вечером", d(4, 2));
+const ParsedOperation kLatePayment = op(ymd(2024, 3, 31), -25'000, "Оплата поздно вечером", ymd(2024, 4, 2));
 
 const std::vector<ParsedOperation> kMarchRows = {
-    op(d(3, 5), 3'000'000, "Зарплата"),
-    op(d(3, 15), -114'050, "Кафе", d(3, 16)),
-    op(d(3, 31), -80'000, "Продукты"),
+    op(ymd(2024, 3, 5), 3'000'000, "Зарплата"),
+    op(ymd(2024, 3, 15), -114'050, "Кафе", ymd(2024, 3, 16)),
+    op(ymd(2024, 3, 31), -80'000, "Продукты"),
     kLatePayment,
 };
 const std::vector<ParsedOperation> kAprilRows = {
-    op(d(4, 1), -30'000, "Такси", d(4, 2)),
-    op(d(4, 2), -45'000, "Аптека"),
-    op(d(4, 2), -20'000, "Кофе"),
-    op(d(4, 2), -20'000, "Кофе"),
-    op(d(4, 30), -50'000, "Кино", d(5, 2)),
+    op(ymd(2024, 4, 1), -30'000, "Такси", ymd(2024, 4, 2)),
+    op(ymd(2024, 4, 2), -45'000, "Аптека"),
+    op(ymd(2024, 4, 2), -20'000, "Кофе"),
+    op(ymd(2024, 4, 2), -20'000, "Кофе"),
+    op(ymd(2024, 4, 30), -50'000, "Кино", ymd(2024, 5, 2)),
 };
 
-Statement march_made_on(Day created) { return statement(d(3, 1), d(3, 31), created, kMarchRows); }
-const Statement kApril = statement(d(4, 1), d(4, 30), d(5, 1), kAprilRows);
+Statement march_made_on(Day created) { return statement(ymd(2024, 3, 1), ymd(2024, 3, 31), created, kMarchRows); }
+const Statement kApril = statement(ymd(2024, 4, 1), ymd(2024, 4, 30), ymd(2024, 5, 1), kAprilRows);
 
 // From mid-March to mid-April, listing the late payment too.
 Statement mid_march_to_mid_april() {
     std::vector<ParsedOperation> rows;
     for (const auto* source : {&kMarchRows, &kAprilRows}) {
         for (const ParsedOperation& row : *source) {
-            if (!(row.date < d(3, 15)) && !(d(4, 15) < row.date)) rows.push_back(row);
+            if (!(row.date < ymd(2024, 3, 15)) && !(ymd(2024, 4, 15) < row.date)) rows.push_back(row);
         }
     }
-    return statement(d(3, 15), d(4, 15), d(4, 16), rows);
+    return statement(ymd(2024, 3, 15), ymd(2024, 4, 15), ymd(2024, 4, 16), rows);
 }
 
 std::string row_text(const std::string& made, const std::string& booked, std::int64_t kopecks,
@@ -125,8 +126,8 @@ void run(const Case& c) {
 }
 
 TEST(StatementBoundary, ConsecutiveMonthsKeepARowBookedInTheNext) {
-    const Statement made_first = march_made_on(d(4, 1));  // 2 April is after its creation
-    const Statement made_later = march_made_on(d(4, 5));  // 2 April is before its creation
+    const Statement made_first = march_made_on(ymd(2024, 4, 1));  // 2 April is after its creation
+    const Statement made_later = march_made_on(ymd(2024, 4, 5));  // 2 April is before its creation
     const Case cases[] = {
         {"March made on the 1st, then April", {{made_first, "march", 4, 0}, {kApril, "april", 5, 0}}},
         {"April, then March made on the 1st", {{kApril, "april", 5, 0}, {made_first, "march", 4, 0}}},
@@ -147,15 +148,15 @@ TEST(StatementBoundary, ConsecutiveMonthsKeepARowBookedInTheNext) {
 TEST(StatementBoundary, OrderedFromTheLastStoredDay) {
     // Statement A runs to the 15th; B was ordered from the 15th. A payment made on the
     // 14th and booked on the 15th is A's, and B, listing by the day made, leaves it out.
-    const ParsedOperation salary = op(d(3, 5), 3'000'000, "Зарплата");
-    const ParsedOperation payment = op(d(3, 14), -25'000, "Оплата накануне", d(3, 15));
-    const ParsedOperation coffee = op(d(3, 15), -20'000, "Кофе утром");
-    const ParsedOperation lunch = op(d(3, 15), -60'000, "Обед");
-    const ParsedOperation cinema = op(d(3, 20), -50'000, "Кино");
+    const ParsedOperation salary = op(ymd(2024, 3, 5), 3'000'000, "Зарплата");
+    const ParsedOperation payment = op(ymd(2024, 3, 14), -25'000, "Оплата накануне", ymd(2024, 3, 15));
+    const ParsedOperation coffee = op(ymd(2024, 3, 15), -20'000, "Кофе утром");
+    const ParsedOperation lunch = op(ymd(2024, 3, 15), -60'000, "Обед");
+    const ParsedOperation cinema = op(ymd(2024, 3, 20), -50'000, "Кино");
     // Made on the 15th it holds the morning only; made on the 16th the whole day.
-    const Statement a_on_the_day = statement(d(3, 1), d(3, 15), d(3, 15), {salary, payment, coffee});
-    const Statement a_next_day = statement(d(3, 1), d(3, 15), d(3, 16), {salary, payment, coffee, lunch});
-    const Statement b = statement(d(3, 15), d(3, 31), d(4, 1), {coffee, lunch, cinema});
+    const Statement a_on_the_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 15), {salary, payment, coffee});
+    const Statement a_next_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 16), {salary, payment, coffee, lunch});
+    const Statement b = statement(ymd(2024, 3, 15), ymd(2024, 3, 31), ymd(2024, 4, 1), {coffee, lunch, cinema});
     const Case cases[] = {
         {"A made on its last day, then B replaces that day's own rows",
          {{a_on_the_day, "a", 3, 0}, {b, "b", 3, 1}}},

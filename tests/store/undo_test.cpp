@@ -119,18 +119,19 @@ TEST_F(EditEngine, InversesRestoreEveryTable) {
         bool has_inverse;
     };
     const std::vector<Case> cases = {
-        {"rename_account", {edit::RenameAccount{"t-bank/karta", " Зарплатная "}}, false},
-        {"set_archived", {edit::SetArchived{"t-bank/karta", true}}, false},
-        {"add_contract", {edit::AddContract{"t-bank", "40817810000000099999", std::nullopt, "Вклад"}}, false},
-        {"add_party", {edit::AddParty{"Брат", "refund"}}, false},
-        {"update_party", {edit::UpdateParty{wife(), "Супруга", "refund"}}, false},
-        {"add_alias", {edit::AddAlias{wife(), std::nullopt, "re:ИВАНОВА\\s+Ж"}}, false},
-        {"delete_alias of a party", {edit::DeleteAlias{wife_alias()}}, true},
-        {"delete_alias of a contract", {edit::DeleteAlias{id_of("SELECT id FROM alias WHERE contract IS NOT NULL")}},
-         true},
-        {"set_card", {edit::SetCard{" 5678 ", "Личный"}}, false},
-        {"delete_card", {edit::DeleteCard{"1234"}}, true},
-        {"delete_party", {edit::DeleteParty{wife()}}, false},
+        {.name = "rename_account", .edit = {edit::RenameAccount{"t-bank/karta", " Зарплатная "}}, .has_inverse = false},
+        {.name = "set_archived", .edit = {edit::SetArchived{"t-bank/karta", true}}, .has_inverse = false},
+        {.name = "add_contract", .edit = {edit::AddContract{"t-bank", "40817810000000099999", std::nullopt, "Вклад"}},
+         .has_inverse = false},
+        {.name = "add_party", .edit = {edit::AddParty{"Брат", "refund"}}, .has_inverse = false},
+        {.name = "update_party", .edit = {edit::UpdateParty{wife(), "Супруга", "refund"}}, .has_inverse = false},
+        {.name = "add_alias", .edit = {edit::AddAlias{wife(), std::nullopt, "re:ИВАНОВА\\s+Ж"}}, .has_inverse = false},
+        {.name = "delete_alias of a party", .edit = {edit::DeleteAlias{wife_alias()}}, .has_inverse = true},
+        {.name = "delete_alias of a contract",
+         .edit = {edit::DeleteAlias{id_of("SELECT id FROM alias WHERE contract IS NOT NULL")}}, .has_inverse = true},
+        {.name = "set_card", .edit = {edit::SetCard{" 5678 ", "Личный"}}, .has_inverse = false},
+        {.name = "delete_card", .edit = {edit::DeleteCard{"1234"}}, .has_inverse = true},
+        {.name = "delete_party", .edit = {edit::DeleteParty{wife()}}, .has_inverse = false},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> before = dump();

@@ -3,13 +3,12 @@
 #include <initializer_list>
 
 #include "parsers/alfa.hpp"
+#include "support/days.hpp"
 
 namespace korvelin::testing {
 namespace {
 
 namespace kind = store::import::kind;
-
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 
 // Column positions: posting date, operation code, description, amount.
 constexpr double kDate = 27.2;
@@ -102,32 +101,35 @@ Layout alfa_statement() {
 
 std::vector<ExpectedOperation> alfa_operations() {
     const std::string purchase(kind::card_purchase), interest(kind::interest);
-    const std::nullopt_t none = std::nullopt;
     return {
-        {d(2024, 3, 1), d(2024, 3, 1), none, "60000.00", "Поступление заработной платы по реестру №12 ООО «Вектор-Тест»",
-         none, none, "MO1A2B3C01"},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .amount = "60000.00",
+         .description = "Поступление заработной платы по реестру №12 ООО «Вектор-Тест»", .doc_id = "MO1A2B3C01"},
         // A card payment: its day from the phrase, the posting day as the book date.
-        {d(2024, 3, 2), d(2024, 3, 4), none, "-450.00",
-         "220015******1234 RU MOSCOW KOFEYNYA Операция по карте: 220015******1234, на сумму: 450.00 RUR, дата "
-         "совершения операции: 02.03.24",
-         "1234", purchase, "CRD_7Q2P01", "450.00", "RUB"},
-        {d(2024, 3, 1), d(2024, 3, 5), none, "-1150.25", std::string("Оплата BOOKSHOP LONDON GB ") + kAlfaDollarPhrase,
-         "1234", purchase, "CRD_7Q2P02", "12.50", "USD"},
-        {d(2024, 3, 10), d(2024, 3, 10), none, "-20000.00", "Перевод между своими счетами", none, none, "MO1A2B3C02"},
+        {.date = ymd(2024, 3, 2), .book_date = ymd(2024, 3, 4), .amount = "-450.00",
+         .description = "220015******1234 RU MOSCOW KOFEYNYA Операция по карте: 220015******1234, на сумму: 450.00 RUR, дата "
+                        "совершения операции: 02.03.24",
+         .card = "1234", .kind = purchase, .doc_id = "CRD_7Q2P01", .op_amount = "450.00", .op_currency = "RUB"},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 5), .amount = "-1150.25",
+         .description = std::string("Оплата BOOKSHOP LONDON GB ") + kAlfaDollarPhrase, .card = "1234", .kind = purchase,
+         .doc_id = "CRD_7Q2P02", .op_amount = "12.50", .op_currency = "USD"},
+        {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "-20000.00",
+         .description = "Перевод между своими счетами", .doc_id = "MO1A2B3C02"},
         // The page number and the repeated column header join nothing.
-        {d(2024, 3, 11), d(2024, 3, 12), none, "-380.00",
-         "Оплата TAXI TEST Операция по карте: 220015******1234, на сумму: 380.00 RUR, дата совершения операции: "
-         "11.03.24",
-         "1234", purchase, "CRD_7Q2P03", "380.00", "RUB"},
-        {d(2024, 3, 15), d(2024, 3, 15), none, "2500.00", "Перевод по СБП от Смирнова А.", none, none, "MO1A2B3C03"},
-        {d(2024, 3, 18), d(2024, 3, 20), none, "-3299.90",
-         "Оплата ELEKTRONIKA-TEST Операция по карте: 220015******1234, на сумму: 3299.90 RUR, дата совершения "
-         "операции: 18.03.24",
-         "1234", purchase, "CRD_7Q2P04", "3299.90", "RUB"},
-        {d(2024, 3, 25), d(2024, 3, 25), none, "-99.00", "Комиссия за обслуживание", none, none, "MO1A2B3C04"},
+        {.date = ymd(2024, 3, 11), .book_date = ymd(2024, 3, 12), .amount = "-380.00",
+         .description = "Оплата TAXI TEST Операция по карте: 220015******1234, на сумму: 380.00 RUR, дата совершения операции: "
+                        "11.03.24",
+         .card = "1234", .kind = purchase, .doc_id = "CRD_7Q2P03", .op_amount = "380.00", .op_currency = "RUB"},
+        {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "2500.00",
+         .description = "Перевод по СБП от Смирнова А.", .doc_id = "MO1A2B3C03"},
+        {.date = ymd(2024, 3, 18), .book_date = ymd(2024, 3, 20), .amount = "-3299.90",
+         .description = "Оплата ELEKTRONIKA-TEST Операция по карте: 220015******1234, на сумму: 3299.90 RUR, дата совершения "
+                        "операции: 18.03.24",
+         .card = "1234", .kind = purchase, .doc_id = "CRD_7Q2P04", .op_amount = "3299.90", .op_currency = "RUB"},
+        {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .amount = "-99.00",
+         .description = "Комиссия за обслуживание", .doc_id = "MO1A2B3C04"},
         // The signature block below it joins nothing.
-        {d(2024, 3, 31), d(2024, 3, 31), none, "312.45", "Выплата процентов на остаток по счету", none, interest,
-         "MO1A2B3C05"},
+        {.date = ymd(2024, 3, 31), .book_date = ymd(2024, 3, 31), .amount = "312.45",
+         .description = "Выплата процентов на остаток по счету", .kind = interest, .doc_id = "MO1A2B3C05"},
     };
 }
 

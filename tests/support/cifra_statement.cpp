@@ -1,6 +1,7 @@
 #include "support/cifra_statement.hpp"
 
 #include "store/import/statement.hpp"
+#include "support/days.hpp"
 
 #include <optional>
 #include <string>
@@ -124,7 +125,7 @@ Layout cifra_statement() {
 
 std::vector<ExpectedOperation> cifra_operations() {
     auto op = [](unsigned day, const char* amount, const char* doc, std::string_view kind, const char* description) {
-        const Day date = day::from_ymd(2024, 3, day);
+        const Day date = march(day);
         return ExpectedOperation{
             .date = date, .book_date = date, .amount = amount, .description = description, .kind = std::string(kind),
             .doc_id = doc};

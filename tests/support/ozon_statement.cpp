@@ -1,6 +1,7 @@
 #include "support/ozon_statement.hpp"
 
 #include "store/import/statement.hpp"
+#include "support/days.hpp"
 
 #include <string>
 #include <string_view>
@@ -91,28 +92,27 @@ Layout ozon_statement() {
 }
 
 std::vector<ExpectedOperation> ozon_operations() {
-    auto d = [](unsigned day) { return day::from_ymd(2024, 3, day); };
     const std::string sbp_in(store::import::kind::sbp_in), purchase(store::import::kind::card_purchase),
         refund(store::import::kind::refund);
     return {
         // The document number printed over two lines is one number.
-        {.date = d(1), .book_date = d(1), .time = "08:15", .amount = "10000.00",
+        {.date = march(1), .book_date = march(1), .time = "08:15", .amount = "10000.00",
          .description = "Перевод через СБП от Иванов Иван Иванович", .kind = sbp_in, .doc_id = "1234567890"},
-        {.date = d(3), .book_date = d(3), .time = "14:07", .amount = "-2499.00",
+        {.date = march(3), .book_date = march(3), .time = "14:07", .amount = "-2499.00",
          .description = "Оплата товаров/услуг OZON.RU Москва RUS", .kind = purchase, .doc_id = "2345678"},
-        {.date = d(5), .book_date = d(5), .time = "19:20", .amount = "499.00", .description = "Возврат оплаты OZON.RU",
+        {.date = march(5), .book_date = march(5), .time = "19:20", .amount = "499.00", .description = "Возврат оплаты OZON.RU",
          .kind = refund, .doc_id = "3456789"},
         // A word in the document cell opens the purpose; an outgoing SBP transfer has no kind.
-        {.date = d(7), .book_date = d(7), .time = "11:00", .amount = "-3000.00",
+        {.date = march(7), .book_date = march(7), .time = "11:00", .amount = "-3000.00",
          .description = "Перевод через СБП на +7 900 000-00-00", .doc_id = "4567891"},
         // The payment reference broken over two lines is whole again.
-        {.date = d(12), .book_date = d(12), .time = "13:30", .amount = "-1250.50",
+        {.date = march(12), .book_date = march(12), .time = "13:30", .amount = "-1250.50",
          .description = "Оплата по QR-коду A4071123456789000001 Магазин у дома", .doc_id = "5678901234"},
-        {.date = d(18), .book_date = d(18), .time = "10:10", .amount = "2000.00",
+        {.date = march(18), .book_date = march(18), .time = "10:10", .amount = "2000.00",
          .description = "Перевод между своими счетами", .doc_id = "6789012"},
-        {.date = d(25), .book_date = d(25), .time = "22:45", .amount = "-350.00",
+        {.date = march(25), .book_date = march(25), .time = "22:45", .amount = "-350.00",
          .description = "Оплата товаров/услуг ЯНДЕКС ТАКСИ", .kind = purchase, .doc_id = "7890123"},
-        {.date = d(31), .book_date = d(31), .time = "23:59", .amount = "12.34", .description = "Проценты на остаток"},
+        {.date = march(31), .book_date = march(31), .time = "23:59", .amount = "12.34", .description = "Проценты на остаток"},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "support/rshb_statement.hpp"
 
 #include "store/import/statement.hpp"
+#include "support/days.hpp"
 
 #include <string>
 #include <string>
@@ -111,28 +112,27 @@ Layout rshb_statement() {
 }
 
 std::vector<ExpectedOperation> rshb_operations() {
-    auto d = [](unsigned day) { return day::from_ymd(2024, 3, day); };
     const std::string purchase(store::import::kind::card_purchase), refund(store::import::kind::refund),
         fee(store::import::kind::fee);
     return {
-        {.date = d(1), .book_date = d(1), .amount = "45000.00", .description = "Зачисление заработной платы ООО «Агроснаб»"},
-        {.date = d(2), .book_date = d(3), .amount = "-1250.40", .description = "ПЯТЁРОЧКА 1234 МОСКВА", .card = "5678"},
-        {.date = d(4), .book_date = d(6), .amount = "-1530.00", .description = "THA, BANGKOK, 7-ELEVEN", .card = "5678",
+        {.date = march(1), .book_date = march(1), .amount = "45000.00", .description = "Зачисление заработной платы ООО «Агроснаб»"},
+        {.date = march(2), .book_date = march(3), .amount = "-1250.40", .description = "ПЯТЁРОЧКА 1234 МОСКВА", .card = "5678"},
+        {.date = march(4), .book_date = march(6), .amount = "-1530.00", .description = "THA, BANGKOK, 7-ELEVEN", .card = "5678",
          .kind = purchase, .op_amount = "600.00", .op_currency = "THB"},
-        {.date = d(5), .book_date = d(5), .amount = "-5000.00",
+        {.date = march(5), .book_date = march(5), .amount = "-5000.00",
          .description = "Перевод на карту другого банка получатель Волков П. С."},
-        {.date = d(10), .book_date = d(12), .amount = "345.60", .description = "TUR, ISTANBUL, MIGROS", .kind = refund,
+        {.date = march(10), .book_date = march(12), .amount = "345.60", .description = "TUR, ISTANBUL, MIGROS", .kind = refund,
          .op_amount = "120.00", .op_currency = "TRY"},
         // A country the statement has no currency for keeps the amount and the kind.
-        {.date = d(12), .book_date = d(14), .amount = "-1380.00", .description = "USA, NEW YORK, BOOKSTORE",
+        {.date = march(12), .book_date = march(14), .amount = "-1380.00", .description = "USA, NEW YORK, BOOKSTORE",
          .card = "5678", .kind = purchase, .op_amount = "15.00"},
-        {.date = d(15), .book_date = d(15), .amount = "-2000.00",
+        {.date = march(15), .book_date = march(15), .amount = "-2000.00",
          .description = "Снятие наличных в банкомате стороннего банка"},
-        {.date = d(20), .book_date = d(20), .amount = "-800.00", .description = "Оплата услуг связи"},
-        {.date = d(25), .book_date = d(25), .amount = "1000.00", .description = "Перевод от Иванова И. И."},
-        {.date = d(5), .book_date = d(5), .amount = "-50.00",
+        {.date = march(20), .book_date = march(20), .amount = "-800.00", .description = "Оплата услуг связи"},
+        {.date = march(25), .book_date = march(25), .amount = "1000.00", .description = "Перевод от Иванова И. И."},
+        {.date = march(5), .book_date = march(5), .amount = "-50.00",
          .description = "Комиссия: Перевод на карту другого банка получатель Волков П. С.", .kind = fee},
-        {.date = d(15), .book_date = d(15), .amount = "-30.00",
+        {.date = march(15), .book_date = march(15), .amount = "-30.00",
          .description = "Комиссия: Снятие наличных в банкомате стороннего банка", .kind = fee},
     };
 }

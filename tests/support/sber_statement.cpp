@@ -1,11 +1,11 @@
 #include "support/sber_statement.hpp"
 
+#include "support/days.hpp"
+
 namespace korvelin::testing {
 namespace {
 
 namespace kind = store::import::kind;
-
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 
 // Column positions of the table: date, time or code, category or description, amount.
 constexpr double kDate = 45;
@@ -117,32 +117,34 @@ std::vector<ExpectedOperation> sber_operations() {
     const std::string transfer_in(kind::transfer_in), transfer_out(kind::transfer_out), sbp_in(kind::sbp_in),
         purchase(kind::card_purchase);
     return {
-        {d(2024, 3, 1), d(2024, 3, 1), "09:15", "80000.00", "Перевод на карту. Зарплата ООО «Ромашка-Тест»",
-         std::nullopt, transfer_in, "123456"},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "09:15", .amount = "80000.00",
+         .description = "Перевод на карту. Зарплата ООО «Ромашка-Тест»", .kind = transfer_in, .doc_id = "123456"},
         // The card phrase is cut from the text and gives the card.
-        {d(2024, 3, 2), d(2024, 3, 3), "13:40", "-2345.60", "Супермаркеты. PYATEROCHKA 1234 Moscow RUS", "4417",
-         std::nullopt, "284913"},
-        {d(2024, 3, 5), d(2024, 3, 5), "18:02", "-1500.00",
-         "Перевод СБП. Перевод для И. Петрова Телефон получателя +7 900 000-00-01", std::nullopt, transfer_out,
-         "SBP0305"},
-        {d(2024, 3, 7), d(2024, 3, 7), "11:11", "3000.00", "Перевод СБП. Перевод от П. Сидорова", std::nullopt, sbp_in,
-         "SBP0307"},
-        {d(2024, 3, 10), d(2024, 3, 11), "20:30", "-640.00", "Прочие расходы. MAGAZIN_QR Moscow RUS", "4417", purchase,
-         "551203"},
+        {.date = ymd(2024, 3, 2), .book_date = ymd(2024, 3, 3), .time = "13:40", .amount = "-2345.60",
+         .description = "Супермаркеты. PYATEROCHKA 1234 Moscow RUS", .card = "4417", .doc_id = "284913"},
+        {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "18:02", .amount = "-1500.00",
+         .description = "Перевод СБП. Перевод для И. Петрова Телефон получателя +7 900 000-00-01", .kind = transfer_out,
+         .doc_id = "SBP0305"},
+        {.date = ymd(2024, 3, 7), .book_date = ymd(2024, 3, 7), .time = "11:11", .amount = "3000.00",
+         .description = "Перевод СБП. Перевод от П. Сидорова", .kind = sbp_in, .doc_id = "SBP0307"},
+        {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 11), .time = "20:30", .amount = "-640.00",
+         .description = "Прочие расходы. MAGAZIN_QR Moscow RUS", .card = "4417", .kind = purchase, .doc_id = "551203"},
         // Its second description line is the first line of the next page.
-        {d(2024, 3, 12), d(2024, 3, 12), "08:45", "-10000.00", "Перевод с карты. Перевод на счёт 40817810 000000000077",
-         "4417", transfer_out, "771002"},
-        {d(2024, 3, 15), d(2024, 3, 16), "16:20", "150.00", "Прочие расходы. Отмена операции MAGAZIN Moscow RUS",
-         std::nullopt, std::nullopt, "551877"},
-        {d(2024, 3, 20), d(2024, 3, 21), "19:05", "-1870.00", "Рестораны и кафе. KAFE VOLNA Moscow RUS", "4417",
-         std::nullopt, "604411"},
-        {d(2024, 3, 25), d(2024, 3, 25), "12:00", "420.00", "Прочие расходы. Возврат KOFEYNYA_QR Moscow RUS",
-         std::nullopt, purchase, "604990"},
-        {d(2024, 3, 28), d(2024, 3, 29), "10:30", "-3210.40",
-         "Коммунальные платежи, связь, интернет. ЖКУ Тестовый район Лицевой счёт 1234567890", std::nullopt,
-         std::nullopt, "700125"},
+        {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .time = "08:45", .amount = "-10000.00",
+         .description = "Перевод с карты. Перевод на счёт 40817810 000000000077", .card = "4417", .kind = transfer_out,
+         .doc_id = "771002"},
+        {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 16), .time = "16:20", .amount = "150.00",
+         .description = "Прочие расходы. Отмена операции MAGAZIN Moscow RUS", .doc_id = "551877"},
+        {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 21), .time = "19:05", .amount = "-1870.00",
+         .description = "Рестораны и кафе. KAFE VOLNA Moscow RUS", .card = "4417", .doc_id = "604411"},
+        {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .time = "12:00", .amount = "420.00",
+         .description = "Прочие расходы. Возврат KOFEYNYA_QR Moscow RUS", .kind = purchase, .doc_id = "604990"},
+        {.date = ymd(2024, 3, 28), .book_date = ymd(2024, 3, 29), .time = "10:30", .amount = "-3210.40",
+         .description = "Коммунальные платежи, связь, интернет. ЖКУ Тестовый район Лицевой счёт 1234567890",
+         .doc_id = "700125"},
         // Nothing but the card phrase: the category alone, its full stop kept.
-        {d(2024, 3, 30), d(2024, 3, 30), "17:45", "-980.00", "Здоровье и красота.", "4417", std::nullopt, "700388"},
+        {.date = ymd(2024, 3, 30), .book_date = ymd(2024, 3, 30), .time = "17:45", .amount = "-980.00",
+         .description = "Здоровье и красота.", .card = "4417", .doc_id = "700388"},
     };
 }
 

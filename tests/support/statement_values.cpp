@@ -8,8 +8,6 @@
 
 namespace korvelin::testing {
 
-Day march(unsigned day) { return day::from_ymd(2024, 3, day); }
-
 store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description) {
     return operation(march(day), std::nullopt, kopecks, std::move(description));
 }

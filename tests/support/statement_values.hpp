@@ -10,15 +10,13 @@
 #include "registry/registry.hpp"
 #include "store/import/statement.hpp"
 #include "store/sqlite.hpp"
+#include "support/days.hpp"
 
 namespace korvelin::testing {
 
 inline constexpr const char* kCardContract = "40817810000000012345";
 inline constexpr const char* kCardFolder = "t-bank/karta";
 inline constexpr const char* kCardName = "Карта";
-
-// 2024-03-`day`.
-Day march(unsigned day);
 
 // An operation of `day` (its date; no book date) for `kopecks`.
 store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description);

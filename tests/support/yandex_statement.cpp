@@ -1,13 +1,12 @@
 #include "support/yandex_statement.hpp"
 
 #include "parsers/yandex.hpp"
+#include "support/days.hpp"
 
 namespace korvelin::testing {
 namespace {
 
 namespace kind = store::import::kind;
-
-Day d(int y, unsigned m, unsigned day) { return day::from_ymd(y, m, day); }
 
 // Column positions: description, operation date, time, processing date, card, the
 // amount in the operation's currency and its sign, the amount in roubles and "₽".
@@ -127,24 +126,33 @@ Layout yandex_statement() {
 
 std::vector<ExpectedOperation> yandex_operations() {
     const std::string purchase(kind::card_purchase), refund(kind::refund);
-    const std::nullopt_t none = std::nullopt;
     return {
-        {d(2024, 3, 1), d(2024, 3, 1), "10:02", "20000.00", "Пополнение с карты другого банка", none, none, none},
-        {d(2024, 3, 2), d(2024, 3, 3), "08:41", "-350.00", "Оплата в Кофейня «Зерно»", "5521", purchase, none},
-        {d(2024, 3, 4), d(2024, 3, 5), "23:15", "-1140.50", "Оплата в APPLE.COM/BILL Подписка", "5521", purchase, none,
-         "12.00", "$"},
-        {d(2024, 3, 6), d(2024, 3, 6), "12:30", "350.00", "Возврат Кофейня «Зерно»", "5521", refund, none},
+        {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "10:02", .amount = "20000.00",
+         .description = "Пополнение с карты другого банка"},
+        {.date = ymd(2024, 3, 2), .book_date = ymd(2024, 3, 3), .time = "08:41", .amount = "-350.00",
+         .description = "Оплата в Кофейня «Зерно»", .card = "5521", .kind = purchase},
+        {.date = ymd(2024, 3, 4), .book_date = ymd(2024, 3, 5), .time = "23:15", .amount = "-1140.50",
+         .description = "Оплата в APPLE.COM/BILL Подписка", .card = "5521", .kind = purchase, .op_amount = "12.00",
+         .op_currency = "$"},
+        {.date = ymd(2024, 3, 6), .book_date = ymd(2024, 3, 6), .time = "12:30", .amount = "350.00",
+         .description = "Возврат Кофейня «Зерно»", .card = "5521", .kind = refund},
         // No operation-date cell: the date closing the description is taken from it.
-        {d(2024, 3, 7), d(2024, 3, 8), none, "-2500.00", "Перевод по номеру телефона Получатель: Анна Б.", none, none,
-         none},
+        {.date = ymd(2024, 3, 7), .book_date = ymd(2024, 3, 8), .amount = "-2500.00",
+         .description = "Перевод по номеру телефона Получатель: Анна Б."},
         // The page footer and the repeated header join nothing.
-        {d(2024, 3, 10), d(2024, 3, 10), "22:47", "-480.00", "Оплата в Такси-Тест", "5521", purchase, none},
-        {d(2024, 3, 15), d(2024, 3, 15), none, "125.40", "Проценты на остаток", none, none, none},
-        {d(2024, 3, 18), d(2024, 3, 19), "19:20", "-1234.56", "Оплата в Аптека №1 Москва", "5521", purchase, none},
-        {d(2024, 3, 20), d(2024, 3, 21), "01:05", "-1010.00", "Оплата в Steam", "5521", purchase, none, "9.99", "€"},
-        {d(2024, 3, 25), d(2024, 3, 25), "09:00", "-5000.00", "Перевод на карту Альфа-Банка", none, none, none},
+        {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .time = "22:47", .amount = "-480.00",
+         .description = "Оплата в Такси-Тест", .card = "5521", .kind = purchase},
+        {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "125.40",
+         .description = "Проценты на остаток"},
+        {.date = ymd(2024, 3, 18), .book_date = ymd(2024, 3, 19), .time = "19:20", .amount = "-1234.56",
+         .description = "Оплата в Аптека №1 Москва", .card = "5521", .kind = purchase},
+        {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 21), .time = "01:05", .amount = "-1010.00",
+         .description = "Оплата в Steam", .card = "5521", .kind = purchase, .op_amount = "9.99", .op_currency = "€"},
+        {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .time = "09:00", .amount = "-5000.00",
+         .description = "Перевод на карту Альфа-Банка"},
         // The signature block below it joins nothing.
-        {d(2024, 3, 30), d(2024, 3, 31), "20:12", "-2100.00", "Оплата в Пятёрочка-Тест", "5521", purchase, none},
+        {.date = ymd(2024, 3, 30), .book_date = ymd(2024, 3, 31), .time = "20:12", .amount = "-2100.00",
+         .description = "Оплата в Пятёрочка-Тест", .card = "5521", .kind = purchase},
     };
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/json.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/stored_rows.hpp"
 #include "support/test_ledger.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 using testing::must;
 
-Day d(unsigned m, unsigned dd) { return day::from_ymd(2024, m, dd); }
+using testing::ymd;
 
 struct HistoryFixture : ::testing::Test {
     std::vector<records::BalanceDay> history(Day from, Day to) {
@@ -37,23 +38,23 @@ using History = HistoryFixture;
 TEST_F(History, EveryDayOfTheRangeAscendingAndNothingForAReversedRange) {
     ledger.account("t-bank/karta", "Карта", "K-1");
     const auto statement =
-        testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 1), d(3, 31), 100000});
-    testing::store_operation(ledger.db(), statement, {d(3, 1), -2550});
-    testing::store_operation(ledger.db(), statement, {d(3, 3), 10000});
+        testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 1), ymd(2024, 3, 31), 100000});
+    testing::store_operation(ledger.db(), statement, {ymd(2024, 3, 1), -2550});
+    testing::store_operation(ledger.db(), statement, {ymd(2024, 3, 3), 10000});
 
-    EXPECT_EQ(balances(d(3, 1), d(3, 3)),
+    EXPECT_EQ(balances(ymd(2024, 3, 1), ymd(2024, 3, 3)),
               (std::vector<std::string>{"2024-03-01 974.50", "2024-03-02 974.50", "2024-03-03 1074.50"}));
-    EXPECT_TRUE(history(d(3, 3), d(3, 1)).empty());
-    EXPECT_EQ(balances(d(3, 2), d(3, 2)), std::vector<std::string>{"2024-03-02 974.50"});
+    EXPECT_TRUE(history(ymd(2024, 3, 3), ymd(2024, 3, 1)).empty());
+    EXPECT_EQ(balances(ymd(2024, 3, 2), ymd(2024, 3, 2)), std::vector<std::string>{"2024-03-02 974.50"});
 }
 
 TEST_F(History, DaysBetweenDisagreeingHandBalancesWithoutStatementsAreUnknown) {
     ledger.account("t-bank/karta", "Карта", "K-1");
-    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(1, 1), d(1, 31), 0});
+    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 1, 1), ymd(2024, 1, 31), 0});
     // 1000.00 on 03-01 and 900.00 on 03-10 with no operation between: they disagree.
-    ledger.snapshot("t-bank/karta", d(3, 1), 100000).snapshot("t-bank/karta", d(3, 10), 90000);
+    ledger.snapshot("t-bank/karta", ymd(2024, 3, 1), 100000).snapshot("t-bank/karta", ymd(2024, 3, 10), 90000);
 
-    const auto rows = balances(d(2, 29), d(3, 11));
+    const auto rows = balances(ymd(2024, 2, 29), ymd(2024, 3, 11));
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0], "2024-02-29 1000.00");
     EXPECT_EQ(rows[1], "2024-03-01 1000.00");  // the day of a hand balance is never unknown
@@ -64,53 +65,53 @@ TEST_F(History, DaysBetweenDisagreeingHandBalancesWithoutStatementsAreUnknown) {
 
 TEST_F(History, StatementsCoveringTheDaysBetweenLeaveNothingUnknown) {
     ledger.account("t-bank/karta", "Карта", "K-1");
-    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(1, 1), d(3, 31), 0});
-    ledger.snapshot("t-bank/karta", d(3, 1), 100000).snapshot("t-bank/karta", d(3, 10), 90000);
+    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 1, 1), ymd(2024, 3, 31), 0});
+    ledger.snapshot("t-bank/karta", ymd(2024, 3, 1), 100000).snapshot("t-bank/karta", ymd(2024, 3, 10), 90000);
 
-    for (const auto& row : history(d(3, 1), d(3, 10))) EXPECT_FALSE(row.unknown) << row.day;
+    for (const auto& row : history(ymd(2024, 3, 1), ymd(2024, 3, 10))) EXPECT_FALSE(row.unknown) << row.day;
 }
 
 TEST_F(History, AgreeingHandBalancesLeaveNothingUnknown) {
     ledger.account("t-bank/karta", "Карта", "K-1");
-    const auto statement = testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(1, 1), d(1, 31), 0});
-    testing::store_operation(ledger.db(), statement, {d(1, 10), 5000});
-    ledger.snapshot("t-bank/karta", d(1, 5), 100000).snapshot("t-bank/karta", d(1, 20), 105000);
+    const auto statement = testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 1, 1), ymd(2024, 1, 31), 0});
+    testing::store_operation(ledger.db(), statement, {ymd(2024, 1, 10), 5000});
+    ledger.snapshot("t-bank/karta", ymd(2024, 1, 5), 100000).snapshot("t-bank/karta", ymd(2024, 1, 20), 105000);
 
-    for (const auto& row : history(d(1, 5), d(1, 20))) EXPECT_FALSE(row.unknown) << row.day;
+    for (const auto& row : history(ymd(2024, 1, 5), ymd(2024, 1, 20))) EXPECT_FALSE(row.unknown) << row.day;
 }
 
 TEST_F(History, ADayWithoutACashBalanceHasNone) {
     ledger.account("t-bank/karta", "Карта", "K-1");
     // No opening: the statement alone gives no balance on any day.
-    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 1), d(3, 31)});
-    EXPECT_EQ(balances(d(3, 1), d(3, 2)), (std::vector<std::string>{"2024-03-01 null", "2024-03-02 null"}));
+    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 1), ymd(2024, 3, 31)});
+    EXPECT_EQ(balances(ymd(2024, 3, 1), ymd(2024, 3, 2)), (std::vector<std::string>{"2024-03-01 null", "2024-03-02 null"}));
     // An account the database does not know at all reads the same way.
-    EXPECT_EQ(must(view::accounts::history(ledger.db(), "x-bank/none", d(3, 1), d(3, 1))).at(0).balance,
+    EXPECT_EQ(must(view::accounts::history(ledger.db(), "x-bank/none", ymd(2024, 3, 1), ymd(2024, 3, 1))).at(0).balance,
               std::nullopt);
 }
 
 TEST_F(History, LinkedSecuritiesAreAddedToTheCashButNeverShownAlone) {
     ledger.account("t-bank/karta", "Карта", "K-1");
-    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 2), d(3, 31), 100000});
+    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 2), ymd(2024, 3, 31), 100000});
     ledger.sql(
         "INSERT INTO invest_account(id, name, kind, folder) VALUES ('B1', 'Брокерский', 'broker', 't-bank/karta');"
         "INSERT INTO invest_history(account, day, cash, securities) VALUES "
         "('B1', '2024-02-28', '0', '10.25'), ('B1', '2024-03-03', '0', '20.50');");
     // The statement's opening is the balance of the evening before it begins; on 02-28
     // and 02-29 only the securities have a value, and that alone is not a balance.
-    EXPECT_EQ(balances(d(2, 28), d(3, 4)),
+    EXPECT_EQ(balances(ymd(2024, 2, 28), ymd(2024, 3, 4)),
               (std::vector<std::string>{"2024-02-28 null", "2024-02-29 null", "2024-03-01 1010.25",
                                         "2024-03-02 1010.25", "2024-03-03 1020.50", "2024-03-04 1020.50"}));
 }
 
 TEST_F(History, WrittenAsTheInterfaceReadsIt) {
     ledger.account("t-bank/karta", "Карта", "K-1");
-    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 1), d(3, 31)});
-    ledger.snapshot("t-bank/karta", d(3, 2), 123456);
-    EXPECT_EQ(records::to_json(history(d(3, 1), d(3, 2))),
+    testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 1), ymd(2024, 3, 31)});
+    ledger.snapshot("t-bank/karta", ymd(2024, 3, 2), 123456);
+    EXPECT_EQ(records::to_json(history(ymd(2024, 3, 1), ymd(2024, 3, 2))),
               R"([{"day":"2024-03-01","balance":"1234.56","unknown":false},)"
               R"({"day":"2024-03-02","balance":"1234.56","unknown":false}])");
-    EXPECT_EQ(records::to_json(history(d(3, 2), d(3, 1))), "[]");
+    EXPECT_EQ(records::to_json(history(ymd(2024, 3, 2), ymd(2024, 3, 1))), "[]");
 }
 
 struct CheckArchivableFixture : ::testing::Test {
@@ -119,8 +120,8 @@ struct CheckArchivableFixture : ::testing::Test {
     void card(std::optional<std::int64_t> opening, std::int64_t spent = 0) {
         ledger.account("t-bank/karta", "Карта", "K-1");
         const auto statement =
-            testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", d(3, 1), d(3, 31), opening});
-        if (spent != 0) testing::store_operation(ledger.db(), statement, {d(3, 5), -spent});
+            testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 1), ymd(2024, 3, 31), opening});
+        if (spent != 0) testing::store_operation(ledger.db(), statement, {ymd(2024, 3, 5), -spent});
     }
     Status check(std::string_view folder = "t-bank/karta") {
         const ledger::Book book = ledger.book();
@@ -152,7 +153,7 @@ TEST_F(CheckArchivable, AnUnknownBalanceIsRefused) {
 }
 
 TEST_F(CheckArchivable, AnAccountWithoutStatementsMayGoWhateverItsBalance) {
-    ledger.account("cash/wallet", "Кошелёк", "CASH-1").snapshot("cash/wallet", d(3, 1), 500000);
+    ledger.account("cash/wallet", "Кошелёк", "CASH-1").snapshot("cash/wallet", ymd(2024, 3, 1), 500000);
     EXPECT_TRUE(check("cash/wallet").ok());
     EXPECT_TRUE(check("x-bank/unknown").ok());
 }
@@ -161,8 +162,8 @@ TEST_F(CheckArchivable, TheBalanceIsTheOneTheOverviewShows) {
     // The statements end before today: the balance of their last day counts.
     ledger.account("alfa/usd", "Доллары", "U-1", "USD");
     const auto statement =
-        testing::store_statement(ledger.db(), {"alfa/usd", "U-1", d(2, 1), d(2, 29), 1000, std::nullopt, "USD"});
-    testing::store_operation(ledger.db(), statement, {d(2, 10), -250});
+        testing::store_statement(ledger.db(), {"alfa/usd", "U-1", ymd(2024, 2, 1), ymd(2024, 2, 29), 1000, std::nullopt, "USD"});
+    testing::store_operation(ledger.db(), statement, {ymd(2024, 2, 10), -250});
     const Status refused = check("alfa/usd");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "Доллары: на счёте 7.50 USD — в архив можно только пустой счёт");

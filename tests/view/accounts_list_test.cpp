@@ -14,7 +14,7 @@ namespace korvelin {
 namespace {
 
 using testing::dec;
-using testing::mar;
+using testing::march;
 using testing::stated;
 using testing::TestLedger;
 
@@ -25,7 +25,7 @@ const records::AccountRow& row_of(const std::vector<records::AccountRow>& rows, 
 }
 
 struct AccountsList : ::testing::Test {
-    std::vector<records::AccountRow> list(Day day = mar(20), view::overview::DayRates rates = {{"RUB", dec("1")}}) {
+    std::vector<records::AccountRow> list(Day day = march(20), view::overview::DayRates rates = {{"RUB", dec("1")}}) {
         return testing::must(view::accounts::list(ledger.db(), day, rates));
     }
     TestLedger ledger;
@@ -38,12 +38,14 @@ TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
         Day covered_to;
         bool stale;
     };
-    const std::vector<Case> cases{{"t-bank/a", "40817810000000000001", mar(5), true},
-                                  {"t-bank/b", "40817810000000000002", mar(6), false},
-                                  {"t-bank/c", "40817810000000000003", mar(25), false}};
+    const std::vector<Case> cases{
+        {.folder = "t-bank/a", .contract = "40817810000000000001", .covered_to = march(5), .stale = true},
+        {.folder = "t-bank/b", .contract = "40817810000000000002", .covered_to = march(6), .stale = false},
+        {.folder = "t-bank/c", .contract = "40817810000000000003", .covered_to = march(25), .stale = false},
+    };
     for (const Case& c : cases) {
         ledger.account(c.folder, c.folder, c.contract);
-        stated(ledger, c.contract, "RUB", mar(1), c.covered_to, 10000);
+        stated(ledger, c.contract, "RUB", march(1), c.covered_to, 10000);
     }
     const auto rows = list();
     for (const Case& c : cases) {
@@ -55,7 +57,7 @@ TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
 
 TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(5), 100000, {{mar(3), -25050, "Оплата в АПТЕКА"}});
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(5), 100000, {{march(3), -25050, "Оплата в АПТЕКА"}});
     const auto rows = list();
     const auto& row = rows.at(0);
     EXPECT_EQ(row.balance, "749.50");
@@ -65,7 +67,7 @@ TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
 
 TEST_F(AccountsList, BalanceOfTheDayWhenTheStatementsReachIt) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(25), 100000, {{mar(22), -10000, "Оплата в АПТЕКА"}});
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(25), 100000, {{march(22), -10000, "Оплата в АПТЕКА"}});
     const auto rows = list();
     const auto& row = rows.at(0);
     EXPECT_EQ(row.balance, "1000.00");
@@ -74,7 +76,7 @@ TEST_F(AccountsList, BalanceOfTheDayWhenTheStatementsReachIt) {
 
 TEST_F(AccountsList, WithoutAnyBalanceStillListed) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(5), std::nullopt, {{mar(3), -100, "Оплата"}});
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(5), std::nullopt, {{march(3), -100, "Оплата"}});
     const auto rows = list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].balance);
@@ -84,10 +86,10 @@ TEST_F(AccountsList, WithoutAnyBalanceStillListed) {
 
 TEST_F(AccountsList, ManualBalancesOnlyIsNotListed) {
     ledger.account("sber/vklad", "Вклад", "40817810000000000009");
-    ledger.snapshot("sber/vklad", mar(1), 500000);
+    ledger.snapshot("sber/vklad", march(1), 500000);
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(19), 0);
-    ledger.snapshot("t-bank/karta", mar(10), 700);
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(19), 0);
+    ledger.snapshot("t-bank/karta", march(10), 700);
     const auto rows = list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, "t-bank/karta");
@@ -98,9 +100,9 @@ TEST_F(AccountsList, ManualBalancesOnlyIsNotListed) {
 TEST_F(AccountsList, ForeignBalanceWithoutRateHasNoRoubleValue) {
     ledger.account("freedom/usd", "Долларовый", "KZ000000000000000001", "USD");
     ledger.account("freedom/eur", "Евро", "KZ000000000000000002", "EUR");
-    stated(ledger, "KZ000000000000000001", "USD", mar(1), mar(19), 10050);
-    stated(ledger, "KZ000000000000000002", "EUR", mar(1), mar(19), 10000);
-    const auto rows = list(mar(20), {{"RUB", dec("1")}, {"EUR", dec("99.1234")}});
+    stated(ledger, "KZ000000000000000001", "USD", march(1), march(19), 10050);
+    stated(ledger, "KZ000000000000000002", "EUR", march(1), march(19), 10000);
+    const auto rows = list(march(20), {{"RUB", dec("1")}, {"EUR", dec("99.1234")}});
     EXPECT_EQ(row_of(rows, "freedom/usd").balance, "100.50");
     EXPECT_FALSE(row_of(rows, "freedom/usd").balance_rub);
     EXPECT_EQ(row_of(rows, "freedom/eur").currency, "EUR");
@@ -112,7 +114,7 @@ TEST_F(AccountsList, OrderedByPositionThenFolderWithTheirFields) {
     ledger.account("alfa/a", "А", "40817810000000000002");
     ledger.account("sber/c", "В", "40817810000000000003");
     for (const char* contract : {"40817810000000000001", "40817810000000000002", "40817810000000000003"})
-        stated(ledger, contract, "RUB", mar(1), mar(19), 0);
+        stated(ledger, contract, "RUB", march(1), march(19), 0);
     ledger.sql("UPDATE account SET position = 1 WHERE folder = 'alfa/a';"
                "UPDATE account SET archived = 7 WHERE folder = 'sber/c';");
     const auto rows = list();
@@ -132,8 +134,8 @@ TEST_F(AccountsList, OrderedByPositionThenFolderWithTheirFields) {
 
 TEST_F(AccountsList, StatementsWithTheirFilesAndBalances) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    const auto later = stated(ledger, "40817810000000000001", "RUB", mar(10), mar(19), 0);
-    const auto earlier = stated(ledger, "40817810000000000001", "RUB", mar(1), mar(9), std::nullopt);
+    const auto later = stated(ledger, "40817810000000000001", "RUB", march(10), march(19), 0);
+    const auto earlier = stated(ledger, "40817810000000000001", "RUB", march(1), march(9), std::nullopt);
     ledger.sql(::fmt::format("UPDATE statement SET file_path = 'statement\\t-bank\\vypiska_40817810099910004312.pdf', "
                              "opening = NULL, closing = 0, created = NULL WHERE id = {};"
                              "UPDATE statement SET file_path = NULL WHERE id = {};",
@@ -159,9 +161,9 @@ TEST_F(AccountsList, StatementsWithTheirFilesAndBalances) {
 
 TEST_F(AccountsList, CoveredToThatIsNotADayFailsTheList) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
-    stated(ledger, "40817810000000000001", "RUB", mar(1), mar(19), 0);
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(19), 0);
     ledger.sql("UPDATE statement SET covered_to = '2024-13-40';");
-    auto rows = view::accounts::list(ledger.db(), mar(20), {{"RUB", dec("1")}});
+    auto rows = view::accounts::list(ledger.db(), march(20), {{"RUB", dec("1")}});
     ASSERT_FALSE(rows);
     EXPECT_EQ(rows.error().substr(0, std::string("не дата 2024-13-40: ").size()), "не дата 2024-13-40: ");
 }

@@ -5,6 +5,7 @@
 
 #include "ledger/title.hpp"
 #include "records/write.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 #include "view/analytics.hpp"
 
@@ -18,7 +19,7 @@ constexpr const char* kCard = "40817810000000000001";
 constexpr const char* kDollars = "40817840000000000003";
 constexpr const char* kEuros = "40817978000000000004";
 
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 
 struct Analytics : ::testing::Test {
     Analytics() {

@@ -14,6 +14,7 @@
 #include "records/overview.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/untracked_preview.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
@@ -91,14 +92,14 @@ struct AnonymizeFixture : ::testing::Test {
     ledger::Book book;
 };
 
-Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
+using testing::march;
 
 using AnonymizeFeed = AnonymizeFixture;
 
 TEST_F(AnonymizeFeed, DescriptionsBecomeCleanedTextsAndTitlesFollowThem) {
-    ledger.op(kCard, mar(2), -50000, "Перевод по номеру телефона +7 916 123-45-67");
-    ledger.op(kCard, mar(3), -12000, "Оплата в KOFEINYA 77").card = "220070******1234";
-    ledger.op(kCard, mar(4), -3000, "Оплата в APTEKA").card = "220070******9876";
+    ledger.op(kCard, march(2), -50000, "Перевод по номеру телефона +7 916 123-45-67");
+    ledger.op(kCard, march(3), -12000, "Оплата в KOFEINYA 77").card = "220070******1234";
+    ledger.op(kCard, march(4), -3000, "Оплата в APTEKA").card = "220070******9876";
     const auto phone = ledger.op_id("Перевод по номеру телефона +7 916 123-45-67");
     const auto coffee = ledger.op_id("Оплата в KOFEINYA 77");
     const auto pharmacy = ledger.op_id("Оплата в APTEKA");
@@ -130,7 +131,7 @@ TEST_F(AnonymizeFeed, DescriptionsBecomeCleanedTextsAndTitlesFollowThem) {
 }
 
 TEST_F(AnonymizeFeed, ConversionsWithoutTheirOtherLegKeepTheirTitleAndUnknownIdsGoBlank) {
-    ledger.op(kCard, mar(5), -9000, "Покупка валюты 1234");
+    ledger.op(kCard, march(5), -9000, "Покупка валюты 1234");
     const auto bought = ledger.op_id("Покупка валюты 1234");
     book = ledger.book();
 
@@ -177,8 +178,8 @@ TEST(AnonymizeSuggestions, PatternsLoseTheirDigitsAndKeepTheirKind) {
 using AnonymizePreview = AnonymizeFixture;
 
 TEST_F(AnonymizePreview, SampleTitlesComeFromTheCleanedTexts) {
-    ledger.op(kCard, mar(2), -50000, "Перевод Ромашке по номеру +79161234567");
-    ledger.op(kCard, mar(3), -60000, "Перевод Ромашке по номеру +79167654321");
+    ledger.op(kCard, march(2), -50000, "Перевод Ромашке по номеру +79161234567");
+    ledger.op(kCard, march(3), -60000, "Перевод Ромашке по номеру +79167654321");
     book = ledger.book();
 
     const auto preview = must(view::mark::preview_for(ledger.db(), book, "Ромашка", "Перевод Ромашке"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/day.hpp"
+#include "support/days.hpp"
 #include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "records/json.hpp"
@@ -18,7 +19,7 @@ using testing::TestLedger;
 
 constexpr const char* kCard = "40817810000000012345";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 class RulePreview : public ::testing::Test {
 protected:
@@ -51,7 +52,7 @@ protected:
 };
 
 TEST_F(RulePreview, RefusesAnEmptyPatternAndAnUnknownCategoryFirst) {
-    ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК");
+    ledger.op(kCard, january(2), -1000, "СИНЕМАПАРК");
     EXPECT_EQ(preview("Кино", " \t\u00a0").error(), "пустое правило");
     EXPECT_EQ(view::category_preview::rule_preview(book(), 999, "re:((", view::Display::plain).error(),
               "категории нет в справочнике");
@@ -62,8 +63,8 @@ TEST_F(RulePreview, RefusesAnEmptyPatternAndAnUnknownCategoryFirst) {
 TEST_F(RulePreview, SevenChangesShowTheFiveLatest) {
     const unsigned days[] = {1, 2, 3, 4, 5, 6, 6};
     for (int i = 0; i < 7; ++i)
-        ledger.op(kCard, jan(days[i]), -10000 - i * 100, "СИНЕМАПАРК " + std::to_string(i));
-    ledger.op(kCard, jan(7), -99900, "ПЯТЕРОЧКА");
+        ledger.op(kCard, january(days[i]), -10000 - i * 100, "СИНЕМАПАРК " + std::to_string(i));
+    ledger.op(kCard, january(7), -99900, "ПЯТЕРОЧКА");
 
     auto result = preview("Кино", "  СИНЕМАПАРК ");
     ASSERT_TRUE(result) << result.error();
@@ -83,9 +84,9 @@ TEST_F(RulePreview, SevenChangesShowTheFiveLatest) {
 }
 
 TEST_F(RulePreview, HandPickedOperationsStay) {
-    ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК 1");
-    ledger.op(kCard, jan(3), -2000, "СИНЕМАПАРК 2");
-    ledger.op(kCard, jan(4), -3000, "СИНЕМАПАРК 3");
+    ledger.op(kCard, january(2), -1000, "СИНЕМАПАРК 1");
+    ledger.op(kCard, january(3), -2000, "СИНЕМАПАРК 2");
+    ledger.op(kCard, january(4), -3000, "СИНЕМАПАРК 3");
     ledger.manual("СИНЕМАПАРК 1", "Досуг").manual("СИНЕМАПАРК 2", "Кино");
     auto result = preview("Кино", "СИНЕМАПАРК");
     ASSERT_TRUE(result) << result.error();
@@ -96,8 +97,8 @@ TEST_F(RulePreview, HandPickedOperationsStay) {
 }
 
 TEST_F(RulePreview, NothingMovesWhenTheRuleDoesNotApply) {
-    ledger.op(kCard, jan(2), 150000, "ЗАЧИСЛЕНИЕ СИНЕМАПАРК");
-    ledger.op(kCard, jan(3), -2000, "ЛЕНТА");
+    ledger.op(kCard, january(2), 150000, "ЗАЧИСЛЕНИЕ СИНЕМАПАРК");
+    ledger.op(kCard, january(3), -2000, "ЛЕНТА");
     ledger.rule("Кино", "ЛЕНТА");
     struct Case {
         std::string pattern;
@@ -114,7 +115,7 @@ TEST_F(RulePreview, NothingMovesWhenTheRuleDoesNotApply) {
 }
 
 TEST_F(RulePreview, AnonymisedDisplayShowsTheCleanedText) {
-    ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК +7 916 123-45-67");
+    ledger.op(kCard, january(2), -1000, "СИНЕМАПАРК +7 916 123-45-67");
     auto result = preview("Кино", "СИНЕМАПАРК", false);
     ASSERT_TRUE(result) << result.error();
     ASSERT_EQ(result->changes.size(), 1u);
@@ -123,8 +124,8 @@ TEST_F(RulePreview, AnonymisedDisplayShowsTheCleanedText) {
 }
 
 TEST_F(RulePreview, AHandPickedCategoryForOneOperation) {
-    ledger.op(kCard, jan(2), -1000, "СИНЕМАПАРК 1");
-    ledger.op(kCard, jan(3), -2000, "СИНЕМАПАРК 2");
+    ledger.op(kCard, january(2), -1000, "СИНЕМАПАРК 1");
+    ledger.op(kCard, january(3), -2000, "СИНЕМАПАРК 2");
     const ledger::LedgerOp& one = op("СИНЕМАПАРК 1");
     auto result = view::category_preview::preview_rule(book(), category("Кино"),
                                          records::ManualChoice{one.account.str(), one.fp.str()}, true);

@@ -7,6 +7,7 @@
 
 #include "ledger/title.hpp"
 #include "records/write.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 #include "view/completeness.hpp"
 
@@ -20,7 +21,7 @@ constexpr const char* kCard = "40817810000000000001";
 constexpr const char* kCurrent = "40817810000000000002";
 constexpr const char* kDollars = "40817840000000000003";
 
-Day ymd(int y, unsigned m, unsigned d) { return day::from_ymd(y, m, d); }
+using testing::ymd;
 const Day kToday = ymd(2024, 7, 1);
 
 struct Completeness : ::testing::Test {

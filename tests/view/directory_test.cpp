@@ -14,6 +14,7 @@
 #include "records/json.hpp"
 #include "store/schema.hpp"
 #include "store/undo.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/test_ledger.hpp"
@@ -29,7 +30,7 @@ constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kDeposit = "42305810000000000007";
 constexpr const char* kKzIban = "KZ86125KZT5004100100";
 
-Day jan(unsigned d) { return day::from_ymd(2024, 1, d); }
+using testing::january;
 
 struct DirectoryFixture : ::testing::Test {
     TestLedger ledger;
@@ -93,8 +94,8 @@ TEST_F(DirectoryAccounts, ContractKindsUsageAndAliases) {
     ledger.account("freedom/kz", "Фридом", kKzIban, "KZT");
     ledger.sql("INSERT INTO account(folder, bank, name, kind, archived) VALUES ('neobank/x', 'neobank', 'Необанк', 'card', 1);"
                "INSERT INTO contract(number, account) VALUES ('40817810000000000077', 'neobank/x');");
-    ledger.op(kCard, jan(3), -100, "кофе");
-    ledger.op(kCard, jan(9), -200, "такси").book_date = jan(11);
+    ledger.op(kCard, january(3), -100, "кофе");
+    ledger.op(kCard, january(9), -200, "такси").book_date = january(11);
     ledger.contract_alias(kCard, "re:карта\\s*12345");
     ledger.contract_alias(kCard, "основная карта");
 
@@ -135,11 +136,11 @@ TEST_F(DirectoryParties, OwnerFirstWithNoOperationsOthersByLabelWithUsage) {
     ledger.alias("Аптека", "аптека");
     ledger.alias("Вклад ВТБ", "втб вклад");
     ledger.alias("Аптека", "apteka");
-    ledger.op(kCard, jan(2), -100, "перевод себе на копилку");
-    ledger.op(kCard, jan(3), -150, "перевод себе снова");
-    ledger.op(kCard, jan(4), -200, "аптека на углу");
-    ledger.op(kCard, jan(5), 200, "возврат apteka");
-    ledger.op(kCard, jan(6), -300, "без стороны");
+    ledger.op(kCard, january(2), -100, "перевод себе на копилку");
+    ledger.op(kCard, january(3), -150, "перевод себе снова");
+    ledger.op(kCard, january(4), -200, "аптека на углу");
+    ledger.op(kCard, january(5), 200, "возврат apteka");
+    ledger.op(kCard, january(6), -300, "без стороны");
     ledger.sql("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Ярмарка';");
 
     const records::Directory d = directory();
@@ -210,9 +211,9 @@ TEST_F(DirectoryCategories, RulesNewestFirstAndUsageCountsHandPickedTwice) {
     ledger.category("Пустая", "spending");
     ledger.rule("Кофейни", "кофе");
     ledger.rule("Кофейни", "латте");
-    ledger.op(kCard, jan(2), -100, "кофе у дома");
-    ledger.op(kCard, jan(3), -120, "латте на вокзале");
-    ledger.op(kCard, jan(4), -900, "ресторан");
+    ledger.op(kCard, january(2), -100, "кофе у дома");
+    ledger.op(kCard, january(3), -120, "латте на вокзале");
+    ledger.op(kCard, january(4), -900, "ресторан");
     ledger.flush();
     ledger.manual("ресторан", "Кофейни");
 
@@ -240,10 +241,10 @@ TEST_F(DirectoryCategories, RulesNewestFirstAndUsageCountsHandPickedTwice) {
 TEST_F(DirectoryProposals, PendingInIdOrderWithPreviewsAndMissingOperations) {
     ledger.account("t-bank/card", "Карта", kCard);
     ledger.category("Поездки", "spending");
-    ledger.op(kCard, jan(2), -500, "Яндекс Такси +7 912 345-67-89");
-    ledger.op(kCard, jan(3), -700, "такси до аэропорта");
-    ledger.op(kCard, jan(4), -900, "ресторан");
-    ledger.op(kCard, jan(5), -50, "удалённая");
+    ledger.op(kCard, january(2), -500, "Яндекс Такси +7 912 345-67-89");
+    ledger.op(kCard, january(3), -700, "такси до аэропорта");
+    ledger.op(kCard, january(4), -900, "ресторан");
+    ledger.op(kCard, january(5), -50, "удалённая");
     ledger.flush();
     const auto rule = ledger.rule_proposal("Поездки", "такси", "две поездки");
     const auto op = ledger.op_proposal("Поездки", "ресторан", "это было такси");
@@ -303,7 +304,7 @@ TEST_F(DirectoryProposals, ProposalOfACategoryNotInTheBookIsLeftOut) {
 TEST_F(DirectoryProposals, PatternThatDoesNotCompileIsListedToBeRejected) {
     ledger.account("t-bank/card", "Карта", kCard);
     ledger.category("Поездки", "spending");
-    ledger.op(kCard, jan(2), -500, "такси");
+    ledger.op(kCard, january(2), -500, "такси");
     const auto broken = ledger.rule_proposal("Поездки", "re:(такси", "скобка");
     const auto bad_mcc = ledger.rule_proposal("Поездки", "mcc:41x1");
     const auto fine = ledger.rule_proposal("Поездки", "такси");

@@ -49,22 +49,27 @@ TEST_F(MarkSuggest, KindsAndRefusals) {
     const std::string long_name(81, 'x');
     const std::vector<Case> cases = {
         // Quotes: 3..80 characters; « and » pair with straight quotes either way.
-        {"Оплата «АБ», чек", {{"Оплата «АБ»", "текст"}}},
-        {"Оплата \"" + long_name + "\", чек", {}, "interest"},
-        {"Оплата \"" + long_name.substr(1) + "\", чек", {{long_name.substr(1), "название"}}, "interest"},
-        {"Оплата «Альфа\", \"Бета», чек", {{"Альфа", "название"}, {"Бета", "название"}}, "interest"},
+        {.description = "Оплата «АБ», чек", .expected = {{"Оплата «АБ»", "текст"}}},
+        {.description = "Оплата \"" + long_name + "\", чек", .expected = {}, .kind = "interest"},
+        {.description = "Оплата \"" + long_name.substr(1) + "\", чек", .expected = {{long_name.substr(1), "название"}},
+         .kind = "interest"},
+        {.description = "Оплата «Альфа\", \"Бета», чек", .expected = {{"Альфа", "название"}, {"Бета", "название"}},
+         .kind = "interest"},
         // Taxpayer numbers: ten or twelve digits, upper-case ИНН only.
-        {"Налог, ИНН:77070838931", {{"Налог", "текст"}}},
-        {"Налог, ИНН№ 770708389312", {{"re:ИНН\\D{0,3}770708389312", "ИНН"}, {"Налог", "текст"}}},
-        {"Налог, инн 7707083893", {{"Налог", "текст"}}},
+        {.description = "Налог, ИНН:77070838931", .expected = {{"Налог", "текст"}}},
+        {.description = "Налог, ИНН№ 770708389312",
+         .expected = {{"re:ИНН\\D{0,3}770708389312", "ИНН"}, {"Налог", "текст"}}},
+        {.description = "Налог, инн 7707083893", .expected = {{"Налог", "текст"}}},
         // Account numbers: an organisation's is proposed, a person's is not.
-        {"Перевод, счёт 40702810900000012345", {{"40702810900000012345", "счёт получателя"}, {"Перевод", "текст"}}},
-        {"Перевод, счёт 40817810900000012345", {{"Перевод", "текст"}}},
+        {.description = "Перевод, счёт 40702810900000012345",
+         .expected = {{"40702810900000012345", "счёт получателя"}, {"Перевод", "текст"}}},
+        {.description = "Перевод, счёт 40817810900000012345", .expected = {{"Перевод", "текст"}}},
         // Latin-case duplicates go, Cyrillic-case ones stay.
-        {"\"ROMASHKA\" и \"Romashka\", чек", {{"ROMASHKA", "название"}}, "interest"},
-        {"\"Ромашка\" и \"РОМАШКА\", чек", {{"Ромашка", "название"}, {"РОМАШКА", "название"}}, "interest"},
+        {.description = "\"ROMASHKA\" и \"Romashka\", чек", .expected = {{"ROMASHKA", "название"}}, .kind = "interest"},
+        {.description = "\"Ромашка\" и \"РОМАШКА\", чек",
+         .expected = {{"Ромашка", "название"}, {"РОМАШКА", "название"}}, .kind = "interest"},
         // A title of two characters is no pattern.
-        {"Ок, спасибо", {}},
+        {.description = "Ок, спасибо", .expected = {}},
     };
     for (const Case& c : cases) EXPECT_EQ(suggest(c.description, c.kind), c.expected) << c.description;
 }

@@ -6,6 +6,7 @@
 #include "records/json.hpp"
 #include "records/ops_page.hpp"
 #include "records/ops_query.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/test_ledger.hpp"
 #include "view/operations.hpp"
@@ -23,7 +24,7 @@ constexpr const char* kCard = "40817810000000011111";
 constexpr const char* kSave = "40817810000000022222";
 constexpr const char* kUsd = "40817840000000033333";
 
-Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
+using testing::march;
 
 struct Feed : ::testing::Test {
     Feed() {
@@ -69,9 +70,9 @@ using OperationsFeed = Feed;
 using FeedJsonPage = Feed;
 
 TEST_F(OperationsFeed, InsideAccountMovesAreNeverListed) {
-    ledger.op(kSave, mar(3), -100000, "Пополнение вклада").kind = "sweep_to_deposit";
-    ledger.op(kSave, mar(4), 100000, "Выплата из вклада").kind = "sweep_from_deposit";
-    ledger.op(kCard, mar(5), -5000, "Кофе");
+    ledger.op(kSave, march(3), -100000, "Пополнение вклада").kind = "sweep_to_deposit";
+    ledger.op(kSave, march(4), 100000, "Выплата из вклада").kind = "sweep_from_deposit";
+    ledger.op(kCard, march(5), -5000, "Кофе");
     EXPECT_EQ(descriptions(page()), (std::vector<std::string>{"Кофе"}));
 
     OpsQuery inside = query();
@@ -83,7 +84,7 @@ TEST_F(OperationsFeed, InsideAccountMovesAreNeverListed) {
 }
 
 TEST_F(OperationsFeed, PairIsOneRowWithItsCounterpart) {
-    transfer(mar(10), mar(10), 500000, "на копилку");
+    transfer(march(10), march(10), 500000, "на копилку");
     const OpsPage p = page();
     ASSERT_EQ(p.total, 1u);
     const OpRow& out = p.items.front();
@@ -101,7 +102,7 @@ TEST_F(OperationsFeed, PairIsOneRowWithItsCounterpart) {
 }
 
 TEST_F(OperationsFeed, WithAnAccountEitherLegIsListed) {
-    transfer(mar(10), mar(11), 500000, "на копилку");
+    transfer(march(10), march(11), 500000, "на копилку");
     OpsQuery save = query();
     save.account = "alfa/save";
     const OpsPage in = page(save);
@@ -122,7 +123,7 @@ TEST_F(OperationsFeed, WithAnAccountEitherLegIsListed) {
 }
 
 TEST_F(OperationsFeed, PartnerOutsideThePeriodGivesNoCounterpart) {
-    transfer(mar(31), day::from_ymd(2024, 4, 2), 300000, "в конце месяца");
+    transfer(march(31), day::from_ymd(2024, 4, 2), 300000, "в конце месяца");
     const OpsPage p = page();
     ASSERT_EQ(p.total, 1u);
     EXPECT_EQ(p.items[0].group, "перевод");  // paired over the margin, shown alone
@@ -137,9 +138,9 @@ TEST_F(OperationsFeed, PartnerOutsideThePeriodGivesNoCounterpart) {
 }
 
 TEST_F(OperationsFeed, UnpairedConversionIsTitledByItsAccount) {
-    ledger.op(kUsd, mar(7), 10000, "Покупка валюты").kind = "conversion";
-    ledger.op(kCard, mar(8), -777700, "Продажа рублей").kind = "conversion";
-    ledger.rate("USD", mar(1), "90.00");
+    ledger.op(kUsd, march(7), 10000, "Покупка валюты").kind = "conversion";
+    ledger.op(kCard, march(8), -777700, "Продажа рублей").kind = "conversion";
+    ledger.rate("USD", march(1), "90.00");
     const OpsPage p = page();
     const OpRow& in = row(p, "Покупка валюты");
     EXPECT_EQ(in.group, "конвертация");
@@ -152,29 +153,29 @@ TEST_F(OperationsFeed, UnpairedConversionIsTitledByItsAccount) {
 }
 
 TEST_F(OperationsFeed, NewestFirstByDateThenTimeWithoutTimeLast) {
-    ledger.op(kCard, mar(5), -100, "5 без времени");
-    ledger.op(kCard, mar(5), -100, "5 в 09:00").time = "09:00";
-    ledger.op(kCard, mar(5), -100, "5 в 18:30").time = "18:30";
-    ledger.op(kCard, mar(6), -100, "6 без времени");
-    ledger.op(kCard, mar(4), -100, "4 в 23:59").time = "23:59";
-    auto& late = ledger.op(kCard, mar(5), -100, "5 в 18:30, проведено позже");
+    ledger.op(kCard, march(5), -100, "5 без времени");
+    ledger.op(kCard, march(5), -100, "5 в 09:00").time = "09:00";
+    ledger.op(kCard, march(5), -100, "5 в 18:30").time = "18:30";
+    ledger.op(kCard, march(6), -100, "6 без времени");
+    ledger.op(kCard, march(4), -100, "4 в 23:59").time = "23:59";
+    auto& late = ledger.op(kCard, march(5), -100, "5 в 18:30, проведено позже");
     late.time = "18:30";
-    late.book_date = mar(7);
+    late.book_date = march(7);
     EXPECT_EQ(descriptions(page()),
               (std::vector<std::string>{"6 без времени", "5 в 18:30, проведено позже", "5 в 18:30", "5 в 09:00",
                                         "5 без времени", "4 в 23:59"}));
 }
 
 TEST_F(OperationsFeed, SameDateAndTimeComeHighestIdFirst) {
-    ledger.op(kCard, mar(5), -100, "первая");
-    ledger.op(kCard, mar(5), -200, "вторая");
+    ledger.op(kCard, march(5), -100, "первая");
+    ledger.op(kCard, march(5), -200, "вторая");
     ledger.flush();
-    ledger.op(kSave, mar(5), -300, "третья");
+    ledger.op(kSave, march(5), -300, "третья");
     EXPECT_EQ(descriptions(page()), (std::vector<std::string>{"третья", "вторая", "первая"}));
 }
 
 TEST_F(OperationsFeed, LimitCutsThePageButNotTheTotals) {
-    for (int i = 1; i <= 5; ++i) ledger.op(kCard, mar(i), -100 * i, "покупка " + std::to_string(i));
+    for (int i = 1; i <= 5; ++i) ledger.op(kCard, march(i), -100 * i, "покупка " + std::to_string(i));
     OpsQuery none = query();
     none.limit = 0;
     const OpsPage empty = page(none);
@@ -192,14 +193,14 @@ TEST_F(OperationsFeed, LimitCutsThePageButNotTheTotals) {
 }
 
 TEST_F(OperationsFeed, DefaultPageHoldsFiveHundred) {
-    for (int i = 0; i < 501; ++i) ledger.op(kCard, mar(1 + i % 28), -100, "покупка " + std::to_string(i));
+    for (int i = 0; i < 501; ++i) ledger.op(kCard, march(1 + i % 28), -100, "покупка " + std::to_string(i));
     const OpsPage p = page();
     EXPECT_EQ(p.total, 501u);
     EXPECT_EQ(p.items.size(), 500u);
 }
 
 TEST_F(OperationsFeed, NoRateLeavesAmountRubNullAndCountsUnpriced) {
-    ledger.op(kUsd, mar(5), -1000, "Книга в долларах");
+    ledger.op(kUsd, march(5), -1000, "Книга в долларах");
     const OpsPage p = page();
     ASSERT_EQ(p.total, 1u);
     EXPECT_EQ(p.items[0].amount, "-10.00");
@@ -208,7 +209,7 @@ TEST_F(OperationsFeed, NoRateLeavesAmountRubNullAndCountsUnpriced) {
     EXPECT_EQ(p.totals.spending, 0u);
     EXPECT_FALSE(p.totals.approx);
 
-    ledger.rate("USD", mar(1), "90.5");
+    ledger.rate("USD", march(1), "90.5");
     const OpsPage priced = page();
     EXPECT_EQ(priced.items[0].amount_rub, "-905.00");
     EXPECT_EQ(priced.totals.unpriced, 0u);
@@ -216,7 +217,7 @@ TEST_F(OperationsFeed, NoRateLeavesAmountRubNullAndCountsUnpriced) {
 }
 
 TEST_F(OperationsFeed, DatesAreReadStartFirst) {
-    ledger.op(kCard, mar(5), -100, "покупка");
+    ledger.op(kCard, march(5), -100, "покупка");
     const ledger::Book book = ledger.book();
     auto bad_start = build(ledger.db(), book, query("2024-13-01", "2024-03-31"));
     ASSERT_FALSE(bad_start);
@@ -231,9 +232,9 @@ TEST_F(OperationsFeed, DatesAreReadStartFirst) {
 
 TEST_F(OperationsFeed, FiltersByGroupCategoryAndCode) {
     ledger.category("Кафе", "spending").rule("Кафе", "КОФЕЙНЯ");
-    ledger.op(kCard, mar(5), -30000, "КОФЕЙНЯ У ДОМА");
-    ledger.op(kCard, mar(6), 1000000, "Зарплата");
-    ledger.op(kCard, mar(7), -5000, "Комиссия за обслуживание");
+    ledger.op(kCard, march(5), -30000, "КОФЕЙНЯ У ДОМА");
+    ledger.op(kCard, march(6), 1000000, "Зарплата");
+    ledger.op(kCard, march(7), -5000, "Комиссия за обслуживание");
     const OpsPage all = page();
     ASSERT_EQ(all.total, 3u);
     const std::string fee_code = row(all, "Комиссия за обслуживание").category_code.value_or("");
@@ -256,9 +257,9 @@ TEST_F(OperationsFeed, FiltersByGroupCategoryAndCode) {
 }
 
 TEST_F(OperationsFeed, SearchByTextAmountAndCounterpart) {
-    ledger.op(kCard, mar(5), -150040, "ПЯТЁРОЧКА 123");
-    ledger.op(kCard, mar(6), -1500000, "Магнит");
-    transfer(mar(7), mar(7), 70000, "накопления");
+    ledger.op(kCard, march(5), -150040, "ПЯТЁРОЧКА 123");
+    ledger.op(kCard, march(6), -1500000, "Магнит");
+    transfer(march(7), march(7), 70000, "накопления");
     const auto found = [&](std::string_view text) {
         OpsQuery q = query();
         q.text = std::string(text);
@@ -277,8 +278,8 @@ TEST_F(OperationsFeed, SearchByTextAmountAndCounterpart) {
 }
 
 TEST_F(OperationsFeed, RefundAndPlaceholderParty) {
-    ledger.op(kCard, mar(5), 30000, "Возврат покупки SHOP");
-    ledger.op(kCard, mar(6), -250000, "Оплата по счёту 40702810900000012345");
+    ledger.op(kCard, march(5), 30000, "Возврат покупки SHOP");
+    ledger.op(kCard, march(6), -250000, "Оплата по счёту 40702810900000012345");
     const OpsPage p = page();
     const OpRow& refund = row(p, "Возврат покупки SHOP");
     EXPECT_EQ(refund.group, "трата");
@@ -291,8 +292,8 @@ TEST_F(OperationsFeed, RefundAndPlaceholderParty) {
 }
 
 TEST_F(OperationsFeed, RowCopiesTheOperation) {
-    auto& usd = ledger.op(kUsd, mar(5), -1250, "Оплата в AMAZON");
-    usd.book_date = mar(6);
+    auto& usd = ledger.op(kUsd, march(5), -1250, "Оплата в AMAZON");
+    usd.book_date = march(6);
     usd.time = "23:10";
     usd.op_amount = Decimal::from_kopecks(1150);
     usd.op_currency = "EUR";
@@ -302,8 +303,8 @@ TEST_F(OperationsFeed, RowCopiesTheOperation) {
     ASSERT_EQ(p.total, 1u);
     const OpRow& r = p.items[0];
     EXPECT_EQ(r.id, ledger.op_id("Оплата в AMAZON"));
-    EXPECT_EQ(r.day, mar(6));
-    EXPECT_EQ(r.date, mar(5));
+    EXPECT_EQ(r.day, march(6));
+    EXPECT_EQ(r.date, march(5));
     EXPECT_EQ(r.time, "23:10");
     EXPECT_EQ(r.account, "t-bank/usd");
     EXPECT_EQ(r.account_name, "Доллары");
@@ -321,7 +322,7 @@ TEST_F(OperationsFeed, RowCopiesTheOperation) {
 }
 
 TEST_F(OperationsFeed, EmptyPeriod) {
-    ledger.op(kCard, mar(5), -100, "покупка");
+    ledger.op(kCard, march(5), -100, "покупка");
     const OpsPage p = page("2024-05-01", "2024-05-31");
     EXPECT_EQ(p.total, 0u);
     EXPECT_TRUE(p.items.empty());
@@ -333,10 +334,10 @@ TEST_F(OperationsFeed, EmptyPeriod) {
 TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
     TestLedger ledger;
     ledger.account("t-bank/card", "Карта", kCard);
-    ledger.op(kCard, mar(1), -150000, "Оплата в SHOP ранняя");
-    ledger.op(kCard, mar(3), -150000, "Оплата в SHOP поздняя");
-    ledger.op(kCard, mar(10), 150000, "Отмена операции оплаты SHOP");
-    ledger.op(kCard, mar(12), -20000, "Кофе");
+    ledger.op(kCard, march(1), -150000, "Оплата в SHOP ранняя");
+    ledger.op(kCard, march(3), -150000, "Оплата в SHOP поздняя");
+    ledger.op(kCard, march(10), 150000, "Отмена операции оплаты SHOP");
+    ledger.op(kCard, march(12), -20000, "Кофе");
     const ledger::Book book = ledger.book();
     OpsQuery q;
     q.start = "2024-03-01";
@@ -355,9 +356,9 @@ TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
 }
 
 TEST_F(OperationsFeed, TotalsByGroup) {
-    ledger.op(kCard, mar(5), -30000, "КОФЕЙНЯ");
-    ledger.op(kCard, mar(6), 1000000, "Зарплата");
-    transfer(mar(7), mar(7), 70000, "накопления");
+    ledger.op(kCard, march(5), -30000, "КОФЕЙНЯ");
+    ledger.op(kCard, march(6), 1000000, "Зарплата");
+    transfer(march(7), march(7), 70000, "накопления");
     const OpsPage p = page();
     EXPECT_EQ(p.totals.spending_rub, "-300.00");
     EXPECT_EQ(p.totals.income_rub, "10000.00");
@@ -371,7 +372,7 @@ TEST_F(FeedJsonPage, EmptyAndUnnamedParty) {
     EXPECT_EQ(records::to_json(page("2024-05-01", "2024-05-31")),
               R"({"total":0,"items":[],"totals":{"spending_rub":"0.00","income_rub":"0.00","neutral_rub":"0.00",)"
               R"("spending":0,"income":0,"neutral":0,"approx":false,"unpriced":0}})");
-    ledger.op(kCard, mar(6), -250000, "Оплата по счёту 40702810900000012345");
+    ledger.op(kCard, march(6), -250000, "Оплата по счёту 40702810900000012345");
     const std::string json = records::to_json(page());
     EXPECT_NE(json.find(R"("party":"","party_unnamed":true)"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("counterpart":null,"mark":null,"fx_unpaired":false})"), std::string::npos) << json;

@@ -4,6 +4,7 @@
 
 #include "base/decimal.hpp"
 #include "ledger/book.hpp"
+#include "support/days.hpp"
 #include "view/page_totals.hpp"
 
 namespace korvelin::view::operations {
@@ -12,14 +13,14 @@ namespace {
 using ledger::LedgerOp;
 using ledger::OpGroup;
 
-Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
+using testing::march;
 
 LedgerOp op(std::int64_t id, std::string currency, std::string_view amount, OpGroup group) {
     LedgerOp o;
     o.id = id;
     o.currency = std::move(currency);
-    o.date = mar(5);
-    o.book_date = mar(5);
+    o.date = march(5);
+    o.book_date = march(5);
     o.amount = *Decimal::parse(amount);
     o.group = group;
     return o;
@@ -27,7 +28,7 @@ LedgerOp op(std::int64_t id, std::string currency, std::string_view amount, OpGr
 
 ledger::Book book_with_usd_rate() {
     ledger::Book book;
-    book.rates["USD"][mar(1)] = *Decimal::parse("90.00");
+    book.rates["USD"][march(1)] = *Decimal::parse("90.00");
     return book;
 }
 

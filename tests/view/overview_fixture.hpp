@@ -11,11 +11,11 @@
 #include "base/decimal.hpp"
 #include "records/overview.hpp"
 #include "store/import/statement.hpp"
+#include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin::testing {
 
-inline Day mar(unsigned d) { return day::from_ymd(2024, 3, d); }
 inline Decimal dec(std::string_view text) { return Decimal::parse(text).value(); }
 
 inline constexpr const char* kCard = "40817810000000000001";

@@ -16,7 +16,7 @@ namespace {
 using testing::dec;
 using testing::kCard;
 using testing::warning_kinds;
-using testing::mar;
+using testing::march;
 using testing::must;
 using testing::stated;
 using testing::TestLedger;
@@ -34,7 +34,7 @@ std::vector<std::string> names(const std::vector<records::CategorySum>& rows) {
 }
 
 struct Overview : ::testing::Test {
-    records::Overview build(Day start = mar(1), Day end = mar(31), Day today = mar(20)) {
+    records::Overview build(Day start = march(1), Day end = march(31), Day today = march(20)) {
         book = ledger.book();
         return must(view::overview::build(ledger.db(), book, today, start, end));
     }
@@ -42,7 +42,7 @@ struct Overview : ::testing::Test {
     // Its one operation of 0.01 puts the currency among the book's, so it gets a rate.
     void account(std::string folder, std::string contract, std::string currency, std::int64_t kopecks) {
         ledger.account(folder, folder, contract, currency);
-        stated(ledger, contract, currency, mar(1), mar(19), kopecks - 1, {{mar(2), 1, "Проценты"}});
+        stated(ledger, contract, currency, march(1), march(19), kopecks - 1, {{march(2), 1, "Проценты"}});
     }
     TestLedger ledger;
     ledger::Book book;
@@ -63,7 +63,7 @@ TEST_F(Overview, CapitalIsTheSumOfTheShownBalances) {
 }
 
 TEST_F(Overview, RoubleValuesRoundedPerAccountBeforeSumming) {
-    ledger.rate("USD", mar(19), "92.125");
+    ledger.rate("USD", march(19), "92.125");
     account("freedom/a", "KZ000000000000000001", "USD", 100);
     account("freedom/b", "KZ000000000000000002", "USD", 100);
     const auto o = build();
@@ -74,7 +74,7 @@ TEST_F(Overview, RoubleValuesRoundedPerAccountBeforeSumming) {
 }
 
 TEST_F(Overview, RoublesFirstThenCurrenciesInOrderOfAppearance) {
-    ledger.rate("USD", mar(1), "90").rate("EUR", mar(1), "100");
+    ledger.rate("USD", march(1), "90").rate("EUR", march(1), "100");
     account("a/eur", "40817978000000000001", "EUR", 100);
     account("b/rub", "40817810000000000002", "RUB", 200);
     account("c/usd", "40817840000000000003", "USD", 300);
@@ -101,14 +101,14 @@ TEST_F(Overview, ForeignAccountWithoutRateLeavesTheCapitalIncomplete) {
 }
 
 TEST_F(Overview, RatesOfTheBooksCurrenciesAndTheirEarliestDay) {
-    ledger.rate("USD", mar(19), "92.12345").rate("USD", mar(21), "99");  // after today: not used
-    ledger.rate("EUR", mar(15), "92.5").rate("CNY", mar(18), "92.12355").rate("GBP", mar(1), "120");
+    ledger.rate("USD", march(19), "92.12345").rate("USD", march(21), "99");  // after today: not used
+    ledger.rate("EUR", march(15), "92.5").rate("CNY", march(18), "92.12355").rate("GBP", march(1), "120");
     ledger.account("freedom/usd", "Доллары", "KZ000000000000000001", "USD");
     ledger.account("freedom/eur", "Евро", "KZ000000000000000002", "EUR");
     ledger.account("freedom/cny", "Юани", "KZ000000000000000003", "CNY");
-    stated(ledger, "KZ000000000000000001", "USD", mar(1), mar(19), 100, {{mar(2), 100, "Пополнение"}});
-    stated(ledger, "KZ000000000000000002", "EUR", mar(1), mar(19), 100, {{mar(2), 100, "Пополнение"}});
-    stated(ledger, "KZ000000000000000003", "CNY", mar(1), mar(19), 100, {{mar(2), 100, "Пополнение"}});
+    stated(ledger, "KZ000000000000000001", "USD", march(1), march(19), 100, {{march(2), 100, "Пополнение"}});
+    stated(ledger, "KZ000000000000000002", "EUR", march(1), march(19), 100, {{march(2), 100, "Пополнение"}});
+    stated(ledger, "KZ000000000000000003", "CNY", march(1), march(19), 100, {{march(2), 100, "Пополнение"}});
     const auto o = build();
     EXPECT_EQ(o.rates, (std::map<std::string, std::string, std::less<>>{
                            {"CNY", "92.1236"}, {"EUR", "92.5"}, {"USD", "92.1234"}}));  // no GBP: no operation
@@ -134,14 +134,14 @@ TEST_F(Overview, ArchivedAccountWithoutBalanceIsPassedOver) {
 }
 
 TEST_F(Overview, PeriodSumsByCategory) {
-    ledger.rate("USD", mar(1), "90");
+    ledger.rate("USD", march(1), "90");
     ledger.account("t-bank/rub", "Карта", kCard);
     ledger.account("freedom/usd", "Доллары", "KZ000000000000000001", "USD");
-    stated(ledger, kCard, "RUB", mar(1), mar(19), 100000,
-           {{mar(2), 5000000, "Зарплата ООО РОМАШКА", "transfer_in"},
-            {mar(3), -120000, "Оплата в ПЯТЕРОЧКА"},
-            {mar(4), -30000, "Оплата в АПТЕКА"}});
-    stated(ledger, "KZ000000000000000001", "USD", mar(1), mar(19), 100000, {{mar(5), -1000, "Оплата в PYATEROCHKA"}});
+    stated(ledger, kCard, "RUB", march(1), march(19), 100000,
+           {{march(2), 5000000, "Зарплата ООО РОМАШКА", "transfer_in"},
+            {march(3), -120000, "Оплата в ПЯТЕРОЧКА"},
+            {march(4), -30000, "Оплата в АПТЕКА"}});
+    stated(ledger, "KZ000000000000000001", "USD", march(1), march(19), 100000, {{march(5), -1000, "Оплата в PYATEROCHKA"}});
     ledger.category("Продукты", "spending").rule("Продукты", "ПЯТЕРОЧКА").rule("Продукты", "PYATEROCHKA");
     const auto o = build();
     const auto& p = o.period;
@@ -159,11 +159,11 @@ TEST_F(Overview, PeriodSumsByCategory) {
 
 TEST_F(Overview, OwnTransfersWithoutSecondSideSinceTheFirstOperation) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", day::from_ymd(2024, 1, 1), mar(19), 1000000,
+    stated(ledger, kCard, "RUB", day::from_ymd(2024, 1, 1), march(19), 1000000,
            {{day::from_ymd(2024, 1, 1), -1000, "Перевод себе раз"},
             {day::from_ymd(2024, 2, 10), -1000, "Перевод себе два"},
-            {mar(10), -1000, "Перевод себе три"},
-            {mar(11), -1000, "Оплата в АПТЕКА"}});
+            {march(10), -1000, "Перевод себе три"},
+            {march(11), -1000, "Оплата в АПТЕКА"}});
     ledger.rule("Свой перевод", "Перевод себе");
     auto o = build();
     EXPECT_EQ(o.period.unmatched, 1u);
@@ -172,7 +172,7 @@ TEST_F(Overview, OwnTransfersWithoutSecondSideSinceTheFirstOperation) {
     EXPECT_EQ(o.unmatched_total->since, "2024-01-01");
 
     // Earlier periods' transfers do not raise the block in a period without one.
-    o = build(mar(11), mar(31));
+    o = build(march(11), march(31));
     EXPECT_EQ(o.period.unmatched, 0u);
     EXPECT_FALSE(o.unmatched_total);
 }
@@ -184,16 +184,16 @@ TEST(OverviewBlocks, DayRatesOnlyForRatesOnOrBeforeTheDay) {
     ledger::LedgerOp usd;
     usd.currency = "USD";
     book.ops = {rub, usd, usd};
-    book.rates["USD"][mar(21)] = dec("92");
-    book.rates["EUR"][mar(1)] = dec("100");  // no operation in euros
-    auto rates = view::overview::day_rates(book, mar(20));
+    book.rates["USD"][march(21)] = dec("92");
+    book.rates["EUR"][march(1)] = dec("100");  // no operation in euros
+    auto rates = view::overview::day_rates(book, march(20));
     EXPECT_EQ(rates, (view::overview::DayRates{{"RUB", dec("1")}}));
     EXPECT_FALSE(view::overview::currency_total(rates, {"USD", dec("10.00")}).rub);
     EXPECT_EQ(view::overview::currency_total(rates, {"RUB", dec("10")}).rub, "10.00");
 
-    rates = view::overview::day_rates(book, mar(21));
+    rates = view::overview::day_rates(book, march(21));
     EXPECT_EQ(rates.at("USD"), dec("92"));
-    EXPECT_EQ(view::overview::day_rates(ledger::Book{}, mar(20)), (view::overview::DayRates{{"RUB", dec("1")}}));
+    EXPECT_EQ(view::overview::day_rates(ledger::Book{}, march(20)), (view::overview::DayRates{{"RUB", dec("1")}}));
 }
 
 TEST(OverviewBlocks, RateTextsRoundedToFourPlacesWithTheirOwnDigits) {
@@ -205,9 +205,11 @@ TEST(OverviewBlocks, RateTextsRoundedToFourPlacesWithTheirOwnDigits) {
 
 TEST(OverviewBlocks, CategoryRowTakesTheFirstCodeOfItsName) {
     category::Categories categories;
-    categories.categories = {{1, std::nullopt, "Кафе", category::CategoryKind::spending},
-                             {2, "salary", "Зарплата", category::CategoryKind::income},
-                             {3, "other_income", "Зарплата", category::CategoryKind::income}};
+    categories.categories = {
+        {.id = 1, .code = std::nullopt, .name = "Кафе", .kind = category::CategoryKind::spending},
+        {.id = 2, .code = "salary", .name = "Зарплата", .kind = category::CategoryKind::income},
+        {.id = 3, .code = "other_income", .name = "Зарплата", .kind = category::CategoryKind::income},
+    };
     const std::set<std::string, std::less<>> by_party{"Иван"};
     auto row = view::overview::category_sum(categories, by_party, {"Зарплата", dec("100.005")});
     EXPECT_EQ(row.code, "salary");
@@ -246,18 +248,18 @@ TEST(OverviewBlocks, CategoriesMergedAcrossCurrenciesAndOrderedByAbsoluteSum) {
 
 TEST(OverviewBlocks, UnpairedCountLeavesOutUntrackedOwnAccounts) {
     TestLedger ledger;
-    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), mar(20))).count, 0u);
-    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), mar(20))).since, mar(20));
+    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20))).count, 0u);
+    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20))).since, march(20));
 
     ledger.account("t-bank/rub", "Карта", kCard);
     ledger.party("Копилка", {.untracked = true});
     ledger.alias("Копилка", "КОПИЛКА");
-    stated(ledger, kCard, "RUB", mar(2), mar(19), 100000,
-           {{mar(2), -1000, "Перевод себе в КОПИЛКА"}, {mar(3), -1000, "Перевод себе"}});
+    stated(ledger, kCard, "RUB", march(2), march(19), 100000,
+           {{march(2), -1000, "Перевод себе в КОПИЛКА"}, {march(3), -1000, "Перевод себе"}});
     ledger.rule("Свой перевод", "Перевод себе");
-    const auto total = must(view::overview::unpaired_count(ledger.db(), ledger.book(), mar(20)));
+    const auto total = must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20)));
     EXPECT_EQ(total.count, 1u);
-    EXPECT_EQ(total.since, mar(2));
+    EXPECT_EQ(total.since, march(2));
 }
 
 TEST(OverviewBlocks, CoverageMapOfRowsWithReadableDays) {
@@ -271,7 +273,7 @@ TEST(OverviewBlocks, CoverageMapOfRowsWithReadableDays) {
     rows[2].data_to = "2024-03-05";
     const auto map = view::overview::coverage_by_account(rows);
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map.at("a"), std::pair(mar(2), mar(5)));
+    EXPECT_EQ(map.at("a"), std::pair(march(2), march(5)));
 }
 
 TEST(OverviewBlocks, AccountLabelsAreNamesOfBothAnAccountAndAParty) {

@@ -17,7 +17,7 @@ using records::WarningKind;
 using testing::dec;
 using testing::kCard;
 using testing::warning_kinds;
-using testing::mar;
+using testing::march;
 using testing::must;
 using testing::stated;
 using testing::TestLedger;
@@ -29,9 +29,9 @@ std::vector<std::string> texts(const records::Overview& o) {
 }
 
 struct OverviewWarnings : ::testing::Test {
-    records::Overview build(Day start = mar(1), Day end = mar(31)) {
+    records::Overview build(Day start = march(1), Day end = march(31)) {
         book = ledger.book();
-        return must(view::overview::build(ledger.db(), book, mar(20), start, end));
+        return must(view::overview::build(ledger.db(), book, march(20), start, end));
     }
     TestLedger ledger;
     ledger::Book book;
@@ -52,7 +52,7 @@ TEST_F(OverviewWarnings, MissingRatesNamedInTheSumsOrder) {
 
 TEST_F(OverviewWarnings, PendingProposalsCounted) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(1), mar(19), 100, {{mar(2), -100, "Оплата в АПТЕКА"}});
+    stated(ledger, kCard, "RUB", march(1), march(19), 100, {{march(2), -100, "Оплата в АПТЕКА"}});
     ledger.category("Аптеки", "spending");
     ledger.rule_proposal("Аптеки", "АПТЕКА");
     ledger.op_proposal("Аптеки", "Оплата в АПТЕКА");
@@ -64,7 +64,7 @@ TEST_F(OverviewWarnings, PendingProposalsCounted) {
 
 TEST_F(OverviewWarnings, NoProposalTableNoWarningAndNoError) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(1), mar(19), 100);
+    stated(ledger, kCard, "RUB", march(1), march(19), 100);
     ledger.sql("DROP TABLE proposal;");
     const auto o = build();
     EXPECT_TRUE(o.warnings.empty());
@@ -72,10 +72,10 @@ TEST_F(OverviewWarnings, NoProposalTableNoWarningAndNoError) {
 
 TEST_F(OverviewWarnings, UnmatchedNamesThePeriodAndTheWholeHistory) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", day::from_ymd(2024, 1, 1), mar(19), 1000000,
+    stated(ledger, kCard, "RUB", day::from_ymd(2024, 1, 1), march(19), 1000000,
            {{day::from_ymd(2024, 1, 1), -1000, "Перевод себе раз"},
             {day::from_ymd(2024, 2, 10), -1000, "Перевод себе два"},
-            {mar(10), -1000, "Перевод себе три"}});
+            {march(10), -1000, "Перевод себе три"}});
     ledger.rule("Свой перевод", "Перевод себе");
     const auto o = build();
     EXPECT_EQ(texts(o), (std::vector<std::string>{"Свои переводы без второй стороны: 1 за период, 3 с 01.01.2024 — "
@@ -84,8 +84,8 @@ TEST_F(OverviewWarnings, UnmatchedNamesThePeriodAndTheWholeHistory) {
 
 TEST_F(OverviewWarnings, ManualBalancesAgainstCoveringStatements) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(1), mar(19), 10000, {{mar(5), -3000, "Оплата в АПТЕКА"}});
-    ledger.snapshot("t-bank/rub", mar(1), 10000).snapshot("t-bank/rub", mar(10), 8000);
+    stated(ledger, kCard, "RUB", march(1), march(19), 10000, {{march(5), -3000, "Оплата в АПТЕКА"}});
+    ledger.snapshot("t-bank/rub", march(1), 10000).snapshot("t-bank/rub", march(10), 8000);
     const auto o = build();
     EXPECT_EQ(texts(o), (std::vector<std::string>{
                             "Карта: ручной остаток на 10.03.2024 не сходится с выписками на 10.00 RUB",
@@ -96,9 +96,9 @@ TEST_F(OverviewWarnings, ManualBalancesAgainstCoveringStatements) {
 
 TEST_F(OverviewWarnings, ManualBalancesWithoutStatementsBetween) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(5), mar(5), 10000, {{mar(5), -3000, "Оплата в АПТЕКА"}});
-    stated(ledger, kCard, "RUB", mar(15), mar(19), 7000);
-    ledger.snapshot("t-bank/rub", mar(1), 10000).snapshot("t-bank/rub", mar(10), 8000);
+    stated(ledger, kCard, "RUB", march(5), march(5), 10000, {{march(5), -3000, "Оплата в АПТЕКА"}});
+    stated(ledger, kCard, "RUB", march(15), march(19), 7000);
+    ledger.snapshot("t-bank/rub", march(1), 10000).snapshot("t-bank/rub", march(10), 8000);
     const auto o = build();
     ASSERT_FALSE(o.warnings.empty());
     EXPECT_EQ(o.warnings[0].text, "Карта: с 02.03 по 10.03.2024 нет выписок — не учтено 10.00 RUB");
@@ -106,19 +106,19 @@ TEST_F(OverviewWarnings, ManualBalancesWithoutStatementsBetween) {
 
 TEST_F(OverviewWarnings, EnteredBalanceEqualToTheStatementsGivesNone) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(1), mar(19), 5000);
-    ledger.snapshot("t-bank/rub", mar(10), 5000);
+    stated(ledger, kCard, "RUB", march(1), march(19), 5000);
+    ledger.snapshot("t-bank/rub", march(10), 5000);
     EXPECT_TRUE(build().warnings.empty());
-    ledger.snapshot("t-bank/rub", mar(10), 4500);
+    ledger.snapshot("t-bank/rub", march(10), 4500);
     EXPECT_EQ(texts(build()), (std::vector<std::string>{
                                   "Карта: введённый остаток на 10.03.2024 расходится с выписками на -5.00 RUB"}));
 }
 
 TEST_F(OverviewWarnings, GapsInsideTheStatementSpanOnly) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", mar(1), mar(4), 10000);
-    stated(ledger, kCard, "RUB", mar(10), mar(19), 10000);
-    const auto o = build(day::from_ymd(2024, 2, 20), mar(31));  // also uncovered: 20.02–29.02 and 20.03–31.03
+    stated(ledger, kCard, "RUB", march(1), march(4), 10000);
+    stated(ledger, kCard, "RUB", march(10), march(19), 10000);
+    const auto o = build(day::from_ymd(2024, 2, 20), march(31));  // also uncovered: 20.02–29.02 and 20.03–31.03
     ASSERT_EQ(o.warnings.size(), 1u);
     const auto& gap = o.warnings[0];
     EXPECT_EQ(gap.kind, WarningKind::Gap);
@@ -130,9 +130,9 @@ TEST_F(OverviewWarnings, GapsInsideTheStatementSpanOnly) {
 
 TEST_F(OverviewWarnings, StaleStatementsAndLabelConflicts) {
     ledger.account("t-bank/rub", "Карта", kCard);
-    stated(ledger, kCard, "RUB", day::from_ymd(2024, 2, 1), mar(5), 10000);
+    stated(ledger, kCard, "RUB", day::from_ymd(2024, 2, 1), march(5), 10000);
     ledger.party("Карта").party("Иван");
-    const auto o = build(mar(1), mar(5));
+    const auto o = build(march(1), march(5));
     EXPECT_EQ(texts(o), (std::vector<std::string>{
                             "Карта: выписки по 05.03.2024",
                             "«Карта» — название и счёта, и стороны: платежи этой стороне считаются своими "
@@ -146,27 +146,27 @@ TEST_F(OverviewWarnings, StaleStatementsAndLabelConflicts) {
 struct OverviewWarningsAll : OverviewWarnings {
     OverviewWarningsAll() {
         ledger.account("a/no-balance", "Без остатка", "40817810000000000001");
-        stated(ledger, "40817810000000000001", "RUB", mar(1), mar(19), std::nullopt);
+        stated(ledger, "40817810000000000001", "RUB", march(1), march(19), std::nullopt);
         ledger.account("b/manual", "Ручной", "40817810000000000002");
-        stated(ledger, "40817810000000000002", "RUB", mar(1), mar(19), 5000);
-        ledger.snapshot("b/manual", mar(10), 4500);
+        stated(ledger, "40817810000000000002", "RUB", march(1), march(19), 5000);
+        ledger.snapshot("b/manual", march(10), 4500);
         ledger.account("c/old", "Старый", "40817810000000000003");
-        stated(ledger, "40817810000000000003", "RUB", day::from_ymd(2024, 2, 1), mar(1), 10000);
+        stated(ledger, "40817810000000000003", "RUB", day::from_ymd(2024, 2, 1), march(1), 10000);
         ledger.account("d/usd", "Доллары", "KZ000000000000000004", "USD");
-        stated(ledger, "KZ000000000000000004", "USD", mar(1), mar(19), 10000);
+        stated(ledger, "KZ000000000000000004", "USD", march(1), march(19), 10000);
         ledger.account("e/gap", "С дырой", "40817810000000000005");
-        stated(ledger, "40817810000000000005", "RUB", mar(1), mar(4), 10000,
-               {{mar(2), -1000, "Перевод себе"}, {mar(3), -1000, "Оплата в АПТЕКА"}});
-        stated(ledger, "40817810000000000005", "RUB", mar(10), mar(19), 8000);
+        stated(ledger, "40817810000000000005", "RUB", march(1), march(4), 10000,
+               {{march(2), -1000, "Перевод себе"}, {march(3), -1000, "Оплата в АПТЕКА"}});
+        stated(ledger, "40817810000000000005", "RUB", march(10), march(19), 8000);
         ledger.rule("Свой перевод", "Перевод себе");
         ledger.category("Аптеки", "spending");
         ledger.rule_proposal("Аптеки", "АПТЕКА");
         ledger.party("Ручной");
 
         ledger.account("f/archived", "Архивный", "40817810000000000006");
-        stated(ledger, "40817810000000000006", "RUB", day::from_ymd(2024, 2, 1), mar(1), std::nullopt);
-        stated(ledger, "40817810000000000006", "RUB", mar(3), mar(4), std::nullopt);
-        ledger.snapshot("f/archived", mar(1), 100).snapshot("f/archived", mar(4), 700);
+        stated(ledger, "40817810000000000006", "RUB", day::from_ymd(2024, 2, 1), march(1), std::nullopt);
+        stated(ledger, "40817810000000000006", "RUB", march(3), march(4), std::nullopt);
+        ledger.snapshot("f/archived", march(1), 100).snapshot("f/archived", march(4), 700);
         ledger.sql("UPDATE statement SET opening = 100, closing = 100 WHERE account = 'f/archived';");
     }
 };

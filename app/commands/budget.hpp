@@ -1,0 +1,17 @@
+#pragma once
+// The budget commands: its settings written, and the pay periods read from the book.
+#include <vector>
+
+#include "base/result.hpp"
+#include "commands/app.hpp"
+#include "records/command_args.hpp"
+#include "records/pay_period.hpp"
+
+namespace korvelin::commands {
+
+// Writes the edit dated today; the cached book is emptied only when it was written.
+Status budget_edit(const App& app, records::BudgetEditArgs change);
+// Not anonymised: periods carry only days and the sources' own labels.
+Result<std::vector<records::PayPeriod>> pay_periods(const App& app);
+
+}  // namespace korvelin::commands

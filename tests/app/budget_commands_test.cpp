@@ -1,0 +1,287 @@
+// The budget commands through the router: budget_edit checks in its order and writes
+// one row dated today or nothing, emptying the cached book only after a write;
+// pay_periods cuts the book's salary into periods.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "support/db_builder.hpp"
+#include "support/must.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ledger.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+using testing::exec_sql;
+using testing::query_int;
+using testing::query_text;
+
+struct FixedToday {
+    explicit FixedToday(Day day) { clock::set_today_for_tests(day); }
+    ~FixedToday() { clock::set_today_for_tests(std::nullopt); }
+};
+
+class BudgetEditCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store::Connection db = testing::must(store::schema::open_rw(store::db_path()));
+        exec_sql(db,
+                 "INSERT INTO account(folder, bank, name, kind) VALUES "
+                 "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица');"
+                 "INSERT INTO budget_item(name, since, amount, payout, account) VALUES "
+                 "('Ипотека', '2025-01-01', 4500000, '5', 'alfa/save')");
+    }
+
+    Result<std::string> edit(const json& change) {
+        return testing::call_command(app_, "budget_edit", json{{"edit", change}}.dump());
+    }
+    Result<std::string> call(const std::string& args) { return testing::call_command(app_, "budget_edit", args); }
+
+    // Every stored budget row, one text a row, for checks that nothing changed.
+    std::string tables() {
+        store::Connection db = testing::open_plain(store::db_path());
+        return query_text(db,
+                          "SELECT COALESCE((SELECT group_concat(account || since || role || COALESCE(mode, '-') || "
+                          "COALESCE(amount, '-') || payouts, '|') FROM budget_account), '') || '/' || "
+                          "COALESCE((SELECT group_concat(name || since || amount || payout || COALESCE(account, '-'), "
+                          "'|') FROM budget_item), '')");
+    }
+
+    // (mode, amount, payouts) of the account's row of today, "-" for NULL.
+    std::string account_row(const std::string& account) {
+        store::Connection db = testing::open_plain(store::db_path());
+        return query_text(db, "SELECT COALESCE(mode, '-') || ' ' || COALESCE(amount, '-') || ' ' || payouts || ' ' || "
+                              "role FROM budget_account WHERE since = '2025-09-25' AND account = '" + account + "'");
+    }
+
+    void fill_cache() {
+        ASSERT_TRUE(state_.with_book([](store::Connection&, const ledger::Book&) -> Result<int> { return 0; }));
+        ASSERT_TRUE(state_.cached());
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    FixedToday today_{day::from_ymd(2025, 9, 25)};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+json account(std::string role, std::string payouts, std::optional<std::string> mode = std::nullopt,
+             std::optional<std::string> amount = std::nullopt, std::string folder = "tbank/card") {
+    json out = {{"kind", "account"}, {"account", folder}, {"role", role}, {"payouts", payouts}};
+    if (mode) out["mode"] = *mode;
+    if (amount) out["amount"] = *amount;
+    return out;
+}
+
+json item(std::string name, std::string amount, std::string payout = "all",
+          std::optional<std::string> folder = std::nullopt) {
+    json out = {{"kind", "item"}, {"name", name}, {"amount", amount}, {"payout", payout}};
+    out["account"] = folder ? json(*folder) : json(nullptr);
+    return out;
+}
+
+TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
+    struct Case {
+        json change;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {account("Income", "all", std::nullopt, "5"), "неизвестная роль"},
+        {account("Income", "0"), "неизвестная роль"},  // the role before the schedule
+        {account("savings", "0"), "график: «all» или число месяца 1–31"},
+        {account("none", " 5"), "график: «all» или число месяца 1–31"},
+        {account("expense", "ALL", "Limit"), "график: «all» или число месяца 1–31"},
+        {account("expense", "all", "Limit", "5"), "у расходного счёта нужен режим"},
+        {account("expense", "all", std::nullopt, "5"), "у расходного счёта нужен режим"},
+        {account("expense", "all", "limit"), "не сумма: "},
+        {account("income", "all"), "не сумма: "},
+        {account("income", "all", std::nullopt, "-5"), "сумма не может быть отрицательной"},
+        {account("income", "all", std::nullopt, "\u22121"), "сумма не может быть отрицательной"},
+        {account("expense", "5", "fixed", "1.505"), "больше двух знаков после запятой"},
+        {account("income", "all", std::nullopt, "99999999999999999999"), "сумма слишком большая"},
+        {account("income", "all", std::nullopt, "5", "tbank/none"), "база: FOREIGN KEY constraint failed"},
+        {item("  ", "100"), "у статьи нужны название и сумма больше нуля"},
+        {item("Валюта", "0"), "у статьи нужны название и сумма больше нуля"},
+        {item("Валюта", "-1"), "у статьи нужны название и сумма больше нуля"},
+        {item("", "abc"), "не сумма: abc"},  // the amount before the name
+        {item("Валюта", "100", "32"), "график: «all» или число месяца 1–31"},
+        {item("Валюта", "99999999999999999999"), "сумма слишком большая"},
+        {item("Валюта", "1000000000000000000000000000000"), "сумма слишком большая"},
+        {item("Валюта", "100", "all", "tbank/none"), "база: FOREIGN KEY constraint failed"},
+        {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "база: запрос не вернул строки"},  // matched as sent
+        {{{"kind", "remove_item"}, {"name", "Валюта"}}, "база: запрос не вернул строки"},
+    };
+    const std::string before = tables();
+    fill_cache();
+    for (const Case& c : cases) {
+        Result<std::string> answer = edit(c.change);
+        ASSERT_FALSE(answer) << c.change.dump() << " answered " << *answer;
+        EXPECT_EQ(answer.error(), c.refusal) << c.change.dump();
+        EXPECT_EQ(tables(), before) << c.change.dump();
+        EXPECT_TRUE(state_.cached()) << c.change.dump();
+    }
+}
+
+TEST_F(BudgetEditCommand, WritesOneRowOfTodayAndDropsTheBook) {
+    struct Case {
+        json change;
+        std::string folder;
+        std::string row;  // mode amount payouts role
+    };
+    const std::vector<Case> cases = {
+        {account("expense", "all", "on_demand", "x"), "tbank/card", "on_demand - all expense"},  // amount not read
+        {account("savings", "05", "limit", "5"), "tbank/card", "- - 05 savings"},                // stored as typed
+        {account("income", "+5", "fixed", "20\u00a0000"), "tbank/card", "- 2000000 +5 income"},
+        {account("expense", "31", "limit", "0", "alfa/save"), "alfa/save", "limit 0 31 expense"},            // zero is allowed
+        {account("none", "all", "bad", "bad", "alfa/save"), "alfa/save", "- - all none"},
+    };
+    for (const Case& c : cases) {
+        fill_cache();
+        Result<std::string> answer = edit(c.change);
+        ASSERT_TRUE(answer) << c.change.dump() << ": " << answer.error();
+        EXPECT_EQ(*answer, "null");
+        EXPECT_FALSE(state_.cached()) << c.change.dump();
+        EXPECT_EQ(account_row(c.folder), c.row) << c.change.dump();
+    }
+    // Two edits of one account on one day leave one row, the second's.
+    store::Connection db = testing::open_plain(store::db_path());
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_account WHERE account = 'tbank/card'"), 1);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_account WHERE account = 'alfa/save'"), 1);
+}
+
+TEST_F(BudgetEditCommand, ItemsAreStoredTrimmedAndRemovedWithTheirPayout) {
+    ASSERT_TRUE(edit(item(" Валюта\u00a0", "1 000,5", "+5", "alfa/save")));
+    ASSERT_TRUE(edit(item("Ипотека", "46000", "10")));
+    ASSERT_TRUE(edit({{"kind", "remove_item"}, {"name", "Ипотека"}}));  // replaces the day's row
+    store::Connection db = testing::open_plain(store::db_path());
+    EXPECT_EQ(query_text(db, "SELECT name || ' ' || amount || ' ' || payout || ' ' || COALESCE(account, '-') "
+                             "FROM budget_item WHERE since = '2025-09-25' AND name = 'Валюта'"),
+              "Валюта 100050 +5 alfa/save");
+    EXPECT_EQ(query_text(db, "SELECT amount || ' ' || payout || ' ' || COALESCE(account, '-') "
+                             "FROM budget_item WHERE since = '2025-09-25' AND name = 'Ипотека'"),
+              "0 10 -");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_item WHERE name = 'Ипотека'"), 2);
+}
+
+TEST_F(BudgetEditCommand, DecodesOnlyTheJsonForm) {
+    struct Case {
+        std::string args;
+        std::string refusal;
+    };
+    const std::string frame = "invalid args `edit` for command `budget_edit`: ";
+    const std::vector<Case> cases = {
+        {R"({"edit":{"kind":"account","account":"tbank/card","role":"income","payouts":"all","amount":5}})",
+         frame + "invalid type: integer `5`, expected a string"},
+        {R"({"edit":{"kind":"Account","account":"tbank/card"}})",
+         frame + "unknown variant `Account`, expected one of `account`, `item`, `remove_item`"},
+        {R"({"edit":["item","a","1"]})", frame + "invalid length 2, expected struct variant BudgetEdit::Item with 4 elements"},
+        {R"({"edit":["remove_item","a","b"]})", frame + "invalid length 2, expected 1 element in sequence"},
+        {R"({"edit":{"name":"a"}})", frame + "missing field `kind`"},
+        {R"({"edit":{"kind":"item","name":"a","amount":"1"}})", frame + "missing field `payout`"},
+        {R"({"edit":{"kind":5}})", frame + "invalid type: integer `5`, expected variant identifier"},
+        {R"({"edit":"account"})", frame + "invalid type: string \"account\", expected internally tagged enum BudgetEdit"},
+        {R"({"edit":null})", frame + "invalid type: null, expected internally tagged enum BudgetEdit"},
+        {R"({})", frame + "command budget_edit missing required key edit"},
+    };
+    const std::string before = tables();
+    for (const Case& c : cases) {
+        Result<std::string> answer = call(c.args);
+        ASSERT_FALSE(answer) << c.args;
+        EXPECT_EQ(answer.error(), c.refusal) << c.args;
+    }
+    EXPECT_EQ(tables(), before);
+
+    // The array form, null for an absent value, and extra keys ignored.
+    ASSERT_TRUE(call(R"({"edit":["account","tbank/card","savings",null,null,"all"]})"));
+    EXPECT_EQ(account_row("tbank/card"), "- - all savings");
+    ASSERT_TRUE(call(R"({"edit":{"kind":"account","account":"tbank/card","role":"expense","mode":"fixed",)"
+                     R"("amount":"7","payouts":"all","since":"2020-01-01","id":3}})"));
+    EXPECT_EQ(account_row("tbank/card"), "fixed 700 all expense");
+}
+
+// A ledger with salary of «ООО Ромашка», a refund-like income of another party and
+// spending, in a data folder of its own.
+class PayPeriodsCommand : public ::testing::Test {
+protected:
+    static constexpr const char* kCard = "40817810000000012345";
+
+    PayPeriodsCommand() {
+        ledger_.account("tbank/card", "Карта", kCard);
+        ledger_.party("ООО Ромашка", {.category = "Зарплата"}).alias("ООО Ромашка", "ЗАРПЛАТА РОМАШКА");
+        ledger_.party("Арендатор").alias("Арендатор", "ОТ АРЕНДАТОРА");
+        ledger_.op(kCard, day::from_ymd(2025, 8, 30), -150000, "ПРОДУКТЫ");
+        ledger_.op(kCard, day::from_ymd(2025, 9, 12), 3000000, "ОТ АРЕНДАТОРА");
+    }
+
+    void salary(Day day) { ledger_.op(kCard, day, 10000000, "ЗАРПЛАТА РОМАШКА " + day::iso(day)); }
+    void source(const std::string& pay_days) {
+        ledger_.sql("UPDATE party SET distribute = 1, pay_days = '" + pay_days + "' WHERE label = 'ООО Ромашка'");
+    }
+    Result<std::string> periods() {
+        ledger_.flush();
+        return testing::call_command(app_, "pay_periods", "{}");
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    testing::TestLedger ledger_{data_.path()};
+    FixedToday today_{day::from_ymd(2025, 9, 25)};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(PayPeriodsCommand, CutsTimeAtEachPayoutOfTheSource) {
+    source("5,20");
+    salary(day::from_ymd(2025, 9, 5));
+    salary(day::from_ymd(2025, 9, 19));
+    Result<std::string> answer = periods();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer,
+              R"([{"start":"2025-09-05","end":"2025-09-18","source":"ООО Ромашка","nominal":"2025-09-05"},)"
+              R"({"start":"2025-09-19","end":"2025-10-02","source":"ООО Ромашка","nominal":"2025-09-20"}])");
+    EXPECT_TRUE(state_.cached());
+}
+
+TEST_F(PayPeriodsCommand, WithoutASourceEverySalaryIsOneUnnamedSource) {
+    salary(day::from_ymd(2025, 9, 5));
+    salary(day::from_ymd(2025, 9, 6));  // one run with the 5th
+    salary(day::from_ymd(2025, 9, 19));
+    Result<std::string> answer = periods();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, R"([{"start":"2025-09-05","end":"2025-09-18","source":"","nominal":null},)"
+                       R"({"start":"2025-09-19","end":"2025-09-25","source":"","nominal":null}])");
+}
+
+TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
+    Result<std::string> answer = periods();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "[]");
+    source("5,20");  // a source that has paid nothing yet
+    state_.drop_book();
+    answer = periods();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "[]");
+}
+
+TEST_F(PayPeriodsCommand, ABadStoredPayDayFailsWithItsText) {
+    source("5,40");
+    salary(day::from_ymd(2025, 9, 5));
+    Result<std::string> answer = periods();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "день выплаты 1–31: 40");
+}
+
+}  // namespace
+}  // namespace korvelin

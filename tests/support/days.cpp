@@ -1,0 +1,25 @@
+#include "support/days.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "support/must.hpp"
+
+namespace korvelin::testing {
+
+Day ymd(int year, unsigned month, unsigned day) {
+    const Day built = day::from_ymd(year, month, day);
+    if (!built.ok()) {
+        throw std::runtime_error("нет такого дня: " + std::to_string(year) + "-" + std::to_string(month) + "-" +
+                                 std::to_string(day));
+    }
+    return built;
+}
+
+Day iso_day(std::string_view text) { return must(day::parse(text, DayForm::Iso)); }
+
+Day january(unsigned day) { return ymd(2024, 1, day); }
+
+Day march(unsigned day) { return ymd(2024, 3, day); }
+
+}  // namespace korvelin::testing
