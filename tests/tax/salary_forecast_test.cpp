@@ -27,7 +27,7 @@ std::string outcome(const std::vector<SalaryReceipt>& receipts, const char* toda
 // The same net on the given day of each month from `first` to `last` of 2025.
 std::vector<SalaryReceipt> monthly(const char* net, unsigned day_of_month, unsigned first, unsigned last) {
     std::vector<SalaryReceipt> out;
-    for (unsigned m = first; m <= last; ++m) out.push_back({day::from_ymd(2025, m, day_of_month), dec(net)});
+    for (unsigned m = first; m <= last; ++m) out.push_back({testing::ymd(2025, m, day_of_month), dec(net)});
     return out;
 }
 

@@ -3,16 +3,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 
 namespace korvelin::testing {
 
 inline Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
-
-inline Day iso_day(std::string_view text) { return must(day::parse(text, DayForm::Iso)); }
 
 // The ±largest amount that fits 64-bit kopecks.
 inline constexpr const char* kLargestKopecks = "92233720368547758.07";
