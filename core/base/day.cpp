@@ -10,7 +10,6 @@ namespace ch = std::chrono;
 
 namespace {
 
-
 // The calendar reader's reasons, word for word.
 constexpr const char* kOutOfRange = "input is out of range";
 constexpr const char* kInvalid = "input contains invalid characters";
@@ -72,6 +71,18 @@ Result<long long> read_year(std::string_view& s) {
     return read_number(s, 4);
 }
 
+constexpr const char* kOutsideYears = "year is out of range 1 to 9999";
+static_assert(day::kFirstYear == 1 && day::kLastYear == 9999, "kOutsideYears names the range");
+
+// What a step past the calendar type's ends gives: not valid, and sorting after (or
+// before) every valid day.
+constexpr Day kAfterLast{ch::year::max(), ch::month{13}, ch::day{1}};
+constexpr Day kBeforeFirst{ch::year::min(), ch::month{0}, ch::day{1}};
+
+Day off_the_calendar(long long direction) {
+    return direction > 0 ? kAfterLast : kBeforeFirst;
+}
+
 std::string year_text(Day d) {
     const int y = static_cast<int>(d.year());
     if (y >= 0 && y <= 9999) return ::fmt::format("{:04}", y);
@@ -121,6 +132,13 @@ Result<Day> parse(std::string_view text, DayForm which) {
     return out;
 }
 
+Result<Day> parse_in_years(std::string_view text, DayForm form) {
+    KRV_TRY(const Day d, parse(text, form));
+    const int year = static_cast<int>(d.year());
+    if (year < kFirstYear || year > kLastYear) return fail(kOutsideYears);
+    return d;
+}
+
 std::string iso(Day d) {
     return ::fmt::format("{}-{:02}-{:02}", year_text(d), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
 }
@@ -135,14 +153,29 @@ Day from_ymd(int y, unsigned m, unsigned d) { return Day{ch::year{y}, ch::month{
 
 long long days_between(Day a, Day b) { return (ch::sys_days{b} - ch::sys_days{a}).count(); }
 
-Day add_days(Day d, long long n) { return Day{ch::sys_days{d} + ch::days{n}}; }
+Day add_days(Day d, long long n) {
+    if (n == 0) return d;
+    if (!d.ok()) return off_the_calendar(n);
+    constexpr long long first = ch::sys_days{Day{ch::year::min(), ch::January, ch::day{1}}}.time_since_epoch().count();
+    constexpr long long last = ch::sys_days{Day{ch::year::max(), ch::December, ch::day{31}}}.time_since_epoch().count();
+    const long long from = ch::sys_days{d}.time_since_epoch().count();
+    if (n > last - from || n < first - from) return off_the_calendar(n);
+    return Day{ch::sys_days{ch::days{from + n}}};
+}
 
 unsigned iso_weekday(Day d) { return ch::weekday{ch::sys_days{d}}.iso_encoding(); }
 
 Day month_end(Day d) { return Day{ch::year_month_day_last{d.year(), ch::month_day_last{d.month()}}}; }
 
 Day add_months_clamped(Day d, int n) {
-    const ch::year_month ym = ch::year_month{d.year(), d.month()} + ch::months{n};
+    if (n == 0) return d;
+    if (!d.ok()) return off_the_calendar(n);
+    // In whole months from year 0, so that no step wraps the calendar's short year.
+    const long long months = static_cast<long long>(static_cast<int>(d.year())) * 12 +
+                             (static_cast<unsigned>(d.month()) - 1) + n;
+    const long long year = months >= 0 ? months / 12 : (months - 11) / 12;
+    if (year > static_cast<int>(ch::year::max()) || year < static_cast<int>(ch::year::min())) return off_the_calendar(n);
+    const ch::year_month ym{ch::year{static_cast<int>(year)}, ch::month{static_cast<unsigned>(months - year * 12 + 1)}};
     const Day last{ch::year_month_day_last{ym.year(), ch::month_day_last{ym.month()}}};
     return Day{ym.year(), ym.month(), std::min(d.day(), last.day())};
 }

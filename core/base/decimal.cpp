@@ -273,6 +273,23 @@ Decimal Decimal::round_dp(std::uint32_t places) const {
     return make(negative_, r.low_u128(), places);
 }
 
+// Whole parts below 2^96 / 10 gain at most one unit, so neither rounding can overflow.
+Decimal Decimal::round_half_away() const {
+    if (scale_ == 0) return *this;
+    const u128 unit = kPow10[scale_];
+    u128 whole = mantissa_ / unit;
+    if (mantissa_ % unit >= unit / 2) ++whole;
+    return make(negative_, whole, 0);
+}
+
+Decimal Decimal::floor() const {
+    if (scale_ == 0) return *this;
+    const u128 unit = kPow10[scale_];
+    u128 whole = mantissa_ / unit;
+    if (negative_ && mantissa_ % unit != 0) ++whole;
+    return make(negative_, whole, 0);
+}
+
 Result<Decimal> Decimal::rescale(std::uint32_t scale) const {
     if (scale > kMaxScale) return fail(kScaleTooLarge);
     if (scale <= scale_) return round_dp(scale);

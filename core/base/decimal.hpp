@@ -53,6 +53,10 @@ public:
 
     // Rounds to `places` decimals (half to even); a value with fewer places is unchanged.
     Decimal round_dp(std::uint32_t places) const;
+    // Whole units, a midpoint away from zero (6.5 -> 7, -0.5 -> -1), as taxes round.
+    Decimal round_half_away() const;
+    // Whole units toward minus infinity (-0.5 -> -1).
+    Decimal floor() const;
     // Sets the scale exactly: rounds (half to even) when lowering, pads with zeros when
     // raising (which fails when the mantissa would pass 96 bits or the scale 28).
     Result<Decimal> rescale(std::uint32_t scale) const;

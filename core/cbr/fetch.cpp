@@ -85,7 +85,7 @@ Result<std::vector<DailyRate>> parse_dynamic(std::string_view text) {
     std::vector<DailyRate> out;
     for (const RegexMatch& m : regex::find_all(record_pattern(), text)) {
         std::string_view date_text = *m.group(text, 1);
-        auto day = day::parse(date_text, DayForm::Dotted);
+        auto day = day::parse_in_years(date_text, DayForm::Dotted);
         if (!day) return fail("курс ЦБ: дата " + std::string(date_text) + ": " + day.error());
         auto nominal = parse_decimal(*m.group(text, 2));
         if (!nominal) return std::move(nominal).context("курс ЦБ: номинал: ").take_error();

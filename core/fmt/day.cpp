@@ -7,7 +7,7 @@ namespace korvelin::fmt {
 std::string day_text(Day d) { return day::iso(d); }
 
 Result<Day> parse_day(std::string_view text) {
-    auto d = day::parse(text, DayForm::Iso);
+    auto d = day::parse_in_years(text, DayForm::Iso);
     if (!d) return fail(::fmt::format("не дата {}: {}", text, d.error()));
     return *d;
 }

@@ -9,7 +9,8 @@ namespace korvelin::fmt {
 
 // "YYYY-MM-DD".
 std::string day_text(Day d);
-// The whole text as "%Y-%m-%d"; the failure is "не дата {text}: {reason}".
+// The whole text as "%Y-%m-%d", a year from 1 to 9999; the failure is
+// "не дата {text}: {reason}".
 Result<Day> parse_day(std::string_view text);
 
 }  // namespace korvelin::fmt

@@ -18,7 +18,7 @@ const Regex& date_shape() {
 }  // namespace
 
 Result<Day> parse_date(std::string_view text) {
-    auto d = day::parse(unicode::trim(text), DayForm::Dotted);
+    auto d = day::parse_in_years(unicode::trim(text), DayForm::Dotted);
     if (!d) return fail(::fmt::format("не дата {}: {}", quoted(text), d.error()));
     return *d;
 }

@@ -212,7 +212,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(const auto period, common::parse_period(period_pattern(), common::join_pieces(first_texts)));
 
     KRV_TRY(const std::string created_text, field_value(index, lines, "Создано в"));
-    auto created = day::parse(common::first_chars(created_text, 10), DayForm::Iso);
+    auto created = day::parse_in_years(common::first_chars(created_text, 10), DayForm::Iso);
     if (!created) return fail(::fmt::format("не дата {}: {}", common::quoted(created_text), created.error()));
 
     Statement st;

@@ -3,53 +3,39 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "records/read_args.hpp"
 
 namespace korvelin::records {
 namespace {
 
-// Byte arrays grow in chunks and are joined once at the end, so a 20 MB file costs
-// about twice its size at the peak, not the 3x of a doubling vector.
+// A byte array's bytes go into one buffer reserved at once for the most elements the
+// call's text can hold (a digit and a comma each). Pages never written take no memory,
+// so a 20 MB file costs its 20 MB: no doubling copies, no chunks to join.
 class ByteCollector {
 public:
+    explicit ByteCollector(std::size_t text_size) : bound_(text_size / 2 + 1) {}
+
     void push(std::uint8_t b) {
-        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-            const std::size_t next = chunks_.empty() ? kFirstChunk : std::min(chunks_.back().capacity() * 2, kMaxChunk);
-            chunks_.emplace_back().reserve(next);
-        }
-        chunks_.back().push_back(b);
-        ++size_;
+        if (bytes_.capacity() == 0) bytes_.reserve(bound_);
+        bytes_.push_back(b);
     }
 
-    Bytes take() {
-        Bytes out;
-        out.reserve(size_);
-        for (auto& chunk : chunks_) {
-            out.insert(out.end(), chunk.begin(), chunk.end());
-            Bytes().swap(chunk);
-        }
-        chunks_.clear();
-        size_ = 0;
-        return out;
-    }
+    Bytes take() { return std::exchange(bytes_, Bytes()); }
 
-    void clear() {
-        chunks_.clear();
-        size_ = 0;
-    }
+    void clear() { Bytes().swap(bytes_); }
 
 private:
-    static constexpr std::size_t kFirstChunk = 4096;
-    static constexpr std::size_t kMaxChunk = 1 << 20;
-    std::vector<Bytes> chunks_;
-    std::size_t size_ = 0;
+    std::size_t bound_;
+    Bytes bytes_;
 };
 
 // Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
 class CallSax {
 public:
-    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys) : out_(out), byte_keys_(byte_keys) {}
+    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size)
+        : out_(out), byte_keys_(byte_keys), collector_(text_size) {}
 
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool v) { return scalar(Json(v)); }
@@ -65,8 +51,12 @@ public:
     bool string(Json::string_t& v) { return scalar(Json(std::move(v))); }
     bool binary(Json::binary_t&) { return scalar(Json()); }  // not produced by JSON text
 
-    bool start_object(std::size_t) { return open(Json::object(), "map"); }
+    bool start_object(std::size_t) {
+        if (!deeper()) return false;
+        return open(Json::object(), "map");
+    }
     bool start_array(std::size_t) {
+        if (!deeper()) return false;
         if (bytes_depth_ == 0 && stack_.size() == 1 && stack_[0]->is_object() && is_byte_key(key_)) {
             bytes_depth_ = 1;
             bytes_key_ = key_;
@@ -75,10 +65,17 @@ public:
         }
         return open(Json::array(), "sequence");
     }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
+    bool end_object() {
+        --depth_;
+        return close();
+    }
+    bool end_array() {
+        --depth_;
+        return close();
+    }
 
     bool key(Json::string_t& k) {
+        if (depth_ == 1) top_key_ = k;
         if (bytes_depth_ > 0) return true;
         if (stack_.size() == 1) {
             // The last occurrence of a key wins, whichever form it came in.
@@ -101,8 +98,17 @@ public:
 
     Json& root() { return root_; }
     const std::string& error() const { return error_; }
+    std::optional<TooDeep>& too_deep() { return too_deep_; }
 
 private:
+    // One level more; false, ending the parse, past the limit. The argument object is
+    // the first level, so an argument's value has kMaxNesting levels of its own.
+    bool deeper() {
+        if (++depth_ <= kMaxNesting + 1) return true;
+        too_deep_ = TooDeep{top_key_, ::fmt::format("nested too deeply, expected at most {} levels", kMaxNesting)};
+        return false;
+    }
+
     bool is_byte_key(const std::string& k) const {
         return std::find(byte_keys_.begin(), byte_keys_.end(), k) != byte_keys_.end();
     }
@@ -177,6 +183,10 @@ private:
     std::string key_;
     std::string error_;
 
+    std::size_t depth_ = 0;  // arrays and objects open around the parser's position
+    std::string top_key_;    // the last key of the argument object
+    std::optional<TooDeep> too_deep_;
+
     int bytes_depth_ = 0;  // nesting inside a byte array; 0 when outside
     std::string bytes_key_;
     std::optional<std::string> byte_failure_;
@@ -188,8 +198,14 @@ private:
 Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
     CallArgs out;
     try {
-        CallSax sax(out, byte_keys);
+        CallSax sax(out, byte_keys, text.size());
         const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
+        if (sax.too_deep()) {
+            // What was built so far is dropped; no argument of the call is read.
+            out = CallArgs{};
+            out.too_deep = std::move(sax.too_deep());
+            return out;
+        }
         if (!ok) return fail(sax.error().empty() ? std::string("JSON text does not parse") : sax.error());
         if (sax.root().is_object()) {
             out.values = std::move(sax.root());

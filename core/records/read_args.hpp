@@ -51,6 +51,11 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
     auto parsed = parse_call_args(call_json, byte_keys);
     if (!parsed.ok()) return fail("invalid args for command `" + std::string(command) + "`: " + parsed.error());
     CallArgs& call = parsed.value();
+    if (call.too_deep) {
+        if (call.too_deep->key.empty())
+            return fail("invalid args for command `" + std::string(command) + "`: " + call.too_deep->reason);
+        return read_detail::wrap_arg_failure(command, call.too_deep->key, call.too_deep->reason);
+    }
 
     A out{};
     Status status;

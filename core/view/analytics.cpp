@@ -15,8 +15,6 @@
 namespace korvelin::view::analytics {
 namespace {
 
-using std::chrono::months;
-
 // Months from the month of `from` to the month of `to`.
 std::size_t month_index(Day from, Day to) {
     const int diff = (static_cast<int>(to.year()) - static_cast<int>(from.year())) * 12 +
@@ -69,12 +67,12 @@ struct CategoryTally {
 
 Day month_start(Day d) { return d.year() / d.month() / 1; }
 
-Day month_end(Day d) { return month_start(d) + months{1}; }
+Day month_end(Day d) { return day::add_months_clamped(month_start(d), 1); }
 
 std::vector<MonthSpan> month_spans(Day start, Day end) {
     std::vector<MonthSpan> spans;
     for (Day first = month_start(start); first <= end; first = month_end(first)) {
-        const Day last = day::add_days(month_end(first), -1);
+        const Day last = day::month_end(first);
         spans.push_back({first, std::max(first, start), std::min(last, end), first < start || end < last});
     }
     return spans;

@@ -24,7 +24,8 @@ namespace korvelin::view::analytics {
 
 // The first day of the day's month.
 Day month_start(Day d);
-// The first day of the next month: the month's end, exclusive.
+// The first day of the next month: the month's end, exclusive (past the calendar's last
+// month a day that is not valid and sorts after every valid day).
 Day month_end(Day d);
 
 // One calendar month the range touches, cut to the range.

@@ -29,6 +29,11 @@ protected:
     std::vector<json> run(const std::vector<json>& calls) {
         std::string input;
         for (const json& call : calls) input += call.dump() + "\n";
+        return run_text(input);
+    }
+
+    // The same with the input given as text.
+    std::vector<json> run_text(const std::string& input) {
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
         environment.push_back("KORVELIN_DATA=" + data_.path().string());
         finished_ = testing::run_program(KORVELIN_STAND, environment, input);
@@ -37,6 +42,16 @@ protected:
         std::istringstream out(finished_.standard_output);
         for (std::string line; std::getline(out, line);) lines.push_back(json::parse(line));
         return lines;
+    }
+
+    // The card account whose contract the builder's T-Bank statement names.
+    void add_tbank_card() {
+        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
+        ASSERT_TRUE(db) << db.error();
+        testing::exec_sql(*db, R"sql(
+            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
+            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
+        )sql");
     }
 
     testing::TempDir data_;
@@ -101,24 +116,108 @@ TEST_F(Stand, ReportsAFailedPreparationThroughAbout) {
     EXPECT_EQ(finished_.standard_error, "база не подготовлена: " + store::schema::newer_version_text(15) + "\n");
 }
 
-TEST_F(Stand, LinesThatAreNoCallsAreNotRepeated) {
+// A line that cannot be read is answered under its id when that was readable, without
+// repeating the line; a line that is JSON but no call is refused for its missing command.
+TEST_F(Stand, LinesThatAreNoCallsAreAnsweredWithoutRepeatingThem) {
     const std::string secret = "t.SECRET-token";
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data_.path().string());
-    finished_ = testing::run_program(KORVELIN_STAND, environment,
-                                     R"({"id":1,"cmd":"invest_token","args":{"token":")" + secret + "\n" +
-                                         R"({"id":2,"args":{}})" + "\n\n" + R"({"id":3,"cmd":"about"})" + "\n");
-    EXPECT_EQ(finished_.exit_code, 0);
+    const std::vector<std::string> lines = {
+        R"({"id":1,"cmd":"invest_token","args":{"token":")" + secret,
+        R"({"id":2,"args":{}})",
+        "",
+        R"({"id":3,"cmd":"about"})",
+        // Half a surrogate pair: in the arguments, the command's reader refuses it.
+        R"({"id":4,"cmd":"open_link","args":{"key":"\ud800"}})",
+        // In the command's name or the id, the stand cannot read the line.
+        R"({"id":5,"cmd":"\ud800","args":{}})",
+        R"({"id":"\ud800","cmd":"about","args":{}})",
+        R"({"id":6 "cmd":"about","args":{}})",
+        R"({"id":7,"cmd":"about","args":{}} and more)",
+        R"([8,"about"])",
+        // An id nested deeper than a command's argument may be.
+        R"({"id":)" + std::string(100'000, '[') + std::string(100'000, ']') + R"(,"cmd":"about","args":{}})",
+        R"({"id":9,"cmd":"about","args":{"ignored":[1,{"a":"}]"}]}})",
+    };
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const std::vector<json> answers = run_text(input);
     EXPECT_EQ(finished_.standard_output.find("SECRET"), std::string::npos);
     EXPECT_EQ(finished_.standard_error.find("SECRET"), std::string::npos);
-    std::vector<json> lines;
-    std::istringstream out(finished_.standard_output);
-    for (std::string line; std::getline(out, line);) lines.push_back(json::parse(line));
-    ASSERT_EQ(lines.size(), 2u) << finished_.standard_output;
+    ASSERT_EQ(answers.size(), 11u) << finished_.standard_output;
     std::map<int, json> by_id;
-    for (const json& line : lines) by_id[line["id"].get<int>()] = line;
-    EXPECT_TRUE(by_id[2].contains("err")) << by_id[2];
+    std::vector<json> without_id;
+    for (const json& answer : answers) {
+        if (answer["id"].is_null())
+            without_id.push_back(answer["err"]);
+        else
+            by_id[answer["id"].get<int>()] = answer;
+    }
+    const std::string unread = "стенд: строка вызова не разобрана";
+    EXPECT_EQ(by_id[1]["err"], unread);
+    EXPECT_EQ(by_id[2]["err"], "стенд: вызов без имени команды");
     EXPECT_EQ(by_id[3]["ok"]["version"], "1.22.2");
+    EXPECT_TRUE(by_id[4]["err"].get<std::string>().starts_with("invalid args for command `open_link`: ")) << by_id[4];
+    EXPECT_NE(by_id[4]["err"].get<std::string>().find("surrogate"), std::string::npos) << by_id[4];
+    EXPECT_EQ(by_id[5]["err"], unread);
+    EXPECT_EQ(by_id[6]["err"], unread);
+    EXPECT_EQ(by_id[7]["err"], unread);
+    EXPECT_EQ(by_id[9]["ok"]["version"], "1.22.2");
+    EXPECT_EQ(without_id, (std::vector<json>{unread, "стенд: вызов без имени команды", unread})) << finished_.standard_output;
+}
+
+// The stand hands the arguments on as text, and the command applies its own limit.
+using DeepArgumentsOnTheStand = Stand;
+
+TEST_F(DeepArgumentsOnTheStand, AreRefusedUnderTheCallsId) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::vector<json> answers = run_text(
+        R"({"id":1,"cmd":"registry_edit","args":{"edit":{"op":"rename_account","folder":"t-bank/karta","name":)" +
+        deep + "}}}\n" + R"({"id":2,"cmd":"about","args":{}})" + "\n");
+    std::map<int, json> by_id;
+    for (const json& answer : answers) by_id[answer["id"].get<int>()] = answer;
+    ASSERT_EQ(by_id.size(), 2u) << finished_.standard_output;
+    EXPECT_EQ(by_id[1]["err"],
+              "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
+    EXPECT_EQ(by_id[2]["ok"]["version"], "1.22.2");
+}
+
+// A statement of 20 MB arrives as a line of about 70 MB; the stand holds that text and
+// the file's bytes, never a tree of its numbers.
+TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
+    add_tbank_card();
+    if (HasFatalFailure()) return;
+    Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
+    ASSERT_TRUE(pdf) << pdf.error();
+    // The statement, bytes spread like a compressed stream's up to 20 MB, and its own
+    // cross-reference pointer again at the end, where a reader looks for it.
+    const std::size_t pointer = pdf->rfind("startxref");
+    ASSERT_NE(pointer, std::string::npos);
+    const std::string tail = "\n" + pdf->substr(pointer);
+    std::string bytes = *pdf;
+    std::uint32_t seed = 12345;
+    while (bytes.size() + tail.size() < 20'000'000) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes.push_back(static_cast<char>(seed >> 24));
+    }
+    bytes += tail;
+    std::string line = R"({"id":1,"cmd":"import_pdf","args":{"name":"выписка.pdf","data":[)";
+    line.reserve(bytes.size() * 4 + 100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) line += ',';
+        line += std::to_string(static_cast<unsigned char>(bytes[i]));
+    }
+    line += "]}}\n";
+    const long line_kb = static_cast<long>(line.size() / 1024);
+
+    const std::vector<json> answers = run_text(line);
+    ASSERT_EQ(answers.size(), 1u) << finished_.standard_output;
+    const json& answer = answers[0];
+    EXPECT_EQ(answer["id"], 1);
+    EXPECT_EQ(answer["ok"]["ok"], true) << answer;
+    EXPECT_GT(answer["ok"]["added"].get<int>(), 0) << answer;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Its start alone (libraries, database) is a good part of this.
+    EXPECT_LT(finished_.peak_rss_kb, 3 * line_kb) << "line " << line_kb << " kB";
+#endif
 }
 
 TEST(StandWithoutData, RefusesToStart) {
@@ -138,14 +237,8 @@ TEST(StandWithoutData, RefusesToStart) {
 
 // The file is stored once, and the same bytes again are known.
 TEST_F(Stand, ImportsABuilderPdfOnceAndKnowsItAfter) {
-    {
-        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db");
-        ASSERT_TRUE(db) << db.error();
-        testing::exec_sql(*db, R"sql(
-            INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
-            INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
-        )sql");
-    }
+    add_tbank_card();
+    if (HasFatalFailure()) return;
     Result<std::string> bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
     ASSERT_TRUE(bytes) << bytes.error();
     const json data(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));

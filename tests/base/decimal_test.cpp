@@ -207,6 +207,41 @@ TEST(DecimalRounding, RescaleRoundsDownAndPadsUp) {
     EXPECT_EQ(text_of(dec("1").rescale(29)), "error: больше 28 знаков после запятой");
 }
 
+TEST(DecimalRounding, WholeUnitsMidpointAwayFromZero) {
+    const InOut cases[] = {
+        {"0.5", "1"},        {"-0.5", "-1"},     {"6.5", "7"},        {"2.5", "3"},
+        {"2.4999", "2"},     {"-2.4999", "-2"},  {"-6.5", "-7"},      {"0.49", "0"},
+        {"-0.49", "0"},      {"312000.15", "312000"}, {"7", "7"},     {"-7.000", "-7"},
+        {"0.0000000000000000000000000005", "0"},
+        {"0.5000000000000000000000000000", "1"},
+        {"7.9228162514264337593543950335", "8"},
+        {"-7922816251426433759354395033.5", "-7922816251426433759354395034"},
+        {kMax, kMax},
+    };
+    for (const auto& c : cases) {
+        Decimal r = dec(c.in).round_half_away();
+        EXPECT_EQ(r.to_string(), c.out) << c.in;
+        EXPECT_EQ(r.scale(), 0u) << c.in;
+    }
+    EXPECT_FALSE(dec("-0.49").round_half_away().is_negative());
+}
+
+TEST(DecimalRounding, FloorGoesTowardMinusInfinity) {
+    const InOut cases[] = {
+        {"131000.6", "131000"}, {"-0.5", "-1"},  {"-2", "-2"},     {"-2.00", "-2"},
+        {"0.5", "0"},           {"0.999", "0"},  {"-0.001", "-1"}, {"87000.40", "87000"},
+        {"0.0000000000000000000000000001", "0"},
+        {"-0.0000000000000000000000000001", "-1"},
+        {"-7922816251426433759354395033.5", "-7922816251426433759354395034"},
+        {kMax, kMax},
+    };
+    for (const auto& c : cases) {
+        Decimal r = dec(c.in).floor();
+        EXPECT_EQ(r.to_string(), c.out) << c.in;
+        EXPECT_EQ(r.scale(), 0u) << c.in;
+    }
+}
+
 TEST(Decimal, NormalizeDropsTrailingFractionZerosOnly) {
     EXPECT_EQ(dec("100.0000").normalize().to_string(), "100");
     EXPECT_EQ(dec("-1.50").normalize().to_string(), "-1.5");

@@ -82,6 +82,9 @@ TEST(ParseDate, ReadsDayMonthYearAfterTrimming) {
         {"05.03.2024 14:05", "не дата \"05.03.2024 14:05\": trailing input"},
         {"05.03", "не дата \"05.03\": premature end of input"},
         {" 31.02.2024", "не дата \" 31.02.2024\": input is out of range"},
+        // A statement's days are kept, so they lie in the years every stored day is read in.
+        {"05.03.0000", "не дата \"05.03.0000\": year is out of range 1 to 9999"},
+        {"05.03.+12024", "не дата \"05.03.+12024\": year is out of range 1 to 9999"},
     };
     for (const auto& [text, message] : failures) {
         auto bad = parse_date(text);

@@ -119,10 +119,11 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
                 "Зарплата по реестру ООО Работодатель")
                 .kind = "transfer_in";
         }
-        if (dom == 6) {  // to savings, both sides
+        if (dom == 6) {  // to savings in another bank, both sides
+            // As the banks print it: no kind, the text names the other own contract.
             const std::int64_t amount = 3'000'000;
-            add(rub_main, d, -amount, "Перевод на счёт " + accounts[rub_save].contract).kind = "own_transfer";
-            add(rub_save, d, amount, "Перевод со счёта " + accounts[rub_main].contract).kind = "own_transfer";
+            add(rub_main, d, -amount, "Перевод на счёт " + accounts[rub_save].contract);
+            add(rub_save, d, amount, "Перевод со счёта " + accounts[rub_main].contract);
         }
         if (dom == 10 && usd != 0) {  // conversions
             auto& out = add(rub_main, d, -920'000, "Покупка валюты USD");

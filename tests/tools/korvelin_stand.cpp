@@ -3,7 +3,9 @@
 //
 //   in:  one call a line   {"id":1,"cmd":"about","args":{}}
 //   out: one answer a line {"id":1,"ok":…} or {"id":1,"err":"…"}, in the order the calls
-//        finish; events as {"event":"books-changed","payload":null}
+//        finish; events as {"event":"books-changed","payload":null}. A line that cannot
+//        be read is answered with an error too, under its id when that was readable
+//        (else null).
 //
 // It works only on the data folder named by KORVELIN_DATA and prepares the database as
 // the program does at start. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
@@ -26,6 +28,7 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "call_line.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
 #include "fmt/day.hpp"
@@ -128,25 +131,29 @@ int main(int argc, char** argv) {
                       }};
     if (cbr_site) main::setup(app, *cbr_site);
     InFlight in_flight;
+    // Standard input is read through std::cin alone: unsynchronised, a line of many
+    // megabytes is read in blocks, not a character at a time.
+    std::ios::sync_with_stdio(false);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        json call;
-        try {
-            call = json::parse(line);
-        } catch (const json::exception&) {
+        // The arguments are not parsed here: their text goes to the command as the
+        // window's bridge hands it on, so a statement file of many megabytes costs its
+        // text and its bytes, not a tree of numbers.
+        const stand::CallLine call = stand::read_call_line(line);
+        if (!call.readable) {
             // The line is not repeated: it may hold a secret such as the broker token.
             std::fprintf(stderr, "korvelin-stand: строка вызова не разобрана\n");
+            answer(call.id, fail("стенд: строка вызова не разобрана"));
             continue;
         }
-        const json id = call.is_object() && call.contains("id") ? call["id"] : json();
-        if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+        const json id = call.id;
+        if (!call.cmd) {
             answer(id, fail("стенд: вызов без имени команды"));
             continue;
         }
-        const std::string name = call["cmd"].get<std::string>();
-        std::string args = call.contains("args") ? call["args"].dump() : std::string("{}");
-        call = json();
+        const std::string name = *call.cmd;
+        std::string args = stand::take_args(std::move(line), call);
         in_flight.begin();
         const bool handled = main::invoke_handler(app, name, std::move(args), [id, &in_flight](Result<std::string> r) {
             answer(id, r);
