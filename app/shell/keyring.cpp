@@ -46,15 +46,44 @@ Result<std::optional<SecretText>> read_token() {
     return std::optional<SecretText>(SecretText(std::move(text)));
 }
 
+namespace {
+
+// Puts `text` into the first item that holds the token, whoever stored it, and deletes
+// any others, so that the store keeps exactly one; stores a new item when there is none.
+bool replace_secret(const std::string& text, GError** error) {
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
+    if (!service) return false;
+    GHashTable* attributes = secret_attributes_build(token_schema(), "service", kService, "user", kUser, nullptr);
+    GList* items = secret_service_search_sync(service, token_schema(), attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                              nullptr, error);
+    bool done = !*error;
+    if (done && !items) {
+        done = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr,
+                                          error, "service", kService, "user", kUser, nullptr);
+    } else if (done) {
+        SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
+        done = secret_item_set_secret_sync(SECRET_ITEM(items->data), value, nullptr, error);
+        secret_value_unref(value);
+        for (GList* other = items->next; done && other; other = other->next)
+            done = secret_item_delete_sync(SECRET_ITEM(other->data), nullptr, error);
+    }
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
+    return done && !*error;
+}
+
+}  // namespace
+
 Status write_token(std::string_view token) {
     std::string text;
     text.reserve(token.size());
     text.assign(token);
     GError* error = nullptr;
-    secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr, &error,
-                               "service", kService, "user", kUser, nullptr);
+    const bool stored = replace_secret(text, &error);
     wipe(text);
-    if (error)
+    if (!stored)
         return fail("Хранилище секретов: запись не удалась (" + take_message(error) + ") — токен не сохранён");
     return {};
 }
