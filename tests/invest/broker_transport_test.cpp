@@ -76,6 +76,9 @@ TEST(BrokerTransport, ReadsAnswersByStatus) {
         {BrokerReply::redirect(301, "https://example.invalid/elsewhere"), std::nullopt,
          "Т-Инвестиции: OperationsService/GetPortfolio: 301 нет описания"},
     };
+    // Nothing of a request, the token least of all, is printed by the client.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         FakeBroker broker;
         Result<json> answer = portfolio(broker, c.reply);
@@ -91,6 +94,8 @@ TEST(BrokerTransport, ReadsAnswersByStatus) {
         // Nothing is retried, and a redirect is not followed.
         EXPECT_EQ(broker.hits().size(), 1u) << label;
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(BrokerTransport, AServerOutOfReachIsUnavailable) {
