@@ -20,9 +20,19 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+struct Streaming {
+    CURL* easy = nullptr;
+    const ChunkSink* sink = nullptr;
+};
+
+std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* out) {
+    auto* streaming = static_cast<Streaming*>(out);
+    curl_off_t length = -1;
+    std::optional<std::uint64_t> announced;
+    if (curl_easy_getinfo(streaming->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        announced = static_cast<std::uint64_t>(length);
+    // Anything short of the whole piece makes curl stop with CURLE_WRITE_ERROR.
+    return (*streaming->sink)(std::string_view(data, size * count), announced) ? size * count : 0;
 }
 
 // The text curl itself prints for a failed transfer.
@@ -31,16 +41,15 @@ Error curl_error(CURLcode code, const char* detail) {
     return fail("curl: (" + std::to_string(static_cast<int>(code)) + ") " + message);
 }
 
-}  // namespace
-
-Result<Response> perform(const Request& request) {
+// One transfer of `request`, its body handed to `sink` as it arrives; gives the status.
+Result<long> transfer(const Request& request, const ChunkSink& sink) {
     global_init_once();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return curl_error(CURLE_FAILED_INIT, nullptr);
     CURL* h = easy.get();
 
     char error_buffer[CURL_ERROR_SIZE] = {};
-    Response response;
+    Streaming stream{.easy = h, .sink = &sink};
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const Header& header : request.headers) {
         std::string line = header.name + ": " + header.value;
@@ -57,7 +66,7 @@ Result<Response> perform(const Request& request) {
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_URL, request.url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -72,14 +81,34 @@ Result<Response> perform(const Request& request) {
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         set(CURLOPT_POSTFIELDS, request.body.data());
     }
-    set(CURLOPT_WRITEFUNCTION, &append_body);
-    set(CURLOPT_WRITEDATA, &response.body);
+    set(CURLOPT_WRITEFUNCTION, &stream_body);
+    set(CURLOPT_WRITEDATA, &stream);
     if (code != CURLE_OK) return curl_error(code, error_buffer);
 
     code = curl_easy_perform(h);
     if (code != CURLE_OK) return curl_error(code, error_buffer);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+}  // namespace
+
+Result<Response> perform(const Request& request) {
+    Response response;
+    Result<long> status = transfer(request, [&response](std::string_view chunk, std::optional<std::uint64_t>) {
+        response.body.append(chunk);
+        return true;
+    });
+    if (!status) return std::move(status).take_error();
+    response.status = *status;
     return response;
+}
+
+Result<long> stream_get(const Request& request, const ChunkSink& sink) {
+    Request get = request;
+    get.method = Method::Get;
+    return transfer(get, sink);
 }
 
 std::string curl_user_agent() {
