@@ -16,6 +16,9 @@ struct Finished {
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
                      const std::string& input = {});
+// The same with arguments after the program's name.
+Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment, const std::string& input);
 
 // This process's environment without the variables named (then the caller appends its own).
 std::vector<std::string> environment_without(const std::vector<std::string>& names);
