@@ -16,6 +16,7 @@
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
 #include "commands/statements.hpp"
+#include "commands/update.hpp"
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
@@ -41,8 +42,8 @@ using namespace records;
 // reads its arguments; its part replaces the body when it lands.
 constexpr std::array kCommands{
     row<"about", NoArgs, AboutInfo, about>,
-    row<"update_check", NoArgs, std::optional<UpdateInfo>, not_connected>,
-    row<"update_install", NoArgs, Null, not_connected>,
+    row<"update_check", NoArgs, std::optional<UpdateInfo>, update_check>,
+    row<"update_install", NoArgs, Null, update_install>,
     row<"overview", PeriodArgs, Overview, overview>,
     row<"analytics", PeriodArgs, Analytics, analytics>,
     row<"completeness", NoArgs, Completeness, completeness>,

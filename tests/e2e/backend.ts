@@ -82,7 +82,7 @@ export function standBackend(command: string, args: string[], env: Record<string
 }
 
 // A program built beside the tests, whose path ctest passes in `variable`.
-function builtProgram(variable: string, name: string): string {
+export function builtProgram(variable: string, name: string): string {
   const command = process.env[variable];
   if (!command) throw new Error(`${variable} не задан: укажите путь к собранному ${name} (ctest передаёт его сам)`);
   return command;
@@ -93,6 +93,8 @@ export interface StandChoice {
   cbrSite?: string;
   // The day the commands take as today ("YYYY-MM-DD"); the calendar's when absent.
   today?: string;
+  // A loopback release feed and the file an installation replaces.
+  update?: { feed: string; key: string; ca: string; target: string };
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
@@ -101,6 +103,10 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
   const args = [
     ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
     ...(choice.today ? ['--today', choice.today] : []),
+    ...(choice.update
+      ? ['--update-feed', choice.update.feed, '--update-key', choice.update.key, '--update-ca', choice.update.ca,
+        '--update-target', choice.update.target]
+      : []),
   ];
   return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
 }

@@ -4,7 +4,8 @@ import type { JSX } from 'preact';
 export type IconName =
   | 'x' | 'info' | 'pencil' | 'upload' | 'chevron-left' | 'chevron-right' | 'chevron-down' | 'trash'
   | 'dashboard' | 'list-numbered' | 'chart-columns' | 'chart-pie' | 'trend-up' | 'bank' | 'document'
-  | 'list-checks' | 'book-person' | 'panel-close' | 'panel-open' | 'eye' | 'eye-off';
+  | 'list-checks' | 'book-person' | 'panel-close' | 'panel-open' | 'eye' | 'eye-off'
+  | 'download' | 'refresh' | 'history';
 
 const paths: Record<IconName, string[]> = {
   x: ['M18 6 6 18', 'm6 6 12 12'],
@@ -34,6 +35,9 @@ const paths: Record<IconName, string[]> = {
     'M6.6 6.6A16.7 16.7 0 0 0 2 12s3.5 7 10 7a9.7 9.7 0 0 0 5.4-1.6',
     'M14.1 14.1a3 3 0 1 1-4.2-4.2', 'm2 2 20 20',
   ],
+  download: ['M12 3v12', 'm7 10 5 5 5-5', 'M5 21h14'],
+  refresh: ['M3 12a9 9 0 0 1 15.5-6.2L21 8', 'M21 3v5h-5', 'M21 12a9 9 0 0 1-15.5 6.2L3 16', 'M3 21v-5h5'],
+  history: ['M3 12a9 9 0 1 0 2.6-6.4L3 8', 'M3 3v5h5', 'M12 7v5l3 2'],
   trash: ['M3 6h18', 'M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6', 'M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2'],
 };
 
