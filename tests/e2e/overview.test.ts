@@ -5,16 +5,19 @@ import { callCounts, freshFolder, openWorld, saveScreenshots, settled, sharedWor
 const world = sharedWorld('small');
 
 const NB = '\u00a0';
-const text = (s: string) => s.replaceAll(' ', NB);
+// Figures are written with no-break spaces: inside numbers, before "₽" and after "≈".
+const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`).replace(/≈ /g, `≈${NB}`);
 
 // The page one month back from the stand's today, once April's overview is drawn.
-async function openApril(height = 800): Promise<WorldPage> {
-  const w = await openWorld(world.dir, { height });
+async function openApril(): Promise<WorldPage> {
+  const w = await openWorld(world.dir);
   await w.page.locator('.attention-card').waitFor();
   await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
   await expect.poll(() => w.page.locator('.period-caption').textContent()).toBe('Апрель 2025');
   await expect.poll(() => w.page.locator('.latest-card .list-section').count()).toBeGreaterThan(0);
   await settled(w.backend);
+  // Away from the picker's arrow, so that nothing shows hovered.
+  await w.page.mouse.move(1200, 790);
   return w;
 }
 
@@ -55,7 +58,7 @@ describe('capital and period', () => {
     expect(await capital.locator('.capital-note').allTextContents()).toEqual([
       'не учтены счета без остатка (7) — введите их остатки',
     ]);
-    expect(await capital.locator('.capital-rates').textContent()).toBe(`Курсы ЦБ на 30.04: CNY 12,99${NB}₽ · USD 93,59${NB}₽`);
+    expect(await capital.locator('.capital-rates').textContent()).toBe(text('Курсы ЦБ на 30.04: CNY 12,99 ₽ · USD 93,59 ₽'));
 
     const figures = await w.page.locator('.period-card .key-figure').evaluateAll((fs) =>
       fs.map((f) => [...f.children].map((c) => c.textContent)));
@@ -70,7 +73,7 @@ describe('capital and period', () => {
 
 describe('latest operations', () => {
   it('asks for eight of the period, groups them by day and opens the account of a row', async () => {
-    const w = await openApril(1400);
+    const w = await openApril();
     const asked = w.backend.calls.filter((c) => c.name === 'operations').at(-1);
     expect(asked?.args).toEqual({ query: { start: '2025-04-01', end: '2025-04-30', limit: 8 } });
 
