@@ -7,7 +7,7 @@ import {
   DayOpList, daySum, emptyTotals, groupByDay, opKind, opNote, opSubtitle, opTitle, OperationRow, withParty,
 } from '../src/oprows';
 import { click, mount, unmountAll } from './dom';
-import { op } from './ops';
+import { op } from './records';
 
 afterEach(unmountAll);
 
@@ -195,7 +195,7 @@ describe('DayOpList', () => {
     const drawn: string[] = [];
     const previous = options.vnode;
     options.vnode = (vnode) => {
-      if (vnode.type === ListRow) drawn.push((vnode.props as { rowId: string }).rowId);
+      if (vnode.type === ListRow) drawn.push((vnode.props as unknown as { rowId: string }).rowId);
       previous?.(vnode);
     };
     try {

@@ -4,15 +4,13 @@ import {
   attentionLines, balanceDateText, differenceNote, differenceText, foldLines, incomeNote, missingRatesText, periodFigures,
   rateText, ratesLine, unbalancedText,
 } from '../src/overview';
+import { account as anAccount } from './records';
 
 const NB = '\u00a0';
 const MINUS = '\u2212';
 
-const account = (over: Partial<AccountRow>): AccountRow => ({
-  id: 'tbank/1', name: 'Текущий', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
-  currency: 'RUB', data_from: '2024-01-01', data_to: '2024-12-15', balance: '100.00', balance_rub: '100.00',
-  as_of: '2024-12-15', stale: false, has_snapshot: false, statements: [], ...over,
-});
+// Balances of mid-December 2024 unless a case says otherwise.
+const account = (over: Partial<AccountRow>) => anAccount({ as_of: '2024-12-15', ...over });
 
 describe('balanceDateText', () => {
   it.each([

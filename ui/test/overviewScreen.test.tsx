@@ -1,12 +1,12 @@
 import { useEffect } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BooksProvider, type AccountRow, type Overview } from '../src/client';
+import { BooksProvider, type Overview } from '../src/client';
 import { NavigationProvider, useNavigation, type Route } from '../src/frame';
 import { OverviewView, type FirstStartProps } from '../src/overview';
 import { act } from 'preact/test-utils';
 import { byText, click, flush, mount, unmountAll } from './dom';
 import { settle } from './fakeBridge';
-import { op } from './ops';
+import { account, op } from './records';
 
 const bridge = await vi.hoisted(async () => {
   const { fakeBridge } = await import('./fakeBridge');
@@ -20,15 +20,14 @@ const bridge = await vi.hoisted(async () => {
 });
 
 const NB = '\u00a0';
-const account = (over: Partial<AccountRow>): AccountRow => ({
-  id: 'alfa/schet-8', name: 'Валютный CNY 8', bank: 'alfa', bank_name: 'Альфа-Банк', archived: false, kind: 'current',
-  currency: 'CNY', data_from: '2024-01-12', data_to: '2025-04-12', balance: null, balance_rub: null, as_of: null,
-  stale: true, has_snapshot: false, statements: [], ...over,
+const cny = account({
+  id: 'alfa/schet-8', name: 'Валютный CNY 8', bank: 'alfa', bank_name: 'Альфа-Банк', currency: 'CNY',
+  data_from: '2024-01-12', data_to: '2025-04-12', balance: null, balance_rub: null, as_of: null, stale: true,
 });
 
 const world = (over: Partial<Overview> = {}): Overview => ({
   today: '2025-05-05', rates: { CNY: '12.9915' }, rates_day: '2025-04-30', capital_rub: '1000.00', capital_complete: false,
-  accounts: [account({})], by_currency: [{ currency: 'CNY', amount: '0.00', rub: '0.00' }],
+  accounts: [cny], by_currency: [{ currency: 'CNY', amount: '0.00', rub: '0.00' }],
   period: {
     income_rub: '0.00', spending_rub: '600.00', income: [],
     spending: [

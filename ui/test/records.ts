@@ -1,5 +1,13 @@
-// Operation rows for interface tests, as the operations command sends them.
-import type { OpRow } from '../src/client/records';
+// Records for interface tests, as the commands send them, with the fields a test names.
+import type { AccountRow, OpRow } from '../src/client/records';
+
+export function account(over: Partial<AccountRow> = {}): AccountRow {
+  return {
+    id: 'tbank/1', name: 'Текущий', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
+    currency: 'RUB', data_from: '2023-01-01', data_to: '2024-03-01', balance: '1500.00', balance_rub: '1500.00',
+    as_of: '2024-03-01', stale: false, has_snapshot: false, statements: [], ...over,
+  };
+}
 
 export function op(over: Partial<OpRow> = {}): OpRow {
   return {
