@@ -89,7 +89,7 @@ describe('latest operations', () => {
     expect(await row.locator('.op-account').textContent()).toBe('Счёт dom-rf 6');
     await row.click();
     expect(await w.page.locator('.page-title').textContent()).toBe('Счёт dom-rf 6');
-    expect(await w.page.getByRole('button', { name: 'Счёт dom-rf 6' }).getAttribute('aria-current')).toBe('page');
+    expect(await w.page.locator('.sidebar').getByRole('button', { name: 'Счёт dom-rf 6' }).getAttribute('aria-current')).toBe('page');
   });
 
   it('reloads the overview and the operations once each on "books-changed"', async () => {

@@ -140,6 +140,25 @@ describe('overview navigation', () => {
     expect(routes).toEqual([{ page: 'account', id: 'alfa/schet-8' }, { page: 'feed' }]);
   });
 
+  it('lists what stays outside the totals and what went to own accounts without statements', async () => {
+    const base = world();
+    bridge.state.overview = () => Promise.resolve(world({
+      period: {
+        ...base.period,
+        outside: [{ name: 'Продажа машины', code: null, by_party: false, rub: '500000.00' }],
+        untracked: { count: 1, in_rub: '10.40', out_rub: '0.00', accounts: [] },
+      },
+    }));
+    const root = await mountScreen();
+    expect([...root.querySelectorAll('.period-line')].map((l) => l.textContent)).toEqual([
+      `Вне итоговПродажа машины +500${NB}000${NB}₽`,
+      `На свои счета без выписокпришло 10${NB}₽`,
+    ]);
+    await click(byText(root, 'button', 'Вне итогов'));
+    await click(byText(root, 'button', 'На свои счета без выписок'));
+    expect(routes).toEqual([{ page: 'feed', filter: { group: 'вне итогов' } }, { page: 'completeness' }]);
+  });
+
   it('keeps a failed latest-operations load inside its card', async () => {
     bridge.state.operations = () => Promise.reject('операции не загружены');
     const root = await mountScreen();

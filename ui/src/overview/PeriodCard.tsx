@@ -6,7 +6,6 @@ import { Hint } from '../components/tooltip';
 import { money, toKopecks } from '../format/money';
 import { useNavigation } from '../frame/navigation';
 import { differenceNote, differenceText, incomeNote, periodFigures } from './figures';
-import { withParty } from '../oprows/kinds';
 
 const totalsHint =
   'Свои переводы, конвертации и движения вне итогов не входят: это движение между своими счетами. Валюта — по курсу ЦБ на день операции; если банк сам перевёл в рубли — по его сумме.';
@@ -38,7 +37,7 @@ export function PeriodCard({ period }: { period: PeriodSummary }) {
             <LinkButton onClick={() => navigate({ page: 'feed', filter: { group: 'вне итогов' } })}>Вне итогов</LinkButton>
             {period.outside.map((c) => (
               <span key={c.name} class="period-item">
-                <span class="sensitive">{withParty(c.name, c.by_party)}</span> <span class="num">{whole(c.rub, true)}</span>
+                <span class="sensitive">{c.name}</span> <span class="num">{whole(c.rub, true)}</span>
               </span>
             ))}
           </p>
