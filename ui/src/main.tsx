@@ -3,6 +3,8 @@ import './theme/theme.css';
 import './charts/charts.css';
 import './frame/frame.css';
 import './version/version.css';
+import './oprows/oprows.css';
+import './overview/overview.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');
