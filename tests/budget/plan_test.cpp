@@ -327,6 +327,7 @@ TEST(LineStatusTable, PlanAgainstFactWithinOneUnit) {
         {K::item, std::nullopt, "10000", "-200", true, "pending", "10200.00"},
         {K::expense, BudgetMode::limit, "0.40", "0", true, "done", "0.00"},
         {K::expense, BudgetMode::limit, "0.40", std::nullopt, true, "done", "0.00"},
+        {K::expense, BudgetMode::fixed, "1", "0", true, "pending", "1.00"},  // one unit is no longer nothing
         {K::savings, std::nullopt, "-3000", "-3000", true, "done", "0.00"},
         {K::savings, std::nullopt, "-3000", "3000", true, "pending", "6000.00"},
         {K::buffer, std::nullopt, "5000", "100", true, "stays", "null"},
