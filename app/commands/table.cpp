@@ -29,7 +29,6 @@ namespace korvelin::records {
 struct InvestView;
 struct BondCard;
 struct TaxYearReport;
-struct Distribution;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -74,7 +73,7 @@ constexpr std::array kCommands{
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
     row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
-    row<"distribution", NoArgs, Distribution, not_connected>,
+    row<"distribution", NoArgs, Distribution, distribution>,
     row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,
     row<"budget_edit", BudgetEditArgs, Null, budget_edit>,
 };
