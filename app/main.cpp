@@ -10,6 +10,7 @@
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -30,10 +31,12 @@ int main() {
     static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    const commands::App app{.state = state, .emit = shell::emit};
+    const commands::App app{.state = state, .emit = shell::emit, .windows = shell::web_windows(), .bank_timings = {}};
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup(app); };
-    options.on_close_request = [] { main::on_window_event("main", main::WindowEvent::CloseRequested); };
+    options.on_close_request = [windows = app.windows] {
+        main::on_window_event(windows, "main", main::WindowEvent::CloseRequested);
+    };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
         return kShellFailed;

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bank/window.hpp"
 #include "base/result.hpp"
+#include "shell/web_windows.hpp"
 
 namespace korvelin::state {
 struct AppState;
@@ -14,11 +16,16 @@ struct AppState;
 
 namespace korvelin::commands {
 
-// The running program as a command sees it: the cached book and the page's listeners.
+// The running program as a command sees it: the cached book, the page's listeners and
+// the windows beside the main one.
 struct App {
     state::AppState* state = nullptr;
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;
+    // The shell's windows in the program; none on the test stand.
+    shell::Windows windows;
+    // The bank window watcher's pace.
+    bank::WatchTimings bank_timings;
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.
