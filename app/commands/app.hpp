@@ -23,9 +23,9 @@ struct App {
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;
     // The shell's windows in the program; none on the test stand.
-    shell::Windows windows;
+    shell::Windows windows = {};
     // The bank window watcher's pace.
-    bank::WatchTimings bank_timings;
+    bank::WatchTimings bank_timings = {};
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

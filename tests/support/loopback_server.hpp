@@ -33,6 +33,7 @@ struct HttpReply {
     std::string body;
     std::string content_type = "text/plain";
     std::string location;  // sent as Location when not empty
+    std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 
 using HttpHandler = std::function<HttpReply(const HttpHit&)>;
