@@ -25,8 +25,8 @@ struct WebWindowSpec {
     std::filesystem::path data_dir;
     // Pages are refused on any certificate error. A test's own certificate (PEM) may be
     // accepted for one host; the program never sets this.
-    std::string trusted_certificate;
-    std::string trusted_host;
+    std::string trusted_certificate = {};
+    std::string trusted_host = {};
 };
 
 // Creates and shows a web window; fails when one with the label exists.

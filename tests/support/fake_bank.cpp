@@ -13,10 +13,13 @@ std::string file_text(const std::filesystem::path& path) {
     return text.str();
 }
 
+// As a bank's pages are: never kept, so every visit asks the site.
 HttpReply html(const std::string& title, const std::string& body) {
-    return HttpReply(200, "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title +
-                              "</title></head><body>" + body + "</body></html>",
-                     "text/html; charset=utf-8");
+    HttpReply reply(200, "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title +
+                             "</title></head><body>" + body + "</body></html>",
+                    "text/html; charset=utf-8");
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
 }
 
 }  // namespace
@@ -47,8 +50,11 @@ HttpReply FakeBank::answer(const HttpHit& hit) const {
                             "<button type=\"submit\">Войти</button></form>");
     }
     if (hit.path.starts_with("/mybank")) {
-        if (hit.header("Cookie").find(session_cookie_) == std::string::npos)
-            return HttpReply::redirect(302, "/auth/login");
+        if (hit.header("Cookie").find(session_cookie_) == std::string::npos) {
+            HttpReply reply = HttpReply::redirect(302, "/auth/login");
+            reply.headers.emplace_back("Cache-Control", "no-store");
+            return reply;
+        }
         return html("Личный кабинет", "<h1>Счета</h1>");
     }
     if (hit.path == "/favicon.ico") return HttpReply(404, "");
