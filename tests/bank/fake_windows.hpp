@@ -21,6 +21,14 @@
 
 namespace korvelin::testing {
 
+// The bank's row as the tests put it on https://localhost:8443.
+inline const bank::BankSite kLocalSite{.id = "t-bank",
+                                       .name = "Т-Банк",
+                                       .start_url = "https://localhost:8443/mybank/",
+                                       .host = "localhost",
+                                       .path_prefix = "/mybank",
+                                       .trusted_certificate = {}};
+
 struct FakeWindowsState {
     std::mutex mutex;
     std::condition_variable changed;

@@ -11,13 +11,6 @@ namespace {
 
 using bank::BankWindowState;
 
-const bank::BankSite kLocalSite{.id = "t-bank",
-                                .name = "Т-Банк",
-                                .start_url = "https://localhost:8443/mybank/",
-                                .host = "localhost",
-                                .path_prefix = "/mybank",
-                                .trusted_certificate = {}};
-
 constexpr const char* kLeft = "окно банка ушло с localhost — вернитесь на сайт банка";
 
 TEST(BankSiteState, AddressDecidesStateAndSiteCheck) {
@@ -50,8 +43,8 @@ TEST(BankSiteState, AddressDecidesStateAndSiteCheck) {
         testing::FakeWindows fake;
         fake.set_address("bank-t-bank", c.address);
         const shell::Windows windows = fake.windows();
-        EXPECT_EQ(bank::window_state(windows, kLocalSite), c.state);
-        const Status checked = bank::run::check_on_bank_site(windows, kLocalSite);
+        EXPECT_EQ(bank::window_state(windows, testing::kLocalSite), c.state);
+        const Status checked = bank::run::check_on_bank_site(windows, testing::kLocalSite);
         if (c.check_error.empty()) {
             EXPECT_TRUE(checked) << checked.error();
         } else {
@@ -63,19 +56,19 @@ TEST(BankSiteState, AddressDecidesStateAndSiteCheck) {
 
 TEST(BankSiteState, NoWindowIsClosedAndAnUnreadableAddressIsLogin) {
     testing::FakeWindows fake;
-    EXPECT_EQ(bank::window_state(fake.windows(), kLocalSite), BankWindowState::Closed);
+    EXPECT_EQ(bank::window_state(fake.windows(), testing::kLocalSite), BankWindowState::Closed);
 
     // The window is there, its address can't be read.
     fake.state->script = std::vector<std::optional<std::string>>{std::nullopt};
     shell::Windows windows = fake.windows();
     windows.exists = [](std::string_view) { return true; };
-    EXPECT_EQ(bank::window_state(windows, kLocalSite), BankWindowState::Login);
-    const Status checked = bank::run::check_on_bank_site(windows, kLocalSite);
+    EXPECT_EQ(bank::window_state(windows, testing::kLocalSite), BankWindowState::Login);
+    const Status checked = bank::run::check_on_bank_site(windows, testing::kLocalSite);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), "окно не открыто");
 
     // A program without windows.
-    EXPECT_EQ(bank::window_state(shell::Windows{}, kLocalSite), BankWindowState::Closed);
+    EXPECT_EQ(bank::window_state(shell::Windows{}, testing::kLocalSite), BankWindowState::Closed);
 }
 
 TEST(BankSiteState, TheTableHoldsTheBankByItsExactId) {

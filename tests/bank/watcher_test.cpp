@@ -12,13 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using Script = std::vector<std::optional<std::string>>;
 
-const bank::BankSite kLocalSite{.id = "t-bank",
-                                .name = "Т-Банк",
-                                .start_url = "https://localhost:8443/mybank/",
-                                .host = "localhost",
-                                .path_prefix = "/mybank",
-                                .trusted_certificate = {}};
-
 const std::optional<std::string> R = "https://localhost:8443/mybank/";
 const std::optional<std::string> L = "https://localhost:8443/auth/login";
 const std::optional<std::string> gone = std::nullopt;
@@ -34,7 +27,7 @@ std::vector<std::string> watch(const Script& script, bool main_open = true) {
     testing::FakeWindows fake;
     fake.state->script = script;
     if (main_open) fake.set_address("main", "korvelin://app/index.html");
-    bank::watch_window_state(fake.windows(), fake.emit(), kFast, kLocalSite);
+    bank::watch_window_state(fake.windows(), fake.emit(), kFast, testing::kLocalSite);
     return fake.ops();
 }
 
@@ -80,7 +73,7 @@ TEST(BankWatcher, RunsOnItsOwnThreadAtTheProgramsPace) {
 
     testing::FakeWindows fake;
     fake.state->script = Script{L, L, gone};
-    bank::start_watcher(fake.windows(), fake.emit(), kFast, kLocalSite);
+    bank::start_watcher(fake.windows(), fake.emit(), kFast, testing::kLocalSite);
     ASSERT_TRUE(fake.wait_for([](const testing::FakeWindowsState& s) { return !s.events.empty(); }));
     EXPECT_EQ(fake.events(), std::vector<std::string>{R"({"id":"t-bank","state":"closed"})"});
     EXPECT_EQ(fake.state->readers.count(std::this_thread::get_id()), 0u);

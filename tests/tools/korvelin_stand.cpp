@@ -13,6 +13,8 @@
 // of rates against that fake, as the window's setup does; without it nothing is fetched.
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
+// It has no windows: `bank_open` answers that none can be made, and the other bank
+// commands answer as they do without a bank window.
 // Calls run at the same time on the command pool; at the end of the input it waits for
 // every call to answer, then ends.
 #include <unistd.h>
