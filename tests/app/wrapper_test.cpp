@@ -172,7 +172,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
     EXPECT_EQ(stubs, (std::set<std::string>{
                          "update_check", "update_install",                               // self-update
                          "bank_fetch", "bank_fetch_gap", "bank_accounts", "bank_fetch_account",  // bank window
-                         "invest", "invest_token", "invest_sync", "invest_bond",         // broker
+                         "invest", "invest_sync", "invest_bond",                         // broker
                          "tax_year", "distribution",                                     // taxes, budget
                      }));
 }
