@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/memory.hpp"
 #include "commands/app.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
@@ -23,6 +24,7 @@ constexpr int kShellFailed = 101;
 
 int main() {
     using namespace korvelin;
+    memory::tune_allocator();
     main::start_up(stderr);
 
     // Lives until the process ends, never destroyed: commands may still hold it when the

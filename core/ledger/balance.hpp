@@ -73,6 +73,10 @@ struct History {
 };
 
 Result<History> load_history(store::Connection& db, std::string_view account);
+// The account's operations by their own day, read once; `sum_between` then answers
+// what `account_sum` answers for any two days.
+Result<DaySums> made_sums(store::Connection& db, std::string_view account);
+Result<Decimal> sum_between(const DaySums& sums, Day after, Day through);
 Result<Balance> history_at(const History& history, Day day);
 
 }  // namespace korvelin::ledger::balance

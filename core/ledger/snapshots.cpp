@@ -50,16 +50,22 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
     KRV_TRY(bool has_statements,
             store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
     std::vector<SnapshotMismatch> out;
+    if (balances.size() < 2) return out;
+    // One read of the account's operations and of the statements serves every pair.
+    KRV_TRY(balance::DaySums made, balance::made_sums(db, account));
+    std::optional<report::StatementCoverage> coverage;
     for (std::size_t i = 1; i < balances.size(); ++i) {
         const Snapshot& a = balances[i - 1];
         const Snapshot& b = balances[i];
-        KRV_TRY(Decimal moved, balance::account_sum(db, account, a.day, b.day));
+        KRV_TRY(Decimal moved, balance::sum_between(made, a.day, b.day));
         KRV_TRY(Decimal expected, a.amount.add(moved));
         if (expected == b.amount) continue;
         bool covered = false;
         if (has_statements) {
-            KRV_TRY(auto gaps, report::statement_periods(db, day::add_days(a.day, 1), b.day));
-            covered = gaps.find(account) == gaps.end();
+            if (!coverage) {
+                KRV_TRY(coverage, report::read_coverage(db));
+            }
+            covered = !report::has_gap(*coverage, account, day::add_days(a.day, 1), b.day);
         }
         out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
     }

@@ -12,5 +12,7 @@ struct OpenWorld {
 };
 
 OpenWorld open_large_world();
+// The large world stretched to `months` of history.
+OpenWorld open_large_world(int months);
 
 }  // namespace korvelin::testing

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "base/memory.hpp"
 #include "call_line.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
@@ -94,6 +95,7 @@ bool loopback_site(std::string_view value) {
 
 int main(int argc, char** argv) {
     using namespace korvelin;
+    memory::tune_allocator();
     const char* data = std::getenv("KORVELIN_DATA");
     if (!data || !*data) {
         std::fprintf(stderr,
