@@ -4,8 +4,10 @@
 #include <tuple>
 
 #include "fmt/day.hpp"
+#include "store/invest_text.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
+#include "store/write_lock.hpp"
 
 namespace korvelin::store::invest_history {
 namespace {
@@ -32,6 +34,68 @@ Status add_stored(Decimal& total, const std::string& text) {
 }
 
 }  // namespace
+
+Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view instrument) {
+    KRV_TRY(auto rows, query_rows<std::optional<std::string>>(
+                           db, "SELECT MAX(day) FROM invest_candle WHERE instrument = ?", instrument));
+    if (rows.empty() || !std::get<0>(rows.front())) return std::optional<Day>();
+    KRV_TRY(Day last, fmt::parse_day(*std::get<0>(rows.front())));
+    return std::optional<Day>(last);
+}
+
+Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles) {
+    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+        KRV_TRY(Statement insert, db.prepare("INSERT OR REPLACE INTO invest_candle(instrument, day, close) VALUES (?, ?, ?)"));
+        for (const Candle& candle : candles) {
+            KRV_CHECK(insert.bind_all(instrument, fmt::day_text(candle.day), invest_text::decimal(candle.close)));
+            KRV_CHECK(insert.run());
+            KRV_CHECK(insert.reset());
+        }
+        return {};
+    });
+}
+
+Result<std::map<Day, Decimal>> load_candles(Connection& db, std::string_view instrument) {
+    KRV_TRY(auto rows, (query_rows<std::string, std::string>(
+                           db, "SELECT day, close FROM invest_candle WHERE instrument = ?", instrument)));
+    std::map<Day, Decimal> closes;
+    for (const auto& [day_text, close_text] : rows) {
+        KRV_TRY(Day day, fmt::parse_day(day_text));
+        KRV_TRY(Decimal close, invest_text::read_decimal(close_text).context("цена бумаги: "));
+        closes.insert_or_assign(day, close);
+    }
+    return closes;
+}
+
+Status replace_history(Connection& db, std::string_view account, const std::vector<HistoryPoint>& points) {
+    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+        KRV_CHECK(db.execute("DELETE FROM invest_history WHERE account = ?", account));
+        KRV_TRY(Statement insert,
+                db.prepare("INSERT INTO invest_history(account, day, cash, securities) VALUES (?, ?, ?, ?)"));
+        for (const HistoryPoint& point : points) {
+            KRV_CHECK(insert.bind_all(account, fmt::day_text(point.day), invest_text::decimal(point.cash),
+                                      invest_text::decimal(point.securities)));
+            KRV_CHECK(insert.run());
+            KRV_CHECK(insert.reset());
+        }
+        return {};
+    });
+}
+
+Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view account) {
+    return query_all(
+        db, "SELECT day, cash, securities FROM invest_history WHERE account = ? ORDER BY day",
+        [](const Statement& row) -> Result<HistoryPoint> {
+            KRV_TRY(auto columns, (read_columns<std::string_view, std::string_view, std::string_view>(row)));
+            const auto [day, cash, securities] = columns;
+            HistoryPoint point;
+            KRV_TRY(point.day, fmt::parse_day(day));
+            point.cash = invest_text::read_decimal_or(cash, Decimal());
+            point.securities = invest_text::read_decimal_or(securities, Decimal());
+            return point;
+        },
+        account);
+}
 
 Result<std::optional<Decimal>> securities_value(Connection& db, std::string_view folder, Day day) {
     KRV_TRY(auto ids, linked_accounts(db, folder));

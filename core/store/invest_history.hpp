@@ -1,6 +1,8 @@
 #pragma once
-// The value of the securities held on the broker accounts linked to a ledger account,
-// from the broker's stored daily history.
+// Daily closes of instruments and the daily history of each broker account (money by
+// its operations, securities at the close), and from that history the value of the
+// securities held on the broker accounts linked to a ledger account.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +12,26 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "base/result.hpp"
+#include "store/invest_records.hpp"
 
 namespace korvelin::store {
 class Connection;
 }
 
 namespace korvelin::store::invest_history {
+
+// The latest stored candle day of the instrument; none without candles.
+Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view instrument);
+// All or nothing; a candle of a stored day replaces it, and of two of one day in the
+// list the later wins.
+Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles);
+// Day to close, ascending; a close that is no number fails the load.
+Result<std::map<Day, Decimal>> load_candles(Connection& db, std::string_view instrument);
+// The account's whole history becomes `points`, or stays as it was when that fails
+// (two points of one day among them).
+Status replace_history(Connection& db, std::string_view account, const std::vector<HistoryPoint>& points);
+// Ascending by day; cash or securities that are no number read as 0.
+Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view account);
 
 // None without the history table or without a linked broker account; otherwise the
 // sum of each linked account's latest value on or before the day (no such value, or

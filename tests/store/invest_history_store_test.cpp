@@ -1,0 +1,162 @@
+// Daily closes and the daily history of broker accounts: all-or-nothing writes,
+// ordered reads, and stored texts that do not read.
+#include "store/invest_history.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fmt/day.hpp"
+#include "store/invest.hpp"
+#include "store/schema.hpp"
+#include "support/days.hpp"
+#include "support/db_builder.hpp"
+#include "support/must.hpp"
+#include "support/table_dump.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace history = store::invest_history;
+using store::Candle;
+using store::HistoryPoint;
+using testing::exec_sql;
+using testing::must;
+using testing::ymd;
+
+Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
+
+struct CandleHistoryTables : ::testing::Test {
+    testing::TempDir dir;
+    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
+
+    void SetUp() override {
+        for (const char* id : {"A1", "A2"}) {
+            store::InvestAccount account;
+            account.id = id;
+            account.name = id;
+            account.kind = "брокерский";
+            must(store::invest::upsert_account(db, account));
+        }
+    }
+    std::vector<std::string> rows(std::string_view table) { return testing::dump_tables(db, {table}); }
+};
+
+TEST_F(CandleHistoryTables, CandlesStoredAllOrNothing) {
+    EXPECT_FALSE(must(history::last_candle_day(db, "uid-ofz"))) << "no candles";
+    must(history::save_candles(db, "uid-ofz", {}));
+    EXPECT_TRUE(rows("invest_candle").empty());
+
+    must(history::save_candles(db, "uid-ofz", {{ymd(2024, 3, 4), dec("101.50")}, {ymd(2024, 3, 1), dec("1000")}}));
+    must(history::save_candles(db, "uid-sber", {{ymd(2024, 3, 9), dec("0")}}));
+    EXPECT_EQ(must(history::last_candle_day(db, "uid-ofz")), ymd(2024, 3, 4));
+
+    // A stored day is replaced, and of two of one day in a list the later wins.
+    must(history::save_candles(db, "uid-ofz", {{ymd(2024, 3, 1), dec("99.9")}, {ymd(2024, 3, 1), dec("99.10")}}));
+    EXPECT_EQ(rows("invest_candle"), (std::vector<std::string>{"invest_candle:'uid-ofz'|'2024-03-01'|'99.10'",
+                                                               "invest_candle:'uid-ofz'|'2024-03-04'|'101.50'",
+                                                               "invest_candle:'uid-sber'|'2024-03-09'|'0'"}));
+
+    // The third insert is refused: nothing of the list stays.
+    exec_sql(db,
+             "CREATE TRIGGER refuse_candle BEFORE INSERT ON invest_candle WHEN NEW.day = '2024-03-07' "
+             "BEGIN SELECT RAISE(ABORT, 'свеча отклонена'); END;");
+    const auto before = rows("invest_candle");
+    auto saved = history::save_candles(
+        db, "uid-ofz",
+        {{ymd(2024, 3, 5), dec("1")}, {ymd(2024, 3, 1), dec("2")}, {ymd(2024, 3, 7), dec("3")}, {ymd(2024, 3, 8), dec("4")}});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "база: свеча отклонена");
+    EXPECT_EQ(rows("invest_candle"), before);
+    EXPECT_FALSE(db.in_transaction());
+}
+
+TEST_F(CandleHistoryTables, ClosesComeAscendingWithTheirScale) {
+    must(history::save_candles(db, "uid-ofz",
+                               {{ymd(2024, 3, 5), dec("100.10")}, {ymd(2023, 12, 29), dec("98")}, {ymd(2024, 1, 9), dec("99.5")}}));
+    must(history::save_candles(db, "uid-sber", {{ymd(2024, 1, 1), dec("300")}}));
+    const auto closes = must(history::load_candles(db, "uid-ofz"));
+    std::vector<std::string> seen;
+    for (const auto& [day, close] : closes) seen.push_back(fmt::day_text(day) + " " + close.to_string());
+    EXPECT_EQ(seen, (std::vector<std::string>{"2023-12-29 98", "2024-01-09 99.5", "2024-03-05 100.10"}));
+    EXPECT_TRUE(must(history::load_candles(db, "uid-none")).empty());
+}
+
+TEST_F(CandleHistoryTables, StoredCandleTextsThatDoNotRead) {
+    must(history::save_candles(db, "uid-ofz", {{ymd(2024, 3, 1), dec("100")}, {ymd(2024, 3, 2), dec("101")}}));
+    exec_sql(db, "UPDATE invest_candle SET close = 'x' WHERE day = '2024-03-02'");
+    auto closes = history::load_candles(db, "uid-ofz");
+    ASSERT_FALSE(closes);
+    EXPECT_TRUE(closes.error().starts_with("цена бумаги: ")) << closes.error();
+
+    exec_sql(db, "UPDATE invest_candle SET close = '101', day = '2024-13-01' WHERE day = '2024-03-02'");
+    closes = history::load_candles(db, "uid-ofz");
+    ASSERT_FALSE(closes);
+    EXPECT_EQ(closes.error(), "не дата 2024-13-01: input is out of range");
+    auto last = history::last_candle_day(db, "uid-ofz");
+    ASSERT_FALSE(last);
+    EXPECT_EQ(last.error(), "не дата 2024-13-01: input is out of range");
+}
+
+TEST_F(CandleHistoryTables, HistoryReplacedWholeOrNotAtAll) {
+    const std::vector<HistoryPoint> first = {{ymd(2024, 3, 1), dec("1234.50"), dec("0")},
+                                             {ymd(2024, 3, 2), dec("-10.00"), dec("99800.25")}};
+    must(history::replace_history(db, "A1", first));
+    must(history::replace_history(db, "A2", {{ymd(2024, 3, 1), dec("5"), dec("6")}}));
+    EXPECT_EQ(must(history::load_history(db, "A1")), first);
+    EXPECT_EQ(rows("invest_history"), (std::vector<std::string>{"invest_history:'A1'|'2024-03-01'|'1234.50'|'0'",
+                                                                "invest_history:'A1'|'2024-03-02'|'-10.00'|'99800.25'",
+                                                                "invest_history:'A2'|'2024-03-01'|'5'|'6'"}));
+
+    // A day twice breaks the key: the account keeps what it had.
+    const auto before = rows("invest_history");
+    auto replaced = history::replace_history(
+        db, "A1", {{ymd(2024, 4, 1), dec("1"), dec("1")}, {ymd(2024, 4, 1), dec("2"), dec("2")}});
+    ASSERT_FALSE(replaced);
+    EXPECT_TRUE(replaced.error().starts_with("база: UNIQUE constraint failed")) << replaced.error();
+    EXPECT_EQ(rows("invest_history"), before);
+
+    auto stranger = history::replace_history(db, "no-such-account", {{ymd(2024, 4, 1), dec("1"), dec("1")}});
+    ASSERT_FALSE(stranger);
+    EXPECT_EQ(stranger.error(), "база: FOREIGN KEY constraint failed");
+    EXPECT_FALSE(db.in_transaction());
+
+    must(history::replace_history(db, "A1", {}));
+    EXPECT_TRUE(must(history::load_history(db, "A1")).empty());
+    EXPECT_EQ(rows("invest_history"), std::vector<std::string>{"invest_history:'A2'|'2024-03-01'|'5'|'6'"});
+}
+
+TEST_F(CandleHistoryTables, HistoryReadsInDayOrderWithUnreadableAmountsAsZero) {
+    must(history::replace_history(db, "A1",
+                                  {{ymd(2024, 3, 3), dec("3"), dec("30")},
+                                   {ymd(2024, 3, 1), dec("1"), dec("10")},
+                                   {ymd(2024, 3, 2), dec("2"), dec("20")}}));
+    exec_sql(db, "UPDATE invest_history SET cash = 'abc' WHERE day = '2024-03-02';"
+                 "UPDATE invest_history SET securities = '' WHERE day = '2024-03-03';");
+    EXPECT_EQ(must(history::load_history(db, "A1")),
+              (std::vector<HistoryPoint>{{ymd(2024, 3, 1), dec("1"), dec("10")},
+                                         {ymd(2024, 3, 2), dec("0"), dec("20")},
+                                         {ymd(2024, 3, 3), dec("3"), dec("0")}}));
+    EXPECT_TRUE(must(history::load_history(db, "A2")).empty());
+
+    exec_sql(db, "UPDATE invest_history SET day = 'вчера' WHERE day = '2024-03-02'");
+    auto loaded = history::load_history(db, "A1");
+    ASSERT_FALSE(loaded);
+    EXPECT_TRUE(loaded.error().starts_with("не дата вчера: ")) << loaded.error();
+}
+
+TEST_F(CandleHistoryTables, WrittenHistoryIsWhatTheLinkedValueReads) {
+    exec_sql(db,
+             "INSERT INTO account(folder, bank, name, kind) VALUES ('t-invest/a1', 't-invest', 'Брокер', 'брокерский');"
+             "UPDATE invest_account SET folder = 't-invest/a1';");
+    must(history::replace_history(db, "A1", {{ymd(2024, 3, 1), dec("0"), dec("10.25")}}));
+    must(history::replace_history(db, "A2", {{ymd(2024, 3, 2), dec("0"), dec("0.75")}}));
+    EXPECT_EQ(must(history::securities_value(db, "t-invest/a1", ymd(2024, 3, 1))), dec("10.25"));
+    EXPECT_EQ(must(history::securities_value(db, "t-invest/a1", ymd(2024, 3, 2))), dec("11.00"));
+}
+
+}  // namespace
+}  // namespace korvelin
