@@ -232,11 +232,17 @@ Result<History> load_history(store::Connection& db, std::string_view account) {
     History history;
     history.account = std::string(account);
     KRV_TRY(history.snapshots, snapshots::load(db, account));
-    const std::string& sweeps = sweep_clause();
     if (!history.snapshots.empty()) {
         KRV_TRY(history.made, made_sums(db, account));
         return history;
     }
+    return load_statement_history(db, account);
+}
+
+Result<History> load_statement_history(store::Connection& db, std::string_view account) {
+    History history;
+    history.account = std::string(account);
+    const std::string& sweeps = sweep_clause();
     KRV_TRY(auto contracts, contracts_of(db, account));
     for (std::string& contract : contracts) {
         ContractHistory part;
@@ -272,6 +278,10 @@ Result<Balance> history_at(const History& history, Day day) {
                 }));
         return Balance{value};
     }
+    return statement_history_at(history, day);
+}
+
+Result<Balance> statement_history_at(const History& history, Day day) {
     return over_contracts(
         history.contracts,
         [&](const ContractHistory& contract) -> Result<Balance> {

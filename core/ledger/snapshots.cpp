@@ -75,9 +75,12 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {
     KRV_TRY(auto noted, load_noted(db, account));
     std::vector<SnapshotEntry> out;
+    if (noted.empty()) return out;
     out.reserve(noted.size());
+    // The statements and operations read once for every balance of the account.
+    KRV_TRY(balance::History read, balance::load_statement_history(db, account));
     for (Noted& n : noted) {
-        KRV_TRY(balance::Balance statements, balance::statement_balance(db, account, n.snapshot.day));
+        KRV_TRY(balance::Balance statements, balance::statement_history_at(read, n.snapshot.day));
         const bool from_statement = n.note == store::records::kStatementBalanceNote;
         out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
     }
