@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "base/memory.hpp"
@@ -37,19 +38,6 @@ double ms_of(const std::function<void()>& run) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-// SELECT * stepped over, no column read.
-void scan(store::Connection& db) {
-    auto stmt = db.prepare("SELECT * FROM operation");
-    if (!stmt) std::abort();
-    std::int64_t rows = 0;
-    for (;;) {
-        auto more = stmt->step();
-        if (!more || !*more) break;
-        ++rows;
-    }
-    benchmark::DoNotOptimize(rows);
-}
-
 testing::OpenWorld& world(int months) {
     static std::map<int, testing::OpenWorld> worlds;
     auto found = worlds.find(months);
@@ -63,7 +51,8 @@ void measure(benchmark::State& state, const std::function<void(testing::OpenWorl
     memory::tune_allocator();
     testing::OpenWorld& w = world(static_cast<int>(state.range(0)));
     std::vector<double> scans;
-    for (int i = 0; i < kScans; ++i) scans.push_back(ms_of([&] { scan(w.db); }));
+    for (int i = 0; i < kScans; ++i)
+        scans.push_back(ms_of([&] { benchmark::DoNotOptimize(testing::scan_operations(w.db)); }));
     const double scan_ms = median(scans);
     run(w);
     std::vector<double> times;

@@ -30,4 +30,15 @@ OpenWorld open_large_world(int months) {
     return OpenWorld{std::move(db), std::move(book)};
 }
 
+std::int64_t scan_operations(store::Connection& db) {
+    auto stmt = must_open(db.prepare("SELECT * FROM operation"), "scan");
+    std::int64_t rows = 0;
+    for (;;) {
+        auto more = stmt.step();
+        if (!more || !*more) break;
+        ++rows;
+    }
+    return rows;
+}
+
 }  // namespace korvelin::testing
