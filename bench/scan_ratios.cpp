@@ -1,13 +1,13 @@
 // The book and the reading views against a bare scan of the operation table, on the
 // large seeded world stretched to 12, 60 and 120 months (about 10,000, 50,000 and
-// 100,000 operations). Each figure is the median of its iterations; the scan it is
-// divided by is the median of scans of the same file taken in the same run, just
-// before, so the ratio (`x_scan`) holds on a busy machine where the times do not.
+// 100,000 operations). Each figure is the median processor time of its iterations; the
+// scan it is divided by is the median of scans of the same file taken in the same run,
+// just before, so the ratio (`x_scan`) holds on a busy machine where the times do not.
 // The views run on a cached book, as a reading command finds it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -32,10 +32,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Processor time of this thread: other processes on a shared machine stretch the wall
+// clock of the scan and of the figure differently, and each runs on one thread.
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double ms_of(const std::function<void()>& run) {
-    const auto started = std::chrono::steady_clock::now();
+    const double started = cpu_ms();
     run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    return cpu_ms() - started;
 }
 
 testing::OpenWorld& world(int months) {
