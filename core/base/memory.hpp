@@ -5,8 +5,8 @@ namespace korvelin::memory {
 
 // One malloc arena for every thread: commands take turns on the cached book, and each
 // command thread with an arena of its own would keep a book's worth of freed memory.
-// Blocks of a book's size come from the heap and stay there for the next rebuild
-// instead of being mapped afresh, page by page, on every one.
+// Large blocks stay mapped by glibc's own rule: kept in the heap, a statement import's
+// buffers would raise the program's peak for good.
 void tune_allocator();
 
 }  // namespace korvelin::memory
