@@ -174,7 +174,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
                          "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
                          "bank_accounts", "bank_fetch_account",                              //
                          "invest", "invest_sync", "invest_bond",                         // broker
-                         "tax_year", "distribution",                                     // taxes, budget
+                         "distribution",                                                 // budget
                      }));
 }
 
