@@ -1,4 +1,4 @@
-// The tax year as the interface receives it: keys in their order (ordered comparisons), money as text with
+// The tax year as the interface receives it: keys in their order, money as text with
 // two places, days as text, rates as numbers and absent figures as null.
 #include <gtest/gtest.h>
 
