@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "commands/app.hpp"
+#include "program_updater.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "shell/bridge.hpp"
@@ -21,7 +22,7 @@ constexpr int kShellFailed = 101;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace korvelin;
     main::start_up(stderr);
 
@@ -30,7 +31,7 @@ int main() {
     static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    const commands::App app{.state = state, .emit = shell::emit};
+    const commands::App app{.state = state, .emit = shell::emit, .updater = main::program_updater(argc, argv)};
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup(app); };
     options.on_close_request = [] { main::on_window_event("main", main::WindowEvent::CloseRequested); };

@@ -2,6 +2,7 @@
 // What every command wrapper works with: the handle of the running program and the shape
 // of a wrapper. The table of all commands is in table.cpp.
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 namespace korvelin::state {
 struct AppState;
 }
+namespace korvelin::shell {
+struct Updater;
+}
 
 namespace korvelin::commands {
 
@@ -19,6 +23,8 @@ struct App {
     state::AppState* state = nullptr;
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;
+    // The self-update; none where the program has no feed (window tests, the stand).
+    std::shared_ptr<shell::Updater> updater = nullptr;
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

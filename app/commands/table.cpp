@@ -17,6 +17,7 @@
 #include "commands/snapshots.hpp"
 #include "commands/statements.hpp"
 #include "commands/tax.hpp"
+#include "commands/update.hpp"
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
@@ -28,7 +29,6 @@
 namespace korvelin::records {
 struct InvestView;
 struct BondCard;
-struct Distribution;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -41,8 +41,8 @@ using namespace records;
 // reads its arguments; its part replaces the body when it lands.
 constexpr std::array kCommands{
     row<"about", NoArgs, AboutInfo, about>,
-    row<"update_check", NoArgs, std::optional<UpdateInfo>, not_connected>,
-    row<"update_install", NoArgs, Null, not_connected>,
+    row<"update_check", NoArgs, std::optional<UpdateInfo>, update_check>,
+    row<"update_install", NoArgs, Null, update_install>,
     row<"overview", PeriodArgs, Overview, overview>,
     row<"analytics", PeriodArgs, Analytics, analytics>,
     row<"completeness", NoArgs, Completeness, completeness>,
@@ -73,7 +73,7 @@ constexpr std::array kCommands{
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
     row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
-    row<"distribution", NoArgs, Distribution, not_connected>,
+    row<"distribution", NoArgs, Distribution, distribution>,
     row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,
     row<"budget_edit", BudgetEditArgs, Null, budget_edit>,
 };
