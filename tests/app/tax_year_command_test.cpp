@@ -14,6 +14,7 @@
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
+#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/run_program.hpp"
 #include "support/seeded_world.hpp"
@@ -29,10 +30,7 @@ using testing::must;
 
 constexpr const char* kCard = "40817810000000012345";
 
-struct FixedToday {
-    explicit FixedToday(Day day) { clock::set_today_for_tests(day); }
-    ~FixedToday() { clock::set_today_for_tests(std::nullopt); }
-};
+using testing::FixedToday;
 
 class TaxYearCommand : public ::testing::Test {
 protected:
