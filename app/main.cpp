@@ -11,6 +11,7 @@
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -31,10 +32,16 @@ int main(int argc, char** argv) {
     static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    const commands::App app{.state = state, .emit = shell::emit, .updater = main::program_updater(argc, argv)};
+    const commands::App app{.state = state,
+                            .emit = shell::emit,
+                            .updater = main::program_updater(argc, argv),
+                            .windows = shell::web_windows(),
+                            .bank_timings = {}};
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup(app); };
-    options.on_close_request = [] { main::on_window_event("main", main::WindowEvent::CloseRequested); };
+    options.on_close_request = [windows = app.windows] {
+        main::on_window_event(windows, "main", main::WindowEvent::CloseRequested);
+    };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
         return kShellFailed;

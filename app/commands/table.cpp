@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/about.hpp"
+#include "commands/banks.hpp"
 #include "commands/broker.hpp"
 #include "commands/budget.hpp"
 #include "commands/edits.hpp"
@@ -57,9 +58,9 @@ constexpr std::array kCommands{
     row<"category_rule_preview", CategoryRulePreviewArgs, RulePreview, category_rule_preview>,
     row<"import_pdf", ImportPdfArgs, ImportReply, import_pdf>,
     row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf>,
-    row<"banks", NoArgs, std::vector<BankEntry>, not_connected>,
-    row<"bank_open", BankIdArgs, Null, not_connected>,
-    row<"bank_close", BankIdArgs, Null, not_connected>,
+    row<"banks", NoArgs, std::vector<BankEntry>, banks>,
+    row<"bank_open", BankIdArgs, Null, bank_open>,
+    row<"bank_close", BankIdArgs, Null, bank_close>,
     row<"bank_fetch", BankIdArgs, std::vector<ImportReply>, not_connected>,
     row<"bank_fetch_gap", BankFetchGapArgs, ImportReply, not_connected>,
     row<"bank_accounts", BankIdArgs, std::vector<BankAccount>, not_connected>,

@@ -170,8 +170,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
         }
     }
     EXPECT_EQ(stubs, (std::set<std::string>{
-                         "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
-                         "bank_accounts", "bank_fetch_account",                              //
+                         "bank_fetch", "bank_fetch_gap", "bank_accounts", "bank_fetch_account",  // bank window
                          "invest", "invest_sync", "invest_bond",                         // broker
                      }));
 }

@@ -49,6 +49,7 @@ struct LoopbackServer::Impl {
         HttpReply reply = handler(hit);
         res.status = reply.status;
         if (!reply.location.empty()) res.set_header("Location", reply.location);
+        for (const auto& [name, value] : reply.headers) res.set_header(name, value);
         if (reply.announce_length && reply.pace_ms == 0) {
             res.set_content(reply.body, reply.content_type.c_str());
             return;

@@ -41,6 +41,7 @@ struct HttpReply {
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 
 using HttpHandler = std::function<HttpReply(const HttpHit&)>;

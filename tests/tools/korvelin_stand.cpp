@@ -18,6 +18,8 @@
 // replace, never the stand itself) the update commands work against a loopback feed;
 // its restart leaves the call unanswered, as the program's own does. Without them both
 // commands answer that updates are not set up.
+// It has no windows: `bank_open` answers that none can be made, and the other bank
+// commands answer as they do without a bank window.
 // Calls run at the same time on the command pool; at the end of the input it waits for
 // every call to answer, then ends.
 #include <sodium.h>
