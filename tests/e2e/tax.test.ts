@@ -56,7 +56,8 @@ describe('the year as of 5 May 2025', () => {
     expect(await chosenYear(w)).toBe('2025');
     expect(taxCalls(w, w.from)).toEqual([{ year: 2025 }]);
 
-    expect(await w.page.locator('.page-subtitle').textContent()).toBe('По данным на 30.04.2025 · НДФЛ с зарплаты — расчёт по выпискам');
+    // The hint's button follows a blank.
+    expect(await w.page.locator('.page-subtitle').textContent()).toBe('По данным на 30.04.2025 · НДФЛ с зарплаты — расчёт по выпискам ');
     expect(await w.page.locator('.page-subtitle .hint-button').count()).toBe(1);
     expect(await figures(w)).toEqual([
       ['НДФЛ за 2025', text('183 361 ₽')],
@@ -77,7 +78,7 @@ describe('the year as of 5 May 2025', () => {
   it('lays out the bases, the bar and the notes', async () => {
     const w = await openTax(world.dir);
     const main = card(w, 'tax-main');
-    expect(await main.locator('.card-title').textContent()).toBe(text('Основная база · 13 %'));
+    expect(await main.locator('.card-title').textContent()).toBe(text('Основная база · 13 % '));
     expect(await rows(main)).toEqual([
       ['Зарплата на счёт', text('1 227 110,79 ₽'), null],
       ['Начислено до налога', text('1 410 472,00 ₽'), null],
@@ -87,7 +88,7 @@ describe('the year as of 5 May 2025', () => {
     ]);
 
     const invest = card(w, 'tax-invest');
-    expect(await invest.locator('.card-title').textContent()).toBe(text('Инвестиционная база · 13 %'));
+    expect(await invest.locator('.card-title').textContent()).toBe(text('Инвестиционная база · 13 % '));
     const investRows = await rows(invest);
     expect(investRows.map((r) => r[0])).toEqual([
       'Купоны вне ИИС', 'Дивиденды', 'Удержано брокером', 'Проценты по вкладам и счетам в банках РФ',
@@ -165,6 +166,7 @@ describe('two years on', () => {
     expect(await w.page.locator('.key-figure-label').first().textContent()).toBe('НДФЛ за 2027');
     // The error stands above the report it leaves in place.
     expect(await w.page.locator('.error-block + .tax').count()).toBe(1);
+    await saveScreenshots(w.page, 'tax-refused');
 
     await years(w).getByText('2025').click();
     await expect.poll(() => w.page.locator('.key-figure-label').first().textContent()).toBe('НДФЛ за 2025');
