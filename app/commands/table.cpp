@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/about.hpp"
+#include "commands/broker.hpp"
 #include "commands/budget.hpp"
 #include "commands/edits.hpp"
 #include "commands/links.hpp"
@@ -67,7 +68,7 @@ constexpr std::array kCommands{
     row<"set_snapshot", SetSnapshotArgs, Null, set_snapshot>,
     row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
     row<"invest", NoArgs, InvestView, not_connected>,
-    row<"invest_token", Secret<InvestTokenArgs>, Null, not_connected>,
+    row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, not_connected>,
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
     row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,

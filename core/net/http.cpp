@@ -3,15 +3,11 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "net/easy.hpp"
 
 namespace korvelin::net {
 namespace {
-
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -20,70 +16,25 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-// The text curl itself prints for a failed transfer.
-Error curl_error(CURLcode code, const char* detail) {
-    const char* message = (detail && *detail) ? detail : curl_easy_strerror(code);
-    return fail("curl: (" + std::to_string(static_cast<int>(code)) + ") " + message);
-}
-
 }  // namespace
 
 Result<Response> perform(const Request& request) {
-    global_init_once();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return curl_error(CURLE_FAILED_INIT, nullptr);
-    CURL* h = easy.get();
-
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    Response response;
+    easy::global_init_once();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const Header& header : request.headers) {
         std::string line = header.name + ": " + header.value;
         curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-        if (!grown) return curl_error(CURLE_OUT_OF_MEMORY, nullptr);
+        if (!grown) return easy::curl_error(CURLE_OUT_OF_MEMORY, nullptr);
         headers.release();
         headers.reset(grown);
     }
-
-    CURLcode code = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
-    };
-    set(CURLOPT_ERRORBUFFER, error_buffer);
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_URL, request.url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.extra_ca_file.empty()) set(CURLOPT_CAINFO, request.extra_ca_file.c_str());
-    set(CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
-    set(CURLOPT_TIMEOUT, request.total_timeout_seconds);
-    set(CURLOPT_FAILONERROR, request.fail_on_http_error ? 1L : 0L);
-    if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
-    if (headers) set(CURLOPT_HTTPHEADER, headers.get());
-    if (request.method == Method::Post) {
-        set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        set(CURLOPT_POSTFIELDS, request.body.data());
-    }
-    set(CURLOPT_WRITEFUNCTION, &append_body);
-    set(CURLOPT_WRITEDATA, &response.body);
-    if (code != CURLE_OK) return curl_error(code, error_buffer);
-
-    code = curl_easy_perform(h);
-    if (code != CURLE_OK) return curl_error(code, error_buffer);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    return response;
+    return easy::run(handle.get(), request, headers.get());
 }
 
 std::string curl_user_agent() {
-    global_init_once();
+    easy::global_init_once();
     return std::string("curl/") + curl_version_info(CURLVERSION_NOW)->version;
 }
 

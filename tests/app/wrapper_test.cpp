@@ -173,7 +173,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
                          "update_check", "update_install",                               // self-update
                          "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
                          "bank_accounts", "bank_fetch_account",                              //
-                         "invest", "invest_token", "invest_sync", "invest_bond",         // broker
+                         "invest", "invest_sync", "invest_bond",                         // broker
                          "tax_year", "distribution",                                     // taxes, budget
                      }));
 }

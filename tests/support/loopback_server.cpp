@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <strings.h>
@@ -39,6 +40,7 @@ struct LoopbackServer::Impl {
         hit.user_agent = req.get_header_value("User-Agent");
         for (const auto& [key, value] : req.headers) hit.headers.emplace_back(key, value);
         hit.body = req.body;
+        hit.client_port = req.remote_port;
         {
             std::lock_guard lock(mutex);
             hits.push_back(hit);
@@ -59,6 +61,8 @@ LoopbackServer::LoopbackServer(HttpHandler handler, std::optional<TlsFiles> tls)
         impl_->server = std::make_unique<httplib::Server>();
     }
     if (!impl_->server->is_valid()) throw std::runtime_error("loopback server: certificate not usable");
+    // The library closes a connection after five requests unless told otherwise.
+    impl_->server->set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     Impl* impl = impl_.get();
     auto route = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res); };
     impl_->server->Get(".*", route);

@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP(S) server on 127.0.0.1 for tests, answering every GET and POST through
-// one handler and recording each request. The HTTP library stays inside the .cpp.
+// one handler and recording each request. A connection is kept open for as many
+// requests as the client sends. The HTTP library stays inside the .cpp.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ struct HttpHit {
     std::string user_agent;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    int client_port = 0;  // the client's side of the connection
 
     // The first header of that name (case-insensitive), or empty.
     std::string header(const std::string& name) const;

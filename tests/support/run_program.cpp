@@ -15,7 +15,7 @@ extern char** environ;
 namespace korvelin::testing {
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
-                     const std::string& input) {
+                     const std::string& input, const std::vector<std::string>& arguments) {
     Finished finished;
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return finished;
@@ -30,9 +30,11 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
     const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.data());
+    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);

@@ -15,7 +15,7 @@ struct Finished {
 };
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
-                     const std::string& input = {});
+                     const std::string& input = {}, const std::vector<std::string>& arguments = {});
 
 // This process's environment without the variables named (then the caller appends its own).
 std::vector<std::string> environment_without(const std::vector<std::string>& names);

@@ -1,0 +1,98 @@
+#include "shell/keyring.hpp"
+
+#include <libsecret/secret.h>
+
+#include <string>
+
+namespace korvelin::shell::keyring {
+namespace {
+
+// Matched by its attributes only, so an item another tool stored under the same
+// service and user is the same item.
+const SecretSchema* token_schema() {
+    static const SecretSchema schema = {
+        kService,
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+constexpr const char* kLabel = "app.korvelin.desktop.tinvest/token";
+
+std::string take_message(GError* error) {
+    std::string message = error && error->message ? error->message : "неизвестная ошибка";
+    if (error) g_error_free(error);
+    return message;
+}
+
+}  // namespace
+
+Result<std::optional<SecretText>> read_token() {
+    GError* error = nullptr;
+    gchar* found = secret_password_lookup_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser,
+                                               nullptr);
+    if (error) {
+        if (found) secret_password_free(found);
+        return fail("Хранилище секретов: токен не прочитан (" + take_message(error) + ")");
+    }
+    if (!found) return std::optional<SecretText>();
+    std::string text(found);
+    secret_password_free(found);  // wipes libsecret's copy
+    return std::optional<SecretText>(SecretText(std::move(text)));
+}
+
+namespace {
+
+// Puts `text` into the first item that holds the token, whoever stored it, and deletes
+// any others, so that the store keeps exactly one; stores a new item when there is none.
+bool replace_secret(const std::string& text, GError** error) {
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
+    if (!service) return false;
+    GHashTable* attributes = secret_attributes_build(token_schema(), "service", kService, "user", kUser, nullptr);
+    GList* items = secret_service_search_sync(service, token_schema(), attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                              nullptr, error);
+    bool done = !*error;
+    if (done && !items) {
+        done = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, kLabel, text.c_str(), nullptr,
+                                          error, "service", kService, "user", kUser, nullptr);
+    } else if (done) {
+        SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
+        done = secret_item_set_secret_sync(SECRET_ITEM(items->data), value, nullptr, error);
+        secret_value_unref(value);
+        for (GList* other = items->next; done && other; other = other->next)
+            done = secret_item_delete_sync(SECRET_ITEM(other->data), nullptr, error);
+    }
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attributes);
+    g_object_unref(service);
+    return done && !*error;
+}
+
+}  // namespace
+
+Status write_token(std::string_view token) {
+    std::string text;
+    text.reserve(token.size());
+    text.assign(token);
+    GError* error = nullptr;
+    const bool stored = replace_secret(text, &error);
+    wipe(text);
+    if (!stored)
+        return fail("Хранилище секретов: запись не удалась (" + take_message(error) + ") — токен не сохранён");
+    return {};
+}
+
+Status erase_token() {
+    GError* error = nullptr;
+    secret_password_clear_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser, nullptr);
+    if (error) return fail("Хранилище секретов: токен не удалён (" + take_message(error) + ")");
+    return {};
+}
+
+}  // namespace korvelin::shell::keyring

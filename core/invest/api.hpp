@@ -1,0 +1,44 @@
+#pragma once
+// The broker's REST API: every request goes through one ApiCall, which owns the token
+// (in its client's header list only) and one connection for a whole synchronisation.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "base/secret_text.hpp"
+#include "net/session.hpp"
+
+namespace korvelin::invest::api {
+
+// The broker's public API host.
+inline constexpr const char* kProductionBase = "https://invest-public-api.tbank.ru";
+
+// Where the requests go. Tests point it at a loopback fake with their own CA.
+struct Endpoint {
+    std::string base = kProductionBase;  // scheme and host, no trailing slash
+    std::string ca_file;                 // a CA trusted besides the system's
+    long connect_timeout_seconds = 5;
+    long total_timeout_seconds = 60;
+};
+
+class ApiCall {
+public:
+    ApiCall(SecretText token, Endpoint endpoint = {});
+    ApiCall(const ApiCall&) = delete;
+    ApiCall& operator=(const ApiCall&) = delete;
+
+    // POSTs `body` to the method path ("UsersService/GetAccounts"). The answer of a
+    // 200, null when it is empty or not JSON; otherwise the user's text.
+    Result<nlohmann::json> call(std::string_view method, const nlohmann::json& body);
+
+private:
+    Endpoint endpoint_;
+    Result<net::Session> session_;
+};
+
+// The compact text of a request body: no white space, keys in byte order.
+std::string body_text(const nlohmann::json& body);
+
+}  // namespace korvelin::invest::api

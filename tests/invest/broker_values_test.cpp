@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "invest/values.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+
+TEST(BrokerQuotation, AddsUnitsAndNanosEachWithItsSign) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"units":"114","nano":250000000})", "114.25"},
+        {R"({"units":-3,"nano":-500000000})", "-3.5"},
+        {R"({"units":"0","nano":-10000000})", "-0.01"},
+        {R"({"units":-1,"nano":-500000000})", "-1.5"},
+        {R"({"units":1,"nano":-500000000})", "0.5"},
+        {R"({"nano":5})", "0.000000005"},
+        {R"({"units":100,"nano":500000000})", "100.5"},
+        {R"({"units":5,"nano":0,"currency":"rub"})", "5"},
+        {R"({"units":1,"nano":-1000000000})", "0"},
+        {R"({"units":"-0"})", "0"},
+        {R"({})", "0"},
+        {R"({"units":"9223372036854775807","nano":999999999})", "9223372036854775807.999999999"},
+        {R"({"units":"-9223372036854775808","nano":"-9223372036854775808"})", "-9223372046078147844.854775808"},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto value = invest::api::quotation_to_decimal(json::parse(text));
+        ASSERT_TRUE(value) << text;
+        EXPECT_EQ(value->to_string(), expected) << text;
+    }
+}
+
+TEST(BrokerQuotation, UnreadablePartsOrNoObjectGiveNone) {
+    for (const std::string text : {R"({"units":1.5})", R"({"units":"12a"})", R"({"units":null})",
+                                   R"({"nano":"5 "})", R"({"nano":true})", R"("114.25")", "null", "114", "[]"}) {
+        EXPECT_EQ(invest::api::quotation_to_decimal(json::parse(text)), std::nullopt) << text;
+    }
+    // An absent member reads as null.
+    const json empty = json::object();
+    EXPECT_EQ(invest::api::quotation_to_decimal(empty.value("price", json())), std::nullopt);
+}
+
+TEST(BrokerQuotation, ReadsIntegersFromNumbersAndDigitTexts) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {R"("+7")", 7},
+        {R"("-0")", 0},
+        {R"("-42")", -42},
+        {"9223372036854775807", INT64_MAX},
+        {R"("9223372036854775807")", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {R"("-9223372036854775808")", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {R"("9223372036854775808")", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"7.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {R"(" 7")", std::nullopt},
+        {R"("7 ")", std::nullopt},
+        {R"("+")", std::nullopt},
+        {R"("-")", std::nullopt},
+        {R"("")", std::nullopt},
+        {R"("+-1")", std::nullopt},
+        {R"("--1")", std::nullopt},
+        {R"("0x10")", std::nullopt},
+        {R"("٣")", std::nullopt},
+        {"null", std::nullopt},
+        {"true", std::nullopt},
+        {"[7]", std::nullopt},
+        {R"({"units":7})", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(invest::api::read_int(json::parse(text)), expected) << text;
+}
+
+}  // namespace
+}  // namespace korvelin

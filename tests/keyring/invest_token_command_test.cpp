@@ -1,0 +1,136 @@
+// `invest_token` against a real keyring, through the router and through the stand, and
+// the token's secrecy: it reaches no answer, no output and no file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_call.hpp"
+#include "commands/broker.hpp"
+#include "invest/token.hpp"
+#include "keyring/test_keyring.hpp"
+#include "state/app_state.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// Distinctive, so that a find of it anywhere is no accident.
+const std::string kSecret = "t.QZJX7wv-distinctive_SECRET.9k2p4";
+
+class InvestTokenCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(testing::require_test_keyring());
+        ASSERT_TRUE(invest::token::clear(commands::system_keyring()));
+    }
+
+    Result<std::string> invest_token(const std::string& args) { return testing::call_command(app_, "invest_token", args); }
+
+    std::string stored() {
+        auto token = invest::token::get(commands::system_keyring());
+        EXPECT_TRUE(token) << token.error();
+        if (!token || !*token) return "";
+        return std::string((*token)->view());
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    state::AppState state_;
+    commands::App app_{.state = &state_, .emit = {}};
+};
+
+TEST_F(InvestTokenCommand, NullOrAbsentClearsATextStores) {
+    for (const std::string args : {R"({"token":null})", "{}", "{}"}) {
+        Result<std::string> answer = invest_token(args);
+        ASSERT_TRUE(answer) << args << ": " << answer.error();
+        EXPECT_EQ(*answer, "null");
+    }
+    const std::string token = "t.Abc_def-0123456789.XYZ";
+    Result<std::string> set = invest_token(json{{"token", "  " + token + "\n"}}.dump());
+    ASSERT_TRUE(set) << set.error();
+    EXPECT_EQ(*set, "null");
+    EXPECT_EQ(stored(), token);
+
+    Result<std::string> refused = invest_token(json{{"token", "abcdefghij012345678"}}.dump());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), invest::token::kNotAToken);
+    EXPECT_EQ(stored(), token);
+    ASSERT_TRUE(invest_token(json{{"token", "abcdefghij0123456789"}}.dump()));
+    EXPECT_EQ(stored(), "abcdefghij0123456789");
+
+    ASSERT_TRUE(invest_token("{}"));
+    EXPECT_EQ(stored(), "");
+}
+
+// Every file under a folder whose bytes hold `needle`.
+std::vector<fs::path> files_holding(const fs::path& root, const std::string& needle) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(needle) != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+// The token goes into the keyring and nowhere else: not into an answer, the stand's
+// output or error, the data folder, or any file under HOME (the keyring's own file is
+// encrypted with its password).
+TEST_F(InvestTokenCommand, TheTokenReachesNoAnswerOutputOrFile) {
+    const std::vector<json> calls = {
+        {{"id", 1}, {"cmd", "invest_token"}, {"args", {{"token", " " + kSecret + "\n"}}}},
+        {{"id", 2}, {"cmd", "invest_token"}, {"args", {{"token", kSecret + " с пробелом"}}}},
+        {{"id", 3}, {"cmd", "invest_token"}, {"args", {{"token", json::array({kSecret})}}}},
+        {{"id", 4}, {"cmd", "about"}, {"args", json::object()}},
+    };
+    std::string input;
+    for (const json& call : calls) input += call.dump() + "\n";
+    testing::TempDir stand_data;
+    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
+    environment.push_back("KORVELIN_DATA=" + stand_data.path().string());
+    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, input);
+    ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
+
+    std::istringstream out(finished.standard_output);
+    std::vector<json> answers;
+    for (std::string line; std::getline(out, line);) answers.push_back(json::parse(line));
+    ASSERT_EQ(answers.size(), 4u) << finished.standard_output;
+    for (const json& answer : answers) {
+        if (answer["id"] == 1) {
+            EXPECT_EQ(answer["ok"], nullptr) << answer;
+        } else if (answer["id"] == 2) {
+            EXPECT_EQ(answer["err"], invest::token::kNotAToken) << answer;
+        } else if (answer["id"] == 3) {
+            EXPECT_TRUE(answer.contains("err")) << answer;
+        }
+    }
+    EXPECT_EQ(stored(), kSecret);
+    EXPECT_EQ(finished.standard_output.find("SECRET"), std::string::npos);
+    EXPECT_EQ(finished.standard_error.find("SECRET"), std::string::npos);
+
+    // The program's own process too: its answers of a refusal and a success.
+    Result<std::string> refusal = invest_token(json{{"token", kSecret + "/"}}.dump());
+    ASSERT_FALSE(refusal);
+    EXPECT_EQ(refusal.error().find("SECRET"), std::string::npos);
+
+    const fs::path home = std::getenv("HOME");
+    ASSERT_TRUE(fs::exists(home / "data" / "keyrings")) << "the keyring keeps its file elsewhere";
+    EXPECT_FALSE(files_holding(home / "data" / "keyrings", "").empty());
+    for (const fs::path& root : {home, stand_data.path(), data_.path()})
+        EXPECT_EQ(files_holding(root, kSecret), std::vector<fs::path>()) << root;
+    EXPECT_EQ(files_holding(home, "distinctive_SECRET"), std::vector<fs::path>());
+}
+
+}  // namespace
+}  // namespace korvelin

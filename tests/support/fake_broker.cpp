@@ -1,0 +1,69 @@
+#include "support/fake_broker.hpp"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace korvelin::testing {
+
+std::string broker_path(std::string_view method) {
+    return "/rest/tinkoff.public.invest.api.contract.v1." + std::string(method);
+}
+
+BrokerReply BrokerReply::redirect(int status, std::string location) {
+    BrokerReply reply(status, "");
+    reply.location = std::move(location);
+    return reply;
+}
+
+struct FakeBroker::State {
+    std::mutex mutex;
+    std::condition_variable stopping_changed;
+    bool stopping = false;
+    std::map<std::string, BrokerReply> replies;  // by path
+
+    HttpReply answer(const HttpHit& hit) {
+        BrokerReply reply{404, R"({"code":12,"message":"no such method"})"};
+        {
+            std::unique_lock lock(mutex);
+            if (auto found = replies.find(hit.path); found != replies.end()) reply = found->second;
+            stopping_changed.wait_for(lock, reply.delay, [this] { return stopping; });
+        }
+        HttpReply out(reply.status, reply.body, "application/json");
+        out.location = reply.location;
+        return out;
+    }
+};
+
+FakeBroker::FakeBroker(std::optional<TlsFiles> tls) : state_(std::make_shared<State>()) {
+    std::shared_ptr<State> state = state_;
+    server_ = std::make_unique<LoopbackServer>([state](const HttpHit& hit) { return state->answer(hit); },
+                                               std::move(tls));
+}
+
+FakeBroker::~FakeBroker() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->stopping_changed.notify_all();
+    server_.reset();
+}
+
+void FakeBroker::script(std::string_view method, BrokerReply reply) {
+    std::lock_guard lock(state_->mutex);
+    state_->replies[broker_path(method)] = std::move(reply);
+}
+
+invest::api::Endpoint FakeBroker::endpoint(std::string ca_file) const {
+    invest::api::Endpoint endpoint;
+    endpoint.base = server_->base_url();
+    endpoint.ca_file = std::move(ca_file);
+    return endpoint;
+}
+
+int FakeBroker::port() const { return server_->port(); }
+
+std::vector<HttpHit> FakeBroker::hits() const { return server_->hits(); }
+
+}  // namespace korvelin::testing

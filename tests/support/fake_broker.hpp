@@ -1,0 +1,56 @@
+#pragma once
+// A loopback stand-in for the broker's REST API: each method path answers what the
+// test scripted (status, body, a delay), and every request is logged with its
+// headers, body and the client's port, so a test sees which connection carried it.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "invest/api.hpp"
+#include "support/loopback_server.hpp"
+
+namespace korvelin::testing {
+
+struct BrokerReply {
+    BrokerReply() = default;
+    BrokerReply(int status_, std::string body_, std::chrono::milliseconds delay_ = {})
+        : status(status_), body(std::move(body_)), delay(delay_) {}
+    static BrokerReply redirect(int status, std::string location);
+
+    int status = 200;
+    std::string body;
+    std::chrono::milliseconds delay{0};  // before answering; cut short when the fake stops
+    std::string location;                // sent as Location when not empty
+};
+
+// "/rest/tinkoff.public.invest.api.contract.v1.{method}".
+std::string broker_path(std::string_view method);
+
+class FakeBroker {
+public:
+    // Plain HTTP, or HTTPS with `tls`. A method without a script answers 404.
+    explicit FakeBroker(std::optional<TlsFiles> tls = std::nullopt);
+    ~FakeBroker();
+    FakeBroker(const FakeBroker&) = delete;
+    FakeBroker& operator=(const FakeBroker&) = delete;
+
+    // How `method` ("OperationsService/GetPortfolio") answers from now on.
+    void script(std::string_view method, BrokerReply reply);
+    // The fake's address with `ca_file` trusted and the usual limits.
+    invest::api::Endpoint endpoint(std::string ca_file = {}) const;
+    int port() const;
+
+    std::vector<HttpHit> hits() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    std::unique_ptr<LoopbackServer> server_;
+};
+
+}  // namespace korvelin::testing
