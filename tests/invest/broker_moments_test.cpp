@@ -1,0 +1,89 @@
+// Broker moments: any offset read to the UTC instant, the day taken in Moscow at a
+// fixed UTC+3, and the one UTC text the requests send.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/moment.hpp"
+#include "invest/reading.hpp"
+#include "support/days.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace ch = std::chrono;
+using nlohmann::json;
+using testing::ymd;
+
+Moment at(Day day, int h, int m, int s, std::int64_t nanos = 0) {
+    return ch::time_point_cast<ch::nanoseconds>(ch::sys_days{day} + ch::hours{h} + ch::minutes{m} + ch::seconds{s}) +
+           ch::nanoseconds{nanos};
+}
+
+TEST(BrokerMoments, InstantsAndTheirMoscowDays) {
+    struct Case {
+        std::string text;
+        Moment utc;
+        Day moscow;
+    };
+    const std::vector<Case> cases = {
+        {"2019-03-14T21:00:00Z", at(ymd(2019, 3, 14), 21, 0, 0), ymd(2019, 3, 15)},
+        {"2019-03-14T20:59:59.999999999Z", at(ymd(2019, 3, 14), 20, 59, 59, 999'999'999), ymd(2019, 3, 14)},
+        {"2024-01-31T21:30:00Z", at(ymd(2024, 1, 31), 21, 30, 0), ymd(2024, 2, 1)},
+        {"2024-01-31T23:30:00+03:00", at(ymd(2024, 1, 31), 20, 30, 0), ymd(2024, 1, 31)},
+        {"2024-02-01T02:30:00+05:00", at(ymd(2024, 1, 31), 21, 30, 0), ymd(2024, 2, 1)},
+        {"2024-01-31T16:30:00-05:00", at(ymd(2024, 1, 31), 21, 30, 0), ymd(2024, 2, 1)},
+        // Moscow has no summer time: July moves by three hours as January does.
+        {"2024-07-01T20:59:00Z", at(ymd(2024, 7, 1), 20, 59, 0), ymd(2024, 7, 1)},
+        {"2024-12-31T21:00:00Z", at(ymd(2024, 12, 31), 21, 0, 0), ymd(2025, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        auto read = moment::parse(c.text);
+        ASSERT_TRUE(read) << c.text << ": " << read.error();
+        EXPECT_EQ(*read, c.utc) << c.text;
+        EXPECT_EQ(moment::moscow_day(*read), c.moscow) << c.text;
+        EXPECT_EQ(invest::api::read_moscow_day(json(c.text)), c.moscow) << c.text;
+    }
+}
+
+TEST(BrokerMoments, WhatGivesNoDay) {
+    for (const json& value : {json("not-a-date"), json(""), json("2024-03-01"), json(nullptr), json(1709284500),
+                              json::object({{"seconds", 1709284500}}), json(true)})
+        EXPECT_EQ(invest::api::read_moscow_day(value), std::nullopt) << value.dump();
+    // The broker's "no date" is the start of 1970; days before 1972 give none, from the
+    // first Moscow day of 1972 on they count.
+    EXPECT_EQ(invest::api::read_moscow_day(json("1970-01-01T00:00:00Z")), std::nullopt);
+    EXPECT_EQ(invest::api::read_moscow_day(json("1971-12-31T20:59:59Z")), std::nullopt);
+    EXPECT_EQ(invest::api::read_moscow_day(json("1971-12-31T21:00:00Z")), ymd(1972, 1, 1));
+    // The day of an instant itself has no such floor.
+    EXPECT_EQ(moment::moscow_day(*moment::parse("1970-01-01T00:00:00Z")), ymd(1970, 1, 1));
+}
+
+TEST(BrokerMoments, WrittenTextsReadBackEqual) {
+    struct Case {
+        std::int64_t nanos;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0, "2024-03-01T09:15:00+00:00"},
+        {250'000'000, "2024-03-01T09:15:00.250+00:00"},
+        {1'000, "2024-03-01T09:15:00.000001+00:00"},
+        {1, "2024-03-01T09:15:00.000000001+00:00"},
+    };
+    for (const Case& c : cases) {
+        const Moment m = at(ymd(2024, 3, 1), 9, 15, 0, c.nanos);
+        EXPECT_EQ(moment::utc_text(m), c.text);
+        auto back = moment::parse(moment::utc_text(m));
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, m) << c.text;
+    }
+    // Any offset is written back in UTC, with "+00:00" and never "Z".
+    EXPECT_EQ(moment::utc_text(*moment::parse("2024-01-31T23:30:00.5+03:00")), "2024-01-31T20:30:00.500+00:00");
+}
+
+}  // namespace
+}  // namespace korvelin
