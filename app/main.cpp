@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "commands/app.hpp"
+#include "program_updater.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -21,7 +23,7 @@ constexpr int kShellFailed = 101;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace korvelin;
     main::start_up(stderr);
 
@@ -30,10 +32,16 @@ int main() {
     static auto* const state = new state::AppState();
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    const commands::App app{.state = state, .emit = shell::emit};
+    const commands::App app{.state = state,
+                            .emit = shell::emit,
+                            .updater = main::program_updater(argc, argv),
+                            .windows = shell::web_windows(),
+                            .bank_timings = {}};
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup(app); };
-    options.on_close_request = [] { main::on_window_event("main", main::WindowEvent::CloseRequested); };
+    options.on_close_request = [windows = app.windows] {
+        main::on_window_event(windows, "main", main::WindowEvent::CloseRequested);
+    };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
         return kShellFailed;

@@ -1,11 +1,14 @@
 #include "window_events.hpp"
 
+#include "bank/site.hpp"
+#include "bank/window.hpp"
+#include "parsers/tbank.hpp"
+
 namespace korvelin::main {
 
-void on_window_event(std::string_view window_label, WindowEvent event) {
+void on_window_event(const shell::Windows& windows, std::string_view window_label, WindowEvent event) {
     if (window_label != "main" || event != WindowEvent::CloseRequested) return;
-    // The bank's window closes here once the bank connector is built; until then the
-    // main window is the only one.
+    if (const bank::BankSite* site = bank::find_site(parsers::tbank::kBankId)) bank::close_window(windows, *site);
 }
 
 }  // namespace korvelin::main

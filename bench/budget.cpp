@@ -1,10 +1,12 @@
-// The pay periods of the large seeded world, its employer a distributing source paying
-// on the 5th and the 20th, with a budget stored beside; measured against the overview
-// of the world's last whole month in the same run (the goal: at most twice its time).
+// The pay periods and the distribution view of the large seeded world, its employer a
+// distributing source paying on the 5th and the 20th, with a budget stored beside;
+// each measured against the overview of the world's last whole month in the same run
+// (the goal: at most twice its time).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
+#include "budget/distribution.hpp"
 #include "budget/periods.hpp"
 #include "ledger/book.hpp"
 #include "records/budget_edit.hpp"
@@ -31,10 +33,14 @@ void add_source_and_budget(const std::filesystem::path& db_path) {
     const auto salary_account = must(
         store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"));
     const std::string income = std::get<0>(salary_account.at(0));
+    const auto other_account = must(store::query_rows<std::string>(
+        db, "SELECT folder FROM account WHERE folder <> ? ORDER BY folder LIMIT 1", income));
+    const std::string envelope = std::get<0>(other_account.at(0));
     const Day since = day::from_ymd(2024, 1, 1);
     using namespace records::budget_edit;
     const records::BudgetEdit edits[] = {
         {Account{income, "income", std::nullopt, "20000", "all"}},
+        {Account{envelope, "expense", "limit", "30000", "all"}},
         {Item{"Ипотека", "45000", "10", std::nullopt}},
         {Item{"Валюта", "10000", "all", std::nullopt}},
     };
@@ -71,6 +77,21 @@ void BM_PayPeriods(benchmark::State& state) {
     state.counters["book"] = static_cast<double>(w.book.ops.size());
 }
 BENCHMARK(BM_PayPeriods)->Unit(benchmark::kMillisecond);
+
+void BM_Distribution(benchmark::State& state) {
+    testing::OpenWorld& w = world();
+    for (auto _ : state) {
+        auto view = budget::distribution(w.db, w.book, today());
+        if (!view) {
+            state.SkipWithError(view.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(view->payouts.data());
+        state.counters["payouts"] = static_cast<double>(view->payouts.size());
+    }
+    state.counters["book"] = static_cast<double>(w.book.ops.size());
+}
+BENCHMARK(BM_Distribution)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the last whole month of the world, seen the day after its last operation.
 void BM_OverviewOneMonth(benchmark::State& state) {

@@ -2,23 +2,36 @@
 // What every command wrapper works with: the handle of the running program and the shape
 // of a wrapper. The table of all commands is in table.cpp.
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "bank/window.hpp"
 #include "base/result.hpp"
+#include "shell/web_windows.hpp"
 
 namespace korvelin::state {
 struct AppState;
 }
+namespace korvelin::shell {
+struct Updater;
+}
 
 namespace korvelin::commands {
 
-// The running program as a command sees it: the cached book and the page's listeners.
+// The running program as a command sees it: the cached book, the page's listeners and
+// the windows beside the main one.
 struct App {
     state::AppState* state = nullptr;
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;
+    // The self-update; none where the program has no feed (window tests, the stand).
+    std::shared_ptr<shell::Updater> updater = nullptr;
+    // The shell's windows in the program; none on the test stand.
+    shell::Windows windows = {};
+    // The bank window watcher's pace.
+    bank::WatchTimings bank_timings = {};
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

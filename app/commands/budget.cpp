@@ -1,6 +1,7 @@
 #include "commands/budget.hpp"
 
 #include "base/clock.hpp"
+#include "budget/distribution.hpp"
 #include "budget/periods.hpp"
 #include "state/app_state.hpp"
 #include "store/budget.hpp"
@@ -19,6 +20,12 @@ Status budget_edit(const App& app, records::BudgetEditArgs change) {
 Result<std::vector<records::PayPeriod>> pay_periods(const App& app) {
     return app.state->with_book([](store::Connection& db, const ledger::Book& book) {
         return budget::pay_periods(db, book, clock::today());
+    });
+}
+
+Result<records::Distribution> distribution(const App& app) {
+    return app.state->with_book([](store::Connection& db, const ledger::Book& book) {
+        return budget::distribution(db, book, clock::today());
     });
 }
 

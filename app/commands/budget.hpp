@@ -1,10 +1,12 @@
 #pragma once
-// The budget commands: its settings written, and the pay periods read from the book.
+// The budget commands: its settings written, the pay periods and the distribution
+// of payouts read from the book.
 #include <vector>
 
 #include "base/result.hpp"
 #include "commands/app.hpp"
 #include "records/command_args.hpp"
+#include "records/distribution.hpp"
 #include "records/pay_period.hpp"
 
 namespace korvelin::commands {
@@ -13,5 +15,7 @@ namespace korvelin::commands {
 Status budget_edit(const App& app, records::BudgetEditArgs change);
 // Not anonymised: periods carry only days and the sources' own labels.
 Result<std::vector<records::PayPeriod>> pay_periods(const App& app);
+// Not anonymised either: the screen shows the user's own budget.
+Result<records::Distribution> distribution(const App& app);
 
 }  // namespace korvelin::commands

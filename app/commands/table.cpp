@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/about.hpp"
+#include "commands/banks.hpp"
 #include "commands/broker.hpp"
 #include "commands/budget.hpp"
 #include "commands/edits.hpp"
@@ -16,6 +17,7 @@
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
 #include "commands/statements.hpp"
+#include "commands/update.hpp"
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
@@ -28,7 +30,6 @@ namespace korvelin::records {
 struct InvestView;
 struct BondCard;
 struct TaxYearReport;
-struct Distribution;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -41,8 +42,8 @@ using namespace records;
 // reads its arguments; its part replaces the body when it lands.
 constexpr std::array kCommands{
     row<"about", NoArgs, AboutInfo, about>,
-    row<"update_check", NoArgs, std::optional<UpdateInfo>, not_connected>,
-    row<"update_install", NoArgs, Null, not_connected>,
+    row<"update_check", NoArgs, std::optional<UpdateInfo>, update_check>,
+    row<"update_install", NoArgs, Null, update_install>,
     row<"overview", PeriodArgs, Overview, overview>,
     row<"analytics", PeriodArgs, Analytics, analytics>,
     row<"completeness", NoArgs, Completeness, completeness>,
@@ -57,9 +58,9 @@ constexpr std::array kCommands{
     row<"category_rule_preview", CategoryRulePreviewArgs, RulePreview, category_rule_preview>,
     row<"import_pdf", ImportPdfArgs, ImportReply, import_pdf>,
     row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf>,
-    row<"banks", NoArgs, std::vector<BankEntry>, not_connected>,
-    row<"bank_open", BankIdArgs, Null, not_connected>,
-    row<"bank_close", BankIdArgs, Null, not_connected>,
+    row<"banks", NoArgs, std::vector<BankEntry>, banks>,
+    row<"bank_open", BankIdArgs, Null, bank_open>,
+    row<"bank_close", BankIdArgs, Null, bank_close>,
     row<"bank_fetch", BankIdArgs, std::vector<ImportReply>, not_connected>,
     row<"bank_fetch_gap", BankFetchGapArgs, ImportReply, not_connected>,
     row<"bank_accounts", BankIdArgs, std::vector<BankAccount>, not_connected>,
@@ -73,7 +74,7 @@ constexpr std::array kCommands{
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
     row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
-    row<"distribution", NoArgs, Distribution, not_connected>,
+    row<"distribution", NoArgs, Distribution, distribution>,
     row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,
     row<"budget_edit", BudgetEditArgs, Null, budget_edit>,
 };

@@ -1,6 +1,12 @@
 #pragma once
 // The worker pools. Commands never run on the main thread, so the window never waits.
+#include <exception>
 #include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
 
 namespace korvelin::shell {
 
@@ -15,5 +21,23 @@ void post_command(std::function<void()> task);
 // Runs `task` on the blocking pool: work that waits on a bank window (page scripts,
 // polls), kept apart so it never starves the commands.
 void post_blocking(std::function<void()> task);
+
+// Runs `task` on the blocking pool and waits for its answer. A task that throws answers
+// "внутренняя ошибка: {what}", as a command body does.
+template <class T>
+Result<T> wait_blocking(std::function<Result<T>()> task) {
+    auto done = std::make_shared<std::promise<Result<T>>>();
+    std::future<Result<T>> answer = done->get_future();
+    post_blocking([task = std::move(task), done] {
+        try {
+            done->set_value(task());
+        } catch (const std::exception& e) {
+            done->set_value(fail("внутренняя ошибка: " + std::string(e.what())));
+        } catch (...) {
+            done->set_value(fail("внутренняя ошибка: неизвестное исключение"));
+        }
+    });
+    return answer.get();
+}
 
 }  // namespace korvelin::shell

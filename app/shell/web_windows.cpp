@@ -63,6 +63,20 @@ void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
     evaluation->done(std::move(text));
 }
 
+// Accepts this one certificate for `host` despite its errors (a test's self-signed one).
+Status trust_certificate(WebKitWebContext* context, const std::string& pem, const std::string& host) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), static_cast<gssize>(pem.size()), &error);
+    if (!certificate) {
+        std::string message = ::fmt::format("сертификат сайта не прочитан: {}", error ? error->message : "");
+        if (error) g_error_free(error);
+        return fail(std::move(message));
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+    g_object_unref(certificate);
+    return {};
+}
+
 }  // namespace
 
 void add_window(std::string label, GtkWidget* window, WebKitWebView* view) {
@@ -87,6 +101,12 @@ Status create_web_window(const WebWindowSpec& spec) {
     return call_on_main([&]() -> Status {
         if (find(spec.label)) return fail(::fmt::format("окно {} уже открыто", spec.label));
         KRV_TRY(WebKitWebContext * context, make_web_context(spec.data_dir));
+        if (!spec.trusted_certificate.empty()) {
+            if (Status trusted = trust_certificate(context, spec.trusted_certificate, spec.trusted_host); !trusted) {
+                g_object_unref(context);
+                return trusted;
+            }
+        }
         GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
         g_object_unref(context);
         GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -134,6 +154,23 @@ Result<std::string> window_url(std::string_view label) {
         if (!uri) return fail(::fmt::format("у окна {} нет адреса", label));
         return std::string(uri);
     });
+}
+
+WebKitWebView* window_view(std::string_view label) {
+    const Entry* entry = find(label);
+    return entry ? entry->view : nullptr;
+}
+
+Windows web_windows() {
+    return Windows{.exists = window_exists,
+                   .create = create_web_window,
+                   .show = show_window,
+                   .unminimize = unminimize_window,
+                   .hide = hide_window,
+                   .focus = focus_window,
+                   .destroy = destroy_window,
+                   .url = window_url,
+                   .evaluate = evaluate_script};
 }
 
 Status evaluate_script(std::string_view label, std::string script, std::function<void(Result<std::string>)> done) {

@@ -23,6 +23,10 @@ struct WebWindowSpec {
     // Its own web context keeps cookies, storage and cache here (made with mode 0700);
     // no app scheme and no bridge: the page can never call commands.
     std::filesystem::path data_dir;
+    // Pages are refused on any certificate error. A test's own certificate (PEM) may be
+    // accepted for one host; the program never sets this.
+    std::string trusted_certificate = {};
+    std::string trusted_host = {};
 };
 
 // Creates and shows a web window; fails when one with the label exists.
@@ -44,6 +48,37 @@ Result<std::string> window_url(std::string_view label);
 // the window does not exist.
 Status evaluate_script(std::string_view label, std::string script,
                        std::function<void(Result<std::string>)> done);
+
+// The web view of a window, else nullptr. Main thread only.
+WebKitWebView* window_view(std::string_view label);
+
+// The window operations above as one record of callables, so that code driving windows
+// from any thread can be handed other windows. The default record is a program without
+// windows (the test stand): none exists and none can be made.
+struct Windows {
+    std::function<bool(std::string_view label)> exists = [](std::string_view) { return false; };
+    std::function<Status(const WebWindowSpec& spec)> create = [](const WebWindowSpec&) -> Status {
+        return fail("на стенде окон нет");
+    };
+    std::function<Status(std::string_view label)> show = no_window;
+    std::function<Status(std::string_view label)> unminimize = no_window;
+    std::function<Status(std::string_view label)> hide = no_window;
+    std::function<Status(std::string_view label)> focus = no_window;
+    std::function<void(std::string_view label)> destroy = [](std::string_view) {};
+    std::function<Result<std::string>(std::string_view label)> url = [](std::string_view) -> Result<std::string> {
+        return fail("на стенде окон нет");
+    };
+    std::function<Status(std::string_view label, std::string script,
+                         std::function<void(Result<std::string>)> done)>
+        evaluate = [](std::string_view, std::string, std::function<void(Result<std::string>)>) -> Status {
+        return fail("на стенде окон нет");
+    };
+
+    static Status no_window(std::string_view) { return fail("на стенде окон нет"); }
+};
+
+// The shell's own windows.
+Windows web_windows();
 
 // The shell's own bookkeeping: a window joins the table under its label and leaves it
 // when destroyed.

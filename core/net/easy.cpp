@@ -8,9 +8,19 @@
 namespace korvelin::net::easy {
 namespace {
 
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+struct Streaming {
+    CURL* easy = nullptr;
+    const ChunkSink* sink = nullptr;
+};
+
+std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* out) {
+    auto* streaming = static_cast<Streaming*>(out);
+    curl_off_t length = -1;
+    std::optional<std::uint64_t> announced;
+    if (curl_easy_getinfo(streaming->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        announced = static_cast<std::uint64_t>(length);
+    // Anything short of the whole piece makes curl stop with CURLE_WRITE_ERROR.
+    return (*streaming->sink)(std::string_view(data, size * count), announced) ? size * count : 0;
 }
 
 }  // namespace
@@ -27,9 +37,9 @@ Error curl_error(CURLcode code, const char* detail) {
                 std::string(unicode::trim(message)));
 }
 
-Result<Response> run(CURL* h, const Request& request, curl_slist* headers) {
+Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers, const ChunkSink& sink) {
     char error_buffer[CURL_ERROR_SIZE] = {};
-    Response response;
+    Streaming stream{.easy = h, .sink = &sink};
     CURLcode code = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
@@ -37,7 +47,7 @@ Result<Response> run(CURL* h, const Request& request, curl_slist* headers) {
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_URL, request.url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -52,14 +62,26 @@ Result<Response> run(CURL* h, const Request& request, curl_slist* headers) {
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         set(CURLOPT_POSTFIELDS, request.body.data());
     }
-    set(CURLOPT_WRITEFUNCTION, &append_body);
-    set(CURLOPT_WRITEDATA, &response.body);
+    set(CURLOPT_WRITEFUNCTION, &stream_body);
+    set(CURLOPT_WRITEDATA, &stream);
     if (code == CURLE_OK) code = curl_easy_perform(h);
     Error failure = curl_error(code, error_buffer);
     // The handle may outlive this frame (a session): it must not keep the buffer.
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) return failure;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+Result<Response> run(CURL* h, const Request& request, curl_slist* headers) {
+    Response response;
+    Result<long> status = run_streaming(h, request, headers, [&response](std::string_view chunk, auto) {
+        response.body.append(chunk);
+        return true;
+    });
+    if (!status) return std::move(status).take_error();
+    response.status = *status;
     return response;
 }
 

@@ -14,7 +14,10 @@ void global_init_once();
 Error curl_error(CURLcode code, const char* detail);
 
 // Sets every option of `request` on `h` (sending `headers`, which may be null) and
-// runs the transfer.
+// runs the transfer, handing the body to `sink` as it arrives; gives the status.
+Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers, const ChunkSink& sink);
+
+// The same with the whole body kept in memory.
 Result<Response> run(CURL* h, const Request& request, curl_slist* headers);
 
 }  // namespace korvelin::net::easy

@@ -16,9 +16,9 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-}  // namespace
-
-Result<Response> perform(const Request& request) {
+// Runs `transfer` on a fresh handle that carries the request's headers.
+template <typename Transfer>
+auto on_fresh_handle(const Request& request, Transfer transfer) -> decltype(transfer(nullptr, nullptr)) {
     easy::global_init_once();
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
@@ -30,7 +30,21 @@ Result<Response> perform(const Request& request) {
         headers.release();
         headers.reset(grown);
     }
-    return easy::run(handle.get(), request, headers.get());
+    return transfer(handle.get(), headers.get());
+}
+
+}  // namespace
+
+Result<Response> perform(const Request& request) {
+    return on_fresh_handle(request, [&](CURL* h, curl_slist* headers) { return easy::run(h, request, headers); });
+}
+
+Result<long> stream_get(const Request& request, const ChunkSink& sink) {
+    Request get = request;
+    get.method = Method::Get;
+    return on_fresh_handle(get, [&](CURL* h, curl_slist* headers) {
+        return easy::run_streaming(h, get, headers, sink);
+    });
 }
 
 std::string curl_user_agent() {

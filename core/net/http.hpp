@@ -2,6 +2,9 @@
 // The one HTTP(S) client of the process, over libcurl. TLS is always verified.
 // A failure is curl's own wording, "curl: (22) The requested URL returned error: 404";
 // nothing about a request but its address ever reaches a message or a log.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,7 @@ struct Request {
     bool fail_on_http_error = true;  // a status of 400 or more is a failure (curl's --fail)
     // A PEM file of certificates trusted besides the system's (tests' own CA).
     std::string extra_ca_file;
+    bool https_only = false;  // refuse any address but https
 };
 
 struct Response {
@@ -36,6 +40,14 @@ struct Response {
 };
 
 Result<Response> perform(const Request& request);
+
+// One piece of a body as it arrives, with the length the server announced (none when it
+// announced none). Returning false stops the transfer.
+using ChunkSink = std::function<bool(std::string_view chunk, std::optional<std::uint64_t> announced)>;
+
+// A GET whose body goes to `sink` piece by piece instead of into memory; gives the
+// status. A transfer the sink stopped fails with curl's "(23)" text.
+Result<long> stream_get(const Request& request, const ChunkSink& sink);
 
 // "curl/<libcurl version>", what the curl program sends when told nothing.
 std::string curl_user_agent();

@@ -16,5 +16,6 @@ std::string_view json_name(BankWindowState state) {
 }  // namespace korvelin::records
 
 KRV_RECORDS_WRITE(std::vector<korvelin::records::BankEntry>);
-// The "bank-state" event's `state`.
+// The "bank-state" event and its `state`.
 KRV_RECORDS_WRITE(korvelin::records::BankWindowState);
+KRV_RECORDS_WRITE(korvelin::records::BankStateEvent);

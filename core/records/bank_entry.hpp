@@ -32,6 +32,17 @@ struct FetchJob {
     }
 };
 
+// The payload of the "bank-state" event.
+struct BankStateEvent {
+    std::string id;  // "t-bank"
+    BankWindowState state = BankWindowState::Login;
+
+    static constexpr std::string_view record_name = "BankStateEvent";
+    static constexpr auto fields() {
+        return std::tuple{field("id", &BankStateEvent::id), field("state", &BankStateEvent::state)};
+    }
+};
+
 struct BankEntry {
     std::string id;     // "t-bank"
     std::string title;  // "Т-Банк"

@@ -87,4 +87,9 @@ Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::s
 // prepared; no row is the store's no-rows failure.
 Result<std::string> latest_payout(Statement& newest, std::string_view name);
 
+// The stored texts: "income", "limit"; a schedule as "all" or its day's digits ("05" is "5").
+std::string_view role_text(BudgetRole role);
+std::string_view mode_text(BudgetMode mode);
+std::string schedule_text(const PayoutSchedule& schedule);
+
 }  // namespace korvelin::store::budget

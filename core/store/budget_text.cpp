@@ -67,4 +67,27 @@ Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::s
     return schedule;
 }
 
+std::string_view role_text(BudgetRole role) {
+    switch (role) {
+        case BudgetRole::income: return "income";
+        case BudgetRole::savings: return "savings";
+        case BudgetRole::expense: return "expense";
+        case BudgetRole::none: break;
+    }
+    return "none";
+}
+
+std::string_view mode_text(BudgetMode mode) {
+    switch (mode) {
+        case BudgetMode::limit: return "limit";
+        case BudgetMode::fixed: return "fixed";
+        case BudgetMode::on_demand: break;
+    }
+    return "on_demand";
+}
+
+std::string schedule_text(const PayoutSchedule& schedule) {
+    return schedule.day ? std::to_string(*schedule.day) : std::string("all");
+}
+
 }  // namespace korvelin::store::budget

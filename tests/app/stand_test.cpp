@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -256,6 +257,59 @@ TEST_F(Stand, ImportsABuilderPdfOnceAndKnowsItAfter) {
     EXPECT_EQ(again[0]["ok"]["ok"], true) << again[0];
     EXPECT_EQ(again[0]["ok"]["known"], true) << again[0];
     EXPECT_EQ(again[0]["ok"]["added"], 0) << again[0];
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// The stand's update options: a loopback feed, a key and a copy to replace, all four
+// together; never the stand itself.
+class StandUpdate : public ::testing::Test {
+protected:
+    testing::Finished run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
+        environment.push_back("KORVELIN_DATA=" + data_.path().string());
+        return testing::run_program(KORVELIN_STAND, environment,
+                                    R"({"id":1,"cmd":"update_check","args":{}})" "\n", arguments);
+    }
+
+    testing::TempDir data_;
+    testing::TempDir files_;
+};
+
+TEST_F(StandUpdate, WithoutAFeedUpdatesAreNotSetUp) {
+    const testing::Finished finished = run({});
+    EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
+    EXPECT_EQ(finished.standard_output, "{\"id\":1,\"err\":\"обновления не настроены\"}\n");
+}
+
+TEST_F(StandUpdate, RefusesOtherHostsPartialOptionsAndItself) {
+    const std::string key = (files_.path() / "key.pub").string();
+    const std::string ca = (files_.path() / "ca.crt").string();
+    const std::string copy = (files_.path() / "korvelin").string();
+    for (const std::string& file : {key, ca, copy}) std::ofstream(file) << "x";
+    const std::string feed = "https://127.0.0.1:4443/korvelin/latest.json";
+    auto with = [&](std::string feed_url, std::string target) {
+        return std::vector<std::string>{"--update-feed", feed_url, "--update-key", key, "--update-ca", ca,
+                                        "--update-target", target};
+    };
+    const std::vector<std::string> refused[] = {
+        with("https://example.org:4443/korvelin/latest.json", copy),
+        with("https://127.0.0.1:4443@example.org/latest.json", copy),
+        with("http://127.0.0.1:4443/korvelin/latest.json", copy),
+        with(feed, KORVELIN_STAND),
+        with(feed, (files_.path() / "нет").string()),
+        {"--update-feed", feed, "--update-key", key},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        const testing::Finished finished = run(arguments);
+        EXPECT_EQ(finished.exit_code, 2) << arguments[1] << " " << arguments.back();
+        EXPECT_EQ(finished.standard_output, "");
+    }
+    EXPECT_EQ(run(with(feed, copy)).exit_code, 0);
 }
 
 }  // namespace

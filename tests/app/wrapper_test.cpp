@@ -170,11 +170,9 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
         }
     }
     EXPECT_EQ(stubs, (std::set<std::string>{
-                         "update_check", "update_install",                               // self-update
-                         "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap",  // bank window
-                         "bank_accounts", "bank_fetch_account",                              //
+                         "bank_fetch", "bank_fetch_gap", "bank_accounts", "bank_fetch_account",  // bank window
                          "invest", "invest_sync", "invest_bond",                         // broker
-                         "tax_year", "distribution",                                     // taxes, budget
+                         "tax_year",                                                     // taxes
                      }));
 }
 

@@ -38,6 +38,11 @@ describe('stand backend', () => {
     expect(await second).toEqual({ err: 'Command Overview not found' });
     expect(events).toEqual([['books-changed', null]]);
     expect(backend.commands).toEqual(['about', 'Overview']);
+    // The log keeps the arguments and times each call from its start to its answer.
+    expect(backend.calls.map((c) => [c.name, c.args])).toEqual([['about', {}], ['Overview', { start: '2024-01-01' }]]);
+    for (const c of backend.calls) expect(c.end).toBeGreaterThanOrEqual(c.start);
+    // The first call was held until the second came: it ended after the second started.
+    expect(backend.calls[0]!.end!).toBeGreaterThanOrEqual(backend.calls[1]!.start);
   });
 
   it('fails pending calls when the stand ends', async () => {

@@ -5,12 +5,23 @@ import { createInterface } from 'node:readline';
 
 export type Reply = { ok: unknown } | { err: string };
 
+// One command as the backend received it; `end` stays null until it is answered. Times are
+// milliseconds of this process's clock (performance.now).
+export interface CallRecord {
+  name: string;
+  args: unknown;
+  start: number;
+  end: number | null;
+}
+
 export interface Backend {
   invoke(cmd: string, args: unknown): Promise<Reply>;
   // Events the backend emits, to be handed to the page.
   onEvent(handler: (name: string, payload: unknown) => void): void;
   // Every command received, in order, for tests that count loads.
   readonly commands: string[];
+  // The same calls with their arguments and when they started and were answered.
+  readonly calls: CallRecord[];
   close(): Promise<void>;
 }
 
@@ -22,6 +33,7 @@ export function standBackend(command: string, args: string[], env: Record<string
   const waiting = new Map<number, (reply: Reply) => void>();
   const eventHandlers: Array<(name: string, payload: unknown) => void> = [];
   const commands: string[] = [];
+  const calls: CallRecord[] = [];
   let nextId = 1;
   let exited = false;
 
@@ -58,12 +70,21 @@ export function standBackend(command: string, args: string[], env: Record<string
 
   return {
     commands,
+    calls,
     invoke(cmd, callArgs) {
       commands.push(cmd);
-      if (exited) return Promise.resolve({ err: 'стенд не работает' });
+      const record: CallRecord = { name: cmd, args: callArgs ?? {}, start: performance.now(), end: null };
+      calls.push(record);
+      if (exited) {
+        record.end = performance.now();
+        return Promise.resolve({ err: 'стенд не работает' });
+      }
       const id = nextId++;
       return new Promise<Reply>((resolve) => {
-        waiting.set(id, resolve);
+        waiting.set(id, (reply) => {
+          record.end = performance.now();
+          resolve(reply);
+        });
         child.stdin.write(`${JSON.stringify({ id, cmd, args: callArgs ?? {} })}\n`);
       });
     },
@@ -82,7 +103,7 @@ export function standBackend(command: string, args: string[], env: Record<string
 }
 
 // A program built beside the tests, whose path ctest passes in `variable`.
-function builtProgram(variable: string, name: string): string {
+export function builtProgram(variable: string, name: string): string {
   const command = process.env[variable];
   if (!command) throw new Error(`${variable} не задан: укажите путь к собранному ${name} (ctest передаёт его сам)`);
   return command;
@@ -93,6 +114,8 @@ export interface StandChoice {
   cbrSite?: string;
   // The day the commands take as today ("YYYY-MM-DD"); the calendar's when absent.
   today?: string;
+  // A loopback release feed and the file an installation replaces.
+  update?: { feed: string; key: string; ca: string; target: string };
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
@@ -101,17 +124,28 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
   const args = [
     ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
     ...(choice.today ? ['--today', choice.today] : []),
+    ...(choice.update
+      ? ['--update-feed', choice.update.feed, '--update-key', choice.update.key, '--update-ca', choice.update.ca,
+        '--update-target', choice.update.target]
+      : []),
   ];
   return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
 }
 
-// Writes the small seeded world (statements in roubles, dollars and yuan) into `dataDir`
-// with the built `make-world` (its path in KORVELIN_MAKE_WORLD).
-export function makeSmallWorld(dataDir: string): Promise<void> {
+export type WorldSize = 'small' | 'large';
+
+// Writes a seeded world (statements in roubles, dollars and yuan; the large one over more
+// accounts and years) into `dataDir` with the built `make-world` (its path in
+// KORVELIN_MAKE_WORLD).
+export function makeWorld(size: WorldSize, dataDir: string): Promise<void> {
   const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
   return new Promise((resolve, reject) => {
-    const child = spawn(command, ['small', dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const child = spawn(command, [size, dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
     child.on('error', reject);
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`make-world завершился с кодом ${code}`))));
   });
+}
+
+export function makeSmallWorld(dataDir: string): Promise<void> {
+  return makeWorld('small', dataDir);
 }

@@ -146,10 +146,12 @@ describe('sidebar', () => {
       accounts: [['Счёт ozon 5', 'dot-neutral', 'В архиве: скрыт, но считается в капитале', '0\u00a0₽']],
     });
 
-    await o.page.getByRole('button', { name: 'Счёт sber 3' }).click();
+    // In the sidebar: the overview names the same accounts in its warnings.
+    const sidebar = o.page.locator('.sidebar');
+    await sidebar.getByRole('button', { name: 'Счёт sber 3' }).click();
     expect(await o.page.locator('.page-title').textContent()).toBe('Счёт sber 3');
-    expect(await o.page.getByRole('button', { name: 'Счёт sber 3' }).getAttribute('aria-current')).toBe('page');
-    await o.page.getByRole('button', { name: 'Лента' }).click();
+    expect(await sidebar.getByRole('button', { name: 'Счёт sber 3' }).getAttribute('aria-current')).toBe('page');
+    await sidebar.getByRole('button', { name: 'Лента' }).click();
     expect(await o.page.locator('.page-title').textContent()).toBe('Лента');
   });
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -149,6 +154,62 @@ TEST(HttpsClient, TrustedTestCertificateAnswersUntrustedFails) {
     auto unknown = net::perform(to(good.base_url() + "/"));
     ASSERT_FALSE(unknown);
     EXPECT_TRUE(unknown.error().starts_with("curl: (60) ")) << unknown.error();
+}
+
+// A body in pieces as it arrives, each with the length the server announced, if any.
+struct Streamed {
+    Result<long> status = fail("не начато");
+    std::string body;
+    std::set<std::optional<std::uint64_t>> announced;
+    int pieces = 0;
+};
+
+Streamed stream(const net::Request& request, std::size_t stop_after = SIZE_MAX) {
+    Streamed out;
+    out.status = net::stream_get(request, [&](std::string_view piece, std::optional<std::uint64_t> announced) {
+        out.body.append(piece);
+        out.announced.insert(announced);
+        return static_cast<std::size_t>(++out.pieces) < stop_after;
+    });
+    return out;
+}
+
+TEST(HttpStream, PiecesComeWithTheAnnouncedLengthOrNone) {
+    const std::string body(300'000, 'z');
+    for (const bool announce : {true, false}) {
+        LoopbackServer server([&](const HttpHit&) {
+            HttpReply reply(200, body);
+            reply.announce_length = announce;
+            return reply;
+        });
+        Streamed got = stream(to(server.base_url() + "/package"));
+        ASSERT_TRUE(got.status) << got.status.error();
+        EXPECT_EQ(*got.status, 200);
+        EXPECT_EQ(got.body, body);
+        EXPECT_GT(got.pieces, 1);
+        const std::optional<std::uint64_t> expected = announce ? std::optional<std::uint64_t>(body.size()) : std::nullopt;
+        EXPECT_EQ(got.announced, std::set<std::optional<std::uint64_t>>{expected}) << announce;
+    }
+}
+
+TEST(HttpStream, StoppedSinkErrorStatusAndPlainHttpFail) {
+    LoopbackServer server(routes);
+    LoopbackServer big([](const HttpHit&) { return HttpReply(200, std::string(300'000, 'z')); });
+    Streamed stopped = stream(to(big.base_url() + "/"), 1);
+    ASSERT_FALSE(stopped.status);
+    EXPECT_TRUE(stopped.status.error().starts_with("curl: (23) ")) << stopped.status.error();
+    EXPECT_EQ(stopped.pieces, 1);
+
+    Streamed missing = stream(to(server.base_url() + "/404"));
+    ASSERT_FALSE(missing.status);
+    EXPECT_TRUE(missing.status.error().starts_with("curl: (22) ")) << missing.status.error();
+
+    net::Request plain = to(server.base_url() + "/");
+    plain.https_only = true;
+    Streamed refused = stream(plain);
+    ASSERT_FALSE(refused.status);
+    EXPECT_TRUE(refused.status.error().starts_with("curl: (1) ")) << refused.status.error();
+    EXPECT_TRUE(server.hits().empty() || server.hits().front().path != "/");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // one handler and recording each request. A connection is kept open for as many
 // requests as the client sends. The HTTP library stays inside the .cpp.
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ struct HttpReply {
     std::string body;
     std::string content_type = "text/plain";
     std::string location;  // sent as Location when not empty
+    // A body sent without Content-Length (chunked), so the client cannot know its size.
+    bool announce_length = true;
+    // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
+    std::size_t piece = 64 * 1024;
+    int pace_ms = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 
 using HttpHandler = std::function<HttpReply(const HttpHit&)>;

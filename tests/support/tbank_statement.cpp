@@ -8,12 +8,13 @@ namespace korvelin::testing {
 namespace {
 
 void add_header(Layout& l, const std::string& created = "06.03.2024", const std::string& from = "01.03.2024",
-                const std::string& to = "05.03.2024", const std::string& account = "40817810000000012345") {
+                const std::string& to = "05.03.2024", const std::string& account = "40817810000000012345",
+                const std::optional<std::string>& agreement = kTBankAgreement) {
     l.push_back({0, 56, 800, "АО «ТБАНК»"});
     l.push_back({0, 480, 800, created});
     l.push_back({0, 56, 788, "Москва, ул. Тестовая, д. 1"});
     l.push_back({0, 56, 766, "Справка о движении средств"});
-    l.push_back({0, 56, 746, "Номер договора: 5012345678"});
+    if (agreement) l.push_back({0, 56, 746, "Номер договора: " + *agreement});
     l.push_back({0, 56, 734, "Номер лицевого счета: " + account});
     l.push_back({0, 56, 722, "Дата заключения договора: 01.02.2020"});
     l.push_back({0, 56, 706, "Сумма доступного остатка на " + created + ": 12 345,67 ₽"});
@@ -96,10 +97,10 @@ Layout tbank_statement() {
 }
 
 Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBankRow>& rows,
-                          const std::string& account) {
+                          const std::string& account, const std::optional<std::string>& agreement) {
     if (rows.size() > 18) throw std::invalid_argument("one page holds 18 rows");
     Layout l;
-    add_header(l, day::dotted(created), day::dotted(from), day::dotted(to), account);
+    add_header(l, day::dotted(created), day::dotted(from), day::dotted(to), account, agreement);
     add_table_header(l, 0, 660);
     double top = 630;
     std::int64_t income = 0;

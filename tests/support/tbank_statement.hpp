@@ -29,9 +29,13 @@ struct TBankRow {
 // One row on each day from..to (both included), all alike.
 std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& description, std::int64_t kopecks);
 
+// The header's «Номер договора» line: with this value (empty allowed), or none at all.
+inline const std::optional<std::string> kTBankAgreement = "5012345678";
+
 // A one-page statement of `account` for [from, to] made on `created`, with these rows
 // (at most 18) and the two totals that agree with them.
 Layout tbank_statement_of(Day from, Day to, Day created, const std::vector<TBankRow>& rows,
-                          const std::string& account = "40817810000000012345");
+                          const std::string& account = "40817810000000012345",
+                          const std::optional<std::string>& agreement = kTBankAgreement);
 
 }  // namespace korvelin::testing

@@ -13,13 +13,25 @@
 // of rates against that fake, as the window's setup does; without it nothing is fetched.
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
+// With `--update-feed https://127.0.0.1:PORT/…`, `--update-key FILE` (a minisign public
+// key), `--update-ca FILE` (the feed's certificate) and `--update-target FILE` (a copy to
+// replace, never the stand itself) the update commands work against a loopback feed;
+// its restart leaves the call unanswered, as the program's own does. Without them both
+// commands answer that updates are not set up.
+// It has no windows: `bank_open` answers that none can be made, and the other bank
+// commands answer as they do without a bank window.
 // Calls run at the same time on the command pool; at the end of the input it waits for
 // every call to answer, then ends.
+#include <sodium.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -28,12 +40,14 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "base/version.hpp"
 #include "call_line.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
 #include "fmt/day.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
+#include "shell/updater.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 
@@ -42,6 +56,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kLoopback = "http://127.0.0.1:";
+constexpr std::string_view kLoopbackTls = "https://127.0.0.1:";
 
 // Lines go out whole, one writer at a time.
 std::mutex output_mutex;
@@ -90,6 +105,63 @@ bool loopback_site(std::string_view value) {
            port.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// "https://127.0.0.1:", a port and a path: no other host can be named.
+bool loopback_feed(std::string_view value) {
+    if (!value.starts_with(kLoopbackTls)) return false;
+    const std::string_view rest = value.substr(kLoopbackTls.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash > 5) return false;
+    return rest.substr(0, slash).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::string> file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string base64(const std::string& bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();
+    return out;
+}
+
+struct UpdateOptions {
+    std::string feed, key, ca, target;
+    bool any() const { return !feed.empty() || !key.empty() || !ca.empty() || !target.empty(); }
+    bool all() const { return !feed.empty() && !key.empty() && !ca.empty() && !target.empty(); }
+};
+
+// The updater of the stand's options, or a message why there is none.
+korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const UpdateOptions& options,
+                                                                         InFlight& in_flight) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(options.target, ec)) return korvelin::fail("--update-target: нет такого файла");
+    if (fs::equivalent(options.target, "/proc/self/exe", ec)) return korvelin::fail("--update-target: это сам стенд");
+    std::optional<std::string> key = file_text(options.key);
+    if (!key) return korvelin::fail("--update-key: файл не прочитан");
+    auto updater = std::make_shared<korvelin::shell::Updater>();
+    updater->settings = korvelin::shell::UpdaterSettings{
+        .feed_url = options.feed,
+        .public_key = base64(*key),
+        .running_version = korvelin::kVersion,
+        .extra_ca_file = options.ca,
+        .target = fs::absolute(options.target),
+        // The call stays unanswered, as when the program ends; the stand goes on.
+        .restart = [&in_flight]() -> korvelin::Status {
+            std::fprintf(stderr, "korvelin-stand: обновление установлено, перезапуск\n");
+            in_flight.end();
+            for (;;) pause();
+        },
+    };
+    return updater;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +175,12 @@ int main(int argc, char** argv) {
     }
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;
+    UpdateOptions update;
+    auto once = [](std::string& slot, std::string_view value) {
+        if (!slot.empty() || value.empty()) return false;
+        slot = std::string(value);
+        return true;
+    };
     for (int i = 1; i < argc; i += 2) {
         const std::string_view option = argv[i];
         const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
@@ -110,6 +188,14 @@ int main(int argc, char** argv) {
         if (option == "--cbr-site" && loopback_site(value) && !cbr_site) {
             cbr_site = cbr::Site{.base = std::string(value), .extra_ca_file = {}};
             known = true;
+        } else if (option == "--update-feed" && loopback_feed(value)) {
+            known = once(update.feed, value);
+        } else if (option == "--update-key") {
+            known = once(update.key, value);
+        } else if (option == "--update-ca") {
+            known = once(update.ca, value);
+        } else if (option == "--update-target") {
+            known = once(update.target, value);
         } else if (option == "--today" && !today) {
             if (Result<Day> day = fmt::parse_day(value)) {
                 today = *day;
@@ -117,20 +203,38 @@ int main(int argc, char** argv) {
             }
         }
         if (!known) {
-            std::fprintf(stderr, "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n");
+            std::fprintf(stderr,
+                         "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
+                         "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
+                         "        --update-target FILE]\n");
             return 2;
         }
     }
+    if (update.any() && !update.all()) {
+        std::fprintf(stderr, "korvelin-stand: --update-feed, --update-key, --update-ca и --update-target задаются вместе\n");
+        return 2;
+    }
     if (today) clock::set_today_for_tests(today);
     main::start_up(stderr);
+
+    InFlight in_flight;
+    std::shared_ptr<shell::Updater> updater;
+    if (update.all()) {
+        Result<std::shared_ptr<shell::Updater>> made = stand_updater(update, in_flight);
+        if (!made) {
+            std::fprintf(stderr, "korvelin-stand: %s\n", made.error().c_str());
+            return 2;
+        }
+        updater = *made;
+    }
 
     static auto* const state = new state::AppState();
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
-                      }};
+                      },
+                      .updater = updater};
     if (cbr_site) main::setup(app, *cbr_site);
-    InFlight in_flight;
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.
     std::ios::sync_with_stdio(false);

@@ -2,6 +2,9 @@ import { render } from 'preact';
 import './theme/theme.css';
 import './charts/charts.css';
 import './frame/frame.css';
+import './version/version.css';
+import './oprows/oprows.css';
+import './overview/overview.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

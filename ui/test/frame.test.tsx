@@ -1,11 +1,12 @@
 import { act } from 'preact/test-utils';
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BooksProvider, type AccountRow } from '../src/client';
+import { BooksProvider } from '../src/client';
 import {
   accountStatus, archiveRefusal, NavigationProvider, PageView, useNavigation, type Navigation, type Route, type ScreenTable,
 } from '../src/frame';
 import { byText, click, flush, mount, unmountAll } from './dom';
+import { account } from './records';
 
 // The books hold one account, so that a page without a screen can be titled by its name.
 await vi.hoisted(async () => {
@@ -17,11 +18,6 @@ await vi.hoisted(async () => {
 afterEach(unmountAll);
 
 const today = '2024-03-10';
-const account = (over: Partial<AccountRow>): AccountRow => ({
-  id: 'tbank/1', name: 'Текущий', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
-  currency: 'RUB', data_from: '2023-01-01', data_to: '2024-03-01', balance: '1500.00', balance_rub: '1500.00',
-  as_of: '2024-03-01', stale: false, has_snapshot: false, statements: [], ...over,
-});
 
 describe('accountStatus', () => {
   it.each([

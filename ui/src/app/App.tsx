@@ -1,6 +1,7 @@
 import { BooksProvider } from '../client';
 import { HintTiming } from '../components';
-import { MainArea, NavigationProvider, Sidebar, VersionFooter } from '../frame';
+import { MainArea, NavigationProvider, Sidebar } from '../frame';
+import { VersionFooter } from '../version';
 
 export function App() {
   return (

@@ -6,4 +6,3 @@ export { AccountList, AccountDot, DotLegend } from './AccountList';
 export { PrivacyToggle } from './PrivacyToggle';
 export { MainArea, PageView, StartupBanner } from './MainArea';
 export { screens, type ScreenTable, type ScreenProps } from './screens';
-export { VersionFooter } from './VersionFooter';

@@ -1,6 +1,7 @@
 // The screen of each page. A page without a row shows its title over an empty page until
 // its screen is built.
 import type { ComponentType } from 'preact';
+import { OverviewScreen } from '../overview/OverviewScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -8,4 +9,6 @@ export type ScreenProps<P extends PageName> = Omit<Extract<Route, { page: P }>, 
 
 export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps<P>> };
 
-export const screens: ScreenTable = {};
+export const screens: ScreenTable = {
+  overview: OverviewScreen,
+};

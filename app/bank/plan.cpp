@@ -1,0 +1,99 @@
+#include "bank/plan.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/clock.hpp"
+#include "fmt/day.hpp"
+#include "parsers/format.hpp"
+#include "store/paths.hpp"
+#include "store/query.hpp"
+#include "store/registry.hpp"
+#include "store/schema.hpp"
+
+namespace korvelin::bank::plan {
+namespace {
+
+constexpr std::string_view kLatestStatements =
+    "SELECT s.contract, s.account, s.covered_to, s.file_path FROM statement s JOIN account a ON a.folder = "
+    "s.account WHERE a.bank = ?1 AND s.id = (SELECT id FROM statement WHERE contract = s.contract ORDER BY "
+    "covered_to DESC, id DESC LIMIT 1) ORDER BY s.account";
+
+}  // namespace
+
+Result<BankPlan> load(const BankSite& site) {
+    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+    KRV_TRY(const registry::Registry registry, store::registry::load(db));
+    return plan(db, registry, site.id, clock::today());
+}
+
+Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today) {
+    KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
+    BankPlan planned;
+    for (const LatestStatement& row : rows) {
+        const auto entry = registry.contracts.find(row.contract);
+        if (entry == registry.contracts.end() || entry->second.archived) continue;
+        const std::string& label = entry->second.name;
+        if (!row.file_path) {
+            planned.skipped.push_back(::fmt::format("{}: нет файла последней выписки", label));
+            continue;
+        }
+        Result<std::optional<std::string>> number = statement_number(*row.file_path);
+        if (!number) {
+            planned.skipped.push_back(::fmt::format("{}: последняя выписка не прочитана ({})", label, number.error()));
+            continue;
+        }
+        if (!*number) {
+            planned.skipped.push_back(::fmt::format("{}: в выписке нет номера договора", label));
+            continue;
+        }
+        KRV_TRY(const Day covered_to, fmt::parse_day(row.covered_to));
+        planned.jobs.push_back(FetchJob{.account = row.account,
+                                        .name = label,
+                                        .from = fmt::day_text(std::min(today, covered_to)),
+                                        .to = fmt::day_text(today),
+                                        .number = **number});
+    }
+    return planned;
+}
+
+Result<std::vector<LatestStatement>> latest_statements(store::Connection& db, std::string_view bank) {
+    // The database's own text goes on as it is.
+    return store::query_all(db, kLatestStatements, read_latest_row, bank);
+}
+
+Result<LatestStatement> read_latest_row(const store::Statement& row) {
+    KRV_TRY(auto columns, (store::read_columns<std::string, std::string, std::string, std::optional<std::string>>(row)));
+    auto& [contract, account, covered_to, file_path] = columns;
+    return LatestStatement{std::move(contract), std::move(account), std::move(covered_to), std::move(file_path)};
+}
+
+Result<std::optional<std::string>> statement_number(const std::string& file_path) {
+    KRV_TRY(const parsers::Statement statement, parsers::parse_pdf(store::data_dir() / file_path));
+    if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
+    return statement.account_title;
+}
+
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank) {
+    KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
+    return collect_known_numbers(rows);
+}
+
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows) {
+    std::set<std::string> numbers;
+    for (const LatestStatement& row : rows) {
+        if (!row.file_path) continue;
+        Result<std::optional<std::string>> number = statement_number(*row.file_path);
+        if (number && *number) numbers.insert(**number);
+    }
+    return numbers;
+}
+
+std::optional<FetchJob> find_job(const std::vector<FetchJob>& jobs, std::string_view account) {
+    for (const FetchJob& job : jobs)
+        if (job.account == account) return job;
+    return std::nullopt;
+}
+
+}  // namespace korvelin::bank::plan

@@ -1,0 +1,58 @@
+#pragma once
+// Which statements to order from the bank: for every contract of the bank's accounts,
+// one from the last day its latest stored statement covers up to today. Derived afresh
+// from the store and the stored statement files each time; nothing of it is kept.
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/site.hpp"
+#include "base/day.hpp"
+#include "base/result.hpp"
+#include "records/bank_entry.hpp"
+#include "registry/registry.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::bank::plan {
+
+using records::FetchJob;
+
+struct BankPlan {
+    std::vector<FetchJob> jobs;
+    std::vector<std::string> skipped;  // one text per contract that can't be planned
+};
+
+// The latest stored statement of one contract.
+struct LatestStatement {
+    std::string contract;
+    std::string account;     // folder
+    std::string covered_to;  // "%Y-%m-%d", as stored
+    std::optional<std::string> file_path;  // relative to the data folder
+};
+
+// On a read-only connection of its own, with today's date.
+Result<BankPlan> load(const BankSite& site);
+Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today);
+
+// Of every contract its statement with the latest `covered_to` (the higher id on a tie),
+// kept when that statement's account is of `bank`; by account folder.
+Result<std::vector<LatestStatement>> latest_statements(store::Connection& db, std::string_view bank);
+Result<LatestStatement> read_latest_row(const store::Statement& row);
+
+// The agreement number printed in the stored statement file (`file_path` under the data
+// folder): none when the statement has none or an empty one; the parser's message when
+// the file can't be read.
+Result<std::optional<std::string>> statement_number(const std::string& file_path);
+
+// The agreement numbers of the bank's latest statements, whatever the registry says;
+// rows without a readable number are left out.
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank);
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows);
+
+// The first job of that account folder.
+std::optional<FetchJob> find_job(const std::vector<FetchJob>& jobs, std::string_view account);
+
+}  // namespace korvelin::bank::plan

@@ -1,0 +1,38 @@
+#include "bank/site.hpp"
+
+#include <fmt/format.h>
+
+#include "parsers/catalogue.hpp"
+#include "parsers/tbank.hpp"
+#include "store/paths.hpp"
+
+namespace korvelin::bank {
+namespace {
+
+BankSite tbank_site() {
+    const parsers::Bank* bank = parsers::find_bank(parsers::tbank::kBankId);
+    return BankSite{.id = std::string(bank->id),
+                    .name = std::string(bank->name),
+                    .start_url = ::fmt::format("https://{}/mybank/", kTBankHost),
+                    .host = std::string(kTBankHost),
+                    .path_prefix = "/mybank",
+                    .trusted_certificate = {}};
+}
+
+}  // namespace
+
+const std::array<BankSite, 1> SITES{tbank_site()};
+
+const BankSite* find_site(std::string_view id) {
+    for (const BankSite& site : SITES)
+        if (site.id == id) return &site;
+    return nullptr;
+}
+
+std::string unsupported_bank(std::string_view id) { return ::fmt::format("банк {} не поддерживается", id); }
+
+std::string window_label(const BankSite& site) { return "bank-" + site.id; }
+
+std::filesystem::path browser_data_dir(const BankSite& site) { return store::data_dir() / "webview" / site.id; }
+
+}  // namespace korvelin::bank

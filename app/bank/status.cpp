@@ -1,0 +1,28 @@
+#include "bank/status.hpp"
+
+#include <utility>
+
+#include "bank/plan.hpp"
+#include "bank/window.hpp"
+
+namespace korvelin::bank {
+
+Result<std::vector<records::BankEntry>> banks_task(const shell::Windows& windows) {
+    return bank_entries(SITES, windows);
+}
+
+Result<std::vector<records::BankEntry>> bank_entries(std::span<const BankSite> sites, const shell::Windows& windows) {
+    std::vector<records::BankEntry> entries;
+    for (const BankSite& site : sites) {
+        const BankWindowState state = window_state(windows, site);
+        KRV_TRY(plan::BankPlan planned, plan::load(site));
+        entries.push_back(records::BankEntry{.id = site.id,
+                                             .title = site.name,
+                                             .state = state,
+                                             .jobs = std::move(planned.jobs),
+                                             .skipped = std::move(planned.skipped)});
+    }
+    return entries;
+}
+
+}  // namespace korvelin::bank

@@ -1,0 +1,18 @@
+#pragma once
+// The answer of `banks`: every site with its window's state and its statement plan.
+#include <span>
+#include <vector>
+
+#include "bank/site.hpp"
+#include "base/result.hpp"
+#include "records/bank_entry.hpp"
+#include "shell/web_windows.hpp"
+
+namespace korvelin::bank {
+
+// Over SITES, in table order.
+Result<std::vector<records::BankEntry>> banks_task(const shell::Windows& windows);
+// Over `sites`, in order; the first plan that fails fails the whole list.
+Result<std::vector<records::BankEntry>> bank_entries(std::span<const BankSite> sites, const shell::Windows& windows);
+
+}  // namespace korvelin::bank

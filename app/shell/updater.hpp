@@ -1,0 +1,93 @@
+#pragma once
+// The program's self-update: asks the release feed for a newer version, downloads its
+// package, checks the package's signature with the publisher's key and only then puts it
+// in place of the program file, and restarts into it.
+//
+// Feed manifest (JSON):
+//   {"version":"1.23.0","notes":"…"|null,"pub_date":"…",
+//    "platforms":{"linux-x86_64":{"url":"https://…","signature":"<base64 minisign .sig>"}}}
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace korvelin::shell {
+
+struct UpdaterSettings {
+    std::string feed_url;          // the manifest; https only
+    std::string public_key;        // base64 of a minisign public-key file
+    std::string running_version;   // "X.Y.Z"
+    std::string extra_ca_file;     // certificates trusted besides the system's; tests only
+    std::filesystem::path target;  // the program file an installation replaces
+    // Starts the installed program in place of this one. The program's own returns only
+    // when the new one could not be started.
+    std::function<Status()> restart;
+};
+
+struct Updater {
+    UpdaterSettings settings;
+    std::atomic<bool> installing{false};
+};
+
+// A release newer than the running version, as the feed describes it.
+struct Release {
+    std::string version;
+    std::optional<std::string> notes;
+    std::string url;        // of the package
+    std::string signature;  // base64 of its minisign signature file
+};
+
+// "X.Y.Z" as three numbers; none for any other text.
+std::optional<std::array<std::uint64_t, 3>> parse_version(std::string_view text);
+
+// The release the manifest offers, when it is newer than `running_version`. A manifest
+// that cannot be read, or has no package for this platform, is a failure.
+Result<std::optional<Release>> read_manifest(std::string_view manifest, std::string_view running_version);
+
+// One request to the feed.
+Result<std::optional<Release>> check_for_release(const Updater& updater);
+
+// While a value lives, the updater installs nothing else.
+struct InstallTurn {
+    Updater* updater = nullptr;
+    InstallTurn() = default;
+    explicit InstallTurn(Updater* u) : updater(u) {}
+    InstallTurn(InstallTurn&& other) noexcept : updater(std::exchange(other.updater, nullptr)) {}
+    InstallTurn& operator=(InstallTurn&&) = delete;
+    ~InstallTurn() {
+        if (updater) updater->installing.store(false);
+    }
+};
+
+// The turn to install, or "установка уже идёт" while another installation holds it.
+Result<InstallTurn> take_install_turn(Updater& updater);
+
+// Called for every piece of the package as it arrives: its length and the length the
+// server announced (none when it announced none).
+using ChunkReport = std::function<void(std::size_t length, std::optional<std::uint64_t> announced)>;
+
+// Downloads the release's package, verifies it, and replaces the program file with it.
+// Nothing reaches the program's folder before the signature holds; any failure leaves
+// the program file as it was and no temporary file behind.
+Status download_and_install(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
+                            const std::function<void()>& on_downloaded);
+
+// The restart of the program: `program` started with the same arguments and environment,
+// then this process ends. Returns only the reason it could not be started.
+Status restart_program(const std::filesystem::path& program, const std::vector<std::string>& argv);
+
+// Replaces `target` with `package`: an exclusive temporary file beside it, mode 0755,
+// on disk, then renamed over it.
+Status install_file(const std::filesystem::path& target, std::string_view package);
+
+}  // namespace korvelin::shell

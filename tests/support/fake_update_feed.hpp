@@ -1,0 +1,69 @@
+#pragma once
+// A loopback HTTPS release feed with its own certificate and signing key: the manifest at
+// /korvelin/latest.json and the package it names. What it offers can change between
+// requests; a package can be held back until the test lets it go.
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "support/loopback_server.hpp"
+#include "support/release_signing.hpp"
+
+namespace korvelin::testing {
+
+// The manifest text for one release whose linux-x86_64 package is at `url`.
+std::string release_manifest(const std::string& version, const std::optional<std::string>& notes,
+                             const std::string& url, const std::string& signature);
+
+struct FeedPackage {
+    std::string bytes;
+    int status = 200;
+    bool announce_length = true;
+    int pace_ms = 0;  // pause before each 64 KiB piece
+};
+
+class FakeUpdateFeed {
+public:
+    // Writes the feed's certificate under `dir`.
+    explicit FakeUpdateFeed(const std::filesystem::path& dir);
+
+    std::string manifest_url() const;
+    std::string package_url() const;
+    const std::string& ca_file() const { return ca_file_; }
+    const SigningKey& key() const { return key_; }
+    std::string public_key() const { return public_key_base64(key_); }
+
+    // Offers `version` with `package`, signed by the feed's key ("ED" form).
+    void offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package);
+    // The manifest as it is answered, with its status.
+    void set_manifest(std::string text, int status = 200);
+    void set_package(FeedPackage package);
+
+    // Package requests wait until released; `wait_for_package_request` returns once one
+    // arrived.
+    void hold_package();
+    void release_package();
+    void wait_for_package_request();
+
+    std::vector<std::string> targets() const { return server_->targets(); }
+    int port() const { return server_->port(); }
+
+private:
+    HttpReply answer(const HttpHit& hit);
+
+    SigningKey key_;
+    std::string ca_file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string manifest_;
+    int manifest_status_ = 404;
+    FeedPackage package_;
+    bool held_ = false;
+    int package_requests_ = 0;
+    std::unique_ptr<LoopbackServer> server_;
+};
+
+}  // namespace korvelin::testing

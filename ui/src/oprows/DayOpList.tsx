@@ -1,0 +1,69 @@
+// Operations stacked in day sections, each with its day's sum or the closing balance.
+import { memo } from 'preact/compat';
+import { useCallback, useRef } from 'preact/hooks';
+import { EmptyText } from '../components/layout';
+import { ListSection } from '../components/list';
+import type { OpRow } from '../client/records';
+import { dayHeading } from '../format/days';
+import { approxRub, money } from '../format/money';
+import { daySum, groupByDay, type DayGroup } from './days';
+import { OperationRow, type OperationRowProps } from './OperationRow';
+
+export interface DayOpListProps {
+  ops: ReadonlyArray<OpRow>;
+  today: string;
+  selected?: number | null;
+  onSelect: (op: OpRow) => void;
+  // Balance at the end of each day, for one account's list; null where it is unknown.
+  balances?: Readonly<Record<string, string | null>>;
+  emptyText?: string;
+}
+
+function sameOp(a: OpRow, b: OpRow): boolean {
+  if (a === b) return true;
+  for (const key of Object.keys(a) as Array<keyof OpRow>) {
+    if (key === 'counterpart') continue;
+    if (a[key] !== b[key]) return false;
+  }
+  const x = a.counterpart;
+  const y = b.counterpart;
+  if (x === null || y === null) return x === y;
+  return x.account === y.account && x.account_name === y.account_name && x.amount === y.amount && x.currency === y.currency;
+}
+
+// A reload hands in fresh objects: a row draws again only when what it shows changed.
+const Row = memo(OperationRow, (prev: OperationRowProps, next: OperationRowProps) =>
+  prev.selected === next.selected && prev.inAccount === next.inAccount && prev.onSelect === next.onSelect &&
+  sameOp(prev.op, next.op));
+
+function dayFigure(group: DayGroup, balances: DayOpListProps['balances']): string | undefined {
+  if (balances) {
+    const balance = balances[group.date];
+    return balance === null || balance === undefined ? undefined : `остаток ${money(balance, group.ops[0]!.currency)}`;
+  }
+  const sum = daySum(group.ops);
+  if (/^-?0\.00$/.test(sum.rub)) return undefined;
+  return sum.approx ? approxRub(sum.rub, { sign: true }) : money(sum.rub, 'RUB', { whole: true, sign: true });
+}
+
+export function DayOpList({ ops, today, selected = null, onSelect, balances, emptyText = 'Операций нет' }: DayOpListProps) {
+  // The rows keep one callback for the list's whole life, so a new one from the screen
+  // does not draw them all again.
+  const current = useRef(onSelect);
+  current.current = onSelect;
+  const select = useCallback((op: OpRow) => current.current(op), []);
+
+  if (ops.length === 0) return <EmptyText>{emptyText}</EmptyText>;
+  const inAccount = balances !== undefined;
+  return (
+    <div class="day-op-list">
+      {groupByDay(ops).map((group) => (
+        <ListSection key={group.date} title={dayHeading(group.date, today)} figure={dayFigure(group, balances)}>
+          {group.ops.map((op) => (
+            <Row key={op.id} op={op} selected={op.id === selected} onSelect={select} inAccount={inAccount} />
+          ))}
+        </ListSection>
+      ))}
+    </div>
+  );
+}

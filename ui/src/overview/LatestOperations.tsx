@@ -1,0 +1,33 @@
+// The newest operations of the period; a click leads to the operation's account.
+import { api } from '../client/api';
+import { useBooks } from '../client/books';
+import { useLoad } from '../client/useLoad';
+import { Button } from '../components/Button';
+import { Card, CardHeader, ErrorBlock, Loading } from '../components/layout';
+import { useNavigation } from '../frame/navigation';
+import { DayOpList } from '../oprows/DayOpList';
+import { LATEST_COUNT } from './figures';
+
+export function LatestOperations() {
+  const { period, version, today } = useBooks();
+  const { navigate } = useNavigation();
+  const load = useLoad(
+    () => api.operations({ start: period.start, end: period.end, limit: LATEST_COUNT }),
+    [period.start, period.end, version],
+  );
+  const total = load.data ? ` · ${load.data.total}` : '';
+  return (
+    <Card class="latest-card">
+      <CardHeader
+        title="Последние операции"
+        right={<Button size="sm" variant="ghost" onClick={() => navigate({ page: 'feed' })}>{`Вся лента${total}`}</Button>}
+      />
+      <ErrorBlock error={load.error} />
+      {load.data ? (
+        <DayOpList ops={load.data.items} today={today} onSelect={(op) => navigate({ page: 'account', id: op.account })} />
+      ) : (
+        load.error === null && <Loading />
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,40 @@
+// Which lines the attention card holds, and which of them show while it is folded.
+import type { OverviewWarning } from '../client/records';
+import type { IconName } from '../components/icons';
+
+export type WarningKind = OverviewWarning['kind'];
+
+export interface AttentionKind {
+  kind: WarningKind;
+  title: string | null;
+  critical: boolean;
+  icon: IconName;
+}
+
+// In the order the card lists them.
+export const attentionKinds: ReadonlyArray<AttentionKind> = [
+  { kind: 'no_balance', title: 'Нет остатка в выписках — введите текущий', critical: true, icon: 'circle-alert' },
+  { kind: 'label_conflict', title: null, critical: true, icon: 'tags' },
+  { kind: 'no_rate', title: null, critical: false, icon: 'coins' },
+  { kind: 'snapshot', title: 'Ручной остаток расходится с операциями', critical: false, icon: 'scales' },
+  { kind: 'gap', title: 'Пропуск между выписками', critical: false, icon: 'triangle-alert' },
+  { kind: 'stale', title: 'Выписки старше двух недель', critical: false, icon: 'file-clock' },
+  { kind: 'unmatched', title: null, critical: false, icon: 'unlink' },
+  { kind: 'proposals', title: null, critical: false, icon: 'robot' },
+];
+
+export interface AttentionLine extends AttentionKind {
+  warnings: OverviewWarning[];
+}
+
+export function attentionLines(warnings: ReadonlyArray<OverviewWarning>): AttentionLine[] {
+  return attentionKinds
+    .map((k) => ({ ...k, warnings: warnings.filter((w) => w.kind === k.kind) }))
+    .filter((line) => line.warnings.length > 0);
+}
+
+// Folded, the first line and every critical one stay; `hidden` counts the rest.
+export function foldLines(lines: ReadonlyArray<AttentionLine>, open: boolean): { shown: AttentionLine[]; hidden: number } {
+  const shown = open ? [...lines] : lines.filter((line, i) => i === 0 || line.critical);
+  return { shown, hidden: lines.length - shown.length };
+}

@@ -1,0 +1,10 @@
+export { CHANGELOG } from './changelogText';
+export { parseChangelog, compareVersions, releasesBetween, isVersion, type ReleaseEntry } from './changelog';
+export { cleanNotes, noteSections, inlineParts, type NoteSection, type NoteItem, type InlinePart } from './notes';
+export { inlineMarkup } from './Markup';
+export { updateLabel, progressShare, latestNote, type UpdateState } from './updateState';
+export { ProgressRing } from './ProgressRing';
+export { UpdateButton, useUpdate } from './UpdateButton';
+export { ReleaseNotes, ReleaseList, releaseDate } from './ReleaseNotes';
+export { HistoryDialog, WhatsNewDialog } from './dialogs';
+export { VersionFooter } from './VersionFooter';
