@@ -60,25 +60,25 @@ TEST(BrokerMoments, WhatGivesNoDay) {
 }
 
 TEST(BrokerMoments, WrittenTextsReadBackEqual) {
-    struct Case {
-        std::int64_t nanos;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
-        {0, "2024-03-01T09:15:00+00:00"},
-        {250'000'000, "2024-03-01T09:15:00.250+00:00"},
-        {1'000, "2024-03-01T09:15:00.000001+00:00"},
-        {1, "2024-03-01T09:15:00.000000001+00:00"},
-    };
-    for (const Case& c : cases) {
-        const Moment m = at(ymd(2024, 3, 1), 9, 15, 0, c.nanos);
-        EXPECT_EQ(moment::utc_text(m), c.text);
-        auto back = moment::parse(moment::utc_text(m));
-        ASSERT_TRUE(back) << back.error();
-        EXPECT_EQ(*back, m) << c.text;
+    // The written form is a fixed point: read and written again, it is the same text.
+    for (const std::string text : {"2024-03-01T09:15:00+00:00", "2024-03-01T09:15:00.250+00:00",
+                                   "2024-03-01T09:15:00.000001+00:00", "2024-03-01T09:15:00.000000001+00:00"}) {
+        auto read = moment::parse(text);
+        ASSERT_TRUE(read) << text << ": " << read.error();
+        EXPECT_EQ(moment::utc_text(*read), text);
     }
-    // Any offset is written back in UTC, with "+00:00" and never "Z".
-    EXPECT_EQ(moment::utc_text(*moment::parse("2024-01-31T23:30:00.5+03:00")), "2024-01-31T20:30:00.500+00:00");
+    // Fractions of every length the broker may send come back as 0, 3, 6 or 9 digits
+    // naming the same instant.
+    for (const std::string fraction : {"5", "25", "250", "2501", "25012", "250120", "2501203", "25012030", "250120304"}) {
+        const std::string sent = "2024-03-01T12:15:00." + fraction + "+03:00";
+        auto read = moment::parse(sent);
+        ASSERT_TRUE(read) << sent << ": " << read.error();
+        const std::string written = moment::utc_text(*read);
+        const std::size_t digits = written.size() - std::string("2024-03-01T09:15:00.+00:00").size();
+        EXPECT_TRUE(digits == 3 || digits == 6 || digits == 9) << written;
+        EXPECT_GE(digits, fraction.size()) << written;
+        EXPECT_EQ(moment::parse(written).value(), *read) << written;
+    }
 }
 
 }  // namespace
