@@ -69,7 +69,15 @@ describe('capital and categories', () => {
 describe('clicks', () => {
   it('a month column opens the overview of that month', async () => {
     const w = await openAnalytics();
-    await w.page.locator('.income-spending').getByRole('button', { name: 'мар', exact: true }).click();
+    const march = w.page.locator('.income-spending').getByRole('button', { name: 'мар', exact: true });
+    await march.hover();
+    const tip = w.page.locator('.income-spending .chart-tip');
+    expect(await tip.locator('.analytics-tip-title').textContent()).toBe('Март 2025');
+    expect(await tip.locator('.analytics-tip-line').evaluateAll((ls) => ls.map((l) => l.textContent))).toEqual([
+      text('Поступления320 892 ₽'), text('Траты265 912 ₽'), text('Остаток54 980 ₽ · 17 %'),
+    ]);
+    await saveScreenshots(w.page, 'analytics-tip');
+    await march.click();
     expect(await w.page.locator('.page-view').getAttribute('data-page')).toBe('overview');
     await expect.poll(() => w.page.locator('.period-caption').textContent()).toBe('Март 2025');
     expect(lastOverviewCall(w)).toEqual({ start: '2025-03-01', end: '2025-03-31' });

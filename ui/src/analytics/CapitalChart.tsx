@@ -6,12 +6,11 @@ import { LinkButton } from '../components/Button';
 import { Card, CardHeader } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
-import { money, toKopecks } from '../format/money';
+import { approxRub, money, toKopecks } from '../format/money';
 import { monthsShort } from '../format/names';
 import { compactNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
-import { CAPITAL_GAP_THRESHOLD, difference, gapMonths } from './months';
-import { whole } from './IncomeSpendingChart';
+import { CAPITAL_GAP_THRESHOLD, difference, gapMonths, whole } from './months';
 import { TipLine, TipNote, TipTitle } from './TipLines';
 
 interface CapitalPoint extends LinePoint {
@@ -44,7 +43,7 @@ function PointTip({ point }: { point: CapitalPoint }) {
   return (
     <>
       <TipTitle>{dayText(day.day)}</TipTitle>
-      <TipLine label="≈">{whole(day.rub)}</TipLine>
+      <div class="num">{approxRub(day.rub)}</div>
       {day.by_currency.length > 1 &&
         day.by_currency.map((c) => <TipLine key={c.currency} label={c.currency}>{money(c.amount, c.currency, { whole: true })}</TipLine>)}
       {day.missing.length > 0 && <TipNote>{`без остатка: ${day.missing.join(', ')}`}</TipNote>}
@@ -71,7 +70,7 @@ export function CapitalChart({ capital, months }: { capital: ReadonlyArray<Capit
       <CardHeader
         title={<>Капитал <Hint title="Что такое капитал" text="Сумма остатков всех счетов ≈ ₽ по курсу ЦБ каждого дня; в подсказке на графике — по валютам. Пунктир — остаток какого-то счёта не подтверждён выписками." /></>}
         right={first && last ? (
-          <span class="analytics-aside num">{`≈ ${whole(last.rub)} · ${whole(difference(last.rub, first.rub), true)} за период`}</span>
+          <span class="analytics-aside num">{`${approxRub(last.rub)} · ${whole(difference(last.rub, first.rub), true)} за период`}</span>
         ) : undefined}
       />
       <div class="analytics-body">

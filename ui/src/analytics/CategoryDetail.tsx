@@ -11,8 +11,7 @@ import { compactNumber, plural } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
-import { whole } from './IncomeSpendingChart';
-import { averageCaption, monthTick, monthTitle } from './months';
+import { averageCaption, monthTick, monthTitle, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';
 
 const operations = (n: number) => `${n} ${plural(n, 'операция', 'операции', 'операций')}`;

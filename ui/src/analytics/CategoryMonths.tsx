@@ -10,8 +10,7 @@ import { compactNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { withParty } from '../oprows/kinds';
 import { periodOf } from '../period/periods';
-import { whole } from './IncomeSpendingChart';
-import { monthTick, monthTitle } from './months';
+import { monthTick, monthTitle, whole } from './months';
 
 export type Side = 'spending' | 'income';
 

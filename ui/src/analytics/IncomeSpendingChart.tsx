@@ -5,14 +5,12 @@ import type { MonthSummary } from '../client/records';
 import { useBooks } from '../client/books';
 import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
-import { money, toKopecks } from '../format/money';
+import { toKopecks } from '../format/money';
 import { compactNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { periodOf } from '../period/periods';
-import { averageAside, difference, monthlyFigures, monthTick, monthTitle, percentText, sharePercent } from './months';
+import { averageAside, difference, monthlyFigures, monthTick, monthTitle, percentText, sharePercent, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';
-
-export const whole = (amount: string, sign = false) => money(amount, 'RUB', { whole: true, sign });
 
 const series: BarSeries[] = [
   { key: 'income', label: 'Поступления', color: 'var(--series-1)' },

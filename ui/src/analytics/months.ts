@@ -2,7 +2,7 @@
 // kept in kopecks: only chart geometry and percentages go through floating point.
 import type { MonthSummary } from '../client/records';
 import { allTimeStart } from '../format/days';
-import { fromKopecks, toKopecks } from '../format/money';
+import { fromKopecks, money, toKopecks } from '../format/money';
 import { MINUS, monthsNominative, monthsShort } from '../format/names';
 import type { Choice } from '../components/SegmentedControl';
 
@@ -16,6 +16,9 @@ export interface Range {
 
 // A month whose unpaired transfers in and out reach this many roubles leaves capital incomplete.
 export const CAPITAL_GAP_THRESHOLD = '100000.00';
+
+// Sums on this screen are shown in whole roubles.
+export const whole = (amount: string, sign = false) => money(amount, 'RUB', { whole: true, sign });
 
 const pad = (n: number) => String(n).padStart(2, '0');
 const earlier = (a: string, b: string) => (a < b ? a : b);
