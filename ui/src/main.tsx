@@ -5,6 +5,7 @@ import './frame/frame.css';
 import './version/version.css';
 import './oprows/oprows.css';
 import './overview/overview.css';
+import './statements/statements.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');
