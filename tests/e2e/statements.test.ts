@@ -233,13 +233,14 @@ describe('the page', () => {
     expect(await rows.count()).toBe(5);
     await recent.getByRole('button', { name: 'Показать все · 128 выписок' }).click();
     await expect.poll(() => rows.count()).toBe(128);
-    // Newest import first, then the latest period, as the overview lists them.
+    // Newest import first, then the latest period; full ties in the overview's order.
     const overview = await w.backend.invoke('overview', { start: '2025-05-01', end: worldToday });
     const accounts = (overview as { ok: { accounts: Array<{ name: string; bank_name: string; statements: Array<{ from: string; to: string; imported: string }> }> } }).ok.accounts;
+    const cmp = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
     const dotted = (d: string) => d.split('-').reverse().join('.');
     const expected = accounts
       .flatMap((a) => a.statements.map((st) => ({ ...st, account: `${a.bank_name} · ${a.name}` })))
-      .sort((x, y) => (x.imported === y.imported ? (x.to < y.to ? 1 : -1) : x.imported < y.imported ? 1 : -1))
+      .sort((x, y) => cmp(y.imported, x.imported) || cmp(y.to, x.to))
       .map((st) => ['—', st.account, `${dotted(st.from)} — ${dotted(st.to)}`, 'сверено']);
     const shown = await rows.evaluateAll((rs) => rs.map((r) => [...r.children].map((c) => c.textContent)));
     expect(shown.map(([file, account, period, , badge]) => [file, account, period, badge])).toEqual(expected);
