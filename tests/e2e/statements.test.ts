@@ -127,7 +127,8 @@ describe('PDF import', () => {
       batchLines[2],
     ]);
     expect(callCounts(w.backend, beforeAdopt).overview).toBe(1);
-    expect(await w.page.locator('.sidebar .sidebar-item-label').allTextContents()).toContain('Накопительный');
+    // The reloaded overview reaches the page a moment after the stand answers it.
+    await expect.poll(() => w.page.locator('.sidebar .sidebar-item-label').allTextContents()).toContain('Накопительный');
     expect(await w.page.locator('.page-subtitle').textContent()).toBe('130 выписок · 9 счетов');
     await w.page.mouse.move(1200, 10);
     await saveScreenshots(w.page, 'statements');
@@ -201,7 +202,7 @@ describe('PDF import', () => {
     ]);
     // The hand-entered zero of that day stays the balance.
     expect(await lines(w.page)).toEqual([['tbank-12345.pdf', '+3 операции', 'загружена']]);
-    expect(await w.page.locator('.coverage-label[title="Т-Банк · Счёт t-bank 1"]').count()).toBe(1);
+    await expect.poll(() => w.page.locator('.coverage-label[title="Т-Банк · Счёт t-bank 1"]').count()).toBe(1);
   });
 });
 
