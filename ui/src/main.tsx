@@ -6,6 +6,7 @@ import './version/version.css';
 import './oprows/oprows.css';
 import './overview/overview.css';
 import './analytics/analytics.css';
+import './statements/statements.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

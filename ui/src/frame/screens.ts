@@ -3,6 +3,7 @@
 import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
 import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
+import { StatementsScreen } from '../statements/StatementsScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -13,4 +14,5 @@ export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps
 export const screens: ScreenTable = {
   overview: OverviewScreen,
   analytics: AnalyticsScreen,
+  statements: StatementsScreen,
 };
