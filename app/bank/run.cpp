@@ -32,6 +32,9 @@ struct Waiter {
 // Held by every copy of the callback: when the last copy goes unanswered (the window
 // was destroyed), the waiting thread hears of it at once.
 struct Sender {
+    explicit Sender(std::shared_ptr<Waiter> w) : waiter(std::move(w)) {}
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
     std::shared_ptr<Waiter> waiter;
     ~Sender() {
         std::lock_guard lock(waiter->mutex);
@@ -125,7 +128,7 @@ Status check_on_bank_site(const shell::Windows& windows, const BankSite& site) {
 Result<Json> eval_json(const shell::Windows& windows, std::string_view label, std::string script,
                        milliseconds timeout) {
     auto waiter = std::make_shared<Waiter>();
-    auto sender = std::make_shared<Sender>(Sender{waiter});
+    auto sender = std::make_shared<Sender>(waiter);
     auto deliver = [sender](Result<std::string> answer) {
         std::lock_guard lock(sender->waiter->mutex);
         if (!sender->waiter->answer) sender->waiter->answer = std::move(answer);

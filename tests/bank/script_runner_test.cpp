@@ -21,6 +21,7 @@ using testing::answer;
 using testing::kGone;
 using testing::kSilent;
 using testing::kThrew;
+using testing::later;
 using testing::PageAnswer;
 using testing::ScriptedPage;
 
@@ -86,7 +87,7 @@ TEST(ScriptRunner, EmptyListIsInjectedAndSucceedsWithoutAPoll) {
 TEST(ScriptRunner, CollectsEveryResultAndKeepsPollingPastAnErrorWithoutDone) {
     const std::string failed = R"({"done":false,"result":{"key":0,"ok":false,"error":"нет входа"},"error":null})";
     const std::string bare_failure = R"({"done":false,"result":[2,false,null,null],"error":null})";
-    RunEnd r = run({answer("true"), answer(R"({"done":false,"result":null,"error":"x"})"), answer(result_poll(1, kPdfBase64)),
+    RunEnd r = run({later("true"), answer(R"({"done":false,"result":null,"error":"x"})"), later(result_poll(1, kPdfBase64)),
                  answer(failed), answer(R"({"done":false,"result":null,"error":null})"), answer(bare_failure),
                  answer(R"({"done":true,"result":null,"error":null})")},
                 3);

@@ -13,12 +13,14 @@
 namespace korvelin::testing {
 
 struct PageAnswer {
-    enum class Kind { Json, Threw, Silent, Gone };
+    enum class Kind { Json, Later, Threw, Silent, Gone };
     Kind kind = Kind::Json;
     std::string text;
 };
 
 inline PageAnswer answer(std::string json) { return {PageAnswer::Kind::Json, std::move(json)}; }
+// Answered from another thread a little later, as the window's event loop does.
+inline PageAnswer later(std::string json) { return {PageAnswer::Kind::Later, std::move(json)}; }
 inline const PageAnswer kThrew{PageAnswer::Kind::Threw, "ReferenceError: x is not defined"};
 // Keeps the callback without calling it.
 inline const PageAnswer kSilent{PageAnswer::Kind::Silent, {}};
@@ -61,6 +63,11 @@ public:
                 if (next.kind == PageAnswer::Kind::Silent) s->held.push_back(std::move(done));
             }
             if (next.kind == PageAnswer::Kind::Json) done(next.text);
+            if (next.kind == PageAnswer::Kind::Later)
+                std::thread([done = std::move(done), text = next.text] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    done(text);
+                }).detach();
             if (next.kind == PageAnswer::Kind::Threw) done(fail(next.text));
             return {};
         };
