@@ -5,6 +5,8 @@ import './frame/frame.css';
 import './version/version.css';
 import './oprows/oprows.css';
 import './overview/overview.css';
+import './analytics/analytics.css';
+import './statements/statements.css';
 import './tax/tax.css';
 import { App } from './app/App';
 

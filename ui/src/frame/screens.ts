@@ -2,6 +2,8 @@
 // its screen is built.
 import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
+import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
+import { StatementsScreen } from '../statements/StatementsScreen';
 import { TaxScreen } from '../tax/TaxScreen';
 import type { PageName, Route } from './navigation';
 
@@ -12,5 +14,7 @@ export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps
 
 export const screens: ScreenTable = {
   overview: OverviewScreen,
+  analytics: AnalyticsScreen,
+  statements: StatementsScreen,
   tax: TaxScreen,
 };
