@@ -28,7 +28,7 @@ export function SalaryForecastLine({ forecast }: { forecast: SalaryForecast }) {
       <span class="tax-forecast-text">
         <span class="tax-forecast-lead">{lead.grey}</span>
         {`${lead.rest} ${forecastOutcome(forecast)}`}
-      </span>
+      </span>{' '}
       <Hint title="Прогноз ставки" text={forecastHintText(forecast)} />
     </p>
   );
