@@ -5,6 +5,8 @@ import './frame/frame.css';
 import './version/version.css';
 import './oprows/oprows.css';
 import './overview/overview.css';
+import './card/card.css';
+import './feed/feed.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -2,6 +2,7 @@
 // its screen is built.
 import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
+import { FeedScreen } from '../feed/FeedScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -11,4 +12,5 @@ export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps
 
 export const screens: ScreenTable = {
   overview: OverviewScreen,
+  feed: FeedScreen,
 };
