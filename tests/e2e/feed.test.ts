@@ -263,10 +263,14 @@ describe('large world', () => {
     console.log(`лента большого мира: operations ${backend.toFixed(0)} мс, первые строки через ${shown.toFixed(0)} мс, отношение ${(shown / backend).toFixed(2)}`);
 
     // A shorter list for the pictures.
-    await search(w).fill('USD');
-    await expect.poll(() => subtitle(w), { timeout: 30_000 }).toMatch(/^60 операций/);
-    await w.page.locator('.feed-results .list-row').nth(2).click();
-    await w.page.locator('.side-panel').waitFor();
+    // A shorter list for the pictures: an amount search.
+    await search(w).fill('1903');
+    await expect.poll(() => subtitle(w), { timeout: 30_000 }).toBe(text('10 операций · −19 034 ₽'));
+    // A payment counted under its shop's label.
+    await w.page.locator('.feed-results .list-row', { hasText: 'Магазин 90' }).click();
+    const panel = w.page.locator('.side-panel');
+    await expect.poll(() => panel.locator('.category-choice-mark').textContent(), { timeout: 30_000 }).toBe('по стороне');
+    expect(await panel.locator('.category-choice select option:checked').textContent()).toBe('Магазин 90');
     await settled(w.backend);
     await w.page.mouse.move(5, 790);
     await saveScreenshots(w.page, 'feed');
