@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/memory.hpp"
 #include "commands/app.hpp"
 #include "program_updater.hpp"
 #include "refresh_at_start.hpp"
@@ -25,6 +26,7 @@ constexpr int kShellFailed = 101;
 
 int main(int argc, char** argv) {
     using namespace korvelin;
+    memory::tune_allocator();
     main::start_up(stderr);
 
     // Lives until the process ends, never destroyed: commands may still hold it when the

@@ -8,6 +8,7 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
+#include "support/large_world.hpp"
 #include "support/seeded_world.hpp"
 
 namespace korvelin {
@@ -45,16 +46,7 @@ BENCHMARK(BM_BookLoadOnly)->Unit(benchmark::kMillisecond);
 
 void BM_SelectAllOperations(benchmark::State& state) {
     store::Connection db = open_world();
-    for (auto _ : state) {
-        auto stmt = db.prepare("SELECT * FROM operation");
-        std::int64_t rows = 0;
-        for (;;) {
-            auto more = stmt->step();
-            if (!more || !*more) break;
-            ++rows;
-        }
-        benchmark::DoNotOptimize(rows);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(testing::scan_operations(db));
 }
 BENCHMARK(BM_SelectAllOperations)->Unit(benchmark::kMillisecond);
 

@@ -138,10 +138,6 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-std::string command_not_found(std::string_view command) {
-    return ::fmt::format("Command {} not found", command);
-}
-
 std::string bridge_script() { return std::string(kBridgeScript); }
 
 void install_bridge(WebKitUserContentManager* content, WebKitWebView* main_view, Router router) {

@@ -100,14 +100,6 @@ __int128 sum_through(const DaySums& sums, const std::string& through) {
     return sums.prefix[static_cast<std::size_t>(end - sums.days.begin())];
 }
 
-// As the sum queries compare: day texts after `after` and not after `through`.
-Result<Decimal> sum_between(const DaySums& sums, Day after, Day through) {
-    const std::string from = fmt::day_text(after);
-    const std::string to = fmt::day_text(through);
-    if (to <= from) return zero();
-    return kopecks_decimal(sum_through(sums, to) - sum_through(sums, from));
-}
-
 DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     DaySums sums;
@@ -163,7 +155,25 @@ Result<std::vector<std::pair<std::string, std::int64_t>>> day_amounts(store::Con
         args...);
 }
 
+const std::string& made_sql() {
+    static const std::string sql = "SELECT date, amount FROM operation WHERE account = ? AND " + sweep_clause();
+    return sql;
+}
+
 }  // namespace
+
+// As the sum queries compare: day texts after `after` and not after `through`.
+Result<Decimal> sum_between(const DaySums& sums, Day after, Day through) {
+    const std::string from = fmt::day_text(after);
+    const std::string to = fmt::day_text(through);
+    if (to <= from) return zero();
+    return kopecks_decimal(sum_through(sums, to) - sum_through(sums, from));
+}
+
+Result<DaySums> made_sums(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto made, day_amounts(db, made_sql(), account));
+    return day_sums(std::move(made));
+}
 
 Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day) {
     KRV_TRY(auto snapshots, snapshots::load(db, account));
@@ -222,12 +232,17 @@ Result<History> load_history(store::Connection& db, std::string_view account) {
     History history;
     history.account = std::string(account);
     KRV_TRY(history.snapshots, snapshots::load(db, account));
-    const std::string& sweeps = sweep_clause();
     if (!history.snapshots.empty()) {
-        KRV_TRY(auto made, day_amounts(db, "SELECT date, amount FROM operation WHERE account = ? AND " + sweeps, account));
-        history.made = day_sums(std::move(made));
+        KRV_TRY(history.made, made_sums(db, account));
         return history;
     }
+    return load_statement_history(db, account);
+}
+
+Result<History> load_statement_history(store::Connection& db, std::string_view account) {
+    History history;
+    history.account = std::string(account);
+    const std::string& sweeps = sweep_clause();
     KRV_TRY(auto contracts, contracts_of(db, account));
     for (std::string& contract : contracts) {
         ContractHistory part;
@@ -263,6 +278,10 @@ Result<Balance> history_at(const History& history, Day day) {
                 }));
         return Balance{value};
     }
+    return statement_history_at(history, day);
+}
+
+Result<Balance> statement_history_at(const History& history, Day day) {
     return over_contracts(
         history.contracts,
         [&](const ContractHistory& contract) -> Result<Balance> {

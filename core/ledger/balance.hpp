@@ -73,6 +73,14 @@ struct History {
 };
 
 Result<History> load_history(store::Connection& db, std::string_view account);
+// The account's operations by their own day, read once; `sum_between` then answers
+// what `account_sum` answers for any two days.
+Result<DaySums> made_sums(store::Connection& db, std::string_view account);
+Result<Decimal> sum_between(const DaySums& sums, Day after, Day through);
 Result<Balance> history_at(const History& history, Day day);
+// The same read of the statements alone, the hand-entered balances left aside:
+// `statement_history_at` answers what `statement_balance` answers.
+Result<History> load_statement_history(store::Connection& db, std::string_view account);
+Result<Balance> statement_history_at(const History& history, Day day);
 
 }  // namespace korvelin::ledger::balance

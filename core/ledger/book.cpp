@@ -77,7 +77,7 @@ public:
         auto found = by_description_.find(description);
         if (found == by_description_.end()) {
             Resolution resolution = resolve_text(registry_, description);
-            Entry entry{{SharedText(std::string(description)), SharedText(std::move(resolution.text))},
+            Entry entry{{SharedText(description), SharedText(resolution.text)},
                         std::move(resolution), {}};
             found = by_description_.emplace(std::string(description), std::move(entry)).first;
         }
@@ -141,9 +141,9 @@ public:
         if (op_currency) op.op_currency = std::string(*op_currency);
         if (card && !card->empty()) op.card = card_label_of(*card);
         if (kind) op.kind = interned_.get(*kind);
-        if (doc_id) op.doc_id = SharedText(std::string(*doc_id));
+        if (doc_id) op.doc_id = SharedText(*doc_id);
         op.description = resolved.texts.description;
-        op.fp = SharedText(std::string(fp));
+        op.fp = SharedText(fp);
         op.text = resolved.texts.text;
         op.party = resolved.party;
         return {};

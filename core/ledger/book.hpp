@@ -5,6 +5,8 @@
 // views copy the operations they need and classify the copies.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +59,42 @@ struct LedgerOp {
     bool category_manual = false;
 };
 
+struct PeriodReport;
+
+// What is worked out from the whole book once and kept with it, built on first use:
+// the whole history classified. A copy of a book starts with an empty memo, so an
+// edited copy never sees what its original worked out.
+class BookMemo {
+public:
+    BookMemo() {}
+    BookMemo(const BookMemo&) {}
+    BookMemo& operator=(const BookMemo&) {
+        std::lock_guard lock(mutex_);
+        history_.reset();
+        return *this;
+    }
+
+    // The report kept for exactly [start, end], or null; `build` fills it otherwise.
+    template <class Build>
+    auto history(Day start, Day end, Build&& build) -> decltype(build()) {
+        std::lock_guard lock(mutex_);
+        if (history_ && history_start_ == start && history_end_ == end) return history_;
+        auto built = build();
+        if (built) {
+            history_ = *built;
+            history_start_ = start;
+            history_end_ = end;
+        }
+        return built;
+    }
+
+private:
+    std::mutex mutex_;
+    Day history_start_;
+    Day history_end_;
+    std::shared_ptr<const PeriodReport> history_;
+};
+
 struct Book {
     std::vector<LedgerOp> ops;  // by book_date, then id
     std::string owner;          // "Личный" when the registry has none
@@ -65,6 +103,7 @@ struct Book {
     std::map<std::string, std::string, std::less<>> account_names;  // folder -> name
     std::map<std::string, std::string, std::less<>> own_parties;    // untracked label -> bank ("" when none)
     cbr::CbrRates rates;
+    mutable BookMemo memo;
 };
 
 namespace book {

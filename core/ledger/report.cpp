@@ -127,4 +127,20 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
     return report;
 }
 
+Day first_day(const Book& book, Day today) {
+    if (book.ops.empty()) return today;
+    // The book is in booking order; the operation's own date can be earlier.
+    Day first = book.ops.front().date;
+    for (const LedgerOp& op : book.ops) first = std::min(first, op.date);
+    return first;
+}
+
+Result<std::shared_ptr<const PeriodReport>> whole_history(store::Connection& db, const Book& book, Day today) {
+    const Day first = first_day(book, today);
+    return book.memo.history(first, today, [&]() -> Result<std::shared_ptr<const PeriodReport>> {
+        KRV_TRY(PeriodReport report, build(db, book, first, today));
+        return std::make_shared<const PeriodReport>(std::move(report));
+    });
+}
+
 }  // namespace korvelin::ledger::report

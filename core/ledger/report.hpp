@@ -4,6 +4,7 @@
 // without a partner, the currencies without a rate and the days no statement covers.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -77,9 +78,26 @@ Status add_amount(CategorySums& list, std::string_view name, const Decimal& valu
 // gap are absent.
 Result<CoverageGaps> statement_periods(store::Connection& db, Day start, Day end);
 
+// Every statement's span by account, read once for callers that ask about many periods.
+struct CoveredSpan {
+    Day from;
+    Day to;
+    std::optional<std::int64_t> opening;  // kopecks
+};
+using StatementCoverage = std::map<std::string, std::vector<CoveredSpan>, std::less<>>;
+Result<StatementCoverage> read_coverage(store::Connection& db);
+// Whether `statement_periods` over [start, end] would report a gap for the account.
+bool has_gap(const StatementCoverage& coverage, std::string_view account, Day start, Day end);
+
 // The report of [start, end]; the database serves only the statement coverage.
 Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, Day end,
                            const RateOverrides& overrides = {});
+
+// The first `date` of the book's operations; `today` when it has none.
+Day first_day(const Book& book, Day today);
+// The report of the whole history, [first_day, today], built once per book and day and
+// shared by the views that count over all of it.
+Result<std::shared_ptr<const PeriodReport>> whole_history(store::Connection& db, const Book& book, Day today);
 
 }  // namespace report
 

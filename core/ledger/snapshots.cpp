@@ -50,16 +50,22 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
     KRV_TRY(bool has_statements,
             store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
     std::vector<SnapshotMismatch> out;
+    if (balances.size() < 2) return out;
+    // One read of the account's operations and of the statements serves every pair.
+    KRV_TRY(balance::DaySums made, balance::made_sums(db, account));
+    std::optional<report::StatementCoverage> coverage;
     for (std::size_t i = 1; i < balances.size(); ++i) {
         const Snapshot& a = balances[i - 1];
         const Snapshot& b = balances[i];
-        KRV_TRY(Decimal moved, balance::account_sum(db, account, a.day, b.day));
+        KRV_TRY(Decimal moved, balance::sum_between(made, a.day, b.day));
         KRV_TRY(Decimal expected, a.amount.add(moved));
         if (expected == b.amount) continue;
         bool covered = false;
         if (has_statements) {
-            KRV_TRY(auto gaps, report::statement_periods(db, day::add_days(a.day, 1), b.day));
-            covered = gaps.find(account) == gaps.end();
+            if (!coverage) {
+                KRV_TRY(coverage, report::read_coverage(db));
+            }
+            covered = !report::has_gap(*coverage, account, day::add_days(a.day, 1), b.day);
         }
         out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
     }
@@ -69,9 +75,12 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {
     KRV_TRY(auto noted, load_noted(db, account));
     std::vector<SnapshotEntry> out;
+    if (noted.empty()) return out;
     out.reserve(noted.size());
+    // The statements and operations read once for every balance of the account.
+    KRV_TRY(balance::History read, balance::load_statement_history(db, account));
     for (Noted& n : noted) {
-        KRV_TRY(balance::Balance statements, balance::statement_balance(db, account, n.snapshot.day));
+        KRV_TRY(balance::Balance statements, balance::statement_history_at(read, n.snapshot.day));
         const bool from_statement = n.note == store::records::kStatementBalanceNote;
         out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
     }

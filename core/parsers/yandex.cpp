@@ -89,14 +89,58 @@ struct Pending {
     double y = 0;
 };
 
-bool beside_a_main_row(Lines lines, const TextLine& line) {
-    return std::any_of(lines.begin(), lines.end(), [&](const TextLine& other) {
-        return other.page == line.page && std::abs(other.y - line.y) < 3 && in_processing_date_column(other.x);
-    });
-}
+// The lines by page and height, so that finding a row looks at the lines near it and
+// not at the whole file: a long statement has many thousand lines.
+class Rows {
+public:
+    explicit Rows(Lines lines) : lines_(lines) {
+        by_height_.reserve(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) by_height_.push_back({lines[i].page, lines[i].y, i});
+        std::sort(by_height_.begin(), by_height_.end(), [](const Entry& a, const Entry& b) {
+            return a.page != b.page ? a.page < b.page : a.y < b.y;
+        });
+    }
 
-Result<Pending> read_main_row(Lines lines, const TextLine& main) {
-    const std::vector<TextLine> row = common::same_row(lines, main);
+    // What common::same_row gives: the lines on the anchor's page less than 3 from its
+    // height, in line order.
+    std::vector<TextLine> row_of(const TextLine& anchor) const {
+        std::vector<TextLine> row;
+        for (std::size_t i : near(anchor)) row.push_back(lines_[i]);
+        return row;
+    }
+
+    bool beside_a_main_row(const TextLine& line) const {
+        const auto found = near(line);
+        return std::any_of(found.begin(), found.end(),
+                           [&](std::size_t i) { return in_processing_date_column(lines_[i].x); });
+    }
+
+private:
+    struct Entry {
+        unsigned page;
+        double y;
+        std::size_t index;
+    };
+
+    std::vector<std::size_t> near(const TextLine& anchor) const {
+        // A wider window than the test itself, which then decides exactly as a walk would.
+        const auto first = std::lower_bound(by_height_.begin(), by_height_.end(), anchor, [](const Entry& e, const TextLine& a) {
+            return e.page != a.page ? e.page < a.page : e.y < a.y - 4;
+        });
+        std::vector<std::size_t> out;
+        for (auto it = first; it != by_height_.end() && it->page == anchor.page && it->y <= anchor.y + 4; ++it) {
+            if (std::abs(it->y - anchor.y) < 3) out.push_back(it->index);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    Lines lines_;
+    std::vector<Entry> by_height_;
+};
+
+Result<Pending> read_main_row(const Rows& rows, const TextLine& main) {
+    const std::vector<TextLine> row = rows.row_of(main);
     Pending op;
     op.right = right_text(row);
     if (!regex::is_match(operation_pattern(), op.right)) {
@@ -118,6 +162,7 @@ Result<Pending> read_main_row(Lines lines, const TextLine& main) {
 }
 
 Result<std::vector<Pending>> scan_table(Lines lines) {
+    const Rows rows(lines);
     std::vector<Pending> pending;
     bool in_table = false;
     for (const TextLine& line : lines) {
@@ -129,7 +174,7 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
         if (!in_table || is_furniture(line.text)) continue;
 
         if (in_processing_date_column(line.x) && regex::is_match(main_line_pattern(), line.text)) {
-            KRV_TRY(Pending op, read_main_row(lines, line));
+            KRV_TRY(Pending op, read_main_row(rows, line));
             pending.push_back(std::move(op));
             continue;
         }
@@ -140,7 +185,7 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
             last.time = line.text.substr(std::string_view("в ").size());
             continue;
         }
-        if (in_description_column(line.x) && !beside_a_main_row(lines, line)) last.description.push_back(line.text);
+        if (in_description_column(line.x) && !rows.beside_a_main_row(line)) last.description.push_back(line.text);
     }
     return pending;
 }

@@ -45,7 +45,7 @@ const char* storage_class_name(int type) {
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
     int flags = mode == OpenMode::read_only
-                    ? SQLITE_OPEN_READONLY
+                    ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

@@ -24,16 +24,10 @@ std::string account_name(const ledger::Book& book, std::string_view folder) {
 
 }  // namespace
 
-Result<std::pair<Day, ledger::PeriodReport>> unpaired_report(store::Connection& db, const ledger::Book& book,
-                                                             Day today) {
-    Day first = today;
-    if (!book.ops.empty()) {
-        // The book is in booking order; the operation's own date can be earlier.
-        first = book.ops.front().date;
-        for (const ledger::LedgerOp& op : book.ops) first = std::min(first, op.date);
-    }
-    KRV_TRY(ledger::PeriodReport report, ledger::report::build(db, book, first, today));
-    return std::pair{first, std::move(report)};
+Result<std::pair<Day, std::shared_ptr<const ledger::PeriodReport>>> unpaired_report(store::Connection& db,
+                                                                                  const ledger::Book& book, Day today) {
+    KRV_TRY(auto report, ledger::report::whole_history(db, book, today));
+    return std::pair{ledger::report::first_day(book, today), std::move(report)};
 }
 
 bool is_unpaired_own(const ledger::Book& book, const ledger::LedgerOp& op) {
@@ -84,7 +78,8 @@ Result<std::vector<CoverageRow>> coverage(store::Connection& db) {
 
 Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, Display display) {
     KRV_TRY(auto period, unpaired_report(db, book, today));
-    const auto& [first, report] = period;
+    const Day first = period.first;
+    const ledger::PeriodReport& report = *period.second;
 
     records::Completeness result;
     Decimal in_rub;

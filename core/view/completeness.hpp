@@ -3,6 +3,7 @@
 // their second side, grouped by account and by the probable other side (a bank when
 // the text names one); the transfers with untracked own accounts; and the holes
 // between an account's first and last statement.
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,8 +26,8 @@ namespace korvelin::view::completeness {
 
 // The book's first operation date (today for an empty book) and the report from it
 // through today.
-Result<std::pair<Day, ledger::PeriodReport>> unpaired_report(store::Connection& db, const ledger::Book& book,
-                                                             Day today);
+Result<std::pair<Day, std::shared_ptr<const ledger::PeriodReport>>> unpaired_report(store::Connection& db,
+                                                                                  const ledger::Book& book, Day today);
 
 // An own transfer without its second side, other than one with an untracked own
 // account (those are summed apart).

@@ -67,13 +67,8 @@ std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::Le
 }
 
 Result<UnpairedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today) {
-    Day since = today;
-    if (!book.ops.empty()) {
-        since = book.ops.front().date;
-        for (const ledger::LedgerOp& op : book.ops) since = std::min(since, op.date);
-    }
-    KRV_TRY(ledger::PeriodReport report, ledger::report::build(db, book, since, today));
-    return UnpairedTotal{unpaired_in(book, report.ops), since};
+    KRV_TRY(auto report, ledger::report::whole_history(db, book, today));
+    return UnpairedTotal{unpaired_in(book, report->ops), ledger::report::first_day(book, today)};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {

@@ -2,6 +2,8 @@
 // call and per answer, on the data folder it is given and no other.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -257,6 +259,43 @@ TEST_F(Stand, ImportsABuilderPdfOnceAndKnowsItAfter) {
     EXPECT_EQ(again[0]["ok"]["ok"], true) << again[0];
     EXPECT_EQ(again[0]["ok"]["known"], true) << again[0];
     EXPECT_EQ(again[0]["ok"]["added"], 0) << again[0];
+}
+
+// The stand opens no window and links no window library, yet starts helper programs:
+// open_link reaches the system's link opener through it.
+TEST_F(Stand, LinksNoWindowLibraryAndStillOpensLinks) {
+    std::string libraries;
+    {
+        FILE* ldd = popen(("ldd " + std::string(KORVELIN_STAND)).c_str(), "r");
+        ASSERT_NE(ldd, nullptr);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, ldd)) libraries += buffer;
+        EXPECT_EQ(pclose(ldd), 0) << libraries;
+    }
+    EXPECT_NE(libraries.find("libsqlite3"), std::string::npos) << libraries;
+    for (const char* window : {"libgtk", "libgdk", "libwebkit2gtk", "libjavascriptcoregtk"})
+        EXPECT_EQ(libraries.find(window), std::string::npos) << window << " in\n" << libraries;
+
+    testing::TempDir bin;
+    const std::filesystem::path log = data_.path() / "xdg-open.log";
+    {
+        std::ofstream fake(bin.path() / "xdg-open");
+        fake << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << "'\n";
+    }
+    std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "PATH"});
+    environment.push_back("KORVELIN_DATA=" + data_.path().string());
+    environment.push_back("PATH=" + bin.path().string() + ":" + std::getenv("PATH"));
+    const json call = {{"id", 1}, {"cmd", "open_link"}, {"args", {{"key", "tinvest_tokens"}}}};
+    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, call.dump() + "\n");
+    ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
+    EXPECT_EQ(json::parse(finished.standard_output), json({{"id", 1}, {"ok", nullptr}})) << finished.standard_output;
+    std::ifstream opened(log);
+    std::string count, address;
+    std::getline(opened, count);
+    std::getline(opened, address);
+    EXPECT_EQ(count, "1");
+    EXPECT_TRUE(address.starts_with("https://")) << address;
 }
 
 }  // namespace

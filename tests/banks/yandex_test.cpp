@@ -95,6 +95,23 @@ TEST(YandexStatement, RowLinesAreReadOnceAndALaterTimeWins) {
     EXPECT_EQ(st->operations[0].time, "10:05");
 }
 
+// Rows are found among many pages of lines at the same heights: each keeps its own
+// description line and time, and the totals still reconcile.
+TEST(YandexStatement, ALongStatementReadsEveryRowOfEveryPage) {
+    auto st = parse_layout(testing::long_yandex_statement(3));
+    ASSERT_TRUE(st) << st.error();
+    ASSERT_EQ(st->operations.size(), 60u);
+    for (std::size_t i = 0; i < st->operations.size(); ++i) {
+        const ParsedOperation& op = st->operations[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(op.description, "Оплата в Магазин " + std::to_string(i % 97) + " Москва");
+        EXPECT_EQ(op.time, "12:00");
+        EXPECT_EQ(op.card, "5521");
+        EXPECT_EQ(op.date, ymd(2024, 3, static_cast<unsigned>(i % 28 + 1)));
+    }
+    EXPECT_EQ(import::reconcile_totals(*st), std::vector<std::string>{});
+}
+
 TEST(YandexStatement, OnlyLinesBetweenTheBalancesBecomeOperations) {
     Layout l = testing::yandex_statement();
     // A row shaped like an operation above the opening balance and one below the closing one.

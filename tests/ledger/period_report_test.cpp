@@ -210,3 +210,45 @@ TEST_F(PeriodReport, BadStoredPeriodFromFailsTheReport) {
 
 }  // namespace
 }  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+// The whole history is classified once per book and day: the same report again, a new
+// one for another day, and none carried over into a copy of the book.
+TEST_F(PeriodReport, WholeHistoryIsKeptPerBookAndDay) {
+    op(kCard, day::from_ymd(2024, 2, 20), -10000, "Оплата в АПТЕКА").book_date = day::from_ymd(2024, 2, 21);
+    op(kCard, march(5), -500000, "Перевод на Текущий", "transfer_out");
+    op(kCurrent, march(6), 500000, "Перевод с Карты", "transfer_in");
+    ledger.flush();
+    book = ledger.book();
+    const auto first = ledger::report::whole_history(ledger.db(), book, march(31));
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ((*first)->start, day::from_ymd(2024, 2, 20));
+    EXPECT_EQ((*first)->end, march(31));
+    EXPECT_EQ(descriptions((*first)->ops),
+              (std::vector<std::string>{"Оплата в АПТЕКА", "Перевод на Текущий", "Перевод с Карты"}));
+    const auto direct = ledger::report::build(ledger.db(), book, day::from_ymd(2024, 2, 20), march(31));
+    ASSERT_TRUE(direct);
+    ASSERT_EQ((*first)->ops.size(), direct->ops.size());
+    for (std::size_t i = 0; i < direct->ops.size(); ++i) {
+        EXPECT_EQ((*first)->ops[i].group, direct->ops[i].group);
+        EXPECT_EQ((*first)->ops[i].pair, direct->ops[i].pair);
+    }
+
+    EXPECT_EQ(ledger::report::whole_history(ledger.db(), book, march(31))->get(), first->get());
+    const auto earlier = ledger::report::whole_history(ledger.db(), book, march(5));
+    ASSERT_TRUE(earlier);
+    EXPECT_NE(earlier->get(), first->get());
+    EXPECT_EQ((*earlier)->end, march(5));
+    EXPECT_EQ(descriptions((*earlier)->ops), (std::vector<std::string>{"Оплата в АПТЕКА", "Перевод на Текущий"}));
+
+    ledger::Book copy = book;
+    copy.ops.pop_back();
+    const auto of_copy = ledger::report::whole_history(ledger.db(), copy, march(5));
+    ASSERT_TRUE(of_copy);
+    EXPECT_NE(of_copy->get(), earlier->get());
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -21,11 +21,24 @@ T must_open(Result<T> value, const char* what) {
 
 }  // namespace
 
-OpenWorld open_large_world() {
-    store::Connection db = must_open(store::schema::open(large_world_db()), "open");
+OpenWorld open_large_world() { return open_large_world(kLargeWorld.months); }
+
+OpenWorld open_large_world(int months) {
+    store::Connection db = must_open(store::schema::open(large_world_db(months)), "open");
     const auto registry = must_open(store::registry::load(db), "registry");
     ledger::Book book = must_open(ledger::book::load(db, registry), "book");
     return OpenWorld{std::move(db), std::move(book)};
+}
+
+std::int64_t scan_operations(store::Connection& db) {
+    auto stmt = must_open(db.prepare("SELECT * FROM operation"), "scan");
+    std::int64_t rows = 0;
+    for (;;) {
+        auto more = stmt.step();
+        if (!more || !*more) break;
+        ++rows;
+    }
+    return rows;
 }
 
 }  // namespace korvelin::testing

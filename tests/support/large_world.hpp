@@ -1,6 +1,8 @@
 #pragma once
 // The large seeded world opened with its book loaded, for the benchmarks. A failure
 // aborts: a benchmark without its world has nothing to measure.
+#include <cstdint>
+
 #include "ledger/book.hpp"
 #include "store/sqlite.hpp"
 
@@ -12,5 +14,10 @@ struct OpenWorld {
 };
 
 OpenWorld open_large_world();
+// The bare scan the benchmarks measure against: SELECT * stepped over, no column read;
+// the number of rows.
+std::int64_t scan_operations(store::Connection& db);
+// The large world stretched to `months` of history.
+OpenWorld open_large_world(int months);
 
 }  // namespace korvelin::testing

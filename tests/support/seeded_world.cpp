@@ -6,7 +6,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/day.hpp"
@@ -60,12 +62,20 @@ std::string shop_text(int i) { return ::fmt::format("SHOP{:03}", i + 1); }
 
 }  // namespace
 
-const std::filesystem::path& large_world_db() {
-    static const auto dir = std::make_unique<TempDir>();
-    static const std::filesystem::path db = [] {
-        build_world(dir->path(), kLargeWorld);
-        return dir->path() / "data" / "korvelin.db";
-    }();
+const std::filesystem::path& large_world_db() { return large_world_db(kLargeWorld.months); }
+
+const std::filesystem::path& large_world_db(int months) {
+    static std::mutex mutex;
+    static std::map<int, std::pair<std::unique_ptr<TempDir>, std::filesystem::path>> worlds;
+    std::lock_guard lock(mutex);
+    auto& [dir, db] = worlds[months];
+    if (!dir) {
+        dir = std::make_unique<TempDir>();
+        WorldSize size = kLargeWorld;
+        size.months = months;
+        build_world(dir->path(), size);
+        db = dir->path() / "data" / "korvelin.db";
+    }
     return db;
 }
 

@@ -31,6 +31,8 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
 // The large world's database, written on first use into a temp folder that lasts until
 // the process ends; shared by the benchmarks.
 const std::filesystem::path& large_world_db();
+// The same with the large world's history stretched to `months` (60 is the large world).
+const std::filesystem::path& large_world_db(int months);
 // "small" or "large"; throws for any other name.
 const WorldSize& world_size(std::string_view name);
 

@@ -125,6 +125,50 @@ Layout yandex_statement() {
     return l;
 }
 
+Layout long_yandex_statement(int pages) {
+    Layout l;
+    add_header(l);
+    long long expense = 0;  // kopecks
+    for (int p = 0; p < pages; ++p) {
+        const auto page = static_cast<unsigned>(p);
+        add_table_header(l, page, p == 0 ? 670 : 800);
+        double top = p == 0 ? 630 : 760;
+        for (int row = 0; row < 20; ++row, top -= 28) {
+            const int n = p * 20 + row;
+            const long long kopecks = 10'000 + n % 9'000;
+            expense += kopecks;
+            const std::string amount = "–" + std::to_string(kopecks / 100) + "," +
+                                       (kopecks % 100 < 10 ? "0" : "") + std::to_string(kopecks % 100);
+            const std::string day = (n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + ".03.2024";
+            l.push_back({page, kText, top, "Оплата в Магазин " + std::to_string(n % 97)});
+            l.push_back({page, kOperationDate, top, day});
+            l.push_back({page, kProcessed, top, day});
+            l.push_back({page, kCard, top, "*5521"});
+            l.push_back({page, kOpAmount, top, amount});
+            l.push_back({page, kOpCurrency, top, "₽"});
+            l.push_back({page, kAmount, top, amount});
+            l.push_back({page, kRouble, top, "₽"});
+            l.push_back({page, kText, top - 9, "Москва"});
+            l.push_back({page, kTime, top - 9, "в 12:00"});
+        }
+        if (p + 1 < pages) l.push_back({page, kText, 60, "Продолжение на следующей странице"});
+        l.push_back({page, kText, 40, "Страница " + std::to_string(p + 1) + " из " + std::to_string(pages)});
+    }
+    const auto last = static_cast<unsigned>(pages - 1);
+    const long long closing = 500'000'000 - expense;
+    auto money = [](long long k) {
+        return std::to_string(k / 100) + "," + (k % 100 < 10 ? "0" : "") + std::to_string(k % 100) + " ₽";
+    };
+    cell(l, "5 000,00 ₽").text = money(500'000'000);
+    l.push_back({last, kText, 30, "Исходящий остаток"});
+    l.push_back({last, kValue, 30, money(closing)});
+    l.push_back({last, kText, 20, "Всего расходных операций"});
+    l.push_back({last, kValue, 20, "–" + money(expense)});
+    l.push_back({last, kText, 10, "Всего приходных операций"});
+    l.push_back({last, kValue, 10, "0,00 ₽"});
+    return l;
+}
+
 std::vector<ExpectedOperation> yandex_operations() {
     const std::string purchase(kind::card_purchase), refund(kind::refund);
     return {

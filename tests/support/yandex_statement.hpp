@@ -15,6 +15,10 @@ namespace korvelin::testing {
 // expense 13 815,06; balances 5 000,00 and 11 660,34.
 Layout yandex_statement();
 
+// A long statement for benchmarks: `pages` pages of twenty operations each, the table
+// header repeated on every page, wrapped descriptions and time lines as in the fixture.
+Layout long_yandex_statement(int pages);
+
 // The fixture's operations as the parser reads them, in table order.
 std::vector<ExpectedOperation> yandex_operations();
 

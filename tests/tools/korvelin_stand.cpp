@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "base/memory.hpp"
 #include "base/version.hpp"
 #include "call_line.hpp"
 #include "cbr/site.hpp"
@@ -166,6 +167,7 @@ korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const 
 
 int main(int argc, char** argv) {
     using namespace korvelin;
+    memory::tune_allocator();
     const char* data = std::getenv("KORVELIN_DATA");
     if (!data || !*data) {
         std::fprintf(stderr,
