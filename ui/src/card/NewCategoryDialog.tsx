@@ -1,13 +1,13 @@
 // A category made on the spot and chosen for the operation at once; its undo takes both back.
 import { useRef, useState } from 'preact/hooks';
-import { api, errorText } from '../client';
+import { api } from '../client';
 import type { Edit, OpRow } from '../client/records';
-import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { useNotice } from '../notice/NoticeProvider';
+import { DialogForm } from './DialogForm';
 import { categoryKindHints, categoryKindLabels, kindsForSide, type CategoryKind } from './categories';
 
 export interface CreatedCategory {
@@ -99,12 +99,12 @@ function NewCategoryForm({ onOpenChange, op, previousManual, onCreated, onPartia
   };
 
   return (
-    <form
-      class="dialog-form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void submit();
-      }}
+    <DialogForm
+      onSubmit={() => void submit()}
+      onCancel={() => onOpenChange(false)}
+      submitText="Создать и выбрать"
+      canSubmit={!busy && trimmed !== ''}
+      error={error}
     >
       <Field label="Название">
         <Input value={name} placeholder="например, Дача" onInput={(e) => setName(e.currentTarget.value)} />
@@ -118,11 +118,6 @@ function NewCategoryForm({ onOpenChange, op, previousManual, onCreated, onPartia
         />
         <p class="dialog-note">{`${categoryKindLabels[kind]}: ${categoryKindHints[kind]}`}</p>
       </div>
-      {error !== null && <p class="dialog-error" role="alert">{errorText(error)}</p>}
-      <div class="dialog-actions">
-        <Button onClick={() => onOpenChange(false)}>Отмена</Button>
-        <Button type="submit" variant="primary" disabled={busy || trimmed === ''}>Создать и выбрать</Button>
-      </div>
-    </form>
+    </DialogForm>
   );
 }

@@ -3,7 +3,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../client';
 import type { CategoryEntry, OpRow, PatternSuggestion, RulePreview } from '../client/records';
-import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
@@ -14,6 +13,7 @@ import { useRegistryEdit } from '../notice/useRegistryEdit';
 import { withParty } from '../oprows/kinds';
 import { choosableCategories, opsCount, RULE_HELP } from './categories';
 import { CategorySelect } from './CategorySelect';
+import { DialogForm } from './DialogForm';
 import { RuleEffect } from './RuleEffect';
 
 // How long the category and the rule must stay unchanged before the preview is asked for.
@@ -123,12 +123,12 @@ function RuleForm({ onOpenChange, op, categories, chosen, onSaved }: RuleDialogP
   };
 
   return (
-    <form
-      class="dialog-form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void submit();
-      }}
+    <DialogForm
+      onSubmit={() => void submit()}
+      onCancel={() => onOpenChange(false)}
+      submitText="Добавить правило"
+      canSubmit={!busy && trimmed !== '' && category !== null}
+      error={error}
     >
       <Field label="Категория">
         <CategorySelect categories={offered} value={category} onChange={setCategory} emptyLabel="—" />
@@ -170,11 +170,6 @@ function RuleForm({ onOpenChange, op, categories, chosen, onSaved }: RuleDialogP
           <p class={shownStale ? 'dialog-error rule-effect-stale' : 'dialog-error'}>{errorText(effect.error)}</p>
         )
       )}
-      {error !== null && <p class="dialog-error" role="alert">{errorText(error)}</p>}
-      <div class="dialog-actions">
-        <Button onClick={() => onOpenChange(false)}>Отмена</Button>
-        <Button type="submit" variant="primary" disabled={busy || trimmed === '' || category === null}>Добавить правило</Button>
-      </div>
-    </form>
+    </DialogForm>
   );
 }

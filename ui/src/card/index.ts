@@ -9,3 +9,4 @@ export { NewCategoryDialog, type NewCategoryDialogProps, type CreatedCategory } 
 export { CategoryChoice } from './CategoryChoice';
 export { NamingSlot, type NamingSlotProps } from './NamingSlot';
 export { OperationCard, type OperationCardProps } from './OperationCard';
+export { DialogForm, type DialogFormProps } from './DialogForm';
