@@ -169,7 +169,10 @@ describe('operation card', () => {
     expect(await dialog.locator('.rule-chip').allTextContents()).toEqual([
       'счёт получателя: 40702810900000054321', `текст: ${ROMASHKA}`,
     ]);
-    await settled(w.backend, 500);
+    // The card's own category and the suggested rule are previewed first.
+    await expect.poll(() => since(w, 0, 'category_rule_preview').length).toBe(1);
+    await dialog.locator('.rule-effect').waitFor();
+    await settled(w.backend);
 
     const from = w.backend.calls.length;
     await dialog.getByRole('combobox', { name: 'Категория' }).selectOption({ label: 'Супермаркеты' });
