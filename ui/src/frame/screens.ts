@@ -4,6 +4,7 @@ import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
 import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import { StatementsScreen } from '../statements/StatementsScreen';
+import { FeedScreen } from '../feed/FeedScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -15,4 +16,5 @@ export const screens: ScreenTable = {
   overview: OverviewScreen,
   analytics: AnalyticsScreen,
   statements: StatementsScreen,
+  feed: FeedScreen,
 };
