@@ -15,5 +15,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page on a busy machine can take seconds to answer; a poll waits for it.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

@@ -7,6 +7,8 @@ import './oprows/oprows.css';
 import './overview/overview.css';
 import './analytics/analytics.css';
 import './statements/statements.css';
+import './card/card.css';
+import './feed/feed.css';
 import './tax/tax.css';
 import { App } from './app/App';
 

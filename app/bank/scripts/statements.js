@@ -122,10 +122,10 @@
     }
     const extensionId = String(order.extensionId ?? '');
     if (!UUID.test(extensionId)) throw new Error('банк не вернул номер справки');
-    const preview = await (await request('get-document-preview-and-name?extensionId=' + extensionId)).json();
+    const preview = await (await request('get-document-preview-and-name?extensionId=' + encodeURIComponent(extensionId))).json();
     const documentId = String(preview.documentId ?? '');
     if (!UUID.test(documentId)) throw new Error('банк не вернул номер документа');
-    const file = new Uint8Array(await (await request('get-document-file/' + documentId + '.pdf')).arrayBuffer());
+    const file = new Uint8Array(await (await request('get-document-file/' + encodeURIComponent(documentId) + '.pdf')).arrayBuffer());
     const signature = [0x25, 0x50, 0x44, 0x46, 0x2d];
     if (file.length < 5 || signature.some((byte, i) => file[i] !== byte)) throw new Error('банк вернул не PDF');
     return base64(file);

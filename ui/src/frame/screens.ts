@@ -4,6 +4,7 @@ import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
 import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import { StatementsScreen } from '../statements/StatementsScreen';
+import { FeedScreen } from '../feed/FeedScreen';
 import { TaxScreen } from '../tax/TaxScreen';
 import type { PageName, Route } from './navigation';
 
@@ -16,5 +17,6 @@ export const screens: ScreenTable = {
   overview: OverviewScreen,
   analytics: AnalyticsScreen,
   statements: StatementsScreen,
+  feed: FeedScreen,
   tax: TaxScreen,
 };
