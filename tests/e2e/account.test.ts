@@ -46,6 +46,29 @@ async function storedSnapshots(w: WorldPage, account: string): Promise<unknown> 
   return (reply as { ok: unknown }).ok;
 }
 
+// Opens the balance of 31 March, moves it to 30 April as it is and saves.
+async function moveMarchToApril(w: WorldPage): Promise<Locator> {
+  await snapshotRow(w, '31.03.2025').getByRole('button', { name: 'Изменить остаток' }).click();
+  const dialog = w.page.getByRole('dialog', { name: 'Изменить остаток · Счёт alfa 2' });
+  expect(await dialog.getByRole('textbox', { name: 'Сумма, ₽' }).inputValue()).toBe('1007114,27');
+  expect(await dialog.getByRole('textbox', { name: 'Заметка' }).inputValue()).toBe('вручную');
+  await dialog.locator('input[type="date"]').fill('2025-04-30');
+  await dialog.getByRole('button', { name: 'Сохранить' }).click();
+  return dialog;
+}
+
+// The notice's undo of that move: the kept 30 April balance, then 31 March, exactly as stored.
+async function undoMove(w: WorldPage, before: unknown): Promise<void> {
+  const from = w.backend.calls.length;
+  await w.page.getByRole('button', { name: 'Отменить' }).click();
+  await expect.poll(() => tab(w, 'Остатки').textContent()).toBe('Остатки · 16');
+  expect(sent(w, from, 'set_snapshot', 'delete_snapshot')).toEqual([
+    ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1001289.03', note: 'вручную' }],
+    ['set_snapshot', { account: ALFA, dayIso: '2025-03-31', amount: '1007114.27', note: 'вручную' }],
+  ]);
+  expect(await storedSnapshots(w, ALFA)).toEqual(before);
+}
+
 describe('an account whose statements print no balance', () => {
   it('asks for a balance, refuses bad amounts in the dialog and shows the entered one', async () => {
     const w = await openAccount(await world.copy(), 'Счёт t-bank 1');
@@ -141,12 +164,7 @@ describe('an account with hand-entered balances', () => {
     expect(await snapshotRow(w, '31.03.2025').locator('.account-table-note').textContent()).toBe('вручную');
 
     const from = w.backend.calls.length;
-    await snapshotRow(w, '31.03.2025').getByRole('button', { name: 'Изменить остаток' }).click();
-    const dialog = w.page.getByRole('dialog', { name: 'Изменить остаток · Счёт alfa 2' });
-    expect(await dialog.getByRole('textbox', { name: 'Сумма, ₽' }).inputValue()).toBe('1007114,27');
-    expect(await dialog.getByRole('textbox', { name: 'Заметка' }).inputValue()).toBe('вручную');
-    await dialog.locator('input[type="date"]').fill('2025-04-30');
-    await dialog.getByRole('button', { name: 'Сохранить' }).click();
+    await moveMarchToApril(w);
     await expect.poll(() => notice(w).textContent()).toBe('Остаток изменён · Счёт alfa 2 на 30.04.2025');
     expect(sent(w, from, 'snapshots', 'set_snapshot', 'delete_snapshot').slice(0, 3)).toEqual([
       ['snapshots', { account: ALFA }],
@@ -156,14 +174,7 @@ describe('an account with hand-entered balances', () => {
     await expect.poll(() => tab(w, 'Остатки').textContent()).toBe('Остатки · 15');
     await expect.poll(() => snapshotRow(w, '30.04.2025').locator('td').nth(1).textContent()).toBe(text('1 007 114,27 ₽'));
 
-    const undoFrom = w.backend.calls.length;
-    await w.page.getByRole('button', { name: 'Отменить' }).click();
-    await expect.poll(() => tab(w, 'Остатки').textContent()).toBe('Остатки · 16');
-    expect(sent(w, undoFrom, 'set_snapshot', 'delete_snapshot')).toEqual([
-      ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1001289.03', note: 'вручную' }],
-      ['set_snapshot', { account: ALFA, dayIso: '2025-03-31', amount: '1007114.27', note: 'вручную' }],
-    ]);
-    expect(await storedSnapshots(w, ALFA)).toEqual(before);
+    await undoMove(w, before);
     await expect.poll(() => snapshotRow(w, '30.04.2025').locator('td').nth(1).textContent()).toBe(text('1 001 289,03 ₽'));
 
     await settled(w.backend);
@@ -181,10 +192,7 @@ describe('an account with hand-entered balances', () => {
     stand.refuseOnce('delete_snapshot', 'база занята другой программой');
 
     const from = w.backend.calls.length;
-    await snapshotRow(w, '31.03.2025').getByRole('button', { name: 'Изменить остаток' }).click();
-    const dialog = w.page.getByRole('dialog', { name: 'Изменить остаток · Счёт alfa 2' });
-    await dialog.locator('input[type="date"]').fill('2025-04-30');
-    await dialog.getByRole('button', { name: 'Сохранить' }).click();
+    const dialog = await moveMarchToApril(w);
     await expect.poll(() => dialog.locator('.dialog-error').textContent()).toBe('база занята другой программой');
     // The new balance is stored, and the screens show it while the dialog stays.
     await expect.poll(() => snapshotRow(w, '30.04.2025').locator('td').nth(1).textContent()).toBe(text('1 007 114,27 ₽'));
@@ -199,14 +207,7 @@ describe('an account with hand-entered balances', () => {
     ]);
     await expect.poll(() => tab(w, 'Остатки').textContent()).toBe('Остатки · 15');
 
-    const undoFrom = w.backend.calls.length;
-    await w.page.getByRole('button', { name: 'Отменить' }).click();
-    await expect.poll(() => tab(w, 'Остатки').textContent()).toBe('Остатки · 16');
-    expect(sent(w, undoFrom, 'set_snapshot', 'delete_snapshot')).toEqual([
-      ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1001289.03', note: 'вручную' }],
-      ['set_snapshot', { account: ALFA, dayIso: '2025-03-31', amount: '1007114.27', note: 'вручную' }],
-    ]);
-    expect(await storedSnapshots(w, ALFA)).toEqual(before);
+    await undoMove(w, before);
   });
 });
 
