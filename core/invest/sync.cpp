@@ -117,6 +117,8 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
         KRV_TRY(auto added, store::invest::save_operations(db, operations));
         if (!account.closed) {
             KRV_TRY(auto portfolio, api::get_portfolio(api, account.id));
+            // Filed under the account asked for, whatever the answer names.
+            portfolio.account = account.id;
             for (const auto& position : portfolio.positions) {
                 instruments.insert(position.instrument);
                 if (position.kind == "bond") bonds.insert(position.instrument);
