@@ -9,6 +9,7 @@ import './analytics/analytics.css';
 import './statements/statements.css';
 import './card/card.css';
 import './feed/feed.css';
+import './tax/tax.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

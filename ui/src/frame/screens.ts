@@ -5,6 +5,7 @@ import { OverviewScreen } from '../overview/OverviewScreen';
 import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import { StatementsScreen } from '../statements/StatementsScreen';
 import { FeedScreen } from '../feed/FeedScreen';
+import { TaxScreen } from '../tax/TaxScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -17,4 +18,5 @@ export const screens: ScreenTable = {
   analytics: AnalyticsScreen,
   statements: StatementsScreen,
   feed: FeedScreen,
+  tax: TaxScreen,
 };
