@@ -12,6 +12,7 @@
 #include "broker_requests.hpp"
 #include "invest/sync.hpp"
 #include "store/schema.hpp"
+#include "support/broker_scenario.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,38 +23,23 @@ using json = nlohmann::json;
 using testing::FakeBroker;
 using testing::must;
 using testing::query_int;
+using testing::query_text;
 
-constexpr const char* kAccounts = "UsersService/GetAccounts";
-constexpr const char* kOperations = "OperationsService/GetOperationsByCursor";
-constexpr const char* kPortfolio = "OperationsService/GetPortfolio";
-constexpr const char* kInstrumentBy = "InstrumentsService/GetInstrumentBy";
-constexpr const char* kBondBy = "InstrumentsService/BondBy";
-constexpr const char* kCoupons = "InstrumentsService/GetBondCoupons";
-constexpr const char* kEvents = "InstrumentsService/GetBondEvents";
-constexpr const char* kCandles = "MarketDataService/GetCandles";
+constexpr const char* kAccounts = testing::kBrokerAccounts;
+constexpr const char* kOperations = testing::kBrokerOperations;
+constexpr const char* kPortfolio = testing::kBrokerPortfolio;
+constexpr const char* kInstrumentBy = testing::kBrokerInstrumentBy;
+constexpr const char* kBondBy = testing::kBrokerBondBy;
+constexpr const char* kCoupons = testing::kBrokerCoupons;
+constexpr const char* kEvents = testing::kBrokerEvents;
+constexpr const char* kCandles = testing::kBrokerCandles;
 
-json item(std::string id, std::string type, std::string units, std::string uid = "", int quantity = 0,
-          std::string state = "EXECUTED", std::string date = "2021-03-11T09:00:00Z") {
-    json out = {{"id", id},
-                {"brokerAccountId", id.substr(0, 1) == "b" ? "B" : id.substr(0, 1) == "c" ? "C" : "A"},
-                {"date", date},
-                {"type", "OPERATION_TYPE_" + type},
-                {"state", "OPERATION_STATE_" + state},
-                {"payment", {{"currency", "rub"}, {"units", units}, {"nano", 0}}},
-                {"quantityDone", quantity}};
-    if (!uid.empty()) out["instrumentUid"] = uid;
-    return out;
-}
+using testing::broker_item;
+using testing::operations_page;
 
 std::string ops_body(std::string_view account, std::string_view from, std::string_view to) {
     return R"({"accountId":")" + std::string(account) + R"(","from":")" + std::string(from) +
            R"(","limit":1000,"to":")" + std::string(to) + R"(","withoutTrades":true})";
-}
-
-std::string by_uid(std::string_view uid) { return R"({"id":")" + std::string(uid) + R"(","idType":"INSTRUMENT_ID_TYPE_UID"})"; }
-
-json instrument(std::string uid, std::string kind) {
-    return {{"instrument", {{"uid", uid}, {"name", "Бумага " + uid}, {"instrumentType", kind}, {"currency", "rub"}}}};
 }
 
 struct BrokerSync : ::testing::Test {
@@ -63,31 +49,15 @@ struct BrokerSync : ::testing::Test {
     const Moment now = must(moment::parse("2024-05-20T14:03:11.25Z"));
     const std::string to = "2024-05-20T14:03:11.250+00:00";
 
-    void scenario() {
-        broker.script(kAccounts, {200, R"({"accounts":[
-            {"id":"A","name":"Брокерский","type":"ACCOUNT_TYPE_TINKOFF","openedDate":"2021-03-10T00:00:00Z"},
-            {"id":"B","name":"ИИС","type":"ACCOUNT_TYPE_TINKOFF_IIS","closedDate":"2023-01-10T00:00:00Z"}]})"});
-        broker.script(kOperations, ops_body("A", "2021-03-09T00:00:00+00:00", to),
-                      {200, json{{"items",
-                                  {item("a1", "INPUT", "10000"), item("a2", "BUY", "-1000", "B1", 1),
-                                   item("a3", "COUPON", "30", "B1"), item("a4", "BROKER_FEE", "-1"),
-                                   item("a5", "BUY", "-100", "S1", 1, "CANCELED"), item("a6", "BUY", "-200", "S2", 2)}},
-                                 {"hasNext", false}}
-                                .dump()});
-        broker.script(kOperations, ops_body("B", "2014-12-31T00:00:00+00:00", to),
-                      {200, json{{"items", {item("b1", "INPUT", "500")}}, {"hasNext", false}}.dump()});
-        broker.script(kPortfolio, {200, R"({"totalAmountPortfolio":{"currency":"rub","units":"9000"},"positions":[
-            {"instrumentUid":"B1","instrumentType":"bond","quantity":{"units":"1"}},
-            {"instrumentUid":"S2","instrumentType":"share","quantity":{"units":"2"}}]})"});
-        broker.script(kInstrumentBy, by_uid("B1"), {200, instrument("B1", "bond").dump()});
-        broker.script(kInstrumentBy, by_uid("S1"), {200, instrument("S1", "share").dump()});
-        broker.script(kInstrumentBy, by_uid("S2"), {200, instrument("S2", "share").dump()});
-        broker.script(kBondBy, {200, instrument("B1", "bond").dump()});
-        broker.script(kCoupons, {200, "{}"});
-        broker.script(kEvents, {200, "{}"});
-        broker.script(kCandles, {200, "{}"});
-    }
+    void scenario() { testing::script_two_accounts(broker); }
     std::vector<std::string> asked() { return testing::methods_asked(broker); }
+    // The bodies of the requests for `method`, in order.
+    std::vector<std::string> bodies_of(std::string_view method) {
+        std::vector<std::string> bodies;
+        for (const auto& hit : broker.hits())
+            if (hit.path == testing::broker_path(method)) bodies.push_back(hit.body);
+        return bodies;
+    }
 };
 
 TEST_F(BrokerSync, FirstRunCountsStoresAndAsksEachInstrumentOnce) {
@@ -97,11 +67,13 @@ TEST_F(BrokerSync, FirstRunCountsStoresAndAsksEachInstrumentOnce) {
     ASSERT_TRUE(summary) << summary.error();
     EXPECT_EQ(*summary, (invest::sync::SyncSummary{2, 7, 2, 1}));
     const auto methods = asked();
+    // A day before A's opening; B names none: the broker's earliest.
+    EXPECT_EQ(bodies_of(kOperations), (std::vector<std::string>{ops_body("A", "2021-03-09T00:00:00+00:00", to),
+                                                                ops_body("B", "2014-12-31T00:00:00+00:00", to)}));
     EXPECT_EQ(std::count(methods.begin(), methods.end(), kPortfolio), 1);  // none for the closed B
-    std::vector<std::string> instruments;
-    for (const auto& hit : broker.hits())
-        if (hit.path.ends_with(kInstrumentBy)) instruments.push_back(hit.body);
-    EXPECT_EQ(instruments, (std::vector<std::string>{by_uid("B1"), by_uid("S1"), by_uid("S2")}));
+    EXPECT_EQ(bodies_of(kInstrumentBy),
+              (std::vector<std::string>{testing::instrument_by_uid("B1"), testing::instrument_by_uid("S1"),
+                                        testing::instrument_by_uid("S2")}));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_bond"), 1);
     // Candles for the executed trades only: B1 and S2, never the cancelled S1.
@@ -117,14 +89,15 @@ TEST_F(BrokerSync, NextDayWindowsOverlapAndKnownInstrumentsAreNotAskedAgain) {
         invest::api::ApiCall api = testing::broker_call(broker);
         ASSERT_TRUE(invest::sync::run(db, api, now));
     }
-    broker.script(kOperations, {404, "{}"});
+    broker.script_for_account(kOperations, "A", {404, "{}"});
+    broker.script_for_account(kOperations, "B", {404, "{}"});
     const Moment later = now + std::chrono::hours(24);
     const std::string later_to = "2024-05-21T14:03:11.250+00:00";
     // Latest stored time 2021-03-11T09:00: thirty days before it.
     broker.script(kOperations, ops_body("A", "2021-02-09T09:00:00+00:00", later_to),
-                  {200, json{{"items", json::array()}, {"hasNext", false}}.dump()});
+                  {200, operations_page({})});
     broker.script(kOperations, ops_body("B", "2021-02-09T09:00:00+00:00", later_to),
-                  {200, json{{"items", json::array()}, {"hasNext", false}}.dump()});
+                  {200, operations_page({})});
     const auto before = broker.hits().size();
     invest::api::ApiCall api = testing::broker_call(broker);
     auto summary = invest::sync::run(db, api, later);
@@ -142,9 +115,9 @@ TEST_F(BrokerSync, NextDayWindowsOverlapAndKnownInstrumentsAreNotAskedAgain) {
 TEST_F(BrokerSync, AFailingThirdAccountKeepsTheFirstTwoAndStops) {
     broker.script(kAccounts, {200, R"({"accounts":[{"id":"A","name":"1"},{"id":"B","name":"2"},{"id":"C","name":"3"}]})"});
     broker.script(kOperations, ops_body("A", "2014-12-31T00:00:00+00:00", to),
-                  {200, json{{"items", {item("a1", "INPUT", "1")}}, {"hasNext", false}}.dump()});
+                  {200, operations_page({broker_item("a1", "A", "INPUT", "1")})});
     broker.script(kOperations, ops_body("B", "2014-12-31T00:00:00+00:00", to),
-                  {200, json{{"items", {item("b1", "INPUT", "1")}}, {"hasNext", false}}.dump()});
+                  {200, operations_page({broker_item("b1", "B", "INPUT", "1")})});
     broker.script(kOperations, ops_body("C", "2014-12-31T00:00:00+00:00", to), {500, R"({"message":"internal"})"});
     broker.script(kPortfolio, {200, R"({"positions":[]})"});
     invest::api::ApiCall api = testing::broker_call(broker);
@@ -154,6 +127,20 @@ TEST_F(BrokerSync, AFailingThirdAccountKeepsTheFirstTwoAndStops) {
     const auto methods = asked();
     EXPECT_EQ(methods.back(), kOperations);
     EXPECT_EQ(std::count(methods.begin(), methods.end(), kPortfolio), 2);
+}
+
+// Late on New Year's Eve in UTC is already the next day in Moscow: today's
+// portfolio and the history run to that day.
+TEST_F(BrokerSync, MoscowDayOfNowDatesPositionsAndHistory) {
+    scenario();
+    invest::api::ApiCall api = testing::broker_call(broker);
+    ASSERT_TRUE(invest::sync::run(db, api, must(moment::parse("2024-12-31T22:30:00Z"))));
+    EXPECT_EQ(query_text(db, "SELECT DISTINCT day FROM invest_position"), "2025-01-01");
+    EXPECT_EQ(query_text(db, "SELECT MAX(day) FROM invest_history WHERE account = 'A'"), "2025-01-01");
+    std::string last_asked;
+    for (const std::string& body : bodies_of(kCandles))
+        last_asked = std::max(last_asked, json::parse(body).at("to").get<std::string>());
+    EXPECT_EQ(last_asked, "2025-01-01T23:59:59Z");
 }
 
 }  // namespace
