@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "base/secret_text.hpp"
 #include "commands/app.hpp"
 #include "invest/token.hpp"
 #include "records/command_args.hpp"
@@ -18,5 +19,7 @@ Status invest_token(records::InvestTokenArgs args);
 // `invest_sync`: one synchronisation with the broker, then its operations posted into
 // the ledger; answers the counts.
 Result<std::string> invest_sync(const App& app);
+// The same with the token given: everything after the keyring.
+Result<std::string> invest_sync_with(const App& app, SecretText token);
 
 }  // namespace korvelin::commands
