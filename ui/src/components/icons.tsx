@@ -9,13 +9,15 @@ export type IconName =
   | 'briefcase' | 'arrow-down-left' | 'arrow-up-right' | 'undo' | 'ban' | 'triangle-alert' | 'arrows-left-right'
   | 'arrows-circle' | 'circle-dot' | 'wallet' | 'circle-alert' | 'tags' | 'coins' | 'scales' | 'file-clock'
   | 'unlink' | 'robot'
-  | 'search' | 'list-plus';
+  | 'search' | 'list-plus'
+  | 'plus';
 
 // The round outline that several icons draw their sign in.
 const circle = 'M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20z';
 
 const paths: Record<IconName, string[]> = {
   x: ['M18 6 6 18', 'm6 6 12 12'],
+  plus: ['M12 5v14', 'M5 12h14'],
   info: [circle, 'M12 16v-4', 'M12 8h.01'],
   pencil: ['M17 3a2.85 2.85 0 1 1 4 4L7.5 20.5 2 22l1.5-5.5Z', 'm15 5 4 4'],
   upload: ['M21 15v4a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-4', 'm17 8-5-5-5 5', 'M12 3v12'],

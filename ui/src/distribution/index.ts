@@ -1,0 +1,10 @@
+export { DistributionScreen } from './DistributionScreen';
+export { CurrentPayoutCard, type CurrentPayoutCardProps } from './CurrentPayoutCard';
+export { NextPayoutCard, type NextPayoutCardProps } from './NextPayoutCard';
+export { PastPayouts } from './PastPayouts';
+export { BudgetSettings, SourcesCard, type BudgetSettingsProps } from './BudgetSettings';
+export { BudgetAccountDialog, BudgetItemDialog, type BudgetAccountDialogProps, type BudgetItemDialogProps } from './BudgetDialogs';
+export { ScheduleField } from './ScheduleField';
+export * from './labels';
+export * from './plan';
+export * from './budgetEdits';
