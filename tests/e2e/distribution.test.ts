@@ -73,7 +73,7 @@ describe('a world with a budget', () => {
     const next = w.page.locator('.dist-next');
     expect(await next.locator('.card-title').textContent()).toBe('Следующая · Выплата 5 мая · Работодатель ');
     expect(await next.locator('.dist-note').textContent()).toBe('Предварительно: пока переводы текущей выплаты не сделаны, остатки здесь их ещё включают.');
-    expect(await next.locator('.dist-salary-part').first().textContent()).toBe(text('Выплата ≈ 154 806 ₽ '));
+    expect(await next.locator('.dist-salary-part').first().textContent()).toBe(`Выплата ≈ ${text('154 806 ₽')} `);
     await saveScreenshots(w.page, 'distribution');
 
     // A balance entered from the row replans the payout once.
