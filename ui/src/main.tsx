@@ -10,6 +10,7 @@ import './statements/statements.css';
 import './card/card.css';
 import './feed/feed.css';
 import './tax/tax.css';
+import './directory/directory.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -6,6 +6,7 @@ import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import { StatementsScreen } from '../statements/StatementsScreen';
 import { FeedScreen } from '../feed/FeedScreen';
 import { TaxScreen } from '../tax/TaxScreen';
+import { DirectoryScreen } from '../directory/DirectoryScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -19,4 +20,5 @@ export const screens: ScreenTable = {
   statements: StatementsScreen,
   feed: FeedScreen,
   tax: TaxScreen,
+  directory: DirectoryScreen,
 };
