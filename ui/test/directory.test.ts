@@ -35,6 +35,9 @@ describe('describePattern', () => {
     ['re:код\\d{4}|код\\d{2,}|x\\d{1,3}', 'текст содержит: код…, x…'],
     ['re:colou?r', 'текст содержит: colour'],
     ['re:a\\.b', 'текст содержит: a.b'],
+    // An escaped backslash before a group leaves the group a group; an escaped bracket is a character.
+    ['re:\\\\(?:CHN|KOR)\\\\|K-ETA', 'текст содержит: \\CHN/KOR\\, K-ETA'],
+    ['re:\\(x\\)', 'текст содержит: (x)'],
   ])('%s reads "%s"', (pattern, text) => {
     expect(describePattern(pattern)).toEqual({ text, simplified: true });
   });

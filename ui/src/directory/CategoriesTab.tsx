@@ -128,6 +128,7 @@ function CategoryLine({ category, edit, run }: { category: CategoryEntry; edit: 
         ) : (
           <>
             <KindSelect value={kind} disabled={code !== null} onChange={(next) => run({ op: 'update_category', id, name, kind: next })} />
+            {code !== null && <span class="directory-category-spacer" />}
             {code === null && (
               <ConfirmButton
                 variant="ghost"

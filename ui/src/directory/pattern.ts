@@ -59,7 +59,8 @@ export function alternativeWords(alternative: string): string {
   s = s.replace(/\\s[+*]?/g, ' ').replace(/\s\?/g, ' ');
   s = s.replace(/\[([^\]\\])[^\]]*\]/g, '$1');
   s = s.replace(/\\d(?:[+*]|\{\d+(?:,\d*)?\})?/g, '…').replace(/\.[+*]/g, '…');
-  s = s.replace(/(?<!\\)\((?:\?:)?([^()]*)\)\??/g, (_, inner: string) => inner.replace(/\|/g, '/'));
+  // A parenthesis after an odd run of backslashes is a character, not a group.
+  s = s.replace(/(?<!(?:^|[^\\])(?:\\\\)*\\)\((?:\?:)?([^()]*)\)\??/g, (_, inner: string) => inner.replace(/\|/g, '/'));
   s = s.replace(/(?<=\S)\?/g, '');
   s = s.replace(/\\(.)/g, '$1');
   s = s.replace(/\s+/g, ' ').trim();
