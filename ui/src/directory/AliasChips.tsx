@@ -3,6 +3,7 @@ import { errorText } from '../client';
 import type { AliasRow } from '../client/records';
 import { Button } from '../components/Button';
 import { Icon } from '../components/icons';
+import { commitKeys } from '../components/InlineEdit';
 import { PatternText } from './PatternText';
 
 export interface AliasChipsProps {
@@ -81,16 +82,7 @@ export function AliasChips({
             disabled={busy}
             aria-invalid={error !== null}
             onInput={(e) => setText(e.currentTarget.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                void save();
-              } else if (e.key === 'Escape') {
-                e.preventDefault();
-                e.stopPropagation();
-                close();
-              }
-            }}
+            onKeyDown={commitKeys(() => void save(), close)}
             onBlur={() => void save()}
           />
         ) : (

@@ -1,34 +1,31 @@
 import { useState } from 'preact/hooks';
-import { errorText } from '../client';
 import type { CardRow, Edit } from '../client/records';
-import { Button } from '../components/Button';
 import { ConfirmButton } from '../components/ConfirmButton';
 import { Input } from '../components/controls';
 import { InlineEdit } from '../components/InlineEdit';
 import { Hint } from '../components/tooltip';
+import { AddForm } from './AddForm';
 import type { SendEdit } from './useDirectory';
 
 export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; edit: SendEdit; run: (edit: Edit, detail?: string) => void }) {
   const [tail, setTail] = useState('');
   const [holder, setHolder] = useState('');
-  const [error, setError] = useState<unknown>(null);
   const ready = tail.trim() !== '' && holder.trim() !== '';
   return (
     <div class="directory-tab">
-      <form
-        class="directory-form"
-        onSubmit={async (e) => {
-          e.preventDefault();
-          if (!ready) return;
-          try {
-            await edit({ op: 'set_card', tail: tail.trim(), holder: holder.trim() });
-            setTail('');
-            setHolder('');
-            setError(null);
-          } catch (failure) {
-            setError(failure);
-          }
+      <AddForm
+        ready={ready}
+        onAdd={() => edit({ op: 'set_card', tail: tail.trim(), holder: holder.trim() })}
+        onAdded={() => {
+          setTail('');
+          setHolder('');
         }}
+        hint={
+          <Hint
+            title="Подписи карт"
+            text="В тексте операций карта показывается цифрами и подписью — «карта Жена …1234»; карта не из списка — только цифрами."
+          />
+        }
       >
         <Input
           class="num directory-card-tail"
@@ -44,13 +41,7 @@ export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; 
           value={holder}
           onInput={(e) => setHolder(e.currentTarget.value)}
         />
-        <Button type="submit" icon="plus" disabled={!ready}>{' Добавить'}</Button>
-        <Hint
-          title="Подписи карт"
-          text="В тексте операций карта показывается цифрами и подписью — «карта Жена …1234»; карта не из списка — только цифрами."
-        />
-        {error !== null && <span class="directory-error" role="alert">{errorText(error)}</span>}
-      </form>
+      </AddForm>
       <div class="directory-list">
         {cards.map((c) => (
           <div key={c.tail} class="directory-card" data-card={c.tail}>

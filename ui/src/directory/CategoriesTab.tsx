@@ -1,13 +1,12 @@
 import { useState } from 'preact/hooks';
-import { errorText } from '../client';
 import type { CategoryEntry, Edit } from '../client/records';
 import { Badge } from '../components/badges';
-import { Button } from '../components/Button';
 import { ConfirmButton } from '../components/ConfirmButton';
 import { Input, Select } from '../components/controls';
 import { InlineEdit } from '../components/InlineEdit';
 import { Hint, Tooltip } from '../components/tooltip';
 import { categoryKindHints, categoryKindLabels, categoryKinds, OWN_CODE, RULE_HELP, type CategoryKind } from '../card/categories';
+import { AddForm } from './AddForm';
 import { AliasChips } from './AliasChips';
 import { ofName, operationsCount, quoted, sentence } from './text';
 import type { SendEdit } from './useDirectory';
@@ -58,22 +57,18 @@ export function CategoriesTab({ categories, edit, run }: { categories: ReadonlyA
 function CategoryForm({ edit }: { edit: SendEdit }) {
   const [name, setName] = useState('');
   const [kind, setKind] = useState<CategoryKind>('spending');
-  const [error, setError] = useState<unknown>(null);
   const trimmed = name.trim();
   return (
-    <form
-      class="directory-form"
-      onSubmit={async (e) => {
-        e.preventDefault();
-        if (trimmed === '') return;
-        try {
-          await edit({ op: 'add_category', name: trimmed, kind });
-          setName('');
-          setError(null);
-        } catch (failure) {
-          setError(failure);
-        }
-      }}
+    <AddForm
+      ready={trimmed !== ''}
+      onAdd={() => edit({ op: 'add_category', name: trimmed, kind })}
+      onAdded={() => setName('')}
+      hint={
+        <Hint
+          title="Правила категорий"
+          text={`${RULE_HELP} Операции без правила — «Прочее»; у любой операции категорию можно выбрать вручную в ленте.`}
+        />
+      }
     >
       <Input
         class="directory-form-name"
@@ -83,13 +78,7 @@ function CategoryForm({ edit }: { edit: SendEdit }) {
         onInput={(e) => setName(e.currentTarget.value)}
       />
       <KindSelect value={kind} onChange={setKind} />
-      <Button type="submit" icon="plus" disabled={trimmed === ''}>{' Добавить'}</Button>
-      <Hint
-        title="Правила категорий"
-        text={`${RULE_HELP} Операции без правила — «Прочее»; у любой операции категорию можно выбрать вручную в ленте.`}
-      />
-      {error !== null && <span class="directory-error" role="alert">{errorText(error)}</span>}
-    </form>
+    </AddForm>
   );
 }
 

@@ -1,12 +1,11 @@
 import { useState } from 'preact/hooks';
-import { errorText } from '../client';
 import type { CategoryEntry, DirectoryParty } from '../client/records';
 import { Badge } from '../components/badges';
-import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { cx } from '../components/cx';
 import { Hint, Tooltip } from '../components/tooltip';
 import { groupedCount } from '../format/numbers';
+import { AddForm } from './AddForm';
 import { IncomingSelect, type Incoming } from './IncomingSelect';
 import { describePattern } from './pattern';
 import type { SendEdit } from './useDirectory';
@@ -47,23 +46,21 @@ export function PartiesTab({ parties, categories, selected, onSelect, edit }: Pa
 function PartyForm({ edit }: { edit: SendEdit }) {
   const [label, setLabel] = useState('');
   const [incoming, setIncoming] = useState<Incoming>('income');
-  const [error, setError] = useState<unknown>(null);
   const trimmed = label.trim();
   return (
-    <form
-      class="directory-form"
-      onSubmit={async (e) => {
-        e.preventDefault();
-        if (trimmed === '') return;
-        try {
-          await edit({ op: 'add_party', label: trimmed, incoming });
-          setLabel('');
-          setIncoming('income');
-          setError(null);
-        } catch (failure) {
-          setError(failure);
-        }
+    <AddForm
+      ready={trimmed !== ''}
+      onAdd={() => edit({ op: 'add_party', label: trimmed, incoming })}
+      onAdded={() => {
+        setLabel('');
+        setIncoming('income');
       }}
+      hint={
+        <Hint
+          title="Стороны и их имена в выписках"
+          text="Имя в выписках — текст, как его пишет банк; phone:79… — телефон в любой записи; re: — шаблон (регулярное выражение). Агент видит вместо найденного метку стороны. Щелчок по строке — имена в выписках, категория, входящие и распределение стороны."
+        />
+      }
     >
       <Input
         class="directory-form-name"
@@ -73,13 +70,7 @@ function PartyForm({ edit }: { edit: SendEdit }) {
         onInput={(e) => setLabel(e.currentTarget.value)}
       />
       <IncomingSelect long value={incoming} onChange={setIncoming} />
-      <Button type="submit" icon="plus" disabled={trimmed === ''}>{' Добавить'}</Button>
-      <Hint
-        title="Стороны и их имена в выписках"
-        text="Имя в выписках — текст, как его пишет банк; phone:79… — телефон в любой записи; re: — шаблон (регулярное выражение). Агент видит вместо найденного метку стороны. Щелчок по строке — имена в выписках, категория, входящие и распределение стороны."
-      />
-      {error !== null && <span class="directory-error" role="alert">{errorText(error)}</span>}
-    </form>
+    </AddForm>
   );
 }
 

@@ -117,6 +117,21 @@ function LeaveField({ stored, onLeave, ...rest }: {
   );
 }
 
+// A two-way choice: `captions` says no, then yes.
+function YesNoSelect({ label, captions, value, onChange }: {
+  label: string;
+  captions: readonly [string, string];
+  value: boolean;
+  onChange: (value: boolean) => void;
+}) {
+  return (
+    <Select aria-label={label} value={value ? 'yes' : 'no'} onChange={(e) => onChange(e.currentTarget.value === 'yes')}>
+      <option value="no">{captions[0]}</option>
+      <option value="yes">{captions[1]}</option>
+    </Select>
+  );
+}
+
 const payoutHint =
   'Источник выплат: его поступления распределяются по конвертам и статьям. Дни выплат группируют поступления в выплаты и дают дату следующей; пусто — выплата по факту поступления.';
 
@@ -127,14 +142,12 @@ function PayoutEditor({ party, run }: { party: DirectoryParty; run: Run }) {
   return (
     <div class="directory-editor">
       <span class="directory-editor-line">
-        <Select
-          aria-label="Распределение"
-          value={party.distribute ? 'yes' : 'no'}
-          onChange={(e) => run({ op: 'set_source', party: party.id, distribute: e.currentTarget.value === 'yes', days })}
-        >
-          <option value="no">не распределять</option>
-          <option value="yes">распределять</option>
-        </Select>
+        <YesNoSelect
+          label="Распределение"
+          captions={['не распределять', 'распределять']}
+          value={party.distribute}
+          onChange={(distribute) => run({ op: 'set_source', party: party.id, distribute, days })}
+        />
         <Hint title="Распределение" text={payoutHint} />
       </span>
       {party.distribute && (
@@ -165,14 +178,12 @@ function UntrackedEditor({ party, run }: { party: DirectoryParty; run: Run }) {
   return (
     <div class="directory-editor">
       <span class="directory-editor-line">
-        <Select
-          aria-label="Свой счёт без выписок"
-          value={party.untracked ? 'yes' : 'no'}
-          onChange={(e) => send(e.currentTarget.value === 'yes', bank)}
-        >
-          <option value="no">нет — сторона</option>
-          <option value="yes">да — без выписок</option>
-        </Select>
+        <YesNoSelect
+          label="Свой счёт без выписок"
+          captions={['нет — сторона', 'да — без выписок']}
+          value={party.untracked}
+          onChange={(untracked) => send(untracked, bank)}
+        />
         <Hint title="Свой счёт без выписок" text={untrackedText} />
       </span>
       {party.untracked && (
