@@ -134,13 +134,19 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
 
 export type WorldSize = 'small' | 'large';
 
+export interface WorldExtras {
+  // The rows only the outside agent writes: its proposals.
+  agent?: boolean;
+}
+
 // Writes a seeded world (statements in roubles, dollars and yuan; the large one over more
 // accounts and years) into `dataDir` with the built `make-world` (its path in
 // KORVELIN_MAKE_WORLD).
-export function makeWorld(size: WorldSize, dataDir: string): Promise<void> {
+export function makeWorld(size: WorldSize, dataDir: string, extras: WorldExtras = {}): Promise<void> {
   const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
+  const args = [size, ...(extras.agent ? ['--agent'] : []), dataDir];
   return new Promise((resolve, reject) => {
-    const child = spawn(command, [size, dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'inherit'] });
     child.on('error', reject);
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`make-world завершился с кодом ${code}`))));
   });

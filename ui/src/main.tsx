@@ -11,6 +11,7 @@ import './card/card.css';
 import './feed/feed.css';
 import './tax/tax.css';
 import './account/account.css';
+import './directory/directory.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -7,6 +7,7 @@ import { StatementsScreen } from '../statements/StatementsScreen';
 import { FeedScreen } from '../feed/FeedScreen';
 import { TaxScreen } from '../tax/TaxScreen';
 import { AccountScreen } from '../account/AccountScreen';
+import { DirectoryScreen } from '../directory/DirectoryScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -21,4 +22,5 @@ export const screens: ScreenTable = {
   feed: FeedScreen,
   tax: TaxScreen,
   account: AccountScreen,
+  directory: DirectoryScreen,
 };
