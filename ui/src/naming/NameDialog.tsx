@@ -1,8 +1,8 @@
 // Naming the other side of an operation: a label of the user's own with the rule that
 // recognises the side in past and future statements, previewed before it is saved.
-import { useEffect, useId, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useState } from 'preact/hooks';
 import { api } from '../client';
-import type { CategoryEntry, DirectoryParty, MarkPreview, OpRow, PatternSuggestion } from '../client/records';
+import type { CategoryEntry, DirectoryParty, OpRow } from '../client/records';
 import { cx } from '../components/cx';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
@@ -10,6 +10,7 @@ import { Field } from '../components/Field';
 import { useDebounced } from '../components/hooks';
 import { ChangeLine } from '../components/layout';
 import { Hint } from '../components/tooltip';
+import { useAlive, useAttempt, useNewestAnswer, useSuggestedRules } from '../card/dialogHooks';
 import { DialogForm } from '../card/DialogForm';
 import { useRegistryEdit } from '../notice/useRegistryEdit';
 import { groupedCount } from '../format/numbers';
@@ -48,38 +49,26 @@ export function NameDialog(props: NameDialogProps) {
   );
 }
 
-// The answer to one settled pair.
-type Outcome = { label: string; pattern: string } & ({ preview: MarkPreview } | { error: unknown });
-
 // Mounted per opening (and per operation): the fields start afresh and nothing lands after closing.
 function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
   const [label, setLabel] = useState(op.party);
   const [rule, setRule] = useState('');
-  const [suggestions, setSuggestions] = useState<PatternSuggestion[]>([]);
   const [parties, setParties] = useState<DirectoryParty[]>([]);
   const [categories, setCategories] = useState<CategoryEntry[]>([]);
-  const [outcome, setOutcome] = useState<Outcome | null>(null);
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
+  const alive = useAlive();
+  const { busy, error, setError, attempt } = useAttempt(alive);
+  const suggestions = useSuggestedRules(op.id, alive, setRule, setError);
   const edit = useRegistryEdit();
-  const alive = useRef(true);
-  const newest = useRef(0);
   const completions = useId();
 
   const trimmedLabel = label.trim();
   const trimmedRule = rule.trim();
   const settledLabel = useDebounced(trimmedLabel, MARK_SETTLE_MS);
   const settledRule = useDebounced(trimmedRule, MARK_SETTLE_MS);
+  const asked = settledLabel === '' || settledRule === '' ? null : ([settledLabel, settledRule] as const);
+  const { answer, current } = useNewestAnswer(asked, ([l, r]) => api.markPreview(l, r), alive);
 
   useEffect(() => {
-    api.markSuggest(op.id).then(
-      (list) => {
-        if (!alive.current) return;
-        setSuggestions(list);
-        setRule(list[0]?.pattern ?? '');
-      },
-      (e: unknown) => alive.current && setError(e),
-    );
     // Without the directory the label has no completions and no category line; no error.
     api.directory().then(
       (d) => {
@@ -89,46 +78,24 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
       },
       () => undefined,
     );
-    return () => {
-      alive.current = false;
-    };
   }, []);
 
-  useEffect(() => {
-    const request = ++newest.current;
-    if (settledLabel === '' || settledRule === '') return setOutcome(null);
-    const pair = { label: settledLabel, pattern: settledRule };
-    api.markPreview(settledLabel, settledRule).then(
-      (preview) => alive.current && request === newest.current && setOutcome({ ...pair, preview }),
-      (e: unknown) => alive.current && request === newest.current && setOutcome({ ...pair, error: e }),
-    );
-  }, [settledLabel, settledRule]);
-
-  // The outcome on screen is current only once the answer to the settled pair came and the
-  // fields still hold that pair.
-  const current = outcome !== null && outcome.label === settledLabel && outcome.pattern === settledRule;
+  // The answer on screen is current only once it came for the settled pair and the fields
+  // still hold that pair.
   const stale = settledLabel !== trimmedLabel || settledRule !== trimmedRule || !current;
-  const preview = outcome !== null && 'preview' in outcome ? outcome.preview : null;
+  const preview = answer !== null && 'value' in answer ? answer.value : null;
   const gain = preview?.gain ?? 0;
 
   const after = categoryAfterNaming(op, trimmedLabel, parties, categories);
   const renaming = trimmedLabel !== '' && trimmedLabel !== op.party;
 
-  const submit = async () => {
-    if (busy) return;
-    setBusy(true);
-    setError(null);
-    const detail = !stale && gain > 0 ? namedDetail(trimmedLabel, gain) : undefined;
-    try {
+  const submit = () =>
+    attempt(async () => {
+      const detail = !stale && gain > 0 ? namedDetail(trimmedLabel, gain) : undefined;
       await edit({ op: 'mark', label: trimmedLabel, pattern: trimmedRule }, detail);
       onOpenChange(false);
       onSaved();
-    } catch (e) {
-      if (alive.current) setError(e);
-    } finally {
-      if (alive.current) setBusy(false);
-    }
-  };
+    });
 
   return (
     <DialogForm
@@ -175,7 +142,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
       )}
       <MarkPreviewPanel
         preview={preview}
-        error={outcome !== null && 'error' in outcome ? outcome.error : null}
+        error={answer !== null && 'error' in answer ? answer.error : null}
         label={trimmedLabel}
         stale={stale}
       />
