@@ -116,6 +116,8 @@ export interface StandChoice {
   today?: string;
   // A loopback release feed and the file an installation replaces.
   update?: { feed: string; key: string; ca: string; target: string };
+  // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display.
+  env?: Record<string, string>;
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
@@ -129,7 +131,7 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
         '--update-target', choice.update.target]
       : []),
   ];
-  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
+  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { ...choice.env, KORVELIN_DATA: dataDir });
 }
 
 export type WorldSize = 'small' | 'large';

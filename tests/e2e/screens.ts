@@ -88,6 +88,8 @@ export interface WorldChoice {
   height?: number;
   // What stands between the page and the stand, such as a pass-through that refuses a call.
   through?: (stand: Backend) => Backend;
+  // More environment for the stand.
+  env?: Record<string, string>;
 }
 
 const sessions: WorldPage[] = [];
@@ -108,7 +110,7 @@ afterEach(async () => {
 // frame has drawn the books (the sidebar's accounts, or its empty state).
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
-  const stand = builtStand(dir, { today });
+  const stand = builtStand(dir, { today, ...(choice.env && { env: choice.env }) });
   const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {
