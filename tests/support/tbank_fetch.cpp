@@ -14,9 +14,11 @@
 
 namespace korvelin::testing {
 
-std::string tbank_fetched_pdf(const std::string& contract, Day from, Day to, const std::string& agreement) {
+std::string tbank_fetched_pdf(const std::string& contract, Day from, Day to, const std::string& agreement,
+                              std::optional<Day> spent) {
+    const Day on = spent.value_or(from);
     const Layout layout =
-        tbank_statement_of(from, to, day::add_days(to, 1), one_row_a_day(from, from, "Кофе", -15'000), contract, agreement);
+        tbank_statement_of(from, to, day::add_days(to, 1), one_row_a_day(on, on, "Кофе", -15'000), contract, agreement);
     return must(statement_pdf_bytes(layout_pdf(layout)));
 }
 
