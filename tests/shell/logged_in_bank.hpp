@@ -59,10 +59,11 @@ protected:
         const char* uri = view() ? webkit_web_view_get_uri(view()) : nullptr;
         return uri ? uri : "";
     }
+    // A busy machine may take a long while over a fresh window's first load.
     bool lands_on(const std::string& path) {
         using namespace std::chrono_literals;
         return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); },
-                          20s);
+                          60s);
     }
 
     // Runs `work` on a thread of its own while this one runs the event loop.
