@@ -70,7 +70,7 @@ constexpr std::array kCommands{
     row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
     row<"invest", NoArgs, InvestView, not_connected>,
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
-    row<"invest_sync", NoArgs, std::string, not_connected>,
+    row<"invest_sync", NoArgs, std::string, invest_sync>,
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
     row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,

@@ -170,7 +170,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
         }
     }
     EXPECT_EQ(stubs, (std::set<std::string>{
-                         "invest", "invest_sync", "invest_bond",                         // broker
+                         "invest", "invest_bond",                                        // broker
                      }));
 }
 
