@@ -16,6 +16,7 @@
 #include "app/command_call.hpp"
 #include "commands/broker.hpp"
 #include "invest/token.hpp"
+#include "keyring/files_holding.hpp"
 #include "keyring/test_keyring.hpp"
 #include "router.hpp"
 #include "state/app_state.hpp"
@@ -39,17 +40,7 @@ namespace fs = std::filesystem;
 const std::string kSecret = "t.SyncQ7-distinctive_BROKERKEY.4k";
 constexpr const char* kNoToken = "токена нет — подключите Т-Инвестиции";
 
-// Every file under a folder whose bytes hold `needle`.
-std::vector<fs::path> files_holding(const fs::path& root, const std::string& needle) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(needle) != std::string::npos) found.push_back(entry.path());
-    }
-    return found;
-}
+using testing::files_holding;
 
 class InvestSyncCommand : public ::testing::Test {
 protected:
