@@ -22,19 +22,10 @@ namespace {
 
 using nlohmann::json;
 using testing::must;
+using testing::fixed_coupon;
 using testing::ymd;
 
 const Day kToday = ymd(2024, 3, 20);
-
-store::BondCoupon coupon(Day day, std::string_view pay) {
-    store::BondCoupon c;
-    c.day = day;
-    c.pay = must(Decimal::parse(pay));
-    c.currency = "rub";
-    c.kind = "фиксированный";
-    c.period = 182;
-    return c;
-}
 
 store::BondInfo bond_info() {
     store::BondInfo b;
@@ -47,8 +38,9 @@ store::BondInfo bond_info() {
     return b;
 }
 
-const std::vector<store::BondCoupon> kCoupons = {coupon(ymd(2023, 9, 20), "40"), coupon(kToday, "40"),
-                                                 coupon(ymd(2024, 9, 20), "40"), coupon(ymd(2025, 3, 20), "40")};
+const std::vector<store::BondCoupon> kCoupons = {
+    fixed_coupon(ymd(2023, 9, 20), "40"), fixed_coupon(kToday, "40"), fixed_coupon(ymd(2024, 9, 20), "40"),
+    fixed_coupon(ymd(2025, 3, 20), "40")};
 
 class InvestBondCommand : public ::testing::Test {
 protected:
@@ -147,10 +139,10 @@ TEST_F(InvestBondCommand, AHeldBondHoldsOnlyTheLatestRowsAccount) {
     EXPECT_EQ(card["coupons_per_year"], 2);
     EXPECT_EQ(card["subordinated"], true);
     EXPECT_EQ(card["qualified"], true);
-    EXPECT_EQ(card["flows"], json::parse(R"([{"date":"2024-09-20","kind":"купон","amount":"400.00","estimated":false},)"
-                                         R"({"date":"2025-03-20","kind":"купон","amount":"400.00","estimated":false},)"
-                                         R"({"date":"2025-03-20","kind":"погашение","amount":"10000.00",)"
-                                         R"("estimated":false}])"));
+    EXPECT_EQ(card["flows"],
+              json::parse(R"([{"date":"2024-09-20","kind":"купон","amount":"400.00","estimated":false},)"
+                          R"({"date":"2025-03-20","kind":"купон","amount":"400.00","estimated":false},)"
+                          R"({"date":"2025-03-20","kind":"погашение","amount":"10000.00","estimated":false}])"));
     ASSERT_EQ(card["path"].size(), 14u);  // today, 2024-04-01 … 2025-03-01, the redemption day
     EXPECT_EQ(card["path"].front()["day"], "2024-03-20");
     EXPECT_EQ(card["path"][1]["day"], "2024-04-01");

@@ -18,21 +18,12 @@ namespace korvelin::invest {
 namespace {
 
 using testing::must;
+using testing::fixed_coupon;
 using testing::ymd;
 
 const Day kToday = ymd(2024, 3, 20);
 
 Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
-
-store::BondCoupon coupon(Day day, std::string_view pay) {
-    store::BondCoupon c;
-    c.day = day;
-    c.pay = dec(pay);
-    c.currency = "rub";
-    c.kind = "фиксированный";
-    c.period = 182;
-    return c;
-}
 
 store::BondInfo bond_info(std::optional<Day> call_date = std::nullopt) {
     store::BondInfo b;
@@ -47,8 +38,9 @@ store::BondInfo bond_info(std::optional<Day> call_date = std::nullopt) {
     return b;
 }
 
-const std::vector<store::BondCoupon> kCoupons = {coupon(ymd(2023, 9, 20), "40"), coupon(kToday, "40"),
-                                                 coupon(ymd(2024, 9, 20), "25.5"), coupon(ymd(2025, 3, 20), "40")};
+const std::vector<store::BondCoupon> kCoupons = {
+    fixed_coupon(ymd(2023, 9, 20), "40"), fixed_coupon(kToday, "40"), fixed_coupon(ymd(2024, 9, 20), "25.5"),
+    fixed_coupon(ymd(2025, 3, 20), "40")};
 
 const BondPosition kTen{.quantity = dec("10"), .price = dec("980"), .nkd = dec("5"), .average = dec("950")};
 
@@ -109,7 +101,7 @@ TEST_F(BondCardTest, CallDateOnlyWhenStillAhead) {
 }
 
 TEST_F(BondCardTest, NoCouponLeftLeavesBothNextCouponFieldsNullAndTheYearZero) {
-    testing::store_bond(db, "B2", bond_info(), {coupon(ymd(2023, 9, 20), "40"), coupon(kToday, "40")});
+    testing::store_bond(db, "B2", bond_info(), {fixed_coupon(ymd(2023, 9, 20), "40"), fixed_coupon(kToday, "40")});
     const auto m = metrics_of("B2");
     EXPECT_EQ(m.next_coupon, std::nullopt);
     EXPECT_EQ(m.next_coupon_amount, std::nullopt);

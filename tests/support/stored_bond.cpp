@@ -29,6 +29,16 @@ void store_bond(store::Connection& db, const std::string& uid, const std::option
     must(store::invest_bonds::save_bond(db, info, own, own_events));
 }
 
+store::BondCoupon fixed_coupon(Day day, std::string_view pay) {
+    store::BondCoupon c;
+    c.day = day;
+    c.pay = must(Decimal::parse(pay));
+    c.currency = "rub";
+    c.kind = "фиксированный";
+    c.period = 182;
+    return c;
+}
+
 void store_broker_account(store::Connection& db, const std::string& id) {
     store::InvestAccount account;
     account.id = id;

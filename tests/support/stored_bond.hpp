@@ -4,6 +4,7 @@
 // text that is no number can be written too.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/day.hpp"
@@ -16,6 +17,8 @@ namespace korvelin::testing {
 // are numbered in the order given.
 void store_bond(store::Connection& db, const std::string& uid, const std::optional<store::BondInfo>& bond,
                 const std::vector<store::BondCoupon>& coupons = {}, const std::vector<store::BondEvent>& events = {});
+// A fixed coupon of a 182-day period paid in roubles.
+store::BondCoupon fixed_coupon(Day day, std::string_view pay);
 void store_broker_account(store::Connection& db, const std::string& id);
 
 struct PositionRow {
