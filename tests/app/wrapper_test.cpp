@@ -170,7 +170,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
         }
     }
     EXPECT_EQ(stubs, (std::set<std::string>{
-                         "invest", "invest_bond",                                        // broker
+                         "invest",                                                       // broker
                      }));
 }
 
