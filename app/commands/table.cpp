@@ -22,6 +22,7 @@
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
+#include "records/bond_card.hpp"
 #include "records/command_args.hpp"
 #include "records/import_reply.hpp"
 #include "records/update.hpp"
@@ -29,7 +30,6 @@
 // The answers of the parts still to come, each defined in core/records with its part.
 namespace korvelin::records {
 struct InvestView;
-struct BondCard;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -61,17 +61,17 @@ constexpr std::array kCommands{
     row<"banks", NoArgs, std::vector<BankEntry>, banks>,
     row<"bank_open", BankIdArgs, Null, bank_open>,
     row<"bank_close", BankIdArgs, Null, bank_close>,
-    row<"bank_fetch", BankIdArgs, std::vector<ImportReply>, not_connected>,
-    row<"bank_fetch_gap", BankFetchGapArgs, ImportReply, not_connected>,
-    row<"bank_accounts", BankIdArgs, std::vector<BankAccount>, not_connected>,
-    row<"bank_fetch_account", BankFetchAccountArgs, ImportReply, not_connected>,
+    row<"bank_fetch", BankIdArgs, std::vector<ImportReply>, bank_fetch>,
+    row<"bank_fetch_gap", BankFetchGapArgs, ImportReply, bank_fetch_gap>,
+    row<"bank_accounts", BankIdArgs, std::vector<BankAccount>, bank_accounts>,
+    row<"bank_fetch_account", BankFetchAccountArgs, ImportReply, bank_fetch_account>,
     row<"snapshots", AccountArgs, std::vector<SnapshotRow>, snapshots>,
     row<"set_snapshot", SetSnapshotArgs, Null, set_snapshot>,
     row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
     row<"invest", NoArgs, InvestView, not_connected>,
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, invest_sync>,
-    row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
+    row<"invest_bond", InvestBondArgs, BondCard, invest_bond>,
     row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, distribution>,
