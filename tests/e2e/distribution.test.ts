@@ -29,6 +29,8 @@ async function openDistribution(dir: string, through?: (s: Parameters<typeof ref
   await w.page.locator('.sidebar').getByRole('button', { name: 'Распределение' }).click();
   await w.page.locator('.dist, .empty-state').first().waitFor();
   await settled(w.backend);
+  // Away from the sidebar, whose tooltips would cover the tabs in the pictures.
+  await w.page.mouse.move(1200, 790);
   return w;
 }
 
@@ -147,6 +149,8 @@ describe('a world with a budget', () => {
     ]);
     expect(count(w, from, 'distribution')).toBe(1);
     expect((await cells(items.first())).slice(0, 4)).toEqual(['Ипотека', text('26 563 ₽'), 'к 15 числу', '→ Счёт sber 3']);
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'distribution-params');
 
     through!.refuseOnce('budget_edit', 'база: файл занят');
     from = w.backend.calls.length;
