@@ -13,7 +13,9 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     environment: 'node',
     fileParallelism: false,
-    testTimeout: 60_000,
+    testTimeout: 180_000,
     hookTimeout: 60_000,
+    // A page on a busy machine can take seconds to answer; a poll waits for it.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

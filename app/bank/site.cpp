@@ -16,7 +16,9 @@ BankSite tbank_site() {
                     .start_url = ::fmt::format("https://{}/mybank/", kTBankHost),
                     .host = std::string(kTBankHost),
                     .path_prefix = "/mybank",
-                    .trusted_certificate = {}};
+                    .trusted_certificate = {},
+                    .statements_script = kTBankStatementsScript,
+                    .accounts_script = kTBankAccountsScript};
 }
 
 }  // namespace

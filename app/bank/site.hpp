@@ -16,7 +16,15 @@ struct BankSite {
     // A test's own certificate (PEM), accepted for `host` only. Empty in every row of
     // SITES: bank pages are shown only with a certificate that checks out.
     std::string trusted_certificate;
+    // The page scripts, each the text of one function expression: the statements script
+    // takes the job list, the accounts script nothing.
+    std::string_view statements_script = {};
+    std::string_view accounts_script = {};
 };
+
+// The page scripts of the bank's cabinet, compiled in.
+extern const std::string_view kTBankStatementsScript;
+extern const std::string_view kTBankAccountsScript;
 
 // The bank's web host, in the start page and the site check alike.
 inline constexpr std::string_view kTBankHost = "www.tbank.ru";

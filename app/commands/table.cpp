@@ -17,6 +17,7 @@
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
 #include "commands/statements.hpp"
+#include "commands/tax.hpp"
 #include "commands/update.hpp"
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
@@ -29,7 +30,6 @@
 namespace korvelin::records {
 struct InvestView;
 struct BondCard;
-struct TaxYearReport;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -72,7 +72,7 @@ constexpr std::array kCommands{
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, not_connected>,
     row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
-    row<"tax_year", TaxYearArgs, TaxYearReport, not_connected>,
+    row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, distribution>,
     row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,

@@ -109,4 +109,8 @@ std::string utc_text(Moment m) {
     return text;
 }
 
+Day moscow_day(Moment m) {
+    return Day{ch::floor<ch::days>(m + ch::seconds{10'800})};
+}
+
 }  // namespace korvelin::moment

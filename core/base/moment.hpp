@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/day.hpp"
 #include "base/result.hpp"
 
 namespace korvelin {
@@ -21,6 +22,9 @@ namespace moment {
 Result<Moment> parse(std::string_view text);
 // "2024-03-01T09:15:00+00:00", "2024-03-01T09:15:00.250+00:00".
 std::string utc_text(Moment m);
+// The calendar day of the instant in Moscow, at a fixed UTC+3 with no time-zone data:
+// the broker dates every day so, and Moscow has kept that offset since 2014.
+Day moscow_day(Moment m);
 
 }  // namespace moment
 }  // namespace korvelin

@@ -150,7 +150,11 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-std::string to_lower(std::string_view text) {
+namespace {
+
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+std::string change_case(std::string_view text, CaseMapping mapping) {
     if (text.empty()) return {};
     UErrorCode status = U_ZERO_ERROR;
     int32_t u16_len = 0;
@@ -159,28 +163,33 @@ std::string to_lower(std::string_view text) {
                          static_cast<int32_t>(text.size()), kReplacement, nullptr, &status);
     if (U_FAILURE(status)) return sanitize_utf8(text);
 
-    // Full lower-casing can grow the text ("İ" becomes two code points).
-    std::vector<UChar> lower(static_cast<std::size_t>(u16_len) + 16);
-    int32_t lower_len = 0;
+    // Full case mapping can grow the text ("İ" mapped-cases to two code points, "ß" upper-cases to "SS").
+    std::vector<UChar> mapped(static_cast<std::size_t>(u16_len) + 16);
+    int32_t mapped_len = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         status = U_ZERO_ERROR;
-        lower_len = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), u16.data(), u16_len, "", &status);
+        mapped_len = mapping(mapped.data(), static_cast<int32_t>(mapped.size()), u16.data(), u16_len, "", &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            lower.resize(static_cast<std::size_t>(lower_len) + 1);
+            mapped.resize(static_cast<std::size_t>(mapped_len) + 1);
             continue;
         }
         break;
     }
     if (U_FAILURE(status)) return sanitize_utf8(text);
 
-    std::string out(static_cast<std::size_t>(lower_len) * 3 + 1, '\0');
+    std::string out(static_cast<std::size_t>(mapped_len) * 3 + 1, '\0');
     int32_t out_len = 0;
     status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lower.data(), lower_len, &status);
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, mapped.data(), mapped_len, &status);
     if (U_FAILURE(status)) return sanitize_utf8(text);
     out.resize(static_cast<std::size_t>(out_len));
     return out;
 }
+
+}  // namespace
+
+std::string to_lower(std::string_view text) { return change_case(text, u_strToLower); }
+std::string to_upper(std::string_view text) { return change_case(text, u_strToUpper); }
 
 std::size_t char_count(std::string_view text) {
     std::size_t n = 0;

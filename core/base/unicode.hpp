@@ -18,6 +18,8 @@ std::string strip_whitespace(std::string_view text);
 std::string quoted(std::string_view text);
 // Full lower-casing with the root locale (ICU), "ДОМ" -> "дом".
 std::string to_lower(std::string_view text);
+// Full upper-casing with the root locale, "usd" -> "USD".
+std::string to_upper(std::string_view text);
 // Number of code points (invalid bytes count one each).
 std::size_t char_count(std::string_view text);
 // Invalid UTF-8 sequences replaced by U+FFFD.

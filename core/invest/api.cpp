@@ -38,7 +38,7 @@ std::string body_text(const nlohmann::json& body) {
 ApiCall::ApiCall(SecretText token, Endpoint endpoint)
     : endpoint_(std::move(endpoint)), session_(open_with_token(token)) {}
 
-Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::json& body) {
+Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& body) {
     if (!session_) return fail("Т-Инвестиции: curl не запустился: " + session_.error());
     net::Request request;
     request.method = net::Method::Post;
@@ -53,12 +53,21 @@ Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::js
 
     nlohmann::json answer = nlohmann::json::parse(unicode::sanitize_utf8(response->body), nullptr, false);
     if (answer.is_discarded()) answer = nullptr;
-    const std::string status = std::to_string(response->status);
-    if (status == "200") return answer;
+    return Reply{response->status, std::move(answer)};
+}
+
+Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::json& body) {
+    KRV_TRY(Reply reply, exchange(method, body));
+    return judge(method, std::move(reply));
+}
+
+Result<nlohmann::json> judge(std::string_view method, Reply reply) {
+    const std::string status = std::to_string(reply.status);
+    if (status == "200") return std::move(reply.answer);
     if (status == "401" || status == "403")
-        return fail("Т-Инвестиции: токен не подходит (" + status + ": " + error_message(answer) +
+        return fail("Т-Инвестиции: токен не подходит (" + status + ": " + error_message(reply.answer) +
                     ") — выпустите новый токен «только чтение»");
-    return fail("Т-Инвестиции: " + std::string(method) + ": " + status + " " + error_message(answer));
+    return fail("Т-Инвестиции: " + std::string(method) + ": " + status + " " + error_message(reply.answer));
 }
 
 }  // namespace korvelin::invest::api

@@ -23,6 +23,13 @@ struct Endpoint {
     long total_timeout_seconds = 60;
 };
 
+// A delivered answer before it is judged: its HTTP status and its body as JSON (null
+// when empty or not JSON).
+struct Reply {
+    long status = 0;
+    nlohmann::json answer;
+};
+
 class ApiCall {
 public:
     ApiCall(SecretText token, Endpoint endpoint = {});
@@ -32,11 +39,17 @@ public:
     // POSTs `body` to the method path ("UsersService/GetAccounts"). The answer of a
     // 200, null when it is empty or not JSON; otherwise the user's text.
     Result<nlohmann::json> call(std::string_view method, const nlohmann::json& body);
+    // As call, but an answer of any status comes back as it is: only a failed transfer
+    // is an error. For the one refusal a caller expects and takes as "nothing there".
+    Result<Reply> exchange(std::string_view method, const nlohmann::json& body);
 
 private:
     Endpoint endpoint_;
     Result<net::Session> session_;
 };
+
+// The answer of a 200; any other status as the user's text, naming the method.
+Result<nlohmann::json> judge(std::string_view method, Reply reply);
 
 // The compact text of a request body: no white space, keys in byte order.
 std::string body_text(const nlohmann::json& body);

@@ -193,7 +193,11 @@ Status read_tagged(const Json& json, T& out) {
 template <class T>
 Status read_value(const Json& json, T& out, Source source) {
     using namespace read_detail;
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (std::is_same_v<T, Json>) {
+        // Any value, taken as it is.
+        out = json;
+        return {};
+    } else if constexpr (std::is_same_v<T, bool>) {
         if (!json.is_boolean()) return invalid_type(json, "a boolean");
         out = json.get<bool>();
         return {};

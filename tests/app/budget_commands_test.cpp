@@ -15,6 +15,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
@@ -27,10 +28,7 @@ using testing::exec_sql;
 using testing::query_int;
 using testing::query_text;
 
-struct FixedToday {
-    explicit FixedToday(Day day) { clock::set_today_for_tests(day); }
-    ~FixedToday() { clock::set_today_for_tests(std::nullopt); }
-};
+using testing::FixedToday;
 
 class BudgetEditCommand : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "ledger/report.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
+#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
@@ -28,10 +29,7 @@ constexpr const char* kOld = "40817810000000000004";
 
 Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
 
-struct FixedToday {
-    explicit FixedToday(Day day) { clock::set_today_for_tests(day); }
-    ~FixedToday() { clock::set_today_for_tests(std::nullopt); }
-};
+using testing::FixedToday;
 
 // Salary of «ООО Ромашка» on the salary account, an envelope for food, an account for
 // fun, an archived account with a statement and one without statements.

@@ -13,12 +13,8 @@
 namespace korvelin {
 namespace {
 
-namespace ch = std::chrono;
 
-Moment at(Day day, int h, int m, int s, std::int64_t nanos = 0) {
-    return ch::time_point_cast<ch::nanoseconds>(ch::sys_days{day} + ch::hours{h} + ch::minutes{m} + ch::seconds{s}) +
-           ch::nanoseconds{nanos};
-}
+Moment at(Day day, int h, int m, int s, std::int64_t nanos = 0) { return testing::utc_moment(day, h, m, s, nanos); }
 
 TEST(MomentText, ReadsAnyOffsetAsTheSameInstant) {
     struct Case {

@@ -48,6 +48,17 @@ TEST(Unicode, LowerCasingIsFullAndLocaleFree) {
     EXPECT_EQ(unicode::to_lower("A\xffZ"), "a\uFFFDz");
 }
 
+TEST(Unicode, UpperCasingIsFullAndLocaleFree) {
+    EXPECT_EQ(unicode::to_upper("usd"), "USD");
+    EXPECT_EQ(unicode::to_upper("ооо ромашка ёлка"), "ООО РОМАШКА ЁЛКА");
+    EXPECT_EQ(unicode::to_upper("i"), "I");  // root locale, not Turkish
+    EXPECT_EQ(unicode::to_upper("ß"), "SS");  // grows
+    EXPECT_EQ(unicode::to_upper(std::string(500, 'a') + "ßßß"), std::string(500, 'A') + "SSSSSS");
+    EXPECT_EQ(unicode::to_upper("ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß ß"), "SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS SS");
+    EXPECT_EQ(unicode::to_upper(""), "");
+    EXPECT_EQ(unicode::to_upper("a\xffz"), "A\uFFFDZ");
+}
+
 TEST(Unicode, Utf8ValidationIsStrict) {
     EXPECT_TRUE(unicode::is_valid_utf8("abc Ж € 😀"));
     EXPECT_TRUE(unicode::is_valid_utf8(""));

@@ -86,6 +86,8 @@ export interface WorldChoice {
   today?: string;
   width?: number;
   height?: number;
+  // What stands between the page and the stand, such as a pass-through that refuses a call.
+  through?: (stand: Backend) => Backend;
 }
 
 const sessions: WorldPage[] = [];
@@ -106,7 +108,8 @@ afterEach(async () => {
 // frame has drawn the books (the sidebar's accounts, or its empty state).
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
-  const backend = builtStand(dir, { today });
+  const stand = builtStand(dir, { today });
+  const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {
     opened = await openPage(backend);

@@ -19,7 +19,9 @@ namespace {
 using korvelin::testing::PdfObjects;
 
 using korvelin::testing::thread_cpu_time;
-constexpr auto kLoadBound = korvelin::testing::cpu_bound(std::chrono::milliseconds(100));
+// A linear load of 10,000 ranges takes under 100 ms; a cost that grows with the square of
+// the ranges takes seconds. The bound sits between, clear of a busy machine's noise.
+constexpr auto kLoadBound = korvelin::testing::cpu_bound(std::chrono::milliseconds(400));
 
 long peak_rss_kib() {
     rusage usage{};

@@ -12,6 +12,7 @@
 #include "base/version.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/fixed_today.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -42,10 +43,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 // Fixes the clock for one test: backup names then carry midnight of `day`.
-struct FixedToday {
-    explicit FixedToday(Day day) { clock::set_today_for_tests(day); }
-    ~FixedToday() { clock::set_today_for_tests(std::nullopt); }
-};
+using testing::FixedToday;
 
 // A data folder's `data` with a current database in it.
 struct DataFolder {

@@ -22,4 +22,11 @@ Day january(unsigned day) { return ymd(2024, 1, day); }
 
 Day march(unsigned day) { return ymd(2024, 3, day); }
 
+Moment utc_moment(Day day, int hour, int minute, int second, std::int64_t nanos) {
+    namespace ch = std::chrono;
+    return ch::time_point_cast<ch::nanoseconds>(ch::sys_days{day} + ch::hours{hour} + ch::minutes{minute} +
+                                                ch::seconds{second}) +
+           ch::nanoseconds{nanos};
+}
+
 }  // namespace korvelin::testing

@@ -3,7 +3,15 @@
 // /auth/login whose POST sets a lasting session cookie and sends the browser to the
 // cabinet /mybank/, which without the cookie sends it back to the form. Any other page
 // answers as a page outside the cabinet. Every request is logged.
+//
+// Logged in, the cabinet page loads the account list (at once or after a delay), and the
+// document interface orders, previews and serves one statement PDF per agreement
+// number. Scenarios: statuses answered before the normal answer, per request name.
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,12 +37,37 @@ public:
     std::vector<std::string> requests() const;
     void clear_hits() { server_.clear_hits(); }
 
+    // The statement served for an agreement number.
+    void set_statement(const std::string& number, std::string pdf);
+    // The next requests of that name ("generate-document") answer these statuses first.
+    void answer_first(const std::string& name, std::vector<int> statuses);
+    // The body of the account list, and how long the cabinet waits before loading it
+    // (by default it loads none).
+    void set_account_list(std::string body);
+    void set_list_delay_ms(int delay);
+
+    // Requests to the document interface and the account list, in arrival order.
+    std::vector<HttpHit> api_hits() const;
+    // The decoded `docParameters` of every order: name, value; in their order.
+    std::vector<std::vector<std::pair<std::string, std::string>>> orders() const;
+
+    struct Api {
+        std::mutex mutex;
+        std::map<std::string, std::string> statements;  // number -> PDF
+        std::vector<std::string> ordered;                // number of each order, by extension index
+        std::map<std::string, std::deque<int>> first_statuses;
+        std::string account_list = R"({"resultCode":"OK","payload":[]})";
+        int list_delay_ms = -1;  // the cabinet loads no list
+    };
+
 private:
     HttpReply answer(const HttpHit& hit) const;
+    HttpReply api_answer(const HttpHit& hit) const;
 
     TlsFiles tls_;
     std::string certificate_pem_;
     std::string session_cookie_;
+    std::shared_ptr<Api> api_ = std::make_shared<Api>();
     LoopbackServer server_;
 };
 

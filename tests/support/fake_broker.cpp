@@ -20,13 +20,17 @@ struct FakeBroker::State {
     std::mutex mutex;
     std::condition_variable stopping_changed;
     bool stopping = false;
-    std::map<std::string, BrokerReply> replies;  // by path
+    std::map<std::string, BrokerReply> replies;                                  // by path
+    std::map<std::pair<std::string, std::string>, BrokerReply> replies_to_body;  // by path and body
 
     HttpReply answer(const HttpHit& hit) {
         BrokerReply reply{404, R"({"code":12,"message":"no such method"})"};
         {
             std::unique_lock lock(mutex);
-            if (auto found = replies.find(hit.path); found != replies.end()) reply = found->second;
+            if (auto found = replies_to_body.find({hit.path, hit.body}); found != replies_to_body.end())
+                reply = found->second;
+            else if (auto general = replies.find(hit.path); general != replies.end())
+                reply = general->second;
             stopping_changed.wait_for(lock, reply.delay, [this] { return stopping; });
         }
         HttpReply out(reply.status, reply.body, "application/json");
@@ -53,6 +57,11 @@ FakeBroker::~FakeBroker() {
 void FakeBroker::script(std::string_view method, BrokerReply reply) {
     std::lock_guard lock(state_->mutex);
     state_->replies[broker_path(method)] = std::move(reply);
+}
+
+void FakeBroker::script(std::string_view method, std::string body, BrokerReply reply) {
+    std::lock_guard lock(state_->mutex);
+    state_->replies_to_body[{broker_path(method), std::move(body)}] = std::move(reply);
 }
 
 invest::api::Endpoint FakeBroker::endpoint(std::string ca_file) const {

@@ -40,6 +40,9 @@ public:
 
     // How `method` ("OperationsService/GetPortfolio") answers from now on.
     void script(std::string_view method, BrokerReply reply);
+    // How `method` answers a request whose body is exactly `body`, ahead of the
+    // method's general script: one reply per page, window or event type.
+    void script(std::string_view method, std::string body, BrokerReply reply);
     // The fake's address with `ca_file` trusted and the usual limits.
     invest::api::Endpoint endpoint(std::string ca_file = {}) const;
     int port() const;

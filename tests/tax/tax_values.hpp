@@ -1,6 +1,7 @@
 #pragma once
 // Values written as text in the tax tests' tables.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -9,6 +10,13 @@
 #include "base/decimal.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
+
+namespace korvelin {
+
+// Failures show amounts as text.
+inline void PrintTo(const Decimal& value, std::ostream* out) { *out << value.to_string(); }
+
+}  // namespace korvelin
 
 namespace korvelin::testing {
 

@@ -5,6 +5,11 @@ import './frame/frame.css';
 import './version/version.css';
 import './oprows/oprows.css';
 import './overview/overview.css';
+import './analytics/analytics.css';
+import './statements/statements.css';
+import './card/card.css';
+import './feed/feed.css';
+import './tax/tax.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -9,7 +9,7 @@ export type CoverageCell =
 
 export interface CoverageRow {
   key: string;
-  label: string;
+  label: ComponentChildren;
   title: string;
   onPick: () => void;
   cells: ReadonlyArray<CoverageCell>;

@@ -209,4 +209,28 @@ export interface InvestView {
   analytics: Record<string, unknown>; history: Array<Record<string, unknown>>;
 }
 export type BondCard = Record<string, unknown>;
-export type TaxYearReport = Record<string, unknown>;
+
+// One tax the user declares or pays himself.
+export interface SelfPayItem { what: string; how: string; due: Day; amount: Money }
+
+// `next_rate`, `threshold`, `from_month` and `payout_drop` are null together at the top
+// rate; `from_month` and `payout_drop` also when the year ends below `threshold`.
+export interface SalaryForecast {
+  sample_month: Day; monthly_net: Money; monthly_gross: Money; rate: number;
+  next_rate: number | null; threshold: Money | null; from_month: Day | null;
+  payout_drop: Money | null; year_end_gross: Money;
+}
+
+// `exempt`, `interest_base` and `interest_tax` are null when the year has no tax-free
+// interest amount.
+export interface TaxYearReport {
+  year: number; as_of: Day;
+  salary_net: Money; salary_gross: Money; salary_tax: Money; salary_rate: number;
+  foreign_interest: Money; foreign_tax: Money; russian_interest: Money;
+  exempt: Money | null; interest_base: Money | null;
+  coupons: Money; dividends: Money; broker_withheld: Money;
+  interest_tax: Money | null; invest_rate: number;
+  iis_coupons: Money; iis_contributed: Money; iis_refund: Money;
+  self_pay: SelfPayItem[]; self_pay_total: Money;
+  forecast: SalaryForecast | null; total: Money; notes: string[];
+}

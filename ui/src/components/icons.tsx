@@ -8,7 +8,8 @@ export type IconName =
   | 'download' | 'refresh' | 'history'
   | 'briefcase' | 'arrow-down-left' | 'arrow-up-right' | 'undo' | 'ban' | 'triangle-alert' | 'arrows-left-right'
   | 'arrows-circle' | 'circle-dot' | 'wallet' | 'circle-alert' | 'tags' | 'coins' | 'scales' | 'file-clock'
-  | 'unlink' | 'robot';
+  | 'unlink' | 'robot'
+  | 'search' | 'list-plus';
 
 // The round outline that several icons draw their sign in.
 const circle = 'M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20z';
@@ -79,6 +80,8 @@ const paths: Record<IconName, string[]> = {
     'M12 8V4H8', 'M6 8h12a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2v-8a2 2 0 0 1 2-2z',
     'M2 14h2', 'M20 14h2', 'M15 13v2', 'M9 13v2',
   ],
+  search: ['M11 19a8 8 0 1 0 0-16 8 8 0 0 0 0 16z', 'm21 21-4.3-4.3'],
+  'list-plus': ['M11 12H3', 'M16 6H3', 'M16 18H3', 'M18 9v6', 'M21 12h-6'],
   trash: ['M3 6h18', 'M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6', 'M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2'],
 };
 

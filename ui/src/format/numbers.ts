@@ -1,5 +1,6 @@
 // Counts and axis figures.
 import { MINUS, NBSP } from './names';
+import { money } from './money';
 
 // Russian plural forms: 1, 21, 101 take one; 2–4, 22–24 take few; the rest many.
 export function plural(n: number, one: string, few: string, many: string): string {
@@ -30,4 +31,9 @@ export function compactNumber(n: number): string {
   }
   if (a >= 1_000) return `${sign}${Math.floor(a / 1_000 + 0.5)}${NBSP}тыс`;
   return `${sign}${Math.floor(a + 0.5)}`;
+}
+
+// A whole count with its thousands set apart, as figures are written everywhere.
+export function groupedCount(n: number): string {
+  return money(String(Math.trunc(n)), 'RUB', { whole: true, bare: true });
 }

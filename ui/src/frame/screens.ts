@@ -2,6 +2,10 @@
 // its screen is built.
 import type { ComponentType } from 'preact';
 import { OverviewScreen } from '../overview/OverviewScreen';
+import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
+import { StatementsScreen } from '../statements/StatementsScreen';
+import { FeedScreen } from '../feed/FeedScreen';
+import { TaxScreen } from '../tax/TaxScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -11,4 +15,8 @@ export type ScreenTable = { readonly [P in PageName]?: ComponentType<ScreenProps
 
 export const screens: ScreenTable = {
   overview: OverviewScreen,
+  analytics: AnalyticsScreen,
+  statements: StatementsScreen,
+  feed: FeedScreen,
+  tax: TaxScreen,
 };

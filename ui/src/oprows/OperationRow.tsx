@@ -17,6 +17,11 @@ export interface OperationRowProps {
 
 const valueTone = { salary: 'op-good', income: 'op-good', own: 'op-own', cancel: 'op-cancelled' } as const;
 
+// The colour class of an operation's amount, wherever it is shown.
+export function amountTone(op: OpRow): string | undefined {
+  return (valueTone as Readonly<Record<string, string>>)[opKind(op).kind];
+}
+
 function Subtitle({ op, inAccount }: { op: OpRow; inAccount: boolean }) {
   const s = opSubtitle(op, inAccount);
   const parts = [
@@ -36,7 +41,7 @@ function Subtitle({ op, inAccount }: { op: OpRow; inAccount: boolean }) {
 export function OperationRow({ op, selected, onSelect, inAccount }: OperationRowProps) {
   const kind = opKind(op);
   const note = opNote(op);
-  const tone = (valueTone as Readonly<Record<string, string>>)[kind.kind];
+  const tone = amountTone(op);
   return (
     <ListRow
       rowId={String(op.id)}

@@ -4,5 +4,5 @@ export {
 } from './kinds';
 export { opTitle, opCategory, opSubtitle, opNote, type OpSubtitle } from './text';
 export { groupByDay, daySum, type DayGroup, type DaySum } from './days';
-export { OperationRow, type OperationRowProps } from './OperationRow';
+export { OperationRow, amountTone, type OperationRowProps } from './OperationRow';
 export { DayOpList, type DayOpListProps } from './DayOpList';

@@ -1,0 +1,37 @@
+#pragma once
+// The broker's accounts, what an account holds now, and its operations page by page.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/moment.hpp"
+#include "base/result.hpp"
+#include "invest/api.hpp"
+#include "store/invest_records.hpp"
+
+namespace korvelin::invest::api {
+
+// One page of operations and where the next one starts, if there is one.
+struct OperationsPage {
+    std::vector<store::InvestOperation> operations;
+    std::optional<std::string> next_cursor;
+};
+
+Result<std::vector<store::InvestAccount>> get_accounts(ApiCall& api);
+Result<store::PortfolioSnapshot> get_portfolio(ApiCall& api, const std::string& account_id);
+// Every operation of the account between the two instants, over all pages; nothing
+// when any page fails.
+Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const std::string& account_id, Moment from,
+                                                           Moment to);
+
+// None for an item without an id.
+std::optional<store::InvestAccount> read_account(const nlohmann::json& item);
+// None for an item without an instrument uid.
+std::optional<store::InvestPosition> read_position(const nlohmann::json& item);
+store::PortfolioSnapshot read_portfolio(const nlohmann::json& answer);
+// Fails on an item without a readable date: that operation cannot be placed in time.
+Result<OperationsPage> read_operations_page(const nlohmann::json& answer);
+
+}  // namespace korvelin::invest::api

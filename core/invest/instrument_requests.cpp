@@ -1,0 +1,180 @@
+#include "invest/instrument_requests.hpp"
+
+#include <utility>
+
+#include "base/unicode.hpp"
+#include "invest/reading.hpp"
+#include "store/invest_words.hpp"
+
+namespace korvelin::invest::api {
+namespace {
+
+namespace words = store::invest_words;
+
+// The whole schedule, past and future, in one request.
+constexpr const char* kScheduleFrom = "2000-01-01T00:00:00Z";
+constexpr const char* kScheduleTo = "2100-01-01T00:00:00Z";
+
+nlohmann::json by_uid(const std::string& uid) { return {{"idType", "INSTRUMENT_ID_TYPE_UID"}, {"id", uid}}; }
+
+nlohmann::json schedule_body(const std::string& uid) {
+    return {{"instrumentId", uid}, {"from", kScheduleFrom}, {"to", kScheduleTo}};
+}
+
+// The server's answer for a uid it does not know (gRPC NOT_FOUND, its own code 50002).
+bool is_unknown_instrument(const Reply& reply) {
+    return reply.status == 404 && read_int(field(reply.answer, "code")) == 5 &&
+           read_int(field(reply.answer, "description")) == 50002;
+}
+
+std::string risk_word(const nlohmann::json& level) {
+    const std::string code = without_prefix(read_text(level), "RISK_LEVEL_");
+    if (code == "LOW") return std::string(words::kRiskLow);
+    if (code == "MODERATE") return std::string(words::kRiskModerate);
+    if (code == "HIGH") return std::string(words::kRiskHigh);
+    return {};
+}
+
+std::string coupon_kind(const nlohmann::json& type) {
+    const std::string code = without_prefix(read_text(type), "COUPON_TYPE_");
+    if (code == "FIX") return std::string(words::kCouponFixed);
+    if (code == "CONSTANT") return std::string(words::kCouponConstant);
+    if (code == "FLOATING") return std::string(words::kCouponFloating);
+    if (code == "DISCOUNT") return std::string(words::kCouponDiscount);
+    if (code == "MORTGAGE") return std::string(words::kCouponMortgage);
+    if (code == "VARIABLE") return std::string(words::kCouponVariable);
+    return std::string(words::kCouponOther);
+}
+
+std::optional<std::string> event_kind(const nlohmann::json& type) {
+    const std::string code = without_prefix(read_text(type), "EVENT_TYPE_");
+    if (code == words::kRedemption || code == words::kOffer) return code;
+    return std::nullopt;
+}
+
+// Appends what each item of the answer's "events" reads as, skipping the rest.
+template <class Record, class Reader>
+void read_events(const nlohmann::json& answer, const std::string& uid, Reader read, std::vector<Record>& out) {
+    for (const nlohmann::json& item : items(answer, "events"))
+        if (auto record = read(uid, item)) out.push_back(std::move(*record));
+}
+
+}  // namespace
+
+std::optional<store::InvestInstrument> read_instrument(const nlohmann::json& answer) {
+    const nlohmann::json& item = field(answer, "instrument");
+    store::InvestInstrument instrument;
+    instrument.uid = read_text(field(item, "uid"));
+    if (instrument.uid.empty()) return std::nullopt;
+    instrument.figi = read_text(field(item, "figi"));
+    instrument.ticker = read_text(field(item, "ticker"));
+    instrument.class_code = read_text(field(item, "classCode"));
+    instrument.name = read_text(field(item, "name"));
+    instrument.kind = read_text(field(item, "instrumentType"));
+    instrument.currency = unicode::to_upper(read_text(field(item, "currency")));
+    instrument.nominal = quotation_to_decimal(field(item, "nominal"));
+    instrument.maturity = read_moscow_day(field(item, "maturityDate"));
+    return instrument;
+}
+
+std::optional<store::BondInfo> read_bond(const nlohmann::json& answer) {
+    const nlohmann::json& item = field(answer, "instrument");
+    store::BondInfo bond;
+    bond.uid = read_text(field(item, "uid"));
+    if (bond.uid.empty()) return std::nullopt;
+    bond.coupons_per_year = read_int(field(item, "couponQuantityPerYear")).value_or(0);
+    bond.floating = read_flag(field(item, "floatingCouponFlag"));
+    bond.amortization = read_flag(field(item, "amortizationFlag"));
+    bond.perpetual = read_flag(field(item, "perpetualFlag"));
+    bond.subordinated = read_flag(field(item, "subordinatedFlag"));
+    bond.call_date = read_moscow_day(field(item, "callDate"));
+    bond.risk = risk_word(field(item, "riskLevel"));
+    bond.sector = read_text(field(item, "sector"));
+    bond.rating = read_rating(field(item, "ratings"));
+    bond.qualified = read_flag(field(item, "forQualInvestorFlag"));
+    bond.nominal = quotation_to_decimal(field(item, "nominal"));
+    bond.maturity = read_moscow_day(field(item, "maturityDate"));
+    return bond;
+}
+
+std::string read_rating(const nlohmann::json& ratings) {
+    if (!ratings.is_array() || ratings.empty()) return {};
+    const nlohmann::json* chosen = &ratings.front();
+    std::optional<Day> chosen_day = read_moscow_day(field(*chosen, "ratingDate"));
+    for (std::size_t i = 1; i < ratings.size(); ++i) {
+        std::optional<Day> day = read_moscow_day(field(ratings[i], "ratingDate"));
+        // None is earlier than every day, and the later of equals wins.
+        if (day >= chosen_day) {
+            chosen = &ratings[i];
+            chosen_day = day;
+        }
+    }
+    const std::string text =
+        read_text(field(*chosen, "agencyName")) + " " + read_text(field(*chosen, "ratingLevel"));
+    return std::string(unicode::trim(text));
+}
+
+std::optional<store::BondCoupon> read_coupon(const std::string& uid, const nlohmann::json& item) {
+    auto number = read_int(field(item, "couponNumber"));
+    auto day = read_moscow_day(field(item, "couponDate"));
+    if (!number || !day) return std::nullopt;
+    const nlohmann::json& pay = field(item, "payOneBond");
+    return store::BondCoupon{.instrument = uid,
+                             .number = *number,
+                             .day = *day,
+                             .pay = quotation_to_decimal(pay).value_or(Decimal()),
+                             .currency = read_currency(pay).value_or("RUB"),
+                             .kind = coupon_kind(field(item, "couponType")),
+                             .period = read_int(field(item, "couponPeriod")).value_or(0)};
+}
+
+std::optional<store::BondEvent> read_bond_event(const std::string& uid, const nlohmann::json& item) {
+    auto kind = event_kind(field(item, "eventType"));
+    if (!kind) return std::nullopt;
+    auto day = read_moscow_day(field(item, "eventDate"));
+    if (!day) day = read_moscow_day(field(item, "payDate"));
+    if (!day) return std::nullopt;
+    return store::BondEvent{.instrument = uid,
+                            .kind = std::move(*kind),
+                            .number = read_int(field(item, "eventNumber")).value_or(0),
+                            .day = *day,
+                            .pay = read_nonzero(field(item, "payOneBond")),
+                            .value = read_nonzero(field(item, "value")),
+                            .note = read_text(field(item, "note"))};
+}
+
+Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, const std::string& uid) {
+    constexpr std::string_view kMethod = "InstrumentsService/GetInstrumentBy";
+    KRV_TRY(Reply reply, api.exchange(kMethod, by_uid(uid)));
+    if (is_unknown_instrument(reply)) return std::optional<store::InvestInstrument>();
+    KRV_TRY(nlohmann::json answer, judge(kMethod, std::move(reply)));
+    auto instrument = read_instrument(answer);
+    if (!instrument || instrument->kind != words::kBondKind) return instrument;
+
+    KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
+    // The bond's own answer knows its nominal and maturity better, none included.
+    if (auto bond = read_instrument(bond_answer)) {
+        instrument->nominal = bond->nominal;
+        instrument->maturity = bond->maturity;
+    }
+    return instrument;
+}
+
+Result<std::optional<BondDetails>> get_bond_details(ApiCall& api, const std::string& uid) {
+    KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
+    auto info = read_bond(bond_answer);
+    if (!info) return std::optional<BondDetails>();
+
+    BondDetails details{.info = std::move(*info), .coupons = {}, .events = {}};
+    KRV_TRY(nlohmann::json coupons, api.call("InstrumentsService/GetBondCoupons", schedule_body(uid)));
+    read_events(coupons, uid, read_coupon, details.coupons);
+    for (const char* type : {"EVENT_TYPE_MTY", "EVENT_TYPE_CALL"}) {
+        nlohmann::json body = schedule_body(uid);
+        body["type"] = type;
+        KRV_TRY(nlohmann::json events, api.call("InstrumentsService/GetBondEvents", body));
+        read_events(events, uid, read_bond_event, details.events);
+    }
+    return std::optional<BondDetails>(std::move(details));
+}
+
+}  // namespace korvelin::invest::api

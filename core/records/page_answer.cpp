@@ -1,0 +1,23 @@
+#include "records/page_answer.hpp"
+
+#include "records/read.hpp"
+#include "records/write.hpp"
+
+namespace korvelin::records {
+namespace {
+
+template <class T>
+Result<T> read_answer(const nlohmann::json& answer) {
+    T out{};
+    KRV_CHECK(read_value(answer, out, Source::Argument));
+    return out;
+}
+
+}  // namespace
+
+Result<Poll> read_poll(const nlohmann::json& answer) { return read_answer<Poll>(answer); }
+Result<Query> read_query(const nlohmann::json& answer) { return read_answer<Query>(answer); }
+
+}  // namespace korvelin::records
+
+KRV_RECORDS_WRITE(std::vector<korvelin::records::PageJob>);

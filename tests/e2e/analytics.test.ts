@@ -1,0 +1,115 @@
+// The analytics screen on the small world, as of 5 May 2025.
+import { describe, expect, it } from 'vitest';
+import { callCounts, openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+
+const world = sharedWorld('small');
+
+const NB = '\u00a0';
+// Figures are written with no-break spaces: inside numbers and before "₽".
+const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`).replace(/≈ /g, `≈${NB}`);
+
+async function openAnalytics(): Promise<WorldPage> {
+  const w = await openWorld(world.dir);
+  await w.page.locator('.sidebar').getByRole('button', { name: 'Аналитика' }).click();
+  await w.page.locator('.category-detail').waitFor();
+  await settled(w.backend);
+  return w;
+}
+
+const analyticsCalls = (w: WorldPage) => w.backend.calls.filter((c) => c.name === 'analytics').map((c) => c.args);
+const lastOverviewCall = (w: WorldPage) => w.backend.calls.filter((c) => c.name === 'overview').at(-1)?.args;
+const detail = (w: WorldPage) => w.page.locator('.category-detail');
+
+describe('range', () => {
+  it('offers the years of the data and loads the chosen range', async () => {
+    const w = await openAnalytics();
+    const ranges = w.page.getByRole('radiogroup', { name: 'Период' });
+    expect(await ranges.getByRole('radio').allTextContents()).toEqual(['12 месяцев', '2025', '2024', 'Всё время']);
+    expect(analyticsCalls(w)).toEqual([{ start: '2024-06-01', end: '2025-05-05' }]);
+    expect(await w.page.locator('.income-spending .analytics-aside').textContent()).toBe('среднее за 11 полн. мес.');
+
+    await ranges.getByRole('radio', { name: '2024' }).click();
+    await expect.poll(() => analyticsCalls(w).at(-1)).toEqual({ start: '2024-01-01', end: '2024-12-31' });
+    await settled(w.backend);
+    expect(analyticsCalls(w)).toHaveLength(2);
+    expect(await w.page.locator('.income-spending .analytics-aside').textContent()).toBe('среднее за 12 полн. мес.');
+  });
+});
+
+describe('capital and categories', () => {
+  it('shows the capital gaps, a category detail and switches the side', async () => {
+    const w = await openAnalytics();
+    const capital = w.page.locator('.capital-chart');
+    expect(await capital.locator('.capital-missing').textContent()).toBe(
+      'Без остатка, в капитал не вошли: Валютный CNY 8, Счёт dom-rf 6, Счёт ozon 5, Счёт sber 3, Счёт t-bank 1, Валютный USD 7, Счёт yandex 4.',
+    );
+    expect(await capital.locator('.chart-line-dashed').count()).toBeGreaterThan(0);
+
+    expect(await detail(w).locator('.card-title').textContent()).toBe('Супермаркеты');
+    expect(await detail(w).locator('.category-detail-total').textContent()).toBe(
+      text('Итого 689 061 ₽ · в среднем 62 642 ₽ за полный месяц (полных — 11)'),
+    );
+    const months = w.page.locator('.category-months');
+    expect(await months.locator('[aria-current="true"]').textContent()).toBe('Супермаркеты');
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'analytics');
+
+    // A row selects its category; the other side forgets it and details its own first row.
+    const second = months.getByRole('rowheader').nth(1);
+    const secondName = await second.textContent();
+    await second.click();
+    expect(await detail(w).locator('.card-title').textContent()).toBe(secondName);
+    await months.getByRole('radiogroup', { name: 'Траты или поступления' }).getByRole('radio', { name: 'Поступления' }).click();
+    expect(await detail(w).locator('.card-title').textContent()).toBe('Зарплата');
+    expect(await months.locator('[aria-current="true"]').textContent()).toBe('Зарплата');
+    expect(await detail(w).locator('.bar-list-label').first().textContent()).toBe('Работодатель');
+  });
+});
+
+describe('clicks', () => {
+  it('a month column opens the overview of that month', async () => {
+    const w = await openAnalytics();
+    const march = w.page.locator('.income-spending').getByRole('button', { name: 'мар', exact: true });
+    await march.hover();
+    const tip = w.page.locator('.income-spending .chart-tip');
+    expect(await tip.locator('.analytics-tip-title').textContent()).toBe('Март 2025');
+    expect(await tip.locator('.analytics-tip-line').evaluateAll((ls) => ls.map((l) => l.textContent))).toEqual([
+      text('Поступления320 892 ₽'), text('Траты265 912 ₽'), text('Остаток54 980 ₽ · 17 %'),
+    ]);
+    await saveScreenshots(w.page, 'analytics-tip');
+    await march.click();
+    expect(await w.page.locator('.page-view').getAttribute('data-page')).toBe('overview');
+    await expect.poll(() => w.page.locator('.period-caption').textContent()).toBe('Март 2025');
+    expect(lastOverviewCall(w)).toEqual({ start: '2025-03-01', end: '2025-03-31' });
+  });
+
+  it('a category cell opens the feed for its month', async () => {
+    const w = await openAnalytics();
+    const row = w.page.locator('.heat-row', { has: w.page.getByRole('rowheader', { name: 'Супермаркеты', exact: true }) });
+    // June 2024 is the first column: March 2025 is the tenth.
+    const march = row.locator('.heat-cell').nth(9);
+    expect(await march.textContent()).not.toBe('—');
+    await march.click();
+    expect(await w.page.locator('.page-view').getAttribute('data-page')).toBe('feed');
+    await expect.poll(() => lastOverviewCall(w)).toEqual({ start: '2025-03-01', end: '2025-03-31' });
+  });
+
+  it('"В ленте" opens the feed over the whole range', async () => {
+    const w = await openAnalytics();
+    await detail(w).getByRole('button', { name: 'В ленте' }).click();
+    expect(await w.page.locator('.page-view').getAttribute('data-page')).toBe('feed');
+    await expect.poll(() => lastOverviewCall(w)).toEqual({ start: '2024-06-01', end: '2025-05-05' });
+  });
+});
+
+describe('books changes', () => {
+  it('reload analytics once on "books-changed"', async () => {
+    const w = await openAnalytics();
+    const from = w.backend.calls.length;
+    await w.page.evaluate(() =>
+      (window as unknown as { __KORVELIN_BRIDGE__: { _emit(n: string, p: unknown): void } }).__KORVELIN_BRIDGE__._emit('books-changed', null));
+    await expect.poll(() => callCounts(w.backend, from).analytics ?? 0).toBe(1);
+    await settled(w.backend);
+    expect(callCounts(w.backend, from).analytics).toBe(1);
+  });
+});

@@ -1,0 +1,279 @@
+// The feed and the operation card on the small world as of 5 May 2025 (May itself is empty),
+// and the whole history of the large world.
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { CallRecord } from './backend';
+import { refusing, type Refusing } from './refusing';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldChoice, type WorldPage } from './screens';
+
+const world = sharedWorld('small');
+const LARGE_TODAY = '2029-01-10';
+const large = sharedWorld('large', [], LARGE_TODAY);
+
+const NB = '\u00a0';
+// Figures are written with no-break spaces: inside numbers, before "₽" and after "≈".
+const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`).replace(/≈ /g, `≈${NB}`);
+
+const ROMASHKA = 'Оплата по счёту 40702810900000054321 ООО Ромашка';
+const ROMASHKA_ID = 2593;
+const SUPERMARKETS = 14;
+
+async function openFeed(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
+  const w = await openWorld(dir, choice);
+  await w.page.locator('.sidebar').getByRole('button', { name: 'Лента' }).click();
+  await w.page.locator('.feed-results').waitFor();
+  await expect.poll(() => w.page.locator('.feed-results .loading').count(), { timeout: 30_000 }).toBe(0);
+  await settled(w.backend);
+  return w;
+}
+
+const since = (w: WorldPage, from: number, name: string): CallRecord[] => w.backend.calls.slice(from).filter((c) => c.name === name);
+const lastQuery = (w: WorldPage) => (w.backend.calls.filter((c) => c.name === 'operations').at(-1)?.args as { query: unknown }).query;
+const edits = (w: WorldPage, from: number) => since(w, from, 'registry_edit').map((c) => (c.args as { edit: unknown }).edit);
+const subtitle = (w: WorldPage) => w.page.locator('.page-subtitle').textContent();
+const group = (w: WorldPage, name: string) => w.page.getByRole('radiogroup', { name: 'Группа операций' }).getByRole('radio', { name });
+const search = (w: WorldPage) => w.page.getByRole('textbox', { name: 'Поиск операций' });
+const notice = (w: WorldPage) => w.page.locator('.notice-text');
+
+describe('feed screen', () => {
+  it('offers the whole history for an empty month, pages by 300 and narrows by group and account', async () => {
+    const w = await openFeed(world.dir);
+    expect(lastQuery(w)).toEqual({ start: '2025-05-01', end: '2025-05-05', limit: 300 });
+    const empty = w.page.locator('.empty-state');
+    expect(await empty.locator('.empty-state-title').textContent()).toBe('Ничего не найдено');
+    expect(await empty.locator('.empty-state-text').textContent()).toBe('За выбранный период операций нет.');
+
+    // Blanks are no search and no filter: nothing is sent and nothing to reset.
+    let from = w.backend.calls.length;
+    await search(w).pressSequentially('   ');
+    await w.page.waitForTimeout(600);
+    await settled(w.backend);
+    expect(since(w, from, 'operations')).toEqual([]);
+    expect(await empty.getByRole('button').allTextContents()).toEqual(['Искать за всё время']);
+    await search(w).fill('');
+
+    await empty.getByRole('button', { name: 'Искать за всё время' }).click();
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', limit: 300 });
+    const more = w.page.locator('.feed-more button');
+    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 427'));
+    expect(await subtitle(w)).toBe(text('2 727 операций'));
+    expect(await w.page.locator('.feed-results .list-row').count()).toBe(300);
+
+    await more.click();
+    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 127'));
+    expect(lastQuery(w)).toMatchObject({ limit: 600 });
+
+    // A new question starts from the first page again.
+    await group(w, 'Траты').click();
+    await expect.poll(() => subtitle(w)).toBe(text('2 453 операции · ≈ −5 826 191 ₽'));
+    expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', group: 'трата', limit: 300 });
+
+    await group(w, 'Все').click();
+    await w.page.getByRole('combobox', { name: 'Счёт' }).selectOption({ label: 'Альфа-Банк · Счёт alfa 2' });
+    await expect.poll(() => subtitle(w)).toBe(text('442 операции · траты −926 017 ₽ · поступления +61 233 ₽'));
+    expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', account: 'alfa/schet-2', limit: 300 });
+  });
+
+  it('sends one settled, trimmed search and lets a category replace the group', async () => {
+    const w = await openFeed(world.dir);
+    await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+    await expect.poll(() => w.page.locator('.feed-more').count()).toBe(1);
+    await settled(w.backend);
+
+    const from = w.backend.calls.length;
+    // Typed inside the page in one go and timed by the page's clock, so that a busy machine
+    // can neither stretch the pauses between keystrokes nor blur the wait.
+    const lastChange = await search(w).evaluate((input: HTMLInputElement, typing: string) => {
+      const page = window as unknown as Record<string, unknown>;
+      const forward = page.__korvelinStand as (cmd: string, args: unknown) => Promise<unknown>;
+      const sent: number[] = [];
+      page.__feedSent = sent;
+      page.__korvelinStand = (cmd: string, args: unknown) => {
+        if (cmd === 'operations') sent.push(performance.now());
+        return forward(cmd, args);
+      };
+      for (let i = 1; i <= typing.length; i++) {
+        input.value = typing.slice(0, i);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+      }
+      return performance.now();
+    }, '  ромашка ');
+    await expect.poll(() => since(w, from, 'operations').length).toBe(1);
+    await settled(w.backend);
+    expect(since(w, from, 'operations').map((c) => c.args)).toEqual([
+      { query: { start: '2024-01-01', end: '2025-05-05', text: 'ромашка', limit: 300 } },
+    ]);
+    const sent = await w.page.evaluate(() => (window as unknown as { __feedSent: number[] }).__feedSent);
+    expect(sent).toHaveLength(1);
+    const wait = sent[0]! - lastChange;
+    expect(wait).toBeGreaterThanOrEqual(245);
+    expect(wait).toBeLessThan(3000);
+    expect(await subtitle(w)).toMatch(/^26 операций · /);
+
+    await search(w).fill('');
+    await group(w, 'Траты').click();
+    await w.page.getByRole('combobox', { name: 'Категория' }).selectOption({ label: 'Супермаркеты' });
+    await expect.poll(() => group(w, 'Все').getAttribute('aria-checked')).toBe('true');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', category: 'Супермаркеты', limit: 300 });
+  });
+
+  it('keeps the card on Escape in a filled search and gives the focus back to the row on closing', async () => {
+    const w = await openFeed(world.dir);
+    await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+    const row = w.page.locator('.feed-results .list-row', { hasText: ROMASHKA }).first();
+    await row.click();
+    const panel = w.page.locator('.side-panel');
+    await panel.waitFor();
+    expect(await panel.locator('.op-card-title').textContent()).toBe(ROMASHKA);
+
+    await search(w).fill('ромашка');
+    await search(w).press('Escape');
+    expect(await search(w).inputValue()).toBe('');
+    expect(await panel.count()).toBe(1);
+
+    await panel.getByRole('button', { name: 'Закрыть' }).click();
+    expect(await panel.count()).toBe(0);
+    await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(String(ROMASHKA_ID));
+  });
+});
+
+// The card of the 24 April payment, found in April.
+async function openRomashka(choice: WorldChoice = {}): Promise<{ w: WorldPage; panel: Locator }> {
+  const w = await openFeed(await world.copy(), choice);
+  await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+  await search(w).fill('40702810900000054321');
+  const row = w.page.locator('.feed-results .list-row', { hasText: ROMASHKA }).first();
+  await expect.poll(() => w.page.locator('.feed-results .list-row').count()).toBe(1);
+  await row.click();
+  const panel = w.page.locator('.side-panel');
+  await panel.locator('.category-choice select option').nth(3).waitFor({ state: 'attached' });
+  await settled(w.backend);
+  return { w, panel };
+}
+
+const cardSelect = (panel: Locator) => panel.locator('.category-choice select');
+
+describe('operation card', () => {
+  it('previews a rule for similar operations and adds it', async () => {
+    const { w, panel } = await openRomashka();
+    expect(await panel.locator('.panel-row').evaluateAll((rows) => rows.map((r) => r.firstElementChild?.textContent))).toEqual([
+      'Дата', 'Счёт', 'Категория', 'Текст выписки', 'Тип у банка',
+    ]);
+    await panel.getByRole('button', { name: 'Категория для похожих…' }).click();
+    const dialog = w.page.getByRole('dialog', { name: 'Категория для похожих' });
+    const rule = dialog.getByRole('textbox', { name: 'Правило' });
+    await expect.poll(() => rule.inputValue()).toBe('40702810900000054321');
+    expect(await dialog.locator('.rule-chip').allTextContents()).toEqual([
+      'счёт получателя: 40702810900000054321', `текст: ${ROMASHKA}`,
+    ]);
+    // The card's own category and the suggested rule are previewed first.
+    await expect.poll(() => since(w, 0, 'category_rule_preview').length).toBe(1);
+    await dialog.locator('.rule-effect').waitFor();
+    await settled(w.backend);
+
+    const from = w.backend.calls.length;
+    // Taken before the choice, so the wait measured from it is never shorter than the real one.
+    const choosing = performance.now();
+    await dialog.getByRole('combobox', { name: 'Категория' }).selectOption({ label: 'Супермаркеты' });
+    expect(await dialog.locator('.change-line').textContent()).toBe('Эта операция: Прочее→Супермаркеты');
+    await expect.poll(() => since(w, from, 'category_rule_preview').length).toBe(1);
+    await settled(w.backend, 500);
+    const previews = since(w, from, 'category_rule_preview');
+    expect(previews.map((c) => c.args)).toEqual([{ category: SUPERMARKETS, pattern: '40702810900000054321' }]);
+    expect(previews[0]!.start - choosing).toBeGreaterThanOrEqual(300);
+
+    const effect = dialog.locator('.rule-effect');
+    expect(await effect.locator('.rule-effect-head').textContent()).toBe('Сменит категорию у 26 операций');
+    expect(await effect.locator('.rule-change:not(.rule-change-more)').count()).toBe(5);
+    expect(await effect.locator('.rule-change-more').textContent()).toBe('и ещё 21');
+    expect(await effect.locator('.rule-change').first().locator('.rule-change-move').textContent()).toBe('Прочее → Супермаркеты');
+    await saveScreenshots(w.page, 'card-rule');
+
+    await dialog.getByRole('button', { name: 'Добавить правило' }).click();
+    await expect.poll(() => notice(w).textContent()).toBe('Правило добавлено · категория сменилась у 26 операций');
+    expect(await dialog.count()).toBe(0);
+    expect(edits(w, from)).toEqual([{ op: 'add_category_rule', category: SUPERMARKETS, pattern: '40702810900000054321' }]);
+  });
+
+  it('chooses by hand, creates a category on the spot and undoes it back to the earlier choice', async () => {
+    const { w, panel } = await openRomashka();
+    let from = w.backend.calls.length;
+    await cardSelect(panel).selectOption({ label: 'Супермаркеты' });
+    await expect.poll(() => panel.locator('.category-choice-mark').textContent()).toBe('выбрано вручную · по правилам');
+    expect(edits(w, from)).toEqual([{ op: 'set_op_category', operation: ROMASHKA_ID, category: SUPERMARKETS }]);
+    expect(await notice(w).count()).toBe(0);
+    await settled(w.backend);
+
+    from = w.backend.calls.length;
+    await cardSelect(panel).selectOption({ label: '+ Новая категория…' });
+    const dialog = w.page.getByRole('dialog', { name: 'Новая категория' });
+    await dialog.waitFor();
+    expect(await cardSelect(panel).inputValue()).toBe(String(SUPERMARKETS));
+    await dialog.getByRole('textbox', { name: 'Название' }).fill('Дача');
+    await dialog.getByRole('button', { name: 'Создать и выбрать' }).click();
+    await expect.poll(() => notice(w).textContent()).toBe('Категория создана · «Дача» выбрана у операции');
+    const made = edits(w, from);
+    expect(made[0]).toEqual({ op: 'add_category', name: 'Дача', kind: 'spending' });
+    const dacha = (made[1] as { category: number }).category;
+    expect(made).toEqual([made[0], { op: 'set_op_category', operation: ROMASHKA_ID, category: dacha }]);
+    await expect.poll(() => cardSelect(panel).locator('option:checked').textContent()).toBe('Дача');
+
+    from = w.backend.calls.length;
+    await w.page.getByRole('button', { name: 'Отменить' }).click();
+    await expect.poll(() => notice(w).textContent()).toBe('Отменено');
+    expect(edits(w, from)).toEqual([
+      { op: 'delete_category', id: dacha },
+      { op: 'set_op_category', operation: ROMASHKA_ID, category: SUPERMARKETS },
+    ]);
+    await expect.poll(() => cardSelect(panel).locator('option:checked').textContent()).toBe('Прочее');
+  });
+
+  it('retries a refused choice of a new category without making it twice', async () => {
+    let stand!: Refusing;
+    const { w, panel } = await openRomashka({ through: (s) => (stand = refusing(s)) });
+    stand.refuseOnce('set_op_category', 'база занята другой программой');
+    const from = w.backend.calls.length;
+    await cardSelect(panel).selectOption({ label: '+ Новая категория…' });
+    const dialog = w.page.getByRole('dialog', { name: 'Новая категория' });
+    await dialog.getByRole('textbox', { name: 'Название' }).fill('Дача');
+    await dialog.getByRole('button', { name: 'Создать и выбрать' }).click();
+    await expect.poll(() => dialog.locator('.dialog-error').textContent()).toBe('база занята другой программой');
+    await expect.poll(() => cardSelect(panel).locator('option', { hasText: 'Дача' }).count()).toBe(1);
+
+    await dialog.getByRole('button', { name: 'Создать и выбрать' }).click();
+    await expect.poll(() => notice(w).textContent()).toBe('Категория создана · «Дача» выбрана у операции');
+    expect(await dialog.count()).toBe(0);
+    const ops = edits(w, from).map((e) => (e as { op: string }).op);
+    expect(ops).toEqual(['add_category', 'set_op_category', 'set_op_category']);
+  });
+});
+
+describe('large world', () => {
+  it('shows the first page of the whole history soon after the backend answers, with the card open', async () => {
+    const w = await openFeed(large.dir, { today: LARGE_TODAY });
+    const from = w.backend.calls.length;
+    const clicked = performance.now();
+    await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+    await w.page.locator('.feed-results .list-row').first().waitFor();
+    const shown = performance.now() - clicked;
+    await settled(w.backend);
+    const call = since(w, from, 'operations').at(-1)!;
+    expect((call.args as { query: { limit: number } }).query.limit).toBe(300);
+    const backend = call.end! - call.start;
+    // Not asserted: the machine's load decides; the ratio is what the interface adds.
+    console.log(`лента большого мира: operations ${backend.toFixed(0)} мс, первые строки через ${shown.toFixed(0)} мс, отношение ${(shown / backend).toFixed(2)}`);
+
+    // A shorter list for the pictures.
+    // A shorter list for the pictures: an amount search.
+    await search(w).fill('1903');
+    await expect.poll(() => subtitle(w), { timeout: 30_000 }).toBe(text('10 операций · −19 034 ₽'));
+    // A payment counted under its shop's label.
+    await w.page.locator('.feed-results .list-row', { hasText: 'Магазин 90' }).click();
+    const panel = w.page.locator('.side-panel');
+    await expect.poll(() => panel.locator('.category-choice-mark').textContent(), { timeout: 30_000 }).toBe('по стороне');
+    expect(await panel.locator('.category-choice select option:checked').textContent()).toBe('Магазин 90');
+    await settled(w.backend);
+    await w.page.mouse.move(5, 790);
+    await saveScreenshots(w.page, 'feed');
+  });
+});

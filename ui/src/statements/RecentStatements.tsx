@@ -1,0 +1,84 @@
+// Every statement of every account, newest import first; five until unfolded.
+import { useState } from 'preact/hooks';
+import type { AccountRow, StatementRow } from '../client/records';
+import { Badge } from '../components/badges';
+import { Button } from '../components/Button';
+import { EmptyText } from '../components/layout';
+import { dotDate } from '../format/days';
+import { plural } from '../format/numbers';
+import { useStepped } from './stepped';
+
+export const RECENT_STATEMENTS = 5;
+
+export interface RecentStatement {
+  statement: StatementRow;
+  account: AccountRow;
+}
+
+function byText(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+export function recentStatements(accounts: ReadonlyArray<AccountRow>): RecentStatement[] {
+  const all = accounts.flatMap((account) => account.statements.map((statement) => ({ statement, account })));
+  return all.sort((x, y) => byText(y.statement.imported, x.statement.imported) || byText(y.statement.to, x.statement.to));
+}
+
+// "2025-05-05T14:03:27" reads "05.05.2025 14:03".
+export function importedText(imported: string): string {
+  const at = imported.indexOf('T');
+  const day = at < 0 ? imported : imported.slice(0, at);
+  const time = at < 0 ? '' : imported.slice(at + 1, at + 6);
+  return `${dotDate(day)} ${time}`.trim();
+}
+
+function Row({ item, onPick }: { item: RecentStatement; onPick: (account: string) => void }) {
+  const { statement, account } = item;
+  const name = statement.name ?? '—';
+  return (
+    <div role="row" class="recent-row">
+      <span role="cell" class="recent-file" title={name}>{name}</span>
+      <span role="cell" class="recent-account">
+        <button type="button" class="recent-account-button sensitive" onClick={() => onPick(account.id)}>
+          <span class="recent-dim">{`${account.bank_name} · `}</span>
+          {account.name}
+        </button>
+      </span>
+      <span role="cell" class="recent-period num">{`${dotDate(statement.from)} — ${dotDate(statement.to)}`}</span>
+      <span role="cell" class="recent-imported num">{importedText(statement.imported)}</span>
+      <span role="cell" class="recent-badge"><Badge tone="good">сверено</Badge></span>
+    </div>
+  );
+}
+
+export function RecentStatements({ accounts, onPick }: {
+  accounts: ReadonlyArray<AccountRow>;
+  onPick: (account: string) => void;
+}) {
+  const [unfolded, setUnfolded] = useState(false);
+  const all = recentStatements(accounts);
+  const wanted = unfolded ? all.length : Math.min(all.length, RECENT_STATEMENTS);
+  const shown = useStepped(wanted);
+  if (all.length === 0) return <EmptyText>Выписок ещё нет — загрузите PDF выше</EmptyText>;
+  return (
+    <div class="recent">
+      <div role="table" class="recent-table">
+        <div role="row" class="recent-row recent-head">
+          <span role="columnheader">Файл</span>
+          <span role="columnheader">Счёт</span>
+          <span role="columnheader">Период</span>
+          <span role="columnheader">Загружена</span>
+          <span role="columnheader" />
+        </div>
+        {all.slice(0, shown).map((item) => (
+          <Row key={`${item.account.id}/${item.statement.from}/${item.statement.to}/${item.statement.file ?? ''}`} item={item} onPick={onPick} />
+        ))}
+      </div>
+      {all.length > RECENT_STATEMENTS && (
+        <Button size="sm" variant="ghost" class="recent-more" onClick={() => setUnfolded(!unfolded)}>
+          {unfolded ? 'Свернуть' : `Показать все · ${all.length} ${plural(all.length, 'выписка', 'выписки', 'выписок')}`}
+        </Button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,17 @@
+// One import reply on one line: the file, what came of it, and its badge.
+import type { ComponentChildren } from 'preact';
+import type { ImportReply } from '../client/records';
+import { Badge } from '../components/badges';
+import { replyBadge, replyText } from './replies';
+
+export function ReplyRow({ reply, action }: { reply: ImportReply; action?: ComponentChildren }) {
+  const badge = replyBadge(reply);
+  return (
+    <div class="reply-row">
+      <span class="reply-file" title={reply.file}>{reply.file}</span>
+      <span class="reply-text">{replyText(reply)}</span>
+      {action}
+      <Badge tone={badge.tone}>{badge.word}</Badge>
+    </div>
+  );
+}

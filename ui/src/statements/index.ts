@@ -1,0 +1,10 @@
+export { StatementsScreen } from './StatementsScreen';
+export { isNewContract, replyBadge, replyText, replacedText, errorReply } from './replies';
+export { ReplyRow } from './ReplyRow';
+export { PdfImport, type PdfImportProps } from './PdfImport';
+export { NewContractDialog, continuationCandidates, type NewContractDialogProps } from './NewContractDialog';
+export { useBankCatalogue, useBankLookup } from './catalogue';
+export { DocumentTable } from './DocumentTable';
+export { RecentStatements, recentStatements, importedText, RECENT_STATEMENTS, type RecentStatement } from './RecentStatements';
+export { coverageMonths, monthCoverage, coverageCell, type MonthCounts } from './coverage';
+export { AccountsCoverage, CoverageLegend } from './AccountsCoverage';
