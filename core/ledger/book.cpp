@@ -132,8 +132,10 @@ public:
         return Answer{*entry.resolved, *party};
     }
 
-    // Leaves this book's descriptions for the next book.
+    // Leaves this book's descriptions for the next book; the last book's serve as they
+    // are when this one met none they lack.
     void keep() const {
+        if (previous_ && !resolved_any_) return;
         auto last = std::make_shared<LastResolved>();
         last->aliases = registry_.aliases;
         last->cards = registry_.cards;
@@ -148,11 +150,12 @@ private:
         std::vector<std::optional<SharedText>> by_name;  // account name slot -> party
     };
 
-    std::shared_ptr<const DescriptionEntry> resolved(std::string_view description) const {
+    std::shared_ptr<const DescriptionEntry> resolved(std::string_view description) {
         if (previous_) {
             auto found = previous_->descriptions.find(description);
             if (found != previous_->descriptions.end()) return found->second;
         }
+        resolved_any_ = true;
         Resolution resolution = resolve_text(registry_, description);
         SharedText text(resolution.text);
         return std::make_shared<const DescriptionEntry>(
@@ -161,6 +164,7 @@ private:
 
     const registry::Registry& registry_;
     const std::shared_ptr<const LastResolved> previous_;
+    bool resolved_any_ = false;
     TextMap<Entry> by_description_;
     Interned parties_;
 };
