@@ -63,17 +63,16 @@ double timed_parse(benchmark::State& state, Parse parse, std::size_t& operations
     return ms;
 }
 
-void BM_YandexAgainstTBank(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    const auto yandex_lines = testing::layout_lines(testing::long_yandex_statement(pages));
-    const auto tbank_lines = testing::layout_lines(testing::long_tbank_statement(pages));
+// The two parses in turns, one pair an iteration; the medians and their ratio.
+template <class ParseYandex, class ParseTBank>
+void in_turns(benchmark::State& state, ParseYandex parse_yandex, ParseTBank parse_tbank) {
     std::vector<double> yandex;
     std::vector<double> tbank;
     std::size_t yandex_ops = 0;
     std::size_t tbank_ops = 0;
     for (auto _ : state) {
-        const double y = timed_parse(state, [&] { return parsers::yandex::parse(yandex_lines); }, yandex_ops);
-        const double t = timed_parse(state, [&] { return parsers::tbank::parse(tbank_lines); }, tbank_ops);
+        const double y = timed_parse(state, parse_yandex, yandex_ops);
+        const double t = timed_parse(state, parse_tbank, tbank_ops);
         if (y < 0 || t < 0) return;
         yandex.push_back(y);
         tbank.push_back(t);
@@ -83,6 +82,14 @@ void BM_YandexAgainstTBank(benchmark::State& state) {
     state.counters["yandex_ms"] = median(yandex);
     state.counters["tbank_ms"] = median(tbank);
     state.counters["x_tbank"] = median(yandex) / median(tbank);
+}
+
+void BM_YandexAgainstTBank(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const auto yandex_lines = testing::layout_lines(testing::long_yandex_statement(pages));
+    const auto tbank_lines = testing::layout_lines(testing::long_tbank_statement(pages));
+    in_turns(
+        state, [&] { return parsers::yandex::parse(yandex_lines); }, [&] { return parsers::tbank::parse(tbank_lines); });
 }
 BENCHMARK(BM_YandexAgainstTBank)->ArgName("pages")->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -104,22 +111,8 @@ void BM_YandexAgainstTBankFromPdf(benchmark::State& state) {
         state.SkipWithError(yandex_pdf ? tbank_pdf.error().c_str() : yandex_pdf.error().c_str());
         return;
     }
-    std::vector<double> yandex;
-    std::vector<double> tbank;
-    std::size_t yandex_ops = 0;
-    std::size_t tbank_ops = 0;
-    for (auto _ : state) {
-        const double y = timed_parse(state, [&] { return parsers::parse_pdf(*yandex_pdf); }, yandex_ops);
-        const double t = timed_parse(state, [&] { return parsers::parse_pdf(*tbank_pdf); }, tbank_ops);
-        if (y < 0 || t < 0) return;
-        yandex.push_back(y);
-        tbank.push_back(t);
-    }
-    state.counters["yandex_ops"] = static_cast<double>(yandex_ops);
-    state.counters["tbank_ops"] = static_cast<double>(tbank_ops);
-    state.counters["yandex_ms"] = median(yandex);
-    state.counters["tbank_ms"] = median(tbank);
-    state.counters["x_tbank"] = median(yandex) / median(tbank);
+    in_turns(
+        state, [&] { return parsers::parse_pdf(*yandex_pdf); }, [&] { return parsers::parse_pdf(*tbank_pdf); });
 }
 BENCHMARK(BM_YandexAgainstTBankFromPdf)->ArgName("pages")->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
