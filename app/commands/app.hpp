@@ -9,6 +9,7 @@
 
 #include "bank/window.hpp"
 #include "base/result.hpp"
+#include "invest/api.hpp"
 #include "shell/web_windows.hpp"
 
 namespace korvelin::state {
@@ -32,6 +33,8 @@ struct App {
     shell::Windows windows = {};
     // The bank window watcher's pace.
     bank::WatchTimings bank_timings = {};
+    // Where broker requests go.
+    invest::api::Endpoint broker = {};
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

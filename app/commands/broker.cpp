@@ -1,7 +1,18 @@
 #include "commands/broker.hpp"
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "base/clock.hpp"
 #include "base/secret_text.hpp"
+#include "invest/ledger.hpp"
+#include "invest/sync.hpp"
 #include "shell/keyring.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
 
 namespace korvelin::commands {
 
@@ -14,6 +25,30 @@ Status invest_token(records::InvestTokenArgs args) {
     Status stored = invest::token::set(system_keyring(), *args.token);
     wipe(*args.token);
     return stored;
+}
+
+Result<std::string> invest_sync(const App& app) {
+    KRV_TRY(auto token, invest::token::get(system_keyring()));
+    if (!token) return fail("токена нет — подключите Т-Инвестиции");
+    return invest_sync_with(app, std::move(*token));
+}
+
+Result<std::string> invest_sync_with(const App& app, SecretText token) {
+    // A second synchronisation waits for the first instead of meeting its writes.
+    static std::mutex one_at_a_time;
+    std::scoped_lock lock(one_at_a_time);
+    Result<std::string> reply = fail("");
+    {
+        KRV_TRY(auto db, store::schema::open_rw(store::db_path()));
+        invest::api::ApiCall api(std::move(token), app.broker);
+        auto summary = invest::sync::run(db, api, Moment(clock::now_utc()));
+        if (!summary) return std::move(summary).take_error();
+        KRV_CHECK(invest::ledger::post_operations(db, clock::today()));
+        reply = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}", summary->account_count,
+                            summary->operations_new, summary->position_count, summary->bonds_loaded);
+    }
+    if (app.state) app.state->drop_book();
+    return reply;
 }
 
 }  // namespace korvelin::commands

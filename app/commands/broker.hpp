@@ -1,6 +1,10 @@
 #pragma once
 // The broker commands' access to the token in the system's secret store.
+#include <string>
+
 #include "base/result.hpp"
+#include "base/secret_text.hpp"
+#include "commands/app.hpp"
 #include "invest/token.hpp"
 #include "records/command_args.hpp"
 
@@ -11,5 +15,11 @@ invest::token::Keyring system_keyring();
 
 // `invest_token`: a text stores the token, none removes it. The argument is wiped here.
 Status invest_token(records::InvestTokenArgs args);
+
+// `invest_sync`: one synchronisation with the broker, then its operations posted into
+// the ledger; answers the counts.
+Result<std::string> invest_sync(const App& app);
+// The same with the token given: everything after the keyring.
+Result<std::string> invest_sync_with(const App& app, SecretText token);
 
 }  // namespace korvelin::commands

@@ -1,5 +1,20 @@
 #include "invest/ledger.hpp"
 
+#include <fmt/format.h>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "base/sha256.hpp"
+#include "parsers/operation.hpp"
+#include "records/edit.hpp"
+#include "store/import/save.hpp"
+#include "store/invest.hpp"
+#include "store/op_kind.hpp"
+#include "store/registry.hpp"
+#include "store/sqlite.hpp"
+#include "store/undo.hpp"
+
 namespace korvelin::invest::ledger {
 
 // Tested top to bottom on the whole type, case-sensitive; the first match wins.
@@ -11,6 +26,169 @@ std::optional<std::string_view> money_class(std::string_view kind) {
     if (kind.find("TAX") != std::string_view::npos) return "tax";
     if (kind.find("FEE") != std::string_view::npos || kind.find("COMMISSION") != std::string_view::npos) return "fee";
     return std::nullopt;
+}
+
+std::optional<Posting> posting_of(std::string_view type) {
+    namespace k = store::op_kind;
+    if ((type.starts_with("INPUT") && type != "INPUT_SECURITIES") || type == "INP_MULTI")
+        return Posting{k::transfer_in, "Пополнение брокерского счета", false};
+    if ((type.starts_with("OUTPUT") && type != "OUTPUT_SECURITIES") || type == "OUT_MULTI")
+        return Posting{k::transfer_out, "Вывод средств с брокерского счета", false};
+    if (type == "BUY" || type == "BUY_CARD" || type == "BUY_MARGIN") return Posting{k::invest_trade, "Покупка", true, true};
+    if (type == "SELL" || type == "SELL_CARD" || type == "SELL_MARGIN")
+        return Posting{k::invest_trade, "Продажа", true, true};
+    if (type == "COUPON") return Posting{k::coupon, "Купон"};
+    if (type == "DIV_EXT" || type == "DIVIDEND" || type == "DIVIDEND_TRANSFER") return Posting{k::dividend, "Дивиденды"};
+    if (type == "BOND_REPAYMENT") return Posting{k::invest_trade, "Амортизация"};
+    if (type == "BOND_REPAYMENT_FULL") return Posting{k::invest_trade, "Погашение"};
+    if (type.find("TAX") != std::string_view::npos) return Posting{k::invest_tax, "Налог брокера:"};
+    if (type.find("FEE") != std::string_view::npos || type.find("COMMISSION") != std::string_view::npos)
+        return Posting{k::fee, "Комиссия брокера", false};
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view kBank = "t-invest";
+
+struct BrokerAccount {
+    std::string id;
+    std::string name;
+};
+
+Result<std::vector<BrokerAccount>> accounts_with_operations(store::Connection& db) {
+    KRV_TRY(auto stmt, db.prepare("SELECT id, name FROM invest_account a WHERE EXISTS "
+                                  "(SELECT 1 FROM invest_operation o WHERE o.account = a.id)"));
+    std::vector<BrokerAccount> out;
+    while (true) {
+        KRV_TRY(bool row, stmt.step());
+        if (!row) break;
+        KRV_TRY(auto id, stmt.get<std::string>(0));
+        KRV_TRY(auto name, stmt.get<std::string>(1));
+        out.push_back({std::move(id), std::move(name)});
+    }
+    return out;
+}
+
+Result<std::map<std::string, std::string, std::less<>>> instrument_names(store::Connection& db) {
+    KRV_TRY(auto stmt, db.prepare("SELECT uid, name FROM invest_instrument"));
+    std::map<std::string, std::string, std::less<>> out;
+    while (true) {
+        KRV_TRY(bool row, stmt.step());
+        if (!row) break;
+        KRV_TRY(auto uid, stmt.get<std::string>(0));
+        KRV_TRY(auto name, stmt.get<std::string>(1));
+        out.emplace(std::move(uid), std::move(name));
+    }
+    return out;
+}
+
+Result<std::optional<std::string>> first_text(store::Connection& db, std::string_view sql, std::string_view key) {
+    KRV_TRY(auto stmt, db.prepare(sql));
+    KRV_CHECK(stmt.bind_all(key));
+    KRV_TRY(bool row, stmt.step());
+    if (!row) return std::optional<std::string>{};
+    return stmt.get<std::optional<std::string>>(0);
+}
+
+Result<std::string> new_ledger_account(store::Connection& db, const BrokerAccount& account) {
+    auto edit = [&](std::string name) {
+        return records::Edit{records::edit::AddContract{std::string(kBank), account.id, std::nullopt, std::move(name)}};
+    };
+    auto applied = store::undo::apply(db, edit(account.name));
+    if (!applied) applied = store::undo::apply(db, edit(fmt::format("{} (Т-Инвестиции)", account.name)));
+    if (!applied) return std::move(applied).take_error();
+    if (!applied->folder) return fail("справочник не вернул папку нового счёта");
+    return *applied->folder;
+}
+
+Status link_account(store::Connection& db, const BrokerAccount& account) {
+    KRV_TRY(auto folder, first_text(db, "SELECT folder FROM invest_account WHERE id = ?", account.id));
+    if (folder) return {};
+    KRV_TRY(folder, first_text(db, "SELECT account FROM contract WHERE number = ?", account.id));
+    if (!folder) {
+        KRV_TRY(auto made, new_ledger_account(db, account));
+        folder = std::move(made);
+    }
+    return db.execute("UPDATE invest_account SET folder = ? WHERE id = ?", *folder, account.id);
+}
+
+// "%H:%M" at the fixed Moscow offset.
+std::string moscow_clock(Moment time) {
+    const auto shifted = time + std::chrono::hours(3);
+    const std::chrono::hh_mm_ss clock(std::chrono::floor<std::chrono::minutes>(shifted - std::chrono::floor<std::chrono::days>(shifted)));
+    return fmt::format("{:02}:{:02}", clock.hours().count(), clock.minutes().count());
+}
+
+std::string title_of(const Posting& posting, std::string_view name, std::int64_t quantity) {
+    std::string title(posting.title);
+    if (posting.named && !name.empty()) title += fmt::format(" {}", name);
+    if (posting.counted) title += fmt::format(" × {}", quantity);
+    return title;
+}
+
+// The account's statement goes and the new one comes in one transaction: a failure
+// leaves the previous statement in place.
+Status replace_statement(store::Connection& db, const store::import::Statement& statement, std::string_view identity) {
+    KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
+    KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ?", statement.contract));
+    KRV_CHECK(db.execute("DELETE FROM statement WHERE contract = ?", statement.contract));
+    KRV_TRY(auto registry, store::registry::load(db));
+    KRV_CHECK(store::import::save_statement(db, statement, registry, identity, std::nullopt));
+    return tx.commit();
+}
+
+}  // namespace
+
+Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
+    KRV_TRY(auto accounts, accounts_with_operations(db));
+    KRV_TRY(auto names, instrument_names(db));
+    std::uint64_t count = 0;
+    for (const auto& account : accounts) {
+        KRV_CHECK(link_account(db, account));
+        KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
+        std::erase_if(operations, [](const store::InvestOperation& op) {
+            return op.state != "EXECUTED" || op.currency != "RUB" || op.payment.is_zero();
+        });
+        if (operations.empty()) continue;
+
+        store::import::Statement statement;
+        statement.bank = std::string(kBank);
+        statement.contract = account.id;
+        statement.currency = "RUB";
+        statement.opening = Decimal{};
+        statement.period_from = operations.front().day;
+        for (const auto& op : operations) statement.period_from = std::min(statement.period_from, op.day);
+        statement.period_to = today;
+        statement.created = today;
+        Decimal closing;
+        // A statement without posted lines hashes its account, so two such accounts
+        // never share one file identity.
+        std::string lines;
+        for (const auto& op : operations) {
+            auto posting = posting_of(op.kind);
+            if (!posting) continue;
+            std::string_view name = op.name;
+            if (op.instrument)
+                if (auto found = names.find(*op.instrument); found != names.end()) name = found->second;
+            auto posted = parsers::new_operation(op.day, op.payment.round_dp(2),
+                                                 title_of(*posting, name, op.quantity));
+            posted.book_date = op.day;
+            posted.time = moscow_clock(op.time);
+            posted.doc_id = op.id;
+            posted.kind = std::string(posting->kind);
+            auto sum = closing.add(posted.amount);
+            if (!sum) return std::move(sum).take_error();
+            closing = *sum;
+            lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(), posting->kind);
+            statement.operations.push_back(std::move(posted));
+        }
+        if (statement.operations.empty()) lines = account.id + "\n";
+        statement.closing = closing;
+        KRV_CHECK(replace_statement(db, statement, "t-invest:" + sha256::hex_of(lines)));
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace korvelin::invest::ledger

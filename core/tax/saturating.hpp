@@ -1,13 +1,11 @@
 #pragma once
-// Sums and products for the tax arithmetic, which never fails. Money that fits 64-bit
-// kopecks stays far inside the decimal's 96 bits in every step; past that a result
-// holds at the largest decimal of its sign instead of failing.
-#include "base/decimal.hpp"
+// The tax arithmetic never fails: its sums and products saturate.
+#include "base/saturating.hpp"
 
 namespace korvelin::tax {
 
-Decimal plus(const Decimal& a, const Decimal& b);
-Decimal minus(const Decimal& a, const Decimal& b);
-Decimal times(const Decimal& a, const Decimal& b);
+using saturating::minus;
+using saturating::plus;
+using saturating::times;
 
 }  // namespace korvelin::tax

@@ -13,6 +13,7 @@
 #include "app/command_call.hpp"
 #include "commands/broker.hpp"
 #include "invest/token.hpp"
+#include "keyring/files_holding.hpp"
 #include "keyring/test_keyring.hpp"
 #include "state/app_state.hpp"
 #include "support/run_program.hpp"
@@ -72,17 +73,7 @@ TEST_F(InvestTokenCommand, NullOrAbsentClearsATextStores) {
     EXPECT_EQ(stored(), "");
 }
 
-// Every file under a folder whose bytes hold `needle`.
-std::vector<fs::path> files_holding(const fs::path& root, const std::string& needle) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(needle) != std::string::npos) found.push_back(entry.path());
-    }
-    return found;
-}
+using testing::files_holding;
 
 // The token goes into the keyring and nowhere else: not into an answer, the stand's
 // output or error, the data folder, or any file under HOME (the keyring's own file is

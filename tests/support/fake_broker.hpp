@@ -3,6 +3,7 @@
 // test scripted (status, body, a delay), and every request is logged with its
 // headers, body and the client's port, so a test sees which connection carried it.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,11 +44,16 @@ public:
     // How `method` answers a request whose body is exactly `body`, ahead of the
     // method's general script: one reply per page, window or event type.
     void script(std::string_view method, std::string body, BrokerReply reply);
+    // How `method` answers a request whose "accountId" is `account`, after the scripts
+    // by body and ahead of the method's general one: what holds for any window asked.
+    void script_for_account(std::string_view method, std::string account, BrokerReply reply);
     // The fake's address with `ca_file` trusted and the usual limits.
     invest::api::Endpoint endpoint(std::string ca_file = {}) const;
     int port() const;
 
     std::vector<HttpHit> hits() const;
+    // How many connections the requests so far came on.
+    std::size_t connections() const;
 
     struct State;
 

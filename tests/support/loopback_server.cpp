@@ -91,6 +91,9 @@ LoopbackServer::LoopbackServer(HttpHandler handler, std::optional<TlsFiles> tls)
     if (!impl_->server->is_valid()) throw std::runtime_error("loopback server: certificate not usable");
     // The library closes a connection after five requests unless told otherwise.
     impl_->server->set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+    // An answer's head and body go out as two writes: held back for the client's delayed
+    // acknowledgement, each request on a kept connection would wait 40 ms.
+    impl_->server->set_tcp_nodelay(true);
     Impl* impl = impl_.get();
     auto route = [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res); };
     impl_->server->Get(".*", route);

@@ -11,6 +11,9 @@
 // the program does at start. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
 // the central bank; no other host is taken) it also runs the program's start-up refresh
 // of rates against that fake, as the window's setup does; without it nothing is fetched.
+// With `--broker-site http://127.0.0.1:PORT`, or `https://127.0.0.1:PORT` with
+// `--broker-ca FILE` (the fake's certificate), the broker's requests go to that loopback
+// fake; without it they would go to the broker itself.
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
 // With `--update-feed https://127.0.0.1:PORT/…`, `--update-key FILE` (a minisign public
@@ -97,11 +100,11 @@ void answer(const json& id, const korvelin::Result<std::string>& result) {
     write_line(line + "}");
 }
 
-// Only "http://127.0.0.1:" and a port: anything after the port could send the requests
-// elsewhere ("http://127.0.0.1:1@host").
-bool loopback_site(std::string_view value) {
-    if (!value.starts_with(kLoopback)) return false;
-    const std::string_view port = value.substr(kLoopback.size());
+// Only the scheme's "://127.0.0.1:" and a port: anything after the port could send the
+// requests elsewhere ("http://127.0.0.1:1@host").
+bool loopback_site(std::string_view value, std::string_view prefix = kLoopback) {
+    if (!value.starts_with(prefix)) return false;
+    const std::string_view port = value.substr(prefix.size());
     return !port.empty() && port.size() <= 5 &&
            port.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -163,6 +166,15 @@ korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const 
     return updater;
 }
 
+int usage() {
+    std::fprintf(stderr,
+                 "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
+                 "       [--broker-site http://127.0.0.1:PORT | --broker-site https://127.0.0.1:PORT --broker-ca FILE]\n"
+                 "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
+                 "        --update-target FILE]\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;
     UpdateOptions update;
+    std::string broker_site, broker_ca;
     auto once = [](std::string& slot, std::string_view value) {
         if (!slot.empty() || value.empty()) return false;
         slot = std::string(value);
@@ -198,20 +211,20 @@ int main(int argc, char** argv) {
             known = once(update.ca, value);
         } else if (option == "--update-target") {
             known = once(update.target, value);
+        } else if (option == "--broker-site" && (loopback_site(value) || loopback_site(value, kLoopbackTls))) {
+            known = once(broker_site, value);
+        } else if (option == "--broker-ca") {
+            known = once(broker_ca, value);
         } else if (option == "--today" && !today) {
             if (Result<Day> day = fmt::parse_day(value)) {
                 today = *day;
                 known = true;
             }
         }
-        if (!known) {
-            std::fprintf(stderr,
-                         "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
-                         "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
-                         "        --update-target FILE]\n");
-            return 2;
-        }
+        if (!known) return usage();
     }
+    // A CA goes with an https site only, and an https site needs one.
+    if (!broker_ca.empty() != broker_site.starts_with(kLoopbackTls)) return usage();
     if (update.any() && !update.all()) {
         std::fprintf(stderr, "korvelin-stand: --update-feed, --update-key, --update-ca и --update-target задаются вместе\n");
         return 2;
@@ -236,6 +249,7 @@ int main(int argc, char** argv) {
                                      std::string(payload) + "}");
                       },
                       .updater = updater};
+    if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
     if (cbr_site) main::setup(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.

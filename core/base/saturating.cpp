@@ -1,6 +1,6 @@
-#include "tax/saturating.hpp"
+#include "base/saturating.hpp"
 
-namespace korvelin::tax {
+namespace korvelin::saturating {
 namespace {
 
 Decimal largest(bool negative) {
@@ -23,4 +23,4 @@ Decimal times(const Decimal& a, const Decimal& b) {
     return product ? *product : largest(a.is_negative() != b.is_negative());
 }
 
-}  // namespace korvelin::tax
+}  // namespace korvelin::saturating

@@ -1,0 +1,94 @@
+#include "invest/history.hpp"
+
+#include <algorithm>
+
+namespace korvelin::invest::history {
+
+namespace {
+
+// Real amounts stay far inside the decimal range; an overflow keeps the left side.
+Decimal plus(const Decimal& a, const Decimal& b) {
+    auto sum = a.add(b);
+    return sum ? *sum : a;
+}
+
+Decimal times(const Decimal& a, const Decimal& b) {
+    auto product = a.mul(b);
+    return product ? *product : Decimal{};
+}
+
+bool adds_quantity(std::string_view kind) {
+    return kind == "BUY" || kind == "BUY_CARD" || kind == "BUY_MARGIN" || kind == "INPUT_SECURITIES";
+}
+
+bool takes_quantity(std::string_view kind) {
+    return kind == "SELL" || kind == "SELL_CARD" || kind == "SELL_MARGIN" || kind == "OUTPUT_SECURITIES";
+}
+
+}  // namespace
+
+Decimal accrued_interest(const std::vector<store::BondCoupon>& coupons, Day day) {
+    Decimal remembered;
+    for (const auto& coupon : coupons) {
+        const long long period = std::max<std::int64_t>(coupon.period, 1);
+        const Day start = day::add_days(coupon.day, -period);
+        if (start <= day && day < coupon.day) {
+            const Decimal pay = coupon.pay.is_zero() ? remembered : coupon.pay;
+            auto share = times(pay, Decimal::from_int(day::days_between(start, day))).div(Decimal::from_int(period));
+            return share ? *share : Decimal{};
+        }
+        if (!coupon.pay.is_zero()) remembered = coupon.pay;
+    }
+    return Decimal{};
+}
+
+std::optional<Decimal> holding_value(const HistoryPrices& prices, std::string_view uid, std::int64_t quantity,
+                                     Day day) {
+    auto source = prices.find(uid);
+    if (source == prices.end()) return std::nullopt;
+    const auto& closes = source->second.closes;
+    auto after = closes.upper_bound(day);
+    if (after == closes.begin()) return std::nullopt;
+    const Decimal close = std::prev(after)->second;
+    Decimal unit = close;
+    if (const auto& bond = source->second.bond) {
+        const Decimal nominal = bond->first.nominal.value_or(Decimal::from_int(1000));
+        auto clean = times(close, nominal).div(Decimal::from_int(100));
+        unit = plus(clean ? *clean : Decimal{}, accrued_interest(bond->second, day));
+    }
+    return times(unit, Decimal::from_int(quantity));
+}
+
+std::vector<store::HistoryPoint> build(const std::vector<store::InvestOperation>& operations,
+                                       const HistoryPrices& prices, Day today) {
+    std::vector<const store::InvestOperation*> executed;
+    for (const auto& op : operations)
+        if (op.state == "EXECUTED") executed.push_back(&op);
+    std::ranges::stable_sort(executed, {}, [](const store::InvestOperation* op) { return op->time; });
+    std::vector<store::HistoryPoint> points;
+    if (executed.empty()) return points;
+
+    Decimal cash;
+    std::map<std::string, std::int64_t, std::less<>> held;
+    std::size_t next = 0;
+    for (Day d = executed.front()->day; d.ok() && d <= today; d = day::add_days(d, 1)) {
+        for (; next < executed.size() && executed[next]->day <= d; ++next) {
+            const auto& op = *executed[next];
+            if (op.currency == "RUB") cash = plus(cash, op.payment);
+            if (!op.instrument) continue;
+            auto& quantity = held[*op.instrument];
+            if (adds_quantity(op.kind)) quantity += op.quantity;
+            else if (takes_quantity(op.kind)) quantity -= op.quantity;
+            else if (op.kind == "BOND_REPAYMENT_FULL") quantity = 0;
+        }
+        Decimal securities;
+        for (const auto& [uid, quantity] : held) {
+            if (quantity == 0) continue;
+            if (auto value = holding_value(prices, uid, quantity, d)) securities = plus(securities, *value);
+        }
+        points.push_back({d, cash.round_dp(2), securities.round_dp(2)});
+    }
+    return points;
+}
+
+}  // namespace korvelin::invest::history

@@ -1,0 +1,98 @@
+#include "invest/results.hpp"
+
+#include <algorithm>
+
+#include "base/saturating.hpp"
+#include "fmt/day.hpp"
+#include "fmt/money.hpp"
+#include "invest/ledger.hpp"
+#include "invest/xirr.hpp"
+#include "store/invest.hpp"
+
+namespace korvelin::invest::results {
+
+using saturating::minus;
+using saturating::plus;
+
+AccountFigures account_result(const std::vector<store::InvestOperation>& operations, const Decimal& value,
+                              Day today) {
+    AccountFigures f;
+    std::vector<CashFlow> flows;
+    for (const auto& op : operations) {
+        if (op.state != "EXECUTED") continue;
+        const auto money = ledger::money_class(op.kind);
+        if (!money) continue;
+        if (*money == "in") {
+            f.invested = plus(f.invested, op.payment);
+            flows.push_back({op.day, -op.payment.to_double()});
+            f.since = f.since ? std::min(*f.since, op.day) : op.day;
+        } else if (*money == "out") {
+            f.withdrawn = minus(f.withdrawn, op.payment);
+            flows.push_back({op.day, -op.payment.to_double()});
+        } else if (*money == "coupon") {
+            f.coupons = plus(f.coupons, op.payment);
+        } else if (*money == "dividend") {
+            f.dividends = plus(f.dividends, op.payment);
+        } else if (*money == "tax") {
+            f.taxes = plus(f.taxes, op.payment);
+        } else if (*money == "fee") {
+            f.fees = plus(f.fees, op.payment);
+        }
+    }
+    flows.push_back({today, value.to_double()});
+
+    f.value = value;
+    f.total = minus(plus(value, f.withdrawn), f.invested);
+    f.price = minus(minus(minus(minus(f.total, f.coupons), f.dividends), f.taxes), f.fees);
+    if (!f.invested.is_zero()) {
+        // The quotient at full decimal precision, turned into a float once.
+        auto share = f.total.div(f.invested);
+        if (share) f.total_pct = share->to_double() * 100.0;
+    }
+    if (auto rate = xirr(flows)) f.xirr = *rate * 100.0;
+    return f;
+}
+
+records::InvestResult result_row(const std::string& label, const AccountFigures& figures, std::optional<Day> day) {
+    records::InvestResult row;
+    row.label = label;
+    row.invested = fmt::money_text(figures.invested);
+    row.withdrawn = fmt::money_text(figures.withdrawn);
+    row.value = fmt::money_text(figures.value);
+    row.coupons = fmt::money_text(figures.coupons);
+    row.dividends = fmt::money_text(figures.dividends);
+    row.taxes = fmt::money_text(figures.taxes);
+    row.fees = fmt::money_text(figures.fees);
+    row.price = fmt::money_text(figures.price);
+    row.total = fmt::money_text(figures.total);
+    row.total_pct = figures.total_pct;
+    row.xirr = figures.xirr;
+    if (figures.since) row.since = fmt::day_text(*figures.since);
+    if (day) row.day = fmt::day_text(*day);
+    return row;
+}
+
+Result<std::vector<records::InvestResult>> build(store::Connection& db, Day today) {
+    KRV_TRY(const auto accounts, store::invest::load_accounts(db));
+    std::vector<records::InvestResult> rows;
+    Decimal total_value;
+    std::optional<Day> latest_day;
+    std::size_t kept = 0;
+    for (const auto& account : accounts) {
+        if (account.operation_count <= 0) continue;
+        ++kept;
+        const Decimal value = account.latest ? account.latest->total : Decimal{};
+        const std::optional<Day> day = account.latest ? std::optional<Day>(account.latest->day) : std::nullopt;
+        total_value = plus(total_value, value);
+        if (day && (!latest_day || *day > *latest_day)) latest_day = day;
+        KRV_TRY(const auto operations, store::invest::load_operations(db, account.id));
+        rows.push_back(result_row(account.name, account_result(operations, value, today), day));
+    }
+    if (kept >= 2) {
+        KRV_TRY(const auto operations, store::invest::load_operations(db, std::nullopt));
+        rows.push_back(result_row("Всего", account_result(operations, total_value, today), latest_day));
+    }
+    return rows;
+}
+
+}  // namespace korvelin::invest::results
