@@ -7,6 +7,7 @@
 
 #include "base/clock.hpp"
 #include "base/secret_text.hpp"
+#include "invest/bond_view.hpp"
 #include "invest/ledger.hpp"
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
@@ -49,6 +50,12 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     }
     if (app.state) app.state->drop_book();
     return reply;
+}
+
+// No book and no lock: nothing here comes from the ledger.
+Result<records::BondCard> invest_bond(records::InvestBondArgs args) {
+    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+    return invest::invest_bond_view(db, args.uid, clock::today());
 }
 
 }  // namespace korvelin::commands

@@ -6,6 +6,7 @@
 #include "base/secret_text.hpp"
 #include "commands/app.hpp"
 #include "invest/token.hpp"
+#include "records/bond_card.hpp"
 #include "records/command_args.hpp"
 
 namespace korvelin::commands {
@@ -21,5 +22,8 @@ Status invest_token(records::InvestTokenArgs args);
 Result<std::string> invest_sync(const App& app);
 // The same with the token given: everything after the keyring.
 Result<std::string> invest_sync_with(const App& app, SecretText token);
+
+// `invest_bond`: the page of one bond, read without the book.
+Result<records::BondCard> invest_bond(records::InvestBondArgs args);
 
 }  // namespace korvelin::commands

@@ -22,6 +22,7 @@
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
+#include "records/bond_card.hpp"
 #include "records/command_args.hpp"
 #include "records/import_reply.hpp"
 #include "records/update.hpp"
@@ -29,7 +30,6 @@
 // The answers of the parts still to come, each defined in core/records with its part.
 namespace korvelin::records {
 struct InvestView;
-struct BondCard;
 }  // namespace korvelin::records
 
 namespace korvelin::commands {
@@ -71,7 +71,7 @@ constexpr std::array kCommands{
     row<"invest", NoArgs, InvestView, not_connected>,
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, invest_sync>,
-    row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
+    row<"invest_bond", InvestBondArgs, BondCard, invest_bond>,
     row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, distribution>,
