@@ -9,7 +9,7 @@
 
 #include "fmt/money.hpp"
 #include "tax/calc.hpp"
-#include "view/broker_world.hpp"
+#include "support/broker_world.hpp"
 #include "view/invest_iis.hpp"
 
 namespace korvelin::view::invest_iis {

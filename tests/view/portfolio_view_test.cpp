@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "records/json.hpp"
-#include "view/broker_world.hpp"
+#include "support/broker_world.hpp"
 #include "view/invest_view.hpp"
 
 namespace korvelin::invest {

@@ -3,6 +3,7 @@
 // the investment screen's tests.
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ inline std::string sql_text(const std::optional<std::string>& text) {
 struct BrokerWorld {
     TestLedger ledger;
     int operations = 0;
+
+    BrokerWorld() = default;
+    // In the data folder given, so that the program's commands find it.
+    explicit BrokerWorld(std::filesystem::path data_dir) : ledger(std::move(data_dir)) {}
 
     BrokerWorld& account(std::string_view id, std::string_view name, std::string_view kind = "брокерский",
                          std::optional<std::string> opened = std::nullopt,
@@ -81,6 +86,12 @@ struct BrokerWorld {
                                .kind = "FIX",
                                .period = 182});
         must(store::invest_bonds::save_bond(ledger.db(), info, coupons, {}));
+        return *this;
+    }
+    BrokerWorld& history(std::string_view account, std::string_view day, std::string_view cash,
+                         std::string_view securities) {
+        ledger.sql(::fmt::format("INSERT INTO invest_history(account, day, cash, securities) VALUES ('{}', '{}', '{}', '{}')",
+                                 account, day, cash, securities));
         return *this;
     }
     BrokerWorld& op(std::string_view account, std::string_view day, std::string_view kind, std::string_view payment,
