@@ -13,6 +13,7 @@
 #include "store/invest_records.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
+#include "support/stored_bond.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin::testing {
@@ -77,14 +78,11 @@ struct BrokerWorld {
         info.risk = std::move(risk);
         std::vector<store::BondCoupon> coupons;
         std::int64_t number = 0;
-        for (const std::string& day : coupon_days)
-            coupons.push_back({.instrument = std::string(uid),
-                               .number = ++number,
-                               .day = iso_day(day),
-                               .pay = must(Decimal::parse("50")),
-                               .currency = "rub",
-                               .kind = "FIX",
-                               .period = 182});
+        for (const std::string& day : coupon_days) {
+            coupons.push_back(fixed_coupon(iso_day(day), "50"));
+            coupons.back().instrument = std::string(uid);
+            coupons.back().number = ++number;
+        }
         must(store::invest_bonds::save_bond(ledger.db(), info, coupons, {}));
         return *this;
     }
