@@ -171,7 +171,6 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
     }
     EXPECT_EQ(stubs, (std::set<std::string>{
                          "bank_fetch", "bank_fetch_gap", "bank_accounts", "bank_fetch_account",  // bank window
-                         "invest",                                                       // broker
                      }));
 }
 
