@@ -1,12 +1,37 @@
 #include "commands/banks.hpp"
 
+#include "bank/accounts.hpp"
+#include "bank/fetch.hpp"
 #include "bank/run.hpp"
 #include "bank/site.hpp"
 #include "bank/status.hpp"
 #include "bank/window.hpp"
+#include "base/clock.hpp"
+#include "commands/import.hpp"
+#include "fmt/day.hpp"
 #include "shell/pools.hpp"
 
 namespace korvelin::commands {
+namespace {
+
+// The bank's row by its exact id.
+Result<const bank::BankSite*> site_of(std::string_view id) {
+    const bank::BankSite* site = bank::find_site(id);
+    if (!site) return fail(bank::unsupported_bank(id));
+    return site;
+}
+
+// Every fetched statement goes through the inbox and the import of a dropped file.
+bank::Connector connector(const App& app) {
+    state::AppState* state = app.state;
+    return bank::Connector{.windows = app.windows,
+                           .save = [state](std::string_view title, std::string_view name,
+                                           std::span<const std::uint8_t> bytes) {
+                               return import::save_to_inbox(*state, title, name, bytes);
+                           }};
+}
+
+}  // namespace
 
 Result<std::vector<records::BankEntry>> banks(const App& app) {
     return shell::wait_blocking<std::vector<records::BankEntry>>([&app] { return bank::banks_task(app.windows); });
@@ -25,6 +50,40 @@ Status bank_close(const App& app, records::BankIdArgs bank) {
     if (!site) return fail(bank::unsupported_bank(bank.id));
     bank::close_window(app.windows, *site);
     return {};
+}
+
+Result<std::vector<records::ImportReply>> bank_fetch(const App& app, records::BankIdArgs bank) {
+    KRV_TRY(const bank::BankSite* site, site_of(bank.id));
+    return shell::wait_blocking<std::vector<records::ImportReply>>(
+        [&app, site] { return bank::fetch_all_task(connector(app), *site); });
+}
+
+Result<records::ImportReply> bank_fetch_gap(const App& app, records::BankFetchGapArgs args) {
+    KRV_TRY(const bank::BankSite* site, site_of(args.id));
+    KRV_TRY(const Day from, fmt::parse_day(args.from));
+    KRV_TRY(const Day to, fmt::parse_day(args.to));
+    if (from > to || to > clock::today()) return fail("неверный период пропуска");
+    return shell::wait_blocking<records::ImportReply>(
+        [&app, site, &args, from, to] { return bank::fetch_gap_task(connector(app), *site, args.account, from, to); });
+}
+
+Result<std::vector<records::BankAccount>> bank_accounts(const App& app, records::BankIdArgs bank) {
+    KRV_TRY(const bank::BankSite* site, site_of(bank.id));
+    return shell::wait_blocking<std::vector<records::BankAccount>>(
+        [&app, site] { return bank::accounts::accounts_task(connector(app), *site); });
+}
+
+Result<records::ImportReply> bank_fetch_account(const App& app, records::BankFetchAccountArgs args) {
+    KRV_TRY(const bank::BankSite* site, site_of(args.id));
+    if (!bank::accounts::is_valid_account(args.account)) return fail("неверный счёт");
+    const Day today = clock::today();
+    KRV_TRY(const Day from, fmt::parse_day(args.from));
+    if (from > today) return fail("начало периода позже сегодня");
+    // Only the account's number and name go on; its kind and currency served the check.
+    return shell::wait_blocking<records::ImportReply>([&app, site, &args, from, today] {
+        return bank::accounts::fetch_account_task(connector(app), *site, args.account.id, args.account.name, from,
+                                                  today);
+    });
 }
 
 }  // namespace korvelin::commands

@@ -1,11 +1,14 @@
 #pragma once
 // The bank window from the interface: the list of bank sites with their state and plan,
-// opening the bank's window and closing it.
+// opening the bank's window and closing it, fetching statements through it and listing
+// the bank's accounts that the store does not know.
 #include <vector>
 
 #include "base/result.hpp"
 #include "commands/app.hpp"
+#include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
+#include "records/import_reply.hpp"
 #include "records/command_args.hpp"
 
 namespace korvelin::commands {
@@ -15,5 +18,11 @@ Result<std::vector<records::BankEntry>> banks(const App& app);
 // A new window gets its watcher; a window already open is brought to the front.
 Status bank_open(const App& app, records::BankIdArgs bank);
 Status bank_close(const App& app, records::BankIdArgs bank);
+
+// The checks here, in order; the bodies on the blocking pool.
+Result<std::vector<records::ImportReply>> bank_fetch(const App& app, records::BankIdArgs bank);
+Result<records::ImportReply> bank_fetch_gap(const App& app, records::BankFetchGapArgs args);
+Result<std::vector<records::BankAccount>> bank_accounts(const App& app, records::BankIdArgs bank);
+Result<records::ImportReply> bank_fetch_account(const App& app, records::BankFetchAccountArgs args);
 
 }  // namespace korvelin::commands

@@ -17,6 +17,9 @@ Result<T> read_answer(const nlohmann::json& answer) {
 
 Result<Poll> read_poll(const nlohmann::json& answer) { return read_answer<Poll>(answer); }
 Result<Query> read_query(const nlohmann::json& answer) { return read_answer<Query>(answer); }
+Result<std::vector<BankAccount>> read_account_list(const nlohmann::json& answer) {
+    return read_answer<std::vector<BankAccount>>(answer);
+}
 
 }  // namespace korvelin::records
 

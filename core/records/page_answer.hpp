@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "records/bank_account.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -70,5 +71,7 @@ struct PageJob {
 // The reader's bare reason on failure ("missing field `done`").
 Result<Poll> read_poll(const nlohmann::json& answer);
 Result<Query> read_query(const nlohmann::json& answer);
+// The accounts script's value: an array of BankAccount records.
+Result<std::vector<BankAccount>> read_account_list(const nlohmann::json& answer);
 
 }  // namespace korvelin::records

@@ -169,9 +169,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
             EXPECT_FALSE(answer.error().starts_with("invalid args")) << answer.error();
         }
     }
-    EXPECT_EQ(stubs, (std::set<std::string>{
-                         "bank_fetch", "bank_fetch_gap", "bank_accounts", "bank_fetch_account",  // bank window
-                     }));
+    EXPECT_EQ(stubs, std::set<std::string>{});
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ export interface StandChoice {
   today?: string;
   // A loopback release feed and the file an installation replaces.
   update?: { feed: string; key: string; ca: string; target: string };
+  // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display.
+  env?: Record<string, string>;
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
@@ -129,18 +131,24 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
         '--update-target', choice.update.target]
       : []),
   ];
-  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { KORVELIN_DATA: dataDir });
+  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { ...choice.env, KORVELIN_DATA: dataDir });
 }
 
 export type WorldSize = 'small' | 'large';
 
+export interface WorldExtras {
+  // The rows only the outside agent writes: its proposals.
+  agent?: boolean;
+}
+
 // Writes a seeded world (statements in roubles, dollars and yuan; the large one over more
 // accounts and years) into `dataDir` with the built `make-world` (its path in
 // KORVELIN_MAKE_WORLD).
-export function makeWorld(size: WorldSize, dataDir: string): Promise<void> {
+export function makeWorld(size: WorldSize, dataDir: string, extras: WorldExtras = {}): Promise<void> {
   const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
+  const args = [size, ...(extras.agent ? ['--agent'] : []), dataDir];
   return new Promise((resolve, reject) => {
-    const child = spawn(command, [size, dataDir], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'inherit'] });
     child.on('error', reject);
     child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`make-world завершился с кодом ${code}`))));
   });

@@ -157,7 +157,7 @@ describe('operation card', () => {
   it('previews a rule for similar operations and adds it', async () => {
     const { w, panel } = await openRomashka();
     expect(await panel.locator('.panel-row').evaluateAll((rows) => rows.map((r) => r.firstElementChild?.textContent))).toEqual([
-      'Дата', 'Счёт', 'Категория', 'Текст выписки', 'Тип у банка',
+      'Дата', 'Счёт', 'Категория', 'Сторона', 'Текст выписки', 'Тип у банка',
     ]);
     await panel.getByRole('button', { name: 'Категория для похожих…' }).click();
     const dialog = w.page.getByRole('dialog', { name: 'Категория для похожих' });

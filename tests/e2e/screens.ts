@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
-import { builtStand, makeWorld, type Backend, type WorldSize } from './backend';
+import { builtStand, makeWorld, type Backend, type WorldExtras, type WorldSize } from './backend';
 import { closeChecked, openPage, type OpenPage } from './harness';
 
 export const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
@@ -31,13 +31,13 @@ async function tempDir(label: string): Promise<string> {
 
 // Makes the world once for the calling test file (in its beforeAll) and removes it and
 // its copies after the file's last test.
-export function sharedWorld(size: WorldSize, entries: WorldEntries = [], today = worldToday): SharedWorld {
+export function sharedWorld(size: WorldSize, entries: WorldEntries = [], today = worldToday, extras: WorldExtras = {}): SharedWorld {
   const folders: string[] = [];
   let dir = '';
   beforeAll(async () => {
     dir = await tempDir(`${size}-world`);
     folders.push(dir);
-    await makeWorld(size, dir);
+    await makeWorld(size, dir, extras);
     if (entries.length === 0) return;
     const stand = builtStand(dir, { today });
     try {
@@ -88,6 +88,8 @@ export interface WorldChoice {
   height?: number;
   // What stands between the page and the stand, such as a pass-through that refuses a call.
   through?: (stand: Backend) => Backend;
+  // More environment for the stand.
+  env?: Record<string, string>;
 }
 
 const sessions: WorldPage[] = [];
@@ -108,7 +110,7 @@ afterEach(async () => {
 // frame has drawn the books (the sidebar's accounts, or its empty state).
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
-  const stand = builtStand(dir, { today });
+  const stand = builtStand(dir, { today, ...(choice.env && { env: choice.env }) });
   const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {

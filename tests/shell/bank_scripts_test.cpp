@@ -12,11 +12,7 @@
 
 #include "bank/run.hpp"
 #include "bank/site.hpp"
-#include "page_driver.hpp"
-#include "shell/main_window.hpp"
-#include "shell/web_windows.hpp"
-#include "support/fake_bank.hpp"
-#include "support/temp_dir.hpp"
+#include "logged_in_bank.hpp"
 
 namespace korvelin {
 namespace {
@@ -24,7 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::pump_until;
 
-constexpr const char* kLabel = "bank-t-bank";
 const std::string kNumber = "5012345678";
 const std::string kPlanted = R"("});alert(1);({")";
 
@@ -34,56 +29,8 @@ records::FetchJob job(const std::string& number) {
     return {.account = "a-" + number, .name = "Счёт", .from = "2025-01-01", .to = "2025-01-31", .number = number};
 }
 
-class BankScriptsWebKit : public ::testing::Test {
+class BankScriptsWebKit : public testing::LoggedInBank {
 protected:
-    void SetUp() override {
-        bank_ = std::make_unique<testing::FakeBank>(certs_.path());
-        bank_->set_list_delay_ms(0);
-        site_ = bank::SITES[0];
-        site_.start_url = bank_->origin() + "/mybank/";
-        site_.host = "localhost";
-        site_.trusted_certificate = bank_->certificate_pem();
-        windows_ = shell::web_windows();
-        shell::StartOptions options;
-        options.data_dir = data_.path();
-        options.router = [](const std::string&, std::string, shell::Reply) { return false; };
-        Status started = shell::start(std::move(options));
-        ASSERT_TRUE(started) << started.error();
-
-        ASSERT_TRUE(bank::run::open_window(windows_, site_));
-        ASSERT_TRUE(lands_on("/auth/login")) << address();
-        g_signal_connect(view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer count) {
-                             ++*static_cast<int*>(count);
-                             return TRUE;
-                         }),
-                         &dialogs_);
-        ASSERT_TRUE(windows_.evaluate(kLabel, "document.querySelector('form').submit(); true", [](Result<std::string>) {}));
-        ASSERT_TRUE(lands_on("/mybank/")) << address();
-        // The cabinet has loaded its account list.
-        ASSERT_TRUE(pump_until([&] { return !bank_->api_hits().empty(); }, 20s));
-        bank_->clear_hits();
-    }
-
-    void TearDown() override { shell::stop(); }
-
-    WebKitWebView* view() const { return shell::window_view(kLabel); }
-    std::string address() const {
-        const char* uri = view() ? webkit_web_view_get_uri(view()) : nullptr;
-        return uri ? uri : "";
-    }
-    bool lands_on(const std::string& path) {
-        return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); },
-                          20s);
-    }
-
-    // Runs `work` on a thread of its own while this one runs the event loop.
-    template <class Work>
-    auto off_main(Work work) {
-        auto done = std::async(std::launch::async, std::move(work));
-        EXPECT_TRUE(pump_until([&] { return done.wait_for(0s) == std::future_status::ready; }, 100s));
-        return done.get();
-    }
-
     // Every job's outcome: the bytes as text, or "! error".
     std::map<std::size_t, std::string> fetch(const std::vector<records::FetchJob>& jobs, Status& status) {
         auto outcomes = std::make_shared<std::map<std::size_t, std::string>>();
@@ -94,14 +41,6 @@ protected:
         });
         return *outcomes;
     }
-
-    testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::TempDir certs_;
-    std::unique_ptr<testing::FakeBank> bank_;
-    bank::BankSite site_;
-    shell::Windows windows_;
-    int dialogs_ = 0;
 };
 
 TEST_F(BankScriptsWebKit, TwoJobsBringTheServedPdfsWithHeadersAndCookie) {

@@ -2,7 +2,7 @@
 // "Отмена" beside the submit button (Enter submits too).
 import type { ComponentChildren } from 'preact';
 import { errorText } from '../client';
-import { Button } from '../components/Button';
+import { Button, type ButtonVariant } from '../components/Button';
 
 export interface DialogFormProps {
   onSubmit: () => void;
@@ -10,10 +10,11 @@ export interface DialogFormProps {
   submitText: string;
   canSubmit: boolean;
   error: unknown;
+  cancelVariant?: ButtonVariant;
   children: ComponentChildren;
 }
 
-export function DialogForm({ onSubmit, onCancel, submitText, canSubmit, error, children }: DialogFormProps) {
+export function DialogForm({ onSubmit, onCancel, submitText, canSubmit, error, cancelVariant, children }: DialogFormProps) {
   return (
     <form
       class="dialog-form"
@@ -25,7 +26,7 @@ export function DialogForm({ onSubmit, onCancel, submitText, canSubmit, error, c
       {children}
       {error !== null && error !== undefined && <p class="dialog-error" role="alert">{errorText(error)}</p>}
       <div class="dialog-actions">
-        <Button onClick={onCancel}>Отмена</Button>
+        <Button variant={cancelVariant} onClick={onCancel}>Отмена</Button>
         <Button type="submit" variant="primary" disabled={!canSubmit}>{submitText}</Button>
       </div>
     </form>

@@ -2,7 +2,7 @@
 // would change.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText } from '../client';
-import type { CategoryEntry, OpRow, PatternSuggestion, RulePreview } from '../client/records';
+import type { CategoryEntry, OpRow } from '../client/records';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
@@ -13,6 +13,7 @@ import { useRegistryEdit } from '../notice/useRegistryEdit';
 import { withParty } from '../oprows/kinds';
 import { choosableCategories, opsCount, RULE_HELP } from './categories';
 import { CategorySelect } from './CategorySelect';
+import { useAlive, useAttempt, useNewestAnswer, useSuggestedRules } from './dialogHooks';
 import { DialogForm } from './DialogForm';
 import { RuleEffect } from './RuleEffect';
 
@@ -47,79 +48,46 @@ export function RuleDialog(props: RuleDialogProps) {
   );
 }
 
-type Effect =
-  | { category: number; rule: string; preview: RulePreview }
-  | { category: number; rule: string; error: unknown };
-
 // Mounted per opening: the fields start afresh and nothing lands after closing.
 function RuleForm({ onOpenChange, op, categories, chosen, onSaved }: RuleDialogProps) {
   const [category, setCategory] = useState<number | null>(chosen);
   const [rule, setRule] = useState('');
-  const [suggestions, setSuggestions] = useState<PatternSuggestion[]>([]);
-  const [error, setError] = useState<unknown>(null);
-  const [busy, setBusy] = useState(false);
-  const [effect, setEffect] = useState<Effect | null>(null);
   const input = useRef<HTMLInputElement>(null);
+  const alive = useAlive();
+  const { busy, error, setError, attempt } = useAttempt(alive);
+  const suggestions = useSuggestedRules(op.id, alive, setRule, setError);
   const edit = useRegistryEdit();
-  const alive = useRef(true);
-  const newest = useRef(0);
 
   const trimmed = rule.trim();
   const settledCategory = useDebounced(category, PREVIEW_SETTLE_MS);
   const settledRule = useDebounced(trimmed, PREVIEW_SETTLE_MS);
   const stale = settledCategory !== category || settledRule !== trimmed;
+  const asked = settledCategory === null || settledRule === '' ? null : ([settledCategory, settledRule] as const);
+  const { answer: effect, current } = useNewestAnswer(asked, ([c, r]) => api.categoryRulePreview(c, r), alive);
 
   useEffect(() => {
     // After the dialog's own focus step: the rule is what the user types.
     input.current?.focus();
-    api.markSuggest(op.id).then(
-      (list) => {
-        if (!alive.current) return;
-        setSuggestions(list);
-        setRule(list[0]?.pattern ?? '');
-      },
-      (e: unknown) => alive.current && setError(e),
-    );
-    return () => {
-      alive.current = false;
-    };
   }, []);
-
-  useEffect(() => {
-    const request = ++newest.current;
-    if (settledCategory === null || settledRule === '') return setEffect(null);
-    const key = { category: settledCategory, rule: settledRule };
-    api.categoryRulePreview(settledCategory, settledRule).then(
-      (preview) => alive.current && request === newest.current && setEffect({ ...key, preview }),
-      (e: unknown) => alive.current && request === newest.current && setEffect({ ...key, error: e }),
-    );
-  }, [settledCategory, settledRule]);
 
   const offered = choosableCategories(categories, op.income_side, category);
   const chosenName = categories.find((c) => c.id === category)?.name;
   // The effect on screen belongs to the settled pair only once its answer came.
-  const current = effect !== null && effect.category === settledCategory && effect.rule === settledRule;
   const shownStale = stale || !current;
 
   const submit = async () => {
     if (busy) return;
     if (category === null) return setError(new Error('выберите категорию'));
     if (trimmed === '') return;
-    setBusy(true);
-    setError(null);
-    const affected = !shownStale && effect && 'preview' in effect ? effect.preview.affected : 0;
-    try {
+    const affected = !shownStale && effect && 'value' in effect ? effect.value.affected : 0;
+    await attempt(async () => {
       await edit(
         { op: 'add_category_rule', category, pattern: trimmed },
         affected > 0 ? `категория сменилась у ${opsCount(affected)}` : undefined,
       );
       onOpenChange(false);
       onSaved();
-    } catch (e) {
-      if (alive.current) setError(e);
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   return (
@@ -159,10 +127,10 @@ function RuleForm({ onOpenChange, op, categories, chosen, onSaved }: RuleDialogP
         </div>
       )}
       {effect !== null && settledCategory !== null && settledRule !== '' && (
-        'preview' in effect ? (
+        'value' in effect ? (
           <RuleEffect
-            preview={effect.preview}
-            category={categories.find((c) => c.id === effect.category)?.name ?? ''}
+            preview={effect.value}
+            category={categories.find((c) => c.id === effect.key[0])?.name ?? ''}
             rule
             stale={shownStale}
           />

@@ -10,6 +10,16 @@ export interface InlineEditProps {
   label?: string;
 }
 
+// The keys of a field that saves on Enter and gives up on Escape.
+export function commitKeys(commit: () => void, cancel: () => void) {
+  return (e: KeyboardEvent) => {
+    if (e.key !== 'Enter' && e.key !== 'Escape') return;
+    e.preventDefault();
+    if (e.key === 'Enter') commit();
+    else cancel();
+  };
+}
+
 // A name that turns into an input by its pencil. Enter or leaving the input saves a
 // changed text; Escape gives up.
 export function InlineEdit({ value, onSave, children, label = 'Изменить' }: InlineEditProps) {
@@ -81,15 +91,7 @@ export function InlineEdit({ value, onSave, children, label = 'Изменить'
         disabled={saving}
         aria-invalid={error !== null}
         onInput={(e) => setText(e.currentTarget.value)}
-        onKeyDown={(e) => {
-          if (e.key === 'Enter') {
-            e.preventDefault();
-            void save();
-          } else if (e.key === 'Escape') {
-            e.preventDefault();
-            stop();
-          }
-        }}
+        onKeyDown={commitKeys(() => void save(), stop)}
         onBlur={() => void save()}
       />
       {error !== null && <span class="inline-edit-error" role="alert">{errorText(error)}</span>}

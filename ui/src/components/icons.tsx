@@ -9,7 +9,8 @@ export type IconName =
   | 'briefcase' | 'arrow-down-left' | 'arrow-up-right' | 'undo' | 'ban' | 'triangle-alert' | 'arrows-left-right'
   | 'arrows-circle' | 'circle-dot' | 'wallet' | 'circle-alert' | 'tags' | 'coins' | 'scales' | 'file-clock'
   | 'unlink' | 'robot'
-  | 'search' | 'list-plus';
+  | 'search' | 'list-plus'
+  | 'plus' | 'check' | 'archive' | 'archive-restore';
 
 // The round outline that several icons draw their sign in.
 const circle = 'M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20z';
@@ -82,6 +83,10 @@ const paths: Record<IconName, string[]> = {
   ],
   search: ['M11 19a8 8 0 1 0 0-16 8 8 0 0 0 0 16z', 'm21 21-4.3-4.3'],
   'list-plus': ['M11 12H3', 'M16 6H3', 'M16 18H3', 'M18 9v6', 'M21 12h-6'],
+  plus: ['M5 12h14', 'M12 5v14'],
+  check: ['M20 6 9 17l-5-5'],
+  archive: ['M3 3h18v5H3z', 'M5 8v11a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8', 'M10 12h4'],
+  'archive-restore': ['M3 3h18v5H3z', 'M5 8v11a2 2 0 0 0 2 2h3', 'M19 8v11a2 2 0 0 1-2 2h-3', 'm9 15 3-3 3 3', 'M12 12v9'],
   trash: ['M3 6h18', 'M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6', 'M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2'],
 };
 

@@ -13,7 +13,7 @@ export { TabList, tabPanelProps, type Tab } from './TabList';
 export { Dialog } from './Dialog';
 export { FileDropZone } from './FileDropZone';
 export { ConfirmButton } from './ConfirmButton';
-export { InlineEdit } from './InlineEdit';
+export { InlineEdit, commitKeys } from './InlineEdit';
 export { ResizeHandle } from './ResizeHandle';
 export { SidePanel, sidePanelBounds } from './SidePanel';
 export { useWidth, useWindowWidth, useDebounced } from './hooks';

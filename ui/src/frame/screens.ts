@@ -6,6 +6,8 @@ import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import { StatementsScreen } from '../statements/StatementsScreen';
 import { FeedScreen } from '../feed/FeedScreen';
 import { TaxScreen } from '../tax/TaxScreen';
+import { AccountScreen } from '../account/AccountScreen';
+import { DirectoryScreen } from '../directory/DirectoryScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -19,4 +21,6 @@ export const screens: ScreenTable = {
   statements: StatementsScreen,
   feed: FeedScreen,
   tax: TaxScreen,
+  account: AccountScreen,
+  directory: DirectoryScreen,
 };

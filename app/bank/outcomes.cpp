@@ -1,0 +1,42 @@
+#include "bank/outcomes.hpp"
+
+#include <fmt/format.h>
+
+#include "fmt/day.hpp"
+
+namespace korvelin::bank {
+
+std::string job_title(const records::FetchJob& job) {
+    return ::fmt::format("{} · {} — {}", job.name, run::ru_date(job.from), run::ru_date(job.to));
+}
+
+records::ImportReply failure_reply(std::string_view title, std::string message) {
+    records::ImportReply reply;
+    reply.file = std::string(title);
+    reply.message = std::move(message);
+    return reply;
+}
+
+}  // namespace korvelin::bank
+
+namespace korvelin::bank::run {
+
+std::string ru_date(std::string_view text) {
+    Result<Day> day = fmt::parse_day(text);
+    return day ? day::dotted(*day) : std::string(text);
+}
+
+std::string missing_message(const Status& run) { return run ? std::string("не получена") : run.error(); }
+
+std::vector<records::ImportReply> collect_outcomes(const std::vector<records::FetchJob>& jobs, Slots slots,
+                                                   const Status& run) {
+    std::vector<records::ImportReply> replies;
+    replies.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (i < slots.size() && slots[i]) replies.push_back(std::move(*slots[i]));
+        else replies.push_back(failure_reply(job_title(jobs[i]), missing_message(run)));
+    }
+    return replies;
+}
+
+}  // namespace korvelin::bank::run

@@ -1,0 +1,35 @@
+// The account's statements, newest first.
+import type { StatementRow } from '../client/records';
+import { EmptyText } from '../components/layout';
+import { dotDate } from '../format/days';
+import { money } from '../format/money';
+
+export function StatementsTable({ statements, currency }: { statements: ReadonlyArray<StatementRow>; currency: string }) {
+  if (statements.length === 0) return <EmptyText>Выписок нет</EmptyText>;
+  const shown = [...statements].reverse();
+  const amount = (value: string | null) => (value === null ? '—' : money(value, currency));
+  return (
+    <table class="account-table">
+      <thead>
+        <tr>
+          <th>Период</th>
+          <th class="account-table-figure">На начало</th>
+          <th class="account-table-figure">На конец</th>
+          <th>Файл</th>
+        </tr>
+      </thead>
+      <tbody>
+        {shown.map((s) => (
+          <tr key={`${s.from}|${s.to}|${s.file}`}>
+            <td class="account-table-day">{`${dotDate(s.from)} — ${dotDate(s.to)}`}</td>
+            <td class="account-table-figure num">{amount(s.opening)}</td>
+            <td class="account-table-figure num">{amount(s.closing)}</td>
+            <td class="account-table-file">
+              {s.name ? <span class="account-file-name" title={s.name}>{s.name}</span> : '—'}
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}

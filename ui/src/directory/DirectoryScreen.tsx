@@ -1,0 +1,120 @@
+// The reference book: accounts, parties, categories, cards and the agent's proposals, with
+// the selected party's panel beside the tabs.
+import { useState } from 'preact/hooks';
+import { useBooks } from '../client';
+import { ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
+import { focusRow } from '../components/list';
+import { TabList, tabPanelProps } from '../components/TabList';
+import { Hint } from '../components/tooltip';
+import { useNavigation } from '../frame/navigation';
+import { AccountsTab } from './AccountsTab';
+import { CardsTab } from './CardsTab';
+import { CategoriesTab } from './CategoriesTab';
+import { PartiesTab, partyRowId } from './PartiesTab';
+import { PartyPanel } from './PartyPanel';
+import { ProposalsTab } from './ProposalsTab';
+import { useDirectory } from './useDirectory';
+
+export type DirectoryTab = 'accounts' | 'parties' | 'categories' | 'cards' | 'proposals';
+
+const ID_BASE = 'directory';
+
+export function DirectoryScreen({ party }: { party?: string }) {
+  const books = useBooks();
+  const { navigate } = useNavigation();
+  const { directory, error, edit, run } = useDirectory();
+  const [tab, setTab] = useState<DirectoryTab>(party !== undefined ? 'parties' : 'accounts');
+  const [selected, setSelected] = useState<number | null>(party !== undefined ? Number(party) : null);
+
+  const shown = selected === null ? undefined : directory?.parties.find((p) => p.id === selected);
+  const close = () => {
+    if (selected === null) return;
+    setSelected(null);
+    focusRow(partyRowId(selected));
+  };
+
+  let body;
+  if (directory) {
+    const tabs = [
+      { value: 'accounts' as const, label: `Счета · ${directory.accounts.length}` },
+      { value: 'parties' as const, label: `Стороны · ${directory.parties.length}` },
+      { value: 'categories' as const, label: `Категории · ${directory.categories.length}` },
+      { value: 'cards' as const, label: `Карты · ${directory.cards.length}` },
+      { value: 'proposals' as const, label: `Предложения агента · ${directory.proposals.length}` },
+    ];
+    let content;
+    switch (tab) {
+      case 'accounts':
+        content = (
+          <AccountsTab
+            accounts={directory.accounts}
+            overviewRow={books.account}
+            edit={edit}
+            run={run}
+            onStart={() => navigate({ page: 'overview' })}
+          />
+        );
+        break;
+      case 'parties':
+        content = (
+          <PartiesTab
+            parties={directory.parties}
+            categories={directory.categories}
+            selected={shown?.id ?? null}
+            onSelect={setSelected}
+            edit={edit}
+          />
+        );
+        break;
+      case 'categories':
+        content = <CategoriesTab categories={directory.categories} edit={edit} run={run} />;
+        break;
+      case 'cards':
+        content = <CardsTab cards={directory.cards} edit={edit} run={run} />;
+        break;
+      case 'proposals':
+        content = <ProposalsTab proposals={directory.proposals} edit={edit} />;
+        break;
+    }
+    body = (
+      <>
+        <TabList
+          value={tab}
+          tabs={tabs}
+          label="Разделы справочника"
+          idBase={ID_BASE}
+          onChange={(next) => {
+            setTab(next);
+            setSelected(null);
+          }}
+        />
+        <div class="directory-panel" {...tabPanelProps(ID_BASE, tab)}>{content}</div>
+      </>
+    );
+  } else if (error === null) {
+    body = <Loading />;
+  }
+
+  return (
+    <div class="directory-screen">
+      <Page>
+        <PageHeader
+          title={
+            <>
+              Справочник
+              <Hint
+                title="Зачем справочник"
+                text="По нему выписки раскладываются по счетам, а текст для агента обезличивается. Правки применяются сразу, отчёты пересчитываются."
+              />
+            </>
+          }
+        />
+        <ErrorBlock error={error} />
+        {body}
+      </Page>
+      {shown && directory && (
+        <PartyPanel key={shown.id} party={shown} categories={directory.categories} edit={edit} run={run} onClose={close} />
+      )}
+    </div>
+  );
+}

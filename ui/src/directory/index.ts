@@ -1,0 +1,11 @@
+export { DirectoryScreen, type DirectoryTab } from './DirectoryScreen';
+export { useDirectory, type DirectoryState, type SendEdit } from './useDirectory';
+export { AliasChips, type AliasChipsProps } from './AliasChips';
+export { PatternText } from './PatternText';
+export { describePattern, alternativeWords, topAlternatives, payDaysEdit, payDaysText, type PatternWords } from './pattern';
+export { IncomingSelect, type Incoming } from './IncomingSelect';
+export { KindSelect } from './CategoriesTab';
+export { PartyPanel } from './PartyPanel';
+export { ProposalCard } from './ProposalsTab';
+export { byBank } from './AccountsTab';
+export { distributeText } from './PartiesTab';

@@ -1,0 +1,15 @@
+// Counts and captions the directory's tabs share.
+import { groupedCount, plural } from '../format/numbers';
+
+export function operationsCount(n: number): string {
+  return `${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}`;
+}
+
+// "Входит в поступления." from "входит в поступления".
+export function sentence(text: string): string {
+  return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
+}
+
+// A detail naming what an edit touched: у «Магазин 1».
+export const ofName = (name: string) => `у «${name}»`;
+export const quoted = (name: string) => `«${name}»`;

@@ -1,0 +1,54 @@
+// What a label with its rule would take: the count, a few of the operations, and the
+// operations another label keeps. Shared by the dialogs that name a side or an own account.
+import type { ComponentChildren } from 'preact';
+import { errorText } from '../client';
+import type { MarkPreview } from '../client/records';
+import { cx } from '../components/cx';
+import { dotDate } from '../format/days';
+import { Money } from '../format/MoneyAmount';
+import { groupedCount } from '../format/numbers';
+
+export interface MarkPreviewPanelProps {
+  preview: MarkPreview | null;
+  error: unknown;
+  label: string;
+  stale: boolean;
+  // The first line when the rule finds operations; the side's wording by default.
+  gainText?: (gain: number, label: string) => ComponentChildren;
+  // Lines of the caller's own under the box's content.
+  extra?: ComponentChildren;
+}
+
+export const sideGainText = (gain: number, label: string): string => `Сторону «${label}» получат операций: ${groupedCount(gain)}`;
+
+export function takenLine(label: string, count: number): string {
+  return `Ещё ${groupedCount(count)} совпали, но их узнаёт «${label}» — его правило длиннее.`;
+}
+
+export function MarkPreviewPanel({ preview, error, label, stale, gainText = sideGainText, extra }: MarkPreviewPanelProps) {
+  if (error !== null && error !== undefined) return <p class="dialog-error mark-preview-error">{errorText(error)}</p>;
+  if (preview === null) return null;
+  return (
+    <div class={cx('mark-preview', stale && 'mark-preview-stale')} aria-busy={stale}>
+      <div class="mark-preview-head">
+        {preview.gain > 0 ? gainText(preview.gain, label) : 'Правило не находит новых операций'}
+        {preview.already > 0 && <span class="mark-preview-dim">{` · уже с этим названием: ${groupedCount(preview.already)}`}</span>}
+      </div>
+      {preview.samples.length > 0 && (
+        <ul class="mark-preview-samples">
+          {preview.samples.map((s) => (
+            <li key={s.id} class="mark-preview-sample">
+              <span class="mark-preview-dim num">{dotDate(s.date)}</span>
+              <span class="mark-preview-title sensitive" title={s.title}>{s.title}</span>
+              <Money amount={s.amount} currency={s.currency} sign class="mark-preview-amount" />
+            </li>
+          ))}
+        </ul>
+      )}
+      {preview.taken.map((t) => (
+        <p key={t.label} class="mark-preview-taken">{takenLine(t.label, t.count)}</p>
+      ))}
+      {extra}
+    </div>
+  );
+}
