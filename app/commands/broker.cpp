@@ -14,6 +14,7 @@
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
+#include "view/invest_view.hpp"
 
 namespace korvelin::commands {
 
@@ -26,6 +27,17 @@ Status invest_token(records::InvestTokenArgs args) {
     Status stored = invest::token::set(system_keyring(), *args.token);
     wipe(*args.token);
     return stored;
+}
+
+Result<records::InvestView> invest(const App& app) {
+    bool connected = false;
+    {
+        KRV_TRY(auto token, invest::token::get(system_keyring()));
+        connected = token.has_value();
+    }  // the token itself goes no further
+    return app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
+        return invest::invest_view(db, book, connected, clock::today());
+    });
 }
 
 Result<std::string> invest_sync(const App& app) {

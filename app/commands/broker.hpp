@@ -8,6 +8,7 @@
 #include "invest/token.hpp"
 #include "records/bond_card.hpp"
 #include "records/command_args.hpp"
+#include "records/invest_view.hpp"
 
 namespace korvelin::commands {
 
@@ -16,6 +17,10 @@ invest::token::Keyring system_keyring();
 
 // `invest_token`: a text stores the token, none removes it. The argument is wiped here.
 Status invest_token(records::InvestTokenArgs args);
+
+// `invest`: whether a token is stored, and the portfolio as of the last
+// synchronisation. Not anonymised.
+Result<records::InvestView> invest(const App& app);
 
 // `invest_sync`: one synchronisation with the broker, then its operations posted into
 // the ledger; answers the counts.

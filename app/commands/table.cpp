@@ -25,12 +25,8 @@
 #include "records/bond_card.hpp"
 #include "records/command_args.hpp"
 #include "records/import_reply.hpp"
+#include "records/invest_view.hpp"
 #include "records/update.hpp"
-
-// The answers of the parts still to come, each defined in core/records with its part.
-namespace korvelin::records {
-struct InvestView;
-}  // namespace korvelin::records
 
 namespace korvelin::commands {
 namespace {
@@ -68,7 +64,7 @@ constexpr std::array kCommands{
     row<"snapshots", AccountArgs, std::vector<SnapshotRow>, snapshots>,
     row<"set_snapshot", SetSnapshotArgs, Null, set_snapshot>,
     row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
-    row<"invest", NoArgs, InvestView, not_connected>,
+    row<"invest", NoArgs, InvestView, invest>,
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, invest_sync>,
     row<"invest_bond", InvestBondArgs, BondCard, invest_bond>,
