@@ -166,6 +166,7 @@ describe('an account with hand-entered balances', () => {
     const from = w.backend.calls.length;
     await moveMarchToApril(w);
     await expect.poll(() => notice(w).textContent()).toBe('Остаток изменён · Счёт alfa 2 на 30.04.2025');
+    await notice(w).hover(); // holds its time until the undo
     expect(sent(w, from, 'snapshots', 'set_snapshot', 'delete_snapshot').slice(0, 3)).toEqual([
       ['snapshots', { account: ALFA }],
       ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1007114,27', note: 'вручную' }],
@@ -200,6 +201,7 @@ describe('an account with hand-entered balances', () => {
 
     await dialog.getByRole('button', { name: 'Сохранить' }).click();
     await expect.poll(() => notice(w).textContent()).toBe('Остаток изменён · Счёт alfa 2 на 30.04.2025');
+    await notice(w).hover(); // holds its time until the undo
     expect(sent(w, from, 'snapshots', 'set_snapshot', 'delete_snapshot').filter(([n]) => n !== 'snapshots')).toEqual([
       ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1007114,27', note: 'вручную' }],
       ['delete_snapshot', { account: ALFA, dayIso: '2025-03-31' }],

@@ -141,6 +141,7 @@ describe('directory screen', () => {
     const chip = panel.locator('.alias-chip', { hasText: 'SHOP001' });
     await chip.getByRole('button', { name: 'Удалить другое имя в выписках' }).click();
     await expect.poll(() => notice(w).textContent()).toBe('Имя в выписках удалено · у «Магазин 1»');
+    await notice(w).hover(); // holds its time until the undo
     await expect.poll(() => chip.count()).toBe(0);
     await w.page.locator('.notice').getByRole('button', { name: 'Отменить' }).click();
     await expect.poll(() => notice(w).textContent()).toBe('Отменено');

@@ -212,6 +212,7 @@ describe('operation card', () => {
     await dialog.getByRole('textbox', { name: 'Название' }).fill('Дача');
     await dialog.getByRole('button', { name: 'Создать и выбрать' }).click();
     await expect.poll(() => notice(w).textContent()).toBe('Категория создана · «Дача» выбрана у операции');
+    await notice(w).hover(); // holds its time until the undo
     const made = edits(w, from);
     expect(made[0]).toEqual({ op: 'add_category', name: 'Дача', kind: 'spending' });
     const dacha = (made[1] as { category: number }).category;

@@ -165,6 +165,7 @@ describe('naming a counterparty', () => {
     const saving = w.backend.calls.length;
     await submit(dialog).click();
     await expect.poll(() => notice(w).textContent()).toBe('Сторона названа · «Ромашка» — у 26 операций');
+    await notice(w).hover(); // holds its time until the undo
     const edits = since(w, saving, 'registry_edit').map((c) => (c.args as { edit: unknown }).edit);
     expect(edits).toEqual([{ op: 'mark', label: 'Ромашка', pattern: ACCOUNT }]);
     expect(await dialog.count()).toBe(0);
