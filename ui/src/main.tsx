@@ -13,6 +13,7 @@ import './feed/feed.css';
 import './tax/tax.css';
 import './account/account.css';
 import './directory/directory.css';
+import './completeness/completeness.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

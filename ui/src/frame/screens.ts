@@ -8,6 +8,7 @@ import { FeedScreen } from '../feed/FeedScreen';
 import { TaxScreen } from '../tax/TaxScreen';
 import { AccountScreen } from '../account/AccountScreen';
 import { DirectoryScreen } from '../directory/DirectoryScreen';
+import { CompletenessScreen } from '../completeness/CompletenessScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -23,4 +24,5 @@ export const screens: ScreenTable = {
   tax: TaxScreen,
   account: AccountScreen,
   directory: DirectoryScreen,
+  completeness: CompletenessScreen,
 };

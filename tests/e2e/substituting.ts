@@ -1,0 +1,30 @@
+// A pass-through over the stand that answers one named call once with a given reply, as a
+// backend whose data changed between two calls would; every other call reaches the stand.
+import type { Backend, Reply } from './backend';
+
+export interface Substituting extends Backend {
+  answerOnce(cmd: string, reply: Reply): void;
+}
+
+export function substituting(stand: Backend): Substituting {
+  const armed = new Map<string, Reply>();
+  return {
+    commands: stand.commands,
+    calls: stand.calls,
+    onEvent: (handler) => stand.onEvent(handler),
+    close: () => stand.close(),
+    answerOnce(cmd, reply) {
+      armed.set(cmd, reply);
+    },
+    invoke(cmd, args): Promise<Reply> {
+      const reply = armed.get(cmd);
+      if (reply === undefined) return stand.invoke(cmd, args);
+      armed.delete(cmd);
+      // Logged like any other call, so that counts see what the page sent.
+      const now = performance.now();
+      stand.commands.push(cmd);
+      stand.calls.push({ name: cmd, args: args ?? {}, start: now, end: now });
+      return Promise.resolve(reply);
+    },
+  };
+}
