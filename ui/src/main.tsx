@@ -14,6 +14,7 @@ import './tax/tax.css';
 import './account/account.css';
 import './directory/directory.css';
 import './completeness/completeness.css';
+import './firststart/firststart.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');
