@@ -42,6 +42,7 @@ beforeEach(() => {
     if (cmd === 'untracked_preview') return Promise.resolve(preview);
     if (cmd === 'registry_edit') return Promise.resolve({ op: 'unmark_untracked', label: 'x' });
     if (cmd === 'about') return Promise.resolve({ banks: [] });
+    if (cmd === 'banks') return Promise.resolve([]);
     return Promise.resolve(null);
   };
 });

@@ -12,6 +12,7 @@ import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { useNavigation, type GapChoice } from '../frame/navigation';
 import { useBankLookup } from '../statements/catalogue';
+import { useGapFetch } from '../bank/useGapFetch';
 import { focusedGaps, keptIndex } from './completeness';
 import { GapList } from './GapList';
 import { transferRowId, UnpairedGroups } from './UnpairedGroups';
@@ -28,6 +29,7 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
   const { navigate } = useNavigation();
   const load = useLoad(() => api.completeness(), [books.version]);
   const bank = useBankLookup();
+  const fetcher = useGapFetch(books.changed);
   const [group, setGroup] = useState(0);
   const [selected, setSelected] = useState<OpRow | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
@@ -125,6 +127,7 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
           bank={bank}
           onAccount={(id) => navigate({ page: 'account', id })}
           onStatements={(b) => navigate(b ? { page: 'statements', bank: b } : { page: 'statements' })}
+          fetcher={fetcher}
         />
       </div>
     );

@@ -6,6 +6,9 @@ import { cx } from '../components/cx';
 import { Card, CardHeader } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { rangeLabel } from '../format/days';
+import { GapRunText } from '../bank/GapRunText';
+import type { GapFetch } from '../bank/useGapFetch';
+import { Tooltip } from '../components/tooltip';
 import { gapAsk, gapKey } from './completeness';
 
 export interface GapListProps {
@@ -16,9 +19,10 @@ export interface GapListProps {
   bank: (id: string | null | undefined) => SupportedBank | undefined;
   onAccount: (id: string) => void;
   onStatements: (bank: string | undefined) => void;
+  fetcher: GapFetch;
 }
 
-export function GapList({ gaps, focused, today, account, bank, onAccount, onStatements }: GapListProps) {
+export function GapList({ gaps, focused, today, account, bank, onAccount, onStatements, fetcher }: GapListProps) {
   const focusKeys = new Set(focused.map(gapKey));
   const firstKey = focused[0] ? gapKey(focused[0]) : null;
   const [open, setOpen] = useState<string | null>(firstKey);
@@ -48,6 +52,8 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
             const row = account(gap.account);
             const ask = gapAsk(bank(row?.bank), row?.bank_name);
             const range = rangeLabel(gap.from, gap.to, today);
+            const source = fetcher.bankOf(gap.account);
+            const run = fetcher.runs.get(key);
             return (
               <li
                 key={key}
@@ -57,11 +63,27 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
                 <div class="gap-line-main">
                   <LinkButton onClick={() => onAccount(gap.account)}>{gap.name}</LinkButton>
                   <span class="gap-range">{range}</span>
-                  <Button size="sm" variant="ghost" aria-expanded={open === key} onClick={() => setOpen(open === key ? null : key)}>
-                    Как получить выписку
-                  </Button>
+                  {source ? (
+                    <Tooltip
+                      title={`${source.title}: выписка за пропуск`}
+                      text="Закажет справку за дни пропуска в окне банка (вход — на сайте банка, пароль Корвелин не получает) и загрузит её со сверкой."
+                    >
+                      <Button
+                        size="sm"
+                        disabled={run?.kind === 'busy' || run?.kind === 'login'}
+                        onClick={() => fetcher.start(gap)}
+                      >
+                        Получить выписку
+                      </Button>
+                    </Tooltip>
+                  ) : (
+                    <Button size="sm" variant="ghost" aria-expanded={open === key} onClick={() => setOpen(open === key ? null : key)}>
+                      Как получить выписку
+                    </Button>
+                  )}
                 </div>
-                {open === key && (
+                {source && <GapRunText run={run} />}
+                {!source && open === key && (
                   <p class="gap-how">
                     {`${ask.bank}: закажите ${ask.document} — за ${range} и загрузите PDF в `}
                     <LinkButton onClick={() => onStatements(row?.bank)}>«Выписках»</LinkButton>.

@@ -25,7 +25,7 @@ export function focusedGaps(gaps: ReadonlyArray<CoverageGap>, focus: { account: 
   return gaps.filter((g) => g.account === focus.account && g.from <= focus.to && focus.from <= g.to);
 }
 
-export const gapKey = (gap: Pick<CoverageGap, 'account' | 'from'>): string => `${gap.account}|${gap.from}`;
+export { gapRunKey as gapKey } from '../bank/useGapFetch';
 
 // Whom to ask and for what: the catalogue's bank and document, else the account's bank name.
 export function gapAsk(bank: SupportedBank | undefined, bankName: string | undefined): { bank: string; document: string } {
