@@ -5,6 +5,8 @@ import {
   firstStatementStart, GapRunText, isLoginError, kindCaption, periodMismatchText, useBankConnection, useGapFetch,
   type BankConnection, type GapFetch,
 } from '../src/bank';
+import { accountDescription } from '../src/bank';
+import { bankPlanText, fetchSummaryText } from '../src/statements/bankTexts';
 import { flush, mount, unmountAll } from './dom';
 import { deferred, settle } from './fakeBridge';
 
@@ -70,6 +72,24 @@ describe('bank rules', () => {
     );
     expect(periodMismatchText(['2026-01-01', '2026-03-15'], ['2026-01-01', '2026-03-15'])).toBeUndefined();
     expect([kindCaption('Current'), kindCaption('Saving'), kindCaption('Card')]).toEqual(['текущий', 'накопительный', 'Card']);
+  });
+});
+
+describe('bank row texts', () => {
+  it('sums a run over the loaded statements, known ones included', () => {
+    expect(fetchSummaryText([reply({ known: true, added: 0 }), reply({ known: true, added: 0 })])).toBe('Обновлено 2 счёта · новых операций нет');
+    expect(fetchSummaryText([reply({ added: 3 }), reply({ ok: false, added: 0 })])).toBe('Обновлено 1 счёт · +3 операции');
+    expect(fetchSummaryText([reply({ added: 1, replaced: 2 })])).toBe('Обновлено 1 счёт · +1 операция · 2 операции обновлены по свежей справке');
+  });
+
+  it('groups the plan by the first day and names a found account', () => {
+    expect(bankPlanText(entry({ jobs: [] }))).toBe('Войдите — счета найдутся сами');
+    expect(bankPlanText(entry({ jobs: [], state: 'ready' }))).toBe('Счетов этого банка в Корвелине ещё нет');
+    expect(bankPlanText(entry({
+      jobs: [job, { ...job, name: 'Вклад', from: '2025-03-01' }, { ...job, name: 'Валютный' }],
+    }))).toBe('Следующая выписка — с 01.04.2025: Счёт, Валютный · Следующая выписка — с 01.03.2025: Вклад');
+    expect(accountDescription({ id: '40817810000000004321', name: 'Н', kind: 'Saving', currency: 'RUB' })).toBe('накопительный · RUB · …4321');
+    expect(accountDescription({ id: '40817810000000004321', name: 'Н', kind: 'Saving', currency: '' })).toBe('накопительный · — · …4321');
   });
 });
 

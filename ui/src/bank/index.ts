@@ -2,3 +2,4 @@ export { isLoginError, firstStatementStart, periodMismatchText, kindCaption, clo
 export { useBankConnection, isBankStateEvent, type BankConnection, type FetchRun } from './useBankConnection';
 export { useGapFetch, gapRunKey, type GapFetch, type GapRun } from './useGapFetch';
 export { GapRunText } from './GapRunText';
+export { NewBankAccountList, accountDescription, type NewBankAccountListProps } from './NewBankAccountList';
