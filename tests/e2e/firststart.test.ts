@@ -17,6 +17,8 @@ describe('first start', () => {
     const step1 = page.locator('.first-start-step').first();
     expect(await step1.locator('.first-start-number').textContent()).toBe('1');
     expect(await step1.locator('.owner-submit').textContent()).toBe('Сохранить');
+    expect(await page.locator('.first-start-bank-head').textContent()).toBe('Т-Банк — автоматически · счета и выписки найдутся сами');
+    expect(await page.locator('.tbank-start').getByRole('button').allTextContents()).toEqual(['Войти в Т-Банк']);
     await saveScreenshots(page, 'firststart');
 
     const directory = (await w.backend.invoke('directory', {})) as { ok: { parties: Array<{ id: number; owner: boolean }> } };

@@ -13,6 +13,7 @@ import { useNavigation } from '../frame/navigation';
 import { DocumentTable } from '../statements/DocumentTable';
 import { PdfImport } from '../statements/PdfImport';
 import { OwnerNamesForm } from './OwnerNamesForm';
+import { TBankStart } from './TBankStart';
 
 
 function Pill({ label, text }: { label: string; text: string }) {
@@ -66,7 +67,7 @@ const nextScreens: ReadonlyArray<{ title: string; text: string; page: 'directory
   { title: 'Инвестиции', text: 'портфель Т-Инвестиций по токену «только чтение»', page: 'invest' },
 ];
 
-export function FirstStart({ accounts, onChanged, onDone }: FirstStartProps) {
+export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartProps) {
   const { navigate } = useNavigation();
   const about = useLoad(() => api.about(), []);
   const directory = useLoad(() => api.directory(), []);
@@ -111,6 +112,14 @@ export function FirstStart({ accounts, onChanged, onDone }: FirstStartProps) {
         done={accounts.length > 0}
         lead={<><b>По каждому счёту, с начала года</b>{' — чем длиннее период, тем полнее картина.'}</>}
       >
+        <div class="first-start-bank">
+          <div class="first-start-bank-head">
+            {'Т-Банк — автоматически '}
+            <span class="first-start-dim">· счета и выписки найдутся сами</span>
+          </div>
+          <TBankStart today={today} onChanged={onChanged} banner={banner} />
+        </div>
+        <div class="first-start-divider"><span>или PDF-выписки любого поддерживаемого банка</span></div>
         <div ref={pdf}>
           <PdfImport accounts={accounts} onImported={onChanged} next={banner} />
         </div>
