@@ -1,8 +1,8 @@
 // The book and the reading views against a bare scan of the operation table, on the
 // large seeded world stretched to 12, 60 and 120 months (about 10,000, 50,000 and
 // 100,000 operations). Each figure is the median processor time of its iterations; the
-// scan it is divided by is the median of scans of the same file taken in the same run,
-// just before, so the ratio (`x_scan`) holds on a busy machine where the times do not.
+// scan it is divided by is the median of scans of the same file, one just before each
+// iteration, so the ratio (`x_scan`) holds on a busy machine where the times do not.
 // The views run on a cached book, as a reading command finds it.
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@
 namespace korvelin {
 namespace {
 
-constexpr int kScans = 9;
+constexpr int kScans = 3;  // untimed, to warm the file's pages
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -53,18 +53,22 @@ testing::OpenWorld& world(int months) {
     return found->second;
 }
 
-// Times `run` once per iteration (after one untimed call) and reports the median and
-// its ratio to the scan.
+// Times `run` once per iteration (after one untimed call), each time just after a scan
+// of the same file, so that both meet the same load of the machine; reports the medians
+// and their ratio.
 void measure(benchmark::State& state, const std::function<void(testing::OpenWorld&)>& run) {
     memory::tune_allocator();
     testing::OpenWorld& w = world(static_cast<int>(state.range(0)));
-    std::vector<double> scans;
-    for (int i = 0; i < kScans; ++i)
-        scans.push_back(ms_of([&] { benchmark::DoNotOptimize(testing::scan_operations(w.db)); }));
-    const double scan_ms = median(scans);
+    auto scan = [&] { benchmark::DoNotOptimize(testing::scan_operations(w.db)); };
+    for (int i = 0; i < kScans; ++i) scan();
     run(w);
+    std::vector<double> scans;
     std::vector<double> times;
-    for (auto _ : state) times.push_back(ms_of([&] { run(w); }));
+    for (auto _ : state) {
+        scans.push_back(ms_of(scan));
+        times.push_back(ms_of([&] { run(w); }));
+    }
+    const double scan_ms = median(scans);
     const double ms = median(times);
     state.counters["ops"] = static_cast<double>(w.book.ops.size());
     state.counters["scan_ms"] = scan_ms;
@@ -132,7 +136,7 @@ void BM_Completeness(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    b->ArgName("months")->Arg(12)->Arg(60)->Arg(120)->Iterations(9)->Unit(benchmark::kMillisecond);
+    b->ArgName("months")->Arg(12)->Arg(60)->Arg(120)->Iterations(15)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_BookLoad)->Apply(sizes);

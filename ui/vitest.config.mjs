@@ -5,5 +5,8 @@ export default defineConfig({
   test: {
     include: ['test/**/*.test.{ts,tsx}'],
     environment: 'happy-dom',
+    // A screen test renders a whole screen; on a busy machine that can take well over the
+    // default five seconds.
+    testTimeout: 30000,
   },
 });

@@ -7,12 +7,14 @@
 
 #include "base/clock.hpp"
 #include "base/secret_text.hpp"
+#include "invest/bond_view.hpp"
 #include "invest/ledger.hpp"
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
+#include "view/invest_view.hpp"
 
 namespace korvelin::commands {
 
@@ -25,6 +27,17 @@ Status invest_token(records::InvestTokenArgs args) {
     Status stored = invest::token::set(system_keyring(), *args.token);
     wipe(*args.token);
     return stored;
+}
+
+Result<records::InvestView> invest(const App& app) {
+    bool connected = false;
+    {
+        KRV_TRY(auto token, invest::token::get(system_keyring()));
+        connected = token.has_value();
+    }  // the token itself goes no further
+    return app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
+        return invest::invest_view(db, book, connected, clock::today());
+    });
 }
 
 Result<std::string> invest_sync(const App& app) {
@@ -49,6 +62,12 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     }
     if (app.state) app.state->drop_book();
     return reply;
+}
+
+// No book and no lock: nothing here comes from the ledger.
+Result<records::BondCard> invest_bond(records::InvestBondArgs args) {
+    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+    return invest::invest_bond_view(db, args.uid, clock::today());
 }
 
 }  // namespace korvelin::commands

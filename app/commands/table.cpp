@@ -22,15 +22,11 @@
 #include "commands/wrap.hpp"
 #include "records/bank_account.hpp"
 #include "records/bank_entry.hpp"
+#include "records/bond_card.hpp"
 #include "records/command_args.hpp"
 #include "records/import_reply.hpp"
+#include "records/invest_view.hpp"
 #include "records/update.hpp"
-
-// The answers of the parts still to come, each defined in core/records with its part.
-namespace korvelin::records {
-struct InvestView;
-struct BondCard;
-}  // namespace korvelin::records
 
 namespace korvelin::commands {
 namespace {
@@ -68,10 +64,10 @@ constexpr std::array kCommands{
     row<"snapshots", AccountArgs, std::vector<SnapshotRow>, snapshots>,
     row<"set_snapshot", SetSnapshotArgs, Null, set_snapshot>,
     row<"delete_snapshot", DeleteSnapshotArgs, Null, delete_snapshot>,
-    row<"invest", NoArgs, InvestView, not_connected>,
+    row<"invest", NoArgs, InvestView, invest>,
     row<"invest_token", Secret<InvestTokenArgs>, Null, invest_token>,
     row<"invest_sync", NoArgs, std::string, invest_sync>,
-    row<"invest_bond", InvestBondArgs, BondCard, not_connected>,
+    row<"invest_bond", InvestBondArgs, BondCard, invest_bond>,
     row<"tax_year", TaxYearArgs, TaxYearReport, tax_year>,
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, distribution>,

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -57,44 +59,112 @@ struct AccountSlot {
     std::size_t name_slot = 0;
 };
 
-struct SharedResolved {
+// One description as resolved under one directory, shared by every book built with it.
+struct DescriptionEntry {
     SharedText description;
     SharedText text;
+    Resolution resolution;
+};
+using Descriptions = TextMap<std::shared_ptr<const DescriptionEntry>>;
+
+// The descriptions of the last book and the directory they were resolved under: the
+// next book of the same directory (after an import or an edit elsewhere) resolves only
+// the descriptions it has not met. The resolution depends on the aliases in their order
+// and on the cards only; equal compiled patterns are one shared object, and holding
+// them here keeps their addresses from being reused.
+struct LastResolved {
+    std::vector<registry::RegistryAlias> aliases;
+    std::map<std::string, std::string, std::less<>> cards;
+    Descriptions descriptions;
 };
 
-// Descriptions repeat heavily: each one is resolved once per load, its party chosen
-// once per account name, and its operations share the texts.
+bool same_directory(const LastResolved& last, const registry::Registry& registry) {
+    if (last.aliases.size() != registry.aliases.size() || last.cards != registry.cards) return false;
+    for (std::size_t i = 0; i < last.aliases.size(); ++i) {
+        if (last.aliases[i].pattern != registry.aliases[i].pattern) return false;
+        if (last.aliases[i].label != registry.aliases[i].label) return false;
+    }
+    return true;
+}
+
+class LastResolvedSlot {
+public:
+    std::shared_ptr<const LastResolved> of(const registry::Registry& registry) {
+        std::lock_guard lock(mutex_);
+        if (last_ && same_directory(*last_, registry)) return last_;
+        return nullptr;
+    }
+    void keep(std::shared_ptr<const LastResolved> last) {
+        std::lock_guard lock(mutex_);
+        last_ = std::move(last);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const LastResolved> last_;
+};
+
+LastResolvedSlot& last_resolved() {
+    static LastResolvedSlot slot;
+    return slot;
+}
+
+// Descriptions repeat heavily: each one is resolved once per directory, its party
+// chosen once per account name, and its operations share the texts.
 class ResolveMemo {
 public:
-    explicit ResolveMemo(const registry::Registry& registry) : registry_(registry) {}
+    explicit ResolveMemo(const registry::Registry& registry)
+        : registry_(registry), previous_(last_resolved().of(registry)) {}
 
     struct Answer {
-        const SharedResolved& texts;
+        const DescriptionEntry& texts;
         const SharedText& party;
     };
 
     Answer get(std::string_view description, std::size_t name_slot, const std::string& own_account_name) {
         auto found = by_description_.find(description);
-        if (found == by_description_.end()) {
-            Resolution resolution = resolve_text(registry_, description);
-            Entry entry{{SharedText(description), SharedText(resolution.text)},
-                        std::move(resolution), {}};
-            found = by_description_.emplace(std::string(description), std::move(entry)).first;
-        }
+        if (found == by_description_.end())
+            found = by_description_.emplace(std::string(description), Entry{resolved(description), {}}).first;
         Entry& entry = found->second;
         if (entry.by_name.size() <= name_slot) entry.by_name.resize(name_slot + 1);
         std::optional<SharedText>& party = entry.by_name[name_slot];
-        if (!party) party = parties_.get(pick_party(registry_, entry.resolution, own_account_name));
-        return Answer{entry.texts, *party};
+        if (!party) party = parties_.get(pick_party(registry_, entry.resolved->resolution, own_account_name));
+        return Answer{*entry.resolved, *party};
+    }
+
+    // Leaves this book's descriptions for the next book; the last book's serve as they
+    // are when this one met none they lack.
+    void keep() const {
+        if (previous_ && !resolved_any_) return;
+        auto last = std::make_shared<LastResolved>();
+        last->aliases = registry_.aliases;
+        last->cards = registry_.cards;
+        last->descriptions.reserve(by_description_.size());
+        for (const auto& [description, entry] : by_description_) last->descriptions.emplace(description, entry.resolved);
+        last_resolved().keep(std::move(last));
     }
 
 private:
     struct Entry {
-        SharedResolved texts;
-        Resolution resolution;
+        std::shared_ptr<const DescriptionEntry> resolved;
         std::vector<std::optional<SharedText>> by_name;  // account name slot -> party
     };
+
+    std::shared_ptr<const DescriptionEntry> resolved(std::string_view description) {
+        if (previous_) {
+            auto found = previous_->descriptions.find(description);
+            if (found != previous_->descriptions.end()) return found->second;
+        }
+        resolved_any_ = true;
+        Resolution resolution = resolve_text(registry_, description);
+        SharedText text(resolution.text);
+        return std::make_shared<const DescriptionEntry>(
+            DescriptionEntry{SharedText(description), std::move(text), std::move(resolution)});
+    }
+
     const registry::Registry& registry_;
+    const std::shared_ptr<const LastResolved> previous_;
+    bool resolved_any_ = false;
     TextMap<Entry> by_description_;
     Interned parties_;
 };
@@ -132,13 +202,13 @@ public:
         op.id = id;
         op.account = slot.folder;
         op.contract = interned_.get(contract);
-        op.currency = std::string(currency);
+        op.currency = interned_.get(currency);
         op.book_date = book_day;
         op.date = op_day;
-        if (time) op.time = std::string(*time);
+        if (time) op.time = interned_.get(*time);
         op.amount = Decimal::from_kopecks(amount);
         if (op_amount) op.op_amount = Decimal::from_kopecks(*op_amount);
-        if (op_currency) op.op_currency = std::string(*op_currency);
+        if (op_currency) op.op_currency = interned_.get(*op_currency);
         if (card && !card->empty()) op.card = card_label_of(*card);
         if (kind) op.kind = interned_.get(*kind);
         if (doc_id) op.doc_id = SharedText(*doc_id);
@@ -148,6 +218,8 @@ public:
         op.party = resolved.party;
         return {};
     }
+
+    void keep_resolved() const { memo_.keep(); }
 
 private:
     const AccountSlot& account_slot(std::string_view account) {
@@ -254,14 +326,19 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names) {
     OpReader reader(registry, names);
-    if (auto ops = load_by_id(db, reader)) return std::move(*ops);
+    if (auto ops = load_by_id(db, reader)) {
+        reader.keep_resolved();
+        return std::move(*ops);
+    }
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
     std::vector<LedgerOp> ops;
     for (;;) {
         KRV_TRY(bool more, stmt.step());
-        if (!more) return ops;
+        if (!more) break;
         KRV_CHECK(reader.read(stmt, ops.emplace_back()));
     }
+    reader.keep_resolved();
+    return ops;
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ struct LedgerOp {
     std::int64_t id = 0;
     SharedText account;  // folder "<банк>/<счёт>"
     SharedText contract;
-    std::string currency;
+    SharedText currency;
     Day book_date;
     Day date;
-    std::optional<std::string> time;
+    std::optional<SharedText> time;
     Decimal amount;                    // scale 2, signed
     std::optional<Decimal> op_amount;  // scale 2
-    std::optional<std::string> op_currency;
+    std::optional<SharedText> op_currency;
     SharedText card;  // the card label: "…1234", "Анна …1234"; empty without a card
     SharedText kind;  // empty when none
     std::optional<SharedText> doc_id;

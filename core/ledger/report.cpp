@@ -52,7 +52,7 @@ Status add_categorised(const Book& book, const LedgerOp& op, int sign, CategoryS
     KRV_CHECK(add_amount(list, op.category, amount));
     const auto rub = amount_rub(book, op, overrides);
     if (!rub) {
-        missing_rates.insert(op.currency);
+        missing_rates.insert(op.currency.str());
         return {};
     }
     return add_amount(list_rub, op.category, sign < 0 ? -*rub : *rub);
@@ -86,7 +86,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
         CurrencyReport& record = currency_record(report.currencies, op.currency);
         if (op.group == OpGroup::internal) continue;
         KRV_CHECK(add_to(record.net, op.amount));
-        KRV_CHECK(add_to(report.accounts[{op.account.str(), op.currency}], op.amount));
+        KRV_CHECK(add_to(report.accounts[{op.account.str(), op.currency.str()}], op.amount));
         switch (op.group) {
             case OpGroup::spending:
                 KRV_CHECK(add_categorised(book, op, -1, record.spending, record.spending_rub, missing_rates, overrides));

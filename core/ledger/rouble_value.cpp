@@ -12,7 +12,7 @@ std::optional<Decimal> amount_rub(const Book& book, const LedgerOp& op, const Ra
         const Decimal rub = op.op_amount->abs();
         return op.amount.is_negative() ? -rub : rub;
     }
-    if (const auto given = overrides.find(op.currency); given != overrides.end()) {
+    if (const auto given = overrides.find(op.currency.view()); given != overrides.end()) {
         // Past 96 bits the product fails; such a value counts as unpriced, never wrong.
         auto value = op.amount.mul(given->second);
         if (!value) return std::nullopt;

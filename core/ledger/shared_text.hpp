@@ -31,6 +31,8 @@ public:
         std::swap(block_, other.block_);
         return *this;
     }
+    // Plain texts assign as a fresh shared copy, as a field once holding a string took them.
+    SharedText& operator=(std::string_view text) { return *this = SharedText(text); }
     ~SharedText() { release(); }
 
     std::string_view view() const { return block_ ? std::string_view(block_->chars(), block_->size) : std::string_view(); }

@@ -41,7 +41,7 @@ UntrackedSummary unpaired_transfers(const Book& book, const std::vector<LedgerOp
         ++running.count;
         const auto rub = amount_rub(book, op, overrides);
         const bool added = rub && (rub->sign() > 0 ? add_to(running.in, *rub) : add_to(running.out, -*rub));
-        if (!added) missing_rates.insert(op.currency);
+        if (!added) missing_rates.insert(op.currency.str());
     }
 
     struct Row {

@@ -104,15 +104,19 @@ public:
     // What common::same_row gives: the lines on the anchor's page less than 3 from its
     // height, in line order.
     std::vector<TextLine> row_of(const TextLine& anchor) const {
+        std::vector<std::size_t> indexes;
+        each_near(anchor, [&](std::size_t i) { indexes.push_back(i); });
+        std::sort(indexes.begin(), indexes.end());
         std::vector<TextLine> row;
-        for (std::size_t i : near(anchor)) row.push_back(lines_[i]);
+        row.reserve(indexes.size());
+        for (std::size_t i : indexes) row.push_back(lines_[i]);
         return row;
     }
 
     bool beside_a_main_row(const TextLine& line) const {
-        const auto found = near(line);
-        return std::any_of(found.begin(), found.end(),
-                           [&](std::size_t i) { return in_processing_date_column(lines_[i].x); });
+        bool beside = false;
+        each_near(line, [&](std::size_t i) { beside = beside || in_processing_date_column(lines_[i].x); });
+        return beside;
     }
 
 private:
@@ -122,17 +126,15 @@ private:
         std::size_t index;
     };
 
-    std::vector<std::size_t> near(const TextLine& anchor) const {
+    template <class Visit>
+    void each_near(const TextLine& anchor, Visit&& visit) const {
         // A wider window than the test itself, which then decides exactly as a walk would.
         const auto first = std::lower_bound(by_height_.begin(), by_height_.end(), anchor, [](const Entry& e, const TextLine& a) {
             return e.page != a.page ? e.page < a.page : e.y < a.y - 4;
         });
-        std::vector<std::size_t> out;
         for (auto it = first; it != by_height_.end() && it->page == anchor.page && it->y <= anchor.y + 4; ++it) {
-            if (std::abs(it->y - anchor.y) < 3) out.push_back(it->index);
+            if (std::abs(it->y - anchor.y) < 3) visit(it->index);
         }
-        std::sort(out.begin(), out.end());
-        return out;
     }
 
     Lines lines_;
@@ -296,6 +298,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(st.footer_income, common::parse_amount(income));
 
     KRV_TRY(std::vector<Pending> pending, scan_table(lines));
+    st.operations.reserve(pending.size());
     for (const Pending& p : pending) {
         KRV_TRY(ParsedOperation op, build_operation(p));
         st.operations.push_back(std::move(op));

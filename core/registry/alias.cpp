@@ -1,6 +1,9 @@
 #include "registry/alias.hpp"
 
+#include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvelin::registry {
@@ -47,9 +50,7 @@ std::string phone_pattern(std::string_view digits) {
     return std::string(R"((?<!\d)(?:(?:\+?7|8|007))") + std::string(kPhoneGap) + ")?" + joined + R"((?!\d))";
 }
 
-}  // namespace
-
-Result<RegexPtr> compile_alias(std::string_view pattern) {
+Result<RegexPtr> compile_fresh(std::string_view pattern) {
     std::string expression;
     if (pattern.size() >= kPhonePrefix.size() && pattern.starts_with(kPhonePrefix))
         expression = phone_pattern(pattern.substr(kPhonePrefix.size()));
@@ -60,6 +61,42 @@ Result<RegexPtr> compile_alias(std::string_view pattern) {
     auto compiled = regex::compile(expression);
     if (!compiled) return fail("псевдоним справочника не разобран: " + compiled.error());
     return compiled;
+}
+
+// Compiled patterns by their text. The directory is read afresh for every book, with
+// the same few hundred patterns each time; a compiled pattern is only ever read, so one
+// copy serves every directory and thread. Emptied when full, which only a stream of
+// ever new patterns reaches.
+class CompiledCache {
+public:
+    Result<RegexPtr> get(std::string_view pattern) {
+        {
+            std::lock_guard lock(mutex_);
+            auto found = compiled_.find(pattern);
+            if (found != compiled_.end()) return found->second;
+        }
+        KRV_TRY(RegexPtr compiled, compile_fresh(pattern));
+        std::lock_guard lock(mutex_);
+        if (compiled_.size() >= kMaxPatterns) compiled_.clear();
+        compiled_.emplace(std::string(pattern), compiled);
+        return compiled;
+    }
+
+private:
+    static constexpr std::size_t kMaxPatterns = 4096;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, RegexPtr, Hash, std::equal_to<>> compiled_;
+};
+
+}  // namespace
+
+Result<RegexPtr> compile_alias(std::string_view pattern) {
+    static CompiledCache cache;
+    return cache.get(pattern);
 }
 
 }  // namespace korvelin::registry

@@ -13,7 +13,8 @@
 namespace korvelin::registry {
 
 // The compiled pattern, or "псевдоним справочника не разобран: {}" with the engine's
-// description of the error.
+// description of the error. The same text gives the same shared pattern while it stays
+// in the process's cache.
 Result<RegexPtr> compile_alias(std::string_view pattern);
 
 }  // namespace korvelin::registry

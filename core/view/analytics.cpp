@@ -154,7 +154,7 @@ Result<records::Analytics> build(store::Connection& db, const ledger::Book& book
         }
         const auto rub = ledger::amount_rub(book, op);
         if (!rub) {
-            missing.insert(op.currency);
+            missing.insert(op.currency.str());
             continue;
         }
         const Decimal value = negate ? -*rub : *rub;

@@ -43,7 +43,7 @@ bool choice_concerns(const records::ManualChoice& choice, const ledger::LedgerOp
 // matched operation's possible transfer partners.
 using WorkingKey = std::pair<std::string, Decimal>;
 
-WorkingKey key_of(const ledger::LedgerOp& op) { return {op.currency, op.amount.abs()}; }
+WorkingKey key_of(const ledger::LedgerOp& op) { return {op.currency.str(), op.amount.abs()}; }
 
 records::RuleChange change_of(const ledger::Book& book, const ledger::LedgerOp& op, bool plain) {
     auto name = book.account_names.find(op.account.view());
@@ -51,7 +51,7 @@ records::RuleChange change_of(const ledger::Book& book, const ledger::LedgerOp& 
         fmt::day_text(op.date),
         name == book.account_names.end() ? op.account.str() : name->second,
         fmt::money_text(op.amount),
-        op.currency,
+        op.currency.str(),
         plain ? op.description.str() : op.text.str(),
         op.category.empty() ? std::string(ledger::group_text(op.group)) : op.category.str(),
     };

@@ -58,7 +58,7 @@ std::vector<records::TransferGroup> group_transfers(const std::vector<std::pair<
         }
         group.ops.reserve(ops.size());
         for (const ledger::LedgerOp* op : ops) {
-            group.ops.push_back({op->id, fmt::day_text(op->date), fmt::money_text(op->amount), op->currency,
+            group.ops.push_back({op->id, fmt::day_text(op->date), fmt::money_text(op->amount), op->currency.str(),
                                  title::normalize(anonymised ? op->text.view() : op->description.view(),
                                                   op->kind.view())});
         }
@@ -105,7 +105,7 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
                 KRV_CHECK(add_to(out_rub, -*rub));
             }
         } else {
-            missing.insert(op.currency);
+            missing.insert(op.currency.str());
         }
         group.ops.push_back(&op);
         ++result.count;

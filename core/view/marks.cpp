@@ -108,7 +108,7 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
 
 records::SampleOp sample(const ledger::LedgerOp& op) {
     return records::SampleOp{op.id,         fmt::day_text(op.date),        title::normalize(op.description, op.kind),
-                             op.kind.str(), fmt::money_text(op.amount), op.currency};
+                             op.kind.str(), fmt::money_text(op.amount), op.currency.str()};
 }
 
 Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,

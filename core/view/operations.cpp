@@ -99,7 +99,7 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
         row.counterpart = records::Counterpart{.account = other.account.str(),
                                                .account_name = name_or_folder(book, other.account.view()),
                                                .amount = fmt::money_text(other.amount),
-                                               .currency = other.currency};
+                                               .currency = other.currency.str()};
     }
     row.mark = refund_kind(op, cancelled);
     row.fx_unpaired = op.group == ledger::OpGroup::conversion && !op.pair;

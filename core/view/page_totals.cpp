@@ -24,7 +24,7 @@ Status add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledg
         ++sums.unpriced;
         return {};
     }
-    if (op.currency != "RUB" && op.op_currency.value_or("") != "RUB") sums.approx = true;
+    if (op.currency != "RUB" && op.op_currency != "RUB") sums.approx = true;
     switch (op.group) {
         case ledger::OpGroup::spending:
             return add(sums.spending_sum, sums.spending_count, *rub);

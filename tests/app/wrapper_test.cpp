@@ -169,9 +169,7 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
             EXPECT_FALSE(answer.error().starts_with("invalid args")) << answer.error();
         }
     }
-    EXPECT_EQ(stubs, (std::set<std::string>{
-                         "invest", "invest_bond",                                        // broker
-                     }));
+    EXPECT_EQ(stubs, std::set<std::string>{});
 }
 
 }  // namespace

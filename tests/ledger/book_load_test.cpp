@@ -376,6 +376,37 @@ TEST_F(BookLoad, PartyOfOneDescriptionIsChosenPerAccountName) {
                                                  "alfa/nakop: "}));
 }
 
+// Descriptions resolved for one book serve the next only under the same directory: an
+// owner renamed, a card holder changed or an alias added shows in the next book, and
+// going back to an earlier directory gives its answers again.
+TEST_F(BookLoad, EachBookFollowsTheDirectoryItIsBuiltWith) {
+    const std::string description = "ИВАН ПЕТРОВ в ЛАВКА 220070******1234";
+    ledger.owner_alias("ИВАН ПЕТРОВ");
+    ledger.party("Магазин");
+    ledger.alias("Магазин", "ЛАВКА");
+    ledger.card("1234", "Анна");
+    ledger.op(kCard, january(2), -100, description);
+    auto seen = [&] {
+        const ledger::Book book = ledger.book();
+        const ledger::LedgerOp& op = only(book, description);
+        return op.text.str() + " | " + op.party.str();
+    };
+
+    EXPECT_EQ(seen(), "Личный в Магазин карта Анна …1234 | Магазин");
+    EXPECT_EQ(seen(), "Личный в Магазин карта Анна …1234 | Магазин");
+    ledger.owner("Иван");
+    EXPECT_EQ(seen(), "Иван в Магазин карта Анна …1234 | Магазин");
+    ledger.card("1234", "Борис");
+    EXPECT_EQ(seen(), "Иван в Магазин карта Борис …1234 | Магазин");
+    ledger.party("Рынок");
+    ledger.alias("Рынок", "в ЛАВКА");
+    EXPECT_EQ(seen(), "Иван Рынок карта Борис …1234 | Рынок");
+    ledger.sql("DELETE FROM alias WHERE pattern = 'в ЛАВКА'");
+    ledger.owner("Личный");
+    ledger.card("1234", "Анна");
+    EXPECT_EQ(seen(), "Личный в Магазин карта Анна …1234 | Магазин");
+}
+
 TEST_F(BookLoad, BrokenRateFailsWithItsOwnText) {
     ledger.sql("INSERT INTO cbr_rate(currency, day, rate) VALUES ('USD', '2024-01-05', 'abc')");
     auto reader = store::schema::open(ledger.db_path());

@@ -127,6 +127,35 @@ std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& descrip
     return rows;
 }
 
+Layout long_tbank_statement(int pages) {
+    Layout l;
+    add_header(l, "01.04.2024", "01.03.2024", "31.03.2024");
+    std::int64_t expense = 0;
+    for (int p = 0; p < pages; ++p) {
+        const auto page = static_cast<unsigned>(p);
+        add_table_header(l, page, p == 0 ? 660 : 800);
+        double top = p == 0 ? 630 : 770;
+        for (int row = 0; row < 20; ++row, top -= 28) {
+            const int n = p * 20 + row;
+            const std::int64_t kopecks = 10'000 + n % 9'000;
+            expense += kopecks;
+            const std::string date = ::fmt::format("{:02}.03.2024", n % 28 + 1);
+            const std::string amount = money(-kopecks, true, '.');
+            const std::string description = ::fmt::format("Оплата в Магазин {}", n % 97);
+            add_row(l, page, top, {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(),
+                                   description.c_str(), "5521"});
+        }
+        if (p + 1 == pages) {
+            l.push_back({page, 56, 60, "Пополнения:"});
+            l.push_back({page, 196, 60, money(0, false, ',')});
+            l.push_back({page, 56, 50, "Расходы:"});
+            l.push_back({page, 196, 50, money(expense, false, ',')});
+        }
+        l.push_back({page, 500, 40, ::fmt::format("{} из {}", p + 1, pages)});
+    }
+    return l;
+}
+
 Layout tbank_statement_without_operations() {
     Layout l;
     add_header(l);

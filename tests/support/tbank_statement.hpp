@@ -16,6 +16,10 @@ namespace korvelin::testing {
 // -200.00 out; "Пополнения:" 30 500,00 ₽, "Расходы:" 1 640,50 ₽.
 Layout tbank_statement();
 
+// A long statement for benchmarks: `pages` pages of twenty operations each, the table
+// header repeated on every page, a time line under each row, card cells and the totals.
+Layout long_tbank_statement(int pages);
+
 // The same header with "Не нашли операций" in place of the table and no totals.
 Layout tbank_statement_without_operations();
 
