@@ -2,7 +2,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { api } from '../client';
 import type { PatternSuggestion, TransferGroup } from '../client/records';
-import { cx } from '../components/cx';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
@@ -10,6 +9,7 @@ import { useDebounced } from '../components/hooks';
 import { Hint } from '../components/tooltip';
 import { useAlive, useAttempt, useNewestAnswer } from '../card/dialogHooks';
 import { DialogForm } from '../card/DialogForm';
+import { RuleChips } from '../naming/RuleChips';
 import { MarkPreviewPanel } from '../naming/MarkPreviewPanel';
 import { MARK_SETTLE_MS } from '../naming/NameDialog';
 import { useRegistryEdit } from '../notice/useRegistryEdit';
@@ -107,22 +107,7 @@ function UntrackedForm({ group, onClose, onSaved }: { group: TransferGroup; onCl
       <Field label="Правило — текст из выписки, по которому узнавать счёт">
         <Input class="rule-input untracked-rule" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
       </Field>
-      {suggestions.length > 0 && (
-        <div class="rule-chips">
-          {suggestions.map((s) => (
-            <button
-              key={`${s.kind}:${s.pattern}`}
-              type="button"
-              class={cx('rule-chip', s.pattern === rule && 'rule-chip-chosen')}
-              aria-pressed={s.pattern === rule}
-              title={s.pattern}
-              onClick={() => setRule(s.pattern)}
-            >
-              {s.kind}
-            </button>
-          ))}
-        </div>
-      )}
+      <RuleChips suggestions={suggestions} rule={rule} onPick={setRule} />
       <MarkPreviewPanel
         preview={preview}
         error={answer !== null && 'error' in answer ? answer.error : null}
