@@ -56,7 +56,7 @@ async function watchLines(page: Page): Promise<void> {
     new MutationObserver(() => {
       const n = document.querySelectorAll('.reply-row').length;
       if (seen.at(-1) !== n) seen.push(n);
-    }).observe(document.body, { childList: true, subtree: true });
+    }).observe(document.querySelector('.pdf-import')!, { childList: true, subtree: true });
   });
 }
 const lineLengths = (page: Page) => page.evaluate(() => (window as unknown as { __lines: number[] }).__lines);
