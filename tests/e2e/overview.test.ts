@@ -109,8 +109,8 @@ describe('first start', () => {
     const w = await openWorld(await freshFolder());
     await w.page.locator('.first-start').waitFor();
     const card = w.page.locator('.first-start');
-    expect(await card.locator('.card-title').textContent()).toBe('Начало работы');
-    expect(await card.locator('.overview-body').textContent()).toBe('Все ваши банки в одном окне — по их выпискам.');
+    expect(await card.locator('.first-start-title').textContent()).toBe('Начало работы');
+    expect(await card.locator('.first-start-intro .first-start-text').textContent()).toBe('Все ваши банки в одном окне — по их выпискам.');
     expect(await w.page.locator('.page-subtitle').textContent()).toBe('на 5 мая');
     expect(await w.page.locator('.period-picker').count()).toBe(0);
     expect(await w.page.locator('.attention-card, .capital-card').count()).toBe(0);

@@ -56,7 +56,7 @@ async function watchLines(page: Page): Promise<void> {
     new MutationObserver(() => {
       const n = document.querySelectorAll('.reply-row').length;
       if (seen.at(-1) !== n) seen.push(n);
-    }).observe(document.body, { childList: true, subtree: true });
+    }).observe(document.querySelector('.pdf-import')!, { childList: true, subtree: true });
   });
 }
 const lineLengths = (page: Page) => page.evaluate(() => (window as unknown as { __lines: number[] }).__lines);
@@ -223,7 +223,7 @@ describe('the page', () => {
     const w = await openStatements(world.dir);
     expect(await w.page.locator('.page-title').textContent()).toBe('Выписки');
     expect(await w.page.locator('.page-subtitle').textContent()).toBe('128 выписок · 8 счетов');
-    expect(await w.page.locator('.card-title').allTextContents()).toEqual(['Последние загрузки', 'Покрытие по месяцам']);
+    expect(await w.page.locator('.card-title').allTextContents()).toEqual(['Из веб-версий банков', 'Последние загрузки', 'Покрытие по месяцам']);
     expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда PDF-выписки');
     expect(await w.page.locator('.dropzone-hint').textContent()).toBe('Сверка с итогами банка до копейки; не сошлась — во входящих');
     expect(await w.page.locator('.dropzone input').getAttribute('accept')).toBe('application/pdf,.pdf');

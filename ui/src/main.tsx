@@ -14,6 +14,8 @@ import './tax/tax.css';
 import './account/account.css';
 import './distribution/distribution.css';
 import './directory/directory.css';
+import './completeness/completeness.css';
+import './firststart/firststart.css';
 import { App } from './app/App';
 
 const root = document.getElementById('root');

@@ -9,6 +9,7 @@ import { TaxScreen } from '../tax/TaxScreen';
 import { AccountScreen } from '../account/AccountScreen';
 import { DistributionScreen } from '../distribution/DistributionScreen';
 import { DirectoryScreen } from '../directory/DirectoryScreen';
+import { CompletenessScreen } from '../completeness/CompletenessScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -25,4 +26,5 @@ export const screens: ScreenTable = {
   account: AccountScreen,
   distribution: DistributionScreen,
   directory: DirectoryScreen,
+  completeness: CompletenessScreen,
 };

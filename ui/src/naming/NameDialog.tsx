@@ -3,7 +3,6 @@
 import { useEffect, useId, useState } from 'preact/hooks';
 import { api } from '../client';
 import type { CategoryEntry, DirectoryParty, OpRow } from '../client/records';
-import { cx } from '../components/cx';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
@@ -17,6 +16,7 @@ import { groupedCount } from '../format/numbers';
 import { withParty } from '../oprows/kinds';
 import { opTitle } from '../oprows/text';
 import { categoryAfterNaming, namedDetail } from './afterNaming';
+import { RuleChips } from './RuleChips';
 import { MarkPreviewPanel } from './MarkPreviewPanel';
 
 // How long the label and the rule must stay unchanged before the preview is asked for.
@@ -124,22 +124,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
       <Field label="Правило — текст из выписки, по которому узнавать">
         <Input class="rule-input" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
       </Field>
-      {suggestions.length > 0 && (
-        <div class="rule-chips">
-          {suggestions.map((s) => (
-            <button
-              key={`${s.kind}:${s.pattern}`}
-              type="button"
-              class={cx('rule-chip', s.pattern === rule && 'rule-chip-chosen')}
-              aria-pressed={s.pattern === rule}
-              title={s.pattern}
-              onClick={() => setRule(s.pattern)}
-            >
-              {s.kind}
-            </button>
-          ))}
-        </div>
-      )}
+      <RuleChips suggestions={suggestions} rule={rule} onPick={setRule} />
       <MarkPreviewPanel
         preview={preview}
         error={answer !== null && 'error' in answer ? answer.error : null}

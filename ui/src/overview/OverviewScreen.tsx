@@ -9,7 +9,8 @@ import { PeriodPicker } from '../period/PeriodPicker';
 import { AttentionList } from './AttentionList';
 import { CapitalCard } from './CapitalCard';
 import { CategoryBars } from './CategoryBars';
-import { FirstStartSlot, type FirstStartProps } from './FirstStartSlot';
+import { FirstStart } from '../firststart/FirstStart';
+import type { FirstStartProps } from './FirstStartSlot';
 import { LatestOperations } from './LatestOperations';
 import { PeriodCard } from './PeriodCard';
 
@@ -18,7 +19,7 @@ export interface OverviewViewProps {
 }
 
 export function OverviewScreen() {
-  return <OverviewView firstStart={FirstStartSlot} />;
+  return <OverviewView firstStart={FirstStart} />;
 }
 
 // The screen around a given first-start panel; tests hand in their own.

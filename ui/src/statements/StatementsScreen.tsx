@@ -6,12 +6,14 @@ import { useNavigation } from '../frame/navigation';
 import type { ScreenProps } from '../frame/screens';
 import { plural } from '../format/numbers';
 import { AccountsCoverage } from './AccountsCoverage';
+import { BankHintCard } from './BankHintCard';
+import { WebBanksCard } from './WebBanksCard';
 import { DocumentTable } from './DocumentTable';
 import { PdfImport } from './PdfImport';
 import { RecentStatements } from './RecentStatements';
 
 // The route's bank stays in the props: a visit with another bank keeps the screen's state.
-export function StatementsScreen(_: ScreenProps<'statements'>) {
+export function StatementsScreen({ bank }: ScreenProps<'statements'>) {
   const books = useBooks();
   const { navigate } = useNavigation();
   const { overview, today } = books;
@@ -28,6 +30,8 @@ export function StatementsScreen(_: ScreenProps<'statements'>) {
     <Page>
       <PageHeader title="Выписки" subtitle={subtitle} />
       <div class="statements">
+        {bank !== undefined && <BankHintCard bank={bank} />}
+        <WebBanksCard />
         <div class="statements-import">
           <PdfImport accounts={overview?.accounts ?? []} onImported={books.changed} />
           <DocumentTable />

@@ -1,0 +1,106 @@
+// The completeness screen on the small world, as of 5 May 2025.
+import { describe, expect, it } from 'vitest';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+import { substituting, type Substituting } from './substituting';
+
+const world = sharedWorld('small');
+
+const NB = '\u00a0';
+const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`);
+
+async function openCompleteness(w: WorldPage): Promise<void> {
+  await w.page.locator('.sidebar').getByRole('button', { name: 'Полнота данных' }).click();
+  await w.page.locator('.gap-list').waitFor();
+  await settled(w.backend);
+  // Away from the sidebar, so that no tooltip shows in the pictures.
+  await w.page.mouse.move(1200, 10);
+}
+
+const since = (w: WorldPage, from: number, name: string) => w.backend.calls.slice(from).filter((c) => c.name === name);
+
+describe('completeness screen', () => {
+  it('shows the figures, the groups and a transfer, and marks an own account with undo', async () => {
+    let through: Substituting | undefined;
+    const w = await openWorld(await world.copy(), { through: (stand) => (through = substituting(stand)) });
+    await openCompleteness(w);
+    const page = w.page;
+
+    const figures = page.locator('.completeness .key-figure');
+    expect(await figures.locator('.key-figure-value').allTextContents()).toEqual(['28', text('0 ₽'), text('71 575 ₽')]);
+    expect(await figures.first().locator('.key-figure-note').textContent()).toBe('с начала данных, 1 января 2024');
+    expect(await page.locator('.untracked-account').allTextContents()).toEqual([text('Вклад в другом банке · rshb · 16 · ушло 1 584 ₽')]);
+    expect(await page.locator('.unpaired-group-name').allTextContents()).toEqual([
+      'Счёт sber 3', 'Счёт dom-rf 6', 'Счёт t-bank 1', 'Счёт yandex 4', 'Счёт ozon 5', 'Счёт alfa 2',
+    ]);
+    const detail = page.locator('.unpaired-detail');
+    expect(await detail.locator('.card-title').textContent()).toBe('Счёт sber 3 · Личный перевод средств');
+    expect(await detail.locator('.unpaired-range').textContent()).toBe('26 августа 2024 – 10 апреля 2025');
+    expect(await detail.locator('.unpaired-sums').textContent()).toBe(text('Пришло без пары 23 780 ₽'));
+    await saveScreenshots(page, 'completeness');
+
+    // A transfer opens in the card; one that is gone says so and leaves the rest.
+    const asked = w.backend.calls.length;
+    await detail.locator('.unpaired-op').first().click();
+    await page.locator('.side-panel').waitFor();
+    expect(since(w, asked, 'operations').map((c) => c.args)).toEqual([
+      { query: { start: '2025-04-10', end: '2025-04-10', account: 'sber/schet-3', limit: 1000 } },
+    ]);
+    await page.getByRole('button', { name: 'Закрыть' }).click();
+    through!.answerOnce('operations', { ok: { total: 0, items: [] } });
+    await detail.locator('.unpaired-op').nth(1).press('Enter');
+    await expect.poll(() => page.locator('.error-block').textContent()).toContain('операция не найдена — данные изменились, обновите раздел');
+    expect(await page.locator('.side-panel').count()).toBe(0);
+
+    // Marking the other side as an own account takes every unpaired transfer of it.
+    await detail.getByRole('button', { name: 'Это мой счёт без выписок…' }).click();
+    const dialog = page.locator('dialog');
+    await expect.poll(() => dialog.locator('.untracked-rule').inputValue()).toBe('ИВАНОВ ИВАН ИВАНОВИЧ перевод средств');
+    await dialog.locator('.untracked-label').fill('Карта жены');
+    const save = dialog.getByRole('button', { name: 'Это мой счёт · 28' });
+    await expect.poll(() => save.isEnabled()).toBe(true);
+    await saveScreenshots(page, 'completeness-untracked-dialog');
+    const saving = w.backend.calls.length;
+    await save.click();
+    await expect.poll(() => page.locator('.notice-text').textContent()).toBe('Свой счёт без выписок отмечен · «Карта жены» — 28 переводов');
+    expect(since(w, saving, 'registry_edit').map((c) => c.args)).toEqual([
+      { edit: { op: 'mark_untracked', label: 'Карта жены', bank: '', pattern: 'ИВАНОВ ИВАН ИВАНОВИЧ перевод средств' } },
+    ]);
+    await expect.poll(() => page.locator('.completeness-none').textContent()).toBe('У всех своих переводов есть вторая сторона');
+    expect(await page.locator('.untracked-account').allTextContents()).toEqual([
+      text('Карта жены · 28 · пришло 71 575 ₽'), text('Вклад в другом банке · rshb · 16 · ушло 1 584 ₽'),
+    ]);
+
+    await page.getByRole('button', { name: 'Отменить' }).click();
+    await expect.poll(() => page.locator('.unpaired-group-name').count()).toBe(6);
+    expect(await figures.first().locator('.key-figure-value').textContent()).toBe('28');
+  });
+
+  it('opens on the gap the overview names with its how-to text open', async () => {
+    const w = await openWorld(world.dir);
+    const page = w.page;
+    await page.locator('.attention-card').waitFor();
+    await page.getByRole('button', { name: 'Предыдущий период' }).click();
+    await expect.poll(() => page.locator('.period-caption').textContent()).toBe('Апрель 2025');
+    const card = page.locator('.attention-card');
+    await card.getByRole('button', { name: 'Ещё 4' }).click();
+    await card.locator('[data-kind="gap"]').getByRole('button', { name: 'Валютный CNY 8' }).click();
+    await page.locator('.gap-line-focused').waitFor();
+    await settled(w.backend);
+    await page.mouse.move(1200, 10);
+
+    const focused = page.locator('.gap-line-focused');
+    expect(await focused.count()).toBe(1);
+    expect(await focused.locator('.gap-range').textContent()).toBe('13 марта – 11 апреля');
+    expect(await page.locator('.gap-how').allTextContents()).toEqual([
+      'Альфа-Банк: закажите «Выписка по счёту» — за 13 марта – 11 апреля и загрузите PDF в «Выписках».',
+    ]);
+    expect(await focused.evaluate((el) => {
+      const r = el.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= window.innerHeight;
+    })).toBe(true);
+    await saveScreenshots(page, 'completeness-gap');
+
+    await focused.getByRole('button', { name: '«Выписках»' }).click();
+    await expect.poll(() => page.locator('.page-title').first().textContent()).toMatch(/^Выписки/);
+  });
+});

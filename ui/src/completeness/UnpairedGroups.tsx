@@ -1,0 +1,121 @@
+// Own transfers without their other side, grouped by account and probable source: the list,
+// the chosen group's figures and its transfers.
+import type { TransferGroup } from '../client/records';
+import { Button } from '../components/Button';
+import { cx } from '../components/cx';
+import { useWidth } from '../components/hooks';
+import { Card } from '../components/layout';
+import { Tooltip } from '../components/tooltip';
+import { dayMonth, rangeLabel } from '../format/days';
+import { Money } from '../format/MoneyAmount';
+import { groupSource, groupTotal, isAbove0 } from './completeness';
+
+// Wide enough for the list of 320 px beside a readable detail.
+const WIDE = 760;
+
+export const transferRowId = (id: number): string => `completeness-op-${id}`;
+
+export interface UnpairedGroupsProps {
+  groups: ReadonlyArray<TransferGroup>;
+  selected: number;
+  onSelect: (index: number) => void;
+  selectedOp: number | null;
+  onOpen: (group: TransferGroup, op: number) => void;
+  onUpload: (group: TransferGroup) => void;
+  onUntracked: (group: TransferGroup) => void;
+  today: string;
+}
+
+export function UnpairedGroups(props: UnpairedGroupsProps) {
+  const { groups, selected, onSelect, today } = props;
+  const [ref, width] = useWidth();
+  const group = groups[selected];
+  return (
+    <div ref={ref} class={cx('unpaired', width >= WIDE && 'unpaired-wide')}>
+      <Card class="unpaired-list">
+        {groups.map((g, i) => (
+          <button
+            key={`${g.account}|${g.source}`}
+            type="button"
+            class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
+            aria-pressed={i === selected}
+            onClick={() => onSelect(i)}
+          >
+            <span class="unpaired-group-text">
+              <span class="unpaired-group-name">{g.name}</span>
+              <span class="unpaired-group-source">
+                <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
+                {` · ${g.count}`}
+              </span>
+            </span>
+            <Money amount={groupTotal(g)} whole class="unpaired-group-money" />
+          </button>
+        ))}
+      </Card>
+      {group && <GroupDetail {...props} group={group} today={today} />}
+    </div>
+  );
+}
+
+function GroupDetail({ group, selectedOp, onOpen, onUpload, onUntracked, today }: UnpairedGroupsProps & { group: TransferGroup }) {
+  const open = (id: number) => onOpen(group, id);
+  return (
+    <Card class="unpaired-detail">
+      <div class="unpaired-detail-head">
+        <h3 class="card-title">
+          {`${group.name} · `}
+          <span class="sensitive">{groupSource(group)}</span>
+        </h3>
+        <span class="unpaired-range">{rangeLabel(group.first, group.last, today)}</span>
+      </div>
+      <div class="unpaired-detail-figures">
+        <div class="unpaired-sums">
+          {isAbove0(group.out_rub) && <span>{'Ушло без пары '}<b><Money amount={group.out_rub} whole /></b></span>}
+          {isAbove0(group.in_rub) && <span>{'Пришло без пары '}<b><Money amount={group.in_rub} whole /></b></span>}
+        </div>
+        <div class="unpaired-actions">
+          <Tooltip
+            title="Загрузить выписку счёта"
+            text={group.bank_id
+              ? `Вторая сторона — счёт в банке ${group.source}. Загрузите его выписку за эти дни: переводы найдут пару и перестанут быть «без пары».`
+              : 'Загрузите выписку счёта, куда ушли или откуда пришли деньги: переводы найдут пару и перестанут быть «без пары».'}
+          >
+            <Button size="sm" variant="ghost" icon="upload" onClick={() => onUpload(group)}>Загрузить выписку счёта…</Button>
+          </Tooltip>
+          <Tooltip
+            title="Свой счёт без выписок"
+            text="Счёт ваш, но выписки по нему вы не ведёте: переводы останутся своими (не трата и не доход), но перестанут напоминать о второй стороне."
+          >
+            <Button size="sm" variant="ghost" icon="wallet" onClick={() => onUntracked(group)}>Это мой счёт без выписок…</Button>
+          </Tooltip>
+        </div>
+      </div>
+      <table class="unpaired-ops">
+        <thead>
+          <tr><th>Дата</th><th>Операция</th><th class="unpaired-amount">Сумма</th></tr>
+        </thead>
+        <tbody>
+          {group.ops.map((op) => (
+            <tr
+              key={op.id}
+              data-row-id={transferRowId(op.id)}
+              tabIndex={0}
+              class={cx('unpaired-op', op.id === selectedOp && 'unpaired-op-selected')}
+              aria-selected={op.id === selectedOp}
+              onClick={() => open(op.id)}
+              onKeyDown={(e) => {
+                if (e.key !== 'Enter' && e.key !== ' ') return;
+                e.preventDefault();
+                open(op.id);
+              }}
+            >
+              <td class="num">{dayMonth(op.date, today)}</td>
+              <td class="sensitive unpaired-op-text">{op.text}</td>
+              <td class="unpaired-amount"><Money amount={op.amount} currency={op.currency} sign /></td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </Card>
+  );
+}

@@ -1,0 +1,23 @@
+// The rules the backend proposes, as small buttons that put their pattern into the rule field.
+import type { PatternSuggestion } from '../client/records';
+import { cx } from '../components/cx';
+
+export function RuleChips({ suggestions, rule, onPick }: { suggestions: ReadonlyArray<PatternSuggestion>; rule: string; onPick: (pattern: string) => void }) {
+  if (suggestions.length === 0) return null;
+  return (
+    <div class="rule-chips">
+      {suggestions.map((s) => (
+        <button
+          key={`${s.kind}:${s.pattern}`}
+          type="button"
+          class={cx('rule-chip', s.pattern === rule && 'rule-chip-chosen')}
+          aria-pressed={s.pattern === rule}
+          title={s.pattern}
+          onClick={() => onPick(s.pattern)}
+        >
+          {s.kind}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+// What to do for the bank another screen sent the user here for.
+import { api, useLoad } from '../client';
+import { Card } from '../components/layout';
+import { Icon } from '../components/icons';
+import { useBankCatalogue } from './catalogue';
+
+export function BankHintCard({ bank }: { bank: string }) {
+  const catalogue = useBankCatalogue();
+  const banks = useLoad(() => api.banks(), []);
+  if (!catalogue || (banks.data === undefined && !banks.error)) return null;
+  const entry = catalogue.find((b) => b.id === bank);
+  if (!entry) return null;
+  const served = (banks.data ?? []).some((b) => b.id === bank);
+  return (
+    <Card class="bank-hint">
+      <Icon name="info" class="bank-hint-icon" />
+      <p class="bank-hint-text">
+        <b>{`Выписка счёта в ${entry.name}.`}</b>
+        {' '}
+        {served
+          ? 'Войдите в банк ниже: выписки ваших счетов загрузятся, а новые счета найдутся сами.'
+          : `Закажите в банке — ${entry.document} — за нужные дни и перетащите PDF ниже. Если счёта ещё нет, Корвелин предложит его завести.`}
+      </p>
+    </Card>
+  );
+}

@@ -1,0 +1,165 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act } from 'preact/test-utils';
+import { BooksProvider, type Completeness, type Overview, type TransferGroup, type UntrackedPreview } from '../src/client';
+import {
+  CompletenessScreen, focusedGaps, gapAsk, groupTotal, keptIndex, regroupWarning, untrackedDetail,
+} from '../src/completeness';
+import { NavigationProvider, useNavigation, type Route } from '../src/frame';
+import { NoticeProvider } from '../src/notice';
+import { byText, click, flush, mount, type, unmountAll } from './dom';
+import { settle } from './fakeBridge';
+import { account } from './records';
+
+const bridge = await vi.hoisted(async () => {
+  const { fakeBridge } = await import('./fakeBridge');
+  const state = { answer: (_cmd: string, _args: Record<string, unknown>): Promise<unknown> => Promise.resolve(null) };
+  const b = fakeBridge((cmd, args) => state.answer(cmd, args));
+  window.__KORVELIN_BRIDGE__ = b;
+  return Object.assign(b, { state });
+});
+
+const group = (over: Partial<TransferGroup> = {}): TransferGroup => ({
+  account: 'tbank/1', name: 'Текущий', source: 'Личный перевод', bank: false, bank_id: null, count: 1,
+  in_rub: '0.00', out_rub: '500.00', first: '2025-03-01', last: '2025-03-01',
+  ops: [{ id: 11, date: '2025-03-01', amount: '-500.00', currency: 'RUB', text: 'Перевод себе' }], ...over,
+});
+
+const empty: Completeness = {
+  start: '2024-01-01', end: '2025-05-05', count: 0, in_rub: '0.00', out_rub: '0.00', missing_rates: [],
+  groups: [], untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] }, gaps: [],
+};
+
+let completeness: Completeness = empty;
+let preview: UntrackedPreview = { gain: 0, already: 0, taken: [], samples: [], regroup: 0 };
+
+beforeEach(() => {
+  bridge.calls.length = 0;
+  completeness = empty;
+  bridge.state.answer = (cmd) => {
+    if (cmd === 'overview') return Promise.resolve({ today: '2025-05-05', accounts: [account()] } as unknown as Overview);
+    if (cmd === 'completeness') return Promise.resolve(completeness);
+    if (cmd === 'untracked_suggest') return Promise.resolve([{ pattern: 'ПЕРЕВОД НА ВКЛАД', kind: 'текст' }]);
+    if (cmd === 'untracked_preview') return Promise.resolve(preview);
+    if (cmd === 'registry_edit') return Promise.resolve({ op: 'unmark_untracked', label: 'x' });
+    if (cmd === 'about') return Promise.resolve({ banks: [] });
+    if (cmd === 'banks') return Promise.resolve([]);
+    return Promise.resolve(null);
+  };
+});
+afterEach(() => {
+  unmountAll();
+  vi.useRealTimers();
+});
+
+let routes: Route[] = [];
+function Spy() {
+  const { route } = useNavigation();
+  routes.push(route);
+  return null;
+}
+
+async function mountScreen() {
+  routes = [];
+  const root = await mount(
+    <NavigationProvider>
+      <BooksProvider>
+        <NoticeProvider>
+          <Spy />
+          <CompletenessScreen />
+        </NoticeProvider>
+      </BooksProvider>
+    </NavigationProvider>,
+  );
+  await act(() => settle());
+  await flush();
+  return root;
+}
+
+describe('completeness figures', () => {
+  it('sums a group in kopecks and keeps the selection inside a shrunk list', () => {
+    expect(groupTotal({ in_rub: '0.10', out_rub: '0.20' })).toBe('0.30');
+    expect(groupTotal({ in_rub: '1584.07', out_rub: '99999999999.93' })).toBe('100000001584.00');
+    expect([keptIndex(0, 3), keptIndex(5, 3), keptIndex(2, 0)]).toEqual([0, 2, 0]);
+  });
+
+  it('highlights the gaps of the same account that overlap the route gap', () => {
+    const gaps = [
+      { account: 'a', name: 'A', from: '2025-03-13', to: '2025-04-11' },
+      { account: 'a', name: 'A', from: '2025-04-20', to: '2025-04-21' },
+      { account: 'b', name: 'B', from: '2025-04-01', to: '2025-04-11' },
+    ];
+    const cases: Array<[{ account: string; from: string; to: string } | undefined, number]> = [
+      [{ account: 'a', from: '2025-04-01', to: '2025-04-11' }, 1],
+      [{ account: 'a', from: '2025-04-11', to: '2025-04-20' }, 2],
+      [{ account: 'a', from: '2025-04-12', to: '2025-04-19' }, 0],
+      [{ account: 'c', from: '2025-04-01', to: '2025-04-11' }, 0],
+      [undefined, 0],
+    ];
+    for (const [focus, n] of cases) expect(focusedGaps(gaps, focus), JSON.stringify(focus)).toHaveLength(n);
+  });
+
+  it('names whom to ask for a gap, falling back to the account bank and a plain document', () => {
+    expect(gapAsk({ id: 'alfa', name: 'Альфа-Банк', document: '«Выписка по счёту»' }, 'Альфа')).toEqual({ bank: 'Альфа-Банк', document: '«Выписка по счёту»' });
+    expect(gapAsk(undefined, 'Озон Банк')).toEqual({ bank: 'Озон Банк', document: 'выписку по счёту' });
+    expect(gapAsk(undefined, '')).toEqual({ bank: 'Банк', document: 'выписку по счёту' });
+  });
+
+  it('writes the notice detail and the regroup warning in the right plural', () => {
+    expect([1, 3, 5, 21, 0].map((n) => untrackedDetail('Вклад', n))).toEqual([
+      '«Вклад» — 1 перевод', '«Вклад» — 3 перевода', '«Вклад» — 5 переводов', '«Вклад» — 21 перевод', undefined,
+    ]);
+    expect(regroupWarning(2)).toBe('2 операции сейчас — траты или поступления: станут своими переводами. Если это не переводы на этот счёт — уточните правило.');
+    expect(regroupWarning(1)).toMatch(/^1 операция сейчас — трата или поступление:/);
+  });
+});
+
+describe('CompletenessScreen', () => {
+  it('shows zeros and the two all-clear texts when nothing is missing', async () => {
+    const root = await mountScreen();
+    expect([...root.querySelectorAll('.key-figure-value')].map((e) => e.textContent)).toEqual(['0', '0\u00a0₽', '0\u00a0₽']);
+    expect(root.querySelector('.key-figure-note')?.textContent).toBe('с начала данных, 1 января 2024');
+    expect(root.querySelector('.completeness-none')?.textContent).toBe('У всех своих переводов есть вторая сторона');
+    expect(root.querySelector('.gap-none')?.textContent).toBe('Нет: у каждого счёта выписки идут без разрывов.');
+    expect(root.querySelector('.untracked-summary')).toBeNull();
+  });
+
+  it('shows a group without a bank by its text and uploads without a bank', async () => {
+    completeness = { ...empty, count: 1, out_rub: '500.00', missing_rates: ['CNY', 'KZT'], groups: [group()] };
+    const root = await mountScreen();
+    expect(root.querySelector('.unpaired-detail .card-title')?.textContent).toBe('Текущий · Личный перевод');
+    expect(root.querySelector('.unpaired-group-source')?.textContent).toBe('Личный перевод · 1');
+    expect(root.querySelector('.completeness-rates')?.textContent).toBe('Нет курса ЦБ: CNY, KZT — эти переводы в рублёвые суммы не вошли.');
+    await click(byText(root, 'button', 'Загрузить выписку счёта…'));
+    expect(routes.at(-1)).toEqual({ page: 'statements' });
+  });
+
+  it('keeps "Это мой счёт" off for an empty preview and counts gain and already into the notice', async () => {
+    completeness = { ...empty, count: 1, groups: [group({ bank: true, source: 'ВТБ', bank_id: 'vtb' })] };
+    const root = await mountScreen();
+    await click(byText(root, 'button', 'Это мой счёт без выписок…'));
+    const dialog = () => document.querySelector('dialog') as HTMLElement;
+    expect((dialog().querySelector('.untracked-label') as HTMLInputElement).value).toBe('Счёт в ВТБ');
+    expect((dialog().querySelector('.untracked-bank') as HTMLInputElement).value).toBe('ВТБ');
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await flush();
+    expect((dialog().querySelector('.untracked-rule') as HTMLInputElement).value).toBe('ПЕРЕВОД НА ВКЛАД');
+    const submit = () => dialog().querySelector('button[type="submit"]') as HTMLButtonElement;
+    expect(submit().textContent).toBe('Это мой счёт');
+    expect(submit().disabled).toBe(true);
+
+    preview = { gain: 3, already: 2, taken: [], samples: [], regroup: 2 };
+    await type(dialog().querySelector('.untracked-label') as HTMLInputElement, 'Вклад');
+    expect(submit().disabled).toBe(true);
+    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await flush();
+    expect(submit().textContent).toBe('Это мой счёт · 5');
+    expect(dialog().querySelector('.untracked-regroup')?.textContent).toMatch(/^2 операции сейчас/);
+    await click(submit());
+    await act(() => settle());
+    expect(bridge.calls.find((c) => c.cmd === 'registry_edit')?.args).toEqual({
+      edit: { op: 'mark_untracked', label: 'Вклад', bank: 'ВТБ', pattern: 'ПЕРЕВОД НА ВКЛАД' },
+    });
+    expect(document.querySelector('.notice-text')?.textContent).toBe('Свой счёт без выписок отмечен · «Вклад» — 5 переводов');
+    expect(document.querySelector('dialog')).toBeNull();
+  });
+});
