@@ -169,6 +169,31 @@ private:
     Interned parties_;
 };
 
+// A book date whose text orders as the day does ("YYYY-MM-DD"), as the number
+// YYYYMMDD; nullopt for any other text.
+std::optional<std::uint32_t> iso_day_key(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        key = key * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return key;
+}
+
+// A stored day: the plain "YYYY-MM-DD" read directly, any other text through the
+// parser, which also words the failure; `as_stored` is cleared by a day that does not
+// print back as its text.
+Result<Day> stored_day(std::string_view text, bool& as_stored) {
+    if (const auto key = iso_day_key(text)) {
+        const Day d = day::from_ymd(static_cast<int>(*key / 10000), *key / 100 % 100, *key % 100);
+        if (d.ok() && static_cast<int>(d.year()) >= day::kFirstYear) return d;
+    }
+    as_stored = false;
+    return fmt::parse_day(text);
+}
+
 // Turns rows into operations; the texts it shares outlive any one query.
 class OpReader {
 public:
@@ -196,8 +221,8 @@ public:
 
         const AccountSlot& slot = account_slot(account);
         const ResolveMemo::Answer resolved = memo_.get(description, slot.name_slot, *names_by_slot_[slot.name_slot]);
-        KRV_TRY(Day book_day, fmt::parse_day(book_date));
-        KRV_TRY(Day op_day, fmt::parse_day(date));
+        KRV_TRY(Day book_day, stored_day(book_date, days_as_stored_));
+        KRV_TRY(Day op_day, stored_day(date, days_as_stored_));
 
         op.id = id;
         op.account = slot.folder;
@@ -220,6 +245,8 @@ public:
     }
 
     void keep_resolved() const { memo_.keep(); }
+    // Every day read so far prints back as its stored text.
+    bool days_as_stored() const { return days_as_stored_; }
 
 private:
     const AccountSlot& account_slot(std::string_view account) {
@@ -249,20 +276,8 @@ private:
     TextMap<std::size_t> name_slots_;                   // account name -> slot
     std::vector<const std::string*> names_by_slot_;  // slot -> account name
     TextMap<SharedText> card_labels_;
+    bool days_as_stored_ = true;
 };
-
-// A book date whose text orders as the day does ("YYYY-MM-DD"), as the number
-// YYYYMMDD; nullopt for any other text.
-std::optional<std::uint32_t> iso_day_key(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    std::uint32_t key = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == 4 || i == 7) continue;
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        key = key * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    return key;
-}
 
 // Puts the operations in the order of their keys, moving each one about once.
 template <class Key>
@@ -323,11 +338,15 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
     return ops;
 }
 
+// The book's operations; `days_as_stored` tells whether every day read prints back
+// as its stored text.
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
-                                              const std::map<std::string, std::string, std::less<>>& names) {
+                                              const std::map<std::string, std::string, std::less<>>& names,
+                                              bool& days_as_stored) {
     OpReader reader(registry, names);
     if (auto ops = load_by_id(db, reader)) {
         reader.keep_resolved();
+        days_as_stored = reader.days_as_stored();
         return std::move(*ops);
     }
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
@@ -338,6 +357,7 @@ Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const regis
         KRV_CHECK(reader.read(stmt, ops.emplace_back()));
     }
     reader.keep_resolved();
+    days_as_stored = reader.days_as_stored();
     return ops;
 }
 
@@ -362,7 +382,9 @@ void bind_party_category(category::Categories& categories, std::string_view part
 Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     Book book;
     KRV_TRY(book.account_names, account_names(db));
-    KRV_TRY(book.ops, load_operations(db, registry, book.account_names));
+    bool days_as_stored = false;
+    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
+    if (days_as_stored) book.memo.set_days_as_stored();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund_parties.insert(registry.refund_labels.begin(), registry.refund_labels.end());
     for (const auto& [label, bank] : registry.untracked) book.own_parties.emplace(label, bank);
