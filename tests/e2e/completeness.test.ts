@@ -69,6 +69,7 @@ describe('completeness screen', () => {
     const saving = w.backend.calls.length;
     await save.click();
     await expect.poll(() => page.locator('.notice-text').textContent()).toBe('Свой счёт без выписок отмечен · «Карта жены» — 28 переводов');
+    await page.locator('.notice-text').hover(); // holds its time until the undo
     expect(since(w, saving, 'registry_edit').map((c) => c.args)).toEqual([
       { edit: { op: 'mark_untracked', label: 'Карта жены', bank: '', pattern: 'ИВАНОВ ИВАН ИВАНОВИЧ перевод средств' } },
     ]);
