@@ -96,7 +96,9 @@ function PositionLine({ position: p, chosen, onChoose }: { position: PositionRow
           )}
         </span>
         <span class="invest-small">
-          {`${p.ticker} · ${kindLabel(p.kind)} · ${p.quantity} шт.${p.maturity !== null ? ` · до ${dotDate(p.maturity)}` : ''}`}
+          {[p.ticker, kindLabel(p.kind), `${p.quantity} шт.`, p.maturity !== null ? `до ${dotDate(p.maturity)}` : '']
+            .filter((part) => part !== '')
+            .join(' · ')}
         </span>
       </td>
       <td class="num"><Money amount={p.value} currency={p.currency} /></td>
