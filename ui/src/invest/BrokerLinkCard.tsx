@@ -56,7 +56,7 @@ export function BrokerLinkCard({ connected, tokenPlace, onChange }: BrokerLinkCa
           </span>
           <span class="broker-link-actions">
             {error !== null && <span class="broker-link-error" role="alert">{error}</span>}
-            <Tooltip title="Отключить" text={`Удалить токен из ${tokenPlace}. Загруженные данные остаются.`}>
+            <Tooltip title="Отключить" text="Удалить токен из хранилища секретов системы. Загруженные данные остаются.">
               <LinkButton disabled={busy} onClick={() => setAsking(true)}>Отключить</LinkButton>
             </Tooltip>
             <Tooltip title="Обновить" text="Загрузить портфель и операции из Т-Инвестиций. Сеть — только по этой кнопке.">
@@ -121,7 +121,7 @@ function ConnectForm({ tokenPlace, busy, error, run, onError }: {
         <ol class="broker-link-steps">
           <li>
             {'Т-Инвестиции → Настройки → «Токены T-Invest API» → создать токен: '}
-            <LinkButton onClick={openTokens}>
+            <LinkButton disabled={busy} onClick={openTokens}>
               {'открыть страницу токенов '}
               <Icon name="external-link" />
             </LinkButton>
