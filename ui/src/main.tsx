@@ -16,6 +16,7 @@ import './distribution/distribution.css';
 import './directory/directory.css';
 import './completeness/completeness.css';
 import './invest/invest.css';
+import './invest/bondPanel.css';
 import './firststart/firststart.css';
 import { App } from './app/App';
 
