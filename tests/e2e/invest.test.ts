@@ -97,11 +97,12 @@ describe('the broker link', () => {
     // A share has no bond card to load; a bond loads its card once.
     let before = w.backend.calls.length;
     await row(w, 'S2').click();
-    await w.page.locator('.side-panel').waitFor();
-    await settled(w.backend);
+    await expect.poll(() => w.page.locator('.side-panel .bond-panel-name').textContent()).toBe('Бумага S2');
+    await settled(w.backend, 500);
     expect(sent(w, before, 'invest_bond')).toEqual([]);
     await row(w, 'B1').click();
-    await settled(w.backend);
+    await expect.poll(() => sent(w, before, 'invest_bond').length).toBe(1);
+    await settled(w.backend, 500);
     expect(sent(w, before, 'invest_bond')).toEqual([{ uid: 'B1' }]);
     expect(await row(w, 'B1').getAttribute('aria-selected')).toBe('true');
     await w.page.mouse.move(1200, 790);
@@ -145,6 +146,8 @@ describe('failures', () => {
     await settled(w.backend);
     expect(sent(w, from, 'invest_token')).toEqual([{ token: spaced }]);
     expect(sent(w, from, 'invest_sync')).toEqual([]);
+    // Sent is gone from the field, refused or not.
+    expect(await field(w).inputValue()).toBe('');
 
     w.through.refuseOnce('invest_sync', 'Т-Инвестиции недоступны: нет сети');
     from = w.backend.calls.length;

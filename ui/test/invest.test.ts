@@ -1,11 +1,11 @@
 import { h } from 'preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BooksProvider } from '../src/client';
-import type { BondSummary, IisAccountRow, InvestResult, InvestView } from '../src/client/records';
+import type { BondSummary, IisAccountRow, InvestResult, InvestView, IssuerRisk } from '../src/client/records';
 import { NavigationProvider } from '../src/frame';
 import {
   accountTitle, BondSummaryCard, exemptFigure, FuturePaymentsCard, IisBlock, InvestScreen, monthAxisLabel,
-  percentText, realYield, refundNote, shownTab, investTabs, totalResult, yearTotal,
+  largestRisk, percentText, realYield, refundNote, shownTab, investTabs, totalResult, yearTotal,
 } from '../src/invest';
 import { mount, unmountAll } from './dom';
 import { settle } from './fakeBridge';
@@ -119,6 +119,18 @@ describe('figures of the screen', () => {
       ['2026', text('1 234 ₽'), '—', text('1 234 ₽')],
       ['2027', text('0 ₽'), text('1 000 ₽'), text('1 000 ₽')],
     ]);
+  });
+});
+
+describe('the largest risk', () => {
+  const issuer = (name: string, atRisk: string, state = false): IssuerRisk => ({
+    issuer: name, state, value: '0.00', share: 10, at_risk: atRisk, to_come: '0.00', rating: '', risk: '',
+  });
+
+  it('passes over the state, however large, and keeps the first of equals', () => {
+    const risk = [issuer('ОФЗ', '900000.00', true), issuer('Альфа', '1000.10'), issuer('Бета', '1000.10'), issuer('Гамма', '999.99')];
+    expect(largestRisk(risk)?.issuer).toBe('Альфа');
+    expect(largestRisk([issuer('ОФЗ', '1.00', true)])).toBeNull();
   });
 });
 

@@ -11,6 +11,7 @@ import { focusRow } from '../components/list';
 import { useSessionValue } from '../components/stored';
 import { TabList, tabPanelProps } from '../components/TabList';
 import { dotDate } from '../format/days';
+import { BondPanel } from './BondPanel';
 import { BondSummaryCard, FuturePaymentsCard, HoldCard } from './BondTab';
 import { BrokerLinkCard } from './BrokerLinkCard';
 import { IisBlock } from './IisBlock';
@@ -61,6 +62,7 @@ export function InvestScreen() {
         <ErrorBlock error={load.error} />
         {body}
       </Page>
+      {chosen && <BondPanel key={chosen.uid} position={chosen} onClose={close} />}
     </div>
   );
 }

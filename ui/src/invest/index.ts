@@ -1,4 +1,5 @@
 export { InvestScreen } from './InvestScreen';
+export { BondPanel, type BondPanelProps } from './BondPanel';
 export { BrokerLinkCard, DisconnectDialog, tokenMinLength, type BrokerLinkCardProps } from './BrokerLinkCard';
 export { InvestAccountTiles } from './InvestAccountTiles';
 export { BondSummaryCard, HoldCard, FuturePaymentsCard } from './BondTab';
