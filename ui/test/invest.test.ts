@@ -4,18 +4,20 @@ import { BooksProvider } from '../src/client';
 import type { BondSummary, IisAccountRow, InvestResult, InvestView, IssuerRisk } from '../src/client/records';
 import { NavigationProvider } from '../src/frame';
 import {
-  accountTitle, BondSummaryCard, exemptFigure, FuturePaymentsCard, IisBlock, InvestScreen, monthAxisLabel,
+  accountTitle, BondSummaryCard, BrokerLinkCard, exemptFigure, FuturePaymentsCard, IisBlock, InvestScreen, monthAxisLabel,
   largestRisk, percentText, realYield, refundNote, shownTab, investTabs, totalResult, yearTotal,
 } from '../src/invest';
-import { mount, unmountAll } from './dom';
-import { settle } from './fakeBridge';
+import { click, mount, unmountAll } from './dom';
+import { deferred, settle } from './fakeBridge';
 
 const bridge = await vi.hoisted(async () => {
   const { fakeBridge } = await import('./fakeBridge');
-  const state = { invest: (): unknown => null };
+  const state = { invest: (): unknown => null, sync: (): Promise<unknown> => Promise.resolve('') };
   const b = fakeBridge((cmd) => {
     if (cmd === 'overview') return Promise.resolve({ today: '2025-05-05', accounts: [] });
     if (cmd === 'invest') return Promise.resolve(state.invest());
+    if (cmd === 'invest_sync') return state.sync();
+    if (cmd === 'invest_token') return Promise.resolve(null);
     return Promise.reject(new Error(`не ждали ${cmd}`));
   });
   window.__KORVELIN_BRIDGE__ = b;
@@ -210,5 +212,38 @@ describe('the individual investment account', () => {
     ]);
     expect((root.querySelector('.invest-iis-fill') as HTMLElement).style.width).toBe('25.00%');
     expect(root.querySelector('.invest-iis-early')?.textContent).toBe('Закрыть раньше срока — вычеты вернуть, доход облагается');
+  });
+});
+
+describe('the broker link card', () => {
+  const buttons = (root: HTMLElement) => [...root.querySelectorAll('button:not(.hint-button)')] as HTMLButtonElement[];
+
+  it('holds every button while a load runs and hands its summary on', async () => {
+    const answer = deferred<unknown>();
+    bridge.state.sync = () => answer.promise;
+    const changes: Array<string | undefined> = [];
+    const root = await mount(h(BrokerLinkCard, { connected: true, tokenPlace: 'хранилище секретов системы', onChange: (r?: string) => changes.push(r) }));
+    await click(buttons(root).find((b) => b.textContent === 'Обновить'));
+    expect(buttons(root).map((b) => [b.textContent, b.disabled])).toEqual([['Отключить', true], ['Загружаю…', true]]);
+    answer.resolve('счетов 2, новых операций 0, позиций 2, облигаций 1');
+    await settle();
+    expect(changes).toEqual(['счетов 2, новых операций 0, позиций 2, облигаций 1']);
+    expect(buttons(root).every((b) => !b.disabled)).toBe(true);
+  });
+
+  it('reloads with nothing when the token was stored and the load failed, keeping the message', async () => {
+    bridge.state.sync = () => Promise.reject('Т-Инвестиции недоступны: нет сети');
+    const changes: Array<string | undefined> = [];
+    const root = await mount(h(BrokerLinkCard, { connected: false, tokenPlace: 'хранилище секретов системы', onChange: (r?: string) => changes.push(r) }));
+    const input = root.querySelector('input') as HTMLInputElement;
+    input.value = ' t.Ab3-Cd4_Ef5.Gh6Ij7 ';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    await settle();
+    root.querySelector('form')!.dispatchEvent(new Event('submit', { bubbles: true, cancelable: true }));
+    await settle();
+    expect(bridge.calls.map((c) => [c.cmd, c.args])).toEqual([['invest_token', { token: 't.Ab3-Cd4_Ef5.Gh6Ij7' }], ['invest_sync', {}]]);
+    expect(input.value).toBe('');
+    expect(changes).toEqual([undefined]);
+    expect(root.querySelector('.broker-link-error')?.textContent).toBe('Т-Инвестиции недоступны: нет сети');
   });
 });
