@@ -34,7 +34,7 @@ function Head({ position }: { position: PositionRow }) {
     <div class="bond-panel-head">
       <div class="bond-panel-name">{position.name}</div>
       <div class="bond-panel-sub">
-        {`${position.ticker} · `}
+        {position.ticker !== '' && `${position.ticker} · `}
         <Figure>{quantityText(position.quantity)}</Figure>
         {' шт. · '}
         <Money amount={position.value} currency={position.currency} />
