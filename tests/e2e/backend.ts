@@ -1,7 +1,12 @@
 // What answers the page's commands in a browser test. The page only ever sees the bridge
 // object; behind it stands the test stand process.
 import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import type { FakeBroker } from './fakeBroker';
 
 export type Reply = { ok: unknown } | { err: string };
 
@@ -25,11 +30,31 @@ export interface Backend {
   close(): Promise<void>;
 }
 
+export interface StandOptions {
+  // Keep every line the stand writes, for `StandBackend.output`.
+  keepOutput?: boolean;
+  // Start it as the leader of its own process group, so that a stop reaches what it runs.
+  ownGroup?: boolean;
+  // Runs once the stand has ended.
+  afterExit?: () => void;
+}
+
 // The test stand: one JSON line per call on standard input, one answer line per call on
 // standard output (`{"id":1,"ok":…}` or `{"id":1,"err":"…"}`), events as
 // `{"event":"books-changed","payload":null}` lines in between.
-export function standBackend(command: string, args: string[], env: Record<string, string>): Backend {
-  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+export function standBackend(
+  command: string, args: string[], env: Record<string, string>, options: StandOptions = {},
+): Backend & { output(): string } {
+  const child = spawn(command, args, {
+    env: { ...process.env, ...env },
+    stdio: ['pipe', 'pipe', 'pipe'],
+    detached: options.ownGroup ?? false,
+  });
+  const output: string[] = [];
+  child.stderr.on('data', (chunk: Buffer) => {
+    if (options.keepOutput) output.push(chunk.toString());
+    process.stderr.write(chunk);
+  });
   const waiting = new Map<number, (reply: Reply) => void>();
   const eventHandlers: Array<(name: string, payload: unknown) => void> = [];
   const commands: string[] = [];
@@ -44,6 +69,7 @@ export function standBackend(command: string, args: string[], env: Record<string
   child.on('exit', (code, signal) => {
     exited = true;
     fail(`стенд завершился (${signal ?? code})`);
+    options.afterExit?.();
   });
   child.on('error', (e) => {
     exited = true;
@@ -51,6 +77,7 @@ export function standBackend(command: string, args: string[], env: Record<string
   });
 
   createInterface({ input: child.stdout }).on('line', (line) => {
+    if (options.keepOutput) output.push(`${line}\n`);
     if (!line.trim()) return;
     let message: { id?: number; ok?: unknown; err?: unknown; event?: string; payload?: unknown };
     try {
@@ -71,6 +98,7 @@ export function standBackend(command: string, args: string[], env: Record<string
   return {
     commands,
     calls,
+    output: () => output.join(''),
     invoke(cmd, callArgs) {
       commands.push(cmd);
       const record: CallRecord = { name: cmd, args: callArgs ?? {}, start: performance.now(), end: null };
@@ -96,7 +124,15 @@ export function standBackend(command: string, args: string[], env: Record<string
       return new Promise((resolve) => {
         child.once('exit', () => resolve());
         child.stdin.end();
-        setTimeout(() => child.kill('SIGTERM'), 2000).unref();
+        setTimeout(() => {
+          if (exited) return;
+          try {
+            if (options.ownGroup && child.pid !== undefined) process.kill(-child.pid, 'SIGTERM');
+            else child.kill('SIGTERM');
+          } catch {
+            // Gone meanwhile.
+          }
+        }, 2000).unref();
       });
     },
   };
@@ -118,11 +154,53 @@ export interface StandChoice {
   update?: { feed: string; key: string; ca: string; target: string };
   // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display.
   env?: Record<string, string>;
+  // A running loopback broker (`startFakeBroker`, fakeBroker.ts). The stand then sends its
+  // broker requests there over TLS, keeps the token in a throw-away keyring of its own
+  // (tests/support/with_keyring.sh: a session bus and an unlocked keyring in a temp HOME,
+  // gone with the stand), and finds a recording `xdg-open` first on its PATH: see
+  // `StandBackend.opened` and `StandBackend.output`. Close the stand before the broker:
+  //   const broker = await startFakeBroker();
+  //   const stand = builtStand(dataDir, { today: '2025-05-05', broker });
+  //   …
+  //   await stand.close(); await broker.close();
+  broker?: FakeBroker;
+}
+
+export interface StandBackend extends Backend {
+  // Everything the stand wrote (answer and event lines, standard error); empty unless it
+  // runs with `broker`. For checking that a secret never appears in it.
+  output(): string;
+  // Each argument the fake `xdg-open` got, in order; empty unless it runs with `broker`.
+  opened(): string[];
+}
+
+const keyringWrapper = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../support/with_keyring.sh');
+
+// A folder holding an `xdg-open` that appends each of its arguments, one a line, to
+// `opened` in the same folder and succeeds.
+function recordingOpener(): { bin: string; opened: () => string[]; remove: () => void } {
+  const bin = mkdtempSync(path.join(tmpdir(), 'korvelin-opener-'));
+  const log = path.join(bin, 'opened');
+  writeFileSync(log, '');
+  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nfor a in "$@"; do printf '%s\\n' "$a" >> '${log}'; done\n`,
+    { mode: 0o700 });
+  // What was recorded outlives the folder, which goes with the stand.
+  let kept: string | null = null;
+  const read = () => kept ?? readFileSync(log, 'utf8');
+  return {
+    bin,
+    opened: () => read().split('\n').filter((l) => l !== ''),
+    remove: () => {
+      kept = read();
+      rmSync(bin, { recursive: true, force: true });
+    },
+  };
 }
 
 // The built `korvelin-stand` (ctest passes its path in KORVELIN_STAND) on `dataDir`, which
 // it prepares as the program does at start.
-export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
+export function builtStand(dataDir: string, choice: StandChoice = {}): StandBackend {
+  const stand = builtProgram('KORVELIN_STAND', 'korvelin-stand');
   const args = [
     ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
     ...(choice.today ? ['--today', choice.today] : []),
@@ -131,7 +209,16 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): Backend {
         '--update-target', choice.update.target]
       : []),
   ];
-  return standBackend(builtProgram('KORVELIN_STAND', 'korvelin-stand'), args, { ...choice.env, KORVELIN_DATA: dataDir });
+  const env = { ...choice.env, KORVELIN_DATA: dataDir };
+  if (!choice.broker) return { ...standBackend(stand, args, env), opened: () => [] };
+  const opener = recordingOpener();
+  const backend = standBackend(
+    keyringWrapper,
+    [stand, ...args, '--broker-site', choice.broker.site, '--broker-ca', choice.broker.ca],
+    { ...env, PATH: `${opener.bin}:${process.env.PATH ?? '/usr/bin:/bin'}` },
+    { keepOutput: true, ownGroup: true, afterExit: opener.remove },
+  );
+  return { ...backend, opened: opener.opened };
 }
 
 export type WorldSize = 'small' | 'large';

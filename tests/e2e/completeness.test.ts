@@ -1,6 +1,7 @@
 // The completeness screen on the small world, as of 5 May 2025.
 import { describe, expect, it } from 'vitest';
-import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+import { fakeBank, type FakeBank } from './fakeBank';
+import { openWorld, saveScreenshots, settled, sharedWorld, worldToday, type WorldPage } from './screens';
 import { substituting, type Substituting } from './substituting';
 
 const world = sharedWorld('small');
@@ -15,6 +16,12 @@ async function openCompleteness(w: WorldPage): Promise<void> {
   // Away from the sidebar, so that no tooltip shows in the pictures.
   await w.page.mouse.move(1200, 10);
 }
+
+// Two rows in the days between the March and April statements of "Счёт t-bank 1".
+const gapRows = [
+  { day: '2025-03-30', kopecks: -64_000, description: 'Аптека' },
+  { day: '2025-04-01', kopecks: -215_000, description: 'Продукты' },
+];
 
 const since = (w: WorldPage, from: number, name: string) => w.backend.calls.slice(from).filter((c) => c.name === name);
 
@@ -62,6 +69,7 @@ describe('completeness screen', () => {
     const saving = w.backend.calls.length;
     await save.click();
     await expect.poll(() => page.locator('.notice-text').textContent()).toBe('Свой счёт без выписок отмечен · «Карта жены» — 28 переводов');
+    await page.locator('.notice-text').hover(); // holds its time until the undo
     expect(since(w, saving, 'registry_edit').map((c) => c.args)).toEqual([
       { edit: { op: 'mark_untracked', label: 'Карта жены', bank: '', pattern: 'ИВАНОВ ИВАН ИВАНОВИЧ перевод средств' } },
     ]);
@@ -75,8 +83,14 @@ describe('completeness screen', () => {
     expect(await figures.first().locator('.key-figure-value').textContent()).toBe('28');
   });
 
-  it('opens on the gap the overview names with its how-to text open', async () => {
-    const w = await openWorld(world.dir);
+  it('opens on the gap the overview names with its how-to text open, and orders a gap from the bank window', async () => {
+    let bank: FakeBank | undefined;
+    const w = await openWorld(await world.copy(), {
+      through: (stand) => (bank = fakeBank(stand, {
+        today: worldToday,
+        planned: [{ account: 't-bank/schet-1', number: '40817810000000001000', delivers: { rows: gapRows } }],
+      })),
+    });
     const page = w.page;
     await page.locator('.attention-card').waitFor();
     await page.getByRole('button', { name: 'Предыдущий период' }).click();
@@ -99,6 +113,43 @@ describe('completeness screen', () => {
       return r.top >= 0 && r.bottom <= window.innerHeight;
     })).toBe(true);
     await saveScreenshots(page, 'completeness-gap');
+
+    // A gap of an account the bank plans waits for the login; closing the window fails it.
+    const gap = page.locator('.gap-line').filter({ hasText: 'Счёт t-bank 1' }).filter({ hasText: '30 марта – 1 апреля' });
+    const fetch = gap.getByRole('button', { name: 'Получить выписку' });
+    const gapsBefore = await page.locator('.gap-line').count();
+    const opening = w.backend.calls.length;
+    await fetch.click();
+    await expect.poll(() => gap.locator('.gap-run').textContent()).toBe('Войдите в окне банка — выписка закажется сама');
+    expect(await fetch.isDisabled()).toBe(true);
+    expect(since(w, opening, 'bank_open').map((c) => c.args)).toEqual([{ id: 't-bank' }]);
+    bank!.window.close();
+    await expect.poll(() => gap.locator('.error-block').textContent()).toBe('окно банка закрыто — вход не выполнен');
+    await settled(w.backend);
+    await page.mouse.move(1200, 10);
+    await saveScreenshots(page, 'completeness-gap-closed');
+
+    // Retried and logged in: the statement of those days comes and fills the gap.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { __gapRuns: string[] }).__gapRuns = seen;
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.gap-run')) if (!seen.includes(el.textContent ?? '')) seen.push(el.textContent ?? '');
+      }).observe(document.querySelector('.gap-list')!, { childList: true, subtree: true, characterData: true });
+    });
+    await fetch.click();
+    await expect.poll(() => gap.locator('.gap-run').textContent()).toBe('Войдите в окне банка — выписка закажется сама');
+    const login = w.backend.calls.length;
+    bank!.window.login();
+    await expect.poll(() => page.locator('.gap-line').count()).toBe(gapsBefore - 1);
+    expect(await gap.count()).toBe(0);
+    expect(since(w, login, 'bank_fetch_gap').map((c) => c.args)).toEqual([
+      { id: 't-bank', account: 't-bank/schet-1', from: '2025-03-30', to: '2025-04-01' },
+    ]);
+    expect(await page.evaluate(() => (window as unknown as { __gapRuns: string[] }).__gapRuns)).toEqual([
+      'Войдите в окне банка — выписка закажется сама', 'Заказываю выписку…', '+2 операции, остаток на 05.05.2025',
+    ]);
+    await settled(w.backend);
 
     await focused.getByRole('button', { name: '«Выписках»' }).click();
     await expect.poll(() => page.locator('.page-title').first().textContent()).toMatch(/^Выписки/);

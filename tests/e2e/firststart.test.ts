@@ -1,10 +1,18 @@
 // The first start on an empty data folder, as of 5 May 2025.
 import { describe, expect, it } from 'vitest';
-import { freshFolder, openWorld, saveScreenshots, settled, type WorldPage } from './screens';
+import { fakeBank, type FakeBank } from './fakeBank';
+import { freshFolder, openWorld, saveScreenshots, settled, worldToday, type WorldPage } from './screens';
 import { substituting, type Substituting } from './substituting';
 
 const since = (w: WorldPage, from: number) =>
   w.backend.calls.slice(from).filter((c) => c.name === 'registry_edit').map((c) => (c.args as { edit: unknown }).edit);
+
+const saving = { id: '40817810000000055555', name: 'Накопительный', kind: 'Saving', currency: 'RUB' };
+const savingRows = [
+  { day: '2024-06-25', kopecks: 10_000_000, description: 'Пополнение с карты' },
+  { day: '2025-01-25', kopecks: 84_250, description: 'Проценты на остаток' },
+  { day: '2025-04-25', kopecks: -2_000_000, description: 'Перевод на карту' },
+];
 
 describe('first start', () => {
   it('saves the owner name and phone, and retries only what was not stored', async () => {
@@ -48,5 +56,64 @@ describe('first start', () => {
     expect(await step1.locator('.owner-name').inputValue()).toBe('');
     await settled(w.backend);
     await saveScreenshots(page, 'firststart-owner');
+  });
+
+  it('lists the accounts in the bank on logging in and adds one with its first statement', async () => {
+    let bank: FakeBank | undefined;
+    const w = await openWorld(await freshFolder(), {
+      through: (stand) => (bank = fakeBank(stand, {
+        today: worldToday,
+        listed: [
+          // The bank gives the statement up to the day before today.
+          { ...saving, delivers: { to: '2025-05-04', rows: savingRows } },
+          { id: '40817810000000066666', name: 'Основной', kind: 'Current', currency: 'RUB', delivers: { rows: savingRows } },
+        ],
+      })),
+    });
+    const page = w.page;
+    const start = page.locator('.tbank-start');
+    await start.getByRole('button', { name: 'Войти в Т-Банк' }).click();
+    await expect.poll(() => start.locator('.tbank-start-line > span').first().textContent())
+      .toBe('Войдите в окне банка — после входа окно скроется, а счета найдутся сами');
+    await settled(w.backend);
+
+    // No account yet: nothing to fetch, only the search.
+    const login = w.backend.calls.length;
+    bank!.window.login();
+    await expect.poll(() => start.locator('.tbank-start-status').textContent()).toBe('Счетов в банке: 2 — у каждого выберите период');
+    await settled(w.backend);
+    expect(w.backend.calls.slice(login).map((c) => c.name).filter((n) => n.startsWith('bank'))).toEqual(['banks', 'bank_accounts']);
+    expect(await start.locator('.new-bank-account-meta').allTextContents()).toEqual(['накопительный · RUB · …5555', 'текущий · RUB · …6666']);
+    await page.mouse.move(1200, 10);
+    await saveScreenshots(page, 'firststart-bank');
+
+    const row = start.locator('.new-bank-account').first();
+    await row.getByRole('radio', { name: 'за 12 месяцев' }).click();
+    const adding = w.backend.calls.length;
+    await row.getByRole('button', { name: 'Добавить и получить выписку' }).click();
+    await expect.poll(() => row.locator('.new-bank-account-mismatch').textContent())
+      .toBe('· запрошено 06.05.2024–05.05.2025, банк выдал 06.05.2024–04.05.2025');
+    expect(await row.locator('.new-bank-account-text').textContent()).toBe('+3 операции, остаток на 05.05.2025');
+    expect(await row.locator('.new-bank-account-name').textContent()).toBe('Накопительный');
+    await start.locator('.imported-banner').waitFor();
+    expect(await start.locator('.tbank-start-status').textContent()).toBe('Счетов в банке: 1 — у каждого выберите период');
+    const sent = w.backend.calls.slice(adding);
+    expect(sent.filter((c) => c.name === 'bank_fetch_account').map((c) => c.args)).toEqual([
+      { id: 't-bank', account: { id: saving.id, name: 'Накопительный', kind: 'Saving', currency: 'RUB' }, from: '2024-05-06' },
+    ]);
+    expect(sent.filter((c) => c.name === 'adopt_pdf').map((c) => c.args)).toEqual([
+      { inbox: expect.any(String), folder: null, name: 'Накопительный' },
+    ]);
+
+    // The books now hold an account, and the block stays until the user leaves it.
+    await expect.poll(() => page.locator('.sidebar').getByText('Накопительный').count()).toBe(1);
+    await settled(w.backend);
+    const step2 = page.locator('.first-start-step').nth(1);
+    expect(await step2.getByRole('img', { name: 'готово' }).count()).toBe(1);
+    expect(await page.locator('.first-start').count()).toBe(1);
+    await page.mouse.move(1200, 10);
+    await saveScreenshots(page, 'firststart-bank-added');
+    await start.locator('.imported-banner').getByRole('button', { name: 'Перейти к обзору' }).click();
+    await expect.poll(() => page.locator('.first-start').count()).toBe(0);
   });
 });

@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 import { builtStand, makeWorld, type Backend, type WorldExtras, type WorldSize } from './backend';
+import type { FakeBroker } from './fakeBroker';
 import { closeChecked, openPage, type OpenPage } from './harness';
 
 export const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
@@ -90,6 +91,8 @@ export interface WorldChoice {
   through?: (stand: Backend) => Backend;
   // More environment for the stand.
   env?: Record<string, string>;
+  // A loopback broker: the stand then runs in a throw-away keyring (see `builtStand`).
+  broker?: FakeBroker;
 }
 
 const sessions: WorldPage[] = [];
@@ -110,7 +113,7 @@ afterEach(async () => {
 // frame has drawn the books (the sidebar's accounts, or its empty state).
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
-  const stand = builtStand(dir, { today, ...(choice.env && { env: choice.env }) });
+  const stand = builtStand(dir, { today, ...(choice.env && { env: choice.env }), ...(choice.broker && { broker: choice.broker }) });
   const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {

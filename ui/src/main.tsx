@@ -15,6 +15,8 @@ import './account/account.css';
 import './distribution/distribution.css';
 import './directory/directory.css';
 import './completeness/completeness.css';
+import './invest/invest.css';
+import './invest/bondPanel.css';
 import './firststart/firststart.css';
 import { App } from './app/App';
 

@@ -201,14 +201,107 @@ export interface Distribution {
   accounts: BudgetAccountRow[]; items: BudgetItemRow[]; sources: PayoutSource[];
 }
 
-// ---- investments and taxes: read field by field by their screens ----
+// ---- investments ----
+// Yields, shares and rates are percent numbers, null when absent or not finite.
+
+export interface InvestAccountRow {
+  name: string; kind: string; value: Money | null; currency: string | null; day: Day | null;
+  synced: string | null; operations: number;
+}
+
+export interface BondMetrics {
+  coupon_rate: number | null; current_yield: number | null; ytm: number | null; ytc: number | null;
+  duration: number | null; // Macaulay, years
+  next_coupon: Day | null; next_coupon_amount: Money | null; call_date: Day | null;
+  rating: string; risk: string; // "низкий", "средний", "высокий" or empty
+  floating: boolean; amortization: boolean; estimated: boolean;
+  coupons_year: Money; potential: Money; potential_net: Money;
+}
+
+// One bond position held to maturity against sold now.
+export interface HoldOutcome {
+  paid: Money; received: Money; to_come: Money; total: Money; sell_now: Money;
+  xirr: number | null; at_risk: Money;
+}
+// All bonds together; no amount at risk of its own.
+export interface HoldTotals {
+  paid: Money; received: Money; to_come: Money; total: Money; sell_now: Money; xirr: number | null;
+}
+
+// `quantity` is decimal text; `value` is quantity × (price + nkd).
+export interface PositionRow {
+  uid: string; account: string; ticker: string; name: string; kind: string; quantity: string;
+  price: Money | null; nkd: Money | null; average: Money | null; value: Money;
+  expected_yield: Money | null; currency: string; maturity: Day | null;
+  bond: BondMetrics | null; hold: HoldOutcome | null;
+}
+
+export interface BondSummary {
+  bonds_value: Money; ytm: number | null; inflation: number | null; key_rate: number | null;
+  macro_month: string | null; // "YYYY-MM"
+  coupons_year: Money; coupons_year_net: Money; potential: Money; potential_net: Money;
+  horizon: Day | null; estimated: boolean;
+}
+
+// `month` is "YYYY-MM" by month and "YYYY" by year.
+export interface CouponMonth { month: string; coupons: Money; principal: Money }
+
+export interface IisOutcome {
+  contributed: Money; refunds: Money; value_end: Money; income: Money;
+  xirr_with: number | null; xirr_without: number | null;
+}
+export interface IisTerm {
+  end: Day; rate: number | null; value_now: Money; as_is: IisOutcome; full: IisOutcome; early_cost: Money;
+}
+export interface IisAccountRow {
+  account: string; opened: Day; year: number; contributed: Money; base: Money; left: Money;
+  refund: Money; refund_more: Money; gross: Money; exempt_from: Day | null; term: number | null;
+  full_term: IisTerm | null;
+}
+
+// `label` is the account's name, or "Всего" for all accounts together.
+export interface InvestResult {
+  label: string; invested: Money; withdrawn: Money; value: Money; coupons: Money; dividends: Money;
+  taxes: Money; fees: Money; price: Money; total: Money; total_pct: number | null; xirr: number | null;
+  since: Day | null; day: Day | null;
+}
+
+export interface StructureItem { label: string; value: Money; share: number | null }
+export interface StructureBlock { title: string; bonds: boolean; items: StructureItem[] }
+
+export interface IssuerRisk {
+  issuer: string; state: boolean; value: Money; share: number | null; at_risk: Money; to_come: Money;
+  rating: string; risk: string;
+}
+
+export interface InvestAnalytics {
+  summary: BondSummary | null; months: CouponMonth[]; years: CouponMonth[]; iis: IisAccountRow[];
+  results: InvestResult[]; structure: StructureBlock[]; warnings: string[]; hold: HoldTotals | null;
+  risk: IssuerRisk[];
+}
+
+export interface InvestHistoryDay { day: Day; value: Money; cash: Money; securities: Money; invested: Money }
 
 export interface InvestView {
-  connected: boolean; token_place: string; as_of: Day | null;
-  accounts: Array<Record<string, unknown>>; positions: Array<Record<string, unknown>>;
-  analytics: Record<string, unknown>; history: Array<Record<string, unknown>>;
+  connected: boolean; token_place: string; accounts: InvestAccountRow[]; as_of: Day | null;
+  positions: PositionRow[]; analytics: InvestAnalytics; history: InvestHistoryDay[];
 }
-export type BondCard = Record<string, unknown>;
+
+// A payment still due to the whole position: `kind` is "купон", "амортизация" or "погашение".
+export interface BondFlow { date: Day; kind: string; amount: Money; estimated: boolean }
+// `kind` is the broker's operation type; `payment` is signed.
+export interface BondTrade { day: Day; kind: string; quantity: number; price: Money | null; payment: Money }
+// The position's clean value on a day.
+export interface PricePoint { day: Day; value: Money }
+
+export interface BondCard {
+  sector: string; nominal: Money | null; coupons_per_year: number; subordinated: boolean; qualified: boolean;
+  flows: BondFlow[]; trades: BondTrade[]; // newest first
+  coupons_received: Money; path: PricePoint[]; hold: HoldOutcome | null;
+  value_clean: Money | null; cost_clean: Money | null;
+}
+
+// ---- taxes ----
 
 // One tax the user declares or pays himself.
 export interface SelfPayItem { what: string; how: string; due: Day; amount: Money }

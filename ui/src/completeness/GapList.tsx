@@ -70,6 +70,7 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
                     >
                       <Button
                         size="sm"
+                        class="gap-action"
                         disabled={run?.kind === 'busy' || run?.kind === 'login'}
                         onClick={() => fetcher.start(gap)}
                       >
@@ -77,7 +78,7 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
                       </Button>
                     </Tooltip>
                   ) : (
-                    <Button size="sm" variant="ghost" aria-expanded={open === key} onClick={() => setOpen(open === key ? null : key)}>
+                    <Button size="sm" variant="ghost" class="gap-action" aria-expanded={open === key} onClick={() => setOpen(open === key ? null : key)}>
                       Как получить выписку
                     </Button>
                   )}

@@ -10,7 +10,8 @@ export type IconName =
   | 'arrows-circle' | 'circle-dot' | 'wallet' | 'circle-alert' | 'tags' | 'coins' | 'scales' | 'file-clock'
   | 'unlink' | 'robot'
   | 'search' | 'list-plus'
-  | 'plus' | 'check' | 'archive' | 'archive-restore';
+  | 'plus' | 'check' | 'archive' | 'archive-restore'
+  | 'external-link';
 
 // The round outline that several icons draw their sign in.
 const circle = 'M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20z';
@@ -87,6 +88,7 @@ const paths: Record<IconName, string[]> = {
   check: ['M20 6 9 17l-5-5'],
   archive: ['M3 3h18v5H3z', 'M5 8v11a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8', 'M10 12h4'],
   'archive-restore': ['M3 3h18v5H3z', 'M5 8v11a2 2 0 0 0 2 2h3', 'M19 8v11a2 2 0 0 1-2 2h-3', 'm9 15 3-3 3 3', 'M12 12v9'],
+  'external-link': ['M15 3h6v6', 'M10 14 21 3', 'M18 13v6a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2h6'],
   trash: ['M3 6h18', 'M19 6v14a2 2 0 0 1-2 2H7a2 2 0 0 1-2-2V6', 'M8 6V4a2 2 0 0 1 2-2h4a2 2 0 0 1 2 2v2'],
 };
 

@@ -10,6 +10,7 @@ import { AccountScreen } from '../account/AccountScreen';
 import { DistributionScreen } from '../distribution/DistributionScreen';
 import { DirectoryScreen } from '../directory/DirectoryScreen';
 import { CompletenessScreen } from '../completeness/CompletenessScreen';
+import { InvestScreen } from '../invest/InvestScreen';
 import type { PageName, Route } from './navigation';
 
 // A screen takes its route's parameters as props.
@@ -27,4 +28,5 @@ export const screens: ScreenTable = {
   distribution: DistributionScreen,
   directory: DirectoryScreen,
   completeness: CompletenessScreen,
+  invest: InvestScreen,
 };

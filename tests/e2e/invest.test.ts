@@ -1,0 +1,172 @@
+// The investments screen on the small world as of 5 May 2025, its stand in a throw-away
+// keyring beside the loopback broker (two accounts: a brokerage one holding bond B1 and
+// share S2, and a closed ИИС).
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Backend, StandBackend } from './backend';
+import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { refusing, type Refusing } from './refusing';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+
+const world = sharedWorld('small');
+let broker: FakeBroker | undefined;
+beforeAll(async () => {
+  broker = await startFakeBroker();
+});
+// The stands stop after each test, before this.
+afterAll(async () => {
+  await broker?.close();
+});
+
+const token = 't.Ab3-Cd4_Ef5.Gh6Ij7';  // 20 characters, as the broker's tokens are made
+const tokenPage = 'https://www.tbank.ru/invest/settings/api/';
+
+interface InvestPage extends WorldPage {
+  stand: StandBackend;
+  through: Refusing;
+}
+
+async function openInvest(): Promise<InvestPage> {
+  let stand: StandBackend | undefined;
+  let through: Refusing | undefined;
+  const keep = (s: Backend) => {
+    stand = s as StandBackend;
+    through = refusing(s);
+    return through;
+  };
+  const w = await openWorld(await world.copy(), { broker: broker!, through: keep });
+  await settled(w.backend);
+  await w.page.locator('.sidebar').getByRole('button', { name: 'Инвестиции' }).click();
+  await w.page.locator('.broker-link').waitFor();
+  await settled(w.backend);
+  await w.page.mouse.move(1200, 790);
+  return { ...w, stand: stand!, through: through! };
+}
+
+const sent = (w: WorldPage, from: number, name: string) =>
+  w.backend.calls.slice(from).filter((c) => c.name === name).map((c) => c.args);
+const named = (w: WorldPage, from: number, names: string[]) =>
+  w.backend.calls.slice(from).filter((c) => names.includes(c.name)).map((c) => c.name);
+const field = (w: WorldPage) => w.page.getByLabel('Токен T-Invest');
+const connectButton = (w: WorldPage) => w.page.getByRole('button', { name: 'Подключить', exact: true });
+const status = (w: WorldPage) => w.page.locator('.broker-link-status');
+const tabNames = (w: WorldPage) => w.page.getByRole('tab').allTextContents();
+const row = (w: WorldPage, uid: string) => w.page.locator(`tr[data-row-id="${uid}"]`);
+const focusedRow = (w: WorldPage) => w.page.evaluate(() => document.activeElement?.getAttribute('data-row-id') ?? null);
+
+describe('the broker link', () => {
+  it('connects, shows the portfolio and its panels, opens the token page and disconnects', async () => {
+    const w = await openInvest();
+    expect(await w.page.locator('.card-title').allTextContents()).toEqual(['Подключить Т-Инвестиции']);
+    expect(await w.page.locator('.invest-tiles').count()).toBe(0);
+    expect(await w.page.getByRole('tab').count()).toBe(0);
+    expect(await w.page.locator('.page-subtitle').textContent()).toBe('Т-Инвестиции');
+
+    // The instructions open the broker's token page in the system browser.
+    await w.page.getByRole('button', { name: 'открыть страницу токенов' }).click();
+    await expect.poll(() => w.stand.opened()).toEqual([tokenPage]);
+    expect(sent(w, 0, 'open_link')).toEqual([{ key: 'tinvest_tokens' }]);
+
+    // Blanks around the pasted token do not count.
+    await field(w).fill(`  ${token.slice(0, 19)}  `);
+    expect(await connectButton(w).isDisabled()).toBe(true);
+    await field(w).fill(`  ${token}  `);
+    expect(await connectButton(w).isEnabled()).toBe(true);
+
+    const from = w.backend.calls.length;
+    await connectButton(w).click();
+    await expect.poll(() => w.page.locator('.invest-loaded').textContent())
+      .toBe('Загружено: счетов 2, новых операций 7, позиций 2, облигаций 1');
+    await settled(w.backend);
+    expect(named(w, from, ['invest_token', 'invest_sync', 'invest', 'overview']))
+      .toEqual(['invest_token', 'invest_sync', expect.any(String), expect.any(String)]);
+    expect(sent(w, from, 'invest_token')).toEqual([{ token }]);
+    expect(sent(w, from, 'invest')).toHaveLength(1);
+    expect(sent(w, from, 'overview')).toHaveLength(1);
+    expect(await status(w).textContent()).toBe('Подключено · токен «только чтение» в хранилище секретов системы');
+    expect(await field(w).count()).toBe(0);
+    expect(await w.page.locator('.page-subtitle').textContent()).toBe('Т-Инвестиции: портфель на 05.05.2025');
+
+    // Both accounts and their total; the tabs that have something to show.
+    const labels = await w.page.locator('.invest-tiles .key-figure-label').allTextContents();
+    expect(labels).toEqual(['ИИС', 'Брокерский', 'Итог с 11.03.2021']);
+    expect(await w.page.locator('.invest-tile-total .key-figure-value').textContent()).toBe('−1\u00a0500\u00a0₽');
+    expect(await tabNames(w)).toEqual(['Облигации', 'Результат', 'Риски', 'Позиции']);
+    await w.page.getByRole('tab', { name: 'Позиции' }).click();
+    expect(await w.page.evaluate(() => sessionStorage.getItem('korvelin.invest.tab'))).toBe('positions');
+
+    // A share has no bond card to load; a bond loads its card once.
+    let before = w.backend.calls.length;
+    await row(w, 'S2').click();
+    await expect.poll(() => w.page.locator('.side-panel .bond-panel-name').textContent()).toBe('Бумага S2');
+    await settled(w.backend, 500);
+    expect(sent(w, before, 'invest_bond')).toEqual([]);
+    await row(w, 'B1').click();
+    await expect.poll(() => sent(w, before, 'invest_bond').length).toBe(1);
+    await settled(w.backend, 500);
+    expect(sent(w, before, 'invest_bond')).toEqual([{ uid: 'B1' }]);
+    expect(await row(w, 'B1').getAttribute('aria-selected')).toBe('true');
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'invest');
+    await w.page.locator('.side-panel').focus();
+    await w.page.keyboard.press('Escape');
+    await expect.poll(() => w.page.locator('.side-panel').count()).toBe(0);
+    await expect.poll(() => focusedRow(w)).toBe('B1');
+
+    // A refused card shows why, in the panel.
+    w.through.refuseOnce('invest_bond', 'база: файл занят');
+    await row(w, 'B1').click();
+    await expect.poll(() => w.page.locator('.side-panel').textContent()).toContain('база: файл занят');
+    await w.page.getByRole('button', { name: 'Закрыть' }).click();
+
+    // Disconnecting keeps what was loaded.
+    before = w.backend.calls.length;
+    await w.page.getByRole('button', { name: 'Отключить' }).click();
+    const dialog = w.page.getByRole('dialog', { name: 'Отключить Т-Инвестиции?' });
+    await dialog.waitFor();
+    expect(await w.page.evaluate(() => document.activeElement?.textContent)).toBe('Оставить');
+    await dialog.getByRole('button', { name: 'Отключить' }).click();
+    await expect.poll(() => w.page.locator('.card-title').first().textContent()).toBe('Подключить Т-Инвестиции');
+    await settled(w.backend);
+    expect(sent(w, before, 'invest_token')).toEqual([{ token: null }]);
+    expect(await w.page.locator('.invest-loaded').count()).toBe(0);
+    expect(await w.page.locator('.invest-tiles .key-figure-label').allTextContents()).toEqual(labels);
+    expect(await tabNames(w)).toEqual(['Облигации', 'Результат', 'Риски', 'Позиции']);
+  });
+});
+
+describe('failures', () => {
+  it('refuses a token that is not one, keeps a stored token when the load fails, and shows the token nowhere', async () => {
+    const w = await openInvest();
+    const spaced = 't.Ab3-Cd4_Ef5 Gh6Ij7Kl';  // 24 characters with a blank inside
+    let from = w.backend.calls.length;
+    await field(w).fill(spaced);
+    await connectButton(w).click();
+    await expect.poll(() => w.page.locator('.broker-link-error').textContent())
+      .toBe('это не похоже на токен T-Invest: нужен токен из настроек Т-Инвестиций');
+    await settled(w.backend);
+    expect(sent(w, from, 'invest_token')).toEqual([{ token: spaced }]);
+    expect(sent(w, from, 'invest_sync')).toEqual([]);
+    // Sent is gone from the field, refused or not.
+    expect(await field(w).inputValue()).toBe('');
+
+    w.through.refuseOnce('invest_sync', 'Т-Инвестиции недоступны: нет сети');
+    from = w.backend.calls.length;
+    await field(w).fill(token);
+    await connectButton(w).click();
+    await expect.poll(() => status(w).count()).toBe(1);
+    await settled(w.backend);
+    expect(named(w, from, ['invest_token', 'invest_sync', 'invest'])).toEqual(['invest_token', 'invest_sync', 'invest']);
+    expect(await status(w).textContent()).toBe('Подключено · токен «только чтение» в хранилище секретов системы');
+    expect(await w.page.locator('.broker-link-error').textContent()).toBe('Т-Инвестиции недоступны: нет сети');
+    expect(await w.page.locator('.invest-loaded').count()).toBe(0);
+
+    // Once stored, the token never comes back.
+    await w.page.getByRole('button', { name: 'Обновить' }).click();
+    await expect.poll(() => w.page.locator('.invest-loaded').textContent()).toMatch(/^Загружено: счетов 2/);
+    await settled(w.backend);
+    expect(await w.page.content()).not.toContain(token);
+    expect(await w.page.evaluate(() => document.body.innerText)).not.toContain(token);
+    expect(w.stand.output()).not.toContain(token);
+    expect(w.stand.output()).toContain('счетов 2');
+  });
+});

@@ -1,0 +1,14 @@
+export { InvestScreen } from './InvestScreen';
+export { BondPanel, type BondPanelProps } from './BondPanel';
+export { BrokerLinkCard, DisconnectDialog, tokenMinLength, type BrokerLinkCardProps } from './BrokerLinkCard';
+export { InvestAccountTiles } from './InvestAccountTiles';
+export { BondSummaryCard, HoldCard, FuturePaymentsCard } from './BondTab';
+export { ResultsTable, ValueByDayChart } from './ResultTab';
+export { StructureCard, RiskCard } from './RiskTab';
+export { PositionsCard, PositionsTable } from './PositionsTable';
+export { IisBlock } from './IisBlock';
+export { SignedAmount } from './SignedAmount';
+export { HintLabel } from './HintLabel';
+export * from './investText';
+export * from './investView';
+export * from './iis';
