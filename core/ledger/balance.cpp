@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fmt/day.hpp"
+#include "ledger/book.hpp"
 #include "store/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -160,6 +161,107 @@ const std::string& made_sql() {
     return sql;
 }
 
+// Sums of (day, kopecks) pairs. Days of equal text share one entry: a sum through any
+// day takes all of them or none.
+DaySums collapsed_sums(std::vector<std::pair<Day, std::int64_t>> rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    DaySums sums;
+    sums.prefix.push_back(0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && rows[i].first == rows[i - 1].first) {
+            sums.prefix.back() += rows[i].second;
+            continue;
+        }
+        sums.days.push_back(fmt::day_text(rows[i].first));
+        sums.prefix.push_back(sums.prefix.back() + rows[i].second);
+    }
+    return sums;
+}
+
+// The sums of a key the book has no operation of are empty, as its query would be.
+DaySums sums_of(const std::map<std::string, DaySums, std::less<>>& sums, std::string_view key) {
+    const auto found = sums.find(key);
+    if (found != sums.end()) return found->second;
+    DaySums none;
+    none.prefix.push_back(0);
+    return none;
+}
+
+std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
+    using Rows = std::vector<std::pair<Day, std::int64_t>>;
+    struct AccountRows {
+        Rows made;
+        Rows booked;
+    };
+    std::map<std::string, AccountRows, std::less<>> accounts;
+    std::map<std::string, Rows, std::less<>> contracts;
+    // The book lists each account's operations together: the last one found serves
+    // the next operation mostly.
+    std::pair<const std::string, AccountRows>* account = nullptr;
+    std::pair<const std::string, Rows>* contract = nullptr;
+    for (const LedgerOp& op : book.ops) {
+        if (op.kind == store::op_kind::sweep_to_deposit || op.kind == store::op_kind::sweep_from_deposit) continue;
+        const auto kopecks = op.amount.scale() == 2 ? op.amount.mantissa_i64() : std::nullopt;
+        if (!kopecks) return nullptr;
+        if (!account || account->first != op.account.view())
+            account = &*accounts.try_emplace(std::string(op.account.view())).first;
+        if (!contract || contract->first != op.contract.view())
+            contract = &*contracts.try_emplace(std::string(op.contract.view())).first;
+        account->second.made.emplace_back(op.date, *kopecks);
+        account->second.booked.emplace_back(op.book_date, *kopecks);
+        contract->second.emplace_back(op.book_date, *kopecks);
+    }
+    auto sums = std::make_shared<BookSums>();
+    for (auto& [folder, rows] : accounts) {
+        sums->made.emplace(folder, collapsed_sums(std::move(rows.made)));
+        sums->booked.emplace(folder, collapsed_sums(std::move(rows.booked)));
+    }
+    for (auto& [name, rows] : contracts) sums->contract_booked.emplace(name, collapsed_sums(std::move(rows)));
+    return sums;
+}
+
+// The statement history, the operations summed from `sums` when given, else read.
+Result<History> statement_history(store::Connection& db, std::string_view account, const BookSums* sums) {
+    History history;
+    history.account = std::string(account);
+    const std::string& sweeps = sweep_clause();
+    KRV_TRY(auto contracts, contracts_of(db, account));
+    for (std::string& contract : contracts) {
+        ContractHistory part;
+        KRV_TRY(auto rows, span_rows(db, contract));
+        part.spans = parse_spans(rows);
+        if (sums) {
+            part.booked = sums_of(sums->contract_booked, contract);
+        } else {
+            KRV_TRY(auto booked,
+                    day_amounts(db, "SELECT book_date, amount FROM operation WHERE contract = ? AND " + sweeps, contract));
+            part.booked = day_sums(std::move(booked));
+        }
+        part.contract = std::move(contract);
+        history.contracts.push_back(std::move(part));
+    }
+    if (history.contracts.empty()) return history;
+    if (sums) {
+        history.made = sums_of(sums->made, account);
+        history.booked = sums_of(sums->booked, account);
+        return history;
+    }
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::int64_t>(
+                           db, "SELECT date, book_date, amount FROM operation WHERE account = ? AND " + sweeps,
+                           account)));
+    std::vector<std::pair<std::string, std::int64_t>> made;
+    std::vector<std::pair<std::string, std::int64_t>> booked;
+    made.reserve(rows.size());
+    booked.reserve(rows.size());
+    for (auto& [date, book_date, amount] : rows) {
+        made.emplace_back(std::move(date), amount);
+        booked.emplace_back(std::move(book_date), amount);
+    }
+    history.made = day_sums(std::move(made));
+    history.booked = day_sums(std::move(booked));
+    return history;
+}
+
 }  // namespace
 
 // As the sum queries compare: day texts after `after` and not after `through`.
@@ -240,35 +342,30 @@ Result<History> load_history(store::Connection& db, std::string_view account) {
 }
 
 Result<History> load_statement_history(store::Connection& db, std::string_view account) {
+    return statement_history(db, account, nullptr);
+}
+
+std::shared_ptr<const BookSums> book_sums(const Book& book) {
+    return book.memo.sums([&] { return build_book_sums(book); });
+}
+
+Result<History> load_history(store::Connection& db, const Book& book, std::string_view account) {
+    const auto sums = book_sums(book);
+    if (!sums) return load_history(db, account);
     History history;
     history.account = std::string(account);
-    const std::string& sweeps = sweep_clause();
-    KRV_TRY(auto contracts, contracts_of(db, account));
-    for (std::string& contract : contracts) {
-        ContractHistory part;
-        KRV_TRY(auto rows, span_rows(db, contract));
-        part.spans = parse_spans(rows);
-        KRV_TRY(auto booked,
-                day_amounts(db, "SELECT book_date, amount FROM operation WHERE contract = ? AND " + sweeps, contract));
-        part.booked = day_sums(std::move(booked));
-        part.contract = std::move(contract);
-        history.contracts.push_back(std::move(part));
+    KRV_TRY(history.snapshots, snapshots::load(db, account));
+    if (!history.snapshots.empty()) {
+        history.made = sums_of(sums->made, account);
+        return history;
     }
-    if (history.contracts.empty()) return history;
-    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::int64_t>(
-                           db, "SELECT date, book_date, amount FROM operation WHERE account = ? AND " + sweeps,
-                           account)));
-    std::vector<std::pair<std::string, std::int64_t>> made;
-    std::vector<std::pair<std::string, std::int64_t>> booked;
-    made.reserve(rows.size());
-    booked.reserve(rows.size());
-    for (auto& [date, book_date, amount] : rows) {
-        made.emplace_back(std::move(date), amount);
-        booked.emplace_back(std::move(book_date), amount);
-    }
-    history.made = day_sums(std::move(made));
-    history.booked = day_sums(std::move(booked));
-    return history;
+    return statement_history(db, account, sums.get());
+}
+
+Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_view account) {
+    const auto sums = book_sums(book);
+    if (!sums) return made_sums(db, account);
+    return sums_of(sums->made, account);
 }
 
 Result<Balance> history_at(const History& history, Day day) {

@@ -4,6 +4,8 @@
 // else from its statements' opening and closing balances moved by the operations.
 // Unknown is not a failure: a Result holding no value.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@
 
 namespace korvelin::store {
 class Connection;
+}
+
+namespace korvelin::ledger {
+struct Book;
 }
 
 namespace korvelin::ledger::balance {
@@ -78,6 +84,21 @@ Result<History> load_history(store::Connection& db, std::string_view account);
 Result<DaySums> made_sums(store::Connection& db, std::string_view account);
 Result<Decimal> sum_between(const DaySums& sums, Day after, Day through);
 Result<Balance> history_at(const History& history, Day day);
+
+// What the reads above take from the operation table, summed from a book instead:
+// per account by date and by book date, per contract by book date, sweeps left out.
+struct BookSums {
+    std::map<std::string, DaySums, std::less<>> made;
+    std::map<std::string, DaySums, std::less<>> booked;
+    std::map<std::string, DaySums, std::less<>> contract_booked;
+};
+// Built once and kept with the book; null when the book cannot stand for the stored
+// rows (a day stored in another form, or built by hand), where the reads serve.
+std::shared_ptr<const BookSums> book_sums(const Book& book);
+// The same answers as the reads of the database, the operations taken from the book
+// when it can stand for them.
+Result<History> load_history(store::Connection& db, const Book& book, std::string_view account);
+Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_view account);
 // The same read of the statements alone, the hand-entered balances left aside:
 // `statement_history_at` answers what `statement_balance` answers.
 Result<History> load_statement_history(store::Connection& db, std::string_view account);

@@ -46,6 +46,12 @@ public:
         texts_.emplace(std::string(text), shared);
         return shared;
     }
+    // The same, `last` holding the text met last in the same column.
+    SharedText get(std::string_view text, SharedText& last) {
+        if (!last.empty() && text == last.view()) return last;
+        last = get(text);
+        return last;
+    }
 
 private:
     TextMap<SharedText> texts_;
@@ -169,40 +175,140 @@ private:
     Interned parties_;
 };
 
+// A book date whose text orders as the day does ("YYYY-MM-DD"), as the number
+// YYYYMMDD; nullopt for any other text.
+std::optional<std::uint32_t> iso_day_key(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        key = key * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return key;
+}
+
+// A stored day: the plain "YYYY-MM-DD" read directly, any other text through the
+// parser, which also words the failure; `as_stored` is cleared by a day that does not
+// print back as its text.
+Result<Day> stored_day(std::string_view text, bool& as_stored) {
+    if (const auto key = iso_day_key(text)) {
+        const Day d = day::from_ymd(static_cast<int>(*key / 10000), *key / 100 % 100, *key % 100);
+        if (d.ok() && static_cast<int>(d.year()) >= day::kFirstYear) return d;
+    }
+    as_stored = false;
+    return fmt::parse_day(text);
+}
+
+// The columns of one operation row, in the order of the queries; the texts live until
+// the next step.
+struct OpRow {
+    std::int64_t id = 0;
+    std::string_view account;
+    std::string_view contract;
+    std::string_view currency;
+    std::string_view book_date;
+    std::string_view date;
+    std::optional<std::string_view> time;
+    std::int64_t amount = 0;
+    std::optional<std::int64_t> op_amount;
+    std::optional<std::string_view> op_currency;
+    std::optional<std::string_view> card;
+    std::optional<std::string_view> kind;
+    std::optional<std::string_view> doc_id;
+    std::string_view description;
+    std::string_view fp;
+};
+
+// The row read column by column through the checked reads, whose failure names the
+// first column of the wrong kind.
+Result<OpRow> checked_row(const store::Statement& row) {
+    OpRow r;
+    KRV_TRY(r.id, row.get<std::int64_t>(0));
+    KRV_TRY(r.account, row.get<std::string_view>(1));
+    KRV_TRY(r.contract, row.get<std::string_view>(2));
+    KRV_TRY(r.currency, row.get<std::string_view>(3));
+    KRV_TRY(r.book_date, row.get<std::string_view>(4));
+    KRV_TRY(r.date, row.get<std::string_view>(5));
+    KRV_TRY(r.time, row.get<std::optional<std::string_view>>(6));
+    KRV_TRY(r.amount, row.get<std::int64_t>(7));
+    KRV_TRY(r.op_amount, row.get<std::optional<std::int64_t>>(8));
+    KRV_TRY(r.op_currency, row.get<std::optional<std::string_view>>(9));
+    KRV_TRY(r.card, row.get<std::optional<std::string_view>>(10));
+    KRV_TRY(r.kind, row.get<std::optional<std::string_view>>(11));
+    KRV_TRY(r.doc_id, row.get<std::optional<std::string_view>>(12));
+    KRV_TRY(r.description, row.get<std::string_view>(13));
+    KRV_TRY(r.fp, row.get<std::string_view>(14));
+    return r;
+}
+
+// The row read cell by cell without the checks when every column holds its kind, as
+// stored rows do; any other row through the checked reads.
+Result<OpRow> read_row(const store::Statement& row) {
+    using Kind = store::Statement::CellKind;
+    bool ok = true;
+    auto integer = [&](int column) {
+        const auto cell = row.cell(column);
+        ok = ok && cell.kind == Kind::integer;
+        return cell.integer;
+    };
+    auto text = [&](int column) {
+        const auto cell = row.cell(column);
+        ok = ok && cell.kind == Kind::text;
+        return cell.text;
+    };
+    auto optional_integer = [&](int column) -> std::optional<std::int64_t> {
+        const auto cell = row.cell(column);
+        ok = ok && (cell.kind == Kind::integer || cell.kind == Kind::null);
+        if (cell.kind != Kind::integer) return std::nullopt;
+        return cell.integer;
+    };
+    auto optional_text = [&](int column) -> std::optional<std::string_view> {
+        const auto cell = row.cell(column);
+        ok = ok && (cell.kind == Kind::text || cell.kind == Kind::null);
+        if (cell.kind != Kind::text) return std::nullopt;
+        return cell.text;
+    };
+    OpRow r;
+    r.id = integer(0);
+    r.account = text(1);
+    r.contract = text(2);
+    r.currency = text(3);
+    r.book_date = text(4);
+    r.date = text(5);
+    r.time = optional_text(6);
+    r.amount = integer(7);
+    r.op_amount = optional_integer(8);
+    r.op_currency = optional_text(9);
+    r.card = optional_text(10);
+    r.kind = optional_text(11);
+    r.doc_id = optional_text(12);
+    r.description = text(13);
+    r.fp = text(14);
+    if (ok) return r;
+    return checked_row(row);
+}
+
 // Turns rows into operations; the texts it shares outlive any one query.
 class OpReader {
 public:
     OpReader(const registry::Registry& registry, const std::map<std::string, std::string, std::less<>>& names)
         : registry_(registry), names_(names), memo_(registry) {}
 
-    // Fills a fresh `op` from the statement's current row. The failures, and their order
-    // inside one row, are those of reading the columns, then the book date, then the date.
-    Status read(const store::Statement& row, LedgerOp& op) {
-        KRV_TRY(std::int64_t id, row.get<std::int64_t>(0));
-        KRV_TRY(std::string_view account, row.get<std::string_view>(1));
-        KRV_TRY(std::string_view contract, row.get<std::string_view>(2));
-        KRV_TRY(std::string_view currency, row.get<std::string_view>(3));
-        KRV_TRY(std::string_view book_date, row.get<std::string_view>(4));
-        KRV_TRY(std::string_view date, row.get<std::string_view>(5));
-        KRV_TRY(std::optional<std::string_view> time, row.get<std::optional<std::string_view>>(6));
-        KRV_TRY(std::int64_t amount, row.get<std::int64_t>(7));
-        KRV_TRY(std::optional<std::int64_t> op_amount, row.get<std::optional<std::int64_t>>(8));
-        KRV_TRY(std::optional<std::string_view> op_currency, row.get<std::optional<std::string_view>>(9));
-        KRV_TRY(std::optional<std::string_view> card, row.get<std::optional<std::string_view>>(10));
-        KRV_TRY(std::optional<std::string_view> kind, row.get<std::optional<std::string_view>>(11));
-        KRV_TRY(std::optional<std::string_view> doc_id, row.get<std::optional<std::string_view>>(12));
-        KRV_TRY(std::string_view description, row.get<std::string_view>(13));
-        KRV_TRY(std::string_view fp, row.get<std::string_view>(14));
-
+    // Fills a fresh `op` from one row. The failures, and their order inside one row, are
+    // those of reading the columns, then the book date, then the date.
+    Status read(const OpRow& row, LedgerOp& op) {
+        const auto& [id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind,
+                     doc_id, description, fp] = row;
         const AccountSlot& slot = account_slot(account);
         const ResolveMemo::Answer resolved = memo_.get(description, slot.name_slot, *names_by_slot_[slot.name_slot]);
-        KRV_TRY(Day book_day, fmt::parse_day(book_date));
-        KRV_TRY(Day op_day, fmt::parse_day(date));
+        KRV_TRY(Day book_day, stored_day(book_date, days_as_stored_));
+        KRV_TRY(Day op_day, stored_day(date, days_as_stored_));
 
         op.id = id;
         op.account = slot.folder;
-        op.contract = interned_.get(contract);
-        op.currency = interned_.get(currency);
+        op.contract = interned_.get(contract, last_contract_);
+        op.currency = interned_.get(currency, last_currency_);
         op.book_date = book_day;
         op.date = op_day;
         if (time) op.time = interned_.get(*time);
@@ -210,7 +316,7 @@ public:
         if (op_amount) op.op_amount = Decimal::from_kopecks(*op_amount);
         if (op_currency) op.op_currency = interned_.get(*op_currency);
         if (card && !card->empty()) op.card = card_label_of(*card);
-        if (kind) op.kind = interned_.get(*kind);
+        if (kind) op.kind = interned_.get(*kind, last_kind_);
         if (doc_id) op.doc_id = SharedText(*doc_id);
         op.description = resolved.texts.description;
         op.fp = SharedText(fp);
@@ -220,9 +326,17 @@ public:
     }
 
     void keep_resolved() const { memo_.keep(); }
+    // Every day read so far prints back as its stored text.
+    bool days_as_stored() const { return days_as_stored_; }
 
 private:
     const AccountSlot& account_slot(std::string_view account) {
+        if (last_slot_ && account == last_slot_->folder.view()) return *last_slot_;
+        last_slot_ = &find_slot(account);
+        return *last_slot_;
+    }
+
+    const AccountSlot& find_slot(std::string_view account) {
         auto found = accounts_.find(account);
         if (found != accounts_.end()) return found->second;
         static const std::string kNoName;
@@ -249,20 +363,13 @@ private:
     TextMap<std::size_t> name_slots_;                   // account name -> slot
     std::vector<const std::string*> names_by_slot_;  // slot -> account name
     TextMap<SharedText> card_labels_;
+    // Rows of one statement repeat these: the last one serves without a look-up.
+    const AccountSlot* last_slot_ = nullptr;
+    SharedText last_contract_;
+    SharedText last_currency_;
+    SharedText last_kind_;
+    bool days_as_stored_ = true;
 };
-
-// A book date whose text orders as the day does ("YYYY-MM-DD"), as the number
-// YYYYMMDD; nullopt for any other text.
-std::optional<std::uint32_t> iso_day_key(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    std::uint32_t key = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == 4 || i == 7) continue;
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        key = key * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    }
-    return key;
-}
 
 // Puts the operations in the order of their keys, moving each one about once.
 template <class Key>
@@ -307,12 +414,12 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         auto more = stmt->step();
         if (!more) return std::nullopt;
         if (!*more) break;
-        auto book_date = stmt->get<std::string_view>(4);
-        if (!book_date) return std::nullopt;
-        const auto day = iso_day_key(*book_date);
+        auto row = read_row(*stmt);
+        if (!row) return std::nullopt;
+        const auto day = iso_day_key(row->book_date);
         if (!day) return std::nullopt;
         LedgerOp& op = ops.emplace_back();
-        if (!reader.read(*stmt, op)) return std::nullopt;
+        if (!reader.read(*row, op)) return std::nullopt;
         keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), op.id});
     }
     auto before = [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.id < b.id; };
@@ -323,11 +430,15 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
     return ops;
 }
 
+// The book's operations; `days_as_stored` tells whether every day read prints back
+// as its stored text.
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
-                                              const std::map<std::string, std::string, std::less<>>& names) {
+                                              const std::map<std::string, std::string, std::less<>>& names,
+                                              bool& days_as_stored) {
     OpReader reader(registry, names);
     if (auto ops = load_by_id(db, reader)) {
         reader.keep_resolved();
+        days_as_stored = reader.days_as_stored();
         return std::move(*ops);
     }
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
@@ -335,9 +446,11 @@ Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const regis
     for (;;) {
         KRV_TRY(bool more, stmt.step());
         if (!more) break;
-        KRV_CHECK(reader.read(stmt, ops.emplace_back()));
+        KRV_TRY(const OpRow row, read_row(stmt));
+        KRV_CHECK(reader.read(row, ops.emplace_back()));
     }
     reader.keep_resolved();
+    days_as_stored = reader.days_as_stored();
     return ops;
 }
 
@@ -362,7 +475,9 @@ void bind_party_category(category::Categories& categories, std::string_view part
 Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     Book book;
     KRV_TRY(book.account_names, account_names(db));
-    KRV_TRY(book.ops, load_operations(db, registry, book.account_names));
+    bool days_as_stored = false;
+    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
+    if (days_as_stored) book.memo.set_days_as_stored();
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund_parties.insert(registry.refund_labels.begin(), registry.refund_labels.end());
     for (const auto& [label, bank] : registry.untracked) book.own_parties.emplace(label, bank);

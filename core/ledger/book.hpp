@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/day.hpp"
@@ -60,17 +61,31 @@ struct LedgerOp {
 };
 
 struct PeriodReport;
+namespace balance {
+struct BookSums;
+}
 
 // What is worked out from the whole book once and kept with it, built on first use:
-// the whole history classified. A copy of a book starts with an empty memo, so an
-// edited copy never sees what its original worked out.
+// the whole history classified, and the operations summed by day. A copy of a book
+// starts with an empty memo, so an edited copy never sees what its original worked
+// out; a moved book is the same book and keeps it.
 class BookMemo {
 public:
     BookMemo() {}
     BookMemo(const BookMemo&) {}
+    BookMemo(BookMemo&& other) noexcept {
+        std::lock_guard lock(other.mutex_);
+        history_start_ = other.history_start_;
+        history_end_ = other.history_end_;
+        history_ = std::move(other.history_);
+        sums_ = std::move(other.sums_);
+        days_as_stored_ = std::exchange(other.days_as_stored_, false);
+    }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
         history_.reset();
+        sums_.reset();
+        days_as_stored_ = false;
         return *this;
     }
 
@@ -88,11 +103,30 @@ public:
         return built;
     }
 
+    // The sums by day, built once by `build`; null when the book's days may not stand
+    // for the stored texts.
+    template <class Build>
+    std::shared_ptr<const balance::BookSums> sums(Build&& build) {
+        std::lock_guard lock(mutex_);
+        if (!days_as_stored_) return nullptr;
+        if (!sums_) sums_ = build();
+        return sums_;
+    }
+
+    // Set by the load when every operation's date and book date was stored as the
+    // text its day prints as.
+    void set_days_as_stored() {
+        std::lock_guard lock(mutex_);
+        days_as_stored_ = true;
+    }
+
 private:
     std::mutex mutex_;
     Day history_start_;
     Day history_end_;
     std::shared_ptr<const PeriodReport> history_;
+    std::shared_ptr<const balance::BookSums> sums_;
+    bool days_as_stored_ = false;
 };
 
 struct Book {

@@ -35,24 +35,17 @@ Result<std::vector<Noted>> load_noted(store::Connection& db, std::string_view ac
     return out;
 }
 
-}  // namespace
-
-Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account) {
-    KRV_TRY(auto noted, load_noted(db, account));
-    std::vector<Snapshot> out;
-    out.reserve(noted.size());
-    for (const Noted& n : noted) out.push_back(n.snapshot);
-    return out;
-}
-
-Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
+// The pairs, the account's operations summed by `made_sums` when there are pairs.
+template <class MadeSums>
+Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std::string_view account,
+                                                       MadeSums&& made_sums) {
     KRV_TRY(auto balances, load(db, account));
     KRV_TRY(bool has_statements,
             store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
     std::vector<SnapshotMismatch> out;
     if (balances.size() < 2) return out;
     // One read of the account's operations and of the statements serves every pair.
-    KRV_TRY(balance::DaySums made, balance::made_sums(db, account));
+    KRV_TRY(balance::DaySums made, made_sums());
     std::optional<report::StatementCoverage> coverage;
     for (std::size_t i = 1; i < balances.size(); ++i) {
         const Snapshot& a = balances[i - 1];
@@ -70,6 +63,24 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
         out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto noted, load_noted(db, account));
+    std::vector<Snapshot> out;
+    out.reserve(noted.size());
+    for (const Noted& n : noted) out.push_back(n.snapshot);
+    return out;
+}
+
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
+    return mismatches_with(db, account, [&] { return balance::made_sums(db, account); });
+}
+
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account) {
+    return mismatches_with(db, account, [&] { return balance::made_sums(db, book, account); });
 }
 
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {

@@ -18,6 +18,8 @@ class Connection;
 
 namespace korvelin::ledger {
 
+struct Book;
+
 struct Snapshot {
     Day day;
     Decimal amount;  // scale 2
@@ -46,6 +48,8 @@ namespace snapshots {
 Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account);
 // In the order of the pairs.
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account);
+// The same, the operations summed from the book when it can stand for the stored rows.
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account);
 // Ascending by day.
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account);
 // amount − statements, when the statements give a value that differs.

@@ -246,6 +246,29 @@ Result<std::optional<std::string>> Statement::get<std::optional<std::string>>(in
     return std::optional<std::string>(std::string(*text));
 }
 
+Statement::Cell Statement::cell(int column) const {
+    // One look-up of the column's value; the reads of it are then plain. The value is
+    // read on the connection's own thread, as every use of a statement is.
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    Cell out;
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+            out.kind = CellKind::integer;
+            out.integer = sqlite3_value_int64(value);
+            break;
+        case SQLITE_TEXT: {
+            out.kind = CellKind::text;
+            const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
+            if (data) out.text = std::string_view(data, static_cast<std::size_t>(size));
+            break;
+        }
+        default: out.kind = CellKind::other;
+    }
+    return out;
+}
+
 // --- Transaction ---
 
 Result<Transaction> Transaction::begin(Connection& db, TxBehavior behavior) {

@@ -118,6 +118,17 @@ public:
     template <class T>
     Result<T> get(int column) const;
 
+    // One column of the current row as stored, read without the checks of `get`: for
+    // readers of many rows, which check the kind themselves and read a row of another
+    // kind through `get` for its failure. The text lives until the next step.
+    enum class CellKind { null, integer, text, other };
+    struct Cell {
+        CellKind kind = CellKind::null;
+        std::int64_t integer = 0;
+        std::string_view text;
+    };
+    Cell cell(int column) const;
+
 private:
     friend class Connection;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}

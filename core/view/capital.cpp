@@ -43,7 +43,7 @@ Result<std::vector<Account>> load_accounts(store::Connection& db, const ledger::
         accounts.push_back(std::move(a));
     }
     for (Account& a : accounts) {
-        KRV_TRY(a.mismatches, ledger::snapshots::mismatches(db, a.folder));
+        KRV_TRY(a.mismatches, ledger::snapshots::mismatches(db, book, a.folder));
     }
     return accounts;
 }
@@ -119,7 +119,7 @@ Result<std::vector<records::CapitalDay>> history(store::Connection& db, const le
     const auto days = sample_days(from, to);
     if (days.empty()) return series;
     for (Account& a : accounts) {
-        KRV_TRY(a.history, ledger::balance::load_history(db, a.folder));
+        KRV_TRY(a.history, ledger::balance::load_history(db, book, a.folder));
     }
     series.reserve(days.size());
     for (const Day d : days) {

@@ -7,6 +7,9 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "ledger/book.hpp"
+#include "ledger/snapshots.hpp"
+#include "store/registry.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
 #include "support/days.hpp"
@@ -298,6 +301,73 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
         }
     }
     EXPECT_GT(known, 100);
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
+    std::string out;
+    for (const auto& m : pairs)
+        out += fmt::day_text(m.from) + ".." + fmt::day_text(m.to) + " " + fmt::money_text(m.expected) + "/" +
+               fmt::money_text(m.actual) + (m.covered ? " covered;" : ";");
+    return out;
+}
+
+// A book summed by day must answer what the reads of the operation table answer: for
+// statement accounts, for accounts with hand-entered balances and their mismatches,
+// with sweeps left out. A day stored in another form, or a copy of the book, makes the
+// book step aside for the reads.
+TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
+    struct Case {
+        const char* name;
+        const char* edit;
+        bool summed;
+    };
+    const Case cases[] = {
+        {"as stored", "", true},
+        {"a day in another form", "UPDATE operation SET date = '2024-3-05' WHERE id = (SELECT min(id) FROM operation);",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
+        auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
+        must(db.exec("UPDATE operation SET kind = 'sweep_from_deposit' WHERE id % 13 = 0;"
+                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-01-10', 100000 FROM account "
+                     "WHERE rowid % 2 = 0;"
+                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-04-20', 250000 FROM account "
+                     "WHERE rowid % 2 = 0;"
+                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-06-01', -5000 FROM account "
+                     "WHERE rowid % 4 = 0;"));
+        must(db.exec(c.edit));
+        const auto registry = must(store::registry::load(db));
+        const ledger::Book book = must(ledger::book::load(db, registry));
+        EXPECT_EQ(ledger::balance::book_sums(book) != nullptr, c.summed);
+        const ledger::Book copy = book;
+        EXPECT_EQ(ledger::balance::book_sums(copy), nullptr);
+
+        const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
+        int known = 0;
+        for (const auto& [folder] : folders) {
+            const auto read = must(ledger::balance::load_history(db, folder));
+            const auto summed = must(ledger::balance::load_history(db, book, folder));
+            for (Day day = day::from_ymd(2023, 12, 25); day <= day::from_ymd(2024, 7, 10); day = day::add_days(day, 2)) {
+                const auto direct = shown(must(ledger::balance::history_at(read, day)));
+                ASSERT_EQ(shown(must(ledger::balance::history_at(summed, day))), direct)
+                    << folder << " " << fmt::day_text(day);
+                known += direct != "unknown";
+            }
+            EXPECT_EQ(mismatch_text(must(ledger::snapshots::mismatches(db, book, folder))),
+                      mismatch_text(must(ledger::snapshots::mismatches(db, folder))))
+                << folder;
+        }
+        EXPECT_GT(known, 100);
+    }
 }
 
 }  // namespace
