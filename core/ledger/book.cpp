@@ -366,33 +366,10 @@ private:
     bool days_as_stored_ = true;
 };
 
-// Puts the operations in the order of their keys, moving each one about once.
-template <class Key>
-void permute(std::vector<LedgerOp>& ops, std::vector<Key>& keys) {
-    // keys[i].index is the operation that belongs at i; follow each cycle once.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].index == i) continue;
-        LedgerOp held = std::move(ops[i]);
-        std::size_t at = i;
-        for (;;) {
-            const std::size_t from = keys[at].index;
-            keys[at].index = static_cast<std::uint32_t>(at);
-            if (from == i) {
-                ops[at] = std::move(held);
-                break;
-            }
-            ops[at] = std::move(ops[from]);
-            at = from;
-        }
-    }
-}
-
 // Every operation read by id and sorted by (book date, id); nullopt when any row
 // fails or has a book date whose text could order otherwise than its day, so that
 // the ordered query decides what the book is and which failure comes first.
 std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
-    auto count = store::query_rows<std::int64_t>(db, "SELECT count(*) FROM operation");
-    if (!count || count->size() != 1) return std::nullopt;
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
     struct Key {
@@ -400,11 +377,12 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         std::uint32_t index;
         std::int64_t id;
     };
-    std::vector<LedgerOp> ops;
+    // Read into blocks that never move, then moved once into the book's order: no
+    // count of the rows beforehand (a walk over every page of the table) and no
+    // growing of one long array.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<std::vector<LedgerOp>> read;
     std::vector<Key> keys;
-    const auto expected = static_cast<std::size_t>(std::get<0>(count->front()));
-    ops.reserve(expected);
-    keys.reserve(expected);
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::nullopt;
@@ -413,14 +391,15 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         if (!row) return std::nullopt;
         const auto day = iso_day_key(row->book_date);
         if (!day) return std::nullopt;
-        if (!reader.read(*row, ops)) return std::nullopt;
+        if (read.empty() || read.back().size() == kBlock) read.emplace_back().reserve(kBlock);
+        if (!reader.read(*row, read.back())) return std::nullopt;
         keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), row->id});
     }
     auto before = [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.id < b.id; };
-    if (!std::is_sorted(keys.begin(), keys.end(), before)) {
-        std::sort(keys.begin(), keys.end(), before);
-        permute(ops, keys);
-    }
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
+    std::vector<LedgerOp> ops;
+    ops.reserve(keys.size());
+    for (const Key& key : keys) ops.push_back(std::move(read[key.index / kBlock][key.index % kBlock]));
     return ops;
 }
 
