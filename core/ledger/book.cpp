@@ -295,9 +295,10 @@ public:
     OpReader(const registry::Registry& registry, const std::map<std::string, std::string, std::less<>>& names)
         : registry_(registry), names_(names), memo_(registry) {}
 
-    // Fills a fresh `op` from one row. The failures, and their order inside one row, are
-    // those of reading the columns, then the book date, then the date.
-    Status read(const OpRow& row, LedgerOp& op) {
+    // Adds the operation of one row to `ops`, built in place with every field given in
+    // the record's order. The failures, and their order inside one row, are those of
+    // reading the columns, then the book date, then the date.
+    Status read(const OpRow& row, std::vector<LedgerOp>& ops) {
         const auto& [id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind,
                      doc_id, description, fp] = row;
         const AccountSlot& slot = account_slot(account);
@@ -305,23 +306,17 @@ public:
         KRV_TRY(Day book_day, stored_day(book_date, days_as_stored_));
         KRV_TRY(Day op_day, stored_day(date, days_as_stored_));
 
-        op.id = id;
-        op.account = slot.folder;
-        op.contract = interned_.get(contract, last_contract_);
-        op.currency = interned_.get(currency, last_currency_);
-        op.book_date = book_day;
-        op.date = op_day;
-        if (time) op.time = interned_.get(*time);
-        op.amount = Decimal::from_kopecks(amount);
-        if (op_amount) op.op_amount = Decimal::from_kopecks(*op_amount);
-        if (op_currency) op.op_currency = interned_.get(*op_currency);
-        if (card && !card->empty()) op.card = card_label_of(*card);
-        if (kind) op.kind = interned_.get(*kind, last_kind_);
-        if (doc_id) op.doc_id = SharedText(*doc_id);
-        op.description = resolved.texts.description;
-        op.fp = SharedText(fp);
-        op.text = resolved.texts.text;
-        op.party = resolved.party;
+        ops.emplace_back(id, slot.folder, interned_.get(contract, last_contract_),
+                         interned_.get(currency, last_currency_), book_day, op_day,
+                         time ? std::optional<SharedText>(interned_.get(*time)) : std::nullopt,
+                         Decimal::from_kopecks(amount),
+                         op_amount ? std::optional<Decimal>(Decimal::from_kopecks(*op_amount)) : std::nullopt,
+                         op_currency ? std::optional<SharedText>(interned_.get(*op_currency)) : std::nullopt,
+                         card && !card->empty() ? card_label_of(*card) : SharedText(),
+                         kind ? interned_.get(*kind, last_kind_) : SharedText(),
+                         doc_id ? std::optional<SharedText>(SharedText(*doc_id)) : std::nullopt,
+                         resolved.texts.description, SharedText(fp), resolved.texts.text, resolved.party,
+                         SharedText(), std::nullopt, OpGroup::none, std::nullopt, false, false);
         return {};
     }
 
@@ -371,33 +366,10 @@ private:
     bool days_as_stored_ = true;
 };
 
-// Puts the operations in the order of their keys, moving each one about once.
-template <class Key>
-void permute(std::vector<LedgerOp>& ops, std::vector<Key>& keys) {
-    // keys[i].index is the operation that belongs at i; follow each cycle once.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].index == i) continue;
-        LedgerOp held = std::move(ops[i]);
-        std::size_t at = i;
-        for (;;) {
-            const std::size_t from = keys[at].index;
-            keys[at].index = static_cast<std::uint32_t>(at);
-            if (from == i) {
-                ops[at] = std::move(held);
-                break;
-            }
-            ops[at] = std::move(ops[from]);
-            at = from;
-        }
-    }
-}
-
 // Every operation read by id and sorted by (book date, id); nullopt when any row
 // fails or has a book date whose text could order otherwise than its day, so that
 // the ordered query decides what the book is and which failure comes first.
 std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
-    auto count = store::query_rows<std::int64_t>(db, "SELECT count(*) FROM operation");
-    if (!count || count->size() != 1) return std::nullopt;
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
     struct Key {
@@ -405,11 +377,12 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         std::uint32_t index;
         std::int64_t id;
     };
-    std::vector<LedgerOp> ops;
+    // Read into blocks that never move, then moved once into the book's order: no
+    // count of the rows beforehand (a walk over every page of the table) and no
+    // growing of one long array.
+    constexpr std::size_t kBlock = 4096;
+    std::vector<std::vector<LedgerOp>> read;
     std::vector<Key> keys;
-    const auto expected = static_cast<std::size_t>(std::get<0>(count->front()));
-    ops.reserve(expected);
-    keys.reserve(expected);
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::nullopt;
@@ -418,15 +391,15 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         if (!row) return std::nullopt;
         const auto day = iso_day_key(row->book_date);
         if (!day) return std::nullopt;
-        LedgerOp& op = ops.emplace_back();
-        if (!reader.read(*row, op)) return std::nullopt;
-        keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), op.id});
+        if (read.empty() || read.back().size() == kBlock) read.emplace_back().reserve(kBlock);
+        if (!reader.read(*row, read.back())) return std::nullopt;
+        keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), row->id});
     }
     auto before = [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.id < b.id; };
-    if (!std::is_sorted(keys.begin(), keys.end(), before)) {
-        std::sort(keys.begin(), keys.end(), before);
-        permute(ops, keys);
-    }
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
+    std::vector<LedgerOp> ops;
+    ops.reserve(keys.size());
+    for (const Key& key : keys) ops.push_back(std::move(read[key.index / kBlock][key.index % kBlock]));
     return ops;
 }
 
@@ -447,7 +420,7 @@ Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const regis
         KRV_TRY(bool more, stmt.step());
         if (!more) break;
         KRV_TRY(const OpRow row, read_row(stmt));
-        KRV_CHECK(reader.read(row, ops.emplace_back()));
+        KRV_CHECK(reader.read(row, ops));
     }
     reader.keep_resolved();
     days_as_stored = reader.days_as_stored();

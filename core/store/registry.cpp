@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,45 @@ Result<json> read_cards(Connection& db) {
     return cards;
 }
 
+// Every alias read once, grouped by its owner in id order: one query per party would
+// walk the whole table each time. A pattern that is not a text keeps its failure for
+// the owner that lists it.
+struct AllAliases {
+    std::map<std::int64_t, std::vector<Result<std::string>>> by_party;
+    std::map<std::string, std::vector<Result<std::string>>, std::less<>> by_contract;
+};
+
+Result<AllAliases> read_aliases(Connection& db) {
+    KRV_TRY(Statement query, db.prepare("SELECT pattern, party, contract FROM alias ORDER BY id"));
+    AllAliases all;
+    for (;;) {
+        KRV_TRY(bool row, query.step());
+        if (!row) break;
+        const Statement::Cell party = query.cell(1);
+        const Statement::Cell contract = query.cell(2);
+        if (party.kind == Statement::CellKind::integer)
+            all.by_party[party.integer].push_back(query.get<std::string>(0));
+        if (contract.kind == Statement::CellKind::text) {
+            auto found = all.by_contract.find(contract.text);
+            if (found == all.by_contract.end()) found = all.by_contract.try_emplace(std::string(contract.text)).first;
+            found->second.push_back(query.get<std::string>(0));
+        }
+    }
+    return all;
+}
+
+template <class Map, class Key>
+Result<json> patterns_of(const Map& groups, const Key& key) {
+    json patterns = json::array();
+    const auto found = groups.find(key);
+    if (found == groups.end()) return patterns;
+    for (const Result<std::string>& pattern : found->second) {
+        if (!pattern) return fail(pattern.error());
+        patterns.push_back(*pattern);
+    }
+    return patterns;
+}
+
 Status insert_alias(Statement& insert, const std::string& pattern, const AliasKey& key) {
     KRV_CHECK(insert.reset());
     KRV_CHECK(insert.bind(1, pattern));
@@ -214,35 +254,29 @@ Result<json> alias_patterns(Connection& db, AliasOwner owner, const AliasKey& ke
 
 Result<json> list(Connection& db) {
     KRV_TRY(std::vector<PartyRow> rows, read_parties(db));
+    KRV_TRY(const AllAliases aliases, read_aliases(db));
     json owner = nullptr;
     json parties = json::array();
-    {
-        KRV_TRY(Statement aliases, prepare_alias_query(db, AliasOwner::party));
-        for (PartyRow& row : rows) {
-            KRV_TRY(json patterns, run_alias_query(aliases, row.id));
-            json party{{"label", std::move(row.label)}, {"aliases", std::move(patterns)}};
-            if (row.owner) {
-                owner = std::move(party);
-                continue;
-            }
-            if (row.incoming) party["incoming"] = std::move(*row.incoming);
-            if (row.category) party["category"] = std::move(*row.category);
-            if (row.untracked_bank) {
-                party["untracked"] = true;
-                party["bank"] = std::move(*row.untracked_bank);
-            }
-            parties.push_back(std::move(party));
+    for (PartyRow& row : rows) {
+        KRV_TRY(json patterns, patterns_of(aliases.by_party, row.id));
+        json party{{"label", std::move(row.label)}, {"aliases", std::move(patterns)}};
+        if (row.owner) {
+            owner = std::move(party);
+            continue;
         }
+        if (row.incoming) party["incoming"] = std::move(*row.incoming);
+        if (row.category) party["category"] = std::move(*row.category);
+        if (row.untracked_bank) {
+            party["untracked"] = true;
+            party["bank"] = std::move(*row.untracked_bank);
+        }
+        parties.push_back(std::move(party));
     }
 
     KRV_TRY(json accounts, read_contracts(db));
-    {
-        KRV_TRY(Statement aliases, prepare_alias_query(db, AliasOwner::contract));
-        for (json& contract : accounts) {
-            KRV_TRY(json patterns,
-                    run_alias_query(aliases, std::string_view(contract["number"].get_ref<const std::string&>())));
-            contract["aliases"] = std::move(patterns);
-        }
+    for (json& contract : accounts) {
+        KRV_TRY(json patterns, patterns_of(aliases.by_contract, contract["number"].get_ref<const std::string&>()));
+        contract["aliases"] = std::move(patterns);
     }
 
     KRV_TRY(json cards, read_cards(db));
