@@ -10,6 +10,7 @@
 
 #include "fmt/day.hpp"
 #include "ledger/resolve.hpp"
+#include "ledger/text_table.hpp"
 #include "registry/registry.hpp"
 #include "store/category.hpp"
 #include "store/query.hpp"
@@ -40,11 +41,7 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 class Interned {
 public:
     SharedText get(std::string_view text) {
-        auto found = texts_.find(text);
-        if (found != texts_.end()) return found->second;
-        SharedText shared{std::string(text)};
-        texts_.emplace(std::string(text), shared);
-        return shared;
+        return texts_.get(text, [&] { return SharedText::lasting(text); });
     }
     // The same, `last` holding the text met last in the same column.
     SharedText get(std::string_view text, SharedText& last) {
@@ -54,7 +51,7 @@ public:
     }
 
 private:
-    TextMap<SharedText> texts_;
+    TextTable<SharedText> texts_;
 };
 
 // An account folder as the operations name it: its shared text and the slot of its
@@ -128,10 +125,7 @@ public:
     };
 
     Answer get(std::string_view description, std::size_t name_slot, const std::string& own_account_name) {
-        auto found = by_description_.find(description);
-        if (found == by_description_.end())
-            found = by_description_.emplace(std::string(description), Entry{resolved(description), {}}).first;
-        Entry& entry = found->second;
+        Entry& entry = by_description_.get(description, [&] { return Entry{resolved(description), {}}; });
         if (entry.by_name.size() <= name_slot) entry.by_name.resize(name_slot + 1);
         std::optional<SharedText>& party = entry.by_name[name_slot];
         if (!party) party = parties_.get(pick_party(registry_, entry.resolved->resolution, own_account_name));
@@ -146,7 +140,8 @@ public:
         last->aliases = registry_.aliases;
         last->cards = registry_.cards;
         last->descriptions.reserve(by_description_.size());
-        for (const auto& [description, entry] : by_description_) last->descriptions.emplace(description, entry.resolved);
+        for (const auto& [description, entry] : by_description_.entries())
+            last->descriptions.emplace(description, entry.resolved);
         last_resolved().keep(std::move(last));
     }
 
@@ -163,15 +158,15 @@ private:
         }
         resolved_any_ = true;
         Resolution resolution = resolve_text(registry_, description);
-        SharedText text(resolution.text);
+        SharedText text = SharedText::lasting(resolution.text);
         return std::make_shared<const DescriptionEntry>(
-            DescriptionEntry{SharedText(description), std::move(text), std::move(resolution)});
+            DescriptionEntry{SharedText::lasting(description), std::move(text), std::move(resolution)});
     }
 
     const registry::Registry& registry_;
     const std::shared_ptr<const LastResolved> previous_;
     bool resolved_any_ = false;
-    TextMap<Entry> by_description_;
+    TextTable<Entry> by_description_;
     Interned parties_;
 };
 
@@ -242,9 +237,9 @@ Result<OpRow> checked_row(const store::Statement& row) {
     return r;
 }
 
-// The row read cell by cell without the checks when every column holds its kind, as
-// stored rows do; any other row through the checked reads.
-Result<OpRow> read_row(const store::Statement& row) {
+// The row read cell by cell without the checks into `r`, every field assigned; false
+// when some cell is not of its column's kind, which stored rows never are.
+bool read_plain_row(const store::Statement& row, OpRow& r) {
     using Kind = store::Statement::CellKind;
     bool ok = true;
     auto integer = [&](int column) {
@@ -269,7 +264,6 @@ Result<OpRow> read_row(const store::Statement& row) {
         if (cell.kind != Kind::text) return std::nullopt;
         return cell.text;
     };
-    OpRow r;
     r.id = integer(0);
     r.account = text(1);
     r.contract = text(2);
@@ -285,7 +279,13 @@ Result<OpRow> read_row(const store::Statement& row) {
     r.doc_id = optional_text(12);
     r.description = text(13);
     r.fp = text(14);
-    if (ok) return r;
+    return ok;
+}
+
+// The row through the plain reads when they serve, else through the checked ones.
+Result<OpRow> read_row(const store::Statement& row) {
+    OpRow r;
+    if (read_plain_row(row, r)) return r;
     return checked_row(row);
 }
 
@@ -314,8 +314,8 @@ public:
                          op_currency ? std::optional<SharedText>(interned_.get(*op_currency)) : std::nullopt,
                          card && !card->empty() ? card_label_of(*card) : SharedText(),
                          kind ? interned_.get(*kind, last_kind_) : SharedText(),
-                         doc_id ? std::optional<SharedText>(SharedText(*doc_id)) : std::nullopt,
-                         resolved.texts.description, SharedText(fp), resolved.texts.text, resolved.party,
+                         doc_id ? std::optional<SharedText>(one_row_.add(*doc_id)) : std::nullopt,
+                         resolved.texts.description, one_row_.add(fp), resolved.texts.text, resolved.party,
                          SharedText(), std::nullopt, OpGroup::none, std::nullopt, false, false);
         return {};
     }
@@ -332,32 +332,29 @@ private:
     }
 
     const AccountSlot& find_slot(std::string_view account) {
-        auto found = accounts_.find(account);
-        if (found != accounts_.end()) return found->second;
-        static const std::string kNoName;
-        const auto name = names_.find(account);
-        const std::string& own_name = name == names_.end() ? kNoName : name->second;
-        auto [named, added] = name_slots_.try_emplace(own_name, names_by_slot_.size());
-        if (added) names_by_slot_.push_back(&own_name);
-        AccountSlot slot{interned_.get(account), named->second};
-        return accounts_.emplace(std::string(account), std::move(slot)).first->second;
+        return accounts_.get(account, [&] {
+            static const std::string kNoName;
+            const auto name = names_.find(account);
+            const std::string& own_name = name == names_.end() ? kNoName : name->second;
+            auto [named, added] = name_slots_.try_emplace(own_name, names_by_slot_.size());
+            if (added) names_by_slot_.push_back(&own_name);
+            return AccountSlot{interned_.get(account), named->second};
+        });
     }
 
     SharedText card_label_of(std::string_view card) {
-        auto label = card_labels_.find(card);
-        if (label == card_labels_.end())
-            label = card_labels_.emplace(std::string(card), interned_.get(card_label(registry_, card))).first;
-        return label->second;
+        return card_labels_.get(card, [&] { return interned_.get(card_label(registry_, card)); });
     }
 
     const registry::Registry& registry_;
     const std::map<std::string, std::string, std::less<>>& names_;
     ResolveMemo memo_;
     Interned interned_;
-    TextMap<AccountSlot> accounts_;
+    TextTable<AccountSlot> accounts_;
     TextMap<std::size_t> name_slots_;                   // account name -> slot
     std::vector<const std::string*> names_by_slot_;  // slot -> account name
-    TextMap<SharedText> card_labels_;
+    TextTable<SharedText> card_labels_;
+    SharedText::Bundler one_row_;  // the texts each row has its own of
     // Rows of one statement repeat these: the last one serves without a look-up.
     const AccountSlot* last_slot_ = nullptr;
     SharedText last_contract_;
@@ -366,40 +363,59 @@ private:
     bool days_as_stored_ = true;
 };
 
-// Every operation read by id and sorted by (book date, id); nullopt when any row
-// fails or has a book date whose text could order otherwise than its day, so that
-// the ordered query decides what the book is and which failure comes first.
+// The places of rows read in id order once put in book order, (book date, id): a
+// stable counting sort by day keeps each day's rows in id order. Days spread far wider
+// than the rows (a stray year) are sorted by comparison instead.
+std::vector<std::uint32_t> book_order(const std::vector<std::uint32_t>& days) {
+    std::vector<std::uint32_t> order(days.size());
+    if (days.empty()) return order;
+    const auto [low, high] = std::minmax_element(days.begin(), days.end());
+    const std::uint32_t first = *low;
+    const std::size_t span = static_cast<std::size_t>(*high - first) + 1;
+    if (span > 4 * days.size() + 4096) {
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return days[a] < days[b]; });
+        return order;
+    }
+    std::vector<std::uint32_t> next(span + 1, 0);  // first place of each day
+    for (const std::uint32_t day : days) ++next[day - first + 1];
+    for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+    for (std::uint32_t i = 0; i < days.size(); ++i) order[next[days[i] - first]++] = i;
+    return order;
+}
+
+// Every operation read by id and put in book order; nullopt when any row fails or has
+// a book date whose text could order otherwise than its day, so that the ordered query
+// decides what the book is and which failure comes first.
 std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
-    struct Key {
-        std::uint32_t day;
-        std::uint32_t index;
-        std::int64_t id;
-    };
     // Read into blocks that never move, then moved once into the book's order: no
     // count of the rows beforehand (a walk over every page of the table) and no
     // growing of one long array.
     constexpr std::size_t kBlock = 4096;
     std::vector<std::vector<LedgerOp>> read;
-    std::vector<Key> keys;
+    std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
+    OpRow row;  // one for every row: each read assigns all of it
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::nullopt;
         if (!*more) break;
-        auto row = read_row(*stmt);
-        if (!row) return std::nullopt;
-        const auto day = iso_day_key(row->book_date);
+        if (!read_plain_row(*stmt, row)) {
+            auto checked = checked_row(*stmt);
+            if (!checked) return std::nullopt;
+            row = *checked;
+        }
+        const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;
         if (read.empty() || read.back().size() == kBlock) read.emplace_back().reserve(kBlock);
-        if (!reader.read(*row, read.back())) return std::nullopt;
-        keys.push_back(Key{*day, static_cast<std::uint32_t>(keys.size()), row->id});
+        if (!reader.read(row, read.back())) return std::nullopt;
+        days.push_back(*day);
     }
-    auto before = [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.id < b.id; };
-    if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
     std::vector<LedgerOp> ops;
-    ops.reserve(keys.size());
-    for (const Key& key : keys) ops.push_back(std::move(read[key.index / kBlock][key.index % kBlock]));
+    ops.reserve(days.size());
+    for (const std::uint32_t index : book_order(days)) ops.push_back(std::move(read[index / kBlock][index % kBlock]));
     return ops;
 }
 

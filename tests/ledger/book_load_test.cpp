@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fmt/day.hpp"
@@ -41,6 +44,12 @@ struct Fixture : ::testing::Test {
         return *found;
     }
 
+    static const ledger::LedgerOp& only_in(const std::vector<ledger::LedgerOp>& ops, std::string_view description) {
+        for (const auto& op : ops)
+            if (op.description == description) return op;
+        throw std::runtime_error("no operation " + std::string(description));
+    }
+
     // One operation on the card account, as the book has it.
     ledger::LedgerOp resolved(const std::string& description) {
         ledger.op(kCard, january(2), -100, description);
@@ -70,6 +79,56 @@ TEST_F(BookLoad, OperationsComeByBookDateThenId) {
     EXPECT_EQ(moved.contract, kCard);
     EXPECT_EQ(moved.currency, "RUB");
     EXPECT_EQ(moved.fp.view().size(), 64u);
+}
+
+// Rows stored out of day order come back by (book date, id), whether their days lie
+// close together or far apart (the two ways the load orders them).
+TEST_F(BookLoad, OrderHoldsForDaysCloseTogetherAndFarApart) {
+    struct Case {
+        const char* name;
+        std::vector<Day> days;  // in the order the rows are stored, on the two accounts in turn
+    };
+    const std::vector<Case> cases{
+        {"close", {january(9), january(9), january(2), january(5), january(1), january(2), january(31)}},
+        {"far", {day::from_ymd(2024, 3, 1), day::from_ymd(2024, 3, 1), day::from_ymd(2001, 7, 15),
+                 day::from_ymd(2013, 1, 2), day::from_ymd(2002, 1, 1), day::from_ymd(2001, 7, 15)}},
+    };
+    for (const Case& c : cases) {
+        TestLedger fresh;
+        fresh.account("t-bank/karta", "Карта", kCard);
+        fresh.account("alfa/nakop", "Копилка", kSaving);
+        // One row a statement, so each row's id follows the list.
+        for (std::size_t i = 0; i < c.days.size(); ++i) {
+            fresh.op(i % 2 ? kSaving : kCard, c.days[i], 100, "строка " + std::to_string(i));
+            fresh.flush();
+        }
+        const ledger::Book book = fresh.book();
+        std::vector<std::pair<Day, std::int64_t>> got;
+        for (const auto& op : book.ops) got.emplace_back(op.book_date, op.id);
+        auto expected = got;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected) << c.name;
+        ASSERT_EQ(got.size(), c.days.size()) << c.name;
+    }
+}
+
+// The texts each row has its own of are kept by the book's copies when the book that
+// read them is gone, a document number too long to share an allocation among them.
+TEST_F(BookLoad, RowTextsOutliveTheBookThatReadThem) {
+    const std::string long_doc(70 * 1024, '7');
+    for (int i = 0; i < 1500; ++i) ledger.op(kCard, january(1 + i % 28), -100 - i, "покупка " + std::to_string(i));
+    ledger.op(kCard, january(3), -1, "длинный документ").doc_id = long_doc;
+    std::optional<ledger::Book> book = ledger.book();
+    std::vector<ledger::LedgerOp> kept(book->ops.begin(), book->ops.end());
+    std::vector<std::string> fps;
+    for (const auto& op : book->ops) fps.push_back(op.fp.str());
+    book.reset();
+    ASSERT_EQ(kept.size(), 1501u);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].fp, fps[i]);
+        EXPECT_EQ(kept[i].fp, ledger.fp(kept[i].description)) << kept[i].description.view();
+    }
+    EXPECT_EQ(*only_in(kept, "длинный документ").doc_id, long_doc);
 }
 
 TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
