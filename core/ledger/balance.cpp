@@ -330,15 +330,26 @@ Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::st
     return parse_spans(rows);
 }
 
-Result<History> load_history(store::Connection& db, std::string_view account) {
+namespace {
+
+// The history, the operations summed from `sums` when given, else read.
+Result<History> history_of(store::Connection& db, std::string_view account, const BookSums* sums) {
     History history;
     history.account = std::string(account);
     KRV_TRY(history.snapshots, snapshots::load(db, account));
-    if (!history.snapshots.empty()) {
+    if (history.snapshots.empty()) return statement_history(db, account, sums);
+    if (sums) {
+        history.made = sums_of(sums->made, account);
+    } else {
         KRV_TRY(history.made, made_sums(db, account));
-        return history;
     }
-    return load_statement_history(db, account);
+    return history;
+}
+
+}  // namespace
+
+Result<History> load_history(store::Connection& db, std::string_view account) {
+    return history_of(db, account, nullptr);
 }
 
 Result<History> load_statement_history(store::Connection& db, std::string_view account) {
@@ -350,16 +361,7 @@ std::shared_ptr<const BookSums> book_sums(const Book& book) {
 }
 
 Result<History> load_history(store::Connection& db, const Book& book, std::string_view account) {
-    const auto sums = book_sums(book);
-    if (!sums) return load_history(db, account);
-    History history;
-    history.account = std::string(account);
-    KRV_TRY(history.snapshots, snapshots::load(db, account));
-    if (!history.snapshots.empty()) {
-        history.made = sums_of(sums->made, account);
-        return history;
-    }
-    return statement_history(db, account, sums.get());
+    return history_of(db, account, book_sums(book).get());
 }
 
 Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_view account) {

@@ -282,11 +282,11 @@ bool read_plain_row(const store::Statement& row, OpRow& r) {
     return ok;
 }
 
-// The row through the plain reads when they serve, else through the checked ones.
-Result<OpRow> read_row(const store::Statement& row) {
-    OpRow r;
-    if (read_plain_row(row, r)) return r;
-    return checked_row(row);
+// The row into `r` through the plain reads when they serve, else through the checked ones.
+Status read_row(const store::Statement& row, OpRow& r) {
+    if (read_plain_row(row, r)) return {};
+    KRV_TRY(r, checked_row(row));
+    return {};
 }
 
 // Turns rows into operations; the texts it shares outlive any one query.
@@ -402,11 +402,7 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         auto more = stmt->step();
         if (!more) return std::nullopt;
         if (!*more) break;
-        if (!read_plain_row(*stmt, row)) {
-            auto checked = checked_row(*stmt);
-            if (!checked) return std::nullopt;
-            row = *checked;
-        }
+        if (!read_row(*stmt, row)) return std::nullopt;
         const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;
         if (read.empty() || read.back().size() == kBlock) read.emplace_back().reserve(kBlock);
@@ -432,10 +428,11 @@ Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const regis
     }
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
     std::vector<LedgerOp> ops;
+    OpRow row;
     for (;;) {
         KRV_TRY(bool more, stmt.step());
         if (!more) break;
-        KRV_TRY(const OpRow row, read_row(stmt));
+        KRV_CHECK(read_row(stmt, row));
         KRV_CHECK(reader.read(row, ops));
     }
     reader.keep_resolved();
