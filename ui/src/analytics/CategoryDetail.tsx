@@ -13,6 +13,7 @@ import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
 import { averageCaption, monthTick, monthTitle, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';
+import { NumbersInText } from '../format/NumbersInText';
 
 const operations = (n: number) => `${n} ${plural(n, 'операция', 'операции', 'операций')}`;
 
@@ -50,7 +51,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
       <div class="analytics-body category-detail-body">
         <div class="category-detail-months">
           <p class="analytics-line category-detail-total">
-            {`Итого ${whole(row.total)} · в среднем ${whole(row.average)} ${averageCaption(months)}`}
+            <NumbersInText text={`Итого ${whole(row.total)} · в среднем ${whole(row.average)} ${averageCaption(months)}`} />
           </p>
           <BarChart
             series={[{ key: 'amount', label: withParty(row.name, row.by_party), color }]}

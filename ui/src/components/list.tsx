@@ -1,6 +1,7 @@
 // Rows of lists and side panels.
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
+import { withFigures } from '../format/NumbersInText';
 import { cx } from './cx';
 import { Icon } from './icons';
 import { Hint } from './tooltip';
@@ -49,7 +50,7 @@ export function ListSection({ title, figure, children }: { title: ComponentChild
     <section class="list-section">
       <div class="list-section-head">
         <span class="list-section-title">{title}</span>
-        {figure !== undefined && <span class="list-section-figure num">{figure}</span>}
+        {figure !== undefined && <span class="list-section-figure">{withFigures(figure)}</span>}
       </div>
       {children}
     </section>

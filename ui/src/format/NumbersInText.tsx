@@ -24,3 +24,8 @@ export function NumbersInText({ text }: { text: string }) {
   );
   return <>{pieces}</>;
 }
+
+// Content that may be a text of words and figures: a text gets its figures marked.
+export function withFigures(content: ComponentChildren): ComponentChildren {
+  return typeof content === 'string' ? <NumbersInText text={content} /> : content;
+}
