@@ -8,7 +8,7 @@ import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub, money, toKopecks } from '../format/money';
 import { monthsShort } from '../format/names';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { CAPITAL_GAP_THRESHOLD, difference, gapMonths, whole } from './months';
 import { TipLine, TipNote, TipTitle } from './TipLines';
@@ -80,7 +80,7 @@ export function CapitalChart({ capital, months }: { capital: ReadonlyArray<Capit
         <LineChart
           points={points}
           xLabel={monthLabel}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(p) => <PointTip point={p} />}
           emptyText="Счетов с остатками пока нет — загрузите выписки"
         />

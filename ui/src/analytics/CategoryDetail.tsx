@@ -7,7 +7,7 @@ import { Button } from '../components/Button';
 import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { toKopecks } from '../format/money';
-import { compactNumber, plural } from '../format/numbers';
+import { axisNumber, plural } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
@@ -62,7 +62,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
               faded: m.partial,
             }))}
             height={200}
-            tickLabel={compactNumber}
+            tickLabel={axisNumber}
             tip={(_, i) => (
               <>
                 <TipTitle>{monthTitle(months[i]!)}</TipTitle>

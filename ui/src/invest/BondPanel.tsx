@@ -17,7 +17,7 @@ import { money } from '../format/money';
 import { Money } from '../format/MoneyAmount';
 import { NumbersInText } from '../format/NumbersInText';
 import { NBSP } from '../format/names';
-import { compactNumber, groupedCount } from '../format/numbers';
+import { axisNumber, groupedCount } from '../format/numbers';
 import { aboveCost, durationText, opKindLabel, pathCaption, pathDayLabel, quantityText } from './bondText';
 import { kindLabel, percentText, riskTone } from './investText';
 import { SignedAmount } from './SignedAmount';
@@ -159,7 +159,7 @@ export function PricePathChart({ path, cost, currency }: PricePathChartProps) {
         points={points}
         height={150}
         xLabel={(_p, i) => pathDayLabel(path, i)}
-        tickLabel={compactNumber}
+        tickLabel={axisNumber}
         tip={({ at }) => (
           <>
             <TipTitle>{dotDate(at.day)}</TipTitle>

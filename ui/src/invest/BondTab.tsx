@@ -6,7 +6,7 @@ import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { dotDate } from '../format/days';
 import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { yearTotal } from './investView';
 import { HintLabel } from './HintLabel';
 import { monthAxisLabel, monthNames, monthYearShort, percentText, realYield } from './investText';
@@ -117,7 +117,7 @@ export function FuturePaymentsCard({ months, years }: { months: ReadonlyArray<Co
           series={paymentSeries}
           groups={groups}
           height={180}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           emptyText="Платежей в ближайшие 24 месяца нет"
           tip={(_g, i) => {
             const m = months[i]!;

@@ -5,7 +5,7 @@ import { Card, CardHeader } from '../components/layout';
 import { dayMonth, dotDate } from '../format/days';
 import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { HintLabel } from './HintLabel';
 import { percentText, shortMonths } from './investText';
 import { overInvested } from './investView';
@@ -112,7 +112,7 @@ export function ValueByDayChart({ history, today }: { history: ReadonlyArray<Inv
             const starts = i === 0 ? p.day.day.endsWith('-01') : all[i - 1]!.day.day.slice(5, 7) !== month;
             return starts ? shortMonths[Number(month) - 1] ?? '' : null;
           }}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(p) => (
             <>
               <div class="invest-tip-title">{dayMonth(p.day.day, today)}</div>
