@@ -200,18 +200,15 @@ function CardRows({ card, currency }: { card: BondCard; currency: string }) {
         {'купонов '}
         <Money amount={card.coupons_received} currency={currency} />
       </PanelRow>
-      {card.flows.length > 0 && (
-        <>
-          <Heading title="Будущие платежи" />
-          {card.flows.map((f, i) => (
-            <Line key={i} amount={<Money amount={f.amount} currency={currency} />}>
-              <Figure>{dotDate(f.date)}</Figure>
-              {` · ${f.kind}`}
-              {f.estimated && <span class="bond-panel-grey">{' (оценка)'}</span>}
-            </Line>
-          ))}
-        </>
-      )}
+      <Heading title="Будущие платежи" />
+      {card.flows.length === 0 && <Line amount={null}><span class="bond-panel-grey">—</span></Line>}
+      {card.flows.map((f, i) => (
+        <Line key={i} amount={<Money amount={f.amount} currency={currency} />}>
+          <Figure>{dotDate(f.date)}</Figure>
+          {` · ${f.kind}`}
+          {f.estimated && <span class="bond-panel-grey">{' (оценка)'}</span>}
+        </Line>
+      ))}
       {card.trades.length > 0 && (
         <>
           <Heading title="Операции" />
