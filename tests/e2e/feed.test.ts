@@ -137,6 +137,64 @@ describe('feed screen', () => {
   });
 });
 
+describe('fit', () => {
+  it('shows the whole search placeholder, a cut title whole on hover and the naming entry in line with the rows', async () => {
+    const w = await openFeed(world.dir);
+    // The placeholder's own width against the room the field leaves for it.
+    const placeholderRoom = () => search(w).evaluate((input: HTMLInputElement) => {
+      const style = getComputedStyle(input);
+      const probe = document.createElement('span');
+      probe.style.font = style.font;
+      probe.style.letterSpacing = style.letterSpacing;
+      probe.style.whiteSpace = 'pre';
+      probe.style.position = 'absolute';
+      probe.textContent = input.placeholder;
+      document.body.append(probe);
+      const needed = probe.getBoundingClientRect().width;
+      probe.remove();
+      const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return { placeholder: input.placeholder, fits: needed <= room };
+    });
+    for (const width of [1280, 1000, 700]) {
+      await w.page.setViewportSize({ width, height: 800 });
+      expect(await placeholderRoom(), `${width} px`).toEqual({ placeholder: 'Текст, сторона, категория или сумма', fits: true });
+    }
+
+    // With the card open beside it, a title cut by the row's width shows its whole text on
+    // hover; one that fits shows none.
+    await w.page.setViewportSize({ width: 900, height: 800 });
+    await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+    const romashka = w.page.locator('.feed-results .list-row', { hasText: ROMASHKA }).first();
+    await romashka.click();
+    const panel = w.page.locator('.side-panel');
+    await panel.waitFor();
+    await settled(w.backend);
+    const titles = w.page.locator('.feed-results .list-row-title');
+    const cut = romashka.locator('.list-row-title');
+    expect(await cut.evaluate((t) => t.scrollWidth > t.clientWidth)).toBe(true);
+    await cut.hover();
+    expect(await cut.getAttribute('title')).toBe(ROMASHKA);
+    const fitAt = await titles.evaluateAll((ts) => ts.findIndex((t) => t.scrollWidth <= t.clientWidth));
+    await titles.nth(fitAt).scrollIntoViewIfNeeded();
+    await titles.nth(fitAt).hover();
+    expect(await titles.nth(fitAt).getAttribute('title')).toBeNull();
+
+    // "Назвать сторону…" under the card's rows starts where their labels start.
+    const naming = panel.getByRole('button', { name: 'Назвать сторону…' }).last();
+    const lefts = await panel.evaluate((p) => {
+      const label = p.querySelector('.panel-row-label')!.getBoundingClientRect().left;
+      const button = p.querySelector('.naming-slot-action')!;
+      const icon = button.querySelector('svg')!.getBoundingClientRect().left;
+      return { label, icon };
+    });
+    expect(await naming.isVisible()).toBe(true);
+    // Within the button's own border.
+    expect(Math.abs(lefts.icon - lefts.label)).toBeLessThanOrEqual(2);
+    await w.page.mouse.move(450, 790);
+    await saveScreenshots(w.page, 'feed-card');
+  });
+});
+
 // The card of the 24 April payment, found in April.
 async function openRomashka(choice: WorldChoice = {}): Promise<{ w: WorldPage; panel: Locator }> {
   const w = await openFeed(await world.copy(), choice);

@@ -1,6 +1,7 @@
 // A table of figures, each cell tinted by its size within its own row.
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
+import { titleWhenCut } from '../components/cutText';
 
 export interface HeatColumn {
   key: string;
@@ -32,6 +33,10 @@ export interface HeatTableProps {
   emptyText?: string;
 }
 
+// Width of each tail column: fixed, so that each can stay in view at its own offset from
+// the right edge while the months scroll under them.
+const TAIL_WIDTH = 104;
+
 // Opacity of the accent behind a cell, or null for no tint.
 export function heatOpacity(value: number, rowMax: number): number | null {
   if (!(rowMax > 0) || !(value > 0)) return null;
@@ -43,17 +48,18 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
   const template = [
     `${labelWidth}px`,
     ...columns.map(() => 'minmax(52px, 1fr)'),
-    ...tailTitles.map(() => 'minmax(76px, max-content)'),
+    ...tailTitles.map(() => `${TAIL_WIDTH}px`),
   ].join(' ');
+  const tailAt = (i: number) => ({ right: `${(tailTitles.length - 1 - i) * TAIL_WIDTH}px` });
   return (
     <div class="heat-scroll">
       <div class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
         <div class="heat-head" role="row">
-          <span role="columnheader" />
+          <span role="columnheader" class="heat-corner" />
           {columns.map((c) => (
             <span key={c.key} role="columnheader" class={cx('heat-col', c.faded && 'heat-col-faded')}>{c.label}</span>
           ))}
-          {tailTitles.map((t) => <span key={t} role="columnheader" class="heat-tail-title">{t}</span>)}
+          {tailTitles.map((t, i) => <span key={t} role="columnheader" class="heat-tail-title" style={tailAt(i)}>{t}</span>)}
         </div>
         {rows.map((row) => {
           const max = Math.max(0, ...row.cells.map((c) => c.value));
@@ -65,6 +71,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                 class={cx('heat-label', 'sensitive', row.selected && 'heat-label-selected')}
                 aria-current={row.selected ? 'true' : undefined}
                 onClick={row.onPick}
+                onMouseEnter={titleWhenCut}
               >
                 {row.label}
               </button>
@@ -85,7 +92,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                 const key = columns[i]?.key ?? i;
                 return cell.tip ? <Tooltip key={key} text={cell.tip}>{button}</Tooltip> : <span key={key} class="heat-slot">{button}</span>;
               })}
-              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num">{t}</span>)}
+              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num" style={tailAt(i)}>{t}</span>)}
             </div>
           );
         })}

@@ -2,6 +2,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import { withFigures } from '../format/NumbersInText';
+import { titleWhenCut } from './cutText';
 import { cx } from './cx';
 import { Icon } from './icons';
 import { Hint } from './tooltip';
@@ -22,7 +23,7 @@ export function ListRow({ rowId, title, subtitle, icon, value, note, selected = 
     <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} onClick={onClick}>
       {icon !== undefined && <span class="list-row-icon">{icon}</span>}
       <span class="list-row-main">
-        <span class="list-row-title">{title}</span>
+        <span class="list-row-title" onMouseEnter={titleWhenCut}>{title}</span>
         {subtitle !== undefined && <span class="list-row-subtitle">{subtitle}</span>}
       </span>
       {(value !== undefined || note !== undefined) && (
