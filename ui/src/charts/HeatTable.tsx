@@ -1,4 +1,6 @@
 // A table of figures, each cell tinted by its size within its own row.
+import type { RefObject } from 'preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 import { titleWhenCut } from '../components/cutText';
@@ -33,33 +35,52 @@ export interface HeatTableProps {
   emptyText?: string;
 }
 
-// Width of each tail column: fixed, so that each can stay in view at its own offset from
-// the right edge while the months scroll under them.
-const TAIL_WIDTH = 104;
-
 // Opacity of the accent behind a cell, or null for no tint.
 export function heatOpacity(value: number, rowMax: number): number | null {
   if (!(rowMax > 0) || !(value > 0)) return null;
   return Number((0.06 + (0.42 * value) / rowMax).toFixed(4));
 }
 
+// Each tail column stays in view at the right edge, after the columns that follow it, while
+// the months scroll under them; their widths are known only once laid out.
+const tailAt = (i: number) => ({ right: `var(--heat-tail-right-${i}, 0px)` });
+
+function useTailOffsets(table: RefObject<HTMLDivElement>) {
+  useLayoutEffect(() => {
+    const el = table.current;
+    if (!el) return;
+    const titles = [...el.querySelectorAll<HTMLElement>('.heat-tail-title')];
+    const gap = parseFloat(getComputedStyle(el).columnGap) || 0;
+    let right = 0;
+    for (let i = titles.length - 1; i >= 0; i--) {
+      el.style.setProperty(`--heat-tail-right-${i}`, `${right}px`);
+      right += titles[i]!.getBoundingClientRect().width + gap;
+    }
+  });
+}
+
 export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
+  const table = useRef<HTMLDivElement>(null);
+  useTailOffsets(table);
   if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
     ...columns.map(() => 'minmax(52px, 1fr)'),
-    ...tailTitles.map(() => `${TAIL_WIDTH}px`),
+    ...tailTitles.map(() => 'minmax(76px, max-content)'),
   ].join(' ');
-  const tailAt = (i: number) => ({ right: `${(tailTitles.length - 1 - i) * TAIL_WIDTH}px` });
   return (
     <div class="heat-scroll">
-      <div class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
+      <div ref={table} class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
         <div class="heat-head" role="row">
           <span role="columnheader" class="heat-corner" />
           {columns.map((c) => (
             <span key={c.key} role="columnheader" class={cx('heat-col', c.faded && 'heat-col-faded')}>{c.label}</span>
           ))}
-          {tailTitles.map((t, i) => <span key={t} role="columnheader" class="heat-tail-title" style={tailAt(i)}>{t}</span>)}
+          {tailTitles.map((t, i) => (
+            <span key={t} role="columnheader" class="heat-tail-title" style={tailAt(i)}>
+              <span class="heat-tail-title-text">{t}</span>
+            </span>
+          ))}
         </div>
         {rows.map((row) => {
           const max = Math.max(0, ...row.cells.map((c) => c.value));
