@@ -1,10 +1,11 @@
 // The feed and the operation card on the small world as of 5 May 2025 (May itself is empty),
 // and the whole history of the large world.
+import path from 'node:path';
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { CallRecord } from './backend';
 import { refusing, type Refusing } from './refusing';
-import { openWorld, saveScreenshots, settled, sharedWorld, type WorldChoice, type WorldPage } from './screens';
+import { openWorld, outputDir, saveScreenshots, settled, sharedWorld, type WorldChoice, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
 const LARGE_TODAY = '2029-01-10';
@@ -191,7 +192,11 @@ describe('fit', () => {
     // Within the button's own border.
     expect(Math.abs(lefts.icon - lefts.label)).toBeLessThanOrEqual(2);
     await w.page.mouse.move(450, 790);
-    await saveScreenshots(w.page, 'feed-card');
+    for (const scheme of ['light', 'dark'] as const) {
+      await w.page.emulateMedia({ colorScheme: scheme });
+      await panel.screenshot({ path: path.join(outputDir, `feed-card-${scheme}.png`), animations: 'disabled' });
+    }
+    await w.page.emulateMedia({ colorScheme: null });
   });
 });
 

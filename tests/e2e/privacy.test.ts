@@ -4,7 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { budgetEntries } from './budgetWorld';
 import { startFakeBroker, type FakeBroker } from './fakeBroker';
-import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small', budgetEntries, '2025-04-01');
 let broker: FakeBroker | undefined;
@@ -75,6 +75,7 @@ describe('private mode', () => {
     found.push(...await leaks(w, 'обзор'));
     await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
     found.push(...await leaks(w, 'обзор за апрель'));
+    await saveScreenshots(w.page, 'privacy-overview');
 
     // The feed over the whole history, with an operation's card.
     await sidebar(w, 'Лента').click();
@@ -127,11 +128,13 @@ describe('private mode', () => {
     await w.page.locator('tr[data-row-id="B1"]').click();
     await w.page.locator('.side-panel .bond-panel-name').waitFor();
     found.push(...await leaks(w, 'инвестиции, облигация'));
+    await saveScreenshots(w.page, 'privacy-invest');
     await w.page.keyboard.press('Escape');
 
     await sidebar(w, 'Налоги').click();
     await w.page.locator('.tax').first().waitFor();
     found.push(...await leaks(w, 'налоги'));
+    await saveScreenshots(w.page, 'privacy-tax');
 
     await sidebar(w, 'Полнота данных').click();
     await w.page.locator('.page-title', { hasText: 'Полнота данных' }).waitFor();
