@@ -66,6 +66,45 @@ describe('capital and categories', () => {
   });
 });
 
+describe('the heat table over all time', () => {
+  it('keeps its labels and tail columns in view while the months scroll', async () => {
+    const w = await openAnalytics();
+    await w.page.getByRole('radiogroup', { name: 'Период' }).getByRole('radio', { name: 'Всё время' }).click();
+    await settled(w.backend);
+    const scroller = w.page.locator('.category-months .heat-scroll');
+    // What of the first row's label and tail cells shows inside the scroll area.
+    const inView = () => scroller.evaluate((s) => {
+      const box = s.getBoundingClientRect();
+      const row = s.querySelectorAll('.heat-tail');
+      const shown = (el: Element) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && hit !== null && el.contains(hit);
+      };
+      const titles = [...s.querySelectorAll('.heat-tail-title')].map((t) => [t.textContent, shown(t)]);
+      return {
+        scrolls: s.scrollWidth > s.clientWidth,
+        titles,
+        tail: shown(row[0]!) && shown(row[1]!),
+        label: shown(s.querySelector('.heat-label')!),
+      };
+    });
+    const titles = [['В среднем за полный месяц', true], ['Итого', true]];
+    await w.page.setViewportSize({ width: 900, height: 800 });
+    await scroller.scrollIntoViewIfNeeded();
+    expect(await inView()).toEqual({ scrolls: true, titles, tail: true, label: true });
+    for (const to of ['middle', 'end'] as const) {
+      await scroller.evaluate((s, where) => {
+        s.scrollLeft = where === 'end' ? s.scrollWidth : (s.scrollWidth - s.clientWidth) / 2;
+      }, to);
+      expect(await inView(), to).toEqual({ scrolls: true, titles, tail: true, label: true });
+    }
+    await scroller.evaluate((s) => { s.scrollLeft = (s.scrollWidth - s.clientWidth) / 2; });
+    await saveScreenshots(w.page, 'analytics-heat-scrolled');
+
+  });
+});
+
 describe('clicks', () => {
   it('a month column opens the overview of that month', async () => {
     const w = await openAnalytics();

@@ -152,6 +152,22 @@ describe('a world with a budget', () => {
     await w.page.mouse.move(1200, 790);
     await saveScreenshots(w.page, 'distribution-params');
 
+    // The item opens with its kopecks; a new schedule alone leaves the amount as stored.
+    from = w.backend.calls.length;
+    await items.first().getByRole('button', { name: 'Изменить Ипотека' }).click();
+    const stored = w.page.getByRole('dialog', { name: 'Обязательная статья' });
+    expect(await stored.getByRole('textbox', { name: 'Сумма, ₽' }).inputValue()).toBe('26562,50');
+    await stored.getByRole('combobox', { name: 'Когда' }).selectOption({ label: 'каждая выплата' });
+    await stored.getByRole('button', { name: 'Сохранить' }).click();
+    await expect.poll(async () => (await cells(items.first())).slice(0, 4)).toEqual(['Ипотека', text('26 563 ₽'), 'каждая выплата', '→ Счёт sber 3']);
+    await settled(w.backend);
+    expect(sent(w, from, 'budget_edit')).toEqual([
+      { edit: { kind: 'item', name: 'Ипотека', amount: '26562.50', payout: 'all', account: 'sber/schet-3' } },
+    ]);
+    await items.first().getByRole('button', { name: 'Изменить Ипотека' }).click();
+    expect(await stored.getByRole('textbox', { name: 'Сумма, ₽' }).inputValue()).toBe('26562,50');
+    await stored.getByRole('button', { name: 'Отмена' }).click();
+
     through!.refuseOnce('budget_edit', 'база: файл занят');
     from = w.backend.calls.length;
     const remove = async () => {

@@ -1,10 +1,11 @@
 // The feed and the operation card on the small world as of 5 May 2025 (May itself is empty),
 // and the whole history of the large world.
+import path from 'node:path';
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { CallRecord } from './backend';
 import { refusing, type Refusing } from './refusing';
-import { openWorld, saveScreenshots, settled, sharedWorld, type WorldChoice, type WorldPage } from './screens';
+import { openWorld, outputDir, saveScreenshots, settled, sharedWorld, type WorldChoice, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
 const LARGE_TODAY = '2029-01-10';
@@ -134,6 +135,68 @@ describe('feed screen', () => {
     await panel.getByRole('button', { name: 'Закрыть' }).click();
     expect(await panel.count()).toBe(0);
     await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(String(ROMASHKA_ID));
+  });
+});
+
+describe('fit', () => {
+  it('shows the whole search placeholder, a cut title whole on hover and the naming entry in line with the rows', async () => {
+    const w = await openFeed(world.dir);
+    // The placeholder's own width against the room the field leaves for it.
+    const placeholderRoom = () => search(w).evaluate((input: HTMLInputElement) => {
+      const style = getComputedStyle(input);
+      const probe = document.createElement('span');
+      probe.style.font = style.font;
+      probe.style.letterSpacing = style.letterSpacing;
+      probe.style.whiteSpace = 'pre';
+      probe.style.position = 'absolute';
+      probe.textContent = input.placeholder;
+      document.body.append(probe);
+      const needed = probe.getBoundingClientRect().width;
+      probe.remove();
+      const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return { placeholder: input.placeholder, fits: needed <= room };
+    });
+    for (const width of [1280, 1000, 700]) {
+      await w.page.setViewportSize({ width, height: 800 });
+      expect(await placeholderRoom(), `${width} px`).toEqual({ placeholder: 'Текст, сторона, категория или сумма', fits: true });
+    }
+
+    // With the card open beside it, a title cut by the row's width shows its whole text on
+    // hover; one that fits shows none.
+    await w.page.setViewportSize({ width: 900, height: 800 });
+    await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+    const romashka = w.page.locator('.feed-results .list-row', { hasText: ROMASHKA }).first();
+    await romashka.click();
+    const panel = w.page.locator('.side-panel');
+    await panel.waitFor();
+    await settled(w.backend);
+    const titles = w.page.locator('.feed-results .list-row-title');
+    const cut = romashka.locator('.list-row-title');
+    expect(await cut.evaluate((t) => t.scrollWidth > t.clientWidth)).toBe(true);
+    await cut.hover();
+    expect(await cut.getAttribute('title')).toBe(ROMASHKA);
+    const fitAt = await titles.evaluateAll((ts) => ts.findIndex((t) => t.scrollWidth <= t.clientWidth));
+    await titles.nth(fitAt).scrollIntoViewIfNeeded();
+    await titles.nth(fitAt).hover();
+    expect(await titles.nth(fitAt).getAttribute('title')).toBeNull();
+
+    // "Назвать сторону…" under the card's rows starts where their labels start.
+    const naming = panel.getByRole('button', { name: 'Назвать сторону…' }).last();
+    const lefts = await panel.evaluate((p) => {
+      const label = p.querySelector('.panel-row-label')!.getBoundingClientRect().left;
+      const button = p.querySelector('.naming-slot-action')!;
+      const icon = button.querySelector('svg')!.getBoundingClientRect().left;
+      return { label, icon };
+    });
+    expect(await naming.isVisible()).toBe(true);
+    // Within the button's own border.
+    expect(Math.abs(lefts.icon - lefts.label)).toBeLessThanOrEqual(2);
+    await w.page.mouse.move(450, 790);
+    for (const scheme of ['light', 'dark'] as const) {
+      await w.page.emulateMedia({ colorScheme: scheme });
+      await panel.screenshot({ path: path.join(outputDir, `feed-card-${scheme}.png`), animations: 'disabled' });
+    }
+    await w.page.emulateMedia({ colorScheme: null });
   });
 });
 

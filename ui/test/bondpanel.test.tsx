@@ -171,7 +171,9 @@ describe('BondPanel', () => {
     expect(rowValue(root, 'Риск')).toBe('—');
     expect(rowValue(root, 'Цена')).toBe('—');
     expect(labels(root)).not.toContain('Номинал');
-    expect(root.querySelectorAll('.bond-panel-heading')).toHaveLength(0);
+    // The future payments keep their heading with none left.
+    expect([...root.querySelectorAll('.bond-panel-heading')].map((h) => h.textContent)).toEqual(['Будущие платежи']);
+    expect(root.querySelector('.bond-panel-heading + .bond-panel-line')?.textContent).toBe('—');
   });
 });
 

@@ -125,13 +125,13 @@ describe('the account dialog', () => {
 });
 
 describe('the items', () => {
-  it('opens an item with its amount rounded and offers only rouble accounts', async () => {
+  it('opens an item with its kopecks and offers only rouble accounts', async () => {
     const { root } = await settings(distribution({ items: [item] }));
     const cells = [...root.querySelectorAll('.budget-items td')].map((c) => c.textContent);
     expect(cells.slice(0, 5)).toEqual(['Ипотека', '26\u00a0563\u00a0₽', 'к 15 числу', '→ Счёт sber 3', '05.05.2025']);
     await click(byLabel(root, 'Изменить Ипотека'));
     expect(dialog().querySelector('.dialog-title')?.textContent).toBe('Обязательная статья');
-    expect(field('Сумма, ₽')?.value).toBe('26563');
+    expect(field('Сумма, ₽')?.value).toBe('26562,50');
     expect(field('Название')?.disabled).toBe(true);
     const options = [...field('Куда уходят деньги')!.querySelectorAll('option')].map((o) => o.textContent);
     expect(options).toEqual(['— не указан —', 'Счёт sber 3', 'Счёт t-bank 1', 'Счёт alfa 2']);

@@ -3,6 +3,7 @@ import {
   BarChart, BarList, coverageLook, heatOpacity, HeatTable, LineChart, niceScale,
   type BarGroup, type CoverageCell, type LinePoint,
 } from '../src/charts';
+import { axisNumber } from '../src/format';
 import { click, mount, unmountAll } from './dom';
 
 // The charts size themselves to their container; happy-dom lays nothing out.
@@ -28,6 +29,31 @@ describe('niceScale', () => {
     { values: [0.1, 0.7], lo: 0, hi: 0.8, step: 0.2, ticks: [0, 0.2, 0.4, 0.6, 0.8] },
   ])('$values gives $lo to $hi by $step', ({ values, lo, hi, step, ticks }) => {
     expect(niceScale(values)).toEqual({ lo, hi, step, ticks });
+  });
+});
+
+describe('axis labels', () => {
+  // Written with blanks and a hyphen-minus for reading; compared with U+00A0 and U+2212.
+  const screen = (labels: string) => labels.split(' | ').map((l) => l.replace(/ /g, '\u00a0').replace(/^-/, '\u2212'));
+  it.each([
+    { values: [9_000, 10_000], labels: '9 тыс | 9,25 тыс | 9,5 тыс | 9,75 тыс | 10 тыс' },
+    { values: [9_100, 10_400], labels: '9 тыс | 9,5 тыс | 10 тыс | 10,5 тыс' },
+    { values: [960_000, 1_050_000], labels: '0,95 млн | 0,975 млн | 1 млн | 1,025 млн | 1,05 млн' },
+    { values: [960_000, 1_040_000], labels: '0,96 млн | 0,98 млн | 1 млн | 1,02 млн | 1,04 млн' },
+    { values: [995_000, 1_005_000], labels: '0,995 млн | 0,9975 млн | 1 млн | 1,0025 млн | 1,005 млн' },
+    { values: [990_000, 1_010_000], labels: '0,99 млн | 0,995 млн | 1 млн | 1,005 млн | 1,01 млн' },
+    { values: [1_000_000, 1_100_000], labels: '1 млн | 1,025 млн | 1,05 млн | 1,075 млн | 1,1 млн' },
+    { values: [900_000, 1_100_000], labels: '0,9 млн | 0,95 млн | 1 млн | 1,05 млн | 1,1 млн' },
+    { values: [0, 12_300_000], labels: '0 | 5 млн | 10 млн | 15 млн' },
+    { values: [0, 800], labels: '0 | 200 | 400 | 600 | 800' },
+    { values: [-130, 0, 40], labels: '-150 | -100 | -50 | 0 | 50' },
+    { values: [-2_600_000, 100_000], labels: '-3 млн | -2 млн | -1 млн | 0 | 1 млн' },
+    { values: [0.1, 0.7], labels: '0 | 0,2 | 0,4 | 0,6 | 0,8' },
+  ])('$values reads $labels', ({ values, labels }) => {
+    const scale = niceScale(values);
+    const shown = scale.ticks.map((t) => axisNumber(t, scale));
+    expect(shown).toEqual(screen(labels));
+    expect(new Set(shown).size).toBe(shown.length);
   });
 });
 

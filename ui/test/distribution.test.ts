@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { BudgetAccountRow, BudgetLine, PayoutPlan } from '../src/client/records';
 import {
   footerText, isOffPlan, lineTitle, needFromPayout, needSentence, payoutTitle, remainingToTransfer, ruleText,
-  sourceDaysText, statusText, unsigned, wholeUnits, type LineStatus,
+  sourceDaysText, statusText, unsigned, amountField, sentAmount, type LineStatus,
 } from '../src/distribution';
 
 const NB = '\u00a0';
@@ -152,12 +152,25 @@ describe('settings texts', () => {
   });
 
   it.each([
-    ['26562.50', '26563'],
-    ['26562.49', '26562'],
-    ['-0.50', '-1'],
+    ['26562.50', '26562,50'],
+    ['26562.49', '26562,49'],
+    ['20000.00', '20000'],
+    ['-0.50', '-0,50'],
+    ['-3.05', '-3,05'],
     ['0.00', '0'],
     [null, ''],
   ])('%s opens as %j', (amount, shown) => {
-    expect(wholeUnits(amount)).toBe(shown);
+    expect(amountField(amount)).toBe(shown);
+  });
+
+  it.each([
+    ['26562,50', '26562.50', '26562.50'],
+    ['20000', '20000.00', '20000.00'],
+    ['26563', '26562.50', '26563'],
+    ['26 562,50', '26562.50', '26 562,50'],
+    ['', null, ''],
+    ['5000', null, '5000'],
+  ])('the field %j over the stored %j sends %j', (field, stored, sent) => {
+    expect(sentAmount(field, stored)).toBe(sent);
   });
 });

@@ -7,7 +7,7 @@ import { Card, CardHeader } from '../components/layout';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { dayMonth } from '../format/days';
 import { money } from '../format/money';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { balanceAxisLabel, chartRanges, initialRange, inRange, type ChartRange } from './balances';
 
 interface BalancePoint extends LinePoint {
@@ -59,7 +59,7 @@ export function BalanceChartCard({ history, currency, today }: BalanceChartCardP
         <LineChart
           points={points}
           xLabel={(p, _i, all) => balanceAxisLabel(p.day.day, all.length)}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(p) => <PointTip point={p} currency={currency} today={today} />}
           emptyText="Нет данных об остатке — введите остаток на дату"
         />

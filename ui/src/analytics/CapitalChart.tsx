@@ -8,10 +8,11 @@ import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub, money, toKopecks } from '../format/money';
 import { monthsShort } from '../format/names';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { CAPITAL_GAP_THRESHOLD, difference, gapMonths, whole } from './months';
 import { TipLine, TipNote, TipTitle } from './TipLines';
+import { NumbersInText } from '../format/NumbersInText';
 
 interface CapitalPoint extends LinePoint {
   day: CapitalDay;
@@ -70,14 +71,16 @@ export function CapitalChart({ capital, months }: { capital: ReadonlyArray<Capit
       <CardHeader
         title={<>Капитал <Hint title="Что такое капитал" text="Сумма остатков всех счетов ≈ ₽ по курсу ЦБ каждого дня; в подсказке на графике — по валютам. Пунктир — остаток какого-то счёта не подтверждён выписками." /></>}
         right={first && last ? (
-          <span class="analytics-aside num">{`${approxRub(last.rub)} · ${whole(difference(last.rub, first.rub), true)} за период`}</span>
+          <span class="analytics-aside">
+            <NumbersInText text={`${approxRub(last.rub)} · ${whole(difference(last.rub, first.rub), true)} за период`} />
+          </span>
         ) : undefined}
       />
       <div class="analytics-body">
         <LineChart
           points={points}
           xLabel={monthLabel}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(p) => <PointTip point={p} />}
           emptyText="Счетов с остатками пока нет — загрузите выписки"
         />

@@ -7,12 +7,13 @@ import { Button } from '../components/Button';
 import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { toKopecks } from '../format/money';
-import { compactNumber, plural } from '../format/numbers';
+import { axisNumber, plural } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
 import { averageCaption, monthTick, monthTitle, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';
+import { NumbersInText } from '../format/NumbersInText';
 
 const operations = (n: number) => `${n} ${plural(n, 'операция', 'операции', 'операций')}`;
 
@@ -50,7 +51,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
       <div class="analytics-body category-detail-body">
         <div class="category-detail-months">
           <p class="analytics-line category-detail-total">
-            {`Итого ${whole(row.total)} · в среднем ${whole(row.average)} ${averageCaption(months)}`}
+            <NumbersInText text={`Итого ${whole(row.total)} · в среднем ${whole(row.average)} ${averageCaption(months)}`} />
           </p>
           <BarChart
             series={[{ key: 'amount', label: withParty(row.name, row.by_party), color }]}
@@ -61,7 +62,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
               faded: m.partial,
             }))}
             height={200}
-            tickLabel={compactNumber}
+            tickLabel={axisNumber}
             tip={(_, i) => (
               <>
                 <TipTitle>{monthTitle(months[i]!)}</TipTitle>

@@ -6,7 +6,7 @@ import { useBooks } from '../client/books';
 import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { toKopecks } from '../format/money';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { useNavigation } from '../frame/navigation';
 import { periodOf } from '../period/periods';
 import { averageAside, difference, monthlyFigures, monthTick, monthTitle, percentText, sharePercent, whole } from './months';
@@ -56,7 +56,7 @@ export function IncomeSpendingChart({ months }: { months: ReadonlyArray<MonthSum
             values: [Number(m.income_rub), Number(m.spending_rub)],
             faded: m.partial,
           }))}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(_, i) => <MonthTip month={months[i]!} />}
           onPick={(_, i) => {
             setPeriod(periodOf('month', months[i]!.start, today));

@@ -35,13 +35,13 @@ export function NamingSlot({ op, place, onNamed }: NamingSlotProps) {
     );
   }
   return (
-    <>
+    <div class="naming-slot-row">
       <Tooltip title="Назвать сторону" text={nameSideHint}>
         <Button size="sm" variant="ghost" icon="tags" class="naming-slot-action" onClick={() => setOpen(true)}>
           Назвать сторону…
         </Button>
       </Tooltip>
       {dialog}
-    </>
+    </div>
   );
 }

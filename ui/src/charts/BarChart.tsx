@@ -3,7 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
 import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
-import { clamp, niceScale, yOf } from './scale';
+import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface BarSeries {
   key: string;
@@ -22,7 +22,8 @@ export interface BarChartProps {
   series: ReadonlyArray<BarSeries>;
   groups: ReadonlyArray<BarGroup>;
   height?: number;
-  tickLabel: (v: number) => string;
+  // A tick's label; the scale lets neighbouring labels be told apart.
+  tickLabel: (v: number, scale: Scale) => string;
   tip: (group: BarGroup, index: number) => ComponentChildren;
   onPick?: (group: BarGroup, index: number) => void;
   emptyText?: string;

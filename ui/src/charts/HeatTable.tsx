@@ -1,6 +1,9 @@
 // A table of figures, each cell tinted by its size within its own row.
+import type { RefObject } from 'preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
+import { titleWhenCut } from '../components/cutText';
 
 export interface HeatColumn {
   key: string;
@@ -38,7 +41,27 @@ export function heatOpacity(value: number, rowMax: number): number | null {
   return Number((0.06 + (0.42 * value) / rowMax).toFixed(4));
 }
 
+// Each tail column stays in view at the right edge, after the columns that follow it, while
+// the months scroll under them; their widths are known only once laid out.
+const tailAt = (i: number) => ({ right: `var(--heat-tail-right-${i}, 0px)` });
+
+function useTailOffsets(table: RefObject<HTMLDivElement>) {
+  useLayoutEffect(() => {
+    const el = table.current;
+    if (!el) return;
+    const titles = [...el.querySelectorAll<HTMLElement>('.heat-tail-title')];
+    const gap = parseFloat(getComputedStyle(el).columnGap) || 0;
+    let right = 0;
+    for (let i = titles.length - 1; i >= 0; i--) {
+      el.style.setProperty(`--heat-tail-right-${i}`, `${right}px`);
+      right += titles[i]!.getBoundingClientRect().width + gap;
+    }
+  });
+}
+
 export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
+  const table = useRef<HTMLDivElement>(null);
+  useTailOffsets(table);
   if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
@@ -47,13 +70,17 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
   ].join(' ');
   return (
     <div class="heat-scroll">
-      <div class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
+      <div ref={table} class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
         <div class="heat-head" role="row">
-          <span role="columnheader" />
+          <span role="columnheader" class="heat-corner" />
           {columns.map((c) => (
             <span key={c.key} role="columnheader" class={cx('heat-col', c.faded && 'heat-col-faded')}>{c.label}</span>
           ))}
-          {tailTitles.map((t) => <span key={t} role="columnheader" class="heat-tail-title">{t}</span>)}
+          {tailTitles.map((t, i) => (
+            <span key={t} role="columnheader" class="heat-tail-title" style={tailAt(i)}>
+              <span class="heat-tail-title-text">{t}</span>
+            </span>
+          ))}
         </div>
         {rows.map((row) => {
           const max = Math.max(0, ...row.cells.map((c) => c.value));
@@ -65,6 +92,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                 class={cx('heat-label', 'sensitive', row.selected && 'heat-label-selected')}
                 aria-current={row.selected ? 'true' : undefined}
                 onClick={row.onPick}
+                onMouseEnter={titleWhenCut}
               >
                 {row.label}
               </button>
@@ -85,7 +113,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                 const key = columns[i]?.key ?? i;
                 return cell.tip ? <Tooltip key={key} text={cell.tip}>{button}</Tooltip> : <span key={key} class="heat-slot">{button}</span>;
               })}
-              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num">{t}</span>)}
+              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num" style={tailAt(i)}>{t}</span>)}
             </div>
           );
         })}

@@ -3,7 +3,7 @@ import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
 import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
-import { clamp, niceScale, yOf } from './scale';
+import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface LinePoint {
   value: number | null | undefined;
@@ -15,7 +15,8 @@ export interface LineChartProps<P extends LinePoint> {
   points: ReadonlyArray<P>;
   height?: number;
   xLabel: (point: P, index: number, all: ReadonlyArray<P>) => string | null | undefined;
-  tickLabel: (v: number) => string;
+  // A tick's label; the scale lets neighbouring labels be told apart.
+  tickLabel: (v: number, scale: Scale) => string;
   tip: (point: P, index: number) => ComponentChildren;
   emptyText?: string;
 }

@@ -15,7 +15,8 @@ export interface GridProps {
   y: (v: number) => number;
   left: number;
   width: number;
-  tickLabel: (v: number) => string;
+  // A tick's label; the scale lets neighbouring labels be told apart.
+  tickLabel: (v: number, scale: Scale) => string;
   // Whether the zero line stands out from the others.
   markZero: boolean;
 }
@@ -37,7 +38,7 @@ export function ValueGrid({ scale, y, left, width, tickLabel, markZero }: GridPr
               shape-rendering="crispEdges"
             />
             <text class="num chart-tick" x={left - 8} y={at} text-anchor="end" dominant-baseline="middle">
-              {tickLabel(t)}
+              {tickLabel(t, scale)}
             </text>
           </g>
         );

@@ -109,7 +109,7 @@ function GroupDetail({ group, selectedOp, onOpen, onUpload, onUntracked, today }
                 open(op.id);
               }}
             >
-              <td class="num">{dayMonth(op.date, today)}</td>
+              <td class="unpaired-op-day">{dayMonth(op.date, today)}</td>
               <td class="sensitive unpaired-op-text">{op.text}</td>
               <td class="unpaired-amount"><Money amount={op.amount} currency={op.currency} sign /></td>
             </tr>

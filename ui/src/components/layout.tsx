@@ -1,6 +1,7 @@
 // Cards, page bodies and the empty, loading and error states.
 import type { ComponentChildren } from 'preact';
 import { errorText } from '../client';
+import { withFigures } from '../format/NumbersInText';
 import { cx } from './cx';
 
 export function Card({ class: cls, children }: { class?: string; children?: ComponentChildren }) {
@@ -11,7 +12,7 @@ export function CardHeader({ title, right }: { title: ComponentChildren; right?:
   return (
     <div class="card-header">
       <h3 class="card-title">{title}</h3>
-      {right !== undefined && <div class="card-header-right">{right}</div>}
+      {right !== undefined && <div class="card-header-right">{withFigures(right)}</div>}
     </div>
   );
 }
@@ -25,7 +26,7 @@ export function PageHeader({ title, subtitle, actions }: {
     <header class="page-header">
       <div class="page-header-titles">
         <h1 class="page-title">{title}</h1>
-        {subtitle !== undefined && <p class="page-subtitle">{subtitle}</p>}
+        {subtitle !== undefined && <p class="page-subtitle">{withFigures(subtitle)}</p>}
       </div>
       {actions !== undefined && <div class="page-actions">{actions}</div>}
     </header>
@@ -45,7 +46,7 @@ export function KeyFigure({ label, children, note }: { label: ComponentChildren;
     <div class="key-figure">
       <div class="key-figure-label">{label}</div>
       <div class="key-figure-value num">{children}</div>
-      {note !== undefined && <div class="key-figure-note">{note}</div>}
+      {note !== undefined && <div class="key-figure-note">{withFigures(note)}</div>}
     </div>
   );
 }

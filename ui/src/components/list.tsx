@@ -1,6 +1,8 @@
 // Rows of lists and side panels.
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
+import { withFigures } from '../format/NumbersInText';
+import { titleWhenCut } from './cutText';
 import { cx } from './cx';
 import { Icon } from './icons';
 import { Hint } from './tooltip';
@@ -21,7 +23,7 @@ export function ListRow({ rowId, title, subtitle, icon, value, note, selected = 
     <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} onClick={onClick}>
       {icon !== undefined && <span class="list-row-icon">{icon}</span>}
       <span class="list-row-main">
-        <span class="list-row-title">{title}</span>
+        <span class="list-row-title" onMouseEnter={titleWhenCut}>{title}</span>
         {subtitle !== undefined && <span class="list-row-subtitle">{subtitle}</span>}
       </span>
       {(value !== undefined || note !== undefined) && (
@@ -49,7 +51,7 @@ export function ListSection({ title, figure, children }: { title: ComponentChild
     <section class="list-section">
       <div class="list-section-head">
         <span class="list-section-title">{title}</span>
-        {figure !== undefined && <span class="list-section-figure num">{figure}</span>}
+        {figure !== undefined && <span class="list-section-figure">{withFigures(figure)}</span>}
       </div>
       {children}
     </section>

@@ -101,7 +101,7 @@ function AccountCard({ account, refusal, edit, run }: {
       {account.contracts.map((c) => (
         <div key={c.number} class="directory-contract">
           <div class="directory-contract-main">
-            <div class="directory-contract-number num">{c.number}</div>
+            <div class="directory-contract-number sensitive">{c.number}</div>
             <div class="directory-dim">
               {`${c.kind} · ${c.operations > 0 ? `${operationsCount(c.operations)}, по ${dotDate(c.last_day)}` : 'операций нет'}`}
             </div>

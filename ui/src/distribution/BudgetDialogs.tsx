@@ -9,7 +9,7 @@ import { Field } from '../components/Field';
 import { currencySymbol } from '../format/names';
 import { accountEdit, showsAmount, type AccountForm, type Mode, type Role } from './budgetEdits';
 import { modeLabels, roleExplanation, roleLabels, ruleExplanation } from './labels';
-import { wholeUnits } from './plan';
+import { amountField, sentAmount } from './plan';
 import { ScheduleField } from './ScheduleField';
 
 const roles: Role[] = ['income', 'savings', 'expense', 'none'];
@@ -64,14 +64,14 @@ function AccountFormBody({ row, onClose, onSaved }: { row: BudgetAccountRow; onC
   const [form, setForm] = useState<AccountForm>(() => ({
     role: row.role,
     mode: (row.mode as Mode | null) ?? 'limit',
-    amount: wholeUnits(row.amount),
+    amount: amountField(row.amount),
     schedule: row.payouts,
   }));
   const edit = useBudgetEdit(onSaved, onClose);
   const set = (change: Partial<AccountForm>) => setForm((f) => ({ ...f, ...change }));
   return (
     <DialogForm
-      onSubmit={() => void edit.send(accountEdit(row.account, form))}
+      onSubmit={() => void edit.send(accountEdit(row.account, { ...form, amount: sentAmount(form.amount, row.amount) }))}
       onCancel={onClose}
       submitText="Сохранить"
       canSubmit={!edit.busy}
@@ -138,14 +138,14 @@ function ItemFormBody({ item, accounts, onClose, onSaved }: {
   onSaved: () => void;
 }) {
   const [name, setName] = useState(item?.name ?? '');
-  const [amount, setAmount] = useState(item ? wholeUnits(item.amount) : '');
+  const [amount, setAmount] = useState(item ? amountField(item.amount) : '');
   const [payout, setPayout] = useState(item?.payout ?? 'all');
   const [account, setAccount] = useState(item?.account ?? '');
   const edit = useBudgetEdit(onSaved, onClose);
   const rouble = accounts.filter((a) => a.currency === 'RUB');
   return (
     <DialogForm
-      onSubmit={() => void edit.send({ kind: 'item', name, amount, payout, account: account === '' ? null : account })}
+      onSubmit={() => void edit.send({ kind: 'item', name, amount: sentAmount(amount, item?.amount ?? null), payout, account: account === '' ? null : account })}
       onCancel={onClose}
       submitText="Сохранить"
       canSubmit={!edit.busy}

@@ -9,13 +9,12 @@ import { ConfirmButton } from '../components/ConfirmButton';
 import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { dotDate } from '../format/days';
-import { money } from '../format/money';
 import { useNavigation } from '../frame/navigation';
 import { BudgetAccountDialog, BudgetItemDialog, type ItemSubject } from './BudgetDialogs';
 import {
   modeLabels, ROLE_ORDER, roleExplanation, roleLabels, ruleExplanation, scheduleExplanation, scheduleText, sourceDaysText,
 } from './labels';
-import { wholeRub } from './plan';
+import { Money } from '../format/MoneyAmount';
 
 const sourcesHint =
   'Сторона справочника с признаком «распределять»: её поступления распределяются. Дни выплат группируют поступления в выплаты и дают дату следующей; задаются в Справочнике у стороны.';
@@ -112,7 +111,7 @@ function AccountsCard({ accounts, onEdit }: { accounts: readonly BudgetAccountRo
               <th>Счёт</th>
               <th>{tipped('Роль', roleExplanation)}</th>
               <th>{tipped('Пополнение', ruleExplanation)}</th>
-              <th class="num">Сумма</th>
+              <th class="end">Сумма</th>
               <th>{tipped('Когда', scheduleExplanation)}</th>
               <th>{tipped('С', sinceTip)}</th>
               <th class="budget-edit-column" />
@@ -124,7 +123,7 @@ function AccountsCard({ accounts, onEdit }: { accounts: readonly BudgetAccountRo
                 <td>{row.name}</td>
                 <td>{roleLabels[row.role]}</td>
                 <td>{ruleCell(row)}</td>
-                <td class="num">{row.amount === null ? null : money(row.amount, row.currency, { whole: true })}</td>
+                <td class="end">{row.amount === null ? null : <Money amount={row.amount} currency={row.currency} whole />}</td>
                 <td>{row.role === 'expense' && row.mode !== 'on_demand' ? scheduleText(row.payouts) : null}</td>
                 <td>{row.since === null ? null : dotDate(row.since)}</td>
                 <td class="budget-edit-column">
@@ -171,7 +170,7 @@ function ItemsCard({ items, accounts, onNew, onEdit, onRemove, error }: {
               {items.map((item) => (
                 <tr key={item.name} class="dist-row">
                   <td>{item.name}</td>
-                  <td class="num">{wholeRub(item.amount)}</td>
+                  <td class="end"><Money amount={item.amount} whole /></td>
                   <td>{scheduleText(item.payout)}</td>
                   <td>{`→ ${accounts.find((a) => a.account === item.account)?.name ?? '—'}`}</td>
                   <td>{dotDate(item.since)}</td>

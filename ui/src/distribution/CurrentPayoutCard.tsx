@@ -10,6 +10,7 @@ import { Money } from '../format/MoneyAmount';
 import { statusTones, type LineStatus } from './labels';
 import { doneFooter, isNegative, lineTitle, payoutTitle, ruleText, statusText, unsigned } from './plan';
 import { SalaryLine } from './SalaryLine';
+import { NumbersInText } from '../format/NumbersInText';
 
 const currentHint =
   'Выплата остаётся текущей, пока по её плану не всё переведено; с приходом следующей — уходит в «Прошлые выплаты». Отметка — по своим переводам из загруженных выписок со дня выплаты до следующей, допуск — рубль: часть суммы — «частично», больше плана — «сделано».';
@@ -48,8 +49,8 @@ export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSet
             <tr>
               <th>Перевод</th>
               <th>Правило</th>
-              <th class="num">Сумма</th>
-              <th class="num"><Tooltip title="Переведено" text={movedTip}>Переведено</Tooltip></th>
+              <th class="end">Сумма</th>
+              <th class="end"><Tooltip title="Переведено" text={movedTip}>Переведено</Tooltip></th>
               <th>Отметка</th>
             </tr>
           </thead>
@@ -57,9 +58,9 @@ export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSet
             {lines.map((line, i) => (
               <tr key={i} class={line.status === 'done' ? 'dist-row dist-row-done' : 'dist-row'}>
                 <td>{lineTitle(line, plan, accounts)}</td>
-                <td>{ruleText(line)}</td>
-                <td class="num">{sumCell(line)}</td>
-                <td class="num">{movedCell(line)}</td>
+                <td><NumbersInText text={ruleText(line)} /></td>
+                <td class="end">{sumCell(line)}</td>
+                <td class="end">{movedCell(line)}</td>
                 <td><StatusCell line={line} plan={plan} enterBalance={enterBalance} openSettings={openSettings} /></td>
               </tr>
             ))}

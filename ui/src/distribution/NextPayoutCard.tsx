@@ -9,6 +9,7 @@ import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { needFromPayout, needKind, needTexts, payoutTitle, ruleText } from './plan';
 import { SalaryLine } from './SalaryLine';
+import { NumbersInText } from '../format/NumbersInText';
 
 const ruleTip =
   'До лимита — доводит остаток до лимита; фикс. сумма — переводит её; по потребности — не пополняется при распределении.';
@@ -77,7 +78,7 @@ function PlanTable({ plan, hasCurrent, today, beforeDay, enterBalance }: {
           <tr>
             <th>Счёт / статья</th>
             <th><Tooltip title="Правило" text={ruleTip}>Правило</Tooltip></th>
-            <th class="num">
+            <th class="end">
               <Tooltip
                 title="Остаток"
                 text={`Остаток счёта на конец ${beforeDay}: накануне выплаты, а если она позже — на сегодня. Выписки счёта кончаются раньше — на их последний день.`}
@@ -85,18 +86,18 @@ function PlanTable({ plan, hasCurrent, today, beforeDay, enterBalance }: {
                 {`Остаток на ${beforeDay}`}
               </Tooltip>
             </th>
-            <th class="num"><Tooltip title="Перевести" text={transferTip}>Перевести</Tooltip></th>
-            <th class="num"><Tooltip title="После" text={afterTip}>После</Tooltip></th>
+            <th class="end"><Tooltip title="Перевести" text={transferTip}>Перевести</Tooltip></th>
+            <th class="end"><Tooltip title="После" text={afterTip}>После</Tooltip></th>
           </tr>
         </thead>
         <tbody>
           {plan.lines.filter((l) => l.kind !== 'savings').map((line, i) => (
             <tr key={i} class="dist-row">
               <td>{line.name}</td>
-              <td>{ruleText(line)}</td>
-              <td class="num">{line.kind === 'item' ? null : <BalanceCell line={line} plan={plan} today={today} enterBalance={enterBalance} />}</td>
-              <td class="num"><TransferCell line={line} /></td>
-              <td class="num">{line.kind === 'item' || line.after === null ? null : <Money amount={line.after} whole />}</td>
+              <td><NumbersInText text={ruleText(line)} /></td>
+              <td class="end">{line.kind === 'item' ? null : <BalanceCell line={line} plan={plan} today={today} enterBalance={enterBalance} />}</td>
+              <td class="end"><TransferCell line={line} /></td>
+              <td class="end">{line.kind === 'item' || line.after === null ? null : <Money amount={line.after} whole />}</td>
             </tr>
           ))}
           {savings !== undefined && (
@@ -104,7 +105,7 @@ function PlanTable({ plan, hasCurrent, today, beforeDay, enterBalance }: {
               <td>{savings.name}</td>
               <td>остаток</td>
               <td />
-              <td class="num">
+              <td class="end">
                 {savings.plan === null ? 'всё остальное' : (
                   <>
                     {plan.salary_estimated && <span class="dist-grey">≈ </span>}

@@ -8,6 +8,7 @@ import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { useNavigation } from '../frame/navigation';
 import { isOffPlan, payoutTitle, ruleText } from './plan';
+import { NumbersInText } from '../format/NumbersInText';
 
 const availableTip = 'Остаток счёта прихода до выплаты плюс сама выплата — из этого распределяются переводы.';
 const factHint =
@@ -82,17 +83,17 @@ function PastPayoutCard({ plan, today }: { plan: PayoutPlan; today: string }) {
             <tr>
               <th>Счёт / статья</th>
               <th>Правило</th>
-              <th class="num">План</th>
-              <th class="num">Факт <Hint title="Как считается факт" text={factHint} /></th>
+              <th class="end">План</th>
+              <th class="end">Факт <Hint title="Как считается факт" text={factHint} /></th>
             </tr>
           </thead>
           <tbody>
             {plan.lines.map((line, i) => (
               <tr key={i} class="dist-row">
                 <td>{line.name}</td>
-                <td>{ruleText(line)}</td>
-                <td class="num">{line.plan === null ? '—' : <Money amount={line.plan} whole />}</td>
-                <td class={isOffPlan(line) ? 'num dist-off-plan' : 'num'}>
+                <td><NumbersInText text={ruleText(line)} /></td>
+                <td class="end">{line.plan === null ? '—' : <Money amount={line.plan} whole />}</td>
+                <td class={isOffPlan(line) ? 'end dist-off-plan' : 'end'}>
                   {line.fact === null ? '—' : <Money amount={line.fact} whole />}
                 </td>
               </tr>

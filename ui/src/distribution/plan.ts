@@ -131,10 +131,18 @@ export function unsigned(amount: string): string {
   return fromKopecks(abs(toKopecks(amount)));
 }
 
-// Half a unit rounds away from zero; the dialogs open with whole amounts.
-export function wholeUnits(amount: string | null): string {
+// An amount as a dialog opens it: whole units, with the kopecks when it has them.
+export function amountField(amount: string | null): string {
   if (amount === null) return '';
   const k = toKopecks(amount);
-  const units = (abs(k) + ROUBLE / 2n) / ROUBLE;
-  return `${k < 0n && units > 0n ? '-' : ''}${units}`;
+  const units = abs(k) / ROUBLE;
+  const kopecks = abs(k) % ROUBLE;
+  const sign = k < 0n ? '-' : '';
+  return kopecks === 0n ? `${sign}${units}` : `${sign}${units},${String(kopecks).padStart(2, '0')}`;
+}
+
+// What an amount field sends: the stored amount itself while the field reads as it opened,
+// so that saving another field never rewrites it.
+export function sentAmount(field: string, stored: string | null): string {
+  return stored !== null && field === amountField(stored) ? stored : field;
 }

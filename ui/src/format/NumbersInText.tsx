@@ -1,8 +1,8 @@
 import type { ComponentChildren } from 'preact';
 
 // A signed digit, then digits and the separators that sit inside figures, ending on a
-// digit; or a lone signed digit; either may carry a unit.
-const figure = /[+\u2212-]?\d(?:[\d\u00a0 .,:/\u2013]*\d)?(?:\u00a0?[₽$€¥₸%])?/g;
+// digit; or a lone signed digit; either may carry "тыс" or "млн" and a unit.
+const figure = /[+\u2212-]?\d(?:[\d\u00a0 .,:/\u2013]*\d)?(?:[\u00a0 ](?:тыс|млн)(?![а-яё]))?(?:[\u00a0 ]?[₽$€¥₸%])?/g;
 
 export function splitFigures(text: string): Array<{ text: string; figure: boolean }> {
   const out: Array<{ text: string; figure: boolean }> = [];
@@ -23,4 +23,9 @@ export function NumbersInText({ text }: { text: string }) {
     p.figure ? <span key={i} class="num">{p.text}</span> : p.text,
   );
   return <>{pieces}</>;
+}
+
+// Content that may be a text of words and figures: a text gets its figures marked.
+export function withFigures(content: ComponentChildren): ComponentChildren {
+  return typeof content === 'string' ? <NumbersInText text={content} /> : content;
 }

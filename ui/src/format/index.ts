@@ -3,4 +3,4 @@ export * from './days';
 export * from './money';
 export * from './numbers';
 export { Money } from './MoneyAmount';
-export { NumbersInText, splitFigures } from './NumbersInText';
+export { NumbersInText, splitFigures, withFigures } from './NumbersInText';

@@ -33,6 +33,32 @@ export function compactNumber(n: number): string {
   return `${sign}${Math.floor(a + 0.5)}`;
 }
 
+// The ticks of one value axis, as `niceScale` lays them out.
+export interface AxisTicks {
+  step: number;
+  ticks: ReadonlyArray<number>;
+}
+
+// Decimals that show a step exactly in the axis's unit, so that neighbouring ticks differ.
+function stepDecimals(step: number): number {
+  for (let d = 0; d < 9; d++) {
+    const scaled = step * 10 ** d;
+    if (Math.abs(scaled - Math.round(scaled)) < 1e-6 * Math.max(1, scaled)) return d;
+  }
+  return 9;
+}
+
+// A tick label: one unit for the whole axis, that of its largest tick, and as many
+// decimals as the step needs ("0,995 млн | 1 млн | 1,005 млн").
+export function axisNumber(n: number, axis: AxisTicks): string {
+  const top = Math.max(Math.abs(n), ...axis.ticks.map(Math.abs));
+  const [unit, word] = top >= 1_000_000 ? [1_000_000, `${NBSP}млн`] : top >= 1_000 ? [1_000, `${NBSP}тыс`] : [1, ''];
+  const digits = (Math.abs(n) / unit).toFixed(stepDecimals(axis.step / unit));
+  const text = digits.includes('.') ? digits.replace(/0+$/, '').replace(/\.$/, '') : digits;
+  if (/^[0.]*$/.test(text)) return '0';
+  return `${n < 0 ? MINUS : ''}${text.replace('.', ',')}${word}`;
+}
+
 // A whole count with its thousands set apart, as figures are written everywhere.
 export function groupedCount(n: number): string {
   return money(String(Math.trunc(n)), 'RUB', { whole: true, bare: true });

@@ -17,7 +17,7 @@ import { money } from '../format/money';
 import { Money } from '../format/MoneyAmount';
 import { NumbersInText } from '../format/NumbersInText';
 import { NBSP } from '../format/names';
-import { compactNumber, groupedCount } from '../format/numbers';
+import { axisNumber, groupedCount } from '../format/numbers';
 import { aboveCost, durationText, opKindLabel, pathCaption, pathDayLabel, quantityText } from './bondText';
 import { kindLabel, percentText, riskTone } from './investText';
 import { SignedAmount } from './SignedAmount';
@@ -159,7 +159,7 @@ export function PricePathChart({ path, cost, currency }: PricePathChartProps) {
         points={points}
         height={150}
         xLabel={(_p, i) => pathDayLabel(path, i)}
-        tickLabel={compactNumber}
+        tickLabel={axisNumber}
         tip={({ at }) => (
           <>
             <TipTitle>{dotDate(at.day)}</TipTitle>
@@ -200,18 +200,15 @@ function CardRows({ card, currency }: { card: BondCard; currency: string }) {
         {'купонов '}
         <Money amount={card.coupons_received} currency={currency} />
       </PanelRow>
-      {card.flows.length > 0 && (
-        <>
-          <Heading title="Будущие платежи" />
-          {card.flows.map((f, i) => (
-            <Line key={i} amount={<Money amount={f.amount} currency={currency} />}>
-              <Figure>{dotDate(f.date)}</Figure>
-              {` · ${f.kind}`}
-              {f.estimated && <span class="bond-panel-grey">{' (оценка)'}</span>}
-            </Line>
-          ))}
-        </>
-      )}
+      <Heading title="Будущие платежи" />
+      {card.flows.length === 0 && <Line amount={null}><span class="bond-panel-grey">—</span></Line>}
+      {card.flows.map((f, i) => (
+        <Line key={i} amount={<Money amount={f.amount} currency={currency} />}>
+          <Figure>{dotDate(f.date)}</Figure>
+          {` · ${f.kind}`}
+          {f.estimated && <span class="bond-panel-grey">{' (оценка)'}</span>}
+        </Line>
+      ))}
       {card.trades.length > 0 && (
         <>
           <Heading title="Операции" />

@@ -6,11 +6,12 @@ import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { dotDate } from '../format/days';
 import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { yearTotal } from './investView';
 import { HintLabel } from './HintLabel';
 import { monthAxisLabel, monthNames, monthYearShort, percentText, realYield } from './investText';
 import { SignedAmount } from './SignedAmount';
+import { NumbersInText } from '../format/NumbersInText';
 
 const estimatedText = 'Плавающие купоны после фиксации — оценка по последнему известному.';
 const whole = (amount: string) => money(amount, 'RUB', { whole: true });
@@ -49,7 +50,7 @@ export function BondSummaryCard({ summary, asOf }: { summary: BondSummary; asOf:
         </AutoGrid>
         {summary.key_rate !== null && (
           <p class="invest-grey invest-key-rate">
-            {`Ключевая ставка ЦБ ${percentText(summary.key_rate, 2)}`}
+            <NumbersInText text={`Ключевая ставка ЦБ ${percentText(summary.key_rate, 2)}`} />
             {macro !== null && ` (${monthNames[Number(macro.slice(5, 7)) - 1] ?? ''} ${macro.slice(0, 4)})`}
           </p>
         )}
@@ -116,7 +117,7 @@ export function FuturePaymentsCard({ months, years }: { months: ReadonlyArray<Co
           series={paymentSeries}
           groups={groups}
           height={180}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           emptyText="Платежей в ближайшие 24 месяца нет"
           tip={(_g, i) => {
             const m = months[i]!;
@@ -132,15 +133,15 @@ export function FuturePaymentsCard({ months, years }: { months: ReadonlyArray<Co
         {years.length > 0 && (
           <table class="invest-table invest-years">
             <thead>
-              <tr><th>Год</th><th class="num">Купоны</th><th class="num">Номинал</th><th class="num">Всего</th></tr>
+              <tr><th>Год</th><th class="end">Купоны</th><th class="end">Номинал</th><th class="end">Всего</th></tr>
             </thead>
             <tbody>
               {years.map((y) => (
                 <tr key={y.month}>
                   <td>{y.month}</td>
-                  <td class="num"><Money amount={y.coupons} whole /></td>
-                  <td class="num">{toKopecks(y.principal) === 0n ? '—' : <Money amount={y.principal} whole />}</td>
-                  <td class="num"><Money amount={yearTotal(y)} whole /></td>
+                  <td class="end"><Money amount={y.coupons} whole /></td>
+                  <td class="end">{toKopecks(y.principal) === 0n ? '—' : <Money amount={y.principal} whole />}</td>
+                  <td class="end"><Money amount={yearTotal(y)} whole /></td>
                 </tr>
               ))}
             </tbody>

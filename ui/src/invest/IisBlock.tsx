@@ -8,6 +8,7 @@ import { Money } from '../format/MoneyAmount';
 import { HintLabel } from './HintLabel';
 import { contributedShare, exemptFigure, refundNote } from './iis';
 import { accountTitle, percentText } from './investText';
+import { NumbersInText } from '../format/NumbersInText';
 
 const whole = (amount: string) => money(amount, 'RUB', { whole: true });
 
@@ -53,7 +54,7 @@ export function IisBlock({ row, today }: { row: IisAccountRow; today: string }) 
               <TermPanel title="Вносить по 400 000 ₽ каждый год" outcome={row.full_term.full} />
             </div>
             <p class="invest-grey invest-iis-early">
-              {`Закрыть счёт сегодня — вернуть вычеты и налог с дохода: ${whole(row.full_term.early_cost)}`}
+              <NumbersInText text={`Закрыть счёт сегодня — вернуть вычеты и налог с дохода: ${whole(row.full_term.early_cost)}`} />
             </p>
           </>
         ) : (
@@ -67,13 +68,13 @@ export function IisBlock({ row, today }: { row: IisAccountRow; today: string }) 
 function TermPanel({ title, outcome }: { title: string; outcome: IisOutcome }) {
   return (
     <div class="invest-iis-term">
-      <div class="invest-iis-term-title">{title}</div>
+      <div class="invest-iis-term-title"><NumbersInText text={title} /></div>
       <div class="invest-iis-term-value num"><Money amount={outcome.value_end} whole /></div>
-      <div>{`внесено ${whole(outcome.contributed)} · вычетами вернётся ${whole(outcome.refunds)}`}</div>
-      <div>{`доход без налога ${whole(outcome.income)}`}</div>
+      <div><NumbersInText text={`внесено ${whole(outcome.contributed)} · вычетами вернётся ${whole(outcome.refunds)}`} /></div>
+      <div><NumbersInText text={`доход без налога ${whole(outcome.income)}`} /></div>
       <div>
-        {`${percentText(outcome.xirr_with)} годовых с вычетом `}
-        <span class="invest-grey">{`· без вычета ${percentText(outcome.xirr_without)}`}</span>
+        <NumbersInText text={`${percentText(outcome.xirr_with)} годовых с вычетом `} />
+        <span class="invest-grey"><NumbersInText text={`· без вычета ${percentText(outcome.xirr_without)}`} /></span>
       </div>
     </div>
   );

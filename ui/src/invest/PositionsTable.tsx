@@ -11,6 +11,7 @@ import { Money } from '../format/MoneyAmount';
 import { HintLabel } from './HintLabel';
 import { kindLabel, percentText } from './investText';
 import { SignedAmount } from './SignedAmount';
+import { NumbersInText } from '../format/NumbersInText';
 
 export function PositionsCard({ positions, asOf, chosen, onChoose }: {
   positions: ReadonlyArray<PositionRow>;
@@ -39,13 +40,13 @@ export function PositionsTable({ positions, chosen, onChoose }: {
         <thead>
           <tr>
             <th>Бумага</th>
-            <th class="num">Стоимость</th>
-            <th class="num">
+            <th class="end">Стоимость</th>
+            <th class="end">
               <HintLabel label="К погашению" title="Доходность к погашению" hint="Годовая, если держать бумагу до погашения и получать купоны по графику. «К оферте» — если эмитент выкупит остаток номинала по номиналу в день оферты." />
             </th>
-            <th class="num invest-wide">Купон</th>
+            <th class="end invest-wide">Купон</th>
             <th class="invest-wide">Ближайший купон</th>
-            <th class="num">
+            <th class="end">
               <HintLabel
                 label="Результат"
                 title="Результат позиции"
@@ -101,18 +102,20 @@ function PositionLine({ position: p, chosen, onChoose }: { position: PositionRow
             .join(' · ')}
         </span>
       </td>
-      <td class="num"><Money amount={p.value} currency={p.currency} /></td>
-      <td class="num">
-        {percentText(bond?.ytm)}
-        {bond?.ytc !== null && bond?.ytc !== undefined && <span class="invest-small">{`к оферте ${percentText(bond.ytc)}`}</span>}
+      <td class="end"><Money amount={p.value} currency={p.currency} /></td>
+      <td class="end">
+        <NumbersInText text={percentText(bond?.ytm)} />
+        {bond?.ytc !== null && bond?.ytc !== undefined && (
+          <span class="invest-small"><NumbersInText text={`к оферте ${percentText(bond.ytc)}`} /></span>
+        )}
       </td>
-      <td class="num invest-wide">{percentText(bond?.coupon_rate)}</td>
+      <td class="end invest-wide"><NumbersInText text={percentText(bond?.coupon_rate)} /></td>
       <td class="invest-wide">
         {bond?.next_coupon
-          ? `${dotDate(bond.next_coupon)} · ${money(bond.next_coupon_amount ?? '0', p.currency, { whole: true })}`
+          ? <NumbersInText text={`${dotDate(bond.next_coupon)} · ${money(bond.next_coupon_amount ?? '0', p.currency, { whole: true })}`} />
           : '—'}
       </td>
-      <td class="num"><PositionResult position={p} /></td>
+      <td class="end"><PositionResult position={p} /></td>
     </tr>
   );
 }
@@ -124,7 +127,7 @@ function PositionResult({ position: p }: { position: PositionRow }) {
         <SignedAmount amount={p.hold.sell_now} currency={p.currency} />
         <span class="invest-small">
           <SignedAmount amount={p.hold.total} currency={p.currency} />
-          {p.hold.xirr !== null && ` · ${percentText(p.hold.xirr)}`}
+          {p.hold.xirr !== null && <NumbersInText text={` · ${percentText(p.hold.xirr)}`} />}
         </span>
       </>
     );

@@ -5,11 +5,12 @@ import { Card, CardHeader } from '../components/layout';
 import { dayMonth, dotDate } from '../format/days';
 import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
-import { compactNumber } from '../format/numbers';
+import { axisNumber } from '../format/numbers';
 import { HintLabel } from './HintLabel';
 import { percentText, shortMonths } from './investText';
 import { overInvested } from './investView';
 import { SignedAmount } from './SignedAmount';
+import { NumbersInText } from '../format/NumbersInText';
 
 type Figure = 'invested' | 'withdrawn' | 'value' | 'coupons' | 'dividends' | 'taxes' | 'fees' | 'price';
 
@@ -48,7 +49,7 @@ export function ResultsTable({ results }: { results: ReadonlyArray<InvestResult>
             <tr>
               <th />
               {results.map((r, i) => (
-                <th key={`${i}:${r.label}`} class="num">
+                <th key={`${i}:${r.label}`} class="end">
                   <span class="invest-result-label">{r.label}</span>
                   {r.since !== null && <span class="invest-small">{`с ${dotDate(r.since)}`}</span>}
                   {r.day !== null && <span class="invest-small">{`по ${dotDate(r.day)}`}</span>}
@@ -61,16 +62,16 @@ export function ResultsTable({ results }: { results: ReadonlyArray<InvestResult>
               <tr key={row.key}>
                 <th scope="row">{row.label}</th>
                 {results.map((r, i) => (
-                  <td key={i} class="num"><ResultCell amount={r[row.key]} signed={row.signed} /></td>
+                  <td key={i} class="end"><ResultCell amount={r[row.key]} signed={row.signed} /></td>
                 ))}
               </tr>
             ))}
             <tr class="invest-total-row">
               <th scope="row">Итог</th>
               {results.map((r, i) => (
-                <td key={i} class="num">
+                <td key={i} class="end">
                   <SignedAmount amount={r.total} zeroNeutral />
-                  <span class="invest-small">{`${percentText(r.total_pct)} · ${percentText(r.xirr)} годовых`}</span>
+                  <span class="invest-small"><NumbersInText text={`${percentText(r.total_pct)} · ${percentText(r.xirr)} годовых`} /></span>
                 </td>
               ))}
             </tr>
@@ -111,14 +112,14 @@ export function ValueByDayChart({ history, today }: { history: ReadonlyArray<Inv
             const starts = i === 0 ? p.day.day.endsWith('-01') : all[i - 1]!.day.day.slice(5, 7) !== month;
             return starts ? shortMonths[Number(month) - 1] ?? '' : null;
           }}
-          tickLabel={compactNumber}
+          tickLabel={axisNumber}
           tip={(p) => (
             <>
               <div class="invest-tip-title">{dayMonth(p.day.day, today)}</div>
-              <div>{whole(p.day.value)}</div>
-              <div>{`бумаги ${whole(p.day.securities)}`}</div>
-              <div>{`деньги ${whole(p.day.cash)}`}</div>
-              <div>{`внесено ${whole(p.day.invested)} · ${whole(overInvested(p.day), true)}`}</div>
+              <div class="num">{whole(p.day.value)}</div>
+              <div><NumbersInText text={`бумаги ${whole(p.day.securities)}`} /></div>
+              <div><NumbersInText text={`деньги ${whole(p.day.cash)}`} /></div>
+              <div><NumbersInText text={`внесено ${whole(p.day.invested)} · ${whole(overInvested(p.day), true)}`} /></div>
             </>
           )}
         />

@@ -103,14 +103,14 @@ export function RiskCard({ risk, asOf }: { risk: ReadonlyArray<IssuerRisk>; asOf
           <thead>
             <tr>
               <th>Эмитент</th>
-              <th class="num">
+              <th class="end">
                 <HintLabel label="% облигаций" title="Доля в облигациях" hint="От стоимости только облигаций, без фондов, акций и денег — поэтому больше, чем доля эмитента в «Структуре», где база — весь портфель." />
               </th>
               <th class="invest-wide">Рейтинг · риск</th>
-              <th class="num">
+              <th class="end">
                 <HintLabel label="Не вернётся" hint="Уплачено минус уже полученные купоны, не меньше 0. На деле при дефолте обычно возвращается часть долга, но не сразу." />
               </th>
-              <th class="num invest-wide">
+              <th class="end invest-wide">
                 <HintLabel label="Не придёт по графику" hint="Купоны и номинал, которые эмитент должен выплатить по графику." />
               </th>
             </tr>
@@ -123,17 +123,21 @@ export function RiskCard({ risk, asOf }: { risk: ReadonlyArray<IssuerRisk>; asOf
                   {r.state && <span class="invest-grey"> · государство</span>}
                   <span class="invest-narrow invest-small"><RatingText risk={r} /></span>
                 </td>
-                <td class="num">{share0(r.share)}</td>
+                <td class="end"><span class="num">{share0(r.share)}</span></td>
                 <td class="invest-wide"><RatingText risk={r} /></td>
-                <td class={r.state ? 'num invest-grey' : 'num'}><Money amount={r.at_risk} whole /></td>
-                <td class="num invest-wide"><Money amount={r.to_come} whole /></td>
+                <td class={r.state ? 'end invest-grey' : 'end'}><Money amount={r.at_risk} whole /></td>
+                <td class="end invest-wide"><Money amount={r.to_come} whole /></td>
               </tr>
             ))}
           </tbody>
         </table>
         {top !== null && (
           <p class="invest-risk-top">
-            {`Самый крупный негосударственный риск — ${top.issuer}: при дефолте сегодня не вернётся до ${whole(top.at_risk)}.`}
+            {'Самый крупный негосударственный риск — '}
+            {top.issuer}
+            {': при дефолте сегодня не вернётся до '}
+            <Money amount={top.at_risk} whole />
+            {'.'}
           </p>
         )}
       </div>

@@ -4,6 +4,7 @@ import { LinkButton } from '../components/Button';
 import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { money, toKopecks } from '../format/money';
+import { NumbersInText } from '../format/NumbersInText';
 import { useNavigation } from '../frame/navigation';
 import { differenceNote, differenceText, incomeNote, periodFigures } from './figures';
 
@@ -45,7 +46,7 @@ export function PeriodCard({ period }: { period: PeriodSummary }) {
         {untracked.count > 0 && (
           <p class="period-line">
             <LinkButton onClick={() => navigate({ page: 'completeness' })}>На свои счета без выписок</LinkButton>
-            {moved.map((text) => <span key={text} class="period-item num">{text}</span>)}
+            {moved.map((text) => <span key={text} class="period-item"><NumbersInText text={text} /></span>)}
           </p>
         )}
       </div>

@@ -7,7 +7,7 @@ import { TaxRows } from './TaxRows';
 import { exemptUse, percent } from './taxText';
 
 function BaseCard({ class: cls, title, hintTitle, hint, children }: {
-  class: string; title: string; hintTitle: string; hint: string; children: ComponentChildren;
+  class: string; title: ComponentChildren; hintTitle: string; hint: string; children: ComponentChildren;
 }) {
   return (
     <Card class={`tax-card ${cls}`}>
@@ -21,7 +21,7 @@ export function MainBaseCard({ report }: { report: TaxYearReport }) {
   return (
     <BaseCard
       class="tax-main"
-      title={`Основная база · ${percent(report.salary_rate)}`}
+      title={<>Основная база · <span class="num">{percent(report.salary_rate)}</span></>}
       hintTitle="Основная база"
       hint="Зарплата и проценты иностранных банков. Шкала 13–22 %, ступени 2,4 / 5 / 20 / 50 млн ₽; в заголовке — текущая ступень."
     >
@@ -61,7 +61,7 @@ export function InvestBaseCard({ report }: { report: TaxYearReport }) {
   return (
     <BaseCard
       class="tax-invest"
-      title={`Инвестиционная база · ${percent(report.invest_rate)}`}
+      title={<>Инвестиционная база · <span class="num">{percent(report.invest_rate)}</span></>}
       hintTitle="Инвестиционная база"
       hint="Купоны вне ИИС, дивиденды и проценты банков РФ сверх необлагаемой суммы. Шкала 13/15 %: 15 % — с дохода сверх 2,4 млн ₽."
     >

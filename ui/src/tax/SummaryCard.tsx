@@ -5,6 +5,7 @@ import { AutoGrid, Card, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { forecastHintText, forecastLead, forecastOutcome, percent, rateDayText, wholeRub } from './taxText';
+import { NumbersInText } from '../format/NumbersInText';
 
 export function SelfPayList({ items, today }: { items: ReadonlyArray<SelfPayItem>; today: string }) {
   if (items.length === 0) return <>ничего — налог удерживают работодатель и брокер</>;
@@ -13,7 +14,7 @@ export function SelfPayList({ items, today }: { items: ReadonlyArray<SelfPayItem
     <ul class="tax-self-pay">
       {items.map((item, i) => (
         <li key={i} class="tax-self-pay-item">
-          <span class="tax-self-pay-what">{withAmount ? `${item.what} — ${wholeRub(item.amount)}` : item.what}</span>
+          <span class="tax-self-pay-what">{withAmount ? <NumbersInText text={`${item.what} — ${wholeRub(item.amount)}`} /> : item.what}</span>
           <span class="tax-self-pay-how">{`${item.how}, уплата до ${dayMonth(item.due, today)}`}</span>
         </li>
       ))}
@@ -27,7 +28,7 @@ export function SalaryForecastLine({ forecast }: { forecast: SalaryForecast }) {
     <p class="tax-forecast">
       <span class="tax-forecast-text">
         <span class="tax-forecast-lead">{lead.grey}</span>
-        {`${lead.rest} ${forecastOutcome(forecast)}`}
+        <NumbersInText text={`${lead.rest} ${forecastOutcome(forecast)}`} />
       </span>{' '}
       <Hint title="Прогноз ставки" text={forecastHintText(forecast)} />
     </p>

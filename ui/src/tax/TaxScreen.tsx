@@ -14,6 +14,7 @@ import { useNavigation } from '../frame/navigation';
 import { IisCard, InvestBaseCard, MainBaseCard } from './BaseCards';
 import { SummaryCard } from './SummaryCard';
 import { taxYears } from './taxText';
+import { NumbersInText } from '../format/NumbersInText';
 
 const estimateHint =
   'Начисленная зарплата и налог с неё восстановлены по суммам на счёт по шкале 13–22 % — это оценка, а не справка работодателя: вычеты, другие работодатели и выплаты не через «Зарплату» в выписках не видны. Брокер — по его операциям, факт с 1 января.';
@@ -95,7 +96,7 @@ function TaxReport({ report, today }: { report: TaxYearReport; today: string }) 
       </div>
       {report.notes.length > 0 && (
         <ul class="tax-notes">
-          {report.notes.map((note, i) => <li key={i} class="tax-note">{`· ${note}`}</li>)}
+          {report.notes.map((note, i) => <li key={i} class="tax-note"><NumbersInText text={`· ${note}`} /></li>)}
         </ul>
       )}
     </div>

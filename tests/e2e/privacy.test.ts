@@ -1,0 +1,153 @@
+// Private mode walked over every page of the small world with a budget and the loopback
+// broker, as of 5 May 2025: no money figure, rate or percent may stay readable, and a
+// masked element holds the figure alone, so that the words around it stay readable.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { budgetEntries } from './budgetWorld';
+import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+
+const world = sharedWorld('small', budgetEntries, '2025-04-01');
+let broker: FakeBroker | undefined;
+beforeAll(async () => {
+  broker = await startFakeBroker();
+});
+afterAll(async () => {
+  await broker?.close();
+});
+
+const token = 't.Ab3-Cd4_Ef5.Gh6Ij7';
+
+// Every visible place where private mode would leave a figure readable, or would blur a
+// word with it: a text node with a digit next to "₽", "%" or a currency code outside a
+// masked element; a masked element holding a word other than a figure's unit.
+function leaksOnPage(): string[] {
+  const codes = 'RUB|USD|EUR|CNY|GBP|CHF|JPY|KZT|HKD|TRY|AED|BYN|AMD|GEL|UZS|KGS|TJS|INR|THB';
+  const figure = new RegExp(`\\d(?:[\\s\\u00a0]*[₽%$€¥£₸]|[\\s\\u00a0]+(?:${codes})(?![A-Za-z0-9]))`);
+  const unit = new RegExp(`^(?:тыс|млн|${codes})$`);
+  const masked = '.num, .sensitive';
+  const visible = (el: Element) =>
+    el.getClientRects().length > 0 && el.checkVisibility({ opacityProperty: true, visibilityProperty: true });
+  const where = (el: Element) => {
+    const parts: string[] = [];
+    for (let e: Element | null = el; e && e !== document.body && parts.length < 4; e = e.parentElement) {
+      const cls = typeof e.className === 'string' && e.className ? `.${e.className.trim().split(/\s+/).join('.')}` : '';
+      parts.unshift(`${e.tagName.toLowerCase()}${cls}`);
+    }
+    return parts.join(' > ');
+  };
+  const words = (el: Element) => (el.textContent ?? '').match(/[A-Za-zА-Яа-яЁё]+/g) ?? [];
+  // One line for each place and text, whatever its figures.
+  const out = new Map<string, string>();
+  const add = (line: string) => out.set(line.replace(/\d/g, '0'), line);
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    const el = n.parentElement;
+    const text = n.textContent ?? '';
+    if (!el || !figure.test(text) || !visible(el)) continue;
+    const mask = el.closest(masked);
+    if (!mask) add(`открыто: «${text}» в ${where(el)}`);
+    else if (words(mask).some((w) => !unit.test(w))) add(`скрыто со словами: «${mask.textContent}» в ${where(mask)}`);
+  }
+  for (const el of document.querySelectorAll('.num')) {
+    if (visible(el) && words(el).some((w) => !unit.test(w))) add(`скрыто со словами: «${el.textContent}» в ${where(el)}`);
+  }
+  return [...out.values()];
+}
+
+async function leaks(w: WorldPage, label: string): Promise<string[]> {
+  await settled(w.backend);
+  const found = await w.page.evaluate(leaksOnPage);
+  return found.map((f) => `${label}: ${f}`);
+}
+
+const sidebar = (w: WorldPage, name: string) => w.page.locator('.sidebar').getByRole('button', { name, exact: true });
+
+describe('private mode', () => {
+  it('leaves no figure readable and no word blurred on any page', async () => {
+    const w = await openWorld(await world.copy(), { broker: broker! });
+    await settled(w.backend);
+    await w.page.getByRole('button', { name: 'Скрыть цифры' }).click();
+    await expect.poll(() => w.page.evaluate(() => document.documentElement.hasAttribute('data-private'))).toBe(true);
+    await w.page.mouse.move(1200, 790);
+    const found: string[] = [];
+
+    // The overview of the month, then of the previous one, whose figures are whole.
+    found.push(...await leaks(w, 'обзор'));
+    await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+    found.push(...await leaks(w, 'обзор за апрель'));
+    await saveScreenshots(w.page, 'privacy-overview');
+
+    // The feed over the whole history, with an operation's card.
+    await sidebar(w, 'Лента').click();
+    await w.page.locator('.feed-results').waitFor();
+    await settled(w.backend);
+    const everything = w.page.getByRole('button', { name: 'Искать за всё время' });
+    if (await everything.count()) await everything.click();
+    await w.page.locator('.feed-results .list-row').first().waitFor();
+    found.push(...await leaks(w, 'лента'));
+    await w.page.locator('.feed-results .list-row').first().click();
+    await w.page.locator('.side-panel').waitFor();
+    found.push(...await leaks(w, 'карточка операции'));
+    await w.page.keyboard.press('Escape');
+
+    // Analytics with its first category open.
+    await sidebar(w, 'Аналитика').click();
+    await w.page.locator('.category-detail').waitFor();
+    found.push(...await leaks(w, 'аналитика'));
+
+    // The distribution's three tabs.
+    await sidebar(w, 'Распределение').click();
+    await w.page.locator('.dist').first().waitFor();
+    const distTabs = await w.page.getByRole('tab').allTextContents();
+    expect(distTabs).toEqual(['Текущая выплата', 'Прошлые выплаты', 'Параметры']);
+    for (const name of distTabs) {
+      await w.page.getByRole('tab', { name, exact: true }).click();
+      found.push(...await leaks(w, `распределение, ${name}`));
+    }
+
+    // An account with hand-entered balances, on each of its tabs.
+    await w.page.locator('.account-list').getByRole('button', { name: 'Счёт alfa 2' }).click();
+    await w.page.locator('.account-header').waitFor();
+    await expect.poll(() => w.page.getByRole('tab', { name: /^Операции/ }).textContent(), { timeout: 30_000 })
+      .toMatch(/^Операции · /);
+    found.push(...await leaks(w, 'счёт'));
+    await w.page.getByRole('tab', { name: /^Остатки/ }).click();
+    found.push(...await leaks(w, 'счёт, остатки'));
+
+    // Investments once linked, each tab, and a bond's panel.
+    await sidebar(w, 'Инвестиции').click();
+    await w.page.locator('.broker-link').waitFor();
+    await w.page.getByLabel('Токен T-Invest').fill(token);
+    await w.page.getByRole('button', { name: 'Подключить', exact: true }).click();
+    await w.page.locator('.invest-loaded').waitFor();
+    await w.page.mouse.move(1200, 790);
+    for (const name of ['Облигации', 'Результат', 'Риски', 'Позиции']) {
+      await w.page.getByRole('tab', { name }).click();
+      found.push(...await leaks(w, `инвестиции, ${name}`));
+    }
+    await w.page.locator('tr[data-row-id="B1"]').click();
+    await w.page.locator('.side-panel .bond-panel-name').waitFor();
+    found.push(...await leaks(w, 'инвестиции, облигация'));
+    await saveScreenshots(w.page, 'privacy-invest');
+    await w.page.keyboard.press('Escape');
+
+    await sidebar(w, 'Налоги').click();
+    await w.page.locator('.tax').first().waitFor();
+    found.push(...await leaks(w, 'налоги'));
+    await saveScreenshots(w.page, 'privacy-tax');
+
+    await sidebar(w, 'Полнота данных').click();
+    await w.page.locator('.page-title', { hasText: 'Полнота данных' }).waitFor();
+    found.push(...await leaks(w, 'полнота данных'));
+
+    await sidebar(w, 'Справочник').click();
+    const tabs = w.page.getByRole('tab');
+    await tabs.first().waitFor();
+    for (const name of await tabs.allTextContents()) {
+      await w.page.getByRole('tab', { name, exact: true }).click();
+      found.push(...await leaks(w, `справочник, ${name}`));
+    }
+
+    expect(found).toEqual([]);
+  });
+});
