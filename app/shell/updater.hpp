@@ -6,6 +6,8 @@
 // Feed manifest (JSON):
 //   {"version":"1.23.0","notes":"…"|null,"pub_date":"…",
 //    "platforms":{"linux-x86_64":{"url":"https://…","signature":"<base64 minisign .sig>"}}}
+// The signature's trusted comment names the release: one tab-separated field
+// "version:1.23.0", the manifest's version exactly.
 #include <array>
 #include <atomic>
 #include <cstddef>

@@ -56,7 +56,8 @@ Result<Response> perform(const Request& request);
 using ChunkSink = std::function<bool(std::string_view chunk, std::optional<std::uint64_t> announced)>;
 
 // A GET whose body goes to `sink` piece by piece instead of into memory; gives the
-// status. A transfer the sink stopped fails with curl's "(23)" text.
+// status. A transfer the sink stopped fails with curl's "(23)" text ("приём остановлен"
+// in Russian wording).
 Result<long> stream_get(const Request& request, const ChunkSink& sink);
 
 // "curl/<libcurl version>", what the curl program sends when told nothing.
