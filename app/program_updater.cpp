@@ -18,6 +18,8 @@ std::shared_ptr<shell::Updater> program_updater(int argc, char** argv) {
     if (length <= 0) return nullptr;
     const std::filesystem::path program(std::string(exe, static_cast<std::size_t>(length)));
     std::vector<std::string> arguments(argv, argv + argc);
+    // An installation killed mid-write left its temporary file; nothing else will.
+    shell::remove_install_leftovers(program.parent_path());
 
     auto updater = std::make_shared<shell::Updater>();
     updater->settings = shell::UpdaterSettings{

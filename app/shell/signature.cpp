@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvelin::shell {
@@ -126,14 +127,33 @@ bool signature_holds(std::string_view package, const PublicKey& key, const Signa
 
 }  // namespace
 
-Status verify_signature(std::string_view package, std::string_view public_key_base64,
-                        std::string_view signature_base64) {
+Result<std::string> verify_signature(std::string_view package, std::string_view public_key_base64,
+                                     std::string_view signature_base64) {
     const Error mismatch = fail("подпись не сошлась");
     if (!sodium_ready()) return mismatch;
     std::optional<PublicKey> key = read_public_key(public_key_base64);
     std::optional<Signature> signature = read_signature(signature_base64);
     if (!key || !signature || !signature_holds(package, *key, *signature)) return mismatch;
-    return {};
+    return std::move(signature->trusted_comment);
+}
+
+Result<std::string> signed_version(std::string_view trusted_comment) {
+    constexpr std::string_view kField = "version:";
+    std::optional<std::string_view> version;
+    int fields = 0;
+    while (true) {
+        const std::size_t tab = trusted_comment.find('\t');
+        const std::string_view field = trusted_comment.substr(0, tab);
+        if (field.starts_with(kField)) {
+            version = field.substr(kField.size());
+            ++fields;
+        }
+        if (tab == std::string_view::npos) break;
+        trusted_comment.remove_prefix(tab + 1);
+    }
+    // Two version fields name no one release.
+    if (fields != 1 || version->empty()) return fail("в подписи нет версии");
+    return std::string(*version);
 }
 
 }  // namespace korvelin::shell

@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
+#include "base/failure_words.hpp"
 #include "base/file_write.hpp"
 #include "net/http.hpp"
 #include "shell/signature.hpp"
@@ -27,8 +30,11 @@ constexpr std::string_view kPlatform = "linux-x86_64";
 // A package is held in memory until its signature is checked; nothing the program could
 // be is this large.
 constexpr std::uint64_t kLargestPackage = 512ull << 20;
+constexpr std::string_view kTempPrefix = ".korvelin.new-";
+// Release hosts commonly answer from a download address that redirects to storage.
+constexpr int kRedirectsFollowed = 5;
 
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+Error system_failure(int error) { return fail(words::system_failure(error)); }
 
 Error folder_not_writable(const fs::path& folder) {
     return fail("папка программы " + folder.string() + " недоступна для записи");
@@ -50,6 +56,53 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+net::Request feed_request(const Updater& updater, std::string url) {
+    net::Request request;
+    request.url = std::move(url);
+    request.https_only = true;
+    request.extra_ca_file = updater.settings.extra_ca_file;
+    request.connect_timeout_seconds = 10;
+    request.max_redirects = kRedirectsFollowed;
+    request.wording = net::FailureWording::Russian;
+    return request;
+}
+
+bool same_file(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// A write past a file-size limit must fail as EFBIG, not end the program.
+void ignore_file_size_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+struct TempFile {
+    int fd = -1;
+    std::string path;
+};
+
+// An exclusive temporary file beside the program, locked for as long as it is open, so
+// that a sweep by this or another process leaves it alone. A sweep may take a fresh
+// file in the moment before its lock: then another is made.
+Result<TempFile> locked_temp_file(const fs::path& folder) {
+    for (int attempt = 0;; ++attempt) {
+        TempFile temp{.fd = -1, .path = (folder / (std::string(kTempPrefix) + "XXXXXX")).string()};
+        temp.fd = ::mkostemp(temp.path.data(), O_CLOEXEC);
+        if (temp.fd < 0) {
+            const int error = errno;
+            if (refused_for_rights(error)) return folder_not_writable(folder);
+            return system_failure(error);
+        }
+        if (::flock(temp.fd, LOCK_EX | LOCK_NB) == 0 && same_file(temp.fd, temp.path)) return temp;
+        ::close(temp.fd);
+        if (attempt == 3) return system_failure(EBUSY);
+    }
 }
 
 }  // namespace
@@ -102,11 +155,7 @@ Result<std::optional<Release>> read_manifest(std::string_view manifest, std::str
 }
 
 Result<std::optional<Release>> check_for_release(const Updater& updater) {
-    net::Request request;
-    request.url = updater.settings.feed_url;
-    request.https_only = true;
-    request.extra_ca_file = updater.settings.extra_ca_file;
-    request.connect_timeout_seconds = 10;
+    net::Request request = feed_request(updater, updater.settings.feed_url);
     request.total_timeout_seconds = 30;
     KRV_TRY(net::Response response, net::perform(request));
     return read_manifest(response.body, updater.settings.running_version);
@@ -124,11 +173,7 @@ Status download_and_install(const Updater& updater, const Release& release, cons
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 && refused_for_rights(errno))
         return folder_not_writable(folder);
 
-    net::Request request;
-    request.url = release.url;
-    request.https_only = true;
-    request.extra_ca_file = updater.settings.extra_ca_file;
-    request.connect_timeout_seconds = 10;
+    net::Request request = feed_request(updater, release.url);
     request.total_timeout_seconds = 30 * 60;
     std::string package;
     bool too_large = false;
@@ -146,7 +191,11 @@ Status download_and_install(const Updater& updater, const Release& release, cons
     if (!downloaded) return std::move(downloaded).take_error();
     if (on_downloaded) on_downloaded();
 
-    KRV_CHECK(verify_signature(package, updater.settings.public_key, release.signature));
+    KRV_TRY(const std::string trusted_comment,
+            verify_signature(package, updater.settings.public_key, release.signature));
+    KRV_TRY(const std::string version, signed_version(trusted_comment));
+    if (version != release.version)
+        return fail("подписанная версия " + version + " не совпадает с объявленной " + release.version);
     return install_file(updater.settings.target, package);
 }
 
@@ -157,40 +206,54 @@ Status restart_program(const fs::path& program, const std::vector<std::string>& 
     args.push_back(nullptr);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
-    if (spawned != 0) return fail(system_text(spawned));
+    if (spawned != 0) return system_failure(spawned);
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(0);
 }
 
-Status install_file(const fs::path& target, std::string_view package) {
-    const fs::path folder = target.parent_path();
-    std::string temp = (folder / ".korvelin.new-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        const int error = errno;
-        if (refused_for_rights(error)) return folder_not_writable(folder);
-        return fail(system_text(error));
-    }
-    auto give_up = [&](int error) {
+void remove_install_leftovers(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with(kTempPrefix)) found.push_back(it->path());
+    for (const fs::path& path : found) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A free lock means its writer is gone: nobody will finish or rename it.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            same_file(fd, path))
+            ::unlink(path.c_str());
         ::close(fd);
-        ::unlink(temp.c_str());
-        return fail(system_text(error));
+    }
+}
+
+Status install_file(const fs::path& target, std::string_view package) {
+    ignore_file_size_signal();
+    const fs::path folder = target.parent_path();
+    remove_install_leftovers(folder);
+    KRV_TRY(const TempFile temp, locked_temp_file(folder));
+    // The lock lives as long as the descriptor: it is closed only once the file is renamed
+    // or removed.
+    auto give_up = [&](int error) {
+        ::unlink(temp.path.c_str());
+        ::close(temp.fd);
+        return system_failure(error);
     };
-    if (::fchmod(fd, 0755) != 0) return give_up(errno);
-    if (!write_all(fd, package)) return give_up(errno ? errno : EIO);
-    if (::fsync(fd) != 0) return give_up(errno);
-    if (::close(fd) != 0) {
+    if (::fchmod(temp.fd, 0755) != 0) return give_up(errno);
+    errno = 0;
+    if (!write_all(temp.fd, package)) return give_up(errno ? errno : EIO);
+    if (::fsync(temp.fd) != 0) return give_up(errno);
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temp.c_str());
-        return fail(system_text(error));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
+        ::unlink(temp.path.c_str());
+        ::close(temp.fd);
         if (refused_for_rights(error)) return folder_not_writable(folder);
-        return fail(system_text(error));
+        return system_failure(error);
     }
+    // Written and synced above: a late close error changes nothing on disk.
+    ::close(temp.fd);
     files::sync_folder(folder);
     return {};
 }

@@ -6,6 +6,8 @@
 // Feed manifest (JSON):
 //   {"version":"1.23.0","notes":"…"|null,"pub_date":"…",
 //    "platforms":{"linux-x86_64":{"url":"https://…","signature":"<base64 minisign .sig>"}}}
+// The signature's trusted comment names the release: one tab-separated field
+// "version:1.23.0", the manifest's version exactly.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -76,9 +78,9 @@ Result<InstallTurn> take_install_turn(Updater& updater);
 // server announced (none when it announced none).
 using ChunkReport = std::function<void(std::size_t length, std::optional<std::uint64_t> announced)>;
 
-// Downloads the release's package, verifies it, and replaces the program file with it.
-// Nothing reaches the program's folder before the signature holds; any failure leaves
-// the program file as it was and no temporary file behind.
+// Downloads the release's package, verifies it and the version its signature names, and
+// replaces the program file with it. Nothing reaches the program's folder before both
+// hold; any failure leaves the program file as it was and no temporary file behind.
 Status download_and_install(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
                             const std::function<void()>& on_downloaded);
 
@@ -86,8 +88,13 @@ Status download_and_install(const Updater& updater, const Release& release, cons
 // then this process ends. Returns only the reason it could not be started.
 Status restart_program(const std::filesystem::path& program, const std::vector<std::string>& argv);
 
-// Replaces `target` with `package`: an exclusive temporary file beside it, mode 0755,
-// on disk, then renamed over it.
+// Replaces `target` with `package`: an exclusive temporary file beside it
+// (".korvelin.new-XXXXXX", locked while it is written), mode 0755, on disk, then renamed
+// over it. Leftovers of earlier installations are removed first.
 Status install_file(const std::filesystem::path& target, std::string_view package);
+
+// Removes every ".korvelin.new-*" file in `folder` whose lock is free: what an
+// installation left when it was killed mid-write. A file still being written stays.
+void remove_install_leftovers(const std::filesystem::path& folder);
 
 }  // namespace korvelin::shell

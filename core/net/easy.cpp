@@ -3,7 +3,9 @@
 #include <mutex>
 #include <string>
 
+#include "base/failure_words.hpp"
 #include "base/unicode.hpp"
+#include "net/url.hpp"
 
 namespace korvelin::net::easy {
 namespace {
@@ -11,16 +13,88 @@ namespace {
 struct Streaming {
     CURL* easy = nullptr;
     const ChunkSink* sink = nullptr;
+    bool follows_redirects = false;
 };
+
+bool is_redirect(long status) { return status >= 300 && status < 400; }
 
 std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* out) {
     auto* streaming = static_cast<Streaming*>(out);
+    long status = 0;
+    // The body of a redirect that is followed or refused is nobody's data.
+    if (streaming->follows_redirects && curl_easy_getinfo(streaming->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+        is_redirect(status))
+        return size * count;
     curl_off_t length = -1;
     std::optional<std::uint64_t> announced;
     if (curl_easy_getinfo(streaming->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         announced = static_cast<std::uint64_t>(length);
     // Anything short of the whole piece makes curl stop with CURLE_WRITE_ERROR.
     return (*streaming->sink)(std::string_view(data, size * count), announced) ? size * count : 0;
+}
+
+std::string_view transfer_kind(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return words::kCouldNotConnect;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return words::kConnectionLost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return "сервер не ответил вовремя";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return "защищённое соединение не установлено";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return "адрес не подходит";
+        case CURLE_WRITE_ERROR:
+            return "приём остановлен";
+        case CURLE_OUT_OF_MEMORY:
+            return "не хватило памяти";
+        default:
+            return "ошибка передачи";
+    }
+}
+
+Error russian_failure(CURL* h, CURLcode code, const char* detail) {
+    if (code == CURLE_HTTP_RETURNED_ERROR) {
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        return Error{words::server_answered(status), static_cast<int>(code)};
+    }
+    const char* text = (detail && *detail) ? detail : curl_easy_strerror(code);
+    return Error{words::with_detail(transfer_kind(code), text), static_cast<int>(code)};
+}
+
+Error redirected_to(std::string_view address) { return fail("адрес перенаправлен на " + std::string(address)); }
+
+// One transfer of `url` with every other option already set on `h`.
+Result<long> run_once(CURL* h, const Request& request, const std::string& url, char* error_buffer) {
+    error_buffer[0] = '\0';
+    CURLcode code = curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK) code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        if (request.wording == FailureWording::Russian) return russian_failure(h, code, error_buffer);
+        Error failure = curl_error(code, error_buffer);
+        failure.code = static_cast<int>(code);
+        return failure;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
 }
 
 }  // namespace
@@ -39,14 +113,13 @@ Error curl_error(CURLcode code, const char* detail) {
 
 Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers, const ChunkSink& sink) {
     char error_buffer[CURL_ERROR_SIZE] = {};
-    Streaming stream{.easy = h, .sink = &sink};
+    Streaming stream{.easy = h, .sink = &sink, .follows_redirects = request.max_redirects > 0};
     CURLcode code = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
     };
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, request.https_only ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -64,13 +137,32 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     }
     set(CURLOPT_WRITEFUNCTION, &stream_body);
     set(CURLOPT_WRITEDATA, &stream);
-    if (code == CURLE_OK) code = curl_easy_perform(h);
-    Error failure = curl_error(code, error_buffer);
+    Result<long> status = Error{};
+    if (code != CURLE_OK) {
+        status = curl_error(code, error_buffer);
+    } else {
+        std::string url = request.url;
+        for (int followed = 0;; ++followed) {
+            status = run_once(h, request, url, error_buffer);
+            if (!status || !stream.follows_redirects || !is_redirect(*status)) break;
+            const char* location = nullptr;
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            if (!location) {
+                status = request.wording == FailureWording::Russian ? fail(words::server_answered(*status))
+                                                                    : curl_error(CURLE_TOO_MANY_REDIRECTS, nullptr);
+                break;
+            }
+            url = location;
+            Result<UrlParts> parts = url_parts(url);
+            const bool allowed = parts && (parts->scheme == "https" || (!request.https_only && parts->scheme == "http"));
+            if (!allowed || followed == request.max_redirects) {
+                status = redirected_to(url);
+                break;
+            }
+        }
+    }
     // The handle may outlive this frame (a session): it must not keep the buffer.
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    if (code != CURLE_OK) return failure;
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one HTTP(S) client of the process, over libcurl. TLS is always verified.
-// A failure is curl's own wording, "curl: (22) The requested URL returned error: 404";
+// A failure is curl's own wording, "curl: (22) The requested URL returned error: 404",
+// or its Russian kind with curl's detail after a dash where the request asks for it;
 // nothing about a request but its address ever reaches a message or a log.
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,10 @@ namespace korvelin::net {
 
 enum class Method { Get, Post };
 
+// How a failed transfer is worded: "curl: (18) transfer closed …" or
+// "соединение оборвалось — transfer closed …" (base/failure_words.hpp).
+enum class FailureWording { Curl, Russian };
+
 struct Header {
     std::string name;
     std::string value;  // may be a secret: kept in memory only
@@ -22,7 +27,7 @@ struct Header {
 
 struct Request {
     Method method = Method::Get;
-    std::string url;  // http or https; redirects are never followed
+    std::string url;  // http or https
     std::vector<Header> headers;
     std::string body;        // sent with Post
     std::string user_agent;  // empty: no User-Agent header
@@ -32,6 +37,11 @@ struct Request {
     // A PEM file of certificates trusted besides the system's (tests' own CA).
     std::string extra_ca_file;
     bool https_only = false;  // refuse any address but https
+    // Redirects followed, each checked against `https_only`. With none a 3xx answer is
+    // given as it came; with some, a 3xx that cannot or may no longer be followed fails
+    // with "адрес перенаправлен на {address}", and no 3xx body reaches the caller.
+    int max_redirects = 0;
+    FailureWording wording = FailureWording::Curl;
 };
 
 struct Response {
@@ -46,7 +56,8 @@ Result<Response> perform(const Request& request);
 using ChunkSink = std::function<bool(std::string_view chunk, std::optional<std::uint64_t> announced)>;
 
 // A GET whose body goes to `sink` piece by piece instead of into memory; gives the
-// status. A transfer the sink stopped fails with curl's "(23)" text.
+// status. A transfer the sink stopped fails with curl's "(23)" text ("приём остановлен"
+// in Russian wording).
 Result<long> stream_get(const Request& request, const ChunkSink& sink);
 
 // "curl/<libcurl version>", what the curl program sends when told nothing.

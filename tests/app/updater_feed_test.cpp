@@ -15,7 +15,7 @@ namespace {
 const std::string kCheckFailed = "обновления не проверены: ";
 
 std::string signature_for(const testing::FakeUpdateFeed& feed, const std::string& package) {
-    return testing::signature_base64(testing::sign_package(feed.key(), package));
+    return testing::signature_base64(testing::sign_package(feed.key(), package, testing::release_comment("1.23.0")));
 }
 
 TEST(UpdaterFeed, NewerReleaseIsOfferedWithItsNotes) {
@@ -82,7 +82,7 @@ TEST(UpdaterFeed, UnusableFeedIsReportedAsNotChecked) {
         {"an http package",
          testing::release_manifest("1.23.0", std::nullopt, "http://127.0.0.1:1/korvelin", good_signature), 200,
          "адрес сборки не https: http://127.0.0.1:1/korvelin"},
-        {"404", "нет", 404, ""},
+        {"404", "нет", 404, "сервер ответил 404"},
     };
     for (const Case& c : cases) {
         f.feed.set_manifest(c.manifest, c.status);
@@ -121,10 +121,15 @@ TEST(UpdaterFeed, UnreachableOrUntrustedFeedIsReportedAsNotChecked) {
     testing::UpdaterFixture plain;  // the feed's address given as http
     plain.updater->settings.feed_url = "http://127.0.0.1:" + std::to_string(plain.feed.port()) + "/korvelin/latest.json";
 
-    for (testing::UpdaterFixture* fixture : {&untrusted, &closed, &plain}) {
+    const std::pair<testing::UpdaterFixture*, std::string> cases[] = {
+        {&untrusted, "защищённое соединение не установлено — "},
+        {&closed, "не удалось соединиться — "},
+        {&plain, "адрес не подходит — "},
+    };
+    for (const auto& [fixture, kind] : cases) {
         Result<std::string> answer = testing::call_command(fixture->app, "update_check");
         ASSERT_FALSE(answer);
-        EXPECT_TRUE(answer.error().starts_with(kCheckFailed + "curl: (")) << answer.error();
+        EXPECT_TRUE(answer.error().starts_with(kCheckFailed + kind)) << answer.error();
     }
     EXPECT_TRUE(plain.feed.targets().empty());
     EXPECT_TRUE(testing::call_command(f.app, "update_check"));

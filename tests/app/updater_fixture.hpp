@@ -1,8 +1,14 @@
 #pragma once
 // A program file to replace, the fake feed, and the updater between them, as the
 // self-update's tests use them.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -69,6 +75,70 @@ struct UpdaterFixture {
                               emitted.push_back(std::string(event) + " " + std::string(payload));
                           },
                       .updater = updater};
+};
+
+// Runs `body` in a forked child and gives what it returned (its limits and mounts stay
+// in the child). The child calls no command through the router: its pools' threads
+// stayed in the parent.
+inline std::string in_child(const std::function<std::string()>& body) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_ends[0]);
+        const std::string said = body();
+        for (std::size_t at = 0; at < said.size();) {
+            const ssize_t written = ::write(pipe_ends[1], said.data() + at, said.size() - at);
+            if (written <= 0) break;
+            at += static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string heard;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        heard.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return heard;
+}
+
+// Another process holding the lock of `path` until the value goes away, as an
+// installation still writing its temporary file does.
+struct LockHeldElsewhere {
+    explicit LockHeldElsewhere(const std::filesystem::path& path) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const char said = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!::write(ready[1], &said, 1);
+            char ignored;
+            (void)!::read(release[0], &ignored, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char said = 'n';
+        held = ::read(ready[0], &said, 1) == 1 && said == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHeldElsewhere() {
+        ::close(release[1]);
+        int status = 0;
+        if (pid > 0) ::waitpid(pid, &status, 0);
+    }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    pid_t pid = -1;
+    int release[2] = {-1, -1};
+    bool held = false;
 };
 
 }  // namespace korvelin::testing

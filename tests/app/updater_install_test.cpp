@@ -75,7 +75,7 @@ TEST(UpdaterInstall, FailedInstallationLeavesTheProgramAlone) {
              const testing::SigningKey other = testing::make_signing_key();
              f.feed.set_manifest(testing::release_manifest(
                  "1.23.0", std::nullopt, f.feed.package_url(),
-                 testing::signature_base64(testing::sign_package(other, new_program()))));
+                 testing::signature_base64(testing::sign_package(other, new_program(), testing::release_comment("1.23.0")))));
              f.feed.set_package({.bytes = new_program()});
          },
          "подпись не сошлась"},

@@ -15,13 +15,15 @@ namespace {
 using testing::SignatureParts;
 
 const std::string kPackage = "#!/bin/sh\necho Корвелин 1.23.0\n" + std::string(5000, 'x');
+const std::string kComment = testing::release_comment("1.23.0");
 
 TEST(UpdaterSignature, BothAlgorithmsOfTheKeyVerify) {
     const testing::SigningKey key = testing::make_signing_key();
     for (const char* algorithm : {"ED", "Ed"}) {
-        const std::string signature = testing::signature_base64(testing::sign_package(key, kPackage, algorithm));
-        Status verified = shell::verify_signature(kPackage, testing::public_key_base64(key), signature);
-        EXPECT_TRUE(verified) << algorithm << ": " << verified.error();
+        const std::string signature = testing::signature_base64(testing::sign_package(key, kPackage, kComment, algorithm));
+        Result<std::string> verified = shell::verify_signature(kPackage, testing::public_key_base64(key), signature);
+        ASSERT_TRUE(verified) << algorithm << ": " << verified.error();
+        EXPECT_EQ(*verified, kComment);
     }
 }
 
@@ -52,11 +54,11 @@ TEST(UpdaterSignature, AnySpoiledPartFails) {
          }},
     };
     for (const Case& c : cases) {
-        SignatureParts parts = testing::sign_package(key, kPackage, "ED");
+        SignatureParts parts = testing::sign_package(key, kPackage, kComment, "ED");
         std::string package = kPackage;
         std::string public_key = testing::public_key_base64(key);
         c.spoil(parts, package, public_key);
-        Status verified = shell::verify_signature(package, public_key, testing::signature_base64(parts));
+        Result<std::string> verified = shell::verify_signature(package, public_key, testing::signature_base64(parts));
         ASSERT_FALSE(verified) << c.what;
         EXPECT_EQ(verified.error(), "подпись не сошлась") << c.what;
     }
@@ -64,7 +66,7 @@ TEST(UpdaterSignature, AnySpoiledPartFails) {
 
 TEST(UpdaterSignature, UnreadableKeyOrSignatureFails) {
     const testing::SigningKey key = testing::make_signing_key();
-    const std::string good = testing::signature_base64(testing::sign_package(key, kPackage));
+    const std::string good = testing::signature_base64(testing::sign_package(key, kPackage, kComment));
     const std::string public_key = testing::public_key_base64(key);
     const std::pair<std::string, std::string> cases[] = {
         {public_key, ""},
@@ -74,7 +76,7 @@ TEST(UpdaterSignature, UnreadableKeyOrSignatureFails) {
         {testing::to_base64("untrusted comment: x\nAAAA\n"), good},
     };
     for (const auto& [k, s] : cases) {
-        Status verified = shell::verify_signature(kPackage, k, s);
+        Result<std::string> verified = shell::verify_signature(kPackage, k, s);
         ASSERT_FALSE(verified) << s;
         EXPECT_EQ(verified.error(), "подпись не сошлась");
     }

@@ -104,6 +104,53 @@ TEST(HttpClient, RedirectIsNotFollowed) {
     EXPECT_EQ(server.targets(), std::vector<std::string>{"/redirect"});
 }
 
+TEST(HttpClient, RedirectsFollowedWhenAskedWithoutTheirBodies) {
+    LoopbackServer server([](const HttpHit& hit) {
+        if (hit.path == "/a") return HttpReply::redirect(301, "/b");
+        if (hit.path == "/b") {
+            HttpReply reply = HttpReply::redirect(302, "/c");
+            reply.body = "тело перенаправления";
+            return reply;
+        }
+        if (hit.path == "/loop") return HttpReply::redirect(302, "/loop");
+        return HttpReply{200, "ok"};
+    });
+    net::Request request = to(server.base_url() + "/a");
+    request.max_redirects = 2;
+    std::string streamed;
+    Result<long> status = net::stream_get(request, [&](std::string_view chunk, auto) {
+        streamed.append(chunk);
+        return true;
+    });
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(*status, 200);
+    EXPECT_EQ(streamed, "ok");
+    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/a", "/b", "/c"}));
+
+    request.url = server.base_url() + "/loop";
+    auto looped = net::perform(request);
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(looped.error(), "адрес перенаправлен на " + server.base_url() + "/loop");
+}
+
+TEST(HttpClient, RussianWordingNamesTheKindAndKeepsCurlsDetail) {
+    LoopbackServer server(routes);
+    net::Request request = to(server.base_url() + "/404");
+    request.wording = net::FailureWording::Russian;
+    auto missing = net::perform(request);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "сервер ответил 404");
+    int port = 0;
+    {
+        LoopbackServer gone(routes);
+        port = gone.port();
+    }
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    auto refused = net::perform(request);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("не удалось соединиться — Failed to connect")) << refused.error();
+}
+
 TEST(HttpClient, EmptyBodyIsNoFailure) {
     LoopbackServer server(routes);
     auto response = net::perform(to(server.base_url() + "/empty"));

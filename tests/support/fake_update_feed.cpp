@@ -23,8 +23,15 @@ FakeUpdateFeed::FakeUpdateFeed(const std::filesystem::path& dir) : key_(make_sig
 std::string FakeUpdateFeed::manifest_url() const { return server_->base_url() + "/korvelin/latest.json"; }
 std::string FakeUpdateFeed::package_url() const { return server_->base_url() + "/korvelin/korvelin-linux-x86_64"; }
 
+std::string FakeUpdateFeed::url_of(const std::string& path) const { return server_->base_url() + path; }
+
+void FakeUpdateFeed::redirect(const std::string& path, std::string location, int status) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = HttpReply::redirect(status, std::move(location));
+}
+
 void FakeUpdateFeed::offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package) {
-    const std::string signature = signature_base64(sign_package(key_, package.bytes));
+    const std::string signature = signature_base64(sign_package(key_, package.bytes, release_comment(version)));
     set_manifest(release_manifest(version, notes, package_url(), signature));
     set_package(std::move(package));
 }
@@ -60,6 +67,11 @@ void FakeUpdateFeed::wait_for_package_request() {
 
 HttpReply FakeUpdateFeed::answer(const HttpHit& hit) {
     std::unique_lock lock(mutex_);
+    if (auto redirect = redirects_.find(hit.path); redirect != redirects_.end()) {
+        HttpReply reply = redirect->second;
+        reply.body = "<a href=\"" + reply.location + "\">moved</a>";
+        return reply;
+    }
     if (hit.path == "/korvelin/latest.json") return {manifest_status_, manifest_, "application/json"};
     if (hit.path != "/korvelin/korvelin-linux-x86_64") return {404, "нет такого файла"};
     ++package_requests_;
@@ -68,6 +80,7 @@ HttpReply FakeUpdateFeed::answer(const HttpHit& hit) {
     HttpReply reply(package_.status, package_.bytes, "application/octet-stream");
     reply.announce_length = package_.announce_length;
     reply.pace_ms = package_.pace_ms;
+    reply.cut_after = package_.cut_after;
     return reply;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A loopback HTTPS release feed with its own certificate and signing key: the manifest at
 // /korvelin/latest.json and the package it names. What it offers can change between
-// requests; a package can be held back until the test lets it go.
+// requests; a package can be held back until the test lets it go, and any other path can
+// redirect.
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +25,7 @@ struct FeedPackage {
     int status = 200;
     bool announce_length = true;
     int pace_ms = 0;  // pause before each 64 KiB piece
+    std::optional<std::size_t> cut_after = std::nullopt;  // the connection dropped after this many bytes
 };
 
 class FakeUpdateFeed {
@@ -32,15 +35,20 @@ public:
 
     std::string manifest_url() const;
     std::string package_url() const;
+    // The feed's own address of `path`: "https://127.0.0.1:<port>" + path.
+    std::string url_of(const std::string& path) const;
     const std::string& ca_file() const { return ca_file_; }
     const SigningKey& key() const { return key_; }
     std::string public_key() const { return public_key_base64(key_); }
 
-    // Offers `version` with `package`, signed by the feed's key ("ED" form).
+    // Offers `version` with `package`, signed by the feed's key ("ED" form) with `version`
+    // in the trusted comment.
     void offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package);
     // The manifest as it is answered, with its status.
     void set_manifest(std::string text, int status = 200);
     void set_package(FeedPackage package);
+    // `path` answers `status` with Location `location` (none when empty).
+    void redirect(const std::string& path, std::string location, int status = 302);
 
     // Package requests wait until released; `wait_for_package_request` returns once one
     // arrived.
@@ -61,6 +69,7 @@ private:
     std::string manifest_;
     int manifest_status_ = 404;
     FeedPackage package_;
+    std::map<std::string, HttpReply> redirects_;
     bool held_ = false;
     int package_requests_ = 0;
     std::unique_ptr<LoopbackServer> server_;

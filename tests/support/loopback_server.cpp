@@ -50,16 +50,18 @@ struct LoopbackServer::Impl {
         res.status = reply.status;
         if (!reply.location.empty()) res.set_header("Location", reply.location);
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-        if (reply.announce_length && reply.pace_ms == 0) {
+        if (reply.announce_length && reply.pace_ms == 0 && !reply.cut_after) {
             res.set_content(reply.body, reply.content_type.c_str());
             return;
         }
         auto body = std::make_shared<std::string>(std::move(reply.body));
         const std::size_t piece = std::max<std::size_t>(reply.piece, 1);
         const int pace_ms = reply.pace_ms;
-        auto send_from = [body, piece, pace_ms](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t cut_after = reply.cut_after.value_or(body->size());
+        auto send_from = [body, piece, pace_ms, cut_after](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= cut_after) return false;
             if (pace_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
-            const std::size_t length = std::min(piece, body->size() - offset);
+            const std::size_t length = std::min({piece, body->size() - offset, cut_after - offset});
             return sink.write(body->data() + offset, length);
         };
         if (reply.announce_length) {

@@ -41,6 +41,9 @@ struct HttpReply {
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;
+    // The connection is dropped once this many bytes of the body went out (the length
+    // announced stays the whole body's): a transfer cut short.
+    std::optional<std::size_t> cut_after = std::nullopt;
     std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 

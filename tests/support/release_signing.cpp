@@ -55,7 +55,12 @@ std::string public_key_file(const SigningKey& key) {
 
 std::string public_key_base64(const SigningKey& key) { return to_base64(public_key_file(key)); }
 
-SignatureParts sign_package(const SigningKey& key, std::string_view package, std::string_view algorithm) {
+std::string release_comment(std::string_view version) {
+    return "timestamp:1763600000\tfile:korvelin\tversion:" + std::string(version) + "\thashed";
+}
+
+SignatureParts sign_package(const SigningKey& key, std::string_view package, std::string_view trusted_comment,
+                            std::string_view algorithm) {
     SignatureParts parts;
     parts.algorithm = std::string(algorithm);
     parts.key_id = key.key_id;
@@ -67,7 +72,7 @@ SignatureParts sign_package(const SigningKey& key, std::string_view package, std
     } else {
         parts.signature = signed_by(key, package);
     }
-    parts.trusted_comment = "timestamp:1763600000\tfile:korvelin\thashed";
+    parts.trusted_comment = std::string(trusted_comment);
     parts.global_signature = signed_by(key, parts.signature + parts.trusted_comment);
     return parts;
 }

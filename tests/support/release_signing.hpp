@@ -28,7 +28,12 @@ struct SignatureParts {
     std::string global_signature;  // 64 bytes, over signature and trusted comment
 };
 
-SignatureParts sign_package(const SigningKey& key, std::string_view package, std::string_view algorithm = "ED");
+// The trusted comment of a release: minisign's own fields and the version it names.
+std::string release_comment(std::string_view version);
+
+// Signs `package` with `trusted_comment` under the global signature.
+SignatureParts sign_package(const SigningKey& key, std::string_view package, std::string_view trusted_comment,
+                            std::string_view algorithm = "ED");
 
 // The base64 of the signature file the parts make, the form the feed carries.
 std::string signature_base64(const SignatureParts& parts);

@@ -1,8 +1,8 @@
 // A loopback HTTPS release feed for the browser tests: fake-update-feed DIR VERSION [PACE_MS]
-// offers VERSION, its package signed by a throw-away key and sent in 64 KiB pieces
-// PACE_MS apart. It writes DIR/update-key.pub and DIR/package (the bytes offered),
-// prints {"feed":…,"key":…,"ca":…,"package":…} as one line, and serves until its standard
-// input closes.
+// offers VERSION, its package signed by a throw-away key (the signature naming VERSION, as
+// a release's does) and sent in 64 KiB pieces PACE_MS apart. It writes DIR/update-key.pub
+// and DIR/package (the bytes offered), prints {"feed":…,"key":…,"ca":…,"package":…} as
+// one line, and serves until its standard input closes.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
