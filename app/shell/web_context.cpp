@@ -9,6 +9,11 @@
 #include <cstring>
 
 namespace korvelin::shell {
+namespace {
+
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+}  // namespace
 
 Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder) {
     const std::string dir = folder.string();
@@ -31,6 +36,7 @@ Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder) 
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
                                                  cookies.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_signal_connect(context, "download-started", G_CALLBACK(cancel_download), nullptr);
     return context;
 }
 
