@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/failure_words.hpp"
 
 namespace korvelin::shell {
 namespace {
@@ -19,10 +20,10 @@ Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder) 
     const std::string dir = folder.string();
     // Browsing data holds logins: only the user may read it.
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-        return fail(::fmt::format("папка данных окна {} не создана: {}", dir, std::strerror(errno)));
+        return fail(::fmt::format("папка данных окна {} не создана: {}", dir, words::system_failure(errno)));
     // A folder left by someone else with a wider mode is narrowed too.
     if (::chmod(dir.c_str(), 0700) != 0)
-        return fail(::fmt::format("папка данных окна {} не закрыта: {}", dir, std::strerror(errno)));
+        return fail(::fmt::format("папка данных окна {} не закрыта: {}", dir, words::system_failure(errno)));
     const std::string cache = (folder / "cache").string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
