@@ -8,7 +8,7 @@ bool invoke_handler(const commands::App& app, std::string_view name, std::string
     const commands::Command* command = commands::find_command(name);
     if (!command) return false;
     shell::post_command([command, app, args = std::move(args), reply = std::move(reply)] {
-        reply(commands::run_wrapper(*command, app, args));
+        commands::run_wrapper(*command, app, args, reply);
     });
     return true;
 }

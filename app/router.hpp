@@ -10,7 +10,8 @@
 namespace korvelin::main {
 
 // Matches `name` exactly against the command names and starts that command's wrapper
-// on the command pool, which answers `reply` once; true then. False, with nothing
+// on the command pool, which answers `reply` once (a bank run from the bank queue when
+// it ends); true then. False, with nothing
 // started and `reply` untouched, when no command has that name: the caller refuses the
 // call with "Command {name} not found".
 bool invoke_handler(const commands::App& app, std::string_view name, std::string args, shell::Reply reply);

@@ -48,6 +48,13 @@ std::string not_started() { return "скрипт банка не запусти�
 std::string page_reloaded() { return "страница банка перезагрузилась — запустите снова"; }
 std::string out_of_time() { return "банк не ответил вовремя"; }
 
+// A window operation that failed: the shell's text names the window by its label, so a
+// window that is gone says so in the user's words.
+Error unless_closed(const shell::Windows& windows, std::string_view label, std::string message) {
+    if (!windows.exists(label)) return fail(window_closed_error());
+    return fail(std::move(message));
+}
+
 bool is_true(const Json& value) { return value.is_boolean() && value.get<bool>(); }
 
 // The statement's text, left as an empty string in the answer, so that the reader does
@@ -88,10 +95,9 @@ Result<std::vector<std::uint8_t>> job_outcome(records::JobResult&& result) {
 
 }  // namespace
 
-std::mutex SCRIPT_LOCK;
-
 std::string incomplete_error() { return "скрипт завершился, не вернув всех справок"; }
 std::string no_answer_error() { return "скрипт не вернул ответа"; }
+std::string window_closed_error() { return "окно банка закрыто — откройте банк снова"; }
 std::string script_error(std::string_view reason) { return ::fmt::format("ответ скрипта: {}", reason); }
 
 Result<bool> open_window(const shell::Windows& windows, const BankSite& site) {
@@ -119,8 +125,10 @@ Result<bool> open_window(const shell::Windows& windows, const BankSite& site) {
 }
 
 Status check_on_bank_site(const shell::Windows& windows, const BankSite& site) {
-    KRV_TRY(const std::string address, windows.url(window_label(site)));
-    Result<net::UrlParts> page = net::url_parts(address);
+    const std::string label = window_label(site);
+    Result<std::string> address = windows.url(label);
+    if (!address) return unless_closed(windows, label, address.error());
+    Result<net::UrlParts> page = net::url_parts(*address);
     if (page && page->scheme == "https" && page->host == site.host) return {};
     return fail(::fmt::format("окно банка ушло с {} — вернитесь на сайт банка", site.host));
 }
@@ -135,15 +143,16 @@ Result<Json> eval_json(const shell::Windows& windows, std::string_view label, st
         sender->waiter->changed.notify_all();
     };
     sender.reset();
-    KRV_CHECK(windows.evaluate(label, std::move(script), std::move(deliver)));
+    if (Status started = windows.evaluate(label, std::move(script), std::move(deliver)); !started)
+        return unless_closed(windows, label, started.error());
 
     std::optional<Result<std::string>> answer;
     {
         std::unique_lock lock(waiter->mutex);
         waiter->changed.wait_for(lock, timeout, [&] { return waiter->answer.has_value() || waiter->closed; });
-        if (!waiter->answer) return fail(no_reply());
         answer = std::move(waiter->answer);
     }
+    if (!answer) return unless_closed(windows, label, no_reply());
     // A script that threw answers as null, like a page that lost its object.
     if (!*answer) return Json(nullptr);
     Json value = Json::parse(answer->value(), nullptr, false);
@@ -181,7 +190,6 @@ Result<std::vector<std::uint8_t>> decode_pdf(records::JobResult&& result) {
 
 Status run_jobs(const shell::Windows& windows, const BankSite& site, const std::vector<records::FetchJob>& jobs,
                 const JobCallback& on_result, const Timings& timings) {
-    std::lock_guard script_lock(SCRIPT_LOCK);
     KRV_CHECK(start_script(windows, site, ::fmt::format("({})({})", site.statements_script, jobs_json(jobs)), timings));
     std::size_t outstanding = jobs.size();
     const Clock::time_point deadline = Clock::now() + timings.budget_per_job * static_cast<long>(jobs.size());
@@ -209,7 +217,6 @@ Status run_jobs(const shell::Windows& windows, const BankSite& site, const std::
 
 Result<Json> query(const shell::Windows& windows, const BankSite& site, std::string_view script,
                    const Timings& timings) {
-    std::lock_guard script_lock(SCRIPT_LOCK);
     KRV_CHECK(start_script(windows, site, ::fmt::format("({})()", script), timings));
     const Clock::time_point deadline = Clock::now() + timings.query_budget;
     while (true) {

@@ -1,13 +1,12 @@
 #pragma once
 // What the connector does to the bank's window: bringing it up, checking that it is
 // still on the bank's site, and driving the two page scripts in it. Scripts run one at a
-// time in the whole process, on a blocking-pool thread, never on the main one (which
-// delivers the answers).
+// time in the whole process, each on the bank queue's thread (the commands hand their
+// runs there), never on the main one (which delivers the answers).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +29,8 @@ using std::chrono::milliseconds;
 Result<bool> open_window(const shell::Windows& windows, const BankSite& site);
 
 // Passes while the window's page is an https page of the site's host, whatever its path
-// (the login pages too); otherwise "окно банка ушло с {host} — вернитесь на сайт банка".
+// (the login pages too); otherwise "окно банка ушло с {host} — вернитесь на сайт банка",
+// or window_closed_error() when the window is gone.
 Status check_on_bank_site(const shell::Windows& windows, const BankSite& site);
 
 // Takes one result off the page's queue; null when the page lost the script's object.
@@ -40,9 +40,6 @@ inline constexpr std::string_view JOBS_POLL =
 inline constexpr std::string_view QUERY_POLL =
     "(() => { const q = window.__korvelinQuery; return q ? { done: q.done, value: q.value, error: q.error } : null; "
     "})()";
-
-// Held by a run from its start to its end, across every pause and poll.
-extern std::mutex SCRIPT_LOCK;
 
 struct Timings {
     milliseconds start_wait{10'000};   // the answer to the injection
@@ -59,7 +56,7 @@ inline constexpr std::size_t kMaxPdfBase64 = 69'905'070;
 
 // Evaluates `script` in the window's page and waits up to `timeout` for its value. An
 // answer that is not JSON, and a script that threw, count as null; an answer after the
-// time-out is dropped.
+// time-out is dropped. A window closed before it answered is window_closed_error().
 Result<nlohmann::json> eval_json(const shell::Windows& windows, std::string_view label, std::string script,
                                  milliseconds timeout);
 
@@ -71,6 +68,7 @@ std::string jobs_json(const std::vector<records::FetchJob>& jobs);
 Result<std::vector<std::uint8_t>> decode_pdf(records::JobResult&& result);
 
 std::string incomplete_error();               // "скрипт завершился, не вернув всех справок"
+std::string window_closed_error();            // "окно банка закрыто — откройте банк снова"
 std::string no_answer_error();                // "скрипт не вернул ответа"
 std::string script_error(std::string_view reason);  // "ответ скрипта: {reason}"
 
@@ -78,7 +76,7 @@ std::string script_error(std::string_view reason);  // "ответ скрипт�
 using JobCallback = std::function<void(std::size_t key, Result<std::vector<std::uint8_t>> outcome)>;
 
 // Runs the site's statements script over `jobs`, handing each statement to `on_result`
-// as it arrives (on this thread, with the lock held).
+// as it arrives (on this thread, before the next poll).
 Status run_jobs(const shell::Windows& windows, const BankSite& site, const std::vector<records::FetchJob>& jobs,
                 const JobCallback& on_result, const Timings& timings = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 // What every command wrapper works with: the handle of the running program and the shape
 // of a wrapper. The table of all commands is in table.cpp.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -40,9 +41,19 @@ struct App {
 // A command's answer: its result as JSON text ("null" for none), or the user's message.
 using Answer = Result<std::string>;
 
-// Decodes the call's JSON arguments, runs the body and encodes its outcome. Runs on a
-// worker of the command pool.
-using Wrapper = Answer (*)(const App& app, const std::string& args);
+// Takes a command's answer once, on whichever thread has it.
+using Respond = std::function<void(Answer)>;
+
+// Decodes the call's JSON arguments, runs the body and answers its outcome. Runs on a
+// worker of the command pool; a bank run is answered later, from the bank queue.
+using Wrapper = void (*)(const App& app, const std::string& args, const Respond& respond);
+
+// What the body of a bank command gives once it has checked its arguments: the run,
+// handed to the bank queue, whose outcome is the command's answer.
+template <class T>
+struct QueuedRun {
+    std::function<Result<T>()> run;
+};
 
 struct Command {
     std::string_view name;
@@ -55,7 +66,11 @@ std::span<const Command> command_table();
 const Command* find_command(std::string_view name);
 
 // The wrapper run so that nothing escapes it: an exception out of a body becomes
-// "внутренняя ошибка: {what}".
-Answer run_wrapper(const Command& command, const App& app, const std::string& args);
+// "внутренняя ошибка: {what}". `respond` is called once, now or later.
+void run_wrapper(const Command& command, const App& app, const std::string& args, Respond respond);
+
+// The same text for an exception caught anywhere a command's work runs.
+std::string internal_error(const std::exception& e);
+std::string internal_error();
 
 }  // namespace korvelin::commands

@@ -52,38 +52,37 @@ Status bank_close(const App& app, records::BankIdArgs bank) {
     return {};
 }
 
-Result<std::vector<records::ImportReply>> bank_fetch(const App& app, records::BankIdArgs bank) {
+Result<QueuedRun<std::vector<records::ImportReply>>> bank_fetch(const App& app, records::BankIdArgs bank) {
     KRV_TRY(const bank::BankSite* site, site_of(bank.id));
-    return shell::wait_blocking<std::vector<records::ImportReply>>(
-        [&app, site] { return bank::fetch_all_task(connector(app), *site); });
+    return QueuedRun<std::vector<records::ImportReply>>{
+        [connected = connector(app), site] { return bank::fetch_all_task(connected, *site); }};
 }
 
-Result<records::ImportReply> bank_fetch_gap(const App& app, records::BankFetchGapArgs args) {
+Result<QueuedRun<records::ImportReply>> bank_fetch_gap(const App& app, records::BankFetchGapArgs args) {
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
     KRV_TRY(const Day from, fmt::parse_day(args.from));
     KRV_TRY(const Day to, fmt::parse_day(args.to));
     if (from > to || to > clock::today()) return fail("неверный период пропуска");
-    return shell::wait_blocking<records::ImportReply>(
-        [&app, site, &args, from, to] { return bank::fetch_gap_task(connector(app), *site, args.account, from, to); });
+    return QueuedRun<records::ImportReply>{[connected = connector(app), site, account = std::move(args.account), from,
+                                            to] { return bank::fetch_gap_task(connected, *site, account, from, to); }};
 }
 
-Result<std::vector<records::BankAccount>> bank_accounts(const App& app, records::BankIdArgs bank) {
+Result<QueuedRun<std::vector<records::BankAccount>>> bank_accounts(const App& app, records::BankIdArgs bank) {
     KRV_TRY(const bank::BankSite* site, site_of(bank.id));
-    return shell::wait_blocking<std::vector<records::BankAccount>>(
-        [&app, site] { return bank::accounts::accounts_task(connector(app), *site); });
+    return QueuedRun<std::vector<records::BankAccount>>{
+        [connected = connector(app), site] { return bank::accounts::accounts_task(connected, *site); }};
 }
 
-Result<records::ImportReply> bank_fetch_account(const App& app, records::BankFetchAccountArgs args) {
+Result<QueuedRun<records::ImportReply>> bank_fetch_account(const App& app, records::BankFetchAccountArgs args) {
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
     if (!bank::accounts::is_valid_account(args.account)) return fail("неверный счёт");
     const Day today = clock::today();
     KRV_TRY(const Day from, fmt::parse_day(args.from));
     if (from > today) return fail("начало периода позже сегодня");
     // Only the account's number and name go on; its kind and currency served the check.
-    return shell::wait_blocking<records::ImportReply>([&app, site, &args, from, today] {
-        return bank::accounts::fetch_account_task(connector(app), *site, args.account.id, args.account.name, from,
-                                                  today);
-    });
+    return QueuedRun<records::ImportReply>{
+        [connected = connector(app), site, number = std::move(args.account.id), name = std::move(args.account.name),
+         from, today] { return bank::accounts::fetch_account_task(connected, *site, number, name, from, today); }};
 }
 
 }  // namespace korvelin::commands

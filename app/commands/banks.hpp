@@ -19,10 +19,11 @@ Result<std::vector<records::BankEntry>> banks(const App& app);
 Status bank_open(const App& app, records::BankIdArgs bank);
 Status bank_close(const App& app, records::BankIdArgs bank);
 
-// The checks here, in order; the bodies on the blocking pool.
-Result<std::vector<records::ImportReply>> bank_fetch(const App& app, records::BankIdArgs bank);
-Result<records::ImportReply> bank_fetch_gap(const App& app, records::BankFetchGapArgs args);
-Result<std::vector<records::BankAccount>> bank_accounts(const App& app, records::BankIdArgs bank);
-Result<records::ImportReply> bank_fetch_account(const App& app, records::BankFetchAccountArgs args);
+// The arguments are checked here, in order, and refused at once; the run, from the
+// plan to its last reply, waits its turn on the bank queue.
+Result<QueuedRun<std::vector<records::ImportReply>>> bank_fetch(const App& app, records::BankIdArgs bank);
+Result<QueuedRun<records::ImportReply>> bank_fetch_gap(const App& app, records::BankFetchGapArgs args);
+Result<QueuedRun<std::vector<records::BankAccount>>> bank_accounts(const App& app, records::BankIdArgs bank);
+Result<QueuedRun<records::ImportReply>> bank_fetch_account(const App& app, records::BankFetchAccountArgs args);
 
 }  // namespace korvelin::commands

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "base/failure_words.hpp"
 #include "base/file_write.hpp"
 #include "fmt/day.hpp"
 #include "import/inbox.hpp"
@@ -32,6 +33,22 @@ ImportReply refusal(std::string_view file, std::string message, std::optional<st
     reply.message = std::move(message);
     reply.inbox = std::move(inbox);
     return reply;
+}
+
+// The layers below may name the inbox file by its whole path; the user knows it by the
+// file name alone.
+std::string by_file_name(std::string message, const fs::path& path) {
+    const std::string whole = path.string();
+    const std::string name = path.filename().string();
+    if (whole.empty() || whole == name) return message;
+    for (std::size_t at = message.find(whole); at != std::string::npos; at = message.find(whole, at + name.size()))
+        message.replace(at, whole.size(), name);
+    return message;
+}
+
+// A system failure in the user's words, the system's own text after a dash.
+std::string in_words(const Error& failure) {
+    return failure.code != 0 ? words::system_failure(failure.code) : failure.message;
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -103,7 +120,8 @@ ImportReply import_reply(std::string_view name, const fs::path& path,
             reply.unknown = std::move(unknown);
             return reply;
         }
-        return refusal(name, ::fmt::format("оставлен во входящих: {}", outcome.error()), inbox_name);
+        return refusal(name, ::fmt::format("оставлен во входящих: {}", by_file_name(outcome.error(), path)),
+                       inbox_name);
     }
     ImportReply reply;
     reply.file = std::string(name);
@@ -137,7 +155,8 @@ std::optional<std::string> plain_file_name(std::string_view name) {
 ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes) {
     const fs::path inbox = store::inbox_dir();
-    if (Status made = files::create_private_folders(inbox); !made) return refusal(title, std::move(made).error());
+    if (Status made = files::create_private_folders(inbox); !made)
+        return refusal(title, ::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
     const std::optional<std::string> file_name = plain_file_name(name);
     if (!file_name || !has_pdf_suffix(*file_name)) return refusal(title, "нужен PDF-файл");
 
@@ -147,7 +166,7 @@ ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::s
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
     for (int n = 2;; ++n) {
         auto written = files::write_file(path, std::as_bytes(bytes), fresh);
-        if (!written) return refusal(title, ::fmt::format("не записан во входящие: {}", written.error()));
+        if (!written) return refusal(title, ::fmt::format("не записан во входящие: {}", in_words(written.failure())));
         if (*written == files::WriteResult::written) break;
         path = inbox / ::fmt::format("{} ({}).pdf", stem, n);
     }
@@ -172,7 +191,7 @@ ImportReply import_inbox_file(state::AppState& state, std::string_view name, con
     }
     state.drop_book();
 
-    if (attempt.before_import) return refusal(name, std::move(attempt.outcome).error());
+    if (attempt.before_import) return refusal(name, by_file_name(attempt.outcome.error(), path));
     std::optional<records::UnknownContract> unknown;
     if (!attempt.outcome && statement && attempt.registry) {
         unknown = korvelin::import::describe_unknown_contract(*statement, *attempt.registry);
@@ -189,7 +208,7 @@ ImportReply adopt(state::AppState& state, std::string_view inbox, const std::opt
     if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec))) return refusal(inbox, "файла нет во входящих");
 
     auto statement = korvelin::import::read_inbox_statement(path);
-    if (!statement) return refusal(*file_name, std::move(statement).error(), *file_name);
+    if (!statement) return refusal(*file_name, by_file_name(statement.error(), path), *file_name);
     Attempt attempt;
     {
         auto db = store::schema::open_rw(store::db_path());
@@ -199,7 +218,8 @@ ImportReply adopt(state::AppState& state, std::string_view inbox, const std::opt
     }
     state.drop_book();
 
-    if (attempt.before_import) return refusal(*file_name, std::move(attempt.outcome).error(), *file_name);
+    if (attempt.before_import)
+        return refusal(*file_name, by_file_name(attempt.outcome.error(), path), *file_name);
     // A refused import took its new contract with it: the file waits as any refused one.
     return import_reply(*file_name, path, attempt.outcome, std::nullopt);
 }

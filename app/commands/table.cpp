@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <exception>
 #include <optional>
 #include <string>
@@ -90,14 +92,22 @@ const Command* find_command(std::string_view name) {
     return nullptr;
 }
 
-Answer run_wrapper(const Command& command, const App& app, const std::string& args) {
+std::string internal_error(const std::exception& e) { return ::fmt::format("внутренняя ошибка: {}", e.what()); }
+std::string internal_error() { return "внутренняя ошибка: неизвестное исключение"; }
+
+void run_wrapper(const Command& command, const App& app, const std::string& args, Respond respond) {
+    // However the wrapper ends, the call is answered exactly once.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const Respond once = [answered, respond = std::move(respond)](Answer answer) {
+        if (!answered->exchange(true)) respond(std::move(answer));
+    };
     // A command never ends the process: whatever a body throws becomes its answer.
     try {
-        return command.wrapper(app, args);
+        command.wrapper(app, args, once);
     } catch (const std::exception& e) {
-        return fail(::fmt::format("внутренняя ошибка: {}", e.what()));
+        once(fail(internal_error(e)));
     } catch (...) {
-        return fail("внутренняя ошибка: неизвестное исключение");
+        once(fail(internal_error()));
     }
 }
 

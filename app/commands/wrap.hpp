@@ -2,7 +2,8 @@
 // The one pattern of every command, so that a command is one row of the table:
 //   row<"name", ArgumentsRecord, AnswerRecord, body>
 // The wrapper reads the arguments record, calls the body with what it takes, and
-// writes what it gives. Included by table.cpp only.
+// answers what it gives; a body giving a QueuedRun is answered when that run ends on the
+// bank queue. Included by table.cpp only.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "commands/app.hpp"
 #include "records/json.hpp"
+#include "shell/pools.hpp"
 #include "view/anon.hpp"
 
 namespace korvelin::commands::wrap {
@@ -110,15 +112,42 @@ Answer encode(Out outcome) {
     }
 }
 
+template <class Out>
+struct IsQueued : std::false_type {};
+template <class T>
+struct IsQueued<Result<QueuedRun<T>>> : std::true_type {};
+
+// Hands a checked bank run to the bank queue; its outcome is answered when it ends, and
+// an exception out of it is answered as one out of a body.
+template <class Record, class T>
+void hand_to_queue(QueuedRun<T> queued, const Respond& respond) {
+    shell::post_bank_run([run = std::move(queued.run), respond] {
+        Answer answer = fail("");
+        try {
+            answer = encode<Record>(run());
+        } catch (const std::exception& e) {
+            answer = fail(internal_error(e));
+        } catch (...) {
+            answer = fail(internal_error());
+        }
+        respond(std::move(answer));
+    });
+}
+
 template <Name name, class Args, class Record, auto body>
-Answer run(const App& app, const std::string& json) {
+void run(const App& app, const std::string& json, const Respond& respond) {
     using Read = Reading<Args>;
     Result<typename Read::Record> args = Read::read(name.view(), json);
-    if (!args) return std::move(args).take_error();
+    if (!args) return respond(std::move(args).take_error());
     if constexpr (std::is_same_v<std::remove_cv_t<decltype(body)>, NotConnected>) {
-        return fail("команда " + std::string(name.view()) + " ещё не подключена");
+        respond(fail("команда " + std::string(name.view()) + " ещё не подключена"));
+    } else if constexpr (IsQueued<decltype(call(body, app, *args))>::value) {
+        auto checked = call(body, app, *args);
+        // The checks refused it: answered at once, nothing queued.
+        if (!checked) return respond(std::move(checked).take_error());
+        hand_to_queue<Record>(std::move(*checked), respond);
     } else {
-        return encode<Record>(call(body, app, *args));
+        respond(encode<Record>(call(body, app, *args)));
     }
 }
 

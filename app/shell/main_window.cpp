@@ -69,8 +69,6 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
 
 GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
-
 gboolean close_requested(GtkWidget*, GdkEvent*, gpointer) {
     if (const auto& hook = main_window().options.on_close_request) hook();
     return FALSE;
@@ -111,7 +109,6 @@ Status start(StartOptions options) {
 
     KRV_TRY(WebKitWebContext * context, make_web_context(options.data_dir / "webview" / "main"));
     register_app_scheme(context);
-    g_signal_connect(context, "download-started", G_CALLBACK(cancel_download), nullptr);
     WebKitWebView* view = make_main_view(context, options.router);
     g_object_unref(context);
 

@@ -1,5 +1,6 @@
 #pragma once
 // The worker pools. Commands never run on the main thread, so the window never waits.
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <future>
@@ -10,7 +11,7 @@
 
 namespace korvelin::shell {
 
-// Imports, broker syncs and bank fetches hold a command worker for long, hence at least 8.
+// Imports and broker syncs hold a command worker for long, hence at least 8.
 inline constexpr unsigned kMinCommandThreads = 8;
 inline constexpr unsigned kBlockingThreads = 4;
 
@@ -18,9 +19,17 @@ inline constexpr unsigned kBlockingThreads = 4;
 // ends nothing else.
 void post_command(std::function<void()> task);
 
-// Runs `task` on the blocking pool: work that waits on a bank window (page scripts,
-// polls), kept apart so it never starves the commands.
+// Runs `task` on the blocking pool: work that waits on files or the store, kept apart
+// so it never starves the commands.
 void post_blocking(std::function<void()> task);
+
+// Hands `task` to the bank queue: a thread of its own that runs one task at a time, in
+// the order they came. A run in the bank window waits there, never on a worker, however
+// long the runs before it take.
+void post_bank_run(std::function<void()> task);
+
+// Tasks handed to the bank queue that have not ended, the running one included.
+std::size_t bank_runs_pending();
 
 // Runs `task` on the blocking pool and waits for its answer. A task that throws answers
 // "внутренняя ошибка: {what}", as a command body does.

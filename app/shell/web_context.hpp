@@ -9,7 +9,8 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace korvelin::shell {
 
 // A new web context whose website data persists in `folder`, created with mode 0700 when
-// missing. The caller owns the returned reference.
+// missing. Every download a page of it starts is cancelled before it has a file: no page
+// saves files by itself. The caller owns the returned reference.
 Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder);
 
 }  // namespace korvelin::shell

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,7 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Error system_error_text(int err) { return fail(std::error_code(err, std::system_category()).message()); }
+// The system's text, with errno as the code, so that a caller may word it for the user.
+Error system_error_text(int err) { return Error{std::error_code(err, std::system_category()).message(), err}; }
+
+// A write past the file-size limit then fails with EFBIG instead of ending the program.
+void ignore_file_size_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
 
 // An open descriptor, closed when its owner goes.
 class Descriptor {
@@ -67,6 +76,7 @@ Status copy_all(const Descriptor& in, const Descriptor& out) {
 // exclusively here is removed again when any step fails.
 template <class Fill>
 Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options, Fill&& fill) {
+    ignore_file_size_signal();
     const int how = options.creation == Creation::exclusive ? O_EXCL : O_TRUNC;
     Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, options.mode));
     if (!out.valid()) {

@@ -28,8 +28,9 @@ enum class WriteResult {
     target_exists,  // exclusive creation found the name taken: nothing was written
 };
 
-// Writes all of `bytes` to `path`. A failure is the system's error text; a file this
-// call created exclusively is removed again, so no partial file stays behind.
+// Writes all of `bytes` to `path`. A failure is the system's error text with errno as
+// its code; a file this call created exclusively is removed again, so no partial file
+// stays behind. A file-size limit fails the write (EFBIG) rather than the program.
 Result<WriteResult> write_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
                                const WriteOptions& options);
 
@@ -45,7 +46,7 @@ void sync_folder(const std::filesystem::path& folder);
 
 // Creates `folder` with every missing parent, each 0700: the user's money is for the
 // user alone (a umask only ever takes bits away). Folders that exist keep their mode.
-// A failure is the system's error text.
+// A failure is the system's error text with errno as its code.
 Status create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace korvelin::files

@@ -102,16 +102,33 @@ TEST_F(Wrapper, TheBrokerTokenIsNeverRepeated) {
     }
 }
 
-commands::Answer throws_runtime(const commands::App&, const std::string&) { throw std::runtime_error("сломалось"); }
-commands::Answer throws_other(const commands::App&, const std::string&) { throw 42; }
+void throws_runtime(const commands::App&, const std::string&, const commands::Respond&) {
+    throw std::runtime_error("сломалось");
+}
+void throws_other(const commands::App&, const std::string&, const commands::Respond&) { throw 42; }
+void answers_then_throws(const commands::App&, const std::string&, const commands::Respond& respond) {
+    respond(std::string("null"));
+    throw std::runtime_error("после ответа");
+}
 
-TEST_F(Wrapper, AnExceptionOutOfABodyBecomesItsAnswer) {
-    commands::Answer first = commands::run_wrapper({"broken", throws_runtime}, app_, "{}");
-    ASSERT_FALSE(first);
-    EXPECT_EQ(first.error(), "внутренняя ошибка: сломалось");
-    commands::Answer second = commands::run_wrapper({"odd", throws_other}, app_, "{}");
-    ASSERT_FALSE(second);
-    EXPECT_TRUE(second.error().starts_with("внутренняя ошибка: ")) << second.error();
+TEST_F(Wrapper, AnExceptionOutOfABodyBecomesItsOneAnswer) {
+    const auto answers = [&](commands::Wrapper wrapper) {
+        std::vector<commands::Answer> given;
+        commands::run_wrapper({"broken", wrapper}, app_, "{}", [&](commands::Answer a) { given.push_back(std::move(a)); });
+        return given;
+    };
+    std::vector<commands::Answer> first = answers(throws_runtime);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_FALSE(first[0]);
+    EXPECT_EQ(first[0].error(), "внутренняя ошибка: сломалось");
+    std::vector<commands::Answer> second = answers(throws_other);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_FALSE(second[0]);
+    EXPECT_TRUE(second[0].error().starts_with("внутренняя ошибка: ")) << second[0].error();
+    std::vector<commands::Answer> third = answers(answers_then_throws);
+    ASSERT_EQ(third.size(), 1u);
+    ASSERT_TRUE(third[0]);
+    EXPECT_EQ(*third[0], "null");
 }
 
 // A file that is not a statement is an ImportReply with `ok` false, never a refusal.

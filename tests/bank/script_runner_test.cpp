@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bank/run.hpp"
+#include "shell/pools.hpp"
 #include "scripted_page.hpp"
 
 namespace korvelin {
@@ -194,7 +195,9 @@ TEST(ScriptRunner, QueryEndsWithValueOrTheRightText) {
     }
 }
 
-TEST(ScriptRunner, ASecondRunInjectsOnlyAfterTheFirstReleasedTheLock) {
+// Runs one at a time come from the bank queue: two runs handed to it run one after
+// the other, across every pause of the first.
+TEST(ScriptRunner, ASecondRunOnTheBankQueueInjectsOnlyAfterTheFirstEnded) {
     const std::string unfinished = R"({"done":false,"result":null,"error":null})";
     ScriptedPage page({answer("true"), answer(unfinished), answer(unfinished), answer(result_poll(0, kPdfBase64)),
                        answer("true"), answer(result_poll(0, kPdfBase64))});
@@ -207,28 +210,42 @@ TEST(ScriptRunner, ASecondRunInjectsOnlyAfterTheFirstReleasedTheLock) {
     bank::run::Timings slow = kFast;
     slow.jobs_pause = 50ms;
     slow.budget_per_job = 5s;
-    auto first = std::async(std::launch::async, [&] {
-        Status s = bank::run::run_jobs(page.windows(), kSite, jobs(1), [&](auto, auto) { first_done = true; }, slow);
-        return s;
+    std::promise<Status> first;
+    std::promise<Status> second;
+    shell::post_bank_run([&] {
+        first.set_value(
+            bank::run::run_jobs(page.windows(), kSite, jobs(1), [&](auto, auto) { first_done = true; }, slow));
     });
-    // The second waits for the lock the first holds across its pauses.
-    while (page.scripts().empty()) std::this_thread::sleep_for(1ms);
-    Status second = bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, slow);
-    EXPECT_TRUE(first.get().ok());
-    EXPECT_TRUE(second.ok()) << second.error();
+    shell::post_bank_run([&] { second.set_value(bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, slow)); });
+    auto first_end = first.get_future();
+    auto second_end = second.get_future();
+    ASSERT_EQ(second_end.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(first_end.get().ok());
+    const Status ended = second_end.get();
+    EXPECT_TRUE(ended.ok()) << ended.error();
     EXPECT_EQ(injections.load(), 2);
     EXPECT_FALSE(injected_while_running.load());
 }
 
-TEST(ScriptRunner, ARunThatThrewDoesNotBlockTheNext) {
+TEST(ScriptRunner, ARunThatThrewDoesNotBlockTheBankQueue) {
     ScriptedPage page({answer("true"), answer(result_poll(0, kPdfBase64)), answer("true"), answer(result_poll(0, kPdfBase64))});
-    EXPECT_ANY_THROW(bank::run::run_jobs(page.windows(), kSite, jobs(1),
-                                         [](auto, auto) { throw std::runtime_error("callback"); }, kFast));
-    auto next = std::async(std::launch::async, [&] {
-        return bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, kFast);
+    std::promise<bool> threw;
+    shell::post_bank_run([&] {
+        try {
+            (void)bank::run::run_jobs(page.windows(), kSite, jobs(1),
+                                      [](auto, auto) { throw std::runtime_error("callback"); }, kFast);
+        } catch (const std::runtime_error&) {
+            threw.set_value(true);
+            throw;
+        }
+        threw.set_value(false);
     });
-    ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
-    EXPECT_TRUE(next.get().ok());
+    std::promise<Status> next;
+    shell::post_bank_run([&] { next.set_value(bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, kFast)); });
+    EXPECT_TRUE(threw.get_future().get());
+    auto next_end = next.get_future();
+    ASSERT_EQ(next_end.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(next_end.get().ok());
 }
 
 TEST(ScriptRunner, JobListIsCompactAndCarriesNumbersAsPlainStrings) {

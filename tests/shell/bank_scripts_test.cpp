@@ -100,7 +100,9 @@ TEST_F(BankScriptsWebKit, TheAccountsQueryAnswersTheFilteredListAlsoHidden) {
         {"id":"5012345678","name":"Зарплатный","kind":"Current","currency":"RUB"},
         {"id":"5012345681","name":"","kind":"Saving","currency":"USD"}])");
     for (const bool hidden : {false, true}) {
-        if (hidden) ASSERT_TRUE(windows_.hide(kLabel));
+        if (hidden) {
+            ASSERT_TRUE(windows_.hide(kLabel));
+        }
         Result<nlohmann::json> value = off_main([&] { return bank::run::query(windows_, site_, site_.accounts_script); });
         ASSERT_TRUE(value) << value.error();
         EXPECT_EQ(*value, expected) << (hidden ? "hidden" : "shown");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -235,6 +236,17 @@ TEST_F(BankWindowReal, ARowWithoutTheCertificateGetsNoRequestThrough) {
     EXPECT_TRUE(bank_->hits().empty()) << bank_->requests().size();
     // The page stays out of the cabinet as far as the state goes.
     EXPECT_NE(bank::window_state(windows_, site_), bank::BankWindowState::Closed);
+}
+
+TEST_F(BankWindowReal, AWindowWithoutItsDataFolderIsRefusedInRussian) {
+    // A file where the browser data folder should be.
+    std::ofstream(data_.path() / "webview" / "t-bank") << "x";
+    Result<bool> opened = bank::run::open_window(windows_, site_);
+    ASSERT_FALSE(opened);
+    const std::string folder = (data_.path() / "webview" / "t-bank").string();
+    EXPECT_EQ(opened.error(),
+              "окно банка не открылось: папка данных окна " + folder + " не создана: ошибка системы — Not a directory");
+    EXPECT_EQ(view(), nullptr);
 }
 
 }  // namespace

@@ -126,6 +126,16 @@ HttpReply FakeBank::answer(const HttpHit& hit) const {
                                   kAccountList, delay));
     }
     if (hit.path.starts_with(kDocuments) || hit.path == kAccountList) return api_answer(hit);
+    if (hit.path == "/files/")
+        return html("Файлы", ::fmt::format("<a id=\"link\" href=\"/files/linked\" download=\"{}\">выписка</a>",
+                                           kLinkedName));
+    if (hit.path == "/files/linked") return HttpReply(200, std::string(kLinkedBytes), "application/octet-stream");
+    if (hit.path == "/files/attached") {
+        // A type the view could show: only the header makes it a download.
+        HttpReply reply(200, std::string(kAttachedBytes), "text/plain");
+        reply.headers.emplace_back("Content-Disposition", ::fmt::format("attachment; filename=\"{}\"", kAttachedName));
+        return reply;
+    }
     if (hit.path == "/favicon.ico") return HttpReply(404, "");
     return html("Банк", "<p>Страница вне кабинета</p>");
 }

@@ -7,12 +7,16 @@
 // Logged in, the cabinet page loads the account list (at once or after a delay), and the
 // document interface orders, previews and serves one statement PDF per agreement
 // number. Scenarios: statuses answered before the normal answer, per request name.
+//
+// Pages that save files by themselves: /files/ links to /files/linked with a `download`
+// name; /files/attached is sent as an attachment.
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/loopback_server.hpp"
@@ -21,6 +25,11 @@ namespace korvelin::testing {
 
 class FakeBank {
 public:
+    static constexpr std::string_view kLinkedName = "statement.pdf.sh";
+    static constexpr std::string_view kLinkedBytes = "#!/bin/sh\necho linked-by-the-bank-page\n";
+    static constexpr std::string_view kAttachedName = "attached.pdf.sh";
+    static constexpr std::string_view kAttachedBytes = "#!/bin/sh\necho attached-by-the-bank-page\n";
+
     // Writes its certificate and key into `dir`.
     explicit FakeBank(const std::filesystem::path& dir);
 

@@ -50,6 +50,27 @@ test('a job ends with the PDF in base64 and the page object done', async () => {
   assert.equal(parse(page.requests[3].url).path, `get-document-file/${DOCUMENT}.pdf`);
 });
 
+test('ids the bank hands back stay in their place in the path and the query', async () => {
+  const uuid = '3f2b1c4d-1a2b-4c3d-8e9f-0a1b2c3d4e5f';
+  const cases = [
+    { extension: `../../x?evil=1&id=${uuid}`, document: `../${uuid}/..?y=1#z` },
+    { extension: `${uuid}/get-document-file/a`, document: `${uuid}?extensionId=1&` },
+  ];
+  for (const c of cases) {
+    const { page, state } = await runJobs(bank({
+      'generate-document': () => json({ extensionId: c.extension }),
+      'get-document-preview-and-name': () => json({ documentId: c.document, name: 'справка.pdf' }),
+    }));
+    assert.equal(state.results[0].ok, true, c.extension);
+    const [, , preview, file] = page.requests.map((r) => parse(r.url));
+    assert.equal(preview.path, 'get-document-preview-and-name', c.extension);
+    assert.deepEqual([...preview.params.entries()], [['extensionId', c.extension]]);
+    assert.equal(file.path, `get-document-file/${encodeURIComponent(c.document)}.pdf`, c.document);
+    assert.equal(file.query, '', c.document);
+    assert.equal(decodeURIComponent(file.path.slice('get-document-file/'.length, -'.pdf'.length)), c.document);
+  }
+});
+
 test('every request is a GET with the cookies and the four headers', async () => {
   const { page } = await runJobs(bank());
   for (const { url, init } of page.requests) {

@@ -13,7 +13,8 @@ export function TBankStart({ today, onChanged, banner }: { today: string; onChan
   if (!entry) return <ErrorBlock error={c.error} />;
 
   let line: string;
-  if (c.busy === 'find' || c.busy === 'fetch') line = 'Вход выполнен, ищу счета…';
+  // Fetching the planned statements is no search: the line after it applies then.
+  if (c.busy === 'find') line = 'Вход выполнен, ищу счета…';
   else if (c.left.length > 0) line = `Счетов в банке: ${c.left.length} — у каждого выберите период`;
   else if (c.found && c.found.length > 0) line = 'Найденные счета добавлены в Корвелин';
   else if (c.found && c.found.length === 0) line = 'Все счета банка уже есть в Корвелине';
