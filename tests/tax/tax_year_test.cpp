@@ -3,10 +3,9 @@
 // refund, the data date, the notes and what the user pays himself.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "records/json.hpp"
 #include "support/test_ledger.hpp"
