@@ -194,7 +194,8 @@ describe('without a readable secret store', () => {
     try {
       for (const [name, env] of cases) {
         const w = await openWorld(dir, { env });
-        await w.page.locator('.sidebar').getByRole('button', { name: 'Инвестиции' }).click();
+        // The stored broker accounts bring a second "Инвестиции" to the sidebar: the section's.
+        await w.page.locator('.sidebar-sections').getByRole('button', { name: 'Инвестиции' }).click();
         const card = w.page.locator('.broker-link');
         await card.waitFor();
         await settled(w.backend);
