@@ -41,6 +41,10 @@ describe('attention list', () => {
     expect(await card.locator('[data-kind="unmatched"] .attention-text').textContent()).toBe(
       'Свои переводы без второй стороны за апрель: 2 · с 1 января 2024: 28 — не хватает выписок другого счёта',
     );
+    // One account with many mismatching hand-entered balances is named once, with their count.
+    const snapshot = card.locator('[data-kind="snapshot"]');
+    expect(await snapshot.locator('.attention-text').textContent()).toBe('Ручной остаток расходится с операциями: Счёт alfa 2 · 15');
+    expect(await snapshot.locator('.link-button').allTextContents()).toEqual(['Счёт alfa 2']);
     expect(await card.locator('[data-kind="gap"] .attention-text').textContent()).toMatch(
       /^Пропуск между выписками: Валютный CNY 8 1–11 апреля, Счёт dom-rf 6 1–2 апреля, /,
     );
