@@ -45,6 +45,7 @@ describe('attention list', () => {
     const snapshot = card.locator('[data-kind="snapshot"]');
     expect(await snapshot.locator('.attention-text').textContent()).toBe('Ручной остаток расходится с операциями: Счёт alfa 2 · 15');
     expect(await snapshot.locator('.link-button').allTextContents()).toEqual(['Счёт alfa 2']);
+    await saveScreenshots(w.page, 'overview-attention');
     expect(await card.locator('[data-kind="gap"] .attention-text').textContent()).toMatch(
       /^Пропуск между выписками: Валютный CNY 8 1–11 апреля, Счёт dom-rf 6 1–2 апреля, /,
     );
