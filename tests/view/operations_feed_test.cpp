@@ -357,9 +357,9 @@ TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
 
 // Charges booked after their cancellation: marked and left out like any other pair, so the
 // feed's spending meets the period report's, which nets the two.
-TEST(CancelPairs, ChargesBookedAfterTheirCancellationAreMarkedAndLeftOut) {
-    TestLedger ledger;
-    ledger.account("t-bank/card", "Карта", kCard);
+using CancelPairsFeed = Feed;
+
+TEST_F(CancelPairsFeed, ChargesBookedAfterTheirCancellationAreMarkedAndLeftOut) {
     ledger.op(kCard, march(21), -286232, "Оплата в SHOP017").book_date = march(22);
     ledger.op(kCard, march(21), 286232, "Отмена операции SHOP017");
     ledger.op(kCard, march(10), -117333, "Оплата в SHOP018").book_date = march(13);
@@ -368,11 +368,7 @@ TEST(CancelPairs, ChargesBookedAfterTheirCancellationAreMarkedAndLeftOut) {
     ledger.op(kCard, march(11), -5000, "Оплата в SHOP019");
     ledger.op(kCard, march(10), 5000, "Отмена операции SHOP019").book_date = march(12);
     ledger.op(kCard, march(12), -20000, "Кофе");
-    const ledger::Book book = ledger.book();
-    OpsQuery q;
-    q.start = "2024-03-01";
-    q.end = "2024-03-31";
-    const OpsPage p = must(build(ledger.db(), book, q));
+    const OpsPage p = page();
     ASSERT_EQ(p.total, 7u);
     for (const auto& r : p.items) {
         const bool cancelled = r.description.find("SHOP017") != std::string::npos ||
