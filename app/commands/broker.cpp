@@ -29,15 +29,24 @@ Status invest_token(records::InvestTokenArgs args) {
     return stored;
 }
 
+// A store that cannot be read still leaves the stored figures to show; the answer says
+// why the link's state is unknown.
 Result<records::InvestView> invest(const App& app) {
     bool connected = false;
+    std::optional<std::string> unknown;
     {
-        KRV_TRY(auto token, invest::token::get(system_keyring()));
-        connected = token.has_value();
+        auto token = invest::token::get(system_keyring());
+        if (token)
+            connected = token->has_value();
+        else
+            unknown = token.error();
     }  // the token itself goes no further
-    return app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
-        return invest::invest_view(db, book, connected, clock::today());
-    });
+    KRV_TRY(records::InvestView view,
+            app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
+                return invest::invest_view(db, book, connected, clock::today());
+            }));
+    view.token_unknown = std::move(unknown);
+    return view;
 }
 
 Result<std::string> invest_sync(const App& app) {

@@ -24,10 +24,33 @@ const SecretSchema* token_schema() {
 
 constexpr const char* kLabel = "app.korvelin.desktop.tinvest/token";
 
-std::string take_message(GError* error) {
-    std::string message = error && error->message ? error->message : "неизвестная ошибка";
+bool session_bus_reachable() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (error) g_error_free(error);
-    return message;
+    if (!bus) return false;
+    g_object_unref(bus);
+    return true;
+}
+
+// Why the store failed, in the user's words: the library's own text is English and
+// names its internals.
+std::string take_reason(GError* error) {
+    std::string reason;
+    if (!session_bus_reachable()) {
+        reason = "нет сеансовой шины";
+    } else if (error && error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
+        reason = "хранилище заблокировано";
+    } else if (error && error->domain == G_DBUS_ERROR &&
+               (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+                error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_SPAWN_FAILED)) {
+        reason = "нет службы секретов";
+    } else {
+        reason = "ошибка " + std::to_string(error ? error->code : 0);
+    }
+    if (error) g_error_free(error);
+    return reason;
 }
 
 }  // namespace
@@ -38,7 +61,7 @@ Result<std::optional<SecretText>> read_token() {
                                                nullptr);
     if (error) {
         if (found) secret_password_free(found);
-        return fail("Хранилище секретов: токен не прочитан (" + take_message(error) + ")");
+        return fail("хранилище секретов недоступно: " + take_reason(error));
     }
     if (!found) return std::optional<SecretText>();
     std::string text(found);
@@ -84,14 +107,14 @@ Status write_token(std::string_view token) {
     const bool stored = replace_secret(text, &error);
     wipe(text);
     if (!stored)
-        return fail("Хранилище секретов: запись не удалась (" + take_message(error) + ") — токен не сохранён");
+        return fail("Хранилище секретов: запись не удалась (" + take_reason(error) + ") — токен не сохранён");
     return {};
 }
 
 Status erase_token() {
     GError* error = nullptr;
     secret_password_clear_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser, nullptr);
-    if (error) return fail("Хранилище секретов: токен не удалён (" + take_message(error) + ")");
+    if (error) return fail("Хранилище секретов: токен не удалён (" + take_reason(error) + ")");
     return {};
 }
 

@@ -12,7 +12,8 @@ namespace korvelin::shell::keyring {
 inline constexpr const char* kService = "app.korvelin.desktop.tinvest";
 inline constexpr const char* kUser = "token";
 
-// The stored text as it is, or none when there is no item.
+// The stored text as it is, or none when there is no item. A store that cannot be read
+// fails with "хранилище секретов недоступно: {причина}", the reason in Russian.
 Result<std::optional<SecretText>> read_token();
 // Stores `token`, replacing an earlier item.
 Status write_token(std::string_view token);

@@ -256,6 +256,8 @@ struct InvestAnalytics {
 struct InvestView {
     bool connected = false;
     std::string token_place;
+    // Why it is not known whether a token is stored: the store could not be read.
+    std::optional<std::string> token_unknown;
     std::vector<InvestAccountRow> accounts;
     std::optional<std::string> as_of;
     std::vector<PositionRow> positions;
@@ -265,6 +267,7 @@ struct InvestView {
     static constexpr std::string_view record_name = "InvestView";
     static constexpr auto fields() {
         return std::tuple{field("connected", &InvestView::connected), field("token_place", &InvestView::token_place),
+                          field("token_unknown", &InvestView::token_unknown),
                           field("accounts", &InvestView::accounts),   field("as_of", &InvestView::as_of),
                           field("positions", &InvestView::positions), field("analytics", &InvestView::analytics),
                           field("history", &InvestView::history)};

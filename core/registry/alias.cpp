@@ -13,21 +13,6 @@ constexpr std::string_view kPhonePrefix = "phone:";
 constexpr std::string_view kRegexPrefix = "re:";
 constexpr std::string_view kPhoneGap = R"([\s\-()]*)";
 
-// Every ASCII character that can mean something in an expression is escaped; letters,
-// digits, the underscore, white space and non-ASCII characters stand for themselves.
-std::string escape_literal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        bool plain = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                     u == '_' || u <= ' ' || u == 0x7f;
-        if (!plain) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // The last `count` characters (code points) of UTF-8 text, each as its own bytes.
 std::vector<std::string_view> last_chars(std::string_view text, std::size_t count) {
     std::vector<std::string_view> chars;
@@ -93,6 +78,21 @@ private:
 };
 
 }  // namespace
+
+// Every ASCII character that can mean something in an expression is escaped; letters,
+// digits, the underscore, white space and non-ASCII characters stand for themselves.
+std::string escape_literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        bool plain = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                     u == '_' || u <= ' ' || u == 0x7f;
+        if (!plain) out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 Result<RegexPtr> compile_alias(std::string_view pattern) {
     static CompiledCache cache;

@@ -5,6 +5,7 @@
 //   "re:<expression>" the expression, ignoring case;
 //   anything else     the text itself anywhere, ignoring case.
 // The prefixes are case-sensitive.
+#include <string>
 #include <string_view>
 
 #include "base/regex.hpp"
@@ -16,5 +17,7 @@ namespace korvelin::registry {
 // description of the error. The same text gives the same shared pattern while it stays
 // in the process's cache.
 Result<RegexPtr> compile_alias(std::string_view pattern);
+// `text` as an expression that matches it literally.
+std::string escape_literal(std::string_view text);
 
 }  // namespace korvelin::registry

@@ -16,6 +16,7 @@
 #include "tax/calc.hpp"
 #include "tax/interest.hpp"
 #include "tax/saturating.hpp"
+#include "tax/unrated.hpp"
 #include "tax/year_ops.hpp"
 
 namespace korvelin::tax::year {
@@ -197,6 +198,7 @@ Result<TaxYear> compute(store::Connection& db, const ledger::Book& book, std::in
     if (t.as_of.year() == std::chrono::year(year)) t.forecast = forecast::salary_forecast(salary.receipts, t.as_of);
 
     t.notes = notes_of(t, end, interest.exempt_final);
+    for (std::string& note : unrated_notes(book, salary_ops, year_ops)) t.notes.push_back(std::move(note));
     t.salary_rate = reached_rate(plus(t.salary_gross, t.foreign_interest), calc::NDFL_SCALE);
     t.invest_rate = reached_rate(plus(invest_base, t.interest_base.value_or(Decimal{})), calc::NDFL_INVEST_SCALE);
     t.self_pay = self_pay_of(t);

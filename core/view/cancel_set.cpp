@@ -1,6 +1,8 @@
 #include "view/cancel_set.hpp"
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 namespace korvelin::view::marks {
@@ -39,6 +41,12 @@ bool is_cancellation(std::string_view description) {
     return may && regex::is_match(marks::cancel_pattern(), description);
 }
 
+// Ascending; a cancellation takes the last fitting charge: the latest made, then the
+// latest booked, then the highest id.
+bool charge_order(const ledger::LedgerOp* a, const ledger::LedgerOp* b) {
+    return std::tie(a->date, a->book_date, a->id) < std::tie(b->date, b->book_date, b->id);
+}
+
 }  // namespace
 
 CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
@@ -57,16 +65,18 @@ CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
         auto found = charges.find(ChargeKey{op.account.view(), op.amount.abs()});
         if (found != charges.end()) found->second.push_back(&op);
     }
+    // A bank may book a charge days after the cancellation of it, so the operation day
+    // decides; the last fitting charge in this order is the one taken.
+    for (auto& entry : charges) std::sort(entry.second.begin(), entry.second.end(), charge_order);
 
     for (const auto* op : cancellations) {
         set.insert(op->id);
-        const Day earliest = day::add_days(op->book_date, -kCancelDays);
-        // Book order: the last fitting charge is the latest by book date, then id.
+        const Day earliest = day::add_days(op->date, -kCancelDays);
         const auto& list = charges.at(ChargeKey{op->account.view(), op->amount});
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             const ledger::LedgerOp& charge = **it;
-            if (charge.book_date > op->book_date) continue;
-            if (charge.book_date < earliest) break;
+            if (charge.date > op->date) continue;
+            if (charge.date < earliest) break;
             if (set.insert(charge.id).second) break;
         }
     }

@@ -20,8 +20,10 @@ namespace korvelin::view::operations {
 using CancelSet = std::unordered_set<std::int64_t>;
 
 // Every cancellation (a credit whose description matches the pattern) with the charge
-// it cancels: same account and absolute amount, booked the same day or up to 30 days
-// before and not yet taken; of several, the latest (book date, then id).
+// it cancels: same account and absolute amount, made (operation day) the same day or up
+// to 30 days before the cancellation was made, and not yet taken; of several, the latest
+// made, then the latest booked, then the highest id. Book days do not limit: a charge is
+// often booked days after the shop cancelled it.
 // `ops` are in book order.
 CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops);
 

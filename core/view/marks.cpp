@@ -12,6 +12,7 @@
 #include "ledger/book.hpp"
 #include "ledger/title.hpp"
 #include "registry/alias.hpp"
+#include "registry/anon.hpp"
 #include "registry/registry.hpp"
 #include "store/mark.hpp"
 #include "store/registry.hpp"
@@ -24,6 +25,7 @@ using records::PatternSuggestion;
 constexpr std::size_t kMinChars = 3;
 constexpr std::size_t kMaxSamples = 6;
 constexpr std::string_view kNoParty = "без стороны";
+constexpr std::string_view kRegexPrefix = "re:";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -31,6 +33,36 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 bool same_but_ascii_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// Runs of white space match any run: the resolver sees the text as the statement holds it.
+std::string spaced_literal(std::string_view text) {
+    std::string out;
+    bool in_space = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool space = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+        if (space && !in_space) out += "\\s+";
+        if (!space) out += registry::escape_literal(text.substr(i, 1));
+        in_space = space;
+    }
+    return out;
+}
+
+// The resolver reads a card mask as "карта {holder} …{tail}", or "карта …{tail}" while
+// the card has no holder; a proposal that holds a mask becomes an expression that meets
+// either form, so it keeps matching when a holder is named or renamed.
+std::string card_proof(std::string text) {
+    const Regex& mask = registry::card_mask_pattern();
+    std::string expression;
+    std::size_t copied = 0;
+    for (const RegexMatch& m : regex::find_all(mask, text)) {
+        expression += spaced_literal(std::string_view(text).substr(copied, m.start() - copied));
+        expression += "карта (.+ )?…" + std::string(m.group(text, 1).value_or(std::string_view()));
+        copied = m.end();
+    }
+    if (copied == 0) return text;
+    expression += spaced_literal(std::string_view(text).substr(copied));
+    return std::string(kRegexPrefix) + expression;
 }
 
 }  // namespace
@@ -74,9 +106,10 @@ const Regex& inn_pattern() {
 void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate, std::string_view kind) {
     std::string_view trimmed = unicode::trim(candidate);
     if (unicode::char_count(trimmed) < kMinChars) return;
-    for (const PatternSuggestion& known : list)
-        if (same_but_ascii_case(known.pattern, trimmed)) return;
     if (trimmed.size() != candidate.size()) candidate = std::string(trimmed);
+    if (!candidate.starts_with(kRegexPrefix)) candidate = card_proof(std::move(candidate));
+    for (const PatternSuggestion& known : list)
+        if (same_but_ascii_case(known.pattern, candidate)) return;
     list.push_back({std::move(candidate), std::string(kind)});
 }
 

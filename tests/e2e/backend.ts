@@ -42,8 +42,9 @@ export interface StandOptions {
 // The test stand: one JSON line per call on standard input, one answer line per call on
 // standard output (`{"id":1,"ok":…}` or `{"id":1,"err":"…"}`), events as
 // `{"event":"books-changed","payload":null}` lines in between.
+// An `env` value left undefined removes that variable from what the stand inherits.
 export function standBackend(
-  command: string, args: string[], env: Record<string, string>, options: StandOptions = {},
+  command: string, args: string[], env: Record<string, string | undefined>, options: StandOptions = {},
 ): Backend & { output(): string } {
   const child = spawn(command, args, {
     env: { ...process.env, ...env },
@@ -152,8 +153,9 @@ export interface StandChoice {
   today?: string;
   // A loopback release feed and the file an installation replaces.
   update?: { feed: string; key: string; ca: string; target: string };
-  // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display.
-  env?: Record<string, string>;
+  // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display;
+  // undefined removes an inherited variable.
+  env?: Record<string, string | undefined>;
   // A running loopback broker (`startFakeBroker`, fakeBroker.ts). The stand then sends its
   // broker requests there over TLS, keeps the token in a throw-away keyring of its own
   // (tests/support/with_keyring.sh: a session bus and an unlocked keyring in a temp HOME,

@@ -66,12 +66,12 @@ describe('feed screen', () => {
 
     // A new question starts from the first page again.
     await group(w, 'Траты').click();
-    await expect.poll(() => subtitle(w)).toBe(text('2 453 операции · ≈ −5 826 191 ₽'));
+    await expect.poll(() => subtitle(w)).toBe(text('2 453 операции · ≈ −5 769 920 ₽'));
     expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', group: 'трата', limit: 300 });
 
     await group(w, 'Все').click();
     await w.page.getByRole('combobox', { name: 'Счёт' }).selectOption({ label: 'Альфа-Банк · Счёт alfa 2' });
-    await expect.poll(() => subtitle(w)).toBe(text('442 операции · траты −926 017 ₽ · поступления +61 233 ₽'));
+    await expect.poll(() => subtitle(w)).toBe(text('442 операции · траты −921 034 ₽ · поступления +61 233 ₽'));
     expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', account: 'alfa/schet-2', limit: 300 });
   });
 

@@ -2,10 +2,13 @@
 // keyring beside the loopback broker (two accounts: a brokerage one holding bond B1 and
 // share S2, and a closed ИИС).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Backend, StandBackend } from './backend';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { builtStand, type Backend, type StandBackend } from './backend';
 import { startFakeBroker, type FakeBroker } from './fakeBroker';
 import { refusing, type Refusing } from './refusing';
-import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+import { openWorld, saveScreenshots, settled, sharedWorld, worldToday, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
 let broker: FakeBroker | undefined;
@@ -168,5 +171,46 @@ describe('failures', () => {
     expect(await w.page.evaluate(() => document.body.innerText)).not.toContain(token);
     expect(w.stand.output()).not.toContain(token);
     expect(w.stand.output()).toContain('счетов 2');
+  });
+});
+
+// A desktop without a Secret Service: the stored figures still show, and the link card
+// says in Russian why nothing can be linked or loaded.
+describe('without a readable secret store', () => {
+  it('shows the stored figures and the reason, with linking and loading disabled', async () => {
+    const dir = await world.copy();
+    const syncing = builtStand(dir, { today: worldToday, broker: broker! });
+    try {
+      expect(await syncing.invoke('invest_token', { token })).toEqual({ ok: null });
+      expect(await syncing.invoke('invest_sync', {})).toEqual({ ok: 'счетов 2, новых операций 7, позиций 2, облигаций 1' });
+    } finally {
+      await syncing.close();
+    }
+    const runtime = mkdtempSync(path.join(tmpdir(), 'korvelin-no-bus-'));
+    const cases: Array<[string, Record<string, string | undefined>]> = [
+      ['a bus address pointing nowhere', { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/korvelin-bus' }],
+      ['no bus at all', { DBUS_SESSION_BUS_ADDRESS: undefined, DISPLAY: undefined, XDG_RUNTIME_DIR: runtime }],
+    ];
+    try {
+      for (const [name, env] of cases) {
+        const w = await openWorld(dir, { env });
+        // The stored broker accounts bring a second "Инвестиции" to the sidebar: the section's.
+        await w.page.locator('.sidebar-sections').getByRole('button', { name: 'Инвестиции' }).click();
+        const card = w.page.locator('.broker-link');
+        await card.waitFor();
+        await settled(w.backend);
+        expect(await card.getByRole('alert').textContent(), name).toBe('хранилище секретов недоступно: нет сеансовой шины');
+        const buttons = card.getByRole('button');
+        expect(await buttons.allTextContents(), name).toEqual(['Подключить', 'Обновить']);
+        for (const b of await buttons.all()) expect(await b.isDisabled(), name).toBe(true);
+        expect(await card.textContent(), name).not.toMatch(/[A-Za-z]/);
+        expect(await w.page.locator('.invest-tiles .key-figure-label').allTextContents(), name)
+          .toEqual(['ИИС', 'Брокерский', 'Итог с 11.03.2021']);
+        expect(await w.page.locator('.page-subtitle').textContent(), name).toBe('Т-Инвестиции: портфель на 05.05.2025');
+        if (name === 'no bus at all') await saveScreenshots(w.page, 'invest-no-keyring');
+      }
+    } finally {
+      rmSync(runtime, { recursive: true, force: true });
+    }
   });
 });

@@ -41,6 +41,11 @@ describe('attention list', () => {
     expect(await card.locator('[data-kind="unmatched"] .attention-text').textContent()).toBe(
       'Свои переводы без второй стороны за апрель: 2 · с 1 января 2024: 28 — не хватает выписок другого счёта',
     );
+    // One account with many mismatching hand-entered balances is named once, with their count.
+    const snapshot = card.locator('[data-kind="snapshot"]');
+    expect(await snapshot.locator('.attention-text').textContent()).toBe('Ручной остаток расходится с операциями: Счёт alfa 2 · 15');
+    expect(await snapshot.locator('.link-button').allTextContents()).toEqual(['Счёт alfa 2']);
+    await saveScreenshots(w.page, 'overview-attention');
     expect(await card.locator('[data-kind="gap"] .attention-text').textContent()).toMatch(
       /^Пропуск между выписками: Валютный CNY 8 1–11 апреля, Счёт dom-rf 6 1–2 апреля, /,
     );
@@ -68,6 +73,44 @@ describe('capital and period', () => {
       ['Поступления − траты', text('−102 047 ₽'), 'потрачено больше, чем пришло'],
     ]);
     expect(await w.page.locator('.period-card .period-line').textContent()).toBe(text('На свои счета без выписокушло 99 ₽'));
+  });
+});
+
+// The whole roubles of the last figure of a text, sign dropped: "−59 336 ₽" → "59336".
+const roubles = (s: string | null) => /([\d\u00a0]+)\u00a0₽$/.exec(s ?? '')?.[1]?.replace(/\u00a0/g, '') ?? null;
+
+describe('period figures against the feed', () => {
+  it('each spending bar and "Траты" equal the total of the feed they open', async () => {
+    const w = await openApril();
+    const feedTotal = async () => {
+      await w.page.locator('.feed-results').waitFor();
+      await expect.poll(() => w.page.locator('.feed-results .loading').count(), { timeout: 30_000 }).toBe(0);
+      return roubles(await w.page.locator('.page-subtitle').textContent());
+    };
+    const toOverview = async () => {
+      await w.page.locator('.sidebar').getByRole('button', { name: 'Обзор' }).click();
+      await expect.poll(() => w.page.locator('.period-caption').textContent()).toBe('Апрель 2025');
+      await settled(w.backend);
+    };
+    const spending = w.page.locator('.category-card', { has: w.page.locator('.card-title', { hasText: 'Траты по категориям' }) });
+    const labels = await spending.locator('.bar-list-label').allTextContents();
+    expect(labels.length).toBeGreaterThan(3);
+    for (const [i, label] of labels.entries()) {
+      const bar = spending.locator('.bar-list-row').nth(i);
+      const figure = roubles(await bar.locator('.bar-list-figure').textContent());
+      await bar.click();
+      await expect.poll(feedTotal, { message: label }).toBe(figure);
+      await toOverview();
+    }
+
+    const figures = await w.page.locator('.period-card .key-figure').evaluateAll((fs) =>
+      fs.map((f) => [...f.children].map((c) => c.textContent)));
+    const total = roubles(figures.find((f) => f[0] === 'Траты')?.[1] ?? null);
+    expect(total).toBe('434869');
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Лента' }).click();
+    await expect.poll(() => w.page.locator('.period-caption').textContent()).toBe('Апрель 2025');
+    await w.page.getByRole('radiogroup', { name: 'Группа операций' }).getByRole('radio', { name: 'Траты' }).click();
+    await expect.poll(feedTotal).toBe(total);
   });
 });
 

@@ -89,8 +89,8 @@ export interface WorldChoice {
   height?: number;
   // What stands between the page and the stand, such as a pass-through that refuses a call.
   through?: (stand: Backend) => Backend;
-  // More environment for the stand.
-  env?: Record<string, string>;
+  // More environment for the stand; undefined removes an inherited variable.
+  env?: Record<string, string | undefined>;
   // A loopback broker: the stand then runs in a throw-away keyring (see `builtStand`).
   broker?: FakeBroker;
 }

@@ -2,8 +2,16 @@
 // and never shown, then the portfolio from the data folder's database.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -60,6 +68,7 @@ TEST_F(InvestCommand, ConnectedTellsOnlyWhetherATokenIsStored) {
     ordered without = invest();
     EXPECT_EQ(without["connected"], false);
     EXPECT_EQ(without["token_place"], "хранилище секретов системы");
+    EXPECT_TRUE(without["token_unknown"].is_null());
     EXPECT_TRUE(without["accounts"].empty());
     EXPECT_TRUE(without["as_of"].is_null());
 
@@ -72,26 +81,112 @@ TEST_F(InvestCommand, ConnectedTellsOnlyWhetherATokenIsStored) {
     EXPECT_EQ(state_.book_loads(), 1);  // the second call reused the book
 }
 
-// Without a session bus the store cannot be read: the command fails with the store's
-// text and builds no view. The child is a fresh run of this test alone, which has not
-// reached the bus before.
-TEST(InvestCommandNoBus, FailsAndShowsNothing) {
+// A session bus of its own that offers no service at all, as a bare window manager's
+// session has; gone with the object.
+class BareBus {
+public:
+    BareBus() {
+        const std::filesystem::path config = dir_.path() / "bare.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:tmpdir="
+                              << dir_.path().string()
+                              << "</listen><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/></policy></busconfig>\n";
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            // Not the test's own output: a reader of it would wait for the daemon.
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string config_arg = "--config-file=" + config.string();
+            const std::string print_arg = "--print-address=" + std::to_string(fds[1]);
+            execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", config_arg.c_str(), print_arg.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[512];
+        ssize_t got = 0;
+        while (address_.find('\n') == std::string::npos && (got = read(fds[0], buffer, sizeof buffer)) > 0)
+            address_.append(buffer, static_cast<std::size_t>(got));
+        close(fds[0]);
+        while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) address_.pop_back();
+    }
+    ~BareBus() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    BareBus(const BareBus&) = delete;
+    BareBus& operator=(const BareBus&) = delete;
+    const std::string& address() const { return address_; }
+
+private:
+    testing::TempDir dir_;
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+// Without a readable store the command still answers with the stored figures and says,
+// in Russian, why the link's state is unknown. Each case runs in a fresh child of this
+// test alone, which has not reached a bus before.
+TEST(InvestCommandNoBus, AnswersWithTheStoredFiguresAndTheReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto call_without_bus = [] {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvelin-bus", 1);
-        testing::TempDir data;
-        testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
-        testing::BrokerWorld world{data.path()};
-        state::AppState state;
-        const commands::App app{.state = &state, .emit = {}};
-        Result<std::string> answer = testing::call_command(app, "invest");
-        if (answer) std::_Exit(2);
-        std::fprintf(stderr, "%s\n", answer.error().c_str());
-        const bool named =
-            answer.error().starts_with("Хранилище секретов: токен не прочитан (") && answer.error().ends_with(")");
-        std::_Exit(named && state.book_loads() == 0 ? 0 : 1);
+    enum class Bus { nowhere, none, bare };
+    const struct {
+        const char* name;
+        Bus bus;
+        const char* reason;
+    } cases[] = {
+        {"адрес шины в никуда", Bus::nowhere, "нет сеансовой шины"},
+        {"шины нет вовсе (и нечем её запустить)", Bus::none, "нет сеансовой шины"},
+        {"шина без службы секретов", Bus::bare, "нет службы секретов"},
     };
-    EXPECT_EXIT(call_without_bus(), ::testing::ExitedWithCode(0), "Хранилище секретов: токен не прочитан");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = std::string("хранилище секретов недоступно: ") + c.reason;
+        auto call_without_store = [&] {
+            testing::TempDir runtime;
+            std::optional<BareBus> bare;
+            if (c.bus == Bus::nowhere) {
+                setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvelin-bus", 1);
+            } else if (c.bus == Bus::bare) {
+                bare.emplace();
+                setenv("DBUS_SESSION_BUS_ADDRESS", bare->address().c_str(), 1);
+            } else {
+                unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                unsetenv("DISPLAY");
+                setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+            }
+            testing::TempDir data;
+            testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
+            testing::BrokerWorld world{data.path()};
+            const std::string today = day::iso(clock::today());
+            world.account("br", "Брокерский", "брокерский", "2024-01-10").value("br", today, "3000");
+            state::AppState state;
+            const commands::App app{.state = &state, .emit = {}};
+            Result<std::string> answer = testing::call_command(app, "invest");
+            bare.reset();
+            if (!answer) {
+                std::fprintf(stderr, "отказ: %s\n", answer.error().c_str());
+                std::_Exit(2);
+            }
+            const ordered v = ordered::parse(*answer);
+            std::fprintf(stderr, "%s\n", v["token_unknown"].dump().c_str());
+            const bool shown = v["connected"] == false && v["token_unknown"] == expected &&
+                               v["accounts"].size() == 1 && v["accounts"][0]["name"] == "Брокерский" &&
+                               !v["accounts"][0]["value"].is_null();
+            std::_Exit(shown ? 0 : 1);
+        };
+        EXPECT_EXIT(call_without_store(), ::testing::ExitedWithCode(0), expected);
+    }
 }
 
 TEST_F(InvestCommand, EveryRecordKeepsItsKeyOrder) {
@@ -107,7 +202,7 @@ TEST_F(InvestCommand, EveryRecordKeepsItsKeyOrder) {
         .op("iis", year + "-01-01", "BUY", "-2940", "b", "EXECUTED", "RUB", 3)
         .history("iis", year + "-01-01", "60", "2940");
     const ordered v = invest();
-    EXPECT_EQ(keys(v), (Keys{"connected", "token_place", "accounts", "as_of", "positions", "analytics", "history"}));
+    EXPECT_EQ(keys(v), (Keys{"connected", "token_place", "token_unknown", "accounts", "as_of", "positions", "analytics", "history"}));
     ASSERT_EQ(v["accounts"].size(), 1u);
     EXPECT_EQ(keys(v["accounts"][0]), (Keys{"name", "kind", "value", "currency", "day", "synced", "operations"}));
     ASSERT_EQ(v["positions"].size(), 1u);

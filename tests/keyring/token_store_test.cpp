@@ -107,12 +107,9 @@ TEST(TokenStoreKeyringNoBus, ReadingFails) {
         auto token = invest::token::get(commands::system_keyring());
         if (token) std::_Exit(2);
         std::fprintf(stderr, "%s\n", token.error().c_str());
-        const bool named = token.error().starts_with("Хранилище секретов: токен не прочитан (") &&
-                           token.error().ends_with(")") &&
-                           token.error().size() > std::string("Хранилище секретов: токен не прочитан ()").size();
-        std::_Exit(named ? 0 : 1);
+        std::_Exit(token.error() == "хранилище секретов недоступно: нет сеансовой шины" ? 0 : 1);
     };
-    EXPECT_EXIT(read_without_bus(), ::testing::ExitedWithCode(0), "Хранилище секретов: токен не прочитан");
+    EXPECT_EXIT(read_without_bus(), ::testing::ExitedWithCode(0), "хранилище секретов недоступно: нет сеансовой шины");
 }
 
 }  // namespace

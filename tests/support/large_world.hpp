@@ -1,5 +1,5 @@
 #pragma once
-// The large seeded world opened with its book loaded, for the benchmarks. A failure
+// A seeded world opened with its book loaded, for the benchmarks and the view tests. A failure
 // aborts: a benchmark without its world has nothing to measure.
 #include <cstdint>
 
@@ -19,5 +19,7 @@ OpenWorld open_large_world();
 std::int64_t scan_operations(store::Connection& db);
 // The large world stretched to `months` of history.
 OpenWorld open_large_world(int months);
+// The small world, which the browser tests show.
+OpenWorld open_small_world();
 
 }  // namespace korvelin::testing

@@ -79,6 +79,18 @@ const std::filesystem::path& large_world_db(int months) {
     return db;
 }
 
+const std::filesystem::path& small_world_db() {
+    static std::mutex mutex;
+    static std::unique_ptr<TempDir> dir;
+    std::lock_guard lock(mutex);
+    if (!dir) {
+        dir = std::make_unique<TempDir>();
+        build_world(dir->path(), kSmallWorld);
+    }
+    static const std::filesystem::path db = dir->path() / "data" / "korvelin.db";
+    return db;
+}
+
 const WorldSize& world_size(std::string_view name) {
     if (name == "small") return kSmallWorld;
     if (name == "large") return kLargeWorld;

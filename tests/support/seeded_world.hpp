@@ -33,6 +33,8 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
 const std::filesystem::path& large_world_db();
 // The same with the large world's history stretched to `months` (60 is the large world).
 const std::filesystem::path& large_world_db(int months);
+// The small world's database, written once per process like the large one's.
+const std::filesystem::path& small_world_db();
 // "small" or "large"; throws for any other name.
 const WorldSize& world_size(std::string_view name);
 

@@ -3,10 +3,13 @@
 // refund, the data date, the notes and what the user pays himself.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "records/json.hpp"
 #include "support/test_ledger.hpp"
+#include "tax/report.hpp"
 #include "tax/year.hpp"
 #include "tax_values.hpp"
 #include "tax_year_world.hpp"
@@ -143,6 +146,7 @@ TEST_F(TaxYearCompute, SelfPayAndNotesInTheirOrder) {
                   "вырастет, она увеличится.",
                   "Налог с процентов РФ — по уведомлению ФНС, уплата до 1 декабря 2026.",
                   "Возврат по ИИС — по 3-НДФЛ или упрощённо с 2026 года.",
+                  "Без курса ЦБ не вошли: зарплата в USD — 1 опер. с 15.01.2025 по 15.01.2025",
               }));
 }
 
@@ -285,6 +289,47 @@ TEST_F(TaxYearEdges, AStoredDayThatIsNoDayFails) {
     auto t = attempt(2025);
     ASSERT_FALSE(t);
     EXPECT_TRUE(t.error().starts_with("не дата 2025-02-30: ")) << t.error();
+}
+
+}  // namespace
+}  // namespace korvelin
+
+namespace korvelin {
+namespace {
+
+using TaxYearMissingRate = TaxYearFixture;
+
+// Income in a currency without a central-bank rate for its day is left out of the sums,
+// and the notes say what was left out; nothing else moves.
+TEST_F(TaxYearMissingRate, LeftOutIncomeIsNamedAndTheRestStays) {
+    ledger_.account("freedom/cny", "Депозит CNY", "KZ000000000000000004", "CNY");
+    for (const char* day : {"2025-01-10", "2025-02-10", "2025-03-10"}) salary(kCard, day, 34'800'000);
+    interest(kUsd, "2025-03-25", 400'000);
+    interest(kSave, "2025-04-30", 1'000'000);
+    ledger_.rate("USD", iso_day("2025-02-01"), "100");
+    const std::string before = records::to_json(tax::year_report(compute(2025)));
+
+    // Before the first dollar rate, and a currency with no rate at all.
+    interest(kUsd, "2025-01-20", 100'000);
+    interest(kUsd, "2025-01-05", 50'000);
+    salary(kUsd, "2025-01-12", 70'000);
+    interest("KZ000000000000000004", "2025-04-25", 30'000);
+    const tax::TaxYear t = compute(2025);
+    nlohmann::json after = nlohmann::json::parse(records::to_json(tax::year_report(t)));
+    nlohmann::json expected = nlohmann::json::parse(before);
+    for (const char* note : {"Без курса ЦБ не вошли: зарплата в USD — 1 опер. с 12.01.2025 по 12.01.2025",
+                             "Без курса ЦБ не вошли: проценты в CNY — 1 опер. с 25.04.2025 по 25.04.2025",
+                             "Без курса ЦБ не вошли: проценты в USD — 2 опер. с 05.01.2025 по 20.01.2025"})
+        expected["notes"].push_back(note);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(t.foreign_interest, dec("400000"));  // 4 000 dollars at 100
+}
+
+TEST_F(TaxYearMissingRate, NoNoteWhileEveryIncomeHasItsRate) {
+    ledger_.rate("USD", iso_day("2025-01-01"), "90");
+    salary(kUsd, "2025-01-12", 70'000);
+    interest(kUsd, "2025-01-20", 100'000);
+    for (const std::string& note : compute(2025).notes) EXPECT_FALSE(note.starts_with("Без курса ЦБ")) << note;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/decimal.hpp"
 #include "ledger/book.hpp"
 #include "support/days.hpp"
+#include "support/large_world.hpp"
 #include "view/cancel_set.hpp"
 
 namespace korvelin::view::operations {
@@ -18,14 +21,15 @@ using ledger::SharedText;
 struct Ops {
     std::vector<LedgerOp> list;
 
+    // Made on `book_date` unless `made` says otherwise.
     Ops& add(std::int64_t id, std::string_view account, Day book_date, std::string_view amount,
-             std::string_view description) {
+             std::string_view description, std::optional<Day> made = std::nullopt) {
         LedgerOp op;
         op.id = id;
         op.account = SharedText(std::string(account));
         op.currency = "RUB";
         op.book_date = book_date;
-        op.date = book_date;
+        op.date = made.value_or(book_date);
         op.amount = *Decimal::parse(amount);
         op.description = SharedText(std::string(description));
         list.push_back(std::move(op));
@@ -93,6 +97,74 @@ TEST(CancelSet, PatternIsAWholeFirstWord) {
     for (const auto& c : cases) {
         EXPECT_EQ(regex::is_match(marks::cancel_pattern(), c.text), c.matches) << c.text;
     }
+}
+
+// The bank books a charge when it settles, which may be days after the shop cancelled it:
+// the day the operation was made decides, the book day only orders.
+TEST(CancelPairs, TheOperationDayDecides) {
+    const struct {
+        const char* name;
+        Ops ops;
+        CancelSet expected;
+    } cases[] = {
+        {"списание проведено на день позже отмены",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 4, 22), "-2862.32", "Оплата в SHOP017", ymd(2025, 4, 21))
+                       .add(2, "a/1", ymd(2025, 4, 21), "2862.32", "Отмена операции SHOP017")),
+         {1, 2}},
+        {"списание проведено через три дня после отмены",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 4, 10), "1173.33", "Отмена операции SHOP")
+                       .add(2, "a/1", ymd(2025, 4, 13), "-1173.33", "Оплата в SHOP", ymd(2025, 4, 10))),
+         {1, 2}},
+        {"покупка сделана после отмены, хоть и проведена раньше",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 4, 11), "-500.00", "Оплата", ymd(2025, 4, 11))
+                       .add(2, "a/1", ymd(2025, 4, 12), "500.00", "Отмена", ymd(2025, 4, 10))),
+         {2}},
+        {"30 дней до дня отмены, не по дням проведения",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 3, 1), "-99.99", "Покупка", ymd(2025, 2, 28))
+                       .add(2, "a/1", ymd(2025, 4, 1), "99.99", "Отмена", ymd(2025, 3, 30))),
+         {1, 2}},
+        {"31 день до дня отмены — уже нет",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 3, 1), "-99.99", "Покупка", ymd(2025, 2, 27))
+                       .add(2, "a/1", ymd(2025, 3, 20), "99.99", "Отмена", ymd(2025, 3, 30))),
+         {2}},
+        // Of the fitting charges: the latest day made, then the latest booked, then the highest id.
+        {"позже сделанная, хоть и раньше проведённая",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 4, 5), "-10.00", "Покупка 1", ymd(2025, 4, 7))
+                       .add(2, "a/1", ymd(2025, 4, 8), "-10.00", "Покупка 2", ymd(2025, 4, 6))
+                       .add(3, "a/1", ymd(2025, 4, 9), "10.00", "Отмена")),
+         {1, 3}},
+        {"в один день сделанные: позже проведённая",
+         std::move(Ops{}
+                       .add(1, "a/1", ymd(2025, 4, 6), "-10.00", "Покупка 1", ymd(2025, 4, 5))
+                       .add(2, "a/1", ymd(2025, 4, 7), "-10.00", "Покупка 2", ymd(2025, 4, 5))
+                       .add(3, "a/1", ymd(2025, 4, 8), "-10.00", "Покупка 3", ymd(2025, 4, 4))
+                       .add(4, "a/1", ymd(2025, 4, 9), "10.00", "Отмена")),
+         {2, 4}},
+        {"в один день сделанные и проведённые: наибольший номер",
+         std::move(Ops{}
+                       .add(12, "a/1", ymd(2025, 4, 6), "-10.00", "Покупка 1", ymd(2025, 4, 5))
+                       .add(7, "a/1", ymd(2025, 4, 6), "-10.00", "Покупка 2", ymd(2025, 4, 5))
+                       .add(20, "a/1", ymd(2025, 4, 9), "10.00", "Отмена")),
+         {12, 20}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cancelled_ops(c.ops.list), c.expected) << c.name;
+}
+
+// The small world cancels some purchases on the day they were made, while the purchase
+// itself may be booked the next day: every cancellation finds its charge.
+TEST(CancelPairs, EveryCancellationOfTheSmallWorldIsPaired) {
+    const testing::OpenWorld world = testing::open_small_world();
+    std::size_t cancellations = 0;
+    for (const LedgerOp& op : world.book.ops)
+        if (op.amount.sign() > 0 && regex::is_match(marks::cancel_pattern(), op.description.view())) ++cancellations;
+    EXPECT_EQ(cancellations, 54u);
+    EXPECT_EQ(cancelled_ops(world.book.ops).size(), 2 * cancellations);
 }
 
 }  // namespace

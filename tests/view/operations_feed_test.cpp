@@ -355,6 +355,32 @@ TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
     EXPECT_EQ(p.totals.unpriced, 0u);
 }
 
+// Charges booked after their cancellation: marked and left out like any other pair, so the
+// feed's spending meets the period report's, which nets the two.
+using CancelPairsFeed = Feed;
+
+TEST_F(CancelPairsFeed, ChargesBookedAfterTheirCancellationAreMarkedAndLeftOut) {
+    ledger.op(kCard, march(21), -286232, "Оплата в SHOP017").book_date = march(22);
+    ledger.op(kCard, march(21), 286232, "Отмена операции SHOP017");
+    ledger.op(kCard, march(10), -117333, "Оплата в SHOP018").book_date = march(13);
+    ledger.op(kCard, march(10), 117333, "Отмена операции SHOP018");
+    // Made on the 11th, after a cancellation made on the 10th and booked on the 12th.
+    ledger.op(kCard, march(11), -5000, "Оплата в SHOP019");
+    ledger.op(kCard, march(10), 5000, "Отмена операции SHOP019").book_date = march(12);
+    ledger.op(kCard, march(12), -20000, "Кофе");
+    const OpsPage p = page();
+    ASSERT_EQ(p.total, 7u);
+    for (const auto& r : p.items) {
+        const bool cancelled = r.description.find("SHOP017") != std::string::npos ||
+                               r.description.find("SHOP018") != std::string::npos ||
+                               r.description == "Отмена операции SHOP019";
+        EXPECT_EQ(r.mark, cancelled ? std::optional<std::string>("cancel") : std::nullopt) << r.description;
+    }
+    EXPECT_EQ(p.totals.spending, 2u);
+    EXPECT_EQ(p.totals.spending_rub, "-250.00");
+    EXPECT_EQ(p.totals.income, 0u);
+}
+
 TEST_F(OperationsFeed, TotalsByGroup) {
     ledger.op(kCard, march(5), -30000, "КОФЕЙНЯ");
     ledger.op(kCard, march(6), 1000000, "Зарплата");

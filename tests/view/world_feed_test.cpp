@@ -87,5 +87,15 @@ TEST_F(LargeWorldFeed, ConversionsAreTheCurrencyPurchasesAlone) {
     EXPECT_EQ(all_of("конвертация", "alfa/schet-2").total, 0u);
 }
 
+// Purchases cancelled on the day they were made are often booked the next day: every
+// cancellation of the world still finds its charge.
+TEST_F(LargeWorldFeed, EveryCancellationIsPaired) {
+    std::size_t cancellations = 0;
+    for (const ledger::LedgerOp& op : world->book.ops)
+        if (op.amount.sign() > 0 && regex::is_match(marks::cancel_pattern(), op.description.view())) ++cancellations;
+    EXPECT_EQ(cancellations, 1102u);
+    EXPECT_EQ(cancelled_ops(world->book.ops).size(), 2 * cancellations);
+}
+
 }  // namespace
 }  // namespace korvelin::view::operations

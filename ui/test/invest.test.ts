@@ -45,7 +45,7 @@ function summary(over: Partial<BondSummary> = {}): BondSummary {
 
 function view(over: Partial<InvestView> = {}, analytics: Partial<InvestView['analytics']> = {}): InvestView {
   return {
-    connected: true, token_place: 'хранилище секретов системы', as_of: '2025-05-05',
+    connected: true, token_place: 'хранилище секретов системы', token_unknown: null, as_of: '2025-05-05',
     accounts: [{ name: 'Брокерский', kind: 'брокерский', value: '9000.00', currency: 'RUB', day: '2025-05-05', synced: null, operations: 6 }],
     positions: [], history: [],
     analytics: {
@@ -229,6 +229,17 @@ describe('the broker link card', () => {
     await settle();
     expect(changes).toEqual(['счетов 2, новых операций 0, позиций 2, облигаций 1']);
     expect(buttons(root).every((b) => !b.disabled)).toBe(true);
+  });
+
+  it('says why the secret store cannot be read and offers neither linking nor loading', async () => {
+    const root = await mount(h(BrokerLinkCard, {
+      connected: false, tokenPlace: 'хранилище секретов системы',
+      unavailable: 'хранилище секретов недоступно: нет сеансовой шины', onChange: () => undefined,
+    }));
+    expect(root.querySelector('[role="alert"]')!.textContent).toBe('хранилище секретов недоступно: нет сеансовой шины');
+    expect(buttons(root).map((b) => [b.textContent, b.disabled])).toEqual([['Подключить', true], ['Обновить', true]]);
+    expect(root.querySelector('input')).toBeNull();
+    expect(root.textContent).not.toMatch(/[A-Za-z]/);
   });
 
   it('reloads with nothing when the token was stored and the load failed, keeping the message', async () => {

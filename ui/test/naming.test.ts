@@ -96,7 +96,7 @@ describe('MarkPreviewPanel', () => {
       stale: true,
       preview: markPreview({
         gain: 26,
-        taken: [{ label: 'X', count: 2 }],
+        taken: [{ label: 'X', count: 2 }, { label: 'без стороны', count: 35 }],
         samples: [{ id: 7, date: '2025-04-24', title: '<счёт организации> <b>', kind: '', amount: '-1500.00', currency: 'RUB' }],
       }),
     });
@@ -106,7 +106,10 @@ describe('MarkPreviewPanel', () => {
     expect(sample.querySelector('.mark-preview-title')!.textContent).toBe('<счёт организации> <b>');
     expect(sample.querySelector('b')).toBeNull();
     expect(sample.textContent).toBe('24.04.2025<счёт организации> <b>−1\u00a0500,00\u00a0₽');
-    expect(root.querySelector('.mark-preview-taken')!.textContent).toBe('Ещё 2 совпали, но их узнаёт «X» — его правило длиннее.');
+    expect([...root.querySelectorAll('.mark-preview-taken')].map((p) => p.textContent)).toEqual([
+      'Ещё 2 совпали, но их узнаёт «X» — его правило длиннее.',
+      'Ещё 35 совпали с текстом выписки, но правило их не узнаёт — номер карты в нём уже заменён.',
+    ]);
   });
 
   it("shows an error alone, the caller's gain text and extra lines otherwise, and nothing without either", async () => {

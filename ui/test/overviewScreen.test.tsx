@@ -128,6 +128,21 @@ describe('overview navigation', () => {
     expect(routes.slice(1)).toEqual([{ page: 'account', id: 'lost/1' }]);
   });
 
+  it('names an account that several warnings name once, with their count', async () => {
+    const mismatches = Array.from({ length: 15 }, (_, i): Overview['warnings'][number] => (
+      { kind: 'snapshot', text: `Валютный CNY 8: остаток на ${i + 1}.03 расходится`, account: 'alfa/schet-8' }));
+    bridge.state.overview = () => Promise.resolve(world({
+      warnings: [...mismatches, { kind: 'snapshot', text: 'нет остатка', account: 'lost/1' }],
+    }));
+    const root = await mountScreen();
+    const line = root.querySelector('[data-kind="snapshot"]')!;
+    expect(line.textContent).toBe('Ручной остаток расходится с операциями: Валютный CNY 8 · 15, lost/1');
+    const links = [...line.querySelectorAll('.link-button')];
+    expect(links.map((l) => l.textContent)).toEqual(['Валютный CNY 8', 'lost/1']);
+    await click(links[0]);
+    expect(routes).toEqual([{ page: 'account', id: 'alfa/schet-8' }]);
+  });
+
   it('asks for the latest eight operations of the period and opens a row\'s account', async () => {
     const root = await mountScreen();
     const asked = calls('operations');

@@ -283,7 +283,10 @@ export interface InvestAnalytics {
 export interface InvestHistoryDay { day: Day; value: Money; cash: Money; securities: Money; invested: Money }
 
 export interface InvestView {
-  connected: boolean; token_place: string; accounts: InvestAccountRow[]; as_of: Day | null;
+  connected: boolean; token_place: string;
+  // Why it is not known whether a token is stored (the system's secret store cannot be read).
+  token_unknown: string | null;
+  accounts: InvestAccountRow[]; as_of: Day | null;
   positions: PositionRow[]; analytics: InvestAnalytics; history: InvestHistoryDay[];
 }
 

@@ -19,6 +19,8 @@ export const tokenMinLength = 20;
 export interface BrokerLinkCardProps {
   connected: boolean;
   tokenPlace: string;
+  // Why the secret store could not be read; then nothing can be linked or loaded.
+  unavailable?: string | null;
   // With the summary of a load, or nothing.
   onChange: (result?: string) => void;
 }
@@ -26,7 +28,7 @@ export interface BrokerLinkCardProps {
 // `stored` tells that something was written, so that a later failure still reloads.
 type Action = (stored: () => void) => Promise<string | null>;
 
-export function BrokerLinkCard({ connected, tokenPlace, onChange }: BrokerLinkCardProps) {
+export function BrokerLinkCard({ connected, tokenPlace, unavailable = null, onChange }: BrokerLinkCardProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [asking, setAsking] = useState(false);
@@ -46,6 +48,7 @@ export function BrokerLinkCard({ connected, tokenPlace, onChange }: BrokerLinkCa
     }
   };
 
+  if (unavailable !== null) return <UnavailableCard reason={unavailable} />;
   if (connected) {
     return (
       <Card class="broker-link">
@@ -77,6 +80,27 @@ export function BrokerLinkCard({ connected, tokenPlace, onChange }: BrokerLinkCa
     );
   }
   return <ConnectForm tokenPlace={tokenPlace} busy={busy} error={error} run={run} onError={setError} />;
+}
+
+// Whether a token is stored is unknown: both actions wait until the store can be read.
+function UnavailableCard({ reason }: { reason: string }) {
+  return (
+    <Card class="broker-link broker-link-unavailable">
+      <div class="broker-link-connected">
+        <span class="broker-link-status">
+          <Icon name="circle-alert" class="broker-link-warning" />
+          <span class="broker-link-error" role="alert">{reason}</span>
+        </span>
+        <span class="broker-link-actions">
+          <Button variant="primary" disabled>Подключить</Button>
+          <Button disabled>
+            <Icon name="refresh" />
+            Обновить
+          </Button>
+        </span>
+      </div>
+    </Card>
+  );
 }
 
 function ConnectForm({ tokenPlace, busy, error, run, onError }: {

@@ -81,7 +81,12 @@ function InvestBody({ view, loaded, onChange, chosen, onChoose }: {
   const a = view.analytics;
   return (
     <div class="invest">
-      <BrokerLinkCard connected={view.connected} tokenPlace={view.token_place} onChange={onChange} />
+      <BrokerLinkCard
+        connected={view.connected}
+        tokenPlace={view.token_place}
+        unavailable={view.token_unknown}
+        onChange={onChange}
+      />
       {loaded !== null && <p class="invest-grey invest-loaded">{`Загружено: ${loaded}`}</p>}
       {view.accounts.length > 0 && <InvestAccountTiles accounts={view.accounts} total={totalResult(a.results)} />}
       {tab !== null && (

@@ -21,7 +21,14 @@ export interface MarkPreviewPanelProps {
 
 export const sideGainText = (gain: number, label: string): string => `Сторону «${label}» получат операций: ${groupedCount(gain)}`;
 
+// The preview's name for operations that the rule's text meets in the statement but that
+// resolve to no side: their card number was already replaced when the rules ran.
+export const noSideLabel = 'без стороны';
+
 export function takenLine(label: string, count: number): string {
+  if (label === noSideLabel) {
+    return `Ещё ${groupedCount(count)} совпали с текстом выписки, но правило их не узнаёт — номер карты в нём уже заменён.`;
+  }
   return `Ещё ${groupedCount(count)} совпали, но их узнаёт «${label}» — его правило длиннее.`;
 }
 

@@ -11,7 +11,7 @@ import { Tooltip } from '../components/tooltip';
 import { periodCaption, dayMonth, rangeLabel } from '../format/days';
 import { NumbersInText } from '../format/NumbersInText';
 import { useNavigation } from '../frame/navigation';
-import { attentionLines, foldLines, type AttentionLine } from './attention';
+import { attentionLines, byAccount, foldLines, type AttentionLine } from './attention';
 
 const gapHintTail = '. Откроет пропуск в «Полноте данных» — там же, как получить выписку.';
 
@@ -45,7 +45,12 @@ function LineBody({ line }: { line: AttentionLine }) {
       return (
         <span class="attention-text">
           {`${line.title}: `}
-          {joined(line.warnings.map((w) => <AccountLink warning={w} hint={w.text} onOpen={openAccount(w)} />))}
+          {joined(byAccount(line.warnings).map(({ first, count }) => (
+            <>
+              <AccountLink warning={first} hint={first.text} onOpen={openAccount(first)} />
+              {count > 1 && <span class="num">{` · ${count}`}</span>}
+            </>
+          )))}
         </span>
       );
     case 'gap':

@@ -38,3 +38,26 @@ export function foldLines(lines: ReadonlyArray<AttentionLine>, open: boolean): {
   const shown = open ? [...lines] : lines.filter((line, i) => i === 0 || line.critical);
   return { shown, hidden: lines.length - shown.length };
 }
+
+export interface AccountWarnings {
+  first: OverviewWarning;
+  count: number;
+}
+
+// One entry an account, in the order the accounts first come, with how many warnings name
+// it; a warning without an account stands alone.
+export function byAccount(warnings: ReadonlyArray<OverviewWarning>): AccountWarnings[] {
+  const out: AccountWarnings[] = [];
+  const seen = new Map<string, AccountWarnings>();
+  for (const w of warnings) {
+    const known = w.account === null ? undefined : seen.get(w.account);
+    if (known) {
+      known.count += 1;
+      continue;
+    }
+    const entry = { first: w, count: 1 };
+    out.push(entry);
+    if (w.account !== null) seen.set(w.account, entry);
+  }
+  return out;
+}
