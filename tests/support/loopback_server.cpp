@@ -50,27 +50,30 @@ struct LoopbackServer::Impl {
         res.status = reply.status;
         if (!reply.location.empty()) res.set_header("Location", reply.location);
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-        if (reply.announce_length && reply.pace_ms == 0) {
+        if (reply.announce_length && reply.pace_ms == 0 && reply.filler == 0) {
             res.set_content(reply.body, reply.content_type.c_str());
             return;
         }
         auto body = std::make_shared<std::string>(std::move(reply.body));
+        const std::size_t total = body->size() + static_cast<std::size_t>(reply.filler);
         const std::size_t piece = std::max<std::size_t>(reply.piece, 1);
         const int pace_ms = reply.pace_ms;
-        auto send_from = [body, piece, pace_ms](std::size_t offset, httplib::DataSink& sink) {
+        auto blanks = std::make_shared<std::string>(reply.filler > 0 ? piece : 0, ' ');
+        auto send_from = [body, blanks, total, piece, pace_ms](std::size_t offset, httplib::DataSink& sink) {
             if (pace_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
-            const std::size_t length = std::min(piece, body->size() - offset);
-            return sink.write(body->data() + offset, length);
+            const std::size_t length = std::min(piece, total - offset);
+            if (offset >= body->size()) return sink.write(blanks->data(), length);
+            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
         };
         if (reply.announce_length) {
-            res.set_content_provider(body->size(), reply.content_type,
+            res.set_content_provider(total, reply.content_type,
                                      [send_from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                          return send_from(offset, sink);
                                      });
         } else {
             res.set_chunked_content_provider(reply.content_type,
-                                             [body, send_from](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= body->size()) {
+                                             [total, send_from](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= total) {
                                                      sink.done();
                                                      return true;
                                                  }

@@ -4,6 +4,7 @@
 // requests as the client sends. The HTTP library stays inside the .cpp.
 #include <filesystem>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ struct HttpReply {
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;
+    // Bytes of white space sent after `body`, made as they go out: an answer far larger
+    // than the test wants to hold.
+    std::uint64_t filler = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 
