@@ -29,14 +29,14 @@ using testing::must;
 using testing::query_int;
 using testing::query_text;
 
-constexpr const char* kAccounts = testing::kBrokerAccounts;
-constexpr const char* kOperations = testing::kBrokerOperations;
-constexpr const char* kPortfolio = testing::kBrokerPortfolio;
-constexpr const char* kInstrumentBy = testing::kBrokerInstrumentBy;
-constexpr const char* kBondBy = testing::kBrokerBondBy;
-constexpr const char* kCoupons = testing::kBrokerCoupons;
-constexpr const char* kEvents = testing::kBrokerEvents;
-constexpr const char* kCandles = testing::kBrokerCandles;
+using testing::kBrokerAccounts;
+using testing::kBrokerBondBy;
+using testing::kBrokerCandles;
+using testing::kBrokerCoupons;
+using testing::kBrokerEvents;
+using testing::kBrokerInstrumentBy;
+using testing::kBrokerOperations;
+using testing::kBrokerPortfolio;
 
 // What the broker answers where an answer cannot be read.
 const std::vector<std::string> kGarbage = {"", "<html>сбой</html>", "null", "[]", "{\"items\":[]} {}"};
@@ -59,13 +59,27 @@ struct BrokerPaging : ::testing::Test {
         return invest::sync::run(db, api, now);
     }
 
+    // For one unreadable answer: on a fresh database, a run whose broker `script` sets up
+    // with `garbage` fails naming `method`, and `count_sql` finds nothing of it stored.
+    template <class Script>
+    void fails_unread(const Script& script, const std::string& garbage, std::string_view method,
+                      std::string_view count_sql) {
+        fresh_database();
+        FakeBroker broker;
+        script(broker, garbage);
+        auto failed = sync(broker);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), unread(method));
+        EXPECT_EQ(query_int(db, count_sql), 0);
+    }
+
     // Account P opened 2024-01-01; `items` served a page of 5 at a time.
     static void script_account(FakeBroker& broker, std::vector<json> items, std::string portfolio = "{}") {
-        broker.script(kAccounts, {200, R"({"accounts":[{"id":"P","name":"Счёт","openedDate":"2024-01-01T00:00:00Z"}]})"});
+        broker.script(kBrokerAccounts, {200, R"({"accounts":[{"id":"P","name":"Счёт","openedDate":"2024-01-01T00:00:00Z"}]})"});
         broker.serve_operations("P", std::move(items), 5);
-        broker.script(kPortfolio, {200, std::move(portfolio)});
-        broker.script(kEvents, {200, "{}"});
-        broker.script(kCandles, {200, "{}"});
+        broker.script(kBrokerPortfolio, {200, std::move(portfolio)});
+        broker.script(kBrokerEvents, {200, "{}"});
+        broker.script(kBrokerCandles, {200, "{}"});
     }
 };
 
@@ -80,23 +94,18 @@ std::vector<json> eleven_operations() {
 }
 
 TEST_F(BrokerPaging, AnUnreadablePageStoresNoneOfTheAccountsRunAndTheNextRunStoresAll) {
+    auto script = [&](FakeBroker& broker, const std::string& garbage) {
+        script_account(broker, eleven_operations());
+        // The second page, newest first: after the cursor the first page gave.
+        broker.script(kBrokerOperations,
+                      json{{"accountId", "P"}, {"cursor", "5"}, {"from", "2023-12-31T00:00:00+00:00"},
+                           {"limit", 1000}, {"to", to}, {"withoutTrades", true}}
+                          .dump(),
+                      {200, garbage});
+    };
     for (const std::string& garbage : kGarbage) {
         SCOPED_TRACE(garbage);
-        fresh_database();
-        {
-            FakeBroker broker;
-            script_account(broker, eleven_operations());
-            // The second page, newest first: after the cursor the first page gave.
-            broker.script(kOperations,
-                          json{{"accountId", "P"}, {"cursor", "5"}, {"from", "2023-12-31T00:00:00+00:00"},
-                               {"limit", 1000}, {"to", to}, {"withoutTrades", true}}
-                              .dump(),
-                          {200, garbage});
-            auto failed = sync(broker);
-            ASSERT_FALSE(failed);
-            EXPECT_EQ(failed.error(), unread(kOperations));
-            EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
-        }
+        fails_unread(script, garbage, kBrokerOperations, "SELECT COUNT(*) FROM invest_operation");
         FakeBroker broker;
         script_account(broker, eleven_operations());
         auto summary = sync(broker);
@@ -116,21 +125,13 @@ TEST_F(BrokerPaging, AnUnreadableScheduleOfABondNoLongerHeldIsAskedAgain) {
         "payOneBond":{"currency":"rub","units":"30"}}]})";
     auto script = [&](FakeBroker& broker, const std::string& schedule) {
         script_account(broker, traded);
-        broker.script(kInstrumentBy, {200, bond.dump()});
-        broker.script(kBondBy, {200, bond.dump()});
-        broker.script(kCoupons, {200, schedule});
+        broker.script(kBrokerInstrumentBy, {200, bond.dump()});
+        broker.script(kBrokerBondBy, {200, bond.dump()});
+        broker.script(kBrokerCoupons, {200, schedule});
     };
     for (const std::string& garbage : kGarbage) {
         SCOPED_TRACE(garbage);
-        fresh_database();
-        {
-            FakeBroker broker;
-            script(broker, garbage);
-            auto failed = sync(broker);
-            ASSERT_FALSE(failed);
-            EXPECT_EQ(failed.error(), unread(kCoupons));
-            EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_bond"), 0);
-        }
+        fails_unread(script, garbage, kBrokerCoupons, "SELECT COUNT(*) FROM invest_bond");
         FakeBroker broker;
         script(broker, coupons);
         auto summary = sync(broker);
@@ -152,21 +153,13 @@ TEST_F(BrokerPaging, AnUnreadableCandleWindowLeavesNoGapAfterTheNextRun) {
     };
     auto script = [&](FakeBroker& broker, const std::string& first_window) {
         script_account(broker, {broker_item("s1", "P", "BUY", "-100", "S", 1, "EXECUTED", "2024-01-10T09:00:00Z")});
-        broker.script(kInstrumentBy, {200, testing::broker_instrument("S", "share").dump()});
-        broker.script(kCandles, window("2024-01-03", "2025-01-01"), {200, first_window});
-        broker.script(kCandles, window("2025-01-02", "2025-06-01"), {200, closes_on("2025-03-03", "120")});
+        broker.script(kBrokerInstrumentBy, {200, testing::broker_instrument("S", "share").dump()});
+        broker.script(kBrokerCandles, window("2024-01-03", "2025-01-01"), {200, first_window});
+        broker.script(kBrokerCandles, window("2025-01-02", "2025-06-01"), {200, closes_on("2025-03-03", "120")});
     };
     for (const std::string& garbage : kGarbage) {
         SCOPED_TRACE(garbage);
-        fresh_database();
-        {
-            FakeBroker broker;
-            script(broker, garbage);
-            auto failed = sync(broker);
-            ASSERT_FALSE(failed);
-            EXPECT_EQ(failed.error(), unread(kCandles));
-            EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_candle"), 0);
-        }
+        fails_unread(script, garbage, kBrokerCandles, "SELECT COUNT(*) FROM invest_candle");
         FakeBroker broker;
         script(broker, closes_on("2024-02-01", "100"));
         ASSERT_TRUE(sync(broker));
@@ -182,7 +175,7 @@ TEST_F(BrokerPaging, AnUnreadablePortfolioReplacesNothing) {
     auto script = [&](FakeBroker& broker, const std::string& portfolio) {
         script_account(broker, {broker_item("s1", "P", "BUY", "-100", "S", 3, "EXECUTED", "2025-05-10T09:00:00Z")},
                        portfolio);
-        broker.script(kInstrumentBy, {200, testing::broker_instrument("S", "share").dump()});
+        broker.script(kBrokerInstrumentBy, {200, testing::broker_instrument("S", "share").dump()});
     };
     {
         FakeBroker broker;
@@ -197,7 +190,7 @@ TEST_F(BrokerPaging, AnUnreadablePortfolioReplacesNothing) {
         script(broker, garbage);
         auto failed = sync(broker);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), unread(kPortfolio));
+        EXPECT_EQ(failed.error(), unread(kBrokerPortfolio));
         EXPECT_EQ(testing::dump_tables(db, {"invest_position", "invest_value"}), stored);
     }
 }

@@ -1,7 +1,6 @@
 #include "support/running_program.hpp"
 
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include "support/run_program.hpp"
 
 namespace korvelin::testing {
 
@@ -39,33 +40,14 @@ struct RunningProgram::ErrorReader {
 
 RunningProgram::RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& environment,
                                const std::vector<std::string>& arguments) {
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe(in_pipe) != 0) return;
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<char*> env;
-    for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    const std::string path = program.string();
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
+    const Piped child = spawn_piped(program, environment, arguments);
+    if (child.input < 0) return;
     // A child that ends early must not kill us with SIGPIPE when we write to it.
     std::signal(SIGPIPE, SIG_IGN);
-    input_ = in_pipe[1];
-    output_ = out_pipe[0];
-    errors_ = std::make_unique<ErrorReader>(err_pipe[0]);
+    pid_ = child.pid;
+    input_ = child.input;
+    output_ = child.output;
+    errors_ = std::make_unique<ErrorReader>(child.error);
 }
 
 RunningProgram::~RunningProgram() {
