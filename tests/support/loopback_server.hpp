@@ -37,14 +37,14 @@ struct HttpReply {
     std::string body;
     std::string content_type = "text/plain";
     std::string location;  // sent as Location when not empty
+    // Bytes of white space sent after `body`, made as they go out, in pieces and with or
+    // without a length as below: an answer far larger than the test wants to hold.
+    std::uint64_t filler = 0;
     // A body sent without Content-Length (chunked), so the client cannot know its size.
     bool announce_length = true;
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;
-    // Bytes of white space sent after `body`, made as they go out: an answer far larger
-    // than the test wants to hold.
-    std::uint64_t filler = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // sent as they are, in order
 };
 
