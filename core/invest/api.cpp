@@ -11,8 +11,8 @@ constexpr std::string_view kContractPath = "/rest/tinkoff.public.invest.api.cont
 
 Result<net::Session> open_with_token(const SecretText& token) {
     KRV_TRY(net::Session session, net::open_session());
-    KRV_CHECK(net::add_header(session, {"Authorization: Bearer ", token.view()}));
-    KRV_CHECK(net::add_header(session, {"Content-Type: application/json"}));
+    KRV_CHECK(net::add_header(session, "Authorization: Bearer ", token.view()));
+    KRV_CHECK(net::add_header(session, "Content-Type: application/json"));
     return session;
 }
 
@@ -48,8 +48,9 @@ Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& b
     request.connect_timeout_seconds = endpoint_.connect_timeout_seconds;
     request.total_timeout_seconds = endpoint_.total_timeout_seconds;
     request.fail_on_http_error = false;
-    auto response = net::perform(*session_, request);
+    auto response = net::perform(*session_, request, kAnswerLimitBytes);
     if (!response) return fail("Т-Инвестиции недоступны: " + std::string(unicode::trim(response.error())));
+    if (response->over_limit) return fail("Т-Инвестиции: ответ больше 64 МиБ: " + std::string(method));
 
     nlohmann::json answer = nlohmann::json::parse(unicode::sanitize_utf8(response->body), nullptr, false);
     if (answer.is_discarded()) answer = nullptr;
@@ -63,7 +64,10 @@ Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::js
 
 Result<nlohmann::json> judge(std::string_view method, Reply reply) {
     const std::string status = std::to_string(reply.status);
-    if (status == "200") return std::move(reply.answer);
+    if (status == "200") {
+        if (!reply.answer.is_object()) return fail("Т-Инвестиции: ответ не разобран: " + std::string(method));
+        return std::move(reply.answer);
+    }
     if (status == "401" || status == "403")
         return fail("Т-Инвестиции: токен не подходит (" + status + ": " + error_message(reply.answer) +
                     ") — выпустите новый токен «только чтение»");

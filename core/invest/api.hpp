@@ -3,6 +3,7 @@
 // (in its client's header list only) and one connection for a whole synchronisation.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,11 @@ struct Endpoint {
     long total_timeout_seconds = 60;
 };
 
+// An answer is read up to this size; past it the transfer stops and the request fails.
+inline constexpr std::uint64_t kAnswerLimitBytes = 64ull * 1024 * 1024;
+
 // A delivered answer before it is judged: its HTTP status and its body as JSON (null
-// when empty or not JSON).
+// when empty or not one JSON document).
 struct Reply {
     long status = 0;
     nlohmann::json answer;
@@ -37,7 +41,7 @@ public:
     ApiCall& operator=(const ApiCall&) = delete;
 
     // POSTs `body` to the method path ("UsersService/GetAccounts"). The answer of a
-    // 200, null when it is empty or not JSON; otherwise the user's text.
+    // 200, always a JSON object; otherwise the user's text.
     Result<nlohmann::json> call(std::string_view method, const nlohmann::json& body);
     // As call, but an answer of any status comes back as it is: only a failed transfer
     // is an error. For the one refusal a caller expects and takes as "nothing there".
@@ -48,7 +52,9 @@ private:
     Result<net::Session> session_;
 };
 
-// The answer of a 200; any other status as the user's text, naming the method.
+// The answer of a 200 when it is a JSON object: anything else there (empty, not JSON,
+// null, an array) was not read, and a list it should have held would be lost. Any
+// other status as the user's text, naming the method.
 Result<nlohmann::json> judge(std::string_view method, Reply reply);
 
 // The compact text of a request body: no white space, keys in byte order.

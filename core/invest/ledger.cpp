@@ -1,19 +1,24 @@
 #include "invest/ledger.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include "base/sha256.hpp"
+#include "base/unicode.hpp"
 #include "parsers/operation.hpp"
 #include "records/edit.hpp"
 #include "store/import/save.hpp"
 #include "store/invest.hpp"
 #include "store/op_kind.hpp"
+#include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/sqlite.hpp"
 #include "store/undo.hpp"
+#include "store/write_lock.hpp"
 
 namespace korvelin::invest::ledger {
 
@@ -91,26 +96,57 @@ Result<std::optional<std::string>> first_text(store::Connection& db, std::string
     return stmt.get<std::optional<std::string>>(0);
 }
 
+// One try inside the open transaction: what a failed one wrote is undone, so the next
+// name starts from the same rows.
+Result<store::undo::Applied> try_edit(store::Connection& db, const records::Edit& edit) {
+    KRV_CHECK(db.exec("SAVEPOINT broker_link"));
+    auto applied = store::undo::apply_within(db, edit);
+    if (!applied) KRV_CHECK(db.exec("ROLLBACK TO broker_link"));
+    KRV_CHECK(db.exec("RELEASE broker_link"));
+    return applied;
+}
+
+// The broker allows one name for several accounts, the ledger should not: the first of
+// the name, "{name} (Т-Инвестиции)" and "{name} (Т-Инвестиции, {last four of the id})"
+// that no ledger account bears is tried first; a name a party holds fails and the next
+// is tried. The last is tried whatever happens, so that an account is always linked.
 Result<std::string> new_ledger_account(store::Connection& db, const BrokerAccount& account) {
-    auto edit = [&](std::string name) {
-        return records::Edit{records::edit::AddContract{std::string(kBank), account.id, std::nullopt, std::move(name)}};
+    const std::size_t tail_size = std::min<std::size_t>(account.id.size(), 4);
+    const std::string names[] = {
+        account.name,
+        fmt::format("{} (Т-Инвестиции)", account.name),
+        fmt::format("{} (Т-Инвестиции, {})", account.name, account.id.substr(account.id.size() - tail_size)),
     };
-    auto applied = store::undo::apply(db, edit(account.name));
-    if (!applied) applied = store::undo::apply(db, edit(fmt::format("{} (Т-Инвестиции)", account.name)));
+    Result<store::undo::Applied> applied = fail("");
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const std::string name(unicode::trim(names[i]));
+        KRV_TRY(bool taken, store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM account WHERE name = ?)", name));
+        if (taken && i + 1 < std::size(names)) continue;
+        applied = try_edit(db, records::Edit{records::edit::AddContract{std::string(kBank), account.id, std::nullopt,
+                                                                        names[i]}});
+        if (applied) break;
+    }
     if (!applied) return std::move(applied).take_error();
     if (!applied->folder) return fail("справочник не вернул папку нового счёта");
     return *applied->folder;
 }
 
 Status link_account(store::Connection& db, const BrokerAccount& account) {
-    KRV_TRY(auto folder, first_text(db, "SELECT folder FROM invest_account WHERE id = ?", account.id));
+    const std::string_view linked_sql = "SELECT folder FROM invest_account WHERE id = ?";
+    KRV_TRY(auto folder, first_text(db, linked_sql, account.id));
     if (folder) return {};
-    KRV_TRY(folder, first_text(db, "SELECT account FROM contract WHERE number = ?", account.id));
-    if (!folder) {
-        KRV_TRY(auto made, new_ledger_account(db, account));
-        folder = std::move(made);
-    }
-    return db.execute("UPDATE invest_account SET folder = ? WHERE id = ?", *folder, account.id);
+    // Read again and written under the write lock: another program linking the same
+    // account at once must find this link, not decide from what it read before.
+    return store::under_write_lock(db, [&]() -> Status {
+        KRV_TRY(auto linked, first_text(db, linked_sql, account.id));
+        if (linked) return {};
+        KRV_TRY(linked, first_text(db, "SELECT account FROM contract WHERE number = ?", account.id));
+        if (!linked) {
+            KRV_TRY(auto made, new_ledger_account(db, account));
+            linked = std::move(made);
+        }
+        return db.execute("UPDATE invest_account SET folder = ? WHERE id = ?", *linked, account.id);
+    });
 }
 
 // "%H:%M" at the fixed Moscow offset.

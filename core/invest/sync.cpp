@@ -130,6 +130,12 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
         summary.operations_new += added;
     }
 
+    // Not only this run's window: what an earlier run stored before it stopped, or a uid
+    // the broker did not describe then, would otherwise never be asked about again.
+    KRV_TRY(auto undescribed, texts_of(db, "SELECT instrument FROM invest_operation WHERE instrument <> '' "
+                                           "UNION SELECT instrument FROM invest_position WHERE instrument <> '' "
+                                           "EXCEPT SELECT uid FROM invest_instrument"));
+    instruments.insert(undescribed.begin(), undescribed.end());
     for (const auto& uid : instruments) {
         KRV_TRY(bool stored, store::invest::has_instrument(db, uid));
         if (stored) continue;

@@ -34,6 +34,7 @@ Result<std::optional<SecretText>> get(const Keyring& keyring) {
 
 Status set(const Keyring& keyring, std::string_view text) {
     std::string_view trimmed = unicode::trim(text);
+    if (trimmed.size() > kTokenMaxBytes) return fail(kTokenTooLong);
     if (!looks_like_token(trimmed)) return fail(kNotAToken);
     return keyring.write(trimmed);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "base/secret_text.hpp"
 #include "net/easy.hpp"
@@ -12,6 +13,8 @@ namespace korvelin::net {
 struct SessionState {
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
+    // Where each secret lies inside the header lines: no copy of its own.
+    std::vector<std::string_view> secrets;
 
     ~SessionState() {
         for (curl_slist* node = headers; node; node = node->next) explicit_bzero(node->data, strlen(node->data));
@@ -19,6 +22,21 @@ struct SessionState {
         if (handle) curl_easy_cleanup(handle);
     }
 };
+
+namespace {
+
+constexpr std::string_view kHidden = "***";
+
+// A server may echo what it was sent; what comes back must not carry the secret.
+std::string hidden(const SessionState& state, std::string text) {
+    for (std::string_view secret : state.secrets) {
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kHidden.size()))
+            text.replace(at, secret.size(), kHidden);
+    }
+    return text;
+}
+
+}  // namespace
 
 Session::Session() = default;
 Session::Session(std::unique_ptr<SessionState> state) : state_(std::move(state)) {}
@@ -34,28 +52,50 @@ Result<Session> open_session() {
     return Session(std::move(state));
 }
 
-Status add_header(Session& session, std::initializer_list<std::string_view> pieces) {
+Status add_header(Session& session, std::string_view prefix, std::string_view secret) {
     SessionState* state = session.state();
     if (!state) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
-    std::size_t size = 0;
-    for (std::string_view piece : pieces) size += piece.size();
     std::string line;
-    line.reserve(size);
-    for (std::string_view piece : pieces) line += piece;
+    line.reserve(prefix.size() + secret.size());
+    line += prefix;
+    line += secret;
     curl_slist* grown = curl_slist_append(state->headers, line.c_str());
     wipe(line);
     if (!grown) return easy::curl_error(CURLE_OUT_OF_MEMORY, nullptr);
     state->headers = grown;
+    if (!secret.empty()) {
+        curl_slist* last = grown;
+        while (last->next) last = last->next;
+        state->secrets.emplace_back(last->data + prefix.size(), secret.size());
+    }
     return {};
 }
 
-Result<Response> perform(Session& session, const Request& request) {
+Result<SessionResponse> perform(Session& session, const Request& request, std::uint64_t max_body_bytes) {
     SessionState* state = session.state();
     if (!state) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
     if (!request.headers.empty()) return fail("curl: заголовки запроса сессии задаются сессии");
     // Options of the last request are dropped; the open connection is kept.
     curl_easy_reset(state->handle);
-    return easy::run(state->handle, request, state->headers);
+    SessionResponse response;
+    auto keep = [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+        // An announced length past the limit stops the transfer before anything is kept.
+        const bool too_long = (announced && *announced > max_body_bytes) ||
+                              chunk.size() > max_body_bytes - response.body.size();
+        if (too_long) {
+            response.over_limit = true;
+            std::string().swap(response.body);
+            return false;
+        }
+        response.body.append(chunk);
+        return true;
+    };
+    Result<long> status = easy::run_streaming(state->handle, request, state->headers, keep);
+    if (response.over_limit) return response;
+    if (!status) return fail(hidden(*state, std::move(status).take_error().message));
+    response.status = *status;
+    response.body = hidden(*state, std::move(response.body));
+    return response;
 }
 
 }  // namespace korvelin::net

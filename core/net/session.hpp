@@ -1,9 +1,12 @@
 #pragma once
 // A client that keeps one connection open from one request to the next (one libcurl
 // easy handle), with fixed request headers that may hold a secret: the header lines
-// live only in libcurl's list and are wiped when the session ends.
-#include <initializer_list>
+// live only in libcurl's list and are wiped when the session ends. A secret of a
+// header never leaves the session: every body and error text it gives back has it
+// replaced by "***".
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -33,12 +36,20 @@ private:
 // Fails only when libcurl cannot make a handle.
 Result<Session> open_session();
 
-// Adds one header line, the concatenation of `pieces` ("Authorization: Bearer ", token),
-// sent with every request of the session. No copy of the line is left behind.
-Status add_header(Session& session, std::initializer_list<std::string_view> pieces);
+// Adds one header line, `prefix` then `secret` ("Authorization: Bearer ", token), sent
+// with every request of the session. No copy of the line is left behind; `secret` is
+// what the session hides in what it gives back.
+Status add_header(Session& session, std::string_view prefix, std::string_view secret = {});
+
+// An answer over the session, its body with the secrets hidden.
+struct SessionResponse {
+    long status = 0;
+    std::string body;
+    bool over_limit = false;  // the body passed the limit: the transfer stopped there, nothing kept
+};
 
 // As `perform`, over the session's connection and with its headers; the request must
-// not carry headers of its own.
-Result<Response> perform(Session& session, const Request& request);
+// not carry headers of its own. A body longer than `max_body_bytes` is not read on.
+Result<SessionResponse> perform(Session& session, const Request& request, std::uint64_t max_body_bytes);
 
 }  // namespace korvelin::net

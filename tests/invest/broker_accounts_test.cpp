@@ -77,11 +77,18 @@ TEST(BrokerAccountsRead, KindsDatesAndItemsWithoutId) {
 TEST(BrokerAccountsRead, NoAccountsIsAnEmptyListAndARefusalPassesUnchanged) {
     FakeBroker broker;
     invest::api::ApiCall api = testing::broker_call(broker);
-    for (const std::string body : {"", "null", "{}", R"({"accounts":{"id":"1"}})", R"({"accounts":[]})"}) {
+    for (const std::string body : {"{}", R"({"accounts":{"id":"1"}})", R"({"accounts":[]})"}) {
         broker.script(kAccounts, {200, body});
         auto accounts = invest::api::get_accounts(api);
         ASSERT_TRUE(accounts) << body << ": " << accounts.error();
         EXPECT_TRUE(accounts->empty()) << body;
+    }
+    // No object at all is no list of accounts but an answer not read.
+    for (const std::string body : {"", "null", "[]"}) {
+        broker.script(kAccounts, {200, body});
+        auto unread = invest::api::get_accounts(api);
+        ASSERT_FALSE(unread) << body;
+        EXPECT_EQ(unread.error(), "Т-Инвестиции: ответ не разобран: UsersService/GetAccounts");
     }
     broker.script(kAccounts, {500, R"({"message":"internal"})"});
     auto refused = invest::api::get_accounts(api);
@@ -142,7 +149,7 @@ TEST(BrokerAccountsRead, AnEmptyPortfolioAnswerIsAnEmptySnapshot) {
         EXPECT_EQ(invest::api::read_portfolio(answer), empty) << answer.dump();
 
     FakeBroker broker;
-    broker.script(kPortfolio, {200, "null"});
+    broker.script(kPortfolio, {200, "{}"});
     invest::api::ApiCall api = testing::broker_call(broker);
     auto snapshot = invest::api::get_portfolio(api, "2000000001");
     ASSERT_TRUE(snapshot) << snapshot.error();

@@ -137,7 +137,7 @@ TEST(BrokerInstrumentRead, NoInstrumentWithoutUidAndNoBondAsked) {
     for (const std::string& body : {answer_of(json{{"uid", ""}, {"instrumentType", "bond"}}),
                                    answer_of(json{{"uid", 17}, {"instrumentType", "bond"}}),
                                    answer_of(json{{"instrumentType", "bond"}}), std::string(R"({"uid":"uid-ofz"})"),
-                                   std::string("null"), std::string("")}) {
+                                   std::string("{}")}) {
         FakeBroker broker;
         broker.script(kInstrumentBy, {200, body});
         auto read = instrument_from(broker);
@@ -282,7 +282,7 @@ TEST(BrokerBondDetails, AnyFailureReturnsOnlyTheError) {
 }
 
 TEST(BrokerBondDetails, NoBondWithoutUidAndNothingMoreAsked) {
-    for (const std::string& body : {answer_of(json{{"uid", ""}}), std::string("{}"), std::string("")}) {
+    for (const std::string& body : {answer_of(json{{"uid", ""}}), std::string("{}")}) {
         FakeBroker broker;
         broker.script(kBondBy, {200, body});
         auto read = details_from(broker);

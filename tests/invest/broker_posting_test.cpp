@@ -142,6 +142,28 @@ TEST_F(BrokerPosting, TakenNameGetsTheBrokerSuffix) {
               "Брокерский счёт (Т-Инвестиции)");
 }
 
+// The broker allows one name for several accounts; the ledger does not.
+TEST_F(BrokerPosting, AccountsOfOneNameGetDistinctLedgerNames) {
+    // A bank account the user named the same way.
+    must(store::undo::apply(db, records::Edit{records::edit::AddContract{"t-bank", "40817810000000000001",
+                                                                         std::nullopt, "Брокерский счёт"}}));
+    account("2000111111");
+    account("2000222222");
+    save({op("r1", "INPUT", "100", "2000111111"), op("r2", "INPUT", "200", "2000222222")});
+    post();
+    const std::string names = "SELECT group_concat(name, ' | ') FROM (SELECT name FROM account ORDER BY name)";
+    EXPECT_EQ(query_text(db, names),
+              "Брокерский счёт | Брокерский счёт (Т-Инвестиции) | Брокерский счёт (Т-Инвестиции, 2222)");
+    EXPECT_EQ(query_text(db, "SELECT a.name FROM account a JOIN invest_account i ON i.folder = a.folder "
+                             "WHERE i.id = '2000222222'"),
+              "Брокерский счёт (Т-Инвестиции, 2222)");
+    // The links hold: a later run renames nothing.
+    post();
+    EXPECT_EQ(query_text(db, names),
+              "Брокерский счёт | Брокерский счёт (Т-Инвестиции) | Брокерский счёт (Т-Инвестиции, 2222)");
+    EXPECT_EQ(query_int(db, "SELECT COUNT(DISTINCT folder) FROM invest_account"), 2);
+}
+
 TEST_F(BrokerPosting, NothingToPostLinksButWritesNothing) {
     account("A1");
     save({op("s1", "INPUT", "100", "A1", std::nullopt, 0, "RUB", "CANCELED"), op("s2", "INPUT", "100", "A1",

@@ -59,11 +59,17 @@ TEST(BrokerTransport, ReadsAnswersByStatus) {
     };
     const std::string bad_token = "Т-Инвестиции: токен не подходит (";
     const std::string new_token = ") — выпустите новый токен «только чтение»";
+    const std::string unread = "Т-Инвестиции: ответ не разобран: OperationsService/GetPortfolio";
     const std::vector<Case> cases = {
-        {{200, ""}, json(nullptr), ""},
-        {{200, "<html>сбой</html>"}, json(nullptr), ""},
-        {{200, " \n[1,2]\n "}, json::array({1, 2}), ""},
-        {{200, "{\"a\":1}\n{\"b\":2}"}, json(nullptr), ""},
+        {{200, " {} "}, json::object(), ""},
+        // A 200 the client cannot read is no empty answer: a page, a schedule or a
+        // portfolio would be lost to it.
+        {{200, ""}, std::nullopt, unread},
+        {{200, "<html>сбой</html>"}, std::nullopt, unread},
+        {{200, "null"}, std::nullopt, unread},
+        {{200, " \n[1,2]\n "}, std::nullopt, unread},
+        {{200, "\"text\""}, std::nullopt, unread},
+        {{200, "{\"a\":1}\n{\"b\":2}"}, std::nullopt, unread},
         {{401, R"({"message":"m","description":"d"})"}, std::nullopt, bad_token + "401: m" + new_token},
         {{403, R"({"description":"d"})"}, std::nullopt, bad_token + "403: d" + new_token},
         {{401, "не JSON"}, std::nullopt, bad_token + "401: нет описания" + new_token},
@@ -161,6 +167,39 @@ TEST(BrokerTransport, ManyCallsShareOneConnection) {
     const std::vector<testing::HttpHit> hits = broker.hits();
     ASSERT_EQ(hits.size(), 12u);
     for (const testing::HttpHit& hit : hits) EXPECT_EQ(hit.client_port, hits[0].client_port);
+}
+
+// A server that echoes what it was sent: the token comes back as stars in every text.
+TEST(BrokerTokenNeverShown, AnEchoedTokenIsStarsInEveryText) {
+    const std::string echoed = "bad token: Bearer " + kToken + " (" + kToken + ")";
+    const std::string hidden = "bad token: Bearer *** (***)";
+    const std::string bad_token = "Т-Инвестиции: токен не подходит (";
+    const std::string new_token = ") — выпустите новый токен «только чтение»";
+    for (const auto& [status, text] : std::vector<std::pair<int, std::string>>{
+             {401, bad_token + "401: " + hidden + new_token},
+             {403, bad_token + "403: " + hidden + new_token},
+             {500, "Т-Инвестиции: OperationsService/GetPortfolio: 500 " + hidden}}) {
+        FakeBroker broker;
+        Result<json> answer = portfolio(broker, {status, json{{"code", 16}, {"description", echoed}}.dump()});
+        ASSERT_FALSE(answer) << status;
+        EXPECT_EQ(answer.error(), text);
+    }
+    FakeBroker broker;
+    Result<json> answer = portfolio(broker, {200, json{{"positions", json::array()}, {"note", echoed}}.dump()});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->at("note"), hidden);
+}
+
+// The length is announced past the limit: the transfer stops before the body is read.
+TEST(BrokerAnswerLimit, AnAnnouncedAnswerPastTheLimitStopsAtOnce) {
+    FakeBroker broker;
+    BrokerReply huge(200, "{}");
+    huge.filler = 64ull * 1024 * 1024 - huge.body.size();
+    ASSERT_TRUE(portfolio(broker, huge)) << "64 MiB is within the limit";
+    huge.filler += 1;
+    Result<json> answer = portfolio(broker, huge);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Т-Инвестиции: ответ больше 64 МиБ: OperationsService/GetPortfolio");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/broker.hpp"
@@ -69,17 +70,35 @@ TEST_F(TokenStoreKeyring, StoresTheTrimmedTokenAndReplacesIt) {
 TEST_F(TokenStoreKeyring, RefusesWhatIsNoTokenAndKeepsTheStoredOne) {
     ASSERT_TRUE(invest::token::set(keyring_, kToken24));
     const std::string twenty = "abcdefghij0123456789";
-    for (const std::string& text : {twenty.substr(1), std::string("t.inner space-0123456789"),
-                                   std::string("t.кириллица-0123456789"), std::string("t.plus+0123456789abcd"),
-                                   std::string("t.slash/0123456789abcd"), std::string("t.equals=0123456789abc"),
-                                   std::string(""), std::string(" \n\t "), "  " + twenty.substr(1) + "  "}) {
+    const std::string too_long = "это не похоже на токен: длиннее 4 КБ";
+    const std::string four_kb = "t." + std::string(4094, 'a');
+    const std::vector<std::pair<std::string, std::string>> refused_texts = {
+        {twenty.substr(1), kNotAToken},
+        {"t.inner space-0123456789", kNotAToken},
+        {"t.кириллица-0123456789", kNotAToken},
+        {"t.plus+0123456789abcd", kNotAToken},
+        {"t.slash/0123456789abcd", kNotAToken},
+        {"t.equals=0123456789abc", kNotAToken},
+        {"", kNotAToken},
+        {" \n\t ", kNotAToken},
+        {"  " + twenty.substr(1) + "  ", kNotAToken},
+        {four_kb + "a", too_long},
+        {"  " + four_kb + "a\n", too_long},
+        {std::string(10 * 1024 * 1024, 'a'), too_long},
+        {four_kb + " " + four_kb, too_long},
+    };
+    for (const auto& [text, refusal] : refused_texts) {
+        const std::string label = text.substr(0, 40) + " (" + std::to_string(text.size()) + " bytes)";
         Status refused = invest::token::set(keyring_, text);
-        ASSERT_FALSE(refused) << text;
-        EXPECT_EQ(refused.error(), kNotAToken) << text;
-        EXPECT_EQ(stored(), kToken24) << text;
+        ASSERT_FALSE(refused) << label;
+        EXPECT_EQ(refused.error(), refusal) << label;
+        EXPECT_EQ(stored(), kToken24) << label;
     }
     ASSERT_TRUE(invest::token::set(keyring_, twenty));
     EXPECT_EQ(stored(), twenty);
+    // Four kilobytes is still a token; white space around it does not count.
+    ASSERT_TRUE(invest::token::set(keyring_, " " + four_kb + "\n"));
+    EXPECT_EQ(stored(), four_kb);
 }
 
 // Another tool may have written the item: what it holds is read the same way, and ours

@@ -52,4 +52,51 @@ void script_two_accounts(FakeBroker& broker) {
     broker.script(kBrokerCandles, {200, "{}"});
 }
 
+namespace {
+
+json quotation(std::string units, std::int64_t nano = 0) { return {{"units", std::move(units)}, {"nano", nano}}; }
+
+json candle(std::string time, json close) { return {{"time", std::move(time)}, {"close", std::move(close)}}; }
+
+}  // namespace
+
+void script_resume_world(FakeBroker& broker) {
+    broker.script(kBrokerAccounts, {200, R"({"accounts":[
+        {"id":"R","name":"Брокерский счёт","type":"ACCOUNT_TYPE_TINKOFF","openedDate":"2026-06-01T00:00:00Z"}]})"});
+    broker.serve_operations("R", {broker_item("r1", "R", "INPUT", "100000", "", 0, "EXECUTED", "2026-06-01T07:00:00Z"),
+                                  broker_item("r2", "R", "BUY", "-4955", "OLD", 5, "EXECUTED", "2026-07-05T07:00:00Z"),
+                                  broker_item("r3", "R", "SELL", "4980", "OLD", 5, "EXECUTED", "2026-07-25T07:00:00Z"),
+                                  broker_item("r4", "R", "BUY", "-25000", "SH", 10, "EXECUTED", "2026-09-01T07:00:00Z"),
+                                  broker_item("r5", "R", "DIVIDEND", "300", "SH", 0, "EXECUTED", "2026-10-20T07:00:00Z")});
+    broker.script(kBrokerPortfolio, {200, json{{"totalAmountPortfolio", {{"currency", "rub"}, {"units", "101025"}}},
+                                               {"positions", {{{"instrumentUid", "SH"},
+                                                               {"instrumentType", "share"},
+                                                               {"quantity", quotation("10")},
+                                                               {"currentPrice", quotation("2600")}}}}}
+                                              .dump()});
+    const json old_bond = {{"instrument",
+                            {{"uid", "OLD"},
+                             {"name", "Облигация старая"},
+                             {"instrumentType", "bond"},
+                             {"currency", "rub"},
+                             {"nominal", quotation("1000")},
+                             {"maturityDate", "2030-07-01T00:00:00Z"},
+                             {"couponQuantityPerYear", 2}}}};
+    broker.script_for_instrument(kBrokerInstrumentBy, "OLD", {200, old_bond.dump()});
+    broker.script_for_instrument(kBrokerBondBy, "OLD", {200, old_bond.dump()});
+    broker.script_for_instrument(kBrokerInstrumentBy, "SH", {200, broker_instrument("SH", "share").dump()});
+    broker.script_for_instrument(
+        kBrokerCoupons, "OLD",
+        {200, json{{"events", {{{"couponNumber", "1"}, {"couponDate", "2026-12-01T00:00:00Z"},
+                                {"payOneBond", {{"currency", "rub"}, {"units", "40"}, {"nano", 0}}},
+                                {"couponType", "COUPON_TYPE_FIX"}, {"couponPeriod", 182}}}}}
+                  .dump()});
+    broker.script(kBrokerEvents, {200, "{}"});
+    broker.script_for_instrument(
+        kBrokerCandles, "OLD",
+        {200, json{{"candles", {candle("2026-07-06T07:00:00Z", quotation("99", 100'000'000))}}}.dump()});
+    broker.script_for_instrument(kBrokerCandles, "SH",
+                                 {200, json{{"candles", {candle("2026-09-02T07:00:00Z", quotation("2550"))}}}.dump()});
+}
+
 }  // namespace korvelin::testing

@@ -39,4 +39,11 @@ nlohmann::json broker_instrument(std::string uid, std::string kind);
 void script_two_accounts(FakeBroker& broker);
 inline constexpr std::string_view kTwoAccountsSummary = "счетов 2, новых операций 7, позиций 2, облигаций 1";
 
+// Account R (opened 2026-06-01): an INPUT, bond OLD bought ×5 on 2026-07-05 and sold on
+// 07-25, share SH bought ×10 on 09-01, a dividend on 10-20; it holds SH. Operations are
+// served by window, so a later run's window (the latest less 30 days) no longer names
+// OLD. Candles: OLD 99.10 % on 07-06 (nominal 1000), SH 2550 on 09-02.
+void script_resume_world(FakeBroker& broker);
+inline constexpr std::string_view kResumeToday = "2026-11-02";
+
 }  // namespace korvelin::testing

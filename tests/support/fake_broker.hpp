@@ -4,6 +4,7 @@
 // headers, body and the client's port, so a test sees which connection carried it.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct BrokerReply {
     std::string body;
     std::chrono::milliseconds delay{0};  // before answering; cut short when the fake stops
     std::string location;                // sent as Location when not empty
+    std::uint64_t filler = 0;            // bytes of white space after `body`, made as they go out
+    bool announce_length = true;         // false: chunked, without a length
 };
 
 // "/rest/tinkoff.public.invest.api.contract.v1.{method}".
@@ -47,6 +50,15 @@ public:
     // How `method` answers a request whose "accountId" is `account`, after the scripts
     // by body and ahead of the method's general one: what holds for any window asked.
     void script_for_account(std::string_view method, std::string account, BrokerReply reply);
+    // How `method` answers a request for the instrument `uid` (its "instrumentId", or
+    // "id" when asked by uid), after the scripts by account.
+    void script_for_instrument(std::string_view method, std::string uid, BrokerReply reply);
+    // The operations of `account` as the broker serves them, after every script of
+    // GetOperationsByCursor: only those dated within the request's window, newest first,
+    // `page_size` a page with a cursor to the next.
+    void serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size = 1000);
+    // Waits until a request for `method` has come (true), or `guard` has passed.
+    bool wait_for(std::string_view method, std::chrono::milliseconds guard) const;
     // The fake's address with `ca_file` trusted and the usual limits.
     invest::api::Endpoint endpoint(std::string ca_file = {}) const;
     int port() const;

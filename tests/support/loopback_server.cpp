@@ -24,6 +24,40 @@ HttpReply HttpReply::redirect(int status, std::string location) {
     return reply;
 }
 
+namespace {
+
+// `body` and then `filler` blanks, made piece by piece as they go out.
+void send_filled(httplib::Response& res, HttpReply reply) {
+    res.status = reply.status;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    const std::size_t total = body->size() + static_cast<std::size_t>(reply.filler);
+    const std::size_t piece = std::max<std::size_t>(reply.piece, 1);
+    auto blanks = std::make_shared<std::string>(piece, ' ');
+    auto send_from = [body, blanks, total, piece](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t length = std::min(piece, total - offset);
+        if (offset >= body->size()) return sink.write(blanks->data(), length);
+        return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+    };
+    if (reply.announce_length) {
+        res.set_content_provider(total, reply.content_type,
+                                 [send_from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     return send_from(offset, sink);
+                                 });
+        return;
+    }
+    res.set_chunked_content_provider(reply.content_type, [total, send_from](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= total) {
+            sink.done();
+            return true;
+        }
+        return send_from(offset, sink);
+    });
+}
+
+}  // namespace
+
 struct LoopbackServer::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -47,6 +81,7 @@ struct LoopbackServer::Impl {
             hits.push_back(hit);
         }
         HttpReply reply = handler(hit);
+        if (reply.filler > 0) return send_filled(res, std::move(reply));
         res.status = reply.status;
         if (!reply.location.empty()) res.set_header("Location", reply.location);
         for (const auto& [name, value] : reply.headers) res.set_header(name, value);

@@ -4,6 +4,7 @@
 // requests as the client sends. The HTTP library stays inside the .cpp.
 #include <filesystem>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct HttpReply {
     std::string body;
     std::string content_type = "text/plain";
     std::string location;  // sent as Location when not empty
+    // Bytes of white space sent after `body`, made as they go out, in pieces and with or
+    // without a length as below: an answer far larger than the test wants to hold.
+    std::uint64_t filler = 0;
     // A body sent without Content-Length (chunked), so the client cannot know its size.
     bool announce_length = true;
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).

@@ -14,11 +14,11 @@ extern char** environ;
 
 namespace korvelin::testing {
 
-Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
-                     const std::string& input, const std::vector<std::string>& arguments) {
-    Finished finished;
+Piped spawn_piped(const std::filesystem::path& program, const std::vector<std::string>& environment,
+                  const std::vector<std::string>& arguments) {
+    Piped piped;
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return finished;
+    if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return piped;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
@@ -34,16 +34,29 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
+    if (::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data()) == 0) piped.pid = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    piped.input = in_pipe[1];
+    piped.output = out_pipe[0];
+    piped.error = err_pipe[0];
+    return piped;
+}
+
+Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
+                     const std::string& input, const std::vector<std::string>& arguments) {
+    Finished finished;
+    const Piped child = spawn_piped(program, environment, arguments);
+    if (child.input < 0) return finished;
+    const pid_t pid = child.pid;
+    const int spawned = pid > 0 ? 0 : -1;
 
     // The input goes in from its own thread, so a child that answers while it reads never
     // blocks on a full pipe. A child that ends early must not kill us with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([fd = in_pipe[1], &input] {
+    std::thread writer([fd = child.input, &input] {
         std::size_t done = 0;
         while (done < input.size()) {
             const ssize_t wrote = ::write(fd, input.data() + done, input.size() - done);
@@ -54,7 +67,7 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
         ::close(fd);
     });
 
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{child.output, POLLIN, 0}, {child.error, POLLIN, 0}};
     std::string* sinks[2] = {&finished.standard_output, &finished.standard_error};
     int open_count = 2;
     char buffer[65536];
