@@ -1,0 +1,158 @@
+// The text layer against `pdftotext -layout` (poppler-utils) on the invented long
+// statement at 1, 200 and 1,000 pages, each side a whole process reading the file and
+// writing its text, as a user's import meets it. Every iteration is one pair, the side
+// that goes first alternating; the figures are medians over the pairs of one run, so a
+// busy moment of the shared machine falls on both sides alike. `x_pdftotext` is the
+// median ratio of processor times (user + system of the child), `x_pdftotext_wall` the
+// median ratio of wall times.
+//
+// The program is also its own "ours" side: `bench_text_layer_ratio --extract FILE`
+// extracts the lines and writes them as `extract-lines` does, to standard output.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/native/extract.hpp"
+#include "support/long_statement.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPairs = 11;
+
+struct Times {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+double ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+double now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs the program with standard output sent to /dev/null; false when it fails.
+bool run(const std::vector<std::string>& args, Times& times) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const double started = now_ms();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    times.wall_ms = now_ms() - started;
+    times.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// The statement of that many pages, written once into the temp folder.
+std::string statement_file(int pages) {
+    static std::map<int, std::string> files;
+    if (auto found = files.find(pages); found != files.end()) return found->second;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("korvelin-bench-statement-" + std::to_string(getpid()) + "-" + std::to_string(pages) + ".pdf");
+    if (auto written = korvelin::testing::write_statement_pdf(korvelin::testing::long_statement(pages), path);
+        !written) {
+        std::cerr << written.error() << "\n";
+        std::abort();
+    }
+    std::atexit([] {
+        for (const auto& [pages, file] : files) std::filesystem::remove(file);
+    });
+    return files.emplace(pages, path.string()).first->second;
+}
+
+void BM_TextLayerAgainstPdftotext(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const std::string file = statement_file(pages);
+    const std::vector<std::string> ours = {self_path(), "--extract", file};
+    const std::vector<std::string> theirs = {"pdftotext", "-layout", file, "/dev/null"};
+    Times warm;
+    if (!run(ours, warm) || !run(theirs, warm)) {
+        state.SkipWithError("a side failed (is poppler-utils installed?)");
+        return;
+    }
+    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall;
+    bool ours_first = true;
+    for (auto _ : state) {
+        Times a, b;
+        const bool ok = ours_first ? run(ours, a) && run(theirs, b) : run(theirs, b) && run(ours, a);
+        if (!ok) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        ours_first = !ours_first;
+        cpu_ratios.push_back(a.cpu_ms / b.cpu_ms);
+        wall_ratios.push_back(a.wall_ms / b.wall_ms);
+        our_cpu.push_back(a.cpu_ms);
+        their_cpu.push_back(b.cpu_ms);
+        our_wall.push_back(a.wall_ms);
+        their_wall.push_back(b.wall_ms);
+    }
+    state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
+    state.counters["ours_ms"] = median(our_cpu);
+    state.counters["pdftotext_ms"] = median(their_cpu);
+    state.counters["ours_wall_ms"] = median(our_wall);
+    state.counters["pdftotext_wall_ms"] = median(their_wall);
+    state.counters["x_pdftotext"] = median(cpu_ratios);
+    state.counters["x_pdftotext_wall"] = median(wall_ratios);
+}
+BENCHMARK(BM_TextLayerAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+// The "ours" side: what `extract-lines` does.
+int extract(const char* path) {
+    auto lines = korvelin::pdf::native::extract_lines(path);
+    if (!lines) {
+        std::cerr << lines.error() << "\n";
+        return 1;
+    }
+    std::string out;
+    for (const auto& line : *lines) {
+        out += std::to_string(line.page) + '\t' + std::to_string(line.y) + '\t' + std::to_string(line.x) + '\t' +
+               line.text + '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--extract") return extract(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
