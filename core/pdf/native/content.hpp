@@ -40,16 +40,28 @@ struct GraphicsState {
     double rise = 0;
 };
 
-// Shared by a page's content and every form it draws; made anew for each page.
+// Fonts by (object number, generation) of their dictionary.
+using FontCache = std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>>;
+
+// Shared by a page's content and every form it draws; made anew for each page. The
+// fonts built for earlier pages of the document are kept apart from the page's own: a
+// font met again is not built again, but is charged to each page as if it were, so that
+// the work bounds refuse the same documents whether it was kept or not.
 struct PageContext {
-    explicit PageContext(Budget& budget) : budget(budget) {}
+    // A page read alone: the fonts it builds are kept for nothing else.
+    explicit PageContext(Budget& budget) : budget(budget), document_fonts(own_fonts) {}
+    PageContext(Budget& budget, FontCache& document_fonts) : budget(budget), document_fonts(document_fonts) {}
+    PageContext(const PageContext&) = delete;
+    PageContext& operator=(const PageContext&) = delete;
 
     std::vector<assemble::RunItem> runs;
-    // Fonts by (object number, generation) of their dictionary.
-    std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>> fonts;
+    // The fonts this page has used, each charged to it once.
+    FontCache fonts;
     // Decoded form data by (object number, generation): a form drawn again is not decoded again.
     std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> forms;
     Budget& budget;
+    FontCache own_fonts;  // the document's fonts when the page is read alone
+    FontCache& document_fonts;
 };
 
 // Interprets one content (a page's or a form's) and appends its runs. A content that
