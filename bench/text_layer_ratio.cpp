@@ -8,6 +8,10 @@
 //
 // The program is also its own "ours" side: `bench_text_layer_ratio --extract FILE`
 // extracts the lines and writes them as `extract-lines` does, to standard output.
+// Starting any process that loads the PDF reader (qpdf and the crypto libraries it
+// links) costs most of what pdftotext takes for one page; the second benchmark times the
+// text layer inside the running program, as an import meets it, against the same
+// pdftotext process.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -130,21 +135,91 @@ void BM_TextLayerAgainstPdftotext(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayerAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
-// The "ours" side: what `extract-lines` does.
+// The lines as `extract-lines` writes them: "page<TAB>y<TAB>x<TAB>text", numbers with six
+// decimals.
+std::string lines_text(const std::vector<korvelin::pdf::TextLine>& lines) {
+    std::string out;
+    char number[64];
+    auto append_number = [&](double v) {
+        auto written = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 6);
+        out.append(number, written.ptr);
+    };
+    for (const auto& line : lines) {
+        out += std::to_string(line.page);
+        out += '\t';
+        append_number(line.y);
+        out += '\t';
+        append_number(line.x);
+        out += '\t';
+        out += line.text;
+        out += '\n';
+    }
+    return out;
+}
+
+// The "ours" side as its own process.
 int extract(const char* path) {
     auto lines = korvelin::pdf::native::extract_lines(path);
     if (!lines) {
         std::cerr << lines.error() << "\n";
         return 1;
     }
-    std::string out;
-    for (const auto& line : *lines) {
-        out += std::to_string(line.page) + '\t' + std::to_string(line.y) + '\t' + std::to_string(line.x) + '\t' +
-               line.text + '\n';
-    }
+    const std::string out = lines_text(*lines);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The "ours" side as the program meets it: the text layer inside the running program,
+// from the file to its lines, against pdftotext's whole process.
+bool extract_in_process(const std::string& file, Times& times) {
+    const double wall = now_ms();
+    const double cpu = thread_cpu_ms();
+    auto lines = korvelin::pdf::native::extract_lines(file);
+    if (!lines) return false;
+    benchmark::DoNotOptimize(lines_text(*lines));
+    times.cpu_ms = thread_cpu_ms() - cpu;
+    times.wall_ms = now_ms() - wall;
+    return true;
+}
+
+void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const std::string file = statement_file(pages);
+    const std::vector<std::string> theirs = {"pdftotext", "-layout", file, "/dev/null"};
+    Times warm;
+    if (!extract_in_process(file, warm) || !run(theirs, warm)) {
+        state.SkipWithError("a side failed (is poppler-utils installed?)");
+        return;
+    }
+    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu;
+    bool ours_first = true;
+    for (auto _ : state) {
+        Times a, b;
+        const bool ok = ours_first ? extract_in_process(file, a) && run(theirs, b)
+                                   : run(theirs, b) && extract_in_process(file, a);
+        if (!ok) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        ours_first = !ours_first;
+        cpu_ratios.push_back(a.cpu_ms / b.cpu_ms);
+        wall_ratios.push_back(a.wall_ms / b.wall_ms);
+        our_cpu.push_back(a.cpu_ms);
+        their_cpu.push_back(b.cpu_ms);
+    }
+    state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
+    state.counters["ours_ms"] = median(our_cpu);
+    state.counters["pdftotext_ms"] = median(their_cpu);
+    state.counters["x_pdftotext"] = median(cpu_ratios);
+    state.counters["x_pdftotext_wall"] = median(wall_ratios);
+}
+BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
