@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -98,43 +99,6 @@ std::string statement_file(int pages) {
     return files.emplace(pages, path.string()).first->second;
 }
 
-void BM_TextLayerAgainstPdftotext(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    const std::string file = statement_file(pages);
-    const std::vector<std::string> ours = {self_path(), "--extract", file};
-    const std::vector<std::string> theirs = {"pdftotext", "-layout", file, "/dev/null"};
-    Times warm;
-    if (!run(ours, warm) || !run(theirs, warm)) {
-        state.SkipWithError("a side failed (is poppler-utils installed?)");
-        return;
-    }
-    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall;
-    bool ours_first = true;
-    for (auto _ : state) {
-        Times a, b;
-        const bool ok = ours_first ? run(ours, a) && run(theirs, b) : run(theirs, b) && run(ours, a);
-        if (!ok) {
-            state.SkipWithError("a side failed");
-            return;
-        }
-        ours_first = !ours_first;
-        cpu_ratios.push_back(a.cpu_ms / b.cpu_ms);
-        wall_ratios.push_back(a.wall_ms / b.wall_ms);
-        our_cpu.push_back(a.cpu_ms);
-        their_cpu.push_back(b.cpu_ms);
-        our_wall.push_back(a.wall_ms);
-        their_wall.push_back(b.wall_ms);
-    }
-    state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
-    state.counters["ours_ms"] = median(our_cpu);
-    state.counters["pdftotext_ms"] = median(their_cpu);
-    state.counters["ours_wall_ms"] = median(our_wall);
-    state.counters["pdftotext_wall_ms"] = median(their_wall);
-    state.counters["x_pdftotext"] = median(cpu_ratios);
-    state.counters["x_pdftotext_wall"] = median(wall_ratios);
-}
-BENCHMARK(BM_TextLayerAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
-
 // The lines as `extract-lines` writes them: "page<TAB>y<TAB>x<TAB>text", numbers with six
 // decimals.
 std::string lines_text(const std::vector<korvelin::pdf::TextLine>& lines) {
@@ -175,8 +139,7 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The "ours" side as the program meets it: the text layer inside the running program,
-// from the file to its lines, against pdftotext's whole process.
+// The text layer inside the running program, from the file to its lines.
 bool extract_in_process(const std::string& file, Times& times) {
     const double wall = now_ms();
     const double cpu = thread_cpu_ms();
@@ -188,21 +151,21 @@ bool extract_in_process(const std::string& file, Times& times) {
     return true;
 }
 
-void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    const std::string file = statement_file(pages);
-    const std::vector<std::string> theirs = {"pdftotext", "-layout", file, "/dev/null"};
+using Side = std::function<bool(Times&)>;
+
+// One untimed run of each side, then one pair per iteration, the side that goes first
+// alternating; the counters are medians over the pairs.
+void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs) {
     Times warm;
-    if (!extract_in_process(file, warm) || !run(theirs, warm)) {
+    if (!ours(warm) || !theirs(warm)) {
         state.SkipWithError("a side failed (is poppler-utils installed?)");
         return;
     }
-    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu;
+    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall;
     bool ours_first = true;
     for (auto _ : state) {
         Times a, b;
-        const bool ok = ours_first ? extract_in_process(file, a) && run(theirs, b)
-                                   : run(theirs, b) && extract_in_process(file, a);
+        const bool ok = ours_first ? ours(a) && theirs(b) : theirs(b) && ours(a);
         if (!ok) {
             state.SkipWithError("a side failed");
             return;
@@ -212,12 +175,37 @@ void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
         wall_ratios.push_back(a.wall_ms / b.wall_ms);
         our_cpu.push_back(a.cpu_ms);
         their_cpu.push_back(b.cpu_ms);
+        our_wall.push_back(a.wall_ms);
+        their_wall.push_back(b.wall_ms);
     }
     state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
     state.counters["ours_ms"] = median(our_cpu);
     state.counters["pdftotext_ms"] = median(their_cpu);
+    state.counters["ours_wall_ms"] = median(our_wall);
+    state.counters["pdftotext_wall_ms"] = median(their_wall);
     state.counters["x_pdftotext"] = median(cpu_ratios);
     state.counters["x_pdftotext_wall"] = median(wall_ratios);
+}
+
+Side pdftotext_side(const std::string& file) {
+    return [args = std::vector<std::string>{"pdftotext", "-layout", file, "/dev/null"}](Times& t) {
+        return run(args, t);
+    };
+}
+
+// Both sides whole processes.
+void BM_TextLayerAgainstPdftotext(benchmark::State& state) {
+    const std::string file = statement_file(static_cast<int>(state.range(0)));
+    const std::vector<std::string> ours = {self_path(), "--extract", file};
+    measure_pairs(state, [&](Times& t) { return run(ours, t); }, pdftotext_side(file));
+}
+BENCHMARK(BM_TextLayerAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+// The text layer as an import meets it, inside the running program, against pdftotext's
+// whole process.
+void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
+    const std::string file = statement_file(static_cast<int>(state.range(0)));
+    measure_pairs(state, [&](Times& t) { return extract_in_process(file, t); }, pdftotext_side(file));
 }
 BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
