@@ -241,6 +241,8 @@ Font load_font(const QPDFObjectHandle& font_dict) {
     } catch (const std::exception&) {
         // A damaged object ends the reading; the font keeps what was read so far.
     }
+    font.widths.freeze();
+    font.to_unicode.freeze();
     return font;
 }
 
