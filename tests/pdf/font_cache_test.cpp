@@ -26,22 +26,52 @@ TEST(PdfFontCache, AKeptFontIsChargedToEveryPageThatUsesIt) {
     run_content(single, content, resources, Matrix{}, 0);
 
     Budget budget;
-    FontCache fonts;
+    KeptFonts kept;
     std::vector<std::size_t> charged;
     std::vector<const font::Font*> used;
     for (int page = 0; page < 3; ++page) {
         start_page(budget);
-        PageContext context(budget, fonts);
+        PageContext context(budget, kept);
         run_content(context, content, resources, Matrix{}, 0);
         charged.push_back(budget.page_operations);
         ASSERT_EQ(context.fonts.size(), 1u);
         used.push_back(context.fonts.begin()->second.get());
     }
-    EXPECT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(kept.fonts.size(), 1u);
     EXPECT_EQ(used[1], used[0]);  // built once
     EXPECT_EQ(used[2], used[0]);
     for (std::size_t page_work : charged) EXPECT_EQ(page_work, alone.page_operations);
     EXPECT_EQ(budget.document_operations, 3 * alone.page_operations);
+}
+
+// Only as much font as one page may build is kept: a second font that would pass that is
+// built again on each page, charged the same, and the kept one still serves.
+TEST(PdfFontCache, KeptFontsHoldNoMoreThanOnePageBuilds) {
+    constexpr std::size_t kMapBytes = 17'000'000;  // 531,250 work to build: two pass a page's bound
+    WalkPdf pdf;
+    const std::string big = "<< /Type /Font /Subtype /Type1 /FontDescriptor << /MissingWidth 500 >> /ToUnicode " +
+                            pdf.objects.stream(std::string(kMapBytes, ' '), "/FlateDecode") + " >>";
+    const std::string first = pdf.objects.indirect(big);
+    const std::string second = pdf.objects.indirect(big);
+    const auto resources = pdf.objects.parse("<< /Font << /A " + first + " /B " + second + " >> >>");
+
+    Budget budget;
+    KeptFonts kept;
+    std::vector<std::shared_ptr<const font::Font>> used;  // held, so that a rebuilt font has an address of its own
+    std::vector<std::size_t> charged;
+    for (const char* name : {"A", "B", "B", "A"}) {
+        start_page(budget);
+        PageContext context(budget, kept);
+        run_content(context, ::fmt::format("BT /{} 10 Tf 100 700 Td (x) Tj ET", name), resources, Matrix{}, 0);
+        ASSERT_EQ(context.fonts.size(), 1u) << name;
+        used.push_back(context.fonts.begin()->second);
+        charged.push_back(budget.page_operations);
+    }
+    EXPECT_EQ(kept.fonts.size(), 1u);
+    EXPECT_EQ(kept.work, used[0]->build_work);
+    EXPECT_EQ(used[3], used[0]);  // A kept
+    EXPECT_NE(used[2], used[1]);  // B built again
+    for (std::size_t page_work : charged) EXPECT_EQ(page_work, charged[0]);
 }
 
 // A font whose character map decodes to 12,800,000 bytes costs 2 × 200,000 operations to

@@ -126,7 +126,7 @@ struct Interpreter {
                 state.font = cached->second;
                 return;
             }
-            if (auto known = context.document_fonts.find(key); known != context.document_fonts.end()) {
+            if (auto known = context.kept.fonts.find(key); known != context.kept.fonts.end()) {
                 spend_operations(context.budget, kFontBuildWeight + known->second->build_work);
                 context.fonts[key] = known->second;
                 state.font = known->second;
@@ -138,7 +138,10 @@ struct Interpreter {
         spend_operations(context.budget, kFontBuildWeight + font->build_work);
         if (by_reference) {
             context.fonts[key] = font;
-            context.document_fonts[key] = font;
+            if (font->build_work <= kPageOperations - std::min(kPageOperations, context.kept.work)) {
+                context.kept.work += font->build_work;
+                context.kept.fonts[key] = font;
+            }
         }
         state.font = std::move(font);
     }

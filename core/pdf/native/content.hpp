@@ -43,14 +43,21 @@ struct GraphicsState {
 // Fonts by (object number, generation) of their dictionary.
 using FontCache = std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>>;
 
-// Shared by a page's content and every form it draws; made anew for each page. The
-// fonts built for earlier pages of the document are kept apart from the page's own: a
-// font met again is not built again, but is charged to each page as if it were, so that
-// the work bounds refuse the same documents whether it was kept or not.
+// Fonts kept from page to page of one document. Only as much font as one page may build
+// is kept, so that a document of many large fonts holds no more of them at a time than
+// one page does; a font past that is built again on each page, as every font once was.
+struct KeptFonts {
+    FontCache fonts;
+    std::size_t work = 0;  // build work of the fonts kept
+};
+
+// Shared by a page's content and every form it draws; made anew for each page. A font
+// kept from an earlier page is not built again, but is charged to each page as if it
+// were, so that the work bounds refuse the same documents whether it was kept or not.
 struct PageContext {
     // A page read alone: the fonts it builds are kept for nothing else.
-    explicit PageContext(Budget& budget) : budget(budget), document_fonts(own_fonts) {}
-    PageContext(Budget& budget, FontCache& document_fonts) : budget(budget), document_fonts(document_fonts) {}
+    explicit PageContext(Budget& budget) : budget(budget), kept(own_kept) {}
+    PageContext(Budget& budget, KeptFonts& kept) : budget(budget), kept(kept) {}
     PageContext(const PageContext&) = delete;
     PageContext& operator=(const PageContext&) = delete;
 
@@ -60,8 +67,8 @@ struct PageContext {
     // Decoded form data by (object number, generation): a form drawn again is not decoded again.
     std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> forms;
     Budget& budget;
-    FontCache own_fonts;  // the document's fonts when the page is read alone
-    FontCache& document_fonts;
+    KeptFonts own_kept;  // the document's fonts when the page is read alone
+    KeptFonts& kept;
 };
 
 // Interprets one content (a page's or a form's) and appends its runs. A content that

@@ -4,6 +4,7 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>

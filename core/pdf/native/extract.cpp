@@ -158,7 +158,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
     std::vector<std::vector<TextLine>> result(bands.size());
     Budget budget;
     // Fonts are kept from page to page: statements name the same few on every page.
-    FontCache fonts;
+    KeptFonts fonts;
     std::vector<assemble::RunItem> spare_runs;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const unsigned index = static_cast<unsigned>(i);
