@@ -1,6 +1,7 @@
 #include "pdf/assemble.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "base/unicode.hpp"
@@ -61,6 +62,34 @@ void join_line(Building& line, const Text& r, bool space) {
     line.last = geometry(r);
 }
 
+// True when the text holds no white space but single spaces between words: squeezing
+// it would give it back unchanged, so it is kept as it is. Looks for the very bytes of
+// every White_Space character (U+0009 to U+000D, U+0085, U+00A0, U+1680, U+2000 to
+// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool already_squeezed(std::string_view text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            if (c >= 0x09 && c <= 0x0D) return false;
+            if (c == ' ' && byte(i + 1) == ' ') return false;
+        } else if (c == 0xC2) {
+            if (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0) return false;
+        } else if (c == 0xE1) {
+            if (byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return false;
+        } else if (c == 0xE2) {
+            const unsigned char b1 = byte(i + 1);
+            const unsigned char b2 = byte(i + 2);
+            if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return false;
+            if (b1 == 0x81 && b2 == 0x9F) return false;
+        } else if (c == 0xE3) {
+            if (byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional<Band> band) {
@@ -91,6 +120,10 @@ std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional
 
     std::vector<Line> lines;
     for (Building& line : building) {
+        if (already_squeezed(line.text)) {
+            lines.push_back(Line{line.x, line.y, std::move(line.text)});
+            continue;
+        }
         if (unicode::trim(line.text).empty()) continue;
         lines.push_back(Line{line.x, line.y, unicode::squeeze_spaces(line.text)});
     }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "base/unicode.hpp"
 
 namespace korvelin::pdf::assemble {
 namespace {
@@ -107,6 +110,30 @@ TEST(LineAssembly, TallestRunSetsTheGapAllowance) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "Ta b");
     EXPECT_EQ(lines[0].y, 30);
+}
+
+// A line's finished text is its text with white space squeezed, however the white space
+// is written (every White_Space character, doubled spaces, spaces at the ends, broken
+// UTF-8 around them); a text of white space alone gives no line.
+TEST(LineAssembly, FinishedTextIsTheSqueezedText) {
+    const std::vector<std::string> pieces = {
+        "a", "Я", "₽", "—", "«", " ", "  ", "\t", "\n", "\r", "\v", "\f", "\u0085", "\u00A0", "\u1680",
+        "\u2000", "\u2007", "\u200A", "\u200B", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\u2010",
+        "\xC2", "\xE2\x80", "\xE1\x9A", "\xE3\x80", "\x80", "\xA0", "\xE0\xC2\xA0", "1,00"};
+    std::mt19937 random(77);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 6);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        const std::vector<RunItem> runs = {Text{text, 0, 5, 0, 10}};
+        const std::vector<Line> lines = assemble_lines(runs, std::nullopt);
+        if (unicode::trim(text).empty()) {
+            EXPECT_TRUE(lines.empty()) << unicode::quoted(text);
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << unicode::quoted(text);
+            EXPECT_EQ(lines[0].text, unicode::squeeze_spaces(text)) << unicode::quoted(text);
+        }
+    }
 }
 
 }  // namespace

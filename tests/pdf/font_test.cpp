@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,28 @@ TEST(PdfFontGlyphNames, NameRules) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(glyph_name_text(row.name), row.text);
+    }
+}
+
+// The glyph count a shown string is charged before it is decoded is the count decoding
+// gives, for every choice of code lengths (a zero length and codes longer than four
+// bytes among them) and wherever mapped codes decide the length.
+TEST(PdfFontDecoding, GlyphCountIsTheDecodedCount) {
+    const std::vector<std::vector<std::size_t>> length_sets = {{}, {0}, {1}, {2}, {5}, {1, 2}, {0, 2}, {1, 3, 4}, {2, 6}};
+    std::mt19937 random(11);
+    for (const auto& lengths : length_sets) {
+        Font font;
+        font.code_lengths = lengths;
+        for (std::uint32_t code : {0x41u, 0x4142u, 0x414243u, 0x00u, 0x0000u, 0x41424344u}) {
+            font.to_unicode.assign(code, cmap::MappedText{"x", 0, false});
+        }
+        font.to_unicode.freeze();
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes;
+            const int n = static_cast<int>(random() % 12);
+            for (int k = 0; k < n; ++k) bytes.push_back("AB\0C"[random() % 4]);
+            EXPECT_EQ(glyph_count(font, bytes), decode_glyphs(font, bytes).size()) << lengths.size() << " " << bytes;
+        }
     }
 }
 

@@ -5,9 +5,11 @@
 // assignment wins over the codes it covers.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace korvelin::pdf::native {
 
@@ -17,6 +19,8 @@ public:
     // Gives every code from lo to hi (inclusive) the value; nothing when hi < lo.
     void assign(std::uint32_t lo, std::uint32_t hi, const V& value) {
         if (hi < lo) return;
+        frozen_ = false;
+        flat_.clear();
         auto it = spans_.upper_bound(lo);
         if (it != spans_.begin()) {
             auto prev = std::prev(it);
@@ -50,11 +54,28 @@ public:
         const V* value;
     };
     Found find(std::uint32_t code) const {
+        if (frozen_) {
+            auto it = std::upper_bound(flat_.begin(), flat_.end(), code,
+                                       [](std::uint32_t c, const FlatSpan& span) { return c < span.lo; });
+            if (it == flat_.begin()) return {0, nullptr};
+            --it;
+            if (it->hi < code) return {0, nullptr};
+            return {it->lo, &it->value};
+        }
         auto it = spans_.upper_bound(code);
         if (it == spans_.begin()) return {0, nullptr};
         --it;
         if (it->second.hi < code) return {0, nullptr};
         return {it->first, &it->second.value};
+    }
+
+    // Once built: lookups then search one array instead of walking the tree (a font's
+    // map is read for every glyph shown). Another assignment thaws it.
+    void freeze() {
+        flat_.clear();
+        flat_.reserve(spans_.size());
+        for (const auto& [lo, span] : spans_) flat_.push_back(FlatSpan{lo, span.hi, span.value});
+        frozen_ = true;
     }
 
     bool contains(std::uint32_t code) const { return find(code).value != nullptr; }
@@ -73,6 +94,13 @@ private:
         V value;
     };
     std::map<std::uint32_t, Span> spans_;
+    struct FlatSpan {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        V value;
+    };
+    std::vector<FlatSpan> flat_;  // the spans in order, while frozen
+    bool frozen_ = false;
 };
 
 }  // namespace korvelin::pdf::native

@@ -28,6 +28,14 @@ Matrix translation(double tx, double ty) { return Matrix{1, 0, 0, 1, tx, ty}; }
 double length(double u, double v) { return std::sqrt(u * u + v * v); }
 
 bool all_white_space(std::string_view text) {
+    // Only these first bytes can begin a white-space character: most glyphs are told
+    // apart without decoding them.
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first < 0x80) {
+        if (first != ' ' && (first < 0x09 || first > 0x0D)) return false;
+    } else if (first != 0xC2 && first != 0xE1 && first != 0xE2 && first != 0xE3) {
+        return false;
+    }
     for (char32_t c : unicode::decode(text)) {
         if (!unicode::is_white_space(c)) return false;
     }
@@ -38,6 +46,44 @@ std::uint64_t object_key(const QPDFObjectHandle& reference) {
     const QPDFObjGen og = reference.getObjGen();
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 16) |
            static_cast<std::uint16_t>(og.getGen());
+}
+
+// The operators the interpreter acts on; every other one is ignored.
+enum class Op {
+    save, restore, concat_matrix, begin_text, font, char_spacing, word_spacing, scaling, leading, rise, move,
+    move_leading, text_matrix, next_line, show, next_line_show, spaced_show, show_positioned, draw, other,
+};
+
+Op operator_of(std::string_view op) {
+    if (op.size() == 1) {
+        switch (op[0]) {
+        case 'q': return Op::save;
+        case 'Q': return Op::restore;
+        case '\'': return Op::next_line_show;
+        case '"': return Op::spaced_show;
+        default: return Op::other;
+        }
+    }
+    if (op.size() != 2) return Op::other;
+    if (op == "cm") return Op::concat_matrix;
+    if (op == "Do") return Op::draw;
+    if (op == "BT") return Op::begin_text;
+    if (op[0] != 'T') return Op::other;
+    switch (op[1]) {
+    case 'f': return Op::font;
+    case 'c': return Op::char_spacing;
+    case 'w': return Op::word_spacing;
+    case 'z': return Op::scaling;
+    case 'L': return Op::leading;
+    case 's': return Op::rise;
+    case 'd': return Op::move;
+    case 'D': return Op::move_leading;
+    case 'm': return Op::text_matrix;
+    case '*': return Op::next_line;
+    case 'j': return Op::show;
+    case 'J': return Op::show_positioned;
+    default: return Op::other;
+    }
 }
 
 // One content run: its own state, saved states and text matrices.
@@ -71,19 +117,32 @@ struct Interpreter {
         if (operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
         auto fonts = resource_dict(*resources, "/Font");
         if (!fonts) return;
-        auto found = entry(*fonts, operands[0].bytes);
+        auto found = entry(*fonts, std::string(operands[0].bytes));
         if (!found) return;
         const bool by_reference = found->isIndirect();
+        const std::uint64_t key = by_reference ? object_key(*found) : 0;
         if (by_reference) {
-            if (auto cached = context.fonts.find(object_key(*found)); cached != context.fonts.end()) {
+            if (auto cached = context.fonts.find(key); cached != context.fonts.end()) {
                 state.font = cached->second;
+                return;
+            }
+            if (auto known = context.kept.fonts.find(key); known != context.kept.fonts.end()) {
+                spend_operations(context.budget, kFontBuildWeight + known->second->build_work);
+                context.fonts[key] = known->second;
+                state.font = known->second;
                 return;
             }
         }
         if (!found->isDictionary()) return;
         auto font = std::make_shared<const font::Font>(font::load_font(*found));
         spend_operations(context.budget, kFontBuildWeight + font->build_work);
-        if (by_reference) context.fonts[object_key(*found)] = font;
+        if (by_reference) {
+            context.fonts[key] = font;
+            if (font->build_work <= kPageOperations - std::min(kPageOperations, context.kept.work)) {
+                context.kept.work += font->build_work;
+                context.kept.fonts[key] = font;
+            }
+        }
         state.font = std::move(font);
     }
 
@@ -118,7 +177,7 @@ struct Interpreter {
         if (depth > kMaxFormDepth || operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
         auto xobjects = resource_dict(*resources, "/XObject");
         if (!xobjects) return;
-        auto found = entry(*xobjects, operands[0].bytes);
+        auto found = entry(*xobjects, std::string(operands[0].bytes));
         if (!found || !found->isStream()) return;
         QPDFObjectHandle form = *found;
         QPDFObjectHandle dict = form.getDict();
@@ -141,55 +200,76 @@ struct Interpreter {
     }
 
     void apply(const Operation& operation) {
-        const std::string& op = operation.op;
         const auto& operands = operation.operands;
-        if (op == "q") {
+        switch (operator_of(operation.op)) {
+        case Op::save:
             spend_operations(context.budget, kSaveStateWeight);
             saved.push_back(state);
-        } else if (op == "Q") {
+            break;
+        case Op::restore:
             if (!saved.empty()) {
                 state = std::move(saved.back());
                 saved.pop_back();
             }
-        } else if (op == "cm") {
+            break;
+        case Op::concat_matrix:
             state.ctm = concat(operand_matrix(operand_numbers(operands)), state.ctm);
-        } else if (op == "BT") {
+            break;
+        case Op::begin_text:
             tm = tlm = Matrix{};
-        } else if (op == "Tf") {
+            break;
+        case Op::font:
             set_font(operands);
-        } else if (op == "Tc") {
+            break;
+        case Op::char_spacing:
             state.char_spacing = number_at(operands, 0);
-        } else if (op == "Tw") {
+            break;
+        case Op::word_spacing:
             state.word_spacing = number_at(operands, 0);
-        } else if (op == "Tz") {
+            break;
+        case Op::scaling:
             state.horizontal_scaling = number_at(operands, 0) / 100;
-        } else if (op == "TL") {
+            break;
+        case Op::leading:
             state.leading = number_at(operands, 0);
-        } else if (op == "Ts") {
+            break;
+        case Op::rise:
             state.rise = number_at(operands, 0);
-        } else if (op == "Td") {
+            break;
+        case Op::move:
             move_line(number_at(operands, 0), number_at(operands, 1));
-        } else if (op == "TD") {
+            break;
+        case Op::move_leading:
             state.leading = -number_at(operands, 1);
             move_line(number_at(operands, 0), number_at(operands, 1));
-        } else if (op == "Tm") {
+            break;
+        case Op::text_matrix:
             tlm = tm = operand_matrix(operand_numbers(operands));
-        } else if (op == "T*") {
+            break;
+        case Op::next_line:
             move_line(0, -state.leading);
-        } else if (op == "Tj") {
+            break;
+        case Op::show:
             show_last(operands);
-        } else if (op == "'") {
+            break;
+        case Op::next_line_show:
             move_line(0, -state.leading);
             show_last(operands);
-        } else if (op == "\"") {
+            break;
+        case Op::spaced_show:
             state.word_spacing = number_at(operands, 0);
             state.char_spacing = number_at(operands, 1);
             move_line(0, -state.leading);
             show_last(operands);
-        } else if (op == "TJ") {
+            break;
+        case Op::show_positioned:
             show_positioned(operands);
-        } else if (op == "Do") {
+            break;
+        case Op::draw:
             draw_form(operands);
+            break;
+        case Op::other:
+            break;
         }
     }
 };
@@ -232,13 +312,15 @@ void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std
     const std::size_t longest = font.code_lengths.empty() ? 1 : std::min(font.code_lengths.back(), kMaxCodeBytes);
     const std::size_t glyphs_left = kPageGlyphs - std::min(kPageGlyphs, context.budget.page_glyphs);
     if (bytes.size() / longest > glyphs_left) spend_glyphs(context.budget, bytes.size() / longest);
-    std::vector<font::Glyph> glyphs = font::decode_glyphs(font, bytes);
-    spend_glyphs(context.budget, glyphs.size());
+    spend_glyphs(context.budget, font::glyph_count(font, bytes));
 
     const Matrix& ctm = state.ctm;
     const double s = state.font_size;
     const double h = state.font_size * state.horizontal_scaling;
-    for (font::Glyph& glyph : glyphs) {
+    std::string scratch;
+    for (std::size_t p = 0; p < bytes.size();) {
+        const font::GlyphView glyph = font::glyph_at(font, bytes, p, scratch);
+        p += glyph.code_length;
         const double w = glyph.width / 1000;
         if (glyph.text.empty()) {
             context.runs.emplace_back(assemble::Break{});
@@ -252,7 +334,7 @@ void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std
             if (all_white_space(glyph.text)) {
                 context.runs.emplace_back(assemble::Break{});
             } else {
-                context.runs.emplace_back(assemble::Text{std::move(glyph.text), x, x + w * xs,
+                context.runs.emplace_back(assemble::Text{std::string(glyph.text), x, x + w * xs,
                                                          y + font.descent / 1000 * ys, y + font.ascent / 1000 * ys});
             }
         }

@@ -40,16 +40,35 @@ struct GraphicsState {
     double rise = 0;
 };
 
-// Shared by a page's content and every form it draws; made anew for each page.
+// Fonts by (object number, generation) of their dictionary.
+using FontCache = std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>>;
+
+// Fonts kept from page to page of one document. Only as much font as one page may build
+// is kept, so that a document of many large fonts holds no more of them at a time than
+// one page does; a font past that is built again on each page, as every font once was.
+struct KeptFonts {
+    FontCache fonts;
+    std::size_t work = 0;  // build work of the fonts kept
+};
+
+// Shared by a page's content and every form it draws; made anew for each page. A font
+// kept from an earlier page is not built again, but is charged to each page as if it
+// were, so that the work bounds refuse the same documents whether it was kept or not.
 struct PageContext {
-    explicit PageContext(Budget& budget) : budget(budget) {}
+    // A page read alone: the fonts it builds are kept for nothing else.
+    explicit PageContext(Budget& budget) : budget(budget), kept(own_kept) {}
+    PageContext(Budget& budget, KeptFonts& kept) : budget(budget), kept(kept) {}
+    PageContext(const PageContext&) = delete;
+    PageContext& operator=(const PageContext&) = delete;
 
     std::vector<assemble::RunItem> runs;
-    // Fonts by (object number, generation) of their dictionary.
-    std::unordered_map<std::uint64_t, std::shared_ptr<const font::Font>> fonts;
+    // The fonts this page has used, each charged to it once.
+    FontCache fonts;
     // Decoded form data by (object number, generation): a form drawn again is not decoded again.
     std::unordered_map<std::uint64_t, std::shared_ptr<const std::string>> forms;
     Budget& budget;
+    KeptFonts own_kept;  // the document's fonts when the page is read alone
+    KeptFonts& kept;
 };
 
 // Interprets one content (a page's or a form's) and appends its runs. A content that

@@ -1,15 +1,13 @@
 #include "pdf/native/content_parse.hpp"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/QPDFTokenizer.hh>
-
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "pdf/native/content_tokens.hpp"
 #include "pdf/native/object.hpp"
 
 namespace korvelin::pdf::native {
@@ -19,6 +17,40 @@ namespace {
 // Deeper nesting is no content any writer makes; it is refused before it costs a deep
 // destruction.
 constexpr std::size_t kMaxNesting = 256;
+// Decoded texts of one operation are kept in blocks of this size (a longer text in a
+// block of its own), so that what was kept never moves while more is added.
+constexpr std::size_t kKeepingBlock = std::size_t{16} << 10;
+
+// The decoded strings and names of the operation being read. The reader decodes into
+// one buffer of its own, which the next token overwrites.
+struct Keeping {
+    std::vector<std::string> blocks;
+    std::size_t current = 0;  // blocks before it are full
+
+    std::string_view keep(std::string_view text) {
+        while (current < blocks.size() && blocks[current].capacity() - blocks[current].size() < text.size()) {
+            // A block that already holds texts cannot grow without moving them.
+            if (blocks[current].empty()) {
+                blocks[current].reserve(text.size());
+                break;
+            }
+            ++current;
+        }
+        if (current == blocks.size()) {
+            blocks.emplace_back();
+            blocks.back().reserve(std::max(kKeepingBlock, text.size()));
+        }
+        std::string& block = blocks[current];
+        const std::size_t at = block.size();
+        block.append(text);
+        return std::string_view(block).substr(at, text.size());
+    }
+
+    void clear() {
+        for (std::size_t i = 0; i <= current && i < blocks.size(); ++i) blocks[i].clear();
+        current = 0;
+    }
+};
 
 Operand number_operand(double value) {
     Operand o;
@@ -27,15 +59,14 @@ Operand number_operand(double value) {
     return o;
 }
 
-Operand text_operand(Operand::Kind kind, std::string bytes) {
+Operand text_operand(Operand::Kind kind, std::string_view bytes) {
     Operand o;
     o.kind = kind;
-    o.bytes = std::move(bytes);
+    o.bytes = bytes;
     return o;
 }
 
-std::optional<Operand> integer_operand(const std::string& text) {
-    std::string_view s = text;
+std::optional<Operand> integer_operand(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     long long value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -53,14 +84,16 @@ bool valid_dict(const Operand& dict) {
     return true;
 }
 
+// A text that lives in the content stays there; a decoded one is kept.
+bool points_into(std::string_view text, std::string_view bytes) {
+    return text.data() >= bytes.data() && text.data() + text.size() <= bytes.data() + bytes.size();
+}
+
 }  // namespace
 
 bool parse_content(std::string_view bytes, Budget& budget, const std::function<void(const Operation&)>& handle) {
-    // The buffer only points at the bytes; qpdf reads them, never writes.
-    Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size());
-    auto input = std::make_shared<BufferInputSource>("content", &buffer);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
+    ContentReader reader{bytes, 0, {}};
+    Keeping keeping;
 
     Operation operation;
     std::vector<Operand> open;  // arrays and dictionaries being read, innermost last
@@ -71,50 +104,49 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
             open.back().items.push_back(std::move(operand));
         }
     };
+    auto text = [&](std::string_view value) { return points_into(value, bytes) ? value : keeping.keep(value); };
 
     for (;;) {
-        QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+        const ContentToken token = next_token(reader);
         spend_operations(budget, 1);
-        switch (token.getType()) {
-        case QPDFTokenizer::tt_eof:
+        switch (token.kind) {
+        case TokenKind::eof:
             return open.empty();
-        case QPDFTokenizer::tt_integer: {
-            auto number = integer_operand(token.getValue());
+        case TokenKind::integer: {
+            auto number = integer_operand(token.value);
             if (!number) return false;
             add(std::move(*number));
             break;
         }
-        case QPDFTokenizer::tt_real: {
-            auto number = real_number(token.getValue());
+        case TokenKind::real: {
+            auto number = real_number(token.value);
             if (!number) return false;
             add(number_operand(*number));
             break;
         }
-        case QPDFTokenizer::tt_string:
-            add(text_operand(Operand::Kind::string, token.getValue()));
+        case TokenKind::string:
+            add(text_operand(Operand::Kind::string, text(token.value)));
             break;
-        case QPDFTokenizer::tt_name:
-            add(text_operand(Operand::Kind::name, token.getValue()));
+        case TokenKind::name:
+            add(text_operand(Operand::Kind::name, text(token.value)));
             break;
-        case QPDFTokenizer::tt_bool:
-            add(text_operand(Operand::Kind::boolean, token.getValue()));
+        case TokenKind::boolean:
+            add(text_operand(Operand::Kind::boolean, token.value));
             break;
-        case QPDFTokenizer::tt_null:
+        case TokenKind::null:
             add(Operand{});
             break;
-        case QPDFTokenizer::tt_array_open:
-        case QPDFTokenizer::tt_dict_open: {
+        case TokenKind::array_open:
+        case TokenKind::dict_open: {
             if (open.size() >= kMaxNesting) return false;
             Operand container;
-            container.kind = token.getType() == QPDFTokenizer::tt_array_open ? Operand::Kind::array
-                                                                              : Operand::Kind::dict;
+            container.kind = token.kind == TokenKind::array_open ? Operand::Kind::array : Operand::Kind::dict;
             open.push_back(std::move(container));
             break;
         }
-        case QPDFTokenizer::tt_array_close:
-        case QPDFTokenizer::tt_dict_close: {
-            const auto kind = token.getType() == QPDFTokenizer::tt_array_close ? Operand::Kind::array
-                                                                                : Operand::Kind::dict;
+        case TokenKind::array_close:
+        case TokenKind::dict_close: {
+            const auto kind = token.kind == TokenKind::array_close ? Operand::Kind::array : Operand::Kind::dict;
             if (open.empty() || open.back().kind != kind) return false;
             Operand done = std::move(open.back());
             open.pop_back();
@@ -125,23 +157,21 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
             add(std::move(done));
             break;
         }
-        case QPDFTokenizer::tt_word:
+        case TokenKind::word:
             if (!open.empty()) {
                 // A bare word inside an array or dictionary is kept as an element nothing reads.
-                add(text_operand(Operand::Kind::word, token.getValue()));
+                add(text_operand(Operand::Kind::word, token.value));
                 break;
             }
-            operation.op = token.getValue();
+            operation.op = token.value;
             handle(operation);
             operation.operands.clear();
+            keeping.clear();
             if (operation.op == "ID") {
-                // The one white-space character after ID, then the image data up to EI.
-                char skipped = 0;
-                input->read(&skipped, 1);
-                tokenizer.expectInlineImage(input);
-                QPDFTokenizer::Token image = tokenizer.readToken(input, "content", true);
-                if (image.getType() != QPDFTokenizer::tt_inline_image) return false;
-                spend_operations(budget, image.getValue().size() / kDecodedBytesPerOperation);
+                // The image data up to EI: no tokens, but work all the same.
+                const ContentToken image = inline_image_token(reader);
+                if (image.kind != TokenKind::inline_image) return false;
+                spend_operations(budget, image.value.size() / kDecodedBytesPerOperation);
             }
             break;
         default:  // a bad token or a brace

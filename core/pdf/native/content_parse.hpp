@@ -9,16 +9,18 @@
 
 namespace korvelin::pdf::native {
 
+// Texts point into the content or into the reader's keeping; they hold while the
+// operation is handled.
 struct Operand {
     enum class Kind { null, boolean, number, string, name, array, dict, word };
     Kind kind = Kind::null;
     double number = 0;
-    std::string bytes;           // a string's bytes, a name with its slash, a word
+    std::string_view bytes;      // a string's bytes, a name with its slash, a word
     std::vector<Operand> items;  // an array's elements (a dictionary's are not kept)
 };
 
 struct Operation {
-    std::string op;
+    std::string_view op;
     std::vector<Operand> operands;
 };
 

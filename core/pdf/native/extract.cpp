@@ -157,6 +157,8 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
 
     std::vector<std::vector<TextLine>> result(bands.size());
     Budget budget;
+    // Fonts are kept from page to page: statements name the same few on every page.
+    KeptFonts fonts;
     std::vector<assemble::RunItem> spare_runs;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const unsigned index = static_cast<unsigned>(i);
@@ -170,7 +172,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         if (!is_dict) return fail(::fmt::format("страница {}: объект страницы не словарь", i + 1));
 
         start_page(budget);
-        PageContext context(budget);
+        PageContext context(budget, fonts);
         // The run list's memory serves page after page: a fresh one would be faulted in anew.
         context.runs = std::move(spare_runs);
         context.runs.clear();

@@ -150,10 +150,16 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::string windows_1252(unsigned char byte) {
-    std::string out;
-    unicode::append_utf8(out, byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
-    return out;
+// Every byte's text, made once.
+const std::array<std::string, 256>& windows_1252_texts() {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> all;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            unicode::append_utf8(all[byte], byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte);
+        }
+        return all;
+    }();
+    return texts;
 }
 
 // `length` bytes from `p` read big-endian; only the last four can stay in 32 bits.
@@ -235,6 +241,8 @@ Font load_font(const QPDFObjectHandle& font_dict) {
     } catch (const std::exception&) {
         // A damaged object ends the reading; the font keeps what was read so far.
     }
+    font.widths.freeze();
+    font.to_unicode.freeze();
     return font;
 }
 
@@ -277,37 +285,75 @@ double code_width(const Font& font, std::uint32_t code) {
     return found.value ? *found.value : font.default_width;
 }
 
-std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes) {
+namespace {
+
+const std::vector<std::size_t>& lengths_of(const Font& font) {
     static const std::vector<std::size_t> kOneByte = {1};
-    const auto& lengths = font.code_lengths.empty() ? kOneByte : font.code_lengths;
-    const std::size_t n = bytes.size();
-    std::vector<Glyph> glyphs;
-    std::size_t p = 0;
-    while (p < n) {
-        std::size_t g = lengths.front();
-        if (lengths.size() > 1) {
-            for (std::size_t length : lengths) {
-                if (length > n - p) break;
-                if (font.to_unicode.contains(read_code(bytes, p, length))) {
-                    g = length;
-                    break;
-                }
+    return font.code_lengths.empty() ? kOneByte : font.code_lengths;
+}
+
+// The length of the code at p before it is cut at the end of the bytes.
+std::size_t chosen_length(const Font& font, const std::vector<std::size_t>& lengths, std::string_view bytes,
+                          std::size_t p) {
+    std::size_t g = lengths.front();
+    if (lengths.size() > 1) {
+        for (std::size_t length : lengths) {
+            if (length > bytes.size() - p) break;
+            if (font.to_unicode.contains(read_code(bytes, p, length))) {
+                g = length;
+                break;
             }
         }
-        const std::size_t h = std::max<std::size_t>(std::min(g, n - p), 1);
-        Glyph glyph;
-        glyph.code = read_code(bytes, p, h);
-        glyph.code_length = h;
-        if (auto text = mapped_text(font, glyph.code)) {
-            glyph.text = std::move(*text);
-        } else if (h > 1) {
-            glyph.text = "\xEF\xBF\xBD";
+    }
+    return g;
+}
+
+}  // namespace
+
+GlyphView glyph_at(const Font& font, std::string_view bytes, std::size_t p, std::string& scratch) {
+    const std::size_t g = chosen_length(font, lengths_of(font), bytes, p);
+    const std::size_t h = std::max<std::size_t>(std::min(g, bytes.size() - p), 1);
+    GlyphView glyph;
+    glyph.code = read_code(bytes, p, h);
+    glyph.code_length = h;
+    if (auto found = font.to_unicode.find(glyph.code); found.value) {
+        const cmap::MappedText& entry = *found.value;
+        if (!entry.incrementing || glyph.code == entry.first || entry.text.empty()) {
+            glyph.text = entry.text;
         } else {
-            glyph.text = windows_1252(static_cast<unsigned char>(bytes[p]));
+            scratch = cmap::text_of(entry, glyph.code);
+            glyph.text = scratch;
         }
-        glyph.width = code_width(font, glyph.code);
-        glyphs.push_back(std::move(glyph));
-        p += h;
+    } else if (h > 1) {
+        glyph.text = "\xEF\xBF\xBD";
+    } else {
+        glyph.text = windows_1252_texts()[static_cast<unsigned char>(bytes[p])];
+    }
+    glyph.width = code_width(font, glyph.code);
+    return glyph;
+}
+
+std::size_t glyph_count(const Font& font, std::string_view bytes) {
+    const auto& lengths = lengths_of(font);
+    const std::size_t n = bytes.size();
+    if (lengths.size() == 1) {
+        const std::size_t g = std::max<std::size_t>(lengths.front(), 1);
+        return n / g + (n % g != 0 ? 1 : 0);
+    }
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < n; ++count) {
+        p += std::max<std::size_t>(std::min(chosen_length(font, lengths, bytes, p), n - p), 1);
+    }
+    return count;
+}
+
+std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes) {
+    std::vector<Glyph> glyphs;
+    std::string scratch;
+    for (std::size_t p = 0; p < bytes.size();) {
+        const GlyphView view = glyph_at(font, bytes, p, scratch);
+        glyphs.push_back(Glyph{std::string(view.text), view.code_length, view.width, view.code});
+        p += view.code_length;
     }
     return glyphs;
 }

@@ -35,10 +35,26 @@ struct Glyph {
     std::uint32_t code = 0;
 };
 
+// A glyph whose text is not copied: it points into the font, into a fixed table, or
+// into the caller's scratch text when it had to be made.
+struct GlyphView {
+    std::string_view text;
+    std::size_t code_length = 1;
+    double width = 0;
+    std::uint32_t code = 0;
+};
+
 // Never fails: a missing or malformed entry leaves the defaults in place.
 Font load_font(const QPDFObjectHandle& font_dict);
 
 std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes);
+
+// The glyph whose code starts at `p` (below the size of `bytes`), as decode_glyphs gives
+// it; its text holds until `scratch` changes.
+GlyphView glyph_at(const Font& font, std::string_view bytes, std::size_t p, std::string& scratch);
+
+// How many glyphs decode_glyphs gives for these bytes.
+std::size_t glyph_count(const Font& font, std::string_view bytes);
 
 // The text of a code in the font's map, or none.
 std::optional<std::string> mapped_text(const Font& font, std::uint32_t code);
