@@ -4,7 +4,8 @@
 // paid almost every day (131 payouts in its last 190 days). Each iteration times the
 // subject and its yardstick one right after the other in processor time; `x` is the
 // median of those pairs' ratios, so it holds on a busy machine where the times do not.
-// The views run on a cached book, as a reading command finds it.
+// The views run on a cached book, as a reading command finds it; the last figure is
+// the first reading's one-time work on a fresh book.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "budget/distribution.hpp"
 #include "fmt/day.hpp"
 #include "ledger/book.hpp"
+#include "ledger/classified.hpp"
+#include "ledger/prepare.hpp"
 #include "records/ops_query.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
@@ -150,6 +153,32 @@ void BM_WholeFeedOverScan(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(testing::scan_operations(w.db)); });
 }
 
+// The first reading on a book builds its classified history: against the whole book
+// copied and classified as the views did it before sharing.
+void BM_ClassifiedHistoryOverWholeCopy(benchmark::State& state) {
+    testing::OpenWorld& w = world(static_cast<int>(state.range(0)), Kind::plain);
+    memory::tune_allocator();
+    std::vector<double> ratios;
+    std::vector<double> subjects;
+    std::vector<double> yardsticks;
+    for (auto _ : state) {
+        const ledger::Book fresh = w.book;  // a copy starts with an empty memo
+        const double s = ms_of([&] { benchmark::DoNotOptimize(ledger::classified::history(fresh).get()); });
+        const double y = ms_of([&] {
+            std::vector<ledger::LedgerOp> ops = w.book.ops;
+            ledger::prepare(w.book, ops, w.book.categories);
+            benchmark::DoNotOptimize(ops.data());
+        });
+        subjects.push_back(s);
+        yardsticks.push_back(y);
+        ratios.push_back(s / y);
+    }
+    state.counters["ops"] = static_cast<double>(w.book.ops.size());
+    state.counters["ms"] = median(subjects);
+    state.counters["yardstick_ms"] = median(yardsticks);
+    state.counters["x"] = median(ratios);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("months")->Arg(12)->Arg(60)->Arg(120)->Iterations(11)->Unit(benchmark::kMillisecond);
 }
@@ -157,6 +186,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DistributionOverOverview)->Apply(sizes);
 BENCHMARK(BM_DailyPayoutsDistributionOverOverview)->ArgName("months")->Arg(60)->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFeedOverScan)->Apply(sizes);
+BENCHMARK(BM_ClassifiedHistoryOverWholeCopy)->Apply(sizes);
 
 }  // namespace
 }  // namespace korvelin
