@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +30,7 @@
 #include "support/must.hpp"
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
+#include "timing.hpp"
 #include "view/operations.hpp"
 #include "view/overview.hpp"
 
@@ -39,22 +39,8 @@ namespace {
 
 using testing::must;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double ms_of(const std::function<void()>& run) {
-    const double started = cpu_ms();
-    run();
-    return cpu_ms() - started;
-}
+using bench::check;
+using bench::ms_of;
 
 enum class Kind { plain, budget, daily_payouts };
 
@@ -78,12 +64,6 @@ testing::OpenWorld& world(int months, Kind kind) {
         w.open = std::make_unique<testing::OpenWorld>(testing::OpenWorld{std::move(db), std::move(book)});
     }
     return *w.open;
-}
-
-template <class T>
-void check(benchmark::State& state, const Result<T>& result) {
-    if (!result) state.SkipWithError(result.error().c_str());
-    benchmark::DoNotOptimize(&result);
 }
 
 struct Days {
@@ -113,20 +93,13 @@ void measure(benchmark::State& state, testing::OpenWorld& w, const std::function
     memory::tune_allocator();
     subject();
     yardstick();
-    std::vector<double> ratios;
-    std::vector<double> subjects;
-    std::vector<double> yardsticks;
+    bench::PairedRatios pairs;
     for (auto _ : state) {
         const double s = ms_of(subject);
-        const double y = ms_of(yardstick);
-        subjects.push_back(s);
-        yardsticks.push_back(y);
-        ratios.push_back(s / y);
+        pairs.add(s, ms_of(yardstick));
     }
     state.counters["ops"] = static_cast<double>(w.book.ops.size());
-    state.counters["ms"] = median(subjects);
-    state.counters["yardstick_ms"] = median(yardsticks);
-    state.counters["x"] = median(ratios);
+    pairs.report(state);
 }
 
 void distribution_over_overview(benchmark::State& state, Kind kind) {
@@ -158,9 +131,7 @@ void BM_WholeFeedOverScan(benchmark::State& state) {
 void BM_ClassifiedHistoryOverWholeCopy(benchmark::State& state) {
     testing::OpenWorld& w = world(static_cast<int>(state.range(0)), Kind::plain);
     memory::tune_allocator();
-    std::vector<double> ratios;
-    std::vector<double> subjects;
-    std::vector<double> yardsticks;
+    bench::PairedRatios pairs;
     for (auto _ : state) {
         const ledger::Book fresh = w.book;  // a copy starts with an empty memo
         const double s = ms_of([&] { benchmark::DoNotOptimize(ledger::classified::history(fresh).get()); });
@@ -169,14 +140,10 @@ void BM_ClassifiedHistoryOverWholeCopy(benchmark::State& state) {
             ledger::prepare(w.book, ops, w.book.categories);
             benchmark::DoNotOptimize(ops.data());
         });
-        subjects.push_back(s);
-        yardsticks.push_back(y);
-        ratios.push_back(s / y);
+        pairs.add(s, y);
     }
     state.counters["ops"] = static_cast<double>(w.book.ops.size());
-    state.counters["ms"] = median(subjects);
-    state.counters["yardstick_ms"] = median(yardsticks);
-    state.counters["x"] = median(ratios);
+    pairs.report(state);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
