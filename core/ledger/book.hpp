@@ -2,7 +2,8 @@
 // The book: every stored operation with its party and cleaned text, the category
 // directory with the parties' categories bound, and what the views need beside the
 // operations. Built whole from one connection and one registry, then only read;
-// views copy the operations they need and classify the copies.
+// the views take their operations classified from its memo (ledger/classified.hpp),
+// and a preview under other categories classifies copies of its own.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,9 +68,9 @@ struct BookSums;
 }
 
 // What is worked out from the whole book once and kept with it, built on first use:
-// the whole history classified, its period report, and the operations summed by day.
-// A copy of a book starts with an empty memo, so an edited copy never sees what its
-// original worked out; a moved book is the same book and keeps it.
+// the whole book classified, the whole history's period report, and the operations
+// summed by day. A copy of a book starts with an empty memo, so an edited copy never
+// sees what its original worked out; a moved book is the same book and keeps it.
 class BookMemo {
 public:
     BookMemo() {}

@@ -1,6 +1,7 @@
 #include "ledger/classified.hpp"
 
 #include <algorithm>
+#include <numeric>
 
 #include "ledger/classify.hpp"
 #include "ledger/fx_pair.hpp"
@@ -11,53 +12,45 @@ namespace {
 
 bool within(Day d, Day first, Day last) { return first <= d && d <= last; }
 
-// Book positions of the window around [start, end] among `positions`: the period's
-// own first so that pairing prefers them, each part in book order; `inside` of them.
+// Book positions of the window around [start, end], among `only` when given: the
+// period's own first so that pairing prefers them, each part in book order; `inside`
+// of them.
 struct Window {
     std::vector<std::size_t> positions;
     std::size_t inside = 0;
 };
 
-template <class Positions>
-Window window_of(const Book& book, const Positions& positions, Day start, Day end) {
+Window window_of(const Book& book, const std::vector<std::size_t>* only, Day start, Day end) {
     const Day from = day::add_days(start, -kMarginDays);
     const Day to = day::add_days(end, kMarginDays);
     Window w;
     std::vector<std::size_t> margin;
-    for (std::size_t p : positions) {
+    auto consider = [&](std::size_t p) {
         const LedgerOp& op = book.ops[p];
         if (within(op.date, start, end)) {
             w.positions.push_back(p);
         } else if (within(op.date, from, to) || within(op.book_date, from, to)) {
             margin.push_back(p);
         }
+    };
+    if (only) {
+        for (std::size_t p : *only) consider(p);
+    } else {
+        for (std::size_t p = 0; p < book.ops.size(); ++p) consider(p);
     }
     w.inside = w.positions.size();
     w.positions.insert(w.positions.end(), margin.begin(), margin.end());
     return w;
 }
 
-struct AllPositions {
-    std::size_t size;
-    struct Iterator {
-        std::size_t at;
-        std::size_t operator*() const { return at; }
-        Iterator& operator++() {
-            ++at;
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const { return at != other.at; }
-    };
-    Iterator begin() const { return {0}; }
-    Iterator end() const { return {size}; }
-};
-
-void restore_unpaired(LedgerOp& op, const UnpairedAnswer& answer) {
-    op.category = answer.category;
-    op.category_code = answer.category_code;
-    op.group = answer.group;
-    op.category_party = answer.category_party;
-    op.category_manual = answer.category_manual;
+// Group and category, from an operation or an answer kept for one.
+template <class From>
+void set_classification(LedgerOp& op, const From& from) {
+    op.category = from.category;
+    op.category_code = from.category_code;
+    op.group = from.group;
+    op.category_party = from.category_party;
+    op.category_manual = from.category_manual;
 }
 
 // `ops` hold the classified operations at `positions` without partners: the
@@ -67,20 +60,13 @@ void pair_window(const Book& book, const ClassifiedHistory& h, std::vector<Ledge
                  const std::vector<std::size_t>& positions) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        const std::uint32_t c = h.candidate_of[positions[i]];
-        if (c == 0) continue;
-        const LedgerOp& before = book.ops[positions[i]];
-        LedgerOp& op = ops[i];
-        op.category = before.category;
-        op.category_code = before.category_code;
-        op.group = before.group;
-        op.category_party = before.category_party;
-        op.category_manual = before.category_manual;
+        if (h.candidate_of[positions[i]] == 0) continue;
+        set_classification(ops[i], book.ops[positions[i]]);
         candidates.push_back(i);
     }
     pairs::pair_transfers(ops, candidates);
     for (std::size_t i : candidates)
-        if (!ops[i].pair) restore_unpaired(ops[i], h.unpaired[h.candidate_of[positions[i]] - 1]);
+        if (!ops[i].pair) set_classification(ops[i], h.unpaired[h.candidate_of[positions[i]] - 1]);
     fx_pair::pair_conversions(ops, book.rates);
 }
 
@@ -97,7 +83,7 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
         h->unpaired.push_back({op.category, op.category_code, op.group, op.category_party, op.category_manual});
     }
     std::vector<std::size_t> positions(ops.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
     pair_window(book, *h, ops, positions);
     h->whole = std::move(ops);
     return h;
@@ -118,7 +104,7 @@ std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
 std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
     const std::shared_ptr<const ClassifiedHistory> h = history(book);
     if (holds_all(book, start, end)) return h->whole;
-    const Window w = window_of(book, AllPositions{book.ops.size()}, start, end);
+    const Window w = window_of(book, nullptr, start, end);
     std::vector<LedgerOp> ops;
     ops.reserve(w.positions.size());
     for (std::size_t p : w.positions) ops.emplace_back(h->whole[p]).pair.reset();
@@ -135,12 +121,12 @@ std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start,
 
 std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
     const std::shared_ptr<const ClassifiedHistory> h = history(book);
-    const Window w = window_of(book, h->candidates, start, end);
+    const Window w = window_of(book, &h->candidates, start, end);
     std::vector<LedgerOp> ops;
     ops.reserve(w.positions.size());
     for (std::size_t p : w.positions) ops.push_back(book.ops[p]);
     std::vector<std::size_t> all(ops.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::iota(all.begin(), all.end(), std::size_t{0});
     pairs::pair_transfers(ops, all);
     ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(w.inside), ops.end());
     std::erase_if(ops, [](const LedgerOp& op) { return op.group != OpGroup::transfer; });
