@@ -9,12 +9,10 @@
 #include "budget/distribution.hpp"
 #include "budget/periods.hpp"
 #include "ledger/book.hpp"
-#include "records/budget_edit.hpp"
-#include "store/budget.hpp"
-#include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
+#include "support/budget_world.hpp"
 #include "support/large_world.hpp"
 #include "support/must.hpp"
 #include "support/seeded_world.hpp"
@@ -26,33 +24,12 @@ namespace {
 
 using testing::must;
 
-// The shared large world is only read; its copy takes the source and the budget.
-void add_source_and_budget(const std::filesystem::path& db_path) {
-    store::Connection db = must(store::schema::open_rw(db_path));
-    must(db.exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Работодатель'"));
-    const auto salary_account = must(
-        store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"));
-    const std::string income = std::get<0>(salary_account.at(0));
-    const auto other_account = must(store::query_rows<std::string>(
-        db, "SELECT folder FROM account WHERE folder <> ? ORDER BY folder LIMIT 1", income));
-    const std::string envelope = std::get<0>(other_account.at(0));
-    const Day since = day::from_ymd(2024, 1, 1);
-    using namespace records::budget_edit;
-    const records::BudgetEdit edits[] = {
-        {Account{income, "income", std::nullopt, "20000", "all"}},
-        {Account{envelope, "expense", "limit", "30000", "all"}},
-        {Item{"Ипотека", "45000", "10", std::nullopt}},
-        {Item{"Валюта", "10000", "all", std::nullopt}},
-    };
-    for (const records::BudgetEdit& edit : edits) must(store::budget::edit(db, edit, since));
-}
-
 testing::OpenWorld& world() {
     static testing::TempDir dir;
     static testing::OpenWorld w = [] {
         const std::filesystem::path db_path = dir.path() / "korvelin.db";
         std::filesystem::copy_file(testing::large_world_db(), db_path);
-        add_source_and_budget(db_path);
+        testing::add_source_and_budget(db_path);
         store::Connection db = must(store::schema::open(db_path));
         const auto registry = must(store::registry::load(db));
         ledger::Book book = must(ledger::book::load(db, registry));

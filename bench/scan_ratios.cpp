@@ -18,6 +18,7 @@
 #include "store/registry.hpp"
 #include "store/sqlite.hpp"
 #include "support/large_world.hpp"
+#include "timing.hpp"
 #include "view/analytics.hpp"
 #include "view/completeness.hpp"
 #include "view/overview.hpp"
@@ -27,24 +28,9 @@ namespace {
 
 constexpr int kScans = 3;  // untimed, to warm the file's pages
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Processor time of this thread: other processes on a shared machine stretch the wall
-// clock of the scan and of the figure differently, and each runs on one thread.
-double cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double ms_of(const std::function<void()>& run) {
-    const double started = cpu_ms();
-    run();
-    return cpu_ms() - started;
-}
+using bench::median;
+using bench::check;
+using bench::ms_of;
 
 testing::OpenWorld& world(int months) {
     static std::map<int, testing::OpenWorld> worlds;
@@ -74,12 +60,6 @@ void measure(benchmark::State& state, const std::function<void(testing::OpenWorl
     state.counters["scan_ms"] = scan_ms;
     state.counters["median_ms"] = ms;
     state.counters["x_scan"] = ms / scan_ms;
-}
-
-template <class T>
-void check(benchmark::State& state, const Result<T>& result) {
-    if (!result) state.SkipWithError(result.error().c_str());
-    benchmark::DoNotOptimize(&result);
 }
 
 // The last whole month of the world, and the day after its last operation as today.

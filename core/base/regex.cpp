@@ -206,10 +206,19 @@ std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::s
     return search(re, subject, from, 0);
 }
 
+std::optional<CheckedText> checked(std::string_view subject) {
+    if (!unicode::is_valid_utf8(subject)) return std::nullopt;
+    return CheckedText{subject};
+}
+
 bool is_match(const Regex& re, std::string_view subject) {
-    if (!unicode::is_valid_utf8(subject)) return false;
+    const std::optional<CheckedText> valid = checked(subject);
+    return valid && is_match(re, *valid);
+}
+
+bool is_match(const Regex& re, CheckedText subject) {
     pcre2_match_data* data = nullptr;
-    if (run(re, subject, 0, 0, data) < 0) return false;
+    if (run(re, subject.text, 0, 0, data) < 0) return false;
     // Same refusal as find: a \K that puts the start after the end is no match.
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     return ov[0] <= ov[1];

@@ -34,6 +34,13 @@ struct RegexMatch {
 
 namespace regex {
 
+// A subject found valid UTF-8 once, for many patterns searched over it.
+struct CheckedText {
+    std::string_view text;
+};
+// None when `subject` is not valid UTF-8: such a subject never matches.
+std::optional<CheckedText> checked(std::string_view subject);
+
 // Compiles `pattern`; the failure is the engine's message with its offset.
 Result<RegexPtr> compile(std::string_view pattern);
 // Compiles a pattern written in the program itself; a failure is a programming error
@@ -44,6 +51,7 @@ std::size_t group_count(const Regex& re);
 
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from = 0);
 bool is_match(const Regex& re, std::string_view subject);
+bool is_match(const Regex& re, CheckedText subject);
 std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
 // Every match replaced by `literal` exactly as written ("$1" stays "$1").
 std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "fmt/day.hpp"
-#include "ledger/prepare.hpp"
+#include "ledger/classified.hpp"
 #include "store/source.hpp"
 
 namespace korvelin::budget {
@@ -36,13 +36,16 @@ Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const
         sources.push_back({std::move(party.label), std::move(party.days)});
 
     // The whole history: a payout's parts and own transfers are paired across any window.
-    std::vector<ledger::LedgerOp> ops = book.ops;
-    ledger::prepare(book, ops, book.categories);
+    const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
+    const std::vector<ledger::LedgerOp>* ops = &classified->whole;
+    std::vector<ledger::LedgerOp> salary_only;
     if (sources.empty()) {
-        keep_salary_unnamed(ops);
+        salary_only = classified->whole;
+        keep_salary_unnamed(salary_only);
+        ops = &salary_only;
         sources.push_back(PaySource{});
     }
-    const std::vector<Payout> arrived = payouts::received(ops, sources);
+    const std::vector<Payout> arrived = payouts::received(*ops, sources);
     const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
     std::vector<records::PayPeriod> out;
     for (const periods::Period& period : periods::build(arrived, expected, today)) out.push_back(to_record(period));

@@ -8,7 +8,7 @@
 
 #include "fmt/day.hpp"
 #include "ledger/balance.hpp"
-#include "ledger/report.hpp"
+#include "ledger/classified.hpp"
 #include "store/query.hpp"
 
 namespace korvelin::budget {
@@ -54,13 +54,10 @@ std::vector<Row> latest_rows(const std::vector<Row>& rows, Day day, Key key) {
     return out;
 }
 
-Result<Flows> transfer_flows(store::Connection& db, const ledger::Book& book, Day from, Day to) {
-    KRV_TRY(ledger::PeriodReport report, ledger::report::build(db, book, from, to));
+Result<Flows> transfer_flows(const ledger::Book& book, Day from, Day to) {
     Flows flows;
-    for (const ledger::LedgerOp& op : report.ops) {
-        if (op.group != ledger::OpGroup::transfer) continue;
+    for (const ledger::LedgerOp& op : ledger::classified::paired_transfers(book, from, to))
         KRV_CHECK(add_to(flows[op.account.str()], op.amount));
-    }
     return flows;
 }
 
@@ -79,7 +76,7 @@ Status take_facts(store::Connection& db, const ledger::Book& book, PeriodPlan& p
     const Day until = next ? std::min(today, day::add_days(*next, -1)) : today;
     const Day fact_to = std::max(plan.day, until);
     plan.fact_to = fact_to;
-    KRV_TRY(Flows flows, transfer_flows(db, book, plan.day, fact_to));
+    KRV_TRY(Flows flows, transfer_flows(book, plan.day, fact_to));
 
     for (PlanLine& line : plan.lines) {
         switch (line.kind) {

@@ -1,14 +1,21 @@
 #include "category/category.hpp"
 #include "category/rule_match.hpp"
 
+#include <vector>
+
 namespace korvelin::category {
 
 const Category* match_rules(const Categories& categories, std::span<const std::string_view> texts,
                             bool income_side) {
+    // Each text is checked as UTF-8 once, not once per rule; one that is not never matches.
+    std::vector<regex::CheckedText> valid;
+    valid.reserve(texts.size());
+    for (std::string_view text : texts)
+        if (const auto checked = regex::checked(text)) valid.push_back(*checked);
     for (const CategoryRule& rule : categories.rules) {
         const Category& category = categories.categories[rule.category];
         if (!fits_side(category.kind, income_side)) continue;
-        for (std::string_view text : texts)
+        for (const regex::CheckedText& text : valid)
             if (rule_matches_text(*rule.pattern, text)) return &category;
     }
     return nullptr;

@@ -9,5 +9,6 @@ namespace korvelin::category {
 // True when the pattern matches somewhere in the text. An empty text never matches,
 // even for a pattern that matches nothing; a matcher limit reached counts as no match.
 bool rule_matches_text(const Regex& pattern, std::string_view text);
+bool rule_matches_text(const Regex& pattern, regex::CheckedText text);
 
 }  // namespace korvelin::category

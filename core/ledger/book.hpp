@@ -2,7 +2,8 @@
 // The book: every stored operation with its party and cleaned text, the category
 // directory with the parties' categories bound, and what the views need beside the
 // operations. Built whole from one connection and one registry, then only read;
-// views copy the operations they need and classify the copies.
+// the views take their operations classified from its memo (ledger/classified.hpp),
+// and a preview under other categories classifies copies of its own.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,14 +62,15 @@ struct LedgerOp {
 };
 
 struct PeriodReport;
+struct ClassifiedHistory;
 namespace balance {
 struct BookSums;
 }
 
 // What is worked out from the whole book once and kept with it, built on first use:
-// the whole history classified, and the operations summed by day. A copy of a book
-// starts with an empty memo, so an edited copy never sees what its original worked
-// out; a moved book is the same book and keeps it.
+// the whole book classified, the whole history's period report, and the operations
+// summed by day. A copy of a book starts with an empty memo, so an edited copy never
+// sees what its original worked out; a moved book is the same book and keeps it.
 class BookMemo {
 public:
     BookMemo() {}
@@ -80,12 +82,16 @@ public:
         history_ = std::move(other.history_);
         sums_ = std::move(other.sums_);
         days_as_stored_ = std::exchange(other.days_as_stored_, false);
+        std::lock_guard classified_lock(other.classified_mutex_);
+        classified_ = std::move(other.classified_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
         history_.reset();
         sums_.reset();
         days_as_stored_ = false;
+        std::lock_guard classified_lock(classified_mutex_);
+        classified_.reset();
         return *this;
     }
 
@@ -113,6 +119,15 @@ public:
         return sums_;
     }
 
+    // The whole book classified, built once by `build`. Its own lock: the history's
+    // build asks for it while holding the other.
+    template <class Build>
+    std::shared_ptr<const ClassifiedHistory> classified(Build&& build) {
+        std::lock_guard lock(classified_mutex_);
+        if (!classified_) classified_ = build();
+        return classified_;
+    }
+
     // Set by the load when every operation's date and book date was stored as the
     // text its day prints as.
     void set_days_as_stored() {
@@ -127,6 +142,8 @@ private:
     std::shared_ptr<const PeriodReport> history_;
     std::shared_ptr<const balance::BookSums> sums_;
     bool days_as_stored_ = false;
+    std::mutex classified_mutex_;
+    std::shared_ptr<const ClassifiedHistory> classified_;
 };
 
 struct Book {

@@ -152,9 +152,10 @@ bool unpaired_is_own(const LedgerOp& op, std::string_view owner, const TextSet& 
 // Own transfers are paired; the unpaired ones are own money without its second side or
 // money sent to other people. Returns the positions of the people transfers.
 std::unordered_set<std::size_t> own_transfer_pass(std::span<LedgerOp> ops, std::string_view owner,
-                                                  const TextSet& own) {
-    const std::vector<std::size_t> candidates = collect_transfer_candidates(ops, owner, own);
-    pairs::pair_transfers(ops, candidates);
+                                                  const TextSet& own, Pairing pairing,
+                                                  std::vector<std::size_t>& candidates) {
+    candidates = collect_transfer_candidates(ops, owner, own);
+    if (pairing == Pairing::pair) pairs::pair_transfers(ops, candidates);
     std::unordered_set<std::size_t> people;
     for (std::size_t i : candidates) {
         LedgerOp& op = ops[i];
@@ -272,11 +273,14 @@ TextSet own_identifiers(const Book& book) {
 }
 
 void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
-              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories) {
+              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories,
+              Pairing pairing, std::vector<std::size_t>* candidates) {
     investment_pass(ops, categories);
     within_reach_pass(ops);
-    const auto people = own_transfer_pass(ops, owner, own);
+    std::vector<std::size_t> found;
+    const auto people = own_transfer_pass(ops, owner, own, pairing, found);
     category_pass(ops, people, refund_parties, categories);
+    if (candidates) *candidates = std::move(found);
 }
 
 std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> ops, std::string_view owner,

@@ -25,10 +25,16 @@ using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 // Names of every own account and labels of the untracked own parties.
 TextSet own_identifiers(const Book& book);
 
+// Whether own transfers are paired among the operations classified together.
+enum class Pairing { pair, none };
+
 // Group, category and partner of every operation, except the rouble-value pairing of
-// conversions, which needs the rates and runs after this.
+// conversions, which needs the rates and runs after this. Without pairing every
+// transfer candidate gets what it gets when it finds no partner; `candidates`, when
+// given, receives their positions.
 void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
-              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories);
+              const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories,
+              Pairing pairing = Pairing::pair, std::vector<std::size_t>* candidates = nullptr);
 
 std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> ops, std::string_view owner,
                                                      const TextSet& own);

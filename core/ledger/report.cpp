@@ -4,15 +4,10 @@
 #include <unordered_set>
 
 #include "cbr/rates.hpp"
-#include "ledger/prepare.hpp"
+#include "ledger/classified.hpp"
 
 namespace korvelin::ledger::report {
 namespace {
-
-// Transfers and conversions at the edge of the period find their partner in these days.
-constexpr long long kMarginDays = 3;
-
-bool within(Day d, Day first, Day last) { return first <= d && d <= last; }
 
 Status add_to(Decimal& sum, const Decimal& value) {
     KRV_TRY(sum, sum.add(value));
@@ -26,22 +21,6 @@ CurrencyReport& currency_record(std::vector<CurrencyReport>& records, std::strin
     CurrencyReport& added = records.emplace_back();
     added.currency = std::string(currency);
     return added;
-}
-
-// The period's operations with three days on either side, classified; the period's own
-// come first so that pairing prefers them.
-std::vector<LedgerOp> classified_window(const Book& book, Day start, Day end) {
-    const Day from = day::add_days(start, -kMarginDays);
-    const Day to = day::add_days(end, kMarginDays);
-    std::vector<LedgerOp> window;
-    for (const LedgerOp& op : book.ops) {
-        if (within(op.date, from, to) || within(op.book_date, from, to)) window.push_back(op);
-    }
-    std::stable_partition(window.begin(), window.end(),
-                          [&](const LedgerOp& op) { return within(op.date, start, end); });
-    prepare(book, window, book.categories);
-    std::erase_if(window, [&](const LedgerOp& op) { return !within(op.date, start, end); });
-    return window;
 }
 
 // Adds one categorised operation to its list in the currency and, when it has a
@@ -74,7 +53,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
     PeriodReport report;
     report.start = start;
     report.end = end;
-    report.ops = classified_window(book, start, end);
+    report.ops = classified::window(book, start, end);
 
     std::unordered_set<std::int64_t> ids;
     ids.reserve(report.ops.size());

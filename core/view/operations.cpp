@@ -7,6 +7,7 @@
 
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/report.hpp"
 #include "ledger/title.hpp"
 #include "view/page_totals.hpp"
@@ -131,8 +132,10 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
                                Display display) {
     KRV_TRY(const Day start, fmt::parse_day(query.start));
     KRV_TRY(const Day end, fmt::parse_day(query.end));
-    KRV_TRY(const auto report, ledger::report::build(db, book, start, end));
-    const std::vector<ledger::LedgerOp>& ops = report.ops;
+    // A statement period that does not read fails the feed as it fails every report.
+    KRV_CHECK(ledger::report::read_coverage(db));
+    const std::shared_ptr<const std::vector<ledger::LedgerOp>> classified = ledger::classified::period(book, start, end);
+    const std::vector<ledger::LedgerOp>& ops = *classified;
 
     const auto index = index_by_id(ops);
     const CancelSet cancelled = cancelled_ops(book.ops);

@@ -161,6 +161,13 @@ TEST(Regex, InvalidUtf8SubjectNeverMatches) {
     EXPECT_EQ(regex::replace_all(*r, bad, "x"), bad);
     EXPECT_FALSE(regex::is_match(*re(".*"), "\xc3"));          // truncated sequence
     EXPECT_FALSE(regex::is_match(*re(".*"), "\xed\xa0\x80"));  // surrogate
+    // Checked once, then searched by many patterns.
+    EXPECT_FALSE(regex::checked(bad));
+    EXPECT_FALSE(regex::checked("\xc3"));
+    const auto good = regex::checked("xabcx");
+    ASSERT_TRUE(good);
+    EXPECT_TRUE(regex::is_match(*r, *good));
+    EXPECT_FALSE(regex::is_match(*re("abd"), *good));
 }
 
 // Many threads search with one compiled pattern; each gets its own results.

@@ -111,6 +111,16 @@ TEST(CategoryRules, NewestFittingRuleWins) {
     EXPECT_EQ(matched(category::Categories{}, {"перевод"}, false), "-");
 }
 
+// A text that is not UTF-8 is checked once and never matches; the operation's other
+// texts are still searched by every rule.
+TEST(CategoryRules, TextNotUtf8NeverMatchesTheOthersStillDo) {
+    auto dir = directory({{0, "ozon"}, {1, "re:.*"}});
+    EXPECT_EQ(matched(dir, {"OZON \xff", "", ""}, false), "-");
+    EXPECT_EQ(matched(dir, {"OZON \xff", "", ""}, true), "-");
+    EXPECT_EQ(matched(dir, {"\xc3", "OZON", ""}, true), "Доход");
+    EXPECT_EQ(matched(dir, {"\xed\xa0\x80", "", "Магазин"}, false), "Траты");
+}
+
 TEST(CategoryRules, LookupsAreExact) {
     auto dir = category::builtin();
     dir.party["Работодатель"] = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/op_group.hpp"
 #include "ledger/report.hpp"
 #include "support/days.hpp"
 #include "support/test_ledger.hpp"
@@ -248,6 +249,60 @@ TEST_F(PeriodReport, WholeHistoryIsKeptPerBookAndDay) {
     const auto of_copy = ledger::report::whole_history(ledger.db(), copy, march(5));
     ASSERT_TRUE(of_copy);
     EXPECT_NE(of_copy->get(), earlier->get());
+}
+
+// "description: group, category, partner" of each operation of the report.
+std::vector<std::string> classified_lines(const ledger::PeriodReport& r) {
+    std::vector<std::string> out;
+    for (const ledger::LedgerOp& op : r.ops) {
+        std::string partner = "-";
+        for (const ledger::LedgerOp& other : r.ops)
+            if (op.pair && other.id == *op.pair) partner = other.description.str();
+        if (op.pair && partner == "-") partner = "вне периода";
+        out.push_back(op.description.str() + ": " + std::string(ledger::group_text(op.group)) + ", " +
+                      op.category.str() + ", " + partner);
+    }
+    return out;
+}
+
+// One outgoing transfer on the last day of March with a partner on either side of the
+// month's edge: the whole of March and April pairs it forward (its earlier partner went
+// to a transfer of the 28th), while April alone, without the 28th, pairs it back and
+// leaves the 2nd of April to other people's money.
+TEST_F(PeriodReport, TransferWithPartnersAcrossTheMonthsEdgePairsPerWindow) {
+    ledger.account("sber/vklad", "Вклад", "40817810000000000005");
+    op(kCard, march(28), -500000, "Перевод на Текущий 28", "transfer_out");
+    op(kCurrent, march(29), 500000, "Перевод с Карты 29", "transfer_in");
+    op(kCard, march(31), -500000, "Перевод на Вклад 31", "transfer_out");
+    op("40817810000000000005", day::from_ymd(2024, 4, 2), 500000, "Перевод с Карты 2", "transfer_in");
+    ledger.flush();
+    book = ledger.book();
+    struct Case {
+        Day start;
+        Day end;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {march(1),
+         march(31),
+         {"Перевод на Текущий 28: перевод, , Перевод с Карты 29", "Перевод с Карты 29: перевод, , Перевод на Текущий 28",
+          "Перевод на Вклад 31: перевод, , вне периода"}},
+        {day::from_ymd(2024, 4, 1),
+         day::from_ymd(2024, 4, 30),
+         {"Перевод с Карты 2: поступление, Прочие поступления, -"}},
+        {march(1),
+         day::from_ymd(2024, 4, 30),
+         {"Перевод на Текущий 28: перевод, , Перевод с Карты 29", "Перевод с Карты 29: перевод, , Перевод на Текущий 28",
+          "Перевод на Вклад 31: перевод, , Перевод с Карты 2", "Перевод с Карты 2: перевод, , Перевод на Вклад 31"}},
+        // The 28th and the 2nd are in reach: each of the period's own pairs outside it.
+        {march(29), march(31), {"Перевод с Карты 29: перевод, , вне периода", "Перевод на Вклад 31: перевод, , вне периода"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(day::iso(c.start) + " " + day::iso(c.end));
+        const auto r = ledger::report::build(ledger.db(), book, c.start, c.end);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(classified_lines(*r), c.lines);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "ledger/classified.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "ledger/classify.hpp"
+#include "ledger/fx_pair.hpp"
+#include "ledger/pairs.hpp"
+
+namespace korvelin::ledger::classified {
+namespace {
+
+bool within(Day d, Day first, Day last) { return first <= d && d <= last; }
+
+// Book positions of the window around [start, end], among `only` when given: the
+// period's own first so that pairing prefers them, each part in book order; `inside`
+// of them.
+struct Window {
+    std::vector<std::size_t> positions;
+    std::size_t inside = 0;
+};
+
+Window window_of(const Book& book, const std::vector<std::size_t>* only, Day start, Day end) {
+    const Day from = day::add_days(start, -kMarginDays);
+    const Day to = day::add_days(end, kMarginDays);
+    Window w;
+    std::vector<std::size_t> margin;
+    auto consider = [&](std::size_t p) {
+        const LedgerOp& op = book.ops[p];
+        if (within(op.date, start, end)) {
+            w.positions.push_back(p);
+        } else if (within(op.date, from, to) || within(op.book_date, from, to)) {
+            margin.push_back(p);
+        }
+    };
+    if (only) {
+        for (std::size_t p : *only) consider(p);
+    } else {
+        for (std::size_t p = 0; p < book.ops.size(); ++p) consider(p);
+    }
+    w.inside = w.positions.size();
+    w.positions.insert(w.positions.end(), margin.begin(), margin.end());
+    return w;
+}
+
+// Group and category, from an operation or an answer kept for one.
+template <class From>
+void set_classification(LedgerOp& op, const From& from) {
+    op.category = from.category;
+    op.category_code = from.category_code;
+    op.group = from.group;
+    op.category_party = from.category_party;
+    op.category_manual = from.category_manual;
+}
+
+// `ops` hold the classified operations at `positions` without partners: the
+// candidates go back to how they stand before classification, pair among themselves,
+// and those left alone take their unpaired answer; then conversions pair.
+void pair_window(const Book& book, const ClassifiedHistory& h, std::vector<LedgerOp>& ops,
+                 const std::vector<std::size_t>& positions) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (h.candidate_of[positions[i]] == 0) continue;
+        set_classification(ops[i], book.ops[positions[i]]);
+        candidates.push_back(i);
+    }
+    pairs::pair_transfers(ops, candidates);
+    for (std::size_t i : candidates)
+        if (!ops[i].pair) set_classification(ops[i], h.unpaired[h.candidate_of[positions[i]] - 1]);
+    fx_pair::pair_conversions(ops, book.rates);
+}
+
+std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
+    auto h = std::make_shared<ClassifiedHistory>();
+    std::vector<LedgerOp> ops = book.ops;
+    classify::classify(ops, book.owner, classify::own_identifiers(book), book.refund_parties, book.categories,
+                       classify::Pairing::none, &h->candidates);
+    h->candidate_of.assign(ops.size(), 0);
+    h->unpaired.reserve(h->candidates.size());
+    for (std::size_t c = 0; c < h->candidates.size(); ++c) {
+        const LedgerOp& op = ops[h->candidates[c]];
+        h->candidate_of[h->candidates[c]] = static_cast<std::uint32_t>(c + 1);
+        h->unpaired.push_back({op.category, op.category_code, op.group, op.category_party, op.category_manual});
+    }
+    std::vector<std::size_t> positions(ops.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    pair_window(book, *h, ops, positions);
+    h->whole = std::move(ops);
+    return h;
+}
+
+// Every operation is dated within the period: its window is the whole book in book order.
+bool holds_all(const Book& book, Day start, Day end) {
+    return std::all_of(book.ops.begin(), book.ops.end(),
+                       [&](const LedgerOp& op) { return within(op.date, start, end); });
+}
+
+}  // namespace
+
+std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
+    return book.memo.classified([&] { return build(book); });
+}
+
+std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
+    const std::shared_ptr<const ClassifiedHistory> h = history(book);
+    if (holds_all(book, start, end)) return h->whole;
+    const Window w = window_of(book, nullptr, start, end);
+    std::vector<LedgerOp> ops;
+    ops.reserve(w.positions.size());
+    for (std::size_t p : w.positions) ops.emplace_back(h->whole[p]).pair.reset();
+    pair_window(book, *h, ops, w.positions);
+    ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(w.inside), ops.end());
+    return ops;
+}
+
+std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end) {
+    if (!holds_all(book, start, end)) return std::make_shared<const std::vector<LedgerOp>>(window(book, start, end));
+    std::shared_ptr<const ClassifiedHistory> h = history(book);
+    return std::shared_ptr<const std::vector<LedgerOp>>(h, &h->whole);
+}
+
+std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
+    const std::shared_ptr<const ClassifiedHistory> h = history(book);
+    const Window w = window_of(book, &h->candidates, start, end);
+    std::vector<LedgerOp> ops;
+    ops.reserve(w.positions.size());
+    for (std::size_t p : w.positions) ops.push_back(book.ops[p]);
+    std::vector<std::size_t> all(ops.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    pairs::pair_transfers(ops, all);
+    ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(w.inside), ops.end());
+    std::erase_if(ops, [](const LedgerOp& op) { return op.group != OpGroup::transfer; });
+    return ops;
+}
+
+}  // namespace korvelin::ledger::classified

@@ -1,0 +1,53 @@
+#pragma once
+// The book classified once and shared by the views. Each operation's group and
+// category do not depend on the operations beside it; its partner does, and a window
+// pairs its own transfers and conversions among the operations it holds. So the
+// categories come from the one classification of the whole book and the pairs are
+// made per window, which answers exactly as classifying the window's copies would.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/day.hpp"
+#include "ledger/book.hpp"
+
+namespace korvelin::ledger {
+
+// What classification gives a transfer candidate that finds no partner.
+struct UnpairedAnswer {
+    SharedText category;
+    std::optional<std::string> category_code;
+    OpGroup group = OpGroup::none;
+    bool category_party = false;
+    bool category_manual = false;
+};
+
+struct ClassifiedHistory {
+    std::vector<LedgerOp> whole;          // every operation classified together, in book order
+    std::vector<std::size_t> candidates;  // book positions of the transfer candidates, ascending
+    std::vector<UnpairedAnswer> unpaired;  // of each candidate, in the order of `candidates`
+    std::vector<std::uint32_t> candidate_of;  // per book position: its place in `candidates` + 1, or 0
+};
+
+namespace classified {
+
+// Transfers and conversions at the edge of a period find their partner in these days.
+inline constexpr long long kMarginDays = 3;
+
+// Built on first use and kept in the book's memo, for the book's own categories.
+std::shared_ptr<const ClassifiedHistory> history(const Book& book);
+
+// The operations dated within [start, end], classified as the window of three more
+// days on either side classifies them, its own period first; in book order.
+std::vector<LedgerOp> window(const Book& book, Day start, Day end);
+// The same, shared with the book's memo when the period holds every operation.
+std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end);
+// The own transfers of `window(book, start, end)` paired as "перевод", as they stand
+// before classification but for their group and partner.
+std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end);
+
+}  // namespace classified
+}  // namespace korvelin::ledger

@@ -1,0 +1,80 @@
+// The budget commands' answers on the large seeded world made into budget worlds,
+// recorded as digests: the distribution and the pay periods must keep every byte
+// whatever changes in how the classified history is computed or shared.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/sha256.hpp"
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "state/app_state.hpp"
+#include "support/budget_world.hpp"
+#include "support/seeded_world.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+struct Recorded {
+    std::string cmd;
+    std::size_t size;  // bytes of the answer
+    std::string sha256;
+};
+
+struct BudgetWorld {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::size_t payouts;  // received in the 190 days the distribution looks back
+    std::vector<Recorded> answers;
+};
+
+// Each world is the large world (2024-01-01 through 2028-12-31) seen on 2029-01-02.
+const std::vector<BudgetWorld>& worlds() {
+    static const std::vector<BudgetWorld> all = {
+        {"source on the 5th and 20th with a budget",
+         testing::add_source_and_budget,
+         12,
+         {{"distribution", 19951, "f907175a926fce9d62fd3ef90d2f431d1a04ab2424a3502d495d8129dcaf9e8b"},
+          {"pay_periods", 12121, "e75e0111a97f9fa32b969e71bd82f7add5af11d7a1a09ef3c5cdab08c70a4beb"}}},
+        {"a payout on most days",
+         testing::add_daily_payouts,
+         131,
+         {{"distribution", 154375, "49fbe465e1bf817dc0230cf8cb9aa2f709d711dab82181bfd494c464d2a0c097"},
+          {"pay_periods", 115747, "4080c3f0fb41fe1cd6f479d5a6e92350babbdfb09d247c503ef688079841d9d7"}}},
+    };
+    return all;
+}
+
+TEST(BudgetAnswers, DistributionAndPayPeriodsAnswerByteForByteAsRecorded) {
+    clock::set_today_for_tests(day::from_ymd(2029, 1, 2));
+    for (const BudgetWorld& world : worlds()) {
+        SCOPED_TRACE(world.name);
+        testing::TempDir data;
+        testing::build_world(data.path(), testing::kLargeWorld);
+        world.make(data.path() / "data" / "korvelin.db");
+        testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
+        state::AppState state;
+        const commands::App app{.state = &state, .emit = {}};
+        for (const Recorded& r : world.answers) {
+            SCOPED_TRACE(r.cmd);
+            Result<std::string> answer = testing::call_command(app, r.cmd, "{}");
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(answer->size(), r.size);
+            EXPECT_EQ(sha256::hex_of(*answer), r.sha256);
+            if (r.cmd == "distribution") {
+                EXPECT_EQ(nlohmann::json::parse(*answer)["payouts"].size(), world.payouts);
+            }
+        }
+    }
+    clock::set_today_for_tests(std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvelin

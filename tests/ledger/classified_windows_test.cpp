@@ -1,0 +1,155 @@
+// A window's operations cut from the book's one classification and paired in the
+// window answer exactly as the window's copies classified alone: every month, every
+// 190 days back from a payout, random spans and single days, on the large seeded world
+// and on it with a payout on most days.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ledger/book.hpp"
+#include "ledger/classified.hpp"
+#include "ledger/prepare.hpp"
+#include "store/registry.hpp"
+#include "store/schema.hpp"
+#include "support/budget_world.hpp"
+#include "support/must.hpp"
+#include "support/seeded_world.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ledger.hpp"
+
+namespace korvelin {
+namespace {
+
+using ledger::LedgerOp;
+using testing::must;
+
+bool within(Day d, Day first, Day last) { return first <= d && d <= last; }
+
+// The window [start − 3, end + 3] copied, its period first, classified by itself.
+std::vector<LedgerOp> classified_alone(const ledger::Book& book, Day start, Day end) {
+    const Day from = day::add_days(start, -ledger::classified::kMarginDays);
+    const Day to = day::add_days(end, ledger::classified::kMarginDays);
+    std::vector<LedgerOp> window;
+    for (const LedgerOp& op : book.ops)
+        if (within(op.date, from, to) || within(op.book_date, from, to)) window.push_back(op);
+    std::stable_partition(window.begin(), window.end(), [&](const LedgerOp& op) { return within(op.date, start, end); });
+    ledger::prepare(book, window, book.categories);
+    std::erase_if(window, [&](const LedgerOp& op) { return !within(op.date, start, end); });
+    return window;
+}
+
+std::string line(const LedgerOp& op) {
+    return std::to_string(op.id) + " " + std::string(ledger::group_text(op.group)) + " " + op.category.str() + " " +
+           op.category_code.value_or("-") + " " + (op.pair ? std::to_string(*op.pair) : "-") + " " +
+           (op.category_party ? "party" : "") + (op.category_manual ? "manual" : "");
+}
+
+std::vector<std::string> lines(const std::vector<LedgerOp>& ops) {
+    std::vector<std::string> out;
+    out.reserve(ops.size());
+    for (const LedgerOp& op : ops) out.push_back(line(op));
+    return out;
+}
+
+std::vector<std::string> transfer_lines(const std::vector<LedgerOp>& ops) {
+    std::vector<std::string> out;
+    for (const LedgerOp& op : ops)
+        if (op.group == ledger::OpGroup::transfer) out.push_back(std::to_string(op.id) + " " + op.amount.to_string());
+    return out;
+}
+
+void expect_same_windows(const ledger::Book& book, const std::vector<std::pair<Day, Day>>& windows) {
+    for (const auto& [start, end] : windows) {
+        SCOPED_TRACE(day::iso(start) + " " + day::iso(end));
+        const std::vector<LedgerOp> alone = classified_alone(book, start, end);
+        EXPECT_EQ(lines(ledger::classified::window(book, start, end)), lines(alone));
+        EXPECT_EQ(lines(*ledger::classified::period(book, start, end)), lines(alone));
+        EXPECT_EQ(transfer_lines(ledger::classified::paired_transfers(book, start, end)), transfer_lines(alone));
+    }
+}
+
+// Every month, each 190 days back to a 5th or 20th, the whole history, single days at
+// the months' edges, and spans of up to 400 days from a fixed seed.
+std::vector<std::pair<Day, Day>> windows_over(Day first, Day last) {
+    std::vector<std::pair<Day, Day>> out;
+    for (Day m = day::add_months_clamped(first, -1); m <= last; m = day::add_months_clamped(m, 1)) {
+        const Day start = day::from_ymd(static_cast<int>(m.year()), static_cast<unsigned>(m.month()), 1);
+        out.emplace_back(start, day::month_end(start));
+        out.emplace_back(day::month_end(start), day::month_end(start));
+        out.emplace_back(day::add_days(start, 4), day::add_days(start, 4));
+        out.emplace_back(day::add_days(start, 4), day::add_days(start, 18));
+        out.emplace_back(day::add_days(start, -190 + 19), day::add_days(start, 19));
+    }
+    out.emplace_back(day::add_days(first, -30), day::add_days(last, 30));
+    out.emplace_back(first, last);
+    std::mt19937_64 dice(77);
+    const auto span = static_cast<std::uint64_t>(day::days_between(first, last));
+    for (int i = 0; i < 150; ++i) {
+        const Day start = day::add_days(first, static_cast<long long>(dice() % (span + 20)) - 10);
+        out.emplace_back(start, day::add_days(start, static_cast<long long>(dice() % 400)));
+    }
+    return out;
+}
+
+struct WorldCase {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+TEST(ClassifiedWindows, CutFromTheWholeAnswerAsTheWindowClassifiedAlone) {
+    const WorldCase worlds[] = {{"large world", [](const std::filesystem::path&) {}},
+                                {"a payout on most days", testing::add_daily_payouts}};
+    for (const WorldCase& world : worlds) {
+        SCOPED_TRACE(world.name);
+        testing::TempDir dir;
+        testing::build_world(dir.path(), testing::kLargeWorld);
+        const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
+        world.make(db_path);
+        store::Connection db = must(store::schema::open(db_path));
+        const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
+        expect_same_windows(book, windows_over(day::from_ymd(2024, 1, 1), day::from_ymd(2028, 12, 31)));
+    }
+}
+
+// The outgoing transfer of the 31st has a partner on each side of the month's edge; the
+// 28th's transfer takes the earlier one in the whole history but not in April alone.
+TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
+    testing::TestLedger ledger;
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001")
+        .account("alfa/tekushchiy", "Текущий", "40817810000000000002")
+        .account("sber/vklad", "Вклад", "40817810000000000005");
+    const auto op = [&](const char* contract, Day date, std::int64_t kopecks, const char* text, const char* kind) {
+        ledger.op(contract, date, kopecks, text).kind = kind;
+    };
+    op("40817810000000000001", day::from_ymd(2024, 3, 28), -500000, "Перевод на Текущий 28", "transfer_out");
+    op("40817810000000000002", day::from_ymd(2024, 3, 29), 500000, "Перевод с Карты 29", "transfer_in");
+    op("40817810000000000001", day::from_ymd(2024, 3, 31), -500000, "Перевод на Вклад 31", "transfer_out");
+    op("40817810000000000005", day::from_ymd(2024, 4, 2), 500000, "Перевод с Карты 2", "transfer_in");
+    ledger.flush();
+    const ledger::Book book = ledger.book();
+    std::vector<std::pair<Day, Day>> windows;
+    for (Day start = day::from_ymd(2024, 3, 20); start <= day::from_ymd(2024, 4, 8); start = day::add_days(start, 1))
+        for (long long length : {0, 1, 2, 3, 5, 10, 30})
+            windows.emplace_back(start, day::add_days(start, length));
+    expect_same_windows(book, windows);
+    const std::vector<LedgerOp> april = ledger::classified::window(book, day::from_ymd(2024, 4, 1), day::from_ymd(2024, 4, 30));
+    ASSERT_EQ(april.size(), 1u);
+    EXPECT_NE(april[0].group, ledger::OpGroup::transfer);
+    EXPECT_EQ(ledger::classified::history(book)->whole.back().group, ledger::OpGroup::transfer);
+
+    // Kept with the book and shared by the period that holds every operation; a copy of
+    // the book works it out again.
+    const auto kept = ledger::classified::history(book);
+    EXPECT_EQ(ledger::classified::history(book), kept);
+    EXPECT_EQ(ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30)).get(), &kept->whole);
+    const ledger::Book copy = book;
+    EXPECT_NE(ledger::classified::history(copy), kept);
+}
+
+}  // namespace
+}  // namespace korvelin
