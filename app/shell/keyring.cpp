@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <mutex>
 #include <string>
 
 namespace korvelin::shell::keyring {
@@ -24,6 +25,15 @@ const SecretSchema* token_schema() {
 
 constexpr const char* kLabel = "app.korvelin.desktop.tinvest/token";
 
+// One call into the store at a time. Commands reach it from several pool threads, while
+// libsecret's blocking calls share one service connection and session and promise nothing
+// to callers on several threads at once; and a replace is a search, then a write: two at
+// once would each find no item and store two.
+std::mutex& store_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::string take_message(GError* error) {
     std::string message = error && error->message ? error->message : "неизвестная ошибка";
     if (error) g_error_free(error);
@@ -33,6 +43,7 @@ std::string take_message(GError* error) {
 }  // namespace
 
 Result<std::optional<SecretText>> read_token() {
+    std::lock_guard lock(store_mutex());
     GError* error = nullptr;
     gchar* found = secret_password_lookup_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser,
                                                nullptr);
@@ -81,7 +92,11 @@ Status write_token(std::string_view token) {
     text.reserve(token.size());
     text.assign(token);
     GError* error = nullptr;
-    const bool stored = replace_secret(text, &error);
+    bool stored = false;
+    {
+        std::lock_guard lock(store_mutex());
+        stored = replace_secret(text, &error);
+    }
     wipe(text);
     if (!stored)
         return fail("Хранилище секретов: запись не удалась (" + take_message(error) + ") — токен не сохранён");
@@ -89,6 +104,7 @@ Status write_token(std::string_view token) {
 }
 
 Status erase_token() {
+    std::lock_guard lock(store_mutex());
     GError* error = nullptr;
     secret_password_clear_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser, nullptr);
     if (error) return fail("Хранилище секретов: токен не удалён (" + take_message(error) + ")");

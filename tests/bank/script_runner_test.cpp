@@ -11,6 +11,7 @@
 
 #include "bank/run.hpp"
 #include "scripted_page.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -227,7 +228,7 @@ TEST(ScriptRunner, ARunThatThrewDoesNotBlockTheNext) {
     auto next = std::async(std::launch::async, [&] {
         return bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, kFast);
     });
-    ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(next.wait_for(testing::kHangGuard), std::future_status::ready);
     EXPECT_TRUE(next.get().ok());
 }
 
