@@ -34,6 +34,16 @@ constexpr bank::run::Timings kFast{.start_wait = 300ms,
                                    .jobs_pause = 1ms,
                                    .query_pause = 1ms};
 
+// For answers that come from another thread: waits that only guard against a hang, so
+// that a loaded machine's slow thread start is no timeout.
+constexpr bank::run::Timings kPatient{.start_wait = 60s,
+                                      .jobs_poll_wait = 60s,
+                                      .query_poll_wait = 60s,
+                                      .budget_per_job = 90s,
+                                      .query_budget = 60s,
+                                      .jobs_pause = 1ms,
+                                      .query_pause = 1ms};
+
 const bank::BankSite kSite = [] {
     bank::BankSite site = testing::kLocalSite;
     site.statements_script = "function (jobs) { return true; }";
@@ -91,7 +101,7 @@ TEST(ScriptRunner, CollectsEveryResultAndKeepsPollingPastAnErrorWithoutDone) {
     RunEnd r = run({later("true"), answer(R"({"done":false,"result":null,"error":"x"})"), later(result_poll(1, kPdfBase64)),
                  answer(failed), answer(R"({"done":false,"result":null,"error":null})"), answer(bare_failure),
                  answer(R"({"done":true,"result":null,"error":null})")},
-                3);
+                3, kPatient);
     EXPECT_TRUE(r.status.ok()) << r.status.error();
     EXPECT_EQ(r.outcomes, (std::map<std::size_t, std::string>{{0, "! нет входа"}, {1, kPdf}, {2, "! ошибка без описания"}}));
     EXPECT_EQ(r.scripts.size(), 6u);  // the injection, five polls, none after the last result
