@@ -26,9 +26,9 @@ const SecretSchema* token_schema() {
 constexpr const char* kLabel = "app.korvelin.desktop.tinvest/token";
 
 // One call into the store at a time. Commands reach it from several pool threads, while
-// libsecret's blocking calls share one service connection and session and promise nothing
-// to callers on several threads at once; and a replace is a search, then a write: two at
-// once would each find no item and store two.
+// libsecret's blocking calls share one service proxy and session between their callers
+// and its documentation promises nothing to callers on several threads at once. A token
+// is read or written rarely, so waiting costs nothing.
 std::mutex& store_mutex() {
     static std::mutex mutex;
     return mutex;
