@@ -36,13 +36,12 @@ constexpr bank::run::Timings kFast{.start_wait = 300ms,
 
 // For answers that come from another thread: waits that only guard against a hang, so
 // that a loaded machine's slow thread start is no timeout.
-constexpr bank::run::Timings kPatient{.start_wait = 60s,
-                                      .jobs_poll_wait = 60s,
-                                      .query_poll_wait = 60s,
-                                      .budget_per_job = 90s,
-                                      .query_budget = 60s,
-                                      .jobs_pause = 1ms,
-                                      .query_pause = 1ms};
+constexpr bank::run::Timings kPatient = [] {
+    bank::run::Timings timings = kFast;
+    timings.start_wait = timings.jobs_poll_wait = timings.query_poll_wait = timings.query_budget = 60s;
+    timings.budget_per_job = 90s;
+    return timings;
+}();
 
 const bank::BankSite kSite = [] {
     bank::BankSite site = testing::kLocalSite;
