@@ -28,12 +28,16 @@ test-asan: deps ui
 	cmake --build build-asan -j $(JOBS)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
 
-# ThreadSanitizer over the tests that share state between threads (TSAN_TESTS is a ctest regex).
-TSAN_TESTS ?= Threads
-test-tsan: deps
+# ThreadSanitizer over every test group that starts threads or drives code that does
+# (TSAN_GROUPS is a ctest label regex; each test is labelled with its group). The system's
+# libraries are not instrumented: tests/support/tsan.supp names what is suppressed in them
+# and why; a report whose frames are ours is never suppressed.
+TSAN_GROUPS ?= ^(app|bank|base|cbr|import|invest|keyring|ledger|net|shell|store)$$
+TSAN_OPTIONS_ALL = halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp
+test-tsan: deps ui
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS='$(TSAN_OPTIONS_ALL)' ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 1800 -L '$(TSAN_GROUPS)'
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVELIN_BENCH=ON

@@ -13,9 +13,11 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     environment: 'node',
     fileParallelism: false,
-    testTimeout: 180_000,
-    hookTimeout: 60_000,
-    // A page on a busy machine can take seconds to answer; a poll waits for it.
-    expect: { poll: { timeout: 15_000 } },
+    // Limits that only guard a hang: a loaded two-core machine runs a browser, the stand
+    // and the page's commands many times slower than an idle one.
+    testTimeout: 600_000,
+    hookTimeout: 180_000,
+    // A page on a busy machine can take many seconds to answer; a poll waits for it.
+    expect: { poll: { timeout: 60_000 } },
   },
 });

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <mutex>
 #include <string>
 
 namespace korvelin::shell::keyring {
@@ -23,6 +24,15 @@ const SecretSchema* token_schema() {
 }
 
 constexpr const char* kLabel = "app.korvelin.desktop.tinvest/token";
+
+// One call into the store at a time. Commands reach it from several pool threads, while
+// libsecret's blocking calls share one service proxy and session between their callers
+// and its documentation promises nothing to callers on several threads at once. A token
+// is read or written rarely, so waiting costs nothing.
+std::mutex& store_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 bool session_bus_reachable() {
     GError* error = nullptr;
@@ -56,6 +66,7 @@ std::string take_reason(GError* error) {
 }  // namespace
 
 Result<std::optional<SecretText>> read_token() {
+    std::lock_guard lock(store_mutex());
     GError* error = nullptr;
     gchar* found = secret_password_lookup_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser,
                                                nullptr);
@@ -104,7 +115,11 @@ Status write_token(std::string_view token) {
     text.reserve(token.size());
     text.assign(token);
     GError* error = nullptr;
-    const bool stored = replace_secret(text, &error);
+    bool stored = false;
+    {
+        std::lock_guard lock(store_mutex());
+        stored = replace_secret(text, &error);
+    }
     wipe(text);
     if (!stored)
         return fail("Хранилище секретов: запись не удалась (" + take_reason(error) + ") — токен не сохранён");
@@ -112,6 +127,7 @@ Status write_token(std::string_view token) {
 }
 
 Status erase_token() {
+    std::lock_guard lock(store_mutex());
     GError* error = nullptr;
     secret_password_clear_sync(token_schema(), nullptr, &error, "service", kService, "user", kUser, nullptr);
     if (error) return fail("Хранилище секретов: токен не удалён (" + take_reason(error) + ")");

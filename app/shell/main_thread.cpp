@@ -7,6 +7,10 @@
 
 #include "shell/run_guarded.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace korvelin::shell {
 
 namespace {
@@ -14,6 +18,20 @@ namespace {
 std::atomic<std::thread::id> main_thread_id;
 
 using Task = std::function<void()>;
+
+// GLib queues the task under its own lock, which ThreadSanitizer cannot see (GLib is not
+// built with it): a checking build is told of the hand-over that the lock orders.
+void handing_over([[maybe_unused]] Task* task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(task);
+#endif
+}
+
+void taking_over([[maybe_unused]] Task* task) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(task);
+#endif
+}
 
 }  // namespace
 
@@ -32,13 +50,16 @@ void run_on_main(Task task) {
         run_guarded(task, "главный поток");
         return;
     }
+    auto* queued = new Task(std::move(task));
+    handing_over(queued);
     g_main_context_invoke_full(
         g_main_context_default(), G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
+            taking_over(static_cast<Task*>(data));
             run_guarded(*static_cast<Task*>(data), "главный поток");
             return G_SOURCE_REMOVE;
         },
-        new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+        queued, [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
 }  // namespace korvelin::shell

@@ -11,6 +11,7 @@
 
 #include "commands/app.hpp"
 #include "router.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin::testing {
 
@@ -27,7 +28,7 @@ inline RoutedCall route(const commands::App& app, std::string_view name, std::st
     call.handled = main::invoke_handler(app, name, std::move(args),
                                         [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
     if (!call.handled) return call;
-    if (answered.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (answered.wait_for(testing::kHangGuard) != std::future_status::ready) {
         ADD_FAILURE() << "no answer to " << name;
         return call;
     }

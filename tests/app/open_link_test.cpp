@@ -94,14 +94,15 @@ TEST_F(OpenLink, AFailingOpenerNamesTheAddress) {
 // The browser itself is not waited for: a launcher still running after two seconds
 // counts as opened, whatever it ends with later.
 TEST_F(OpenLink, ALauncherThatStaysCountsAsOpened) {
-    testing::ScopedEnv stay("FAKE_XDG_STAY", "6");
+    testing::ScopedEnv stay("FAKE_XDG_STAY", "30");
     testing::ScopedEnv exit_code("FAKE_XDG_EXIT", "3");
     const auto started = std::chrono::steady_clock::now();
     Result<std::string> answer = open("tinvest_tokens");
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "null");
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    // Well short of the launcher's stay, with room for a loaded machine.
+    EXPECT_LT(waited, std::chrono::seconds(15));
 }
 
 TEST_F(OpenLink, AMissingOpenerGivesTheSystemsText) {

@@ -20,6 +20,7 @@
 #include "support/db_builder.hpp"
 #include "support/fake_cbr.hpp"
 #include "support/temp_dir.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -43,7 +44,7 @@ struct Events {
     }
     bool wait_for_one() {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(30), [&] { return !seen.empty(); });
+        return arrived.wait_for(lock, testing::kHangGuard, [&] { return !seen.empty(); });
     }
 };
 

@@ -13,6 +13,7 @@
 #include "shell/bridge.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(Router, CommandsRunOffTheCallersThread) {
     ASSERT_TRUE(main::invoke_handler(app_, "about", "{}", [&](Result<std::string>) {
         ran_on.set_value(std::this_thread::get_id());
     }));
-    ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(answered.wait_for(testing::kHangGuard), std::future_status::ready);
     EXPECT_NE(answered.get(), std::this_thread::get_id());
 }
 

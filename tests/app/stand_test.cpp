@@ -35,10 +35,13 @@ protected:
         return run_text(input);
     }
 
-    // The same with the input given as text.
-    std::vector<json> run_text(const std::string& input) {
-        std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
+    // The same with the input given as text; `report_peak` has the stand end by telling
+    // its peak memory.
+    std::vector<json> run_text(const std::string& input, bool report_peak = false) {
+        std::vector<std::string> environment =
+            testing::environment_without({"KORVELIN_DATA", "KORVELIN_STAND_REPORT_PEAK"});
         environment.push_back("KORVELIN_DATA=" + data_.path().string());
+        if (report_peak) environment.push_back("KORVELIN_STAND_REPORT_PEAK=1");
         finished_ = testing::run_program(KORVELIN_STAND, environment, input);
         EXPECT_EQ(finished_.exit_code, 0) << finished_.standard_error;
         std::vector<json> lines;
@@ -55,6 +58,16 @@ protected:
             INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
             INSERT INTO contract(number, account) VALUES ('40817810000000012345', 't-bank/karta');
         )sql");
+    }
+
+    // The stand's own peak resident set as it told it, in kilobytes; -1 when it did not.
+    // A spawned child's wait4 figure would not do: it counts the memory of the parent
+    // that spawned it, here a test program that may hold much more than the stand.
+    long told_peak_kb() const {
+        const std::string mark = "korvelin-stand: peak_rss_kb ";
+        const std::size_t at = finished_.standard_error.rfind(mark);
+        if (at == std::string::npos) return -1;
+        return std::strtol(finished_.standard_error.c_str() + at + mark.size(), nullptr, 10);
     }
 
     testing::TempDir data_;
@@ -211,7 +224,7 @@ TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
     line += "]}}\n";
     const long line_kb = static_cast<long>(line.size() / 1024);
 
-    const std::vector<json> answers = run_text(line);
+    const std::vector<json> answers = run_text(line, true);
     ASSERT_EQ(answers.size(), 1u) << finished_.standard_output;
     const json& answer = answers[0];
     EXPECT_EQ(answer["id"], 1);
@@ -219,7 +232,9 @@ TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
     EXPECT_GT(answer["ok"]["added"].get<int>(), 0) << answer;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Its start alone (libraries, database) is a good part of this.
-    EXPECT_LT(finished_.peak_rss_kb, 3 * line_kb) << "line " << line_kb << " kB";
+    const long peak_kb = told_peak_kb();
+    EXPECT_GT(peak_kb, 0) << finished_.standard_error;
+    EXPECT_LT(peak_kb, 3 * line_kb) << "line " << line_kb << " kB";
 #endif
 }
 

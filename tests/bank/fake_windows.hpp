@@ -18,6 +18,7 @@
 #include "bank/site.hpp"
 #include "bank/window.hpp"
 #include "shell/web_windows.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin::testing {
 
@@ -120,11 +121,11 @@ public:
         return state->events;
     }
 
-    // Waits until `done(state)` holds (under the lock), at most 10 s.
+    // Waits until `done(state)` holds (under the lock); the limit only guards a hang.
     template <class Done>
     bool wait_for(Done done) const {
         std::unique_lock lock(state->mutex);
-        return state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(*state); });
+        return state->changed.wait_for(lock, kHangGuard, [&] { return done(*state); });
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "bank/run.hpp"
 #include "shell/pools.hpp"
 #include "scripted_page.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -33,6 +34,15 @@ constexpr bank::run::Timings kFast{.start_wait = 300ms,
                                    .query_budget = 300ms,
                                    .jobs_pause = 1ms,
                                    .query_pause = 1ms};
+
+// For answers that come from another thread: waits that only guard against a hang, so
+// that a loaded machine's slow thread start is no timeout.
+constexpr bank::run::Timings kPatient = [] {
+    bank::run::Timings timings = kFast;
+    timings.start_wait = timings.jobs_poll_wait = timings.query_poll_wait = timings.query_budget = 60s;
+    timings.budget_per_job = 90s;
+    return timings;
+}();
 
 const bank::BankSite kSite = [] {
     bank::BankSite site = testing::kLocalSite;
@@ -91,7 +101,7 @@ TEST(ScriptRunner, CollectsEveryResultAndKeepsPollingPastAnErrorWithoutDone) {
     RunEnd r = run({later("true"), answer(R"({"done":false,"result":null,"error":"x"})"), later(result_poll(1, kPdfBase64)),
                  answer(failed), answer(R"({"done":false,"result":null,"error":null})"), answer(bare_failure),
                  answer(R"({"done":true,"result":null,"error":null})")},
-                3);
+                3, kPatient);
     EXPECT_TRUE(r.status.ok()) << r.status.error();
     EXPECT_EQ(r.outcomes, (std::map<std::size_t, std::string>{{0, "! нет входа"}, {1, kPdf}, {2, "! ошибка без описания"}}));
     EXPECT_EQ(r.scripts.size(), 6u);  // the injection, five polls, none after the last result
@@ -219,7 +229,7 @@ TEST(ScriptRunner, ASecondRunOnTheBankQueueInjectsOnlyAfterTheFirstEnded) {
     shell::post_bank_run([&] { second.set_value(bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, slow)); });
     auto first_end = first.get_future();
     auto second_end = second.get_future();
-    ASSERT_EQ(second_end.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(second_end.wait_for(testing::kHangGuard), std::future_status::ready);
     EXPECT_TRUE(first_end.get().ok());
     const Status ended = second_end.get();
     EXPECT_TRUE(ended.ok()) << ended.error();
@@ -244,7 +254,7 @@ TEST(ScriptRunner, ARunThatThrewDoesNotBlockTheBankQueue) {
     shell::post_bank_run([&] { next.set_value(bank::run::run_jobs(page.windows(), kSite, jobs(1), [](auto, auto) {}, kFast)); });
     EXPECT_TRUE(threw.get_future().get());
     auto next_end = next.get_future();
-    ASSERT_EQ(next_end.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(next_end.wait_for(testing::kHangGuard), std::future_status::ready);
     EXPECT_TRUE(next_end.get().ok());
 }
 

@@ -18,7 +18,7 @@ async function openAccount(dir: string, name: string, choice: WorldChoice = {}):
   const w = await openWorld(dir, choice);
   await w.page.locator('.account-list').getByRole('button', { name }).click();
   await w.page.locator('.account-header').waitFor();
-  await expect.poll(() => tab(w, 'Операции').textContent(), { timeout: 30_000 }).toMatch(/^Операции · /);
+  await expect.poll(() => tab(w, 'Операции').textContent(), { timeout: 90_000 }).toMatch(/^Операции · /);
   await settled(w.backend);
   return w;
 }
@@ -101,6 +101,8 @@ describe('an account whose statements print no balance', () => {
     await saveScreenshots(w.page, 'account-dialog');
     await amount.fill('1 234,5');
     await save.click();
+    // Pointed at as soon as it shows, a notice holds its time: a loaded machine reads it late.
+    await notice(w).hover();
     await expect.poll(() => notice(w).textContent()).toBe('Остаток записан · Счёт t-bank 1 на 05.05.2025');
     expect(await dialog.count()).toBe(0);
     expect(sent(w, from, 'set_snapshot')).toEqual([
@@ -136,7 +138,7 @@ describe('an account with hand-entered balances', () => {
 
     const from = w.backend.calls.length;
     await panel.getByRole('button', { name: 'Показать ещё' }).click();
-    await expect.poll(() => rows.count(), { timeout: 30_000 }).toBe(442);
+    await expect.poll(() => rows.count(), { timeout: 90_000 }).toBe(442);
     expect(sent(w, from, 'operations')).toEqual([
       ['operations', { query: { start: '2024-01-01', end: '2025-05-05', account: ALFA, limit: 600 } }],
     ]);
@@ -165,8 +167,8 @@ describe('an account with hand-entered balances', () => {
 
     const from = w.backend.calls.length;
     await moveMarchToApril(w);
+    await notice(w).hover(); // holds its time until the undo, however late the page is read
     await expect.poll(() => notice(w).textContent()).toBe('Остаток изменён · Счёт alfa 2 на 30.04.2025');
-    await notice(w).hover(); // holds its time until the undo
     expect(sent(w, from, 'snapshots', 'set_snapshot', 'delete_snapshot').slice(0, 3)).toEqual([
       ['snapshots', { account: ALFA }],
       ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1007114,27', note: 'вручную' }],
@@ -181,7 +183,8 @@ describe('an account with hand-entered balances', () => {
     await settled(w.backend);
     // Over the sidebar's empty part, so that nothing shows hovered.
     await w.page.mouse.move(5, 790);
-    await expect.poll(() => w.page.locator('.notice').count(), { timeout: 15_000 }).toBe(0);
+    // The notice's own time runs out; the limit only guards a hang.
+    await expect.poll(() => w.page.locator('.notice').count(), { timeout: 90_000 }).toBe(0);
     await saveScreenshots(w.page, 'account');
   });
 
@@ -200,8 +203,8 @@ describe('an account with hand-entered balances', () => {
     expect(await dialog.count()).toBe(1);
 
     await dialog.getByRole('button', { name: 'Сохранить' }).click();
+    await notice(w).hover(); // holds its time until the undo, however late the page is read
     await expect.poll(() => notice(w).textContent()).toBe('Остаток изменён · Счёт alfa 2 на 30.04.2025');
-    await notice(w).hover(); // holds its time until the undo
     expect(sent(w, from, 'snapshots', 'set_snapshot', 'delete_snapshot').filter(([n]) => n !== 'snapshots')).toEqual([
       ['set_snapshot', { account: ALFA, dayIso: '2025-04-30', amount: '1007114,27', note: 'вручную' }],
       ['delete_snapshot', { account: ALFA, dayIso: '2025-03-31' }],
@@ -237,6 +240,7 @@ describe('closing an account', () => {
     await remove.click();
     expect(await remove.textContent()).toBe('Удалить?');
     await remove.click();
+    await notice(w).hover();
     await expect.poll(() => notice(w).textContent()).toBe('Остаток удалён · на 05.05.2025');
     await expect.poll(() => header(w).locator('.account-balance').textContent()).toBe('Остаток неизвестен');
     expect(await chart(w).count()).toBe(1);

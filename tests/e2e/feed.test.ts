@@ -23,7 +23,7 @@ async function openFeed(dir: string, choice: WorldChoice = {}): Promise<WorldPag
   const w = await openWorld(dir, choice);
   await w.page.locator('.sidebar').getByRole('button', { name: 'Лента' }).click();
   await w.page.locator('.feed-results').waitFor();
-  await expect.poll(() => w.page.locator('.feed-results .loading').count(), { timeout: 30_000 }).toBe(0);
+  await expect.poll(() => w.page.locator('.feed-results .loading').count(), { timeout: 90_000 }).toBe(0);
   await settled(w.backend);
   return w;
 }
@@ -330,11 +330,11 @@ describe('large world', () => {
     // A shorter list for the pictures.
     // A shorter list for the pictures: an amount search.
     await search(w).fill('1903');
-    await expect.poll(() => subtitle(w), { timeout: 30_000 }).toBe(text('10 операций · −19 034 ₽'));
+    await expect.poll(() => subtitle(w), { timeout: 90_000 }).toBe(text('10 операций · −19 034 ₽'));
     // A payment counted under its shop's label.
     await w.page.locator('.feed-results .list-row', { hasText: 'Магазин 90' }).click();
     const panel = w.page.locator('.side-panel');
-    await expect.poll(() => panel.locator('.category-choice-mark').textContent(), { timeout: 30_000 }).toBe('по стороне');
+    await expect.poll(() => panel.locator('.category-choice-mark').textContent(), { timeout: 90_000 }).toBe('по стороне');
     expect(await panel.locator('.category-choice select option:checked').textContent()).toBe('Магазин 90');
     await settled(w.backend);
     await w.page.mouse.move(5, 790);

@@ -53,7 +53,7 @@ async function openCard(search: string, choice: WorldChoice = {}): Promise<{ w: 
   await w.page.locator('.feed-results').waitFor();
   await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
   await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill(search);
-  await expect.poll(() => rows(w).count(), { timeout: 30_000 }).toBe(1);
+  await expect.poll(() => rows(w).count(), { timeout: 90_000 }).toBe(1);
   await rows(w).first().click();
   const panel = w.page.locator('.side-panel');
   await panel.locator('.category-choice select option').nth(3).waitFor({ state: 'attached' });

@@ -160,7 +160,7 @@ describe('page', () => {
     expect(events).toEqual([]);
 
     cbr.release();
-    await expect.poll(() => events, { timeout: 30_000 }).toEqual(['books-changed']);
+    await expect.poll(() => events, { timeout: 90_000 }).toEqual(['books-changed']);
     await expect.poll(overviews).toBe(2);
     await o.page.waitForTimeout(500);
     expect(overviews()).toBe(2);

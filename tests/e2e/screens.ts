@@ -146,7 +146,7 @@ export async function settled(backend: Backend, quietMs = 300): Promise<void> {
       if (!last) return true;
       const busy = backend.calls.some((c) => c.end === null);
       return !busy && performance.now() - Math.max(last.start, last.end ?? 0) >= quietMs;
-    }, { timeout: 15_000, interval: 50 })
+    }, { timeout: 90_000, interval: 50 })
     .toBe(true);
 }
 

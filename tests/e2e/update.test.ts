@@ -98,7 +98,7 @@ describe('update', () => {
 
     // The copy of the program is now the package, verified before it was put in place.
     const expected = await readFile(feed.package);
-    await expect.poll(async () => (await readFile(target)).equals(expected), { timeout: 10_000 }).toBe(true);
+    await expect.poll(async () => (await readFile(target)).equals(expected), { timeout: 90_000 }).toBe(true);
     expect(backend.commands.filter((c) => c === 'update_install')).toHaveLength(1);
   });
 });

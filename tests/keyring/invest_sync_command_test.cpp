@@ -29,6 +29,7 @@
 #include "support/run_program.hpp"
 #include "support/serving_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(InvestSyncCommand, TwoCallsAtOnceBothSummarise) {
     std::multiset<std::string> texts;
     for (auto& answer : answers) {
         auto future = answer.get_future();
-        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_EQ(future.wait_for(testing::kHangGuard), std::future_status::ready);
         Result<std::string> got = future.get();
         ASSERT_TRUE(got) << got.error();
         texts.insert(json::parse(*got).get<std::string>());

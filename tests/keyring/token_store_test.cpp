@@ -1,9 +1,14 @@
 // The broker token in a real Secret Service keyring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,6 +120,30 @@ TEST_F(TokenStoreKeyring, ReadsAndReplacesAnItemAnotherToolStored) {
     ASSERT_TRUE(invest::token::clear(keyring_));
     EXPECT_NE(secret_tool({"lookup"}).exit_code, 0);
     EXPECT_EQ(stored(), "");
+}
+
+// Commands store the token from several pool threads: stored at the same moment, the
+// store still keeps one item, holding one of the tokens.
+TEST_F(TokenStoreKeyring, TokensStoredFromSeveralThreadsAtOnceLeaveOneItem) {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 8; ++i) tokens.push_back("t.SAME-moment-token-00000" + std::to_string(i));
+    std::vector<std::optional<Status>> results(tokens.size());
+    {
+        std::latch start(static_cast<std::ptrdiff_t>(tokens.size()));
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                results[i] = invest::token::set(keyring_, tokens[i]);
+            });
+    }
+    for (const std::optional<Status>& result : results) EXPECT_TRUE(*result) << result->error();
+    const testing::Finished found = secret_tool({"search", "--all"});
+    std::istringstream lines(found.standard_output + found.standard_error);
+    int items = 0;
+    for (std::string line; std::getline(lines, line);) items += line.starts_with("[/") ? 1 : 0;
+    EXPECT_EQ(items, 1) << found.standard_output << found.standard_error;
+    EXPECT_NE(std::find(tokens.begin(), tokens.end(), stored()), tokens.end());
 }
 
 // Without a session bus there is no store to read: a failure, never "no token". The

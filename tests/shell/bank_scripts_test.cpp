@@ -82,9 +82,9 @@ TEST_F(BankScriptsWebKit, AReloadMidRunEndsTheRun) {
     auto run = std::async(std::launch::async, [&] {
         return bank::run::run_jobs(windows_, site_, {job(kNumber)}, [outcomes](std::size_t key, auto) { (*outcomes)[key] = "got"; });
     });
-    ASSERT_TRUE(pump_until([&] { return bank_->orders().size() == 1; }, 20s));
+    ASSERT_TRUE(pump_until([&] { return bank_->orders().size() == 1; }));
     ASSERT_TRUE(windows_.evaluate(kLabel, "location.reload(); true", [](Result<std::string>) {}));
-    ASSERT_TRUE(pump_until([&] { return run.wait_for(0s) == std::future_status::ready; }, 60s));
+    ASSERT_TRUE(pump_until([&] { return run.wait_for(0s) == std::future_status::ready; }));
     Status status = run.get();
     EXPECT_EQ(status.ok() ? "ok" : status.error(), "страница банка перезагрузилась — запустите снова");
     EXPECT_TRUE(outcomes->empty());

@@ -81,8 +81,7 @@ protected:
 
     // Waits until the window shows `path` of the bank, loaded.
     bool lands_on(const std::string& path) {
-        return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); },
-                          20s);
+        return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); });
     }
 
     std::vector<std::string> states() {
@@ -91,7 +90,7 @@ protected:
         for (const auto& event : log_->events) out.push_back(event.payload);
         return out;
     }
-    bool told(std::size_t count) { return pump_until([&] { return states().size() >= count; }, 20s); }
+    bool told(std::size_t count) { return pump_until([&] { return states().size() >= count; }); }
 
     // The last event came at the third cabinet probe in a row.
     ::testing::AssertionResult at_third_ready_probe() {
@@ -204,8 +203,8 @@ TEST_F(BankWindowReal, ClosingTheMainWindowDestroysTheBankWindow) {
         },
         main_window);
     bool stuck = false;
-    const guint guard = g_timeout_add_seconds(
-        10,
+    const guint guard = g_timeout_add(
+        static_cast<guint>(testing::kHangGuard.count()),
         [](gpointer flag) -> gboolean {
             *static_cast<bool*>(flag) = true;
             gtk_main_quit();
@@ -230,7 +229,7 @@ TEST_F(BankWindowReal, ARowWithoutTheCertificateGetsNoRequestThrough) {
                          return FALSE;
                      }),
                      &refused);
-    ASSERT_TRUE(pump_until([&] { return !refused.empty(); }, 20s)) << address();
+    ASSERT_TRUE(pump_until([&] { return !refused.empty(); })) << address();
     EXPECT_EQ(refused, bank_->origin() + "/mybank/");
     pump_until([] { return false; }, 500ms);
     EXPECT_TRUE(bank_->hits().empty()) << bank_->requests().size();

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(windows_.evaluate(kLabel, "document.querySelector('form').submit(); true", [](Result<std::string>) {}));
         ASSERT_TRUE(lands_on("/mybank/")) << address();
         // The cabinet has loaded its account list.
-        ASSERT_TRUE(pump_until([&] { return !bank_->api_hits().empty(); }, 20s));
+        ASSERT_TRUE(pump_until([&] { return !bank_->api_hits().empty(); }));
         bank_->clear_hits();
     }
 
@@ -61,9 +61,7 @@ protected:
     }
     // A busy machine may take a long while over a fresh window's first load.
     bool lands_on(const std::string& path) {
-        using namespace std::chrono_literals;
-        return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); },
-                          60s);
+        return pump_until([&] { return address() == bank_->origin() + path && !webkit_web_view_is_loading(view()); });
     }
 
     // Runs `work` on a thread of its own while this one runs the event loop.

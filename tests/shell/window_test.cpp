@@ -49,7 +49,7 @@ Result<std::string> run_test_command(RouterLog& log, const std::string& command,
     // "gate" holds every caller until eight are inside at once: only eight workers get there.
     ++log.gate_waiting;
     log.changed.notify_all();
-    if (!log.changed.wait_for(lock, std::chrono::seconds(10), [&] { return log.gate_waiting >= 8; }))
+    if (!log.changed.wait_for(lock, testing::kHangGuard, [&] { return log.gate_waiting >= 8; }))
         return fail("only " + std::to_string(log.gate_waiting) + " commands ran at once");
     return std::to_string(log.gate_waiting);
 }
@@ -405,7 +405,7 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
         return G_SOURCE_REMOVE;
     }, main_window);
     bool stuck = false;
-    const guint guard = g_timeout_add_seconds(10, [](gpointer flag) -> gboolean {
+    const guint guard = g_timeout_add(static_cast<guint>(testing::kHangGuard.count()), [](gpointer flag) -> gboolean {
         *static_cast<bool*>(flag) = true;
         gtk_main_quit();
         return G_SOURCE_REMOVE;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,11 +89,8 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     }
     writer.join();
     int status = 0;
-    rusage usage{};
-    if (spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid) {
-        finished.peak_rss_kb = usage.ru_maxrss;
-        if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
-    }
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        finished.exit_code = WEXITSTATUS(status);
     return finished;
 }
 

@@ -13,7 +13,6 @@ struct Finished {
     int exit_code = -1;  // -1 when it could not start or a signal ended it
     std::string standard_output;
     std::string standard_error;
-    long peak_rss_kb = 0;  // the child's largest resident set, in kilobytes
 };
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,

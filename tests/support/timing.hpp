@@ -13,6 +13,15 @@ inline std::chrono::nanoseconds thread_cpu_time() {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
+// How long a test waits for something that will happen (an answer, a file, a window's
+// state): only a guard against hanging, so generous enough for a fresh web process on a
+// loaded two-core machine, and for a checking build, many times slower, on one.
+#ifdef NDEBUG
+inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::seconds(90);
+#else
+inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::seconds(600);
+#endif
+
 // `bound` for an optimised build, ten times that for a checking build.
 constexpr std::chrono::nanoseconds cpu_bound(std::chrono::nanoseconds bound) {
 #ifdef NDEBUG

@@ -24,7 +24,9 @@
 // It has no windows: `bank_open` answers that none can be made, and the other bank
 // commands answer as they do without a bank window.
 // Calls run at the same time on the command pool; at the end of the input it waits for
-// every call to answer, then ends.
+// every call to answer, then ends. With KORVELIN_STAND_REPORT_PEAK set it ends by writing
+// its peak memory to standard error, "korvelin-stand: peak_rss_kb N": a parent's wait4
+// figure would count the parent's own memory, inherited at the spawn.
 #include <sodium.h>
 #include <unistd.h>
 
@@ -175,6 +177,16 @@ int usage() {
     return 2;
 }
 
+// This process's own peak resident set: VmHWM belongs to its memory since the exec.
+void report_peak() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) {
+            const long kb = std::strtol(line.c_str() + 6, nullptr, 10);
+            std::fprintf(stderr, "korvelin-stand: peak_rss_kb %ld\n", kb);
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,6 +298,7 @@ int main(int argc, char** argv) {
     }
     in_flight.wait_all();
     std::fflush(stdout);
+    if (std::getenv("KORVELIN_STAND_REPORT_PEAK")) report_peak();
     std::fflush(stderr);
     _exit(0);
 }
