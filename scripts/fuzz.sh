@@ -22,6 +22,8 @@ mkdir -p "$corpus"
 for layout in fuzz/seeds/*.json; do
     build/tests/make-statement-pdf "$layout" "$corpus/$(basename "$layout" .json).pdf"
 done
+# Inputs that once killed the text layer, kept by its tests.
+cp tests/pdf/hostile/*.pdf "$corpus/"
 mkdir -p "$build/fuzz-artifacts"
 # -timeout catches inputs that run away despite the work bounds; -rss_limit_mb those that
 # hold too much memory.

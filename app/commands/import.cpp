@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::ImportReply;
-using store::import::Statement;
+using korvelin::import::InboxStatement;
 
 // A reply of a failure before the import: nothing stored, nothing known.
 ImportReply refusal(std::string_view file, std::string message, std::optional<std::string> inbox = std::nullopt) {
@@ -74,8 +74,9 @@ struct Attempt {
 // (unless the registry already holds it), then the registry read and the statement's
 // rows, committed together, so that a refused import leaves no contract behind. The
 // file moves only after the commit.
-Attempt import_under_lock(store::Connection& db, const fs::path& path, const Statement& statement,
+Attempt import_under_lock(store::Connection& db, const fs::path& path, const InboxStatement& read,
                           const std::optional<records::edit::AddContract>& adoption) {
+    const store::import::Statement& statement = read.statement;
     Attempt attempt;
     const auto stop_before = [&](std::string message) {
         attempt.outcome = fail(std::move(message));
@@ -96,7 +97,7 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Sta
     if (!registry) return stop_before(std::move(registry).error());
     attempt.registry = std::move(*registry);
 
-    auto stored = korvelin::import::store_parsed_statement(path, statement, *attempt.registry, db);
+    auto stored = korvelin::import::store_parsed_statement(path, read.sha256, statement, *attempt.registry, db);
     if (!stored) {
         attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
         return attempt;
@@ -170,19 +171,21 @@ ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::s
         if (*written == files::WriteResult::written) break;
         path = inbox / ::fmt::format("{} ({}).pdf", stem, n);
     }
-    return import_inbox_file(state, title, path);
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return import_inbox_file(state, title, path, written);
 }
 
-ImportReply import_inbox_file(state::AppState& state, std::string_view name, const fs::path& path) {
+ImportReply import_inbox_file(state::AppState& state, std::string_view name, const fs::path& path,
+                              std::string_view bytes) {
     Attempt attempt;
-    Result<Statement> statement = fail("");
+    Result<InboxStatement> statement = fail("");
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) {
             state.drop_book();
             return refusal(name, std::move(db).error());
         }
-        statement = korvelin::import::read_inbox_statement(path);
+        statement = korvelin::import::read_inbox_bytes(bytes, path);
         if (statement) {
             attempt = import_under_lock(*db, path, *statement, std::nullopt);
         } else {
@@ -194,7 +197,7 @@ ImportReply import_inbox_file(state::AppState& state, std::string_view name, con
     if (attempt.before_import) return refusal(name, by_file_name(attempt.outcome.error(), path));
     std::optional<records::UnknownContract> unknown;
     if (!attempt.outcome && statement && attempt.registry) {
-        unknown = korvelin::import::describe_unknown_contract(*statement, *attempt.registry);
+        unknown = korvelin::import::describe_unknown_contract(statement->statement, *attempt.registry);
     }
     return import_reply(name, path, attempt.outcome, std::move(unknown));
 }
@@ -207,13 +210,14 @@ ImportReply adopt(state::AppState& state, std::string_view inbox, const std::opt
     // A link could lead out of the inbox: only a plain file of it is taken.
     if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec))) return refusal(inbox, "файла нет во входящих");
 
-    auto statement = korvelin::import::read_inbox_statement(path);
+    auto statement = korvelin::import::read_inbox_file(path);
     if (!statement) return refusal(*file_name, by_file_name(statement.error(), path), *file_name);
     Attempt attempt;
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) return refusal(*file_name, std::move(db).error(), *file_name);
-        const records::edit::AddContract contract{statement->bank, statement->contract, folder, std::string(name)};
+        const records::edit::AddContract contract{statement->statement.bank, statement->statement.contract, folder,
+                                                  std::string(name)};
         attempt = import_under_lock(*db, path, *statement, contract);
     }
     state.drop_book();

@@ -22,9 +22,10 @@ namespace korvelin::commands::import {
 records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                                             std::span<const std::uint8_t> bytes);
 
-// Imports one file of the inbox; the cached book is dropped whatever the outcome.
+// Imports the file of the inbox `path` from `bytes`, what was written there; the
+// cached book is dropped whatever the outcome.
 records::ImportReply import_inbox_file(state::AppState& state, std::string_view name,
-                                                const std::filesystem::path& path);
+                                                const std::filesystem::path& path, std::string_view bytes);
 
 // Imports the inbox file `inbox`, first filing its contract under the account `folder`
 // (a new account named `name` when none) unless the registry holds it already. The

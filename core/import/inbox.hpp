@@ -1,6 +1,8 @@
 #pragma once
 // Reading a statement file waiting in the inbox, before anything is locked or written.
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "store/import/statement.hpp"
@@ -9,5 +11,19 @@ namespace korvelin::import {
 
 // Parses the file; "не разобран ({})" with the parser's error.
 Result<store::import::Statement> read_inbox_statement(const std::filesystem::path& path);
+
+// A statement with the digest of the bytes it was read from.
+struct InboxStatement {
+    store::import::Statement statement;
+    std::string sha256;
+};
+
+// The same over the bytes of the inbox file `path`, read once: another import of the
+// same bytes removes the file once it commits, and this import then goes on from the
+// bytes and their digest.
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path);
+
+// The file read once, then read_inbox_bytes.
+Result<InboxStatement> read_inbox_file(const std::filesystem::path& path);
 
 }  // namespace korvelin::import

@@ -134,9 +134,10 @@ Result<std::optional<fs::path>> recorded_original(store::Connection& db, const s
     return std::optional<fs::path>(path);
 }
 
-// Copies of a stored file still waiting in the inbox (an import killed between its
-// commit and its move leaves one): the bytes are stored and filed, so the copies
-// would only wait there for good. Best effort: a copy that cannot be read stays.
+// Copies of a stored file still waiting in the inbox (an import killed before its move,
+// or one of the same bytes still running, leaves one): the bytes are stored and filed,
+// so the copies would only wait there for good. Best effort: a copy that cannot be
+// read stays.
 void remove_inbox_copies(const fs::path& filed, const std::string& sha256) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(filed, ec);
@@ -166,13 +167,13 @@ Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored
             KRV_CHECK(record_original(db, *placed, stored.sha256));
         }
     }
-    remove_inbox_copies(*placed, stored.sha256);
     return *placed;
 }
 
 }  // namespace
 
-Result<StoredStatement> store_parsed_statement(const fs::path& file, const store::import::Statement& statement,
+Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string sha256,
+                                               const store::import::Statement& statement,
                                                const registry::Registry& registry, store::Connection& db) {
     if (const auto mismatches = reconcile_totals(statement); !mismatches.empty()) {
         return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(mismatches, "; ")));
@@ -193,7 +194,6 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, const store
         return fail(::fmt::format("валюта выписки {}, по номеру счёта {}", statement.currency, *number_class->currency));
     }
 
-    KRV_TRY(std::string sha256, file_sha256(file));
     KRV_TRY(Choice choice, choose_name(file, *filing, sha256, 0));
     const std::string stored_path = path_text_under(choice.path, store::data_dir());
 
@@ -224,6 +224,7 @@ Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredSta
             KRV_CHECK(record_original(db, placed, stored.sha256));
         }
     }
+    remove_inbox_copies(placed, stored.sha256);
     return ImportOutcome{stored.account,       path_text_under(placed, store::statement_dir()),
                          stored.saved.added,   stored.saved.replaced,
                          stored.saved.snapshot, known};
@@ -231,7 +232,8 @@ Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredSta
 
 Result<ImportOutcome> import_parsed_statement(const fs::path& file, const store::import::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db) {
-    KRV_TRY(const StoredStatement stored, store_parsed_statement(file, statement, registry, db));
+    KRV_TRY(std::string sha256, file_sha256(file));
+    KRV_TRY(const StoredStatement stored, store_parsed_statement(file, std::move(sha256), statement, registry, db));
     return place_statement_file(file, stored, db);
 }
 

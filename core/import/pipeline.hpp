@@ -45,16 +45,16 @@ struct StoredStatement {
     store::import::SaveOutcome saved;
 };
 
-// Totals, account, currency, digest, filing name and the store: everything but the
-// file. Inside the caller's transaction when one is open (begun IMMEDIATE): the
-// caller commits, and only then places the file.
-Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file,
+// Totals, account, currency, filing name and the store: everything but the file,
+// whose bytes have the digest `sha256`. Inside the caller's transaction when one is
+// open (begun IMMEDIATE): the caller commits, and only then places the file.
+Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file, std::string sha256,
                                                const store::import::Statement& statement,
                                                const registry::Registry& registry, store::Connection& db);
 
-// Moves the file where the committed rows expect it. A known file goes back to the
-// place its row records when nothing lies there, and every other copy of it waiting
-// in the inbox is removed: its bytes are stored and filed.
+// Moves the file where the committed rows expect it; a known file goes back to the
+// place its row records when nothing lies there. Every other copy of it waiting in the
+// inbox is then removed: its bytes are stored and filed.
 Result<ImportOutcome> place_statement_file(const std::filesystem::path& file, const StoredStatement& stored,
                                            store::Connection& db);
 

@@ -69,10 +69,9 @@ constexpr bool rows_are_whole() {
     for (std::size_t i = 0; i < std::size(kBanks); ++i) {
         const Bank& bank = kBanks[i];
         if (bank.name.empty()) return false;
-        const bool read = bank.format_place > 0;
-        // A read bank needs its id, its layout and the document to order.
-        if (read != (bank.format.detect != nullptr && bank.format.parse != nullptr)) return false;
-        if (read && (bank.id.empty() || bank.document.empty())) return false;
+        // A read bank needs its id and the document to order. Its layout is checked by the
+        // catalogue's test: a function's address is no constant under the null sanitizers.
+        if (bank.format_place > 0 && (bank.id.empty() || bank.document.empty())) return false;
         if ((bank.mention_place > 0) != !bank.mention.empty()) return false;
         for (std::size_t j = 0; j < i; ++j)
             if (!bank.id.empty() && kBanks[j].id == bank.id) return false;

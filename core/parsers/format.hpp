@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
@@ -25,6 +26,9 @@ std::optional<Result<Statement>> detect_and_parse(Lines lines);
 // The file's lines through the format table (the DOM.RF archive layout read from two
 // more banded extractions). Reads the file, writes nothing.
 Result<Statement> parse_pdf(const std::filesystem::path& path);
+
+// The same over the file's bytes already in memory; `path` names it in messages.
+Result<Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path);
 
 // "неизвестный формат выписки: {file name}".
 std::string unknown_format_message(const std::filesystem::path& path);

@@ -5,16 +5,34 @@
 
 namespace korvelin::parsers {
 
-Result<Statement> parse_pdf(const std::filesystem::path& path) {
-    // Every page is interpreted once; the archive layout's two column bands are
-    // assembled from the same runs, which costs little beside the interpretation.
-    const std::vector<std::optional<pdf::assemble::Band>> bands = {
+namespace {
+
+// Every page is interpreted once; the archive layout's two column bands are
+// assembled from the same runs, which costs little beside the interpretation.
+const std::vector<std::optional<pdf::assemble::Band>>& statement_bands() {
+    static const std::vector<std::optional<pdf::assemble::Band>> bands = {
         std::nullopt, domrf_archive::kDebitBand, domrf_archive::kCreditBand};
-    KRV_TRY(const auto extracted, pdf::native::extract_lines_bands(path.string(), bands));
+    return bands;
+}
+
+Result<Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& extracted,
+                              const std::filesystem::path& path) {
     const std::vector<pdf::TextLine>& lines = extracted[0];
     if (domrf_archive::detect(lines)) return domrf_archive::parse(lines, extracted[1], extracted[2]);
     if (auto parsed = detect_and_parse(lines)) return std::move(*parsed);
     return fail(unknown_format_message(path));
+}
+
+}  // namespace
+
+Result<Statement> parse_pdf(const std::filesystem::path& path) {
+    KRV_TRY(const auto extracted, pdf::native::extract_lines_bands(path.string(), statement_bands()));
+    return parse_lines(extracted, path);
+}
+
+Result<Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path) {
+    KRV_TRY(const auto extracted, pdf::native::extract_lines_from_bytes(bytes, path.string(), statement_bands()));
+    return parse_lines(extracted, path);
 }
 
 }  // namespace korvelin::parsers

@@ -12,6 +12,8 @@ namespace korvelin::store::budget {
 namespace {
 
 constexpr const char* kBadSchedule = "график: «all» или число месяца 1–31";
+// Every answer about the budget carries each name: an unbounded one would swell them all.
+constexpr std::size_t kMaxItemName = 200;
 
 bool known_role(std::string_view role) {
     return role == "income" || role == "savings" || role == "expense" || role == "none";
@@ -48,6 +50,7 @@ Status edit_item(Connection& db, const records::budget_edit::Item& change, const
     const std::string_view name = unicode::trim(change.name);
     KRV_TRY(Decimal amount, parse_amount(change.amount));
     if (name.empty() || amount.sign() <= 0) return fail("у статьи нужны название и сумма больше нуля");
+    if (unicode::char_count(name) > kMaxItemName) return fail("название длиннее 200 знаков");
     if (!parse_schedule(change.payout)) return fail(kBadSchedule);
     KRV_TRY(std::int64_t kopecks, to_kopecks(amount));
     return db.execute("INSERT OR REPLACE INTO budget_item (name, since, amount, payout, account) VALUES (?, ?, ?, ?, ?)",

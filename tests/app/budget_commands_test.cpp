@@ -173,6 +173,42 @@ TEST_F(BudgetEditCommand, ItemsAreStoredTrimmedAndRemovedWithTheirPayout) {
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_item WHERE name = 'Ипотека'"), 2);
 }
 
+// Names are counted in characters once trimmed; a refused one writes nothing.
+TEST_F(BudgetEditCommand, ItemNamesAreAtMostTwoHundredCharacters) {
+    auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {repeat("я", 200), true},
+        {repeat(" ", 1).append(200, 'a').append("\u00a0 "), true},
+        {repeat("€", 199) + "😀", true},
+        {repeat("я", 201), false},
+        {repeat("a", 201), false},
+        {repeat("x", 10'000'000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12) + " of " + std::to_string(c.name.size()) + " bytes");
+        const std::string before = tables();
+        Result<std::string> answer = edit(item(c.name, "100"));
+        if (c.stored) {
+            EXPECT_TRUE(answer) << answer.error();
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), "название длиннее 200 знаков");
+            EXPECT_EQ(tables(), before);
+        }
+    }
+    store::Connection db = testing::open_plain(store::db_path());
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_item WHERE name <> 'Ипотека'"), 3);
+    EXPECT_EQ(query_int(db, "SELECT MAX(length(name)) FROM budget_item"), 200);
+}
+
 TEST_F(BudgetEditCommand, DecodesOnlyTheJsonForm) {
     struct Case {
         std::string args;

@@ -2,7 +2,12 @@
 // name and imports it; a file of an unknown contract waits there until `adopt_pdf`
 // files its contract under an account.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -138,16 +143,19 @@ TEST_F(Inbox, AnUnknownContractWaitsUnderAFreeNameUntilAdopted) {
                     "' AND account = 't-bank/karta-mir'"),
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM operation WHERE account = 't-bank/karta-mir'"), 5);
-    EXPECT_EQ(inbox_files(), (std::set<std::string>{"x (2).pdf"}));
+    // The waiting copy of the same bytes goes too: they are stored and filed.
+    EXPECT_TRUE(inbox_files().empty());
 
-    const json stale = adopt("x.PDF", nullptr, "Карта");
-    EXPECT_EQ(stale["ok"], false);
-    EXPECT_EQ(stale["message"], "файла нет во входящих");
-    EXPECT_EQ(stale["file"], "x.PDF");
+    for (const char* gone : {"x.PDF", "x (2).pdf"}) {
+        const json stale = adopt(gone, nullptr, "Карта");
+        EXPECT_EQ(stale["ok"], false);
+        EXPECT_EQ(stale["message"], "файла нет во входящих");
+        EXPECT_EQ(stale["file"], gone);
+    }
 
-    // The second copy's contract is in the registry now: adopting it imports it into
-    // that account, where the same bytes are stored and filed already.
-    const json twice = adopt("x (2).pdf", nullptr, "Ещё");
+    // The contract is in the registry now: the same bytes again are known in that
+    // account, where they are stored and filed already.
+    const json twice = import("x (2).pdf", pdf_);
     EXPECT_EQ(twice["ok"], true) << twice;
     EXPECT_EQ(twice["known"], true);
     EXPECT_EQ(twice["account"], "Карта «Мир»");
@@ -382,6 +390,150 @@ TEST_F(InboxStranded, AnAdoptionWhoseImportIsRefusedFilesNoContract) {
     }
     // Still waiting for a contract, as before the adoptions.
     EXPECT_EQ(import("выписка.pdf", data)["message"], "договора нет в справочнике");
+}
+
+// Imports killed before their commit, and imports of the same bytes at once: every
+// import that stores the statement clears the inbox of its bytes.
+class InboxAfterKill : public InboxStranded {
+protected:
+    InboxAfterKill() {
+        const std::vector<json> statements = three_statements();
+        // The contract is known through the first statement; the second is imported below.
+        if (import_adopted("март-1.pdf", statements[0])["ok"] != true) throw std::runtime_error(text_);
+        bytes_ = statements[1].get<std::vector<std::uint8_t>>();
+    }
+
+    // The write lock, held by a process of its own until the end of the scope: an import
+    // gets no further than waiting for it. (A process forked while this one held a
+    // connection would inherit SQLite's record of its locks.)
+    struct WriteLock {
+        pid_t pid = -1;
+        // Written to let go (processes forked meanwhile hold this end too, so closing
+        // it is no sign).
+        int release = -1;
+
+        WriteLock() {
+            int locked[2];
+            int let_go[2];
+            if (::pipe(locked) != 0 || ::pipe(let_go) != 0) throw std::runtime_error("pipe");
+            pid = ::fork();
+            if (pid < 0) throw std::runtime_error("fork");
+            if (pid == 0) {
+                ::close(locked[0]);
+                ::close(let_go[1]);
+                auto db = store::schema::open_rw(store::db_path());
+                if (!db || !db->execute("BEGIN IMMEDIATE")) ::_exit(1);
+                const bool told = ::write(locked[1], "L", 1) == 1;
+                char byte = 0;
+                const bool released = ::read(let_go[0], &byte, 1) == 1;
+                ::_exit(told && released && db->execute("COMMIT") ? 0 : 1);
+            }
+            ::close(locked[1]);
+            ::close(let_go[0]);
+            release = let_go[1];
+            char byte = 0;
+            const bool held = ::read(locked[0], &byte, 1) == 1;
+            ::close(locked[0]);
+            if (!held) throw std::runtime_error("the write lock was not taken");
+        }
+        ~WriteLock() {
+            const bool told = ::write(release, "U", 1) == 1;
+            EXPECT_TRUE(told);
+            ::close(release);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    };
+
+    struct Child {
+        pid_t pid = -1;
+        int reply = -1;  // the read end of the pipe its reply comes through
+    };
+
+    // `import_pdf` of the bytes in a child process, which writes "new", "known" or the
+    // refusal to its pipe.
+    Child import_in_child(const std::string& name) {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+        const pid_t pid = ::fork();
+        if (pid < 0) throw std::runtime_error("fork");
+        if (pid == 0) {
+            ::close(ends[0]);
+            const auto reply = commands::import::save_to_inbox(state_, name, name, bytes_);
+            const std::string said = reply.ok ? (reply.known ? "known" : "new") : reply.message;
+            const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(ends[1]);
+        return {pid, ends[0]};
+    }
+
+    static std::string reply_of(const Child& child) {
+        std::string said;
+        char block[256];
+        for (ssize_t n; (n = ::read(child.reply, block, sizeof block)) > 0;) said.append(block, static_cast<std::size_t>(n));
+        ::close(child.reply);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        return said;
+    }
+
+    // Waits until the inbox holds `count` whole copies of the bytes.
+    void wait_for_copies(std::size_t count) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            std::size_t whole = 0;
+            for (const std::string& name : inbox_files()) {
+                std::error_code ec;
+                whole += fs::file_size(store::inbox_dir() / name, ec) == bytes_.size() ? 1 : 0;
+            }
+            if (whole >= count) return;
+            if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("no copies in the inbox");
+            std::this_thread::yield();
+        }
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+TEST_F(InboxAfterKill, AnImportKilledBeforeItsCommitIsClearedByTheNextOfTheSameBytes) {
+    {
+        WriteLock lock;
+        const Child child = import_in_child("июнь.pdf");
+        wait_for_copies(1);
+        ::kill(child.pid, SIGKILL);
+        EXPECT_EQ(reply_of(child), "");
+    }
+    ASSERT_EQ(inbox_files(), (std::set<std::string>{"июнь.pdf"}));
+    ASSERT_EQ(count("SELECT COUNT(*) FROM statement"), 1);
+
+    const json again = import("июнь.pdf", json(bytes_));
+    EXPECT_EQ(again["ok"], true) << again;
+    EXPECT_EQ(again["known"], false);
+    EXPECT_EQ(again["added"], 10);
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 20);
+}
+
+// Both files are whole in the inbox before either import may write; whichever commits
+// first also removes the other's copy, and the other then finds its bytes stored.
+TEST_F(InboxAfterKill, TwoProcessesImportingTheSameBytesAtOnceStoreThemOnce) {
+    std::vector<std::string> replies;
+    {
+        std::vector<Child> children;
+        {
+            WriteLock lock;
+            for (int i = 0; i < 2; ++i) children.push_back(import_in_child("июнь.pdf"));
+            wait_for_copies(2);
+        }
+        for (const Child& child : children) replies.push_back(reply_of(child));
+    }
+    std::ranges::sort(replies);
+    EXPECT_EQ(replies, (std::vector<std::string>{"known", "new"}));
+    EXPECT_TRUE(inbox_files().empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 20);
 }
 
 class RegistryEditCommand : public Inbox {};

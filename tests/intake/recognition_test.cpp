@@ -88,6 +88,14 @@ TEST(BankCatalogue, EachBanksHeaderPicksTheLayoutOfItsOwnRow) {
     EXPECT_EQ(find_bank(""), nullptr);
 }
 
+TEST(BankCatalogue, ARowHasItsLayoutExactlyWhenItIsRead) {
+    for (const Bank& bank : bank_catalogue()) {
+        const bool read = bank.format_place > 0;
+        EXPECT_EQ(bank.format.detect != nullptr, read) << bank.name;
+        EXPECT_EQ(bank.format.parse != nullptr, read) << bank.name;
+    }
+}
+
 TEST(Recognition, DetectAndParseRunsTheChosenParserAndPassesItsErrorOn) {
     auto tbank = detect_and_parse(lines_of(bank_headers()[1].lines));
     ASSERT_TRUE(tbank.has_value());

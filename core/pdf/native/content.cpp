@@ -308,8 +308,10 @@ void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std
     if (!state.font) return;
     const font::Font& font = *state.font;
     // A string of n bytes holds at least n / (longest code) glyphs: a string that must pass
-    // the bound is refused before it is decoded.
-    const std::size_t longest = font.code_lengths.empty() ? 1 : std::min(font.code_lengths.back(), kMaxCodeBytes);
+    // the bound is refused before it is decoded. A code takes at least one byte, even one
+    // whose code space range is empty.
+    const std::size_t longest =
+        font.code_lengths.empty() ? 1 : std::clamp<std::size_t>(font.code_lengths.back(), 1, kMaxCodeBytes);
     const std::size_t glyphs_left = kPageGlyphs - std::min(kPageGlyphs, context.budget.page_glyphs);
     if (bytes.size() / longest > glyphs_left) spend_glyphs(context.budget, bytes.size() / longest);
     spend_glyphs(context.budget, font::glyph_count(font, bytes));
