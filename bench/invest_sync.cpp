@@ -1,6 +1,6 @@
 // One whole `invest_sync` after the keyring, over TLS against the loopback broker: three
-// accounts holding 30 bonds and 20 other instruments, bought in 2024, each with day
-// candles since. Arg 0: into an empty data folder (its schema made untimed: every
+// accounts holding 30 bonds and 20 other instruments, bought in 2024, each with working
+// day closes since. Arg 0: into an empty data folder (its schema made untimed: every
 // instrument described, every bond's schedule and all candles asked); arg 1: again over
 // the same folder.
 // Each iteration is a pair, in alternating order: the command, and the same requests
@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/day.hpp"
+#include "base/moment.hpp"
 #include "commands/broker.hpp"
 #include "invest/sync.hpp"
 #include "store/paths.hpp"
@@ -72,15 +73,19 @@ json coupons_answer() {
     return {{"events", events}};
 }
 
-// A year of working-day closes, the same for every instrument asked.
-json candles_answer() {
-    json candles = json::array();
-    for (int i = 0; i < 250; ++i) {
-        const Day close_day = day::add_days(day::from_ymd(2024, 1, 1), i * 365 / 250);
-        candles.push_back({{"time", day::iso(close_day) + "T07:00:00Z"},
-                           {"close", {{"units", std::to_string(95 + i % 10)}, {"nano", 500000000}}}});
+// Working-day closes from 2024 to the bench's day, the same for every instrument asked;
+// the broker answers those of the window asked, as the real one does.
+std::vector<json> closes_until_today() {
+    std::vector<json> candles;
+    const Day today = moment::moscow_day(Moment(std::chrono::system_clock::now()));
+    int i = 0;
+    for (Day d = day::from_ymd(2024, 1, 1); d <= today; d = day::add_days(d, 1)) {
+        const auto weekday = std::chrono::weekday(std::chrono::sys_days(d)).c_encoding();
+        if (weekday == 0 || weekday == 6) continue;
+        candles.push_back({{"time", day::iso(d) + "T07:00:00Z"},
+                           {"close", {{"units", std::to_string(95 + i++ % 10)}, {"nano", 500000000}}}});
     }
-    return {{"candles", candles}};
+    return candles;
 }
 
 // The accounts, each with a deposit and the buys and holdings of its share of instruments.
@@ -118,7 +123,7 @@ void script_world(testing::FakeBroker& broker) {
     }
     broker.script(testing::kBrokerCoupons, {200, coupons_answer().dump()});
     broker.script(testing::kBrokerEvents, {200, "{}"});
-    broker.script(testing::kBrokerCandles, {200, candles_answer().dump()});
+    broker.serve_candles(closes_until_today());
 }
 
 // Connections among the requests from `first` on.
