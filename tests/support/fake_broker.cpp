@@ -99,6 +99,7 @@ struct FakeBroker::State {
     std::map<std::pair<std::string, std::string>, BrokerReply> replies_to_instrument;  // by path and uid
     std::map<std::string, ServedOperations> operations;  // by account
     std::optional<std::vector<nlohmann::json>> candles;
+    std::function<void(const HttpHit&)> watch;
     std::condition_variable hit_came;
     std::set<std::string> paths_hit;
 
@@ -119,6 +120,12 @@ struct FakeBroker::State {
     }
 
     HttpReply answer(const HttpHit& hit) {
+        std::function<void(const HttpHit&)> watching;
+        {
+            std::lock_guard lock(mutex);
+            watching = watch;
+        }
+        if (watching) watching(hit);
         BrokerReply reply;
         {
             std::unique_lock lock(mutex);
@@ -173,6 +180,11 @@ void FakeBroker::script_for_instrument(std::string_view method, std::string uid,
 void FakeBroker::serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
     state_->operations[std::move(account)] = {std::move(items), std::max<std::size_t>(page_size, 1)};
+}
+
+void FakeBroker::on_request(std::function<void(const HttpHit&)> watch) {
+    std::lock_guard lock(state_->mutex);
+    state_->watch = std::move(watch);
 }
 
 void FakeBroker::serve_candles(std::vector<nlohmann::json> candles) {

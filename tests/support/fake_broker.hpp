@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ public:
     // Day closes as the broker serves them to GetCandles, after every script of it: of
     // any instrument asked, those whose "time" lies within the request's window.
     void serve_candles(std::vector<nlohmann::json> candles);
+    // Called on the fake's thread with each request before it is answered.
+    void on_request(std::function<void(const HttpHit&)> watch);
     // Waits until a request for `method` has come (true), or `guard` has passed.
     bool wait_for(std::string_view method, std::chrono::milliseconds guard) const;
     // The fake's address with `ca_file` trusted and the usual limits.
