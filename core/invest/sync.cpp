@@ -197,27 +197,28 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
         KRV_CHECK(fetched_then_stored(std::move(fetched), store_candles(db, batch)));
     }
 
-    history::HistoryPrices prices;
-    for (const auto& instrument : traded) {
-        if (instrument.kind == "currency") continue;
-        auto& source = prices[instrument.uid];
-        KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
-        if (instrument.kind != "bond") continue;
-        KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
-        if (!bond) continue;
-        KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
-        source.bond.emplace(std::move(*bond), std::move(coupons));
-    }
-    KRV_TRY(auto accounts, store::invest::load_accounts(db));
-    std::vector<std::vector<store::HistoryPoint>> histories;
-    for (const auto& account : accounts) {
-        KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
-        histories.push_back(history::build(operations, prices, today));
-    }
-    if (accounts.empty()) return {};
+    // Each history is decided from what is stored: read and replaced under the write
+    // lock, so another program's sync cannot store operations in between that this
+    // history would then leave out.
     return store::under_write_lock(db, [&]() -> Status {
-        for (std::size_t i = 0; i < accounts.size(); ++i)
-            KRV_CHECK(store::invest_history::replace_history(db, accounts[i].id, histories[i]));
+        KRV_TRY(auto priced, traded_instruments(db));
+        history::HistoryPrices prices;
+        for (const auto& instrument : priced) {
+            if (instrument.kind == "currency") continue;
+            auto& source = prices[instrument.uid];
+            KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            if (instrument.kind != "bond") continue;
+            KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
+            if (!bond) continue;
+            KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
+            source.bond.emplace(std::move(*bond), std::move(coupons));
+        }
+        KRV_TRY(auto accounts, store::invest::load_accounts(db));
+        for (const auto& account : accounts) {
+            KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
+            KRV_CHECK(
+                store::invest_history::replace_history(db, account.id, history::build(operations, prices, today)));
+        }
         return {};
     });
 }
