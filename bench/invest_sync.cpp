@@ -1,10 +1,18 @@
 // One whole `invest_sync` after the keyring, over TLS against the loopback broker: three
-// accounts holding 30 bonds and 20 other instruments, bought in 2024, each with day
-// candles since. Arg 0: into an empty data folder (every instrument described, every
-// bond's schedule and all candles asked); arg 1: again over the same folder.
-// Counter "handshakes": connections the broker saw per sync (one TLS handshake each).
+// accounts holding 30 bonds and 20 other instruments, bought in 2024, each with working
+// day closes since. Arg 0: into an empty data folder (its schema made untimed: every
+// instrument described, every bond's schedule and all candles asked); arg 1: again over
+// the same folder.
+// Each iteration is a pair, in alternating order: the command, and the same requests
+// sent over one connection of a fresh ApiCall with no store (`x_requests`: the median of
+// the pairs' ratios, wall clock: the store's cost is waiting for the disk). Counters:
+// "handshakes" (connections the broker saw per sync), "requests", "commits" (the whole
+// command, by a commit hook on its connection) and "sync_commits" (invest::sync::run
+// alone, counted in one more untimed run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,7 +25,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/day.hpp"
+#include "base/moment.hpp"
 #include "commands/broker.hpp"
+#include "invest/sync.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "support/commit_counter.hpp"
 #include "support/broker_scenario.hpp"
 #include "support/fake_broker.hpp"
 #include "support/temp_dir.hpp"
@@ -60,15 +73,19 @@ json coupons_answer() {
     return {{"events", events}};
 }
 
-// A year of working-day closes, the same for every instrument asked.
-json candles_answer() {
-    json candles = json::array();
-    for (int i = 0; i < 250; ++i) {
-        const Day close_day = day::add_days(day::from_ymd(2024, 1, 1), i * 365 / 250);
-        candles.push_back({{"time", day::iso(close_day) + "T07:00:00Z"},
-                           {"close", {{"units", std::to_string(95 + i % 10)}, {"nano", 500000000}}}});
+// Working-day closes from 2024 to the bench's day, the same for every instrument asked;
+// the broker answers those of the window asked, as the real one does.
+std::vector<json> closes_until_today() {
+    std::vector<json> candles;
+    const Day today = moment::moscow_day(Moment(std::chrono::system_clock::now()));
+    int i = 0;
+    for (Day d = day::from_ymd(2024, 1, 1); d <= today; d = day::add_days(d, 1)) {
+        const auto weekday = std::chrono::weekday(std::chrono::sys_days(d)).c_encoding();
+        if (weekday == 0 || weekday == 6) continue;
+        candles.push_back({{"time", day::iso(d) + "T07:00:00Z"},
+                           {"close", {{"units", std::to_string(95 + i++ % 10)}, {"nano", 500000000}}}});
     }
-    return {{"candles", candles}};
+    return candles;
 }
 
 // The accounts, each with a deposit and the buys and holdings of its share of instruments.
@@ -106,7 +123,7 @@ void script_world(testing::FakeBroker& broker) {
     }
     broker.script(testing::kBrokerCoupons, {200, coupons_answer().dump()});
     broker.script(testing::kBrokerEvents, {200, "{}"});
-    broker.script(testing::kBrokerCandles, {200, candles_answer().dump()});
+    broker.serve_candles(closes_until_today());
 }
 
 // Connections among the requests from `first` on.
@@ -117,47 +134,134 @@ std::size_t connections_since(const testing::FakeBroker& broker, std::size_t fir
     return ports.size();
 }
 
-void BM_InvestSync(benchmark::State& state) {
-    const bool again = state.range(0) == 1;
+struct Request {
+    std::string method;
+    json body;
+};
+
+// The requests from `first` on, as the sync sent them.
+std::vector<Request> requests_since(const testing::FakeBroker& broker, std::size_t first) {
+    const std::string prefix = testing::broker_path("");
+    const std::vector<testing::HttpHit> hits = broker.hits();
+    std::vector<Request> out;
+    for (std::size_t i = first; i < hits.size(); ++i)
+        out.push_back({hits[i].path.substr(prefix.size()), json::parse(hits[i].body)});
+    return out;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <class Run>
+double wall_ms(Run&& run) {
+    const auto started = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+const SecretText& bench_token() {
+    static const SecretText token(std::string("t.BENCH-token-0123456789"));
+    return token;
+}
+
+struct Bench {
     testing::TempDir files;
-    testing::FakeBroker broker(testing::make_test_certificate(files.path(), "broker"));
-    script_world(broker);
+    testing::FakeBroker broker{testing::make_test_certificate(files.path(), "broker")};
     commands::App app;
-    app.broker = broker.endpoint((files.path() / "broker.crt").string());
     std::unique_ptr<testing::TempDir> data;
-    auto fresh_data = [&] {
+
+    Bench() {
+        script_world(broker);
+        app.broker = broker.endpoint((files.path() / "broker.crt").string());
+    }
+    ~Bench() { ::unsetenv("KORVELIN_DATA"); }
+
+    // An empty data folder with its schema, as the program leaves it at start.
+    void fresh_data() {
         data = std::make_unique<testing::TempDir>();
         ::setenv("KORVELIN_DATA", data->path().c_str(), 1);
-    };
-    auto sync = [&] {
-        Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string("t.BENCH-token-0123456789")));
+        if (!store::schema::open_rw(store::db_path())) throw std::runtime_error("schema not made");
+    }
+    std::string sync() {
+        Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string(bench_token().view())));
         if (!answer) throw std::runtime_error(answer.error());
         return *answer;
-    };
-    fresh_data();
-    if (again) sync();
-    std::size_t connections = 0;
-    std::size_t requests = 0;
-    std::string summary;
-    for (auto _ : state) {
-        if (!again) {
-            state.PauseTiming();
-            fresh_data();
-            state.ResumeTiming();
-        }
-        const std::size_t first = broker.hits().size();
-        summary = sync();
-        state.PauseTiming();
-        connections += connections_since(broker, first);
-        requests += broker.hits().size() - first;
-        state.ResumeTiming();
     }
-    state.counters["handshakes"] = benchmark::Counter(static_cast<double>(connections), benchmark::Counter::kAvgIterations);
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+    // The same requests, one connection, no store.
+    void send(const std::vector<Request>& requests) {
+        invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
+        for (const Request& request : requests)
+            if (!api.exchange(request.method, request.body)) throw std::runtime_error("request failed: " + request.method);
+    }
+    // Commits of invest::sync::run alone: on an empty folder, or after one sync.
+    std::uint64_t sync_commits(bool again) {
+        fresh_data();
+        if (again) sync();
+        testing::CommitCounter counter;  // hooks the connections opened from here on
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) throw std::runtime_error(db.error());
+        invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
+        if (!invest::sync::run(*db, api, Moment(std::chrono::system_clock::now())))
+            throw std::runtime_error("sync failed");
+        return counter.commits();
+    }
+};
+
+void BM_InvestSync(benchmark::State& state) {
+    const bool again = state.range(0) == 1;
+    Bench bench;
+    const double commits_alone = static_cast<double>(bench.sync_commits(again));
+    bench.fresh_data();
+    if (again) bench.sync();
+    // A sync of the same kind, untimed: its requests are the ones sent bare.
+    std::size_t first = bench.broker.hits().size();
+    if (!again) bench.fresh_data();
+    std::string summary = bench.sync();
+    const std::vector<Request> requests = requests_since(bench.broker, first);
+    const std::size_t connections = connections_since(bench.broker, first);
+    bench.send(requests);
+
+    std::vector<double> syncs;
+    std::vector<double> bares;
+    std::vector<double> ratios;
+    std::uint64_t commits = 0;
+    bool sync_first = true;
+    for (auto _ : state) {
+        if (!again) bench.fresh_data();
+        double sync_ms = 0;
+        double bare_ms = 0;
+        auto timed_sync = [&] {
+            testing::CommitCounter counter;
+            sync_ms = wall_ms([&] { summary = bench.sync(); });
+            commits += counter.commits();
+        };
+        auto timed_bare = [&] { bare_ms = wall_ms([&] { bench.send(requests); }); };
+        if (sync_first) {
+            timed_sync();
+            timed_bare();
+        } else {
+            timed_bare();
+            timed_sync();
+        }
+        sync_first = !sync_first;
+        syncs.push_back(sync_ms);
+        bares.push_back(bare_ms);
+        ratios.push_back(sync_ms / bare_ms);
+    }
+    const double pairs = static_cast<double>(ratios.size());
+    state.counters["pairs"] = pairs;
+    state.counters["sync_ms"] = median(syncs);
+    state.counters["requests_ms"] = median(bares);
+    state.counters["x_requests"] = median(ratios);
+    state.counters["requests"] = static_cast<double>(requests.size());
+    state.counters["handshakes"] = static_cast<double>(connections);
+    state.counters["commits"] = static_cast<double>(commits) / pairs;
+    state.counters["sync_commits"] = commits_alone;
     state.SetLabel(summary);
-    ::unsetenv("KORVELIN_DATA");
 }
 
 }  // namespace
 
-BENCHMARK(BM_InvestSync)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvestSync)->Arg(0)->Arg(1)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -25,6 +25,44 @@ bool takes_quantity(std::string_view kind) {
     return kind == "SELL" || kind == "SELL_CARD" || kind == "SELL_MARGIN" || kind == "OUTPUT_SECURITIES";
 }
 
+// The last close on or before the day; none before the first.
+const Decimal* close_on(const PriceSource& source, Day day) {
+    auto after = source.closes.upper_bound(day);
+    if (after == source.closes.begin()) return nullptr;
+    return &std::prev(after)->second;
+}
+
+// A bond's close, in percent of its nominal, as money.
+Decimal clean_price(const std::pair<store::BondInfo, std::vector<store::BondCoupon>>& bond, const Decimal& close) {
+    const Decimal nominal = bond.first.nominal.value_or(Decimal::from_int(1000));
+    auto clean = times(close, nominal).div(Decimal::from_int(100));
+    return clean ? *clean : Decimal{};
+}
+
+// One instrument held through the days of a history. A day's value is figured as
+// holding_value does; what depends only on the close (and, but for a bond, the
+// quantity) is kept until they change, as most days repeat them.
+struct Holding {
+    std::int64_t quantity = 0;
+    const PriceSource* source = nullptr;  // none without prices
+    const Decimal* valued_close = nullptr;
+    std::int64_t valued_quantity = 0;
+    Decimal valued;  // a bond's clean price, another paper's whole value
+
+    std::optional<Decimal> value_on(Day day) {
+        const Decimal* close = close_on(*source, day);
+        if (!close) return std::nullopt;
+        const auto& bond = source->bond;
+        if (close != valued_close || (!bond && quantity != valued_quantity)) {
+            valued = bond ? clean_price(*bond, *close) : times(*close, Decimal::from_int(quantity));
+            valued_close = close;
+            valued_quantity = quantity;
+        }
+        if (!bond) return valued;
+        return times(plus(valued, accrued_interest(bond->second, day)), Decimal::from_int(quantity));
+    }
+};
+
 }  // namespace
 
 Decimal accrued_interest(const std::vector<store::BondCoupon>& coupons, Day day) {
@@ -46,16 +84,11 @@ std::optional<Decimal> holding_value(const HistoryPrices& prices, std::string_vi
                                      Day day) {
     auto source = prices.find(uid);
     if (source == prices.end()) return std::nullopt;
-    const auto& closes = source->second.closes;
-    auto after = closes.upper_bound(day);
-    if (after == closes.begin()) return std::nullopt;
-    const Decimal close = std::prev(after)->second;
-    Decimal unit = close;
-    if (const auto& bond = source->second.bond) {
-        const Decimal nominal = bond->first.nominal.value_or(Decimal::from_int(1000));
-        auto clean = times(close, nominal).div(Decimal::from_int(100));
-        unit = plus(clean ? *clean : Decimal{}, accrued_interest(bond->second, day));
-    }
+    const Decimal* close = close_on(source->second, day);
+    if (!close) return std::nullopt;
+    Decimal unit = *close;
+    if (const auto& bond = source->second.bond)
+        unit = plus(clean_price(*bond, *close), accrued_interest(bond->second, day));
     return times(unit, Decimal::from_int(quantity));
 }
 
@@ -69,22 +102,25 @@ std::vector<store::HistoryPoint> build(const std::vector<store::InvestOperation>
     if (executed.empty()) return points;
 
     Decimal cash;
-    std::map<std::string, std::int64_t, std::less<>> held;
+    std::map<std::string, Holding, std::less<>> held;
     std::size_t next = 0;
     for (Day d = executed.front()->day; d.ok() && d <= today; d = day::add_days(d, 1)) {
         for (; next < executed.size() && executed[next]->day <= d; ++next) {
             const auto& op = *executed[next];
             if (op.currency == "RUB") cash = plus(cash, op.payment);
             if (!op.instrument) continue;
-            auto& quantity = held[*op.instrument];
+            auto [holding, first] = held.try_emplace(*op.instrument);
+            if (first)
+                if (auto found = prices.find(*op.instrument); found != prices.end()) holding->second.source = &found->second;
+            auto& quantity = holding->second.quantity;
             if (adds_quantity(op.kind)) quantity += op.quantity;
             else if (takes_quantity(op.kind)) quantity -= op.quantity;
             else if (op.kind == "BOND_REPAYMENT_FULL") quantity = 0;
         }
         Decimal securities;
-        for (const auto& [uid, quantity] : held) {
-            if (quantity == 0) continue;
-            if (auto value = holding_value(prices, uid, quantity, d)) securities = plus(securities, *value);
+        for (auto& [uid, holding] : held) {
+            if (holding.quantity == 0 || !holding.source) continue;
+            if (auto value = holding.value_on(d)) securities = plus(securities, *value);
         }
         points.push_back({d, cash.round_dp(2), securities.round_dp(2)});
     }

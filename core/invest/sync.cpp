@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "invest/account_requests.hpp"
@@ -12,7 +13,9 @@
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
 #include "store/invest_history.hpp"
+#include "store/invest_words.hpp"
 #include "store/sqlite.hpp"
+#include "store/write_lock.hpp"
 
 namespace korvelin::invest::sync {
 
@@ -64,11 +67,100 @@ Result<std::vector<Traded>> traded_instruments(store::Connection& db) {
     return out;
 }
 
-}  // namespace
+// Every step asks the broker first and writes what it brought afterwards, in one
+// transaction: no transaction waits on the network, and a killed run leaves whole
+// batches only. When a request fails, what the step had brought before it is still
+// written, so the next run starts from there; the request's error is the one told.
+Status fetched_then_stored(Status fetched, Status stored) {
+    if (!fetched) return fetched;
+    return stored;
+}
 
-Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
-    KRV_TRY(auto traded, traded_instruments(db));
-    history::HistoryPrices prices;
+// One account's part of a run: the account, then (once read whole) its operations,
+// then (once read) its portfolio.
+struct AccountBatch {
+    store::InvestAccount account;
+    std::optional<std::vector<store::InvestOperation>> operations;
+    std::optional<store::PortfolioSnapshot> portfolio;
+};
+
+Status fetch_account(api::ApiCall& api, std::optional<Moment> latest, Moment now, AccountBatch& batch) {
+    KRV_TRY(batch.operations, api::get_operations(api, batch.account.id, window_start(batch.account, latest), now));
+    if (batch.account.closed) return {};
+    KRV_TRY(auto portfolio, api::get_portfolio(api, batch.account.id));
+    // Filed under the account asked for, whatever the answer names.
+    portfolio.account = batch.account.id;
+    batch.portfolio = std::move(portfolio);
+    return {};
+}
+
+// How many of the operations were new.
+Result<std::uint64_t> store_account(store::Connection& db, const AccountBatch& batch, Day today,
+                                    const std::string& synced) {
+    return store::under_write_lock(db, [&]() -> Result<std::uint64_t> {
+        KRV_CHECK(store::invest::upsert_account(db, batch.account));
+        std::uint64_t added = 0;
+        if (batch.operations) {
+            KRV_TRY(added, store::invest::save_operations(db, *batch.operations));
+        }
+        if (batch.portfolio) KRV_CHECK(store::invest::save_positions(db, *batch.portfolio, today, synced));
+        return added;
+    });
+}
+
+// Instruments met for the first time and bonds whose parameters were asked.
+struct InstrumentBatch {
+    std::vector<store::InvestInstrument> instruments;
+    std::vector<api::BondDetails> bonds;
+};
+
+Status fetch_instruments(store::Connection& db, api::ApiCall& api, const std::set<std::string>& instruments,
+                         std::set<std::string> bonds, InstrumentBatch& batch) {
+    std::set<std::string> described;
+    for (const auto& uid : instruments) {
+        KRV_TRY(bool stored, store::invest::has_instrument(db, uid));
+        if (stored) continue;
+        KRV_TRY(auto instrument, api::get_instrument(api, uid));
+        if (!instrument) continue;
+        described.insert(instrument->uid);
+        // Stored with this batch, so never yet with parameters.
+        if (instrument->kind == store::invest_words::kBondKind) bonds.insert(instrument->uid);
+        batch.instruments.push_back(std::move(*instrument));
+    }
+
+    KRV_TRY(auto unloaded, texts_of(db, "SELECT uid FROM invest_instrument WHERE kind = 'bond' "
+                                        "AND uid NOT IN (SELECT uid FROM invest_bond)"));
+    bonds.insert(unloaded.begin(), unloaded.end());
+    for (const auto& uid : bonds) {
+        bool stored = described.contains(uid);
+        if (!stored) {
+            KRV_TRY(stored, store::invest::has_instrument(db, uid));
+        }
+        // The bond's row references its instrument: one not described is skipped.
+        if (!stored) continue;
+        KRV_TRY(auto details, api::get_bond_details(api, uid));
+        if (details) batch.bonds.push_back(std::move(*details));
+    }
+    return {};
+}
+
+Status store_instruments(store::Connection& db, const InstrumentBatch& batch) {
+    if (batch.instruments.empty() && batch.bonds.empty()) return {};
+    return store::under_write_lock(db, [&]() -> Status {
+        for (const auto& instrument : batch.instruments) KRV_CHECK(store::invest::save_instrument(db, instrument));
+        for (const auto& bond : batch.bonds)
+            KRV_CHECK(store::invest_bonds::save_bond(db, bond.info, bond.coupons, bond.events));
+        return {};
+    });
+}
+
+struct InstrumentCandles {
+    std::string uid;
+    std::vector<store::Candle> candles;
+};
+
+Status fetch_candles(store::Connection& db, api::ApiCall& api, const std::vector<Traded>& traded, Day today,
+                     std::vector<InstrumentCandles>& batch) {
     for (const auto& instrument : traded) {
         if (instrument.kind == "currency") continue;
         KRV_TRY(auto last, store::invest_history::last_candle_day(db, instrument.uid));
@@ -80,24 +172,55 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
             if (!first) return fail(fmt::format("не дата {}: {}", instrument.first_day, first.error()));
             from = day::add_days(*first, -7);
         }
-        if (from <= today) {
-            KRV_TRY(auto candles, api::get_candles(api, instrument.uid, from, today));
-            KRV_CHECK(store::invest_history::save_candles(db, instrument.uid, candles));
-        }
-        auto& source = prices[instrument.uid];
-        KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
-        if (instrument.kind != "bond") continue;
-        KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
-        if (!bond) continue;
-        KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
-        source.bond.emplace(std::move(*bond), std::move(coupons));
-    }
-    KRV_TRY(auto accounts, store::invest::load_accounts(db));
-    for (const auto& account : accounts) {
-        KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
-        KRV_CHECK(store::invest_history::replace_history(db, account.id, history::build(operations, prices, today)));
+        if (from > today) continue;
+        KRV_TRY(auto candles, api::get_candles(api, instrument.uid, from, today));
+        batch.push_back({instrument.uid, std::move(candles)});
     }
     return {};
+}
+
+Status store_candles(store::Connection& db, const std::vector<InstrumentCandles>& batch) {
+    if (batch.empty()) return {};
+    return store::under_write_lock(db, [&]() -> Status {
+        for (const auto& [uid, candles] : batch) KRV_CHECK(store::invest_history::save_candles(db, uid, candles));
+        return {};
+    });
+}
+
+}  // namespace
+
+Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
+    KRV_TRY(auto traded, traded_instruments(db));
+    {
+        std::vector<InstrumentCandles> batch;
+        Status fetched = fetch_candles(db, api, traded, today, batch);
+        KRV_CHECK(fetched_then_stored(std::move(fetched), store_candles(db, batch)));
+    }
+
+    // Each history is decided from what is stored: read and replaced under the write
+    // lock, so another program's sync cannot store operations in between that this
+    // history would then leave out.
+    return store::under_write_lock(db, [&]() -> Status {
+        KRV_TRY(auto priced, traded_instruments(db));
+        history::HistoryPrices prices;
+        for (const auto& instrument : priced) {
+            if (instrument.kind == "currency") continue;
+            auto& source = prices[instrument.uid];
+            KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            if (instrument.kind != "bond") continue;
+            KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
+            if (!bond) continue;
+            KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
+            source.bond.emplace(std::move(*bond), std::move(coupons));
+        }
+        KRV_TRY(auto accounts, store::invest::load_accounts(db));
+        for (const auto& account : accounts) {
+            KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
+            KRV_CHECK(
+                store::invest_history::replace_history(db, account.id, history::build(operations, prices, today)));
+        }
+        return {};
+    });
 }
 
 Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
@@ -109,25 +232,24 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
 
     KRV_TRY(auto accounts, api::get_accounts(api));
     for (const auto& account : accounts) {
-        KRV_CHECK(store::invest::upsert_account(db, account));
         KRV_TRY(auto latest, store::invest::last_operation_time(db, account.id));
-        KRV_TRY(auto operations, api::get_operations(api, account.id, window_start(account, latest), now));
-        for (const auto& op : operations)
+        AccountBatch batch{.account = account, .operations = std::nullopt, .portfolio = std::nullopt};
+        Status fetched = fetch_account(api, latest, now, batch);
+        Result<std::uint64_t> added = store_account(db, batch, moscow_today, synced);
+        KRV_CHECK(fetched);
+        if (!added) return std::move(added).take_error();
+
+        for (const auto& op : *batch.operations)
             if (op.instrument && !op.instrument->empty()) instruments.insert(*op.instrument);
-        KRV_TRY(auto added, store::invest::save_operations(db, operations));
-        if (!account.closed) {
-            KRV_TRY(auto portfolio, api::get_portfolio(api, account.id));
-            // Filed under the account asked for, whatever the answer names.
-            portfolio.account = account.id;
-            for (const auto& position : portfolio.positions) {
+        if (batch.portfolio) {
+            for (const auto& position : batch.portfolio->positions) {
                 instruments.insert(position.instrument);
                 if (position.kind == "bond") bonds.insert(position.instrument);
             }
-            KRV_CHECK(store::invest::save_positions(db, portfolio, moscow_today, synced));
-            summary.position_count += portfolio.positions.size();
+            summary.position_count += batch.portfolio->positions.size();
         }
         ++summary.account_count;
-        summary.operations_new += added;
+        summary.operations_new += *added;
     }
 
     // Not only this run's window: what an earlier run stored before it stopped, or a uid
@@ -136,24 +258,11 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
                                            "UNION SELECT instrument FROM invest_position WHERE instrument <> '' "
                                            "EXCEPT SELECT uid FROM invest_instrument"));
     instruments.insert(undescribed.begin(), undescribed.end());
-    for (const auto& uid : instruments) {
-        KRV_TRY(bool stored, store::invest::has_instrument(db, uid));
-        if (stored) continue;
-        KRV_TRY(auto instrument, api::get_instrument(api, uid));
-        if (instrument) KRV_CHECK(store::invest::save_instrument(db, *instrument));
-    }
-
-    KRV_TRY(auto unloaded, texts_of(db, "SELECT uid FROM invest_instrument WHERE kind = 'bond' "
-                                        "AND uid NOT IN (SELECT uid FROM invest_bond)"));
-    bonds.insert(unloaded.begin(), unloaded.end());
-    for (const auto& uid : bonds) {
-        KRV_TRY(bool stored, store::invest::has_instrument(db, uid));
-        // The bond's row references its instrument: one not described is skipped.
-        if (!stored) continue;
-        KRV_TRY(auto details, api::get_bond_details(api, uid));
-        if (!details) continue;
-        KRV_CHECK(store::invest_bonds::save_bond(db, details->info, details->coupons, details->events));
-        ++summary.bonds_loaded;
+    {
+        InstrumentBatch batch;
+        Status fetched = fetch_instruments(db, api, instruments, std::move(bonds), batch);
+        KRV_CHECK(fetched_then_stored(std::move(fetched), store_instruments(db, batch)));
+        summary.bonds_loaded = batch.bonds.size();
     }
 
     KRV_CHECK(rebuild_history(db, api, moscow_today));

@@ -23,10 +23,14 @@ struct SyncSummary {
     friend bool operator==(const SyncSummary&, const SyncSummary&) = default;
 };
 
-// Every store call commits by itself: a run stopped by an error keeps what it finished.
+// Asks first and writes after, one transaction per account (the account, its operations
+// and portfolio), one for the instruments and bonds, one for the candles and one for
+// the histories; none is open during a request. A run stopped by an error keeps the
+// batches it finished and what its stopping step had brought before the failed request.
 Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now);
 // Closes of every traded instrument up to `today` (the last stored day asked again,
 // so an intraday price never stays a day's close), then every account's history.
+// Inside a caller's open transaction its writes run there.
 Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today);
 
 }  // namespace korvelin::invest::sync

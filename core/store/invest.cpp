@@ -111,7 +111,7 @@ Result<std::uint64_t> save_operations(Connection& db, const std::vector<InvestOp
 
 Status save_positions(Connection& db, const PortfolioSnapshot& snapshot, Day day, std::string_view synced) {
     const std::string day_text = fmt::day_text(day);
-    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+    return under_write_lock(db, [&]() -> Status {
         KRV_CHECK(db.execute("DELETE FROM invest_position WHERE account = ? AND day = ?", snapshot.account, day_text));
         KRV_TRY(Statement insert,
                 db.prepare("INSERT INTO invest_position(account, day, instrument, kind, quantity, average, price, nkd, "

@@ -15,7 +15,7 @@ namespace text = invest_text;
 
 Status save_bond(Connection& db, const BondInfo& bond, const std::vector<BondCoupon>& coupons,
                  const std::vector<BondEvent>& events) {
-    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+    return under_write_lock(db, [&]() -> Status {
         KRV_CHECK(db.execute(
             "INSERT OR REPLACE INTO invest_bond(uid, coupons_per_year, floating, amortization, perpetual, "
             "subordinated, call_date, risk, sector, rating, qualified, nominal, maturity) "

@@ -44,7 +44,7 @@ Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view inst
 }
 
 Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles) {
-    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+    return under_write_lock(db, [&]() -> Status {
         KRV_TRY(Statement insert, db.prepare("INSERT OR REPLACE INTO invest_candle(instrument, day, close) VALUES (?, ?, ?)"));
         for (const Candle& candle : candles) {
             KRV_CHECK(insert.bind_all(instrument, fmt::day_text(candle.day), invest_text::decimal(candle.close)));
@@ -68,7 +68,7 @@ Result<std::map<Day, Decimal>> load_candles(Connection& db, std::string_view ins
 }
 
 Status replace_history(Connection& db, std::string_view account, const std::vector<HistoryPoint>& points) {
-    return in_own_transaction(db, TxBehavior::deferred, [&]() -> Status {
+    return under_write_lock(db, [&]() -> Status {
         KRV_CHECK(db.execute("DELETE FROM invest_history WHERE account = ?", account));
         KRV_TRY(Statement insert,
                 db.prepare("INSERT INTO invest_history(account, day, cash, securities) VALUES (?, ?, ?, ?)"));

@@ -73,6 +73,20 @@ struct ServedOperations {
     }
 };
 
+// The candles of the request's window, in their order.
+BrokerReply candles_within(const std::vector<nlohmann::json>& candles, const std::string& body) {
+    const auto request = nlohmann::json::parse(body, nullptr, false);
+    if (!request.is_object()) return {400, R"({"code":3,"message":"bad request"})"};
+    const auto from = moment_of(request.value("from", nlohmann::json()));
+    const auto to = moment_of(request.value("to", nlohmann::json()));
+    nlohmann::json out = {{"candles", nlohmann::json::array()}};
+    for (const nlohmann::json& candle : candles) {
+        const auto at = moment_of(candle.value("time", nlohmann::json()));
+        if (at && (!from || *at >= *from) && (!to || *at <= *to)) out["candles"].push_back(candle);
+    }
+    return {200, out.dump()};
+}
+
 }  // namespace
 
 struct FakeBroker::State {
@@ -84,6 +98,8 @@ struct FakeBroker::State {
     std::map<std::pair<std::string, std::string>, BrokerReply> replies_to_account;  // by path and account
     std::map<std::pair<std::string, std::string>, BrokerReply> replies_to_instrument;  // by path and uid
     std::map<std::string, ServedOperations> operations;  // by account
+    std::optional<std::vector<nlohmann::json>> candles;
+    std::function<void(const HttpHit&)> watch;
     std::condition_variable hit_came;
     std::set<std::string> paths_hit;
 
@@ -98,11 +114,18 @@ struct FakeBroker::State {
         if (hit.path == broker_path("OperationsService/GetOperationsByCursor"))
             if (auto found = operations.find(account_of(hit.body)); found != operations.end())
                 return found->second.page(hit.body);
+        if (candles && hit.path == broker_path("MarketDataService/GetCandles")) return candles_within(*candles, hit.body);
         if (auto found = replies.find(hit.path); found != replies.end()) return found->second;
         return {404, R"({"code":12,"message":"no such method"})"};
     }
 
     HttpReply answer(const HttpHit& hit) {
+        std::function<void(const HttpHit&)> watching;
+        {
+            std::lock_guard lock(mutex);
+            watching = watch;
+        }
+        if (watching) watching(hit);
         BrokerReply reply;
         {
             std::unique_lock lock(mutex);
@@ -157,6 +180,16 @@ void FakeBroker::script_for_instrument(std::string_view method, std::string uid,
 void FakeBroker::serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
     state_->operations[std::move(account)] = {std::move(items), std::max<std::size_t>(page_size, 1)};
+}
+
+void FakeBroker::on_request(std::function<void(const HttpHit&)> watch) {
+    std::lock_guard lock(state_->mutex);
+    state_->watch = std::move(watch);
+}
+
+void FakeBroker::serve_candles(std::vector<nlohmann::json> candles) {
+    std::lock_guard lock(state_->mutex);
+    state_->candles = std::move(candles);
 }
 
 bool FakeBroker::wait_for(std::string_view method, std::chrono::milliseconds guard) const {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ public:
     // GetOperationsByCursor: only those dated within the request's window, newest first,
     // `page_size` a page with a cursor to the next.
     void serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size = 1000);
+    // Day closes as the broker serves them to GetCandles, after every script of it: of
+    // any instrument asked, those whose "time" lies within the request's window.
+    void serve_candles(std::vector<nlohmann::json> candles);
+    // Called on the fake's thread with each request before it is answered.
+    void on_request(std::function<void(const HttpHit&)> watch);
     // Waits until a request for `method` has come (true), or `guard` has passed.
     bool wait_for(std::string_view method, std::chrono::milliseconds guard) const;
     // The fake's address with `ca_file` trusted and the usual limits.
