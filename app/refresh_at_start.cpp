@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
@@ -39,25 +40,45 @@ void report(std::FILE* diagnostics, const std::string& error) {
     std::fflush(diagnostics);
 }
 
-}  // namespace
-
-void refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
-    // A database that start-up left alone (say, its backup failed before an upgrade) must
-    // not be opened for writing here, which would upgrade it all the same.
-    if (startup_error()) return;
-    Result<bool> changed = refresh_guarded(site);
-    if (!changed) return report(diagnostics, changed.error());
-    if (!*changed) return;
-    app.state->drop_book();
-    if (app.emit) app.emit("books-changed", "null");
-}
-
-void setup(const commands::App& app, const cbr::Site& site) {
+template <class Body>
+void start_thread(Body body) {
     try {
-        std::thread([app, site] { refresh_rates_at_start(app, site, stderr); }).detach();
+        std::thread(std::move(body)).detach();
     } catch (const std::exception& e) {
         report(stderr, e.what());
     }
+}
+
+}  // namespace
+
+bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    // A database that start-up left alone (say, its backup failed before an upgrade) must
+    // not be opened for writing here, which would upgrade it all the same.
+    if (startup_error()) return false;
+    Result<bool> changed = refresh_guarded(site);
+    if (!changed) {
+        report(diagnostics, changed.error());
+        return false;
+    }
+    if (!*changed) return false;
+    app.state->drop_book();
+    if (app.emit) app.emit("books-changed", "null");
+    return true;
+}
+
+void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    if (!refresh_rates_at_start(app, site, diagnostics)) return;
+    // The page asks again on "books-changed": its command waits for this build. A
+    // failure is met again by that command.
+    (void)app.state->preload_book();
+}
+
+void setup(const commands::App& app, const cbr::Site& site) {
+    start_thread([app, site] { refresh_rates_at_start(app, site, stderr); });
+}
+
+void setup_and_reload(const commands::App& app, const cbr::Site& site) {
+    start_thread([app, site] { refresh_and_reload(app, site, stderr); });
 }
 
 }  // namespace korvelin::main
