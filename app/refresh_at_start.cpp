@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,10 +68,15 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
 }
 
 void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    const state::CachedBook before = app.state->cached_book();
     if (!refresh_rates_at_start(app, site, diagnostics)) return;
-    // The page asks again on "books-changed": its command waits for this build. A
-    // failure is met again by that command.
-    (void)app.state->preload_book();
+    // When the refresh's own drop is the only write since the book cached before it,
+    // only the rates differ: the new book is that one with the rates read again. The
+    // page asks again on "books-changed": its command waits for this build. A failure
+    // is met again by that command.
+    std::optional<state::DerivedBuild> derived;
+    if (before.book) derived = state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1};
+    if (app.state->preload_book(std::move(derived))) state::warm_book(*app.state);
 }
 
 void setup(const commands::App& app, const cbr::Site& site) {

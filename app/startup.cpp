@@ -68,7 +68,9 @@ void preload_book(state::AppState& state) {
     if (startup_error()) return;
     try {
         // A failed build is met again, and told, by the first reading command.
-        std::thread([&state] { (void)state.preload_book(); }).detach();
+        std::thread([&state] {
+            if (state.preload_book()) state::warm_book(state);
+        }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
     }

@@ -24,8 +24,9 @@ std::optional<std::string> prepare_database();
 void start_up(std::FILE* diagnostics);
 
 // Builds the cached book on a thread of its own once the database is ready, while the
-// window and its page load; nothing when the preparation failed. Nobody waits for the
-// thread: the first reading command waits for its book instead of building another.
+// window and its page load, then works out what the first overview takes from it;
+// nothing when the preparation failed. Nobody waits for the thread: the first reading
+// command waits for its book instead of building another.
 void preload_book(state::AppState& state);
 
 // Written during start-up, before any command runs; read by `about`.

@@ -56,16 +56,18 @@ Status AppState::with_book_erased(const Use& use) {
     return {};
 }
 
-Status AppState::preload_book() {
+Status AppState::preload_book(std::optional<DerivedBuild> derived) {
     std::uint64_t writes_seen = 0;
     {
         std::lock_guard lock(mutex_);
         if (broken_ || book_ || preloading_) return {};
         preloading_ = true;
         writes_seen = writes_;
+        if (derived && derived->valid_at != writes_) derived.reset();
     }
     for (;;) {
-        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(loader_);
+        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(derived ? derived->build : loader_);
+        derived.reset();
         std::lock_guard lock(mutex_);
         if (built) ++loads_;
         // A write that came during the build may be missing from it: built again.
@@ -95,6 +97,16 @@ bool AppState::broken() const {
 bool AppState::cached() const {
     std::lock_guard lock(mutex_);
     return book_ != nullptr;
+}
+
+std::shared_ptr<const ledger::Book> AppState::book() const {
+    std::lock_guard lock(mutex_);
+    return broken_ ? nullptr : book_;
+}
+
+CachedBook AppState::cached_book() const {
+    std::lock_guard lock(mutex_);
+    return CachedBook{broken_ ? nullptr : book_, writes_};
 }
 
 bool AppState::preloading() const {

@@ -29,8 +29,32 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db);
 // The text of every book access once a command failed inside the lock.
 inline constexpr const char* kBookBroken = "книга операций недоступна";
 
+// Works out ahead, on the calling thread and outside the lock, what the first overview
+// takes from the whole cached book (the whole history classified, the sums by day), so
+// that it is kept with the book before a command asks; nothing without a cached book.
+// A failure is left for the command that needs it.
+struct AppState;
+void warm_book(const AppState& state);
+
 // How a book is built; tests put a gate around the real one.
 using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
+
+// A copy of `book` with the central bank's rates read again: the book afresh when only
+// the rates were written since it was built. Its memo starts empty.
+BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
+
+// A build from a book already made, that stands for the database only while the count
+// of writes is still `valid_at`.
+struct DerivedBuild {
+    BookLoader build;
+    std::uint64_t valid_at = 0;
+};
+
+// The cached book (or null) and the count of writes when it was taken, read together.
+struct CachedBook {
+    std::shared_ptr<const ledger::Book> book;
+    std::uint64_t writes = 0;
+};
 
 struct AppState {
     AppState();
@@ -50,13 +74,18 @@ struct AppState {
     // Builds the book on the calling thread, outside the lock, when none is cached and
     // no other preload is under way; keeps it only when no write emptied the cache
     // meanwhile, else builds again. A failure, or an exception out of the build, leaves
-    // the cache empty for the next reading command to build and meet it.
-    Status preload_book();
+    // the cache empty for the next reading command to build and meet it. `derived`
+    // makes the first build when the count of writes is still its own, else the whole
+    // load does.
+    Status preload_book(std::optional<DerivedBuild> derived = std::nullopt);
 
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     bool broken() const;
     bool cached() const;
+    // The cached book, or null: for work on the book's own memo outside the lock.
+    std::shared_ptr<const ledger::Book> book() const;
+    CachedBook cached_book() const;
     // Whether a preload is building, and how many reading commands wait for it.
     bool preloading() const;
     int waiting_for_preload() const;
@@ -67,7 +96,6 @@ private:
     Status with_book_erased(const Use& use);
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
-    Status preload_once(std::uint64_t& generation);
 
     const BookLoader loader_;
     mutable std::mutex mutex_;

@@ -119,9 +119,13 @@ public:
         std::lock_guard lock(mutex_);
         days_as_stored_ = true;
     }
+    bool days_as_stored() const {
+        std::lock_guard lock(mutex_);
+        return days_as_stored_;
+    }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Day history_start_;
     Day history_end_;
     std::shared_ptr<const PeriodReport> history_;

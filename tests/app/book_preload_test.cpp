@@ -171,6 +171,8 @@ TEST_F(BookPreload, RefreshThatStoresRatesBuildsTheBookAgainAtOnce) {
     EXPECT_EQ(events_, std::vector<std::string>{"books-changed"});
     EXPECT_TRUE(state_.cached());
     EXPECT_EQ(state_.book_loads(), 2);
+    // Only the rates were written: the cached book with its rates read again.
+    EXPECT_EQ(held_.reads(), 1);
     EXPECT_EQ(book_view(), "Карта 1 2");
     EXPECT_EQ(state_.book_loads(), 2);
 
@@ -195,6 +197,24 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
     EXPECT_EQ(held_.reads(), 2);
     EXPECT_EQ(book_view(), "Карта 1 2");
     EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// A book made from the one cached stands only while no other write came: one more write
+// since, and the whole load builds it.
+TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
+    held_.release();
+    ASSERT_TRUE(state_.preload_book());
+    for (const bool other_write : {false, true}) {
+        SCOPED_TRACE(other_write);
+        const state::CachedBook before = state_.cached_book();
+        ASSERT_TRUE(before.book);
+        const int reads = held_.reads();
+        if (other_write) rename("Основная");
+        state_.drop_book();
+        ASSERT_TRUE(state_.preload_book(state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1}));
+        EXPECT_EQ(held_.reads(), reads + (other_write ? 1 : 0));
+        EXPECT_EQ(book_view(), other_write ? "Основная 1 0" : "Карта 1 0");
+    }
 }
 
 // The program's hook: the refresh and the new build on a thread of their own.
