@@ -64,12 +64,12 @@ void start_up(std::FILE* diagnostics) {
     set_startup_error(std::move(error));
 }
 
-void preload_book(state::AppState& state) {
+void preload_book(state::AppState& state, Ahead ahead) {
     if (startup_error()) return;
     try {
         // A failed build is met again, and told, by the first reading command.
-        std::thread([&state] {
-            if (state.preload_book()) state::warm_book(state);
+        std::thread([&state, ahead] {
+            if (state.preload_book() && ahead == Ahead::book_and_history) state::warm_book(state);
         }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());

@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     }
 
     static auto* const state = new state::AppState();
-    main::preload_book(*state);
+    main::preload_book(*state, main::Ahead::book);
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
