@@ -39,8 +39,7 @@ void warm_book(const AppState& state);
 // How a book is built; tests put a gate around the real one.
 using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
 
-// A copy of `book` with the central bank's rates read again: the book afresh when only
-// the rates were written since it was built. Its memo starts empty.
+// The build of ledger::book::with_rates_read_again from `book`.
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
 
 // A build from a book already made, that stands for the database only while the count

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "base/clock.hpp"
-#include "cbr/rates.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
@@ -22,10 +21,8 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db) {
 
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book) {
     return [book = std::move(book)](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
-        auto copy = std::make_shared<ledger::Book>(*book);
-        KRV_TRY(copy->rates, cbr::load_rates(db));
-        if (book->memo.days_as_stored()) copy->memo.set_days_as_stored();
-        return std::shared_ptr<const ledger::Book>(std::move(copy));
+        KRV_TRY(ledger::Book copy, ledger::book::with_rates_read_again(db, *book));
+        return std::shared_ptr<const ledger::Book>(std::make_shared<ledger::Book>(std::move(copy)));
     };
 }
 

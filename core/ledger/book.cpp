@@ -510,4 +510,11 @@ Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     return book;
 }
 
+Result<Book> with_rates_read_again(store::Connection& db, const Book& book) {
+    Book copy = book;
+    KRV_TRY(copy.rates, cbr::load_rates(db));
+    if (book.memo.days_as_stored()) copy.memo.set_days_as_stored();
+    return copy;
+}
+
 }  // namespace korvelin::ledger::book
