@@ -8,7 +8,8 @@
 //   bench_first_book_load                 the pairs at 60 and 120 months
 //   bench_first_book_load --scan DB       the scan alone (the child)
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,14 +67,25 @@ struct Run {
     double cpu_ms = 0;
 };
 
+// Processor time of the children waited for so far, every thread, user and system.
+double children_cpu_ms() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    double ms = 0;
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+        ms += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    return ms;
+}
+
 Run timed(const std::string& program, const std::vector<std::string>& environment, const std::string& input,
           const std::vector<std::string>& arguments, const char* expect, benchmark::State& state) {
+    const double cpu_before = children_cpu_ms();
     const auto started = std::chrono::steady_clock::now();
     testing::Finished finished = testing::run_program(program, environment, input, arguments);
     const auto ended = std::chrono::steady_clock::now();
     if (finished.exit_code != 0 || finished.standard_output.find(expect) == std::string::npos)
         state.SkipWithError((program + ": " + finished.standard_error + finished.standard_output.substr(0, 200)).c_str());
-    return Run{std::chrono::duration<double, std::milli>(ended - started).count(), finished.cpu_ms};
+    return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before};
 }
 
 std::string self_path() {

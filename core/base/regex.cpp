@@ -207,10 +207,7 @@ std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::s
 }
 
 bool is_match(const Regex& re, std::string_view subject) {
-    return unicode::is_valid_utf8(subject) && is_match_checked(re, subject);
-}
-
-bool is_match_checked(const Regex& re, std::string_view subject) {
+    if (!unicode::is_valid_utf8(subject)) return false;
     pcre2_match_data* data = nullptr;
     if (run(re, subject, 0, 0, data) < 0) return false;
     // Same refusal as find: a \K that puts the start after the end is no match.

@@ -44,9 +44,6 @@ std::size_t group_count(const Regex& re);
 
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from = 0);
 bool is_match(const Regex& re, std::string_view subject);
-// is_match for a subject the caller found valid UTF-8 (unicode::is_valid_utf8) once
-// for the many patterns it runs over it; an invalid subject must never come here.
-bool is_match_checked(const Regex& re, std::string_view valid_subject);
 std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
 // Every match replaced by `literal` exactly as written ("$1" stays "$1").
 std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);

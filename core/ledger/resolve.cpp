@@ -3,7 +3,6 @@
 
 #include "accounts/classify.hpp"
 #include "base/regex.hpp"
-#include "base/unicode.hpp"
 #include "ledger/book.hpp"
 #include "ledger/resolve.hpp"
 #include "registry/anon.hpp"
@@ -63,16 +62,12 @@ std::string replace_card(const registry::Registry& registry, std::string_view ta
 Resolution resolve_text(const registry::Registry& registry, std::string_view description) {
     Resolution out;
     std::string text = replace_cards(registry, description);
-    // Checked once for every alias, and again only when a replacement changed the text:
-    // a text that is not valid UTF-8 matches no alias.
-    bool valid = unicode::is_valid_utf8(text);
     for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
         const registry::RegistryAlias& alias = registry.aliases[i];
         // A failed match (an engine limit) is no match.
-        if (!valid || !regex::is_match_checked(*alias.pattern, text)) continue;
+        if (!regex::find(*alias.pattern, text)) continue;
         out.matched.push_back(i);
         text = registry::replace_all(*alias.pattern, text, alias.label);
-        valid = unicode::is_valid_utf8(text);
     }
     out.number_party = number_party(text);
     out.text = registry::squeeze_spaces(registry::apply_anon_rules(text));

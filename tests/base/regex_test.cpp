@@ -163,18 +163,6 @@ TEST(Regex, InvalidUtf8SubjectNeverMatches) {
     EXPECT_FALSE(regex::is_match(*re(".*"), "\xed\xa0\x80"));  // surrogate
 }
 
-// On a subject checked once, the check-free match answers as find does, the empty
-// subject and the end of text included.
-TEST(Regex, CheckedMatchAnswersAsFindOnValidText) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"(?i)кофе", "КОФЕЙНЯ на углу"}, {"\\bТаня\\b", "перевод Таня П."}, {"^$", ""},
-        {"x$", "x\n"},                    {"б", "абв"},
-        {"\\d{4}", "карта *1234"},       {"нет", "да"}};
-    for (const auto& [pattern, subject] : cases)
-        EXPECT_EQ(regex::is_match_checked(*re(pattern), subject), regex::find(*re(pattern), subject).has_value())
-            << pattern << " / " << subject;
-}
-
 // Many threads search with one compiled pattern; each gets its own results.
 TEST(RegexThreads, SharedPatternFromEightThreads) {
     const RegexPtr shared = re(R"((?i)(?<![\dA-Z])(\d{4})\s?ромашка(?:-(\d+))?)");

@@ -80,8 +80,6 @@ Finished run_program(const std::filesystem::path& program, const std::vector<std
     rusage usage{};
     if (spawned == 0 && ::wait4(pid, &status, 0, &usage) == pid) {
         finished.peak_rss_kb = usage.ru_maxrss;
-        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
-            finished.cpu_ms += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
         if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
     }
     return finished;

@@ -12,7 +12,6 @@ struct Finished {
     std::string standard_output;
     std::string standard_error;
     long peak_rss_kb = 0;  // the child's largest resident set, in kilobytes
-    double cpu_ms = 0;     // the child's processor time, user and system, every thread
 };
 
 Finished run_program(const std::filesystem::path& program, const std::vector<std::string>& environment,
