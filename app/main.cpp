@@ -23,6 +23,14 @@ namespace {
 
 constexpr int kShellFailed = 101;
 
+// Leave without static destructors: a worker may still be busy with a command or with
+// the book built at start, and SQLite rolls back whatever it left unfinished.
+[[noreturn]] void leave(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,12 +56,8 @@ int main(int argc, char** argv) {
     };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
-        return kShellFailed;
+        leave(kShellFailed);
     }
     shell::run();
-    // Leave without static destructors: a worker may still be busy with a command, and
-    // SQLite rolls back whatever it left unfinished.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
+    leave(0);
 }

@@ -59,7 +59,8 @@ return document.querySelector('.capital-figure').textContent;
 )JS";
 
 // The program's own start (app/main.cpp) up to the awaited moment; then a line and the
-// end, without the static destructors, as the program itself ends.
+// end, without the static destructors, as the program itself ends (the start's worker
+// may still be busy).
 int child(bool capital, const std::string& site) {
     memory::tune_allocator();
     main::start_up(stderr);
@@ -73,19 +74,19 @@ int child(bool capital, const std::string& site) {
     options.on_ready = [app, site] { main::setup_and_reload(app, cbr::Site{.base = site, .extra_ca_file = {}}); };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "start: %s\n", started.error().c_str());
-        return 1;
+        _exit(1);
     }
     testing::LoadWatch loads(shell::main_web_view());
     if (!loads.wait_finished(1, std::chrono::minutes(2))) {
         std::fprintf(stderr, "load: %s\n", loads.failure.c_str());
-        return 1;
+        _exit(1);
     }
     std::string seen = "loaded";
     if (capital) {
         Result<std::string> figure = testing::call_in_page(shell::main_web_view(), kCapitalDrawn, std::chrono::minutes(2));
         if (!figure) {
             std::fprintf(stderr, "capital: %s\n", figure.error().c_str());
-            return 1;
+            _exit(1);
         }
         seen = *figure;
     }
