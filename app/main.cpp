@@ -1,6 +1,7 @@
 // The program's start: the database made ready (a failure is kept for the window to
-// show), then the window shell until the main window closes; once its event loop runs,
-// the central bank's data is refreshed in the background.
+// show), the book built in the background, then the window shell until the main window
+// closes; once its event loop runs, the central bank's data is refreshed in the
+// background.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int kShellFailed = 101;
 
+// Leave without static destructors: a worker may still be busy with a command or with
+// the book built at start, and SQLite rolls back whatever it left unfinished.
+[[noreturn]] void leave(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +41,7 @@ int main(int argc, char** argv) {
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes.
     static auto* const state = new state::AppState();
+    main::preload_book(*state);
     shell::StartOptions options;
     options.data_dir = store::data_dir();
     const commands::App app{.state = state,
@@ -40,18 +50,14 @@ int main(int argc, char** argv) {
                             .windows = shell::web_windows(),
                             .bank_timings = {}};
     options.router = main::router_for(app);
-    options.on_ready = [app] { main::setup(app); };
+    options.on_ready = [app] { main::setup_and_reload(app); };
     options.on_close_request = [windows = app.windows] {
         main::on_window_event(windows, "main", main::WindowEvent::CloseRequested);
     };
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "приложение не запустилось: %s\n", started.error().c_str());
-        return kShellFailed;
+        leave(kShellFailed);
     }
     shell::run();
-    // Leave without static destructors: a worker may still be busy with a command, and
-    // SQLite rolls back whatever it left unfinished.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
+    leave(0);
 }

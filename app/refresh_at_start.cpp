@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
@@ -39,25 +41,50 @@ void report(std::FILE* diagnostics, const std::string& error) {
     std::fflush(diagnostics);
 }
 
-}  // namespace
-
-void refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
-    // A database that start-up left alone (say, its backup failed before an upgrade) must
-    // not be opened for writing here, which would upgrade it all the same.
-    if (startup_error()) return;
-    Result<bool> changed = refresh_guarded(site);
-    if (!changed) return report(diagnostics, changed.error());
-    if (!*changed) return;
-    app.state->drop_book();
-    if (app.emit) app.emit("books-changed", "null");
-}
-
-void setup(const commands::App& app, const cbr::Site& site) {
+template <class Body>
+void start_thread(Body body) {
     try {
-        std::thread([app, site] { refresh_rates_at_start(app, site, stderr); }).detach();
+        std::thread(std::move(body)).detach();
     } catch (const std::exception& e) {
         report(stderr, e.what());
     }
+}
+
+}  // namespace
+
+bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    // A database that start-up left alone (say, its backup failed before an upgrade) must
+    // not be opened for writing here, which would upgrade it all the same.
+    if (startup_error()) return false;
+    Result<bool> changed = refresh_guarded(site);
+    if (!changed) {
+        report(diagnostics, changed.error());
+        return false;
+    }
+    if (!*changed) return false;
+    app.state->drop_book();
+    if (app.emit) app.emit("books-changed", "null");
+    return true;
+}
+
+void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    const state::CachedBook before = app.state->cached_book();
+    if (!refresh_rates_at_start(app, site, diagnostics)) return;
+    // When the refresh's own drop is the only write since the book cached before it,
+    // only the rates differ: the new book is that one with the rates read again. The
+    // page asks again on "books-changed": its command waits for this build. A failure
+    // is met again by that command.
+    std::optional<state::DerivedBuild> derived;
+    if (before.book) derived = state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1};
+    if (app.state->preload_book(std::move(derived))) state::warm_book(*app.state);
+}
+
+void setup(const commands::App& app, const cbr::Site& site) {
+    start_thread([app, site] { refresh_rates_at_start(app, site, stderr); });
+}
+
+void setup_and_reload(const commands::App& app, const cbr::Site& site) {
+    start_thread([app, site] { refresh_and_reload(app, site, stderr); });
 }
 
 }  // namespace korvelin::main

@@ -1,8 +1,12 @@
 #include "startup.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 #include "base/version.hpp"
+#include "state/app_state.hpp"
 #include "store/backup.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
@@ -58,6 +62,18 @@ void start_up(std::FILE* diagnostics) {
         std::fflush(diagnostics);
     }
     set_startup_error(std::move(error));
+}
+
+void preload_book(state::AppState& state, Ahead ahead) {
+    if (startup_error()) return;
+    try {
+        // A failed build is met again, and told, by the first reading command.
+        std::thread([&state, ahead] {
+            if (state.preload_book() && ahead == Ahead::book_and_history) state::warm_book(state);
+        }).detach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
+    }
 }
 
 std::optional<std::string> previous_version() {

@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace korvelin::state {
+struct AppState;
+}
+
 namespace korvelin::main {
 
 // Keeps the version that ran before this start, or none when it was this same version.
@@ -18,6 +22,15 @@ std::optional<std::string> prepare_database();
 // the preparation rewrites it. A failed preparation is written to `diagnostics` as
 // "база не подготовлена: {error}" and kept as the start-up error.
 void start_up(std::FILE* diagnostics);
+
+// What the start's worker makes ready: the book, and with the window also what the
+// first overview takes from it (the stand, with no page of its own, stops at the book).
+enum class Ahead { book, book_and_history };
+
+// Builds the cached book on a thread of its own once the database is ready, while the
+// window and its page load; nothing when the preparation failed. Nobody waits for the
+// thread: the first reading command waits for its book instead of building another.
+void preload_book(state::AppState& state, Ahead ahead = Ahead::book_and_history);
 
 // Written during start-up, before any command runs; read by `about`.
 std::optional<std::string> previous_version();

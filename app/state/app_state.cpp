@@ -1,18 +1,49 @@
 #include "state/app_state.hpp"
 
+#include <exception>
+#include <string>
+
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::state {
+namespace {
+
+// A preload runs on a thread of its own: nothing may leave it but a value.
+Result<std::shared_ptr<const ledger::Book>> build_guarded(const BookLoader& loader) {
+    try {
+        KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+        return loader(db);
+    } catch (const std::exception& e) {
+        return fail(std::string("внутренняя ошибка: ") + e.what());
+    } catch (...) {
+        return fail("внутренняя ошибка");
+    }
+}
+
+}  // namespace
+
+AppState::AppState() : AppState(load_book) {}
+
+AppState::AppState(BookLoader loader) : loader_(std::move(loader)) {}
+
+void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
+    if (!preloading_) return;
+    ++waiting_;
+    preloaded_.wait(lock, [&] { return !preloading_; });
+    --waiting_;
+}
 
 Status AppState::with_book_erased(const Use& use) {
     // The connection is opened before the lock and closed after it is released.
     KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
     std::unique_lock lock(mutex_);
+    // The preload's book serves this command too.
+    wait_for_preload(lock);
     if (broken_) return fail(kBookBroken);
     try {
         if (!book_) {
-            KRV_TRY(book_, load_book(db));
+            KRV_TRY(book_, loader_(db));
             ++loads_;
         }
         use(db, *book_);
@@ -25,8 +56,36 @@ Status AppState::with_book_erased(const Use& use) {
     return {};
 }
 
+Status AppState::preload_book(std::optional<DerivedBuild> derived) {
+    std::uint64_t writes_seen = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (broken_ || book_ || preloading_) return {};
+        preloading_ = true;
+        writes_seen = writes_;
+        if (derived && derived->valid_at != writes_) derived.reset();
+    }
+    for (;;) {
+        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(derived ? derived->build : loader_);
+        derived.reset();
+        std::lock_guard lock(mutex_);
+        if (built) ++loads_;
+        // A write that came during the build may be missing from it: built again.
+        if (built && !broken_ && writes_ != writes_seen) {
+            writes_seen = writes_;
+            continue;
+        }
+        if (built && !broken_) book_ = std::move(*built);
+        preloading_ = false;
+        preloaded_.notify_all();
+        if (!built) return std::move(built).take_error();
+        return {};
+    }
+}
+
 void AppState::drop_book() {
     std::lock_guard lock(mutex_);
+    ++writes_;
     if (!broken_) book_.reset();
 }
 
@@ -38,6 +97,26 @@ bool AppState::broken() const {
 bool AppState::cached() const {
     std::lock_guard lock(mutex_);
     return book_ != nullptr;
+}
+
+std::shared_ptr<const ledger::Book> AppState::book() const {
+    std::lock_guard lock(mutex_);
+    return broken_ ? nullptr : book_;
+}
+
+CachedBook AppState::cached_book() const {
+    std::lock_guard lock(mutex_);
+    return CachedBook{broken_ ? nullptr : book_, writes_};
+}
+
+bool AppState::preloading() const {
+    std::lock_guard lock(mutex_);
+    return preloading_;
+}
+
+int AppState::waiting_for_preload() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 }  // namespace korvelin::state

@@ -1,8 +1,12 @@
 #pragma once
 // The only state kept between two commands: the cached book of operations behind one
 // lock. Reading commands reach the book through with_book; every write empties the
-// cache with drop_book, so the next reading command builds it afresh.
+// cache with drop_book, so the next reading command builds it afresh. preload_book
+// builds it ahead of any command (at start, after new rates); a reading command that
+// comes meanwhile waits for that build rather than starting its own.
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +29,36 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db);
 // The text of every book access once a command failed inside the lock.
 inline constexpr const char* kBookBroken = "книга операций недоступна";
 
+// Works out ahead, on the calling thread and outside the lock, what the first overview
+// takes from the whole cached book (the whole history classified, the sums by day), so
+// that it is kept with the book before a command asks; nothing without a cached book.
+// A failure is left for the command that needs it.
+struct AppState;
+void warm_book(const AppState& state);
+
+// How a book is built; tests put a gate around the real one.
+using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
+
+// The build of ledger::book::with_rates_read_again from `book`.
+BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
+
+// A build from a book already made, that stands for the database only while the count
+// of writes is still `valid_at`.
+struct DerivedBuild {
+    BookLoader build;
+    std::uint64_t valid_at = 0;
+};
+
+// The cached book (or null) and the count of writes when it was taken, read together.
+struct CachedBook {
+    std::shared_ptr<const ledger::Book> book;
+    std::uint64_t writes = 0;
+};
+
 struct AppState {
+    AppState();
+    explicit AppState(BookLoader loader);
+
     // Opens the database read-only, takes the lock, builds the book when none is
     // cached and runs `use(connection, book)` with the lock held. Gives use's value,
     // or the text of the open, the lock, the build or `use` itself. An exception out
@@ -33,21 +66,43 @@ struct AppState {
     template <class F>
     auto with_book(F&& use) -> std::invoke_result_t<F&, store::Connection&, const ledger::Book&>;
 
-    // Empties the cache; a broken lock is left as it is.
+    // Empties the cache; a broken lock is left as it is. A preload under way then builds
+    // again, so that the book it keeps is never older than this write.
     void drop_book();
+
+    // Builds the book on the calling thread, outside the lock, when none is cached and
+    // no other preload is under way; keeps it only when no write emptied the cache
+    // meanwhile, else builds again. A failure, or an exception out of the build, leaves
+    // the cache empty for the next reading command to build and meet it. `derived`
+    // makes the first build when the count of writes is still its own, else the whole
+    // load does.
+    Status preload_book(std::optional<DerivedBuild> derived = std::nullopt);
 
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     bool broken() const;
     bool cached() const;
+    // The cached book, or null: for work on the book's own memo outside the lock.
+    std::shared_ptr<const ledger::Book> book() const;
+    CachedBook cached_book() const;
+    // Whether a preload is building, and how many reading commands wait for it.
+    bool preloading() const;
+    int waiting_for_preload() const;
 
 private:
     using Use = std::function<void(store::Connection&, const ledger::Book&)>;
     // The closure's outcome travels through the caller's frame: `use` stores it there.
     Status with_book_erased(const Use& use);
+    // Holding `lock`, waits until no preload is building.
+    void wait_for_preload(std::unique_lock<std::mutex>& lock);
 
+    const BookLoader loader_;
     mutable std::mutex mutex_;
+    std::condition_variable preloaded_;
     bool broken_ = false;
+    bool preloading_ = false;
+    int waiting_ = 0;
+    std::uint64_t writes_ = 0;  // drops so far: a preload keeps its book only when none came
     std::shared_ptr<const ledger::Book> book_;
     std::atomic<int> loads_{0};
 };

@@ -1,8 +1,15 @@
 // How the cached book is built: the directory first, then the book from the same
-// read-only connection.
+// read-only connection; and what is worked out from it ahead of the first overview.
+#include <exception>
+
+#include "base/clock.hpp"
+#include "ledger/balance.hpp"
 #include "ledger/book.hpp"
+#include "ledger/report.hpp"
 #include "state/app_state.hpp"
+#include "store/paths.hpp"
 #include "store/registry.hpp"
+#include "store/schema.hpp"
 
 namespace korvelin::state {
 
@@ -10,6 +17,27 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db) {
     KRV_TRY(auto directory, store::registry::load(db));
     KRV_TRY(auto book, ledger::book::load(db, directory));
     return std::shared_ptr<const ledger::Book>(std::make_shared<ledger::Book>(std::move(book)));
+}
+
+BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book) {
+    return [book = std::move(book)](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
+        KRV_TRY(ledger::Book copy, ledger::book::with_rates_read_again(db, *book));
+        return std::shared_ptr<const ledger::Book>(std::make_shared<ledger::Book>(std::move(copy)));
+    };
+}
+
+void warm_book(const AppState& state) {
+    const std::shared_ptr<const ledger::Book> book = state.book();
+    if (!book) return;
+    try {
+        // The same memo the views fill on first use, under its own lock: a command that
+        // needs it meanwhile waits for this work instead of doing it again.
+        if (auto db = store::schema::open(store::db_path()))
+            (void)ledger::report::whole_history(*db, *book, clock::today());
+        (void)ledger::balance::book_sums(*book);
+    } catch (const std::exception&) {
+        // Only work ahead: the command that needs it does it again and meets the failure.
+    }
 }
 
 }  // namespace korvelin::state

@@ -385,18 +385,54 @@ std::vector<std::uint32_t> book_order(const std::vector<std::uint32_t>& days) {
     return order;
 }
 
+// The room to reserve for the operations: the largest id bounds their count and costs one
+// step down the table's tree (no walk over its pages); room beyond the rows is never
+// touched, so it costs no memory. None when the table is empty or the ids run far wider.
+std::size_t room_for_operations(store::Connection& db) {
+    constexpr std::int64_t kMostReserved = std::int64_t{1} << 22;
+    auto stmt = db.prepare("SELECT max(id) FROM operation");
+    if (!stmt) return 0;
+    auto row = stmt->step();
+    if (!row || !*row) return 0;
+    const auto top = stmt->cell(0);
+    if (top.kind != store::Statement::CellKind::integer || top.integer <= 0 || top.integer > kMostReserved) return 0;
+    return static_cast<std::size_t>(top.integer);
+}
+
+// Puts `ops` in the order `order` names (place -> index in `ops`), moving each operation
+// once along the cycles of the permutation: no second array of operations. `order` is
+// used up.
+void put_in_order(std::vector<LedgerOp>& ops, std::vector<std::uint32_t>& order) {
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        LedgerOp first = std::move(ops[start]);
+        std::uint32_t place = start;
+        for (;;) {
+            const std::uint32_t from = order[place];
+            order[place] = place;
+            if (from == start) {
+                ops[place] = std::move(first);
+                break;
+            }
+            ops[place] = std::move(ops[from]);
+            place = from;
+        }
+    }
+}
+
 // Every operation read by id and put in book order; nullopt when any row fails or has
 // a book date whose text could order otherwise than its day, so that the ordered query
 // decides what the book is and which failure comes first.
 std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
+    const std::size_t room = room_for_operations(db);
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
-    // Read into blocks that never move, then moved once into the book's order: no
-    // count of the rows beforehand (a walk over every page of the table) and no
-    // growing of one long array.
-    constexpr std::size_t kBlock = 4096;
-    std::vector<std::vector<LedgerOp>> read;
+    // Read straight into the book's one array, then put in order in place: each
+    // operation's memory is touched where it stays.
+    std::vector<LedgerOp> ops;
+    ops.reserve(room);
     std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
+    days.reserve(room);
     OpRow row;  // one for every row: each read assigns all of it
     for (;;) {
         auto more = stmt->step();
@@ -405,13 +441,13 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         if (!read_row(*stmt, row)) return std::nullopt;
         const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;
-        if (read.empty() || read.back().size() == kBlock) read.emplace_back().reserve(kBlock);
-        if (!reader.read(row, read.back())) return std::nullopt;
+        if (!reader.read(row, ops)) return std::nullopt;
         days.push_back(*day);
     }
-    std::vector<LedgerOp> ops;
-    ops.reserve(days.size());
-    for (const std::uint32_t index : book_order(days)) ops.push_back(std::move(read[index / kBlock][index % kBlock]));
+    if (!std::is_sorted(days.begin(), days.end())) {
+        std::vector<std::uint32_t> order = book_order(days);
+        put_in_order(ops, order);
+    }
     return ops;
 }
 
@@ -472,6 +508,13 @@ Result<Book> load(store::Connection& db, const registry::Registry& registry) {
         bind_party_category(book.categories, label, category_name);
     KRV_TRY(book.rates, cbr::load_rates(db));
     return book;
+}
+
+Result<Book> with_rates_read_again(store::Connection& db, const Book& book) {
+    Book copy = book;
+    KRV_TRY(copy.rates, cbr::load_rates(db));
+    if (book.memo.days_as_stored()) copy.memo.set_days_as_stored();
+    return copy;
 }
 
 }  // namespace korvelin::ledger::book

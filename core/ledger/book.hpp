@@ -134,9 +134,13 @@ public:
         std::lock_guard lock(mutex_);
         days_as_stored_ = true;
     }
+    bool days_as_stored() const {
+        std::lock_guard lock(mutex_);
+        return days_as_stored_;
+    }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Day history_start_;
     Day history_end_;
     std::shared_ptr<const PeriodReport> history_;
@@ -168,6 +172,9 @@ struct Resolved {
 
 // The whole book; the first failure ends it and no partial book is left.
 Result<Book> load(store::Connection& db, const registry::Registry& registry);
+// A copy of `book` with the central bank's rates read again: the book afresh when only
+// the rates were written since it was built. Its memo starts empty.
+Result<Book> with_rates_read_again(store::Connection& db, const Book& book);
 Result<std::map<std::string, std::string, std::less<>>> account_names(store::Connection& db);
 
 // The cleaned text and the party of one description. `own_account_name` is the name

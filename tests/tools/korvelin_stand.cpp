@@ -14,6 +14,8 @@
 // With `--broker-site http://127.0.0.1:PORT`, or `https://127.0.0.1:PORT` with
 // `--broker-ca FILE` (the fake's certificate), the broker's requests go to that loopback
 // fake; without it they would go to the broker itself.
+// Like the program, it builds the book in the background as soon as the database is
+// ready, and again after the start-up refresh stored new rates.
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
 // With `--update-feed https://127.0.0.1:PORT/…`, `--update-key FILE` (a minisign public
@@ -256,13 +258,14 @@ int main(int argc, char** argv) {
     }
 
     static auto* const state = new state::AppState();
+    main::preload_book(*state, main::Ahead::book);
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
                       },
                       .updater = updater};
     if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
-    if (cbr_site) main::setup(app, *cbr_site);
+    if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.
     std::ios::sync_with_stdio(false);

@@ -1,0 +1,190 @@
+// Start to first figures: the program started anew on the large world stretched to 120
+// months (about 100,000 operations) until the overview's capital is drawn, seen through
+// the shell tests' page driver, paired with the program started on an empty data folder
+// until its page's load finished. Twice: offline (the central bank's address refuses
+// connections) and with a loopback central bank whose rates are new at every start, so
+// the start-up refresh stores them and the book is built again. The pairs alternate
+// which goes first; the figures are the medians of the per-pair ratios and times, wall
+// clock from the spawn to the child's line. Needs a display:
+//
+//   xvfb-run -a bench_start_to_figures
+//   bench_start_to_figures --child capital|loaded SITE   (the program, started by it)
+#include <benchmark/benchmark.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/memory.hpp"
+#include "cbr/site.hpp"
+#include "commands/app.hpp"
+#include "page_driver.hpp"
+#include "refresh_at_start.hpp"
+#include "router.hpp"
+#include "shell/bridge.hpp"
+#include "shell/main_window.hpp"
+#include "shell/web_windows.hpp"
+#include "startup.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "support/fake_cbr.hpp"
+#include "support/seeded_world.hpp"
+#include "support/serving_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace korvelin {
+namespace {
+
+// Resolves once the capital figure has text and the frame after it was painted.
+constexpr const char* kCapitalDrawn = R"JS(
+const drawn = () => {
+  const figure = document.querySelector('.capital-figure');
+  return figure !== null && figure.textContent.trim() !== '';
+};
+if (!drawn()) {
+  await new Promise((resolve) => {
+    const watch = new MutationObserver(() => {
+      if (drawn()) { watch.disconnect(); resolve(); }
+    });
+    watch.observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  });
+}
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+return document.querySelector('.capital-figure').textContent;
+)JS";
+
+// The program's own start (app/main.cpp) up to the awaited moment; then a line and the
+// end, without the static destructors, as the program itself ends (the start's worker
+// may still be busy).
+int child(bool capital, const std::string& site) {
+    memory::tune_allocator();
+    main::start_up(stderr);
+    static auto* const state = new state::AppState();
+    main::preload_book(*state);
+    const commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
+                            .bank_timings = {}};
+    shell::StartOptions options;
+    options.data_dir = store::data_dir();
+    options.router = main::router_for(app);
+    options.on_ready = [app, site] { main::setup_and_reload(app, cbr::Site{.base = site, .extra_ca_file = {}}); };
+    if (Status started = shell::start(std::move(options)); !started) {
+        std::fprintf(stderr, "start: %s\n", started.error().c_str());
+        _exit(1);
+    }
+    testing::LoadWatch loads(shell::main_web_view());
+    if (!loads.wait_finished(1, std::chrono::minutes(2))) {
+        std::fprintf(stderr, "load: %s\n", loads.failure.c_str());
+        _exit(1);
+    }
+    std::string seen = "loaded";
+    if (capital) {
+        Result<std::string> figure = testing::call_in_page(shell::main_web_view(), kCapitalDrawn, std::chrono::minutes(2));
+        if (!figure) {
+            std::fprintf(stderr, "capital: %s\n", figure.error().c_str());
+            _exit(1);
+        }
+        seen = *figure;
+    }
+    std::printf("%s\n", seen.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string self_path() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+// Milliseconds from the spawn to the child's line; a child that ends without one fails
+// the benchmark.
+double run_child(benchmark::State& state, const std::string& data_dir, bool capital, const std::string& site) {
+    ::setenv("KORVELIN_DATA", data_dir.c_str(), 1);
+    const auto started = std::chrono::steady_clock::now();
+    testing::ServingProgram program(self_path(), {"--child", capital ? "capital" : "loaded", site});
+    const auto answered = std::chrono::steady_clock::now();
+    if (program.first_line().empty()) state.SkipWithError("the program gave no line");
+    return std::chrono::duration<double, std::milli>(answered - started).count();
+}
+
+// The world's last rate of the dollar made different at every start: the refresh then
+// stores it, empties the cached book and has it built again.
+void new_rate(testing::FakeCbr& cbr, int round) {
+    const std::string value = "90," + std::to_string(1000 + round % 9000);
+    cbr.set_dynamic("R01235", testing::cbr_dynamic_xml("R01235", {{"31.12.2033", "1", value}}));
+}
+
+void BM_StartToFirstFigures(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    const bool with_bank = state.range(0) == 1;
+    const int months = 120;
+    const std::string world = testing::large_world_db(months).parent_path().parent_path().string();
+    testing::FakeCbr cbr;
+    // Nothing listens on port 1 of the loopback: every request is refused at once.
+    const std::string site = with_bank ? cbr.site().base : "http://127.0.0.1:1";
+    int round = 0;
+    auto world_run = [&] {
+        if (with_bank) new_rate(cbr, round);
+        return run_child(state, world, true, site);
+    };
+    auto empty_run = [&] {
+        testing::TempDir empty;
+        return run_child(state, empty.path().string(), false, site);
+    };
+    // Untimed: the world's first start prepares its database and web data.
+    world_run();
+    empty_run();
+    std::vector<double> ratios, worlds, empties;
+    for (auto _ : state) {
+        double w = 0;
+        double e = 0;
+        ++round;
+        if (round % 2 == 0) {
+            w = world_run();
+            e = empty_run();
+        } else {
+            e = empty_run();
+            w = world_run();
+        }
+        ratios.push_back(w / e);
+        worlds.push_back(w);
+        empties.push_back(e);
+    }
+    state.counters["capital_ms"] = median(worlds);
+    state.counters["empty_loaded_ms"] = median(empties);
+    state.counters["x_empty"] = median(ratios);
+}
+
+BENCHMARK(BM_StartToFirstFigures)
+    ->ArgName("bank")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace korvelin
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return korvelin::child(std::strcmp(argv[2], "capital") == 0, argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

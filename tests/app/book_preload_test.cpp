@@ -1,0 +1,264 @@
+// The book built ahead of any command: a reading command waits for that build instead of
+// starting another, a write that lands during the build makes it build again, and new
+// rates stored by the start-up refresh leave a fresh book behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/clock.hpp"
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "ledger/book.hpp"
+#include "refresh_at_start.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "support/captured_output.hpp"
+#include "support/db_builder.hpp"
+#include "support/fake_cbr.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ledger.hpp"
+
+namespace korvelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kUsd = "R01235";
+
+// Polls a state another thread changes; the limit only guards against hanging.
+bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// The real build, held after it read the database until the test lets it go: a slow
+// build on a large world, as the commands and writes around it meet it.
+struct HeldBuild {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int read = 0;  // builds that have read the database
+    bool released = false;
+
+    state::BookLoader loader() {
+        return [this](store::Connection& db) {
+            auto book = state::load_book(db);
+            std::unique_lock lock(mutex);
+            ++read;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            return book;
+        };
+    }
+    bool wait_read(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 30s, [&] { return read >= count; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    int reads() {
+        std::lock_guard lock(mutex);
+        return read;
+    }
+};
+
+class BookPreload : public ::testing::Test {
+protected:
+    BookPreload() {
+        clock::set_today_for_tests(day::from_ymd(2024, 6, 20));
+        ledger_.account("t-bank/usd", "Карта", "40817840000000012345", "USD");
+        ledger_.op("40817840000000012345", day::from_ymd(2024, 6, 1), -50000, "Кофейня");
+        ledger_.flush();
+    }
+    ~BookPreload() override { clock::set_today_for_tests(std::nullopt); }
+
+    // The account name and the count of operations the cached book holds.
+    std::string book_view() {
+        Result<std::string> seen = state_.with_book([](store::Connection&, const ledger::Book& book) -> Result<std::string> {
+            return book.account_names.at("t-bank/usd") + " " + std::to_string(book.ops.size()) + " " +
+                   std::to_string(book.rates.contains("USD") ? book.rates.at("USD").size() : 0);
+        });
+        EXPECT_TRUE(seen) << seen.error();
+        return seen ? *seen : "";
+    }
+
+    void rename(const std::string& name) {
+        Result<std::string> renamed = testing::call_command(
+            app_, "registry_edit",
+            nlohmann::json{{"edit", {{"op", "rename_account"}, {"folder", "t-bank/usd"}, {"name", name}}}}.dump());
+        ASSERT_TRUE(renamed) << renamed.error();
+    }
+
+    void serve_rates() {
+        fake_.set_dynamic(kUsd, testing::cbr_dynamic_xml(kUsd, {{"14.06.2024", "1", "89,0000"}, {"15.06.2024", "1", "89,1500"}}));
+    }
+
+    testing::TempDir data_;
+    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    testing::TestLedger ledger_{data_.path()};
+    testing::FakeCbr fake_;
+    HeldBuild held_;
+    state::AppState state_{held_.loader()};
+    std::vector<std::string> events_;  // from the test's thread only
+    commands::App app_{.state = &state_,
+                       .emit = [this](std::string_view name, std::string_view) { events_.emplace_back(name); }};
+};
+
+TEST_F(BookPreload, TheFirstCommandWaitsForTheRunningBuildInsteadOfStartingAnother) {
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    EXPECT_TRUE(state_.preloading());
+    // A second preload meanwhile starts nothing.
+    EXPECT_TRUE(state_.preload_book());
+
+    std::string seen;
+    std::thread command([&] { seen = book_view(); });
+    ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
+    held_.release();
+    command.join();
+    preload.join();
+
+    EXPECT_EQ(seen, "Карта 1 0");
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(state_.book_loads(), 1);
+    EXPECT_FALSE(state_.preloading());
+    // With the book cached a preload builds nothing.
+    EXPECT_TRUE(state_.preload_book());
+    EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// The write lands after the build read the database and empties the cache before the
+// build is kept: the build is dropped and made again at once, so the cached book is never
+// older than the last write.
+TEST_F(BookPreload, AWriteDuringTheBuildMakesItBuildAgain) {
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    rename("Основная");
+    held_.release();
+    preload.join();
+
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(held_.reads(), 2);
+    EXPECT_EQ(book_view(), "Основная 1 0");
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// New rates stored by the start-up refresh: the book is built again on the refresh's
+// thread before it returns, with the rates in it.
+TEST_F(BookPreload, RefreshThatStoresRatesBuildsTheBookAgainAtOnce) {
+    held_.release();
+    ASSERT_TRUE(state_.preload_book());
+    EXPECT_EQ(book_view(), "Карта 1 0");
+    serve_rates();
+
+    EXPECT_EQ(testing::captured_output([&](std::FILE* out) { main::refresh_and_reload(app_, fake_.site(), out); }), "");
+    EXPECT_EQ(events_, std::vector<std::string>{"books-changed"});
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(state_.book_loads(), 2);
+    // Only the rates were written: the cached book with its rates read again.
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(book_view(), "Карта 1 2");
+    EXPECT_EQ(state_.book_loads(), 2);
+
+    // Nothing new: the book stays as it is.
+    EXPECT_EQ(testing::captured_output([&](std::FILE* out) { main::refresh_and_reload(app_, fake_.site(), out); }), "");
+    EXPECT_EQ(events_.size(), 1u);
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// The rates are stored while the start's build is under way, after it read the
+// database: the refresh's own build is not started twice, and the start's build is made
+// again with the rates.
+TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
+    serve_rates();
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    EXPECT_EQ(testing::captured_output([&](std::FILE* out) { main::refresh_and_reload(app_, fake_.site(), out); }), "");
+    EXPECT_EQ(events_, std::vector<std::string>{"books-changed"});
+    held_.release();
+    preload.join();
+
+    EXPECT_EQ(held_.reads(), 2);
+    EXPECT_EQ(book_view(), "Карта 1 2");
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// A book made from the one cached stands only while no other write came: one more write
+// since, and the whole load builds it.
+TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
+    held_.release();
+    ASSERT_TRUE(state_.preload_book());
+    for (const bool other_write : {false, true}) {
+        SCOPED_TRACE(other_write);
+        const state::CachedBook before = state_.cached_book();
+        ASSERT_TRUE(before.book);
+        const int reads = held_.reads();
+        if (other_write) rename("Основная");
+        state_.drop_book();
+        ASSERT_TRUE(state_.preload_book(state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1}));
+        EXPECT_EQ(held_.reads(), reads + (other_write ? 1 : 0));
+        EXPECT_EQ(book_view(), other_write ? "Основная 1 0" : "Карта 1 0");
+    }
+}
+
+// The program's hook: the refresh and the new build on a thread of their own.
+TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
+    held_.release();
+    ASSERT_TRUE(state_.preload_book());
+    serve_rates();
+    commands::App app{.state = &state_, .emit = {}};
+    main::setup_and_reload(app, fake_.site());
+    ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
+    EXPECT_EQ(book_view(), "Карта 1 2");
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// A build that fails or throws leaves the cache empty and open: the next reading command
+// builds it itself and meets the failure, if any, as its answer.
+TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
+    testing::TempDir data;
+    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
+    state::AppState missing;
+    Status no_database = missing.preload_book();
+    ASSERT_FALSE(no_database);
+    EXPECT_TRUE(no_database.error().starts_with("база не создана")) << no_database.error();
+    EXPECT_FALSE(missing.cached());
+    EXPECT_FALSE(missing.preloading());
+
+    ASSERT_TRUE(store::schema::open_rw(store::db_path()));
+    bool thrown = false;
+    state::AppState throwing([&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("нет памяти");
+        }
+        return state::load_book(db);
+    });
+    Status threw = throwing.preload_book();
+    ASSERT_FALSE(threw);
+    EXPECT_EQ(threw.error(), "внутренняя ошибка: нет памяти");
+    EXPECT_FALSE(throwing.cached());
+    EXPECT_FALSE(throwing.broken());
+    Result<int> read = throwing.with_book([](store::Connection&, const ledger::Book&) -> Result<int> { return 1; });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(throwing.book_loads(), 1);
+}
+
+}  // namespace
+}  // namespace korvelin
