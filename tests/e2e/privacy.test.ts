@@ -50,6 +50,14 @@ function leaksOnPage(): string[] {
   }
   for (const el of document.querySelectorAll('.num')) {
     if (visible(el) && words(el).some((w) => !unit.test(w))) add(`скрыто со словами: «${el.textContent}» в ${where(el)}`);
+    // A figure that stands loose beside its words in a flex or grid line becomes an item of
+    // its own, and the line's gap then opens inside the sentence ("полных — 16 )").
+    const line = el.parentElement;
+    const display = line ? getComputedStyle(line).display : '';
+    const loose = [el.previousSibling, el.nextSibling].some(
+      (n) => n?.nodeType === Node.TEXT_NODE && (n.textContent ?? '').trim() !== '',
+    );
+    if (line && visible(el) && /flex|grid/.test(display) && loose) add(`оторвано от слов: «${line.textContent}» в ${where(line)}`);
   }
   return [...out.values()];
 }

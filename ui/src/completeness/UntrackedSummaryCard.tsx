@@ -7,11 +7,12 @@ import { Money } from '../format/MoneyAmount';
 import { isAbove0 } from './completeness';
 
 function Flows({ in_rub, out_rub }: { in_rub: string; out_rub: string }) {
+  // One inline box, so that a flex line's gap does not open between a word and its sum.
   return (
-    <>
+    <span>
       {isAbove0(out_rub) && <>{' · ушло '}<Money amount={out_rub} whole /></>}
       {isAbove0(in_rub) && <>{' · пришло '}<Money amount={in_rub} whole /></>}
-    </>
+    </span>
   );
 }
 

@@ -18,11 +18,13 @@ export function splitFigures(text: string): Array<{ text: string; figure: boolea
 }
 
 // Marks every figure in a text, so that private mode hides numbers inside explanations.
+// The pieces stay in one inline box: in a flex line each loose piece would be an item of
+// its own, and the line's gap would open between a word and its figure.
 export function NumbersInText({ text }: { text: string }) {
   const pieces: ComponentChildren[] = splitFigures(text).map((p, i) =>
     p.figure ? <span key={i} class="num">{p.text}</span> : p.text,
   );
-  return <>{pieces}</>;
+  return <span>{pieces}</span>;
 }
 
 // Content that may be a text of words and figures: a text gets its figures marked.
