@@ -24,9 +24,13 @@
 #include "store/sqlite.hpp"
 #include "support/run_program.hpp"
 #include "support/seeded_world.hpp"
+#include "timing.hpp"
 
 namespace korvelin {
 namespace {
+
+using bench::median;
+using bench::self_path;
 
 // Every column of every operation, read as the book reads them; the count of cells read
 // and their text bytes go out so nothing is skipped.
@@ -57,11 +61,6 @@ int scan(const char* path) {
     return 0;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Run {
     double wall_ms = 0;
     double cpu_ms = 0;
@@ -86,12 +85,6 @@ Run timed(const std::string& program, const std::vector<std::string>& environmen
     if (finished.exit_code != 0 || finished.standard_output.find(expect) == std::string::npos)
         state.SkipWithError((program + ": " + finished.standard_error + finished.standard_output.substr(0, 200)).c_str());
     return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before};
-}
-
-std::string self_path() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 void BM_FirstBookLoad(benchmark::State& state) {

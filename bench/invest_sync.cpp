@@ -34,12 +34,15 @@
 #include "support/broker_scenario.hpp"
 #include "support/fake_broker.hpp"
 #include "support/temp_dir.hpp"
+#include "timing.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace korvelin;
+
+using korvelin::bench::median;
 
 constexpr int kAccounts = 3;
 constexpr int kBonds = 30;
@@ -147,11 +150,6 @@ std::vector<Request> requests_since(const testing::FakeBroker& broker, std::size
     for (std::size_t i = first; i < hits.size(); ++i)
         out.push_back({hits[i].path.substr(prefix.size()), json::parse(hits[i].body)});
     return out;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <class Run>

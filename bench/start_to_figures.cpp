@@ -36,9 +36,13 @@
 #include "support/seeded_world.hpp"
 #include "support/serving_program.hpp"
 #include "support/temp_dir.hpp"
+#include "timing.hpp"
 
 namespace korvelin {
 namespace {
+
+using bench::median;
+using bench::self_path;
 
 // Resolves once the capital figure has text and the frame after it was painted.
 constexpr const char* kCapitalDrawn = R"JS(
@@ -94,17 +98,6 @@ int child(bool capital, const std::string& site) {
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string self_path() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return std::string(path, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Milliseconds from the spawn to the child's line; a child that ends without one fails

@@ -34,10 +34,14 @@
 
 #include "pdf/native/extract.hpp"
 #include "support/long_statement.hpp"
+#include "timing.hpp"
 
 extern char** environ;
 
 namespace {
+
+using korvelin::bench::median;
+using korvelin::bench::self_path;
 
 constexpr int kPairs = 11;
 
@@ -74,13 +78,6 @@ bool run(const std::vector<std::string>& args, Times& times) {
     times.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 // The statement of that many pages, written once into the temp folder.
 std::string statement_file(int pages) {

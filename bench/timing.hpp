@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/result.hpp"
@@ -22,6 +24,9 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// This benchmark's own program, for the benchmarks that time it again as a child.
+inline std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 // Processor time of this thread: other processes on a shared machine stretch the wall
 // clock of the scan and of the figure differently, and each runs on one thread.
