@@ -205,9 +205,12 @@ TEST_F(BrokerAnswerLimit, AHugeAnswerIsRefusedAndTheStandLivesOn) {
         const std::vector<json> lines = lines_until_answer(program, 1);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), (json{{"id", 1}, {"err", "Т-Инвестиции: ответ больше 64 МиБ: UsersService/GetAccounts"}}));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer's shadow and quarantine of freed blocks say nothing of the program's.
         const long peak_kb = program.peak_memory_kb();
         EXPECT_GT(peak_kb, 0);
         EXPECT_LT(peak_kb, 200'000'000 / 1024) << "the stand's own peak, in kB";
+#endif
         ASSERT_TRUE(program.send(R"({"id":2,"cmd":"about","args":{}})"));
         const std::vector<json> after = lines_until_answer(program, 2);
         ASSERT_FALSE(after.empty());
