@@ -127,6 +127,11 @@ public:
         if (!classified_) classified_ = build();
         return classified_;
     }
+    // The whole book classified when some view has built it already, else null.
+    std::shared_ptr<const ClassifiedHistory> classified_if_built() {
+        std::lock_guard lock(classified_mutex_);
+        return classified_;
+    }
 
     // Set by the load when every operation's date and book date was stored as the
     // text its day prints as.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "ledger/classify.hpp"
 #include "ledger/fx_pair.hpp"
@@ -56,18 +57,32 @@ void set_classification(LedgerOp& op, const From& from) {
 // `ops` hold the classified operations at `positions` without partners: the
 // candidates go back to how they stand before classification, pair among themselves,
 // and those left alone take their unpaired answer; then conversions pair.
-void pair_window(const Book& book, const ClassifiedHistory& h, std::vector<LedgerOp>& ops,
-                 const std::vector<std::size_t>& positions) {
+// `unpaired_of(i)` is the unpaired answer of `ops[i]` when it is a candidate, else null.
+template <class UnpairedOf>
+void pair_window(const Book& book, std::vector<LedgerOp>& ops, const std::vector<std::size_t>& positions,
+                 UnpairedOf&& unpaired_of) {
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        if (h.candidate_of[positions[i]] == 0) continue;
+        if (unpaired_of(i) == nullptr) continue;
         set_classification(ops[i], book.ops[positions[i]]);
         candidates.push_back(i);
     }
     pairs::pair_transfers(ops, candidates);
     for (std::size_t i : candidates)
-        if (!ops[i].pair) set_classification(ops[i], h.unpaired[h.candidate_of[positions[i]] - 1]);
+        if (!ops[i].pair) set_classification(ops[i], *unpaired_of(i));
     fx_pair::pair_conversions(ops, book.rates);
+}
+
+void pair_window(const Book& book, const ClassifiedHistory& h, std::vector<LedgerOp>& ops,
+                 const std::vector<std::size_t>& positions) {
+    pair_window(book, ops, positions, [&](std::size_t i) -> const UnpairedAnswer* {
+        const std::uint32_t c = h.candidate_of[positions[i]];
+        return c == 0 ? nullptr : &h.unpaired[c - 1];
+    });
+}
+
+UnpairedAnswer unpaired_answer(const LedgerOp& op) {
+    return {op.category, op.category_code, op.group, op.category_party, op.category_manual};
 }
 
 std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
@@ -80,7 +95,7 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
     for (std::size_t c = 0; c < h->candidates.size(); ++c) {
         const LedgerOp& op = ops[h->candidates[c]];
         h->candidate_of[h->candidates[c]] = static_cast<std::uint32_t>(c + 1);
-        h->unpaired.push_back({op.category, op.category_code, op.group, op.category_party, op.category_manual});
+        h->unpaired.push_back(unpaired_answer(op));
     }
     std::vector<std::size_t> positions(ops.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
@@ -102,13 +117,26 @@ std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
 }
 
 std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
-    const std::shared_ptr<const ClassifiedHistory> h = history(book);
-    if (holds_all(book, start, end)) return h->whole;
+    if (holds_all(book, start, end)) return history(book)->whole;
     const Window w = window_of(book, nullptr, start, end);
     std::vector<LedgerOp> ops;
     ops.reserve(w.positions.size());
-    for (std::size_t p : w.positions) ops.emplace_back(h->whole[p]).pair.reset();
-    pair_window(book, *h, ops, w.positions);
+    if (const std::shared_ptr<const ClassifiedHistory> h = book.memo.classified_if_built()) {
+        for (std::size_t p : w.positions) ops.emplace_back(h->whole[p]).pair.reset();
+        pair_window(book, *h, ops, w.positions);
+    } else {
+        // Before any view needed the whole book, a window classifies only its own copies:
+        // an operation's group and category do not depend on the operations beside it.
+        for (std::size_t p : w.positions) ops.push_back(book.ops[p]);
+        std::vector<std::size_t> candidates;
+        classify::classify(ops, book.owner, classify::own_identifiers(book), book.refund_parties, book.categories,
+                           classify::Pairing::none, &candidates);
+        std::vector<std::optional<UnpairedAnswer>> unpaired(ops.size());
+        for (std::size_t i : candidates) unpaired[i] = unpaired_answer(ops[i]);
+        pair_window(book, ops, w.positions, [&](std::size_t i) -> const UnpairedAnswer* {
+            return unpaired[i] ? &*unpaired[i] : nullptr;
+        });
+    }
     ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(w.inside), ops.end());
     return ops;
 }

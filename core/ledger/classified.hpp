@@ -3,7 +3,9 @@
 // category do not depend on the operations beside it; its partner does, and a window
 // pairs its own transfers and conversions among the operations it holds. So the
 // categories come from the one classification of the whole book and the pairs are
-// made per window, which answers exactly as classifying the window's copies would.
+// made per window, which answers exactly as classifying the window's copies would;
+// a window asked for before anything built the whole classification classifies only
+// its own copies.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,5 @@
 // Party resolution and the cleaned text of one description.
+#include <optional>
 #include <string>
 
 #include "accounts/classify.hpp"
@@ -62,12 +63,16 @@ std::string replace_card(const registry::Registry& registry, std::string_view ta
 Resolution resolve_text(const registry::Registry& registry, std::string_view description) {
     Resolution out;
     std::string text = replace_cards(registry, description);
-    for (std::size_t i = 0; i < registry.aliases.size(); ++i) {
+    // The text is checked as UTF-8 once, and again only after a replacement changed it;
+    // a text that is not valid UTF-8 matches no alias.
+    std::optional<regex::CheckedText> checked = regex::checked(text);
+    for (std::size_t i = 0; checked && i < registry.aliases.size(); ++i) {
         const registry::RegistryAlias& alias = registry.aliases[i];
         // A failed match (an engine limit) is no match.
-        if (!regex::find(*alias.pattern, text)) continue;
+        if (!regex::is_match(*alias.pattern, *checked)) continue;
         out.matched.push_back(i);
         text = registry::replace_all(*alias.pattern, text, alias.label);
+        checked = regex::checked(text);
     }
     out.number_party = number_party(text);
     out.text = registry::squeeze_spaces(registry::apply_anon_rules(text));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 #include <tuple>
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korvelin::view::marks {
 
@@ -32,6 +34,40 @@ struct ChargeKeyHash {
     }
 };
 
+// How an amount is written, its mantissa and scale: 1.5 and 1.50 are two forms of one
+// amount. Forms are kept up to this scale; an amount written with more decimals is
+// always looked up by value.
+constexpr std::uint32_t kFormScales = 4;
+
+struct AmountForm {
+    unsigned __int128 mantissa = 0;
+    std::uint32_t scale = 0;
+    bool operator==(const AmountForm&) const = default;
+};
+
+struct AmountFormHash {
+    std::size_t operator()(const AmountForm& f) const {
+        const auto low = static_cast<std::uint64_t>(f.mantissa);
+        const auto high = static_cast<std::uint64_t>(f.mantissa >> 64);
+        return std::hash<std::uint64_t>{}(low ^ (high * 0x9e3779b97f4a7c15ULL) ^ (std::uint64_t{f.scale} << 56));
+    }
+};
+
+using AmountForms = std::unordered_set<AmountForm, AmountFormHash>;
+
+void add_forms(AmountForms& forms, const Decimal& amount) {
+    const Decimal normal = amount.normalize();
+    unsigned __int128 mantissa = normal.mantissa();
+    for (std::uint32_t scale = normal.scale(); scale <= kFormScales; ++scale, mantissa *= 10)
+        forms.insert({mantissa, scale});
+}
+
+// False only when no amount of `forms` can equal `amount` in absolute value: a cheap
+// test that spares most charges the dearer lookup by account and value.
+bool may_equal(const AmountForms& forms, const Decimal& amount) {
+    return amount.scale() > kFormScales || forms.contains({amount.mantissa(), amount.scale()});
+}
+
 // The pattern starts with "о" or "с" in either case; most texts are settled by their
 // first letter without running it.
 bool is_cancellation(std::string_view description) {
@@ -59,9 +95,12 @@ CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
 
     // Only the charges that some cancellation may take.
     std::unordered_map<ChargeKey, std::vector<const ledger::LedgerOp*>, ChargeKeyHash> charges;
-    for (const auto* op : cancellations) charges.try_emplace(ChargeKey{op->account.view(), op->amount});
+    AmountForms forms;
+    for (const auto* op : cancellations) {
+        if (charges.try_emplace(ChargeKey{op->account.view(), op->amount}).second) add_forms(forms, op->amount);
+    }
     for (const auto& op : ops) {
-        if (op.amount.sign() >= 0) continue;
+        if (op.amount.sign() >= 0 || !may_equal(forms, op.amount)) continue;
         auto found = charges.find(ChargeKey{op.account.view(), op.amount.abs()});
         if (found != charges.end()) found->second.push_back(&op);
     }

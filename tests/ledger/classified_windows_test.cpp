@@ -1,5 +1,6 @@
 // A window's operations cut from the book's one classification and paired in the
-// window answer exactly as the window's copies classified alone: every month, every
+// window, and those of a book that has not built it yet, answer exactly as the
+// window's copies classified alone: every month, every
 // 190 days back from a payout, random spans and single days, on the large seeded world
 // and on it with a payout on most days.
 #include <gtest/gtest.h>
@@ -64,9 +65,16 @@ std::vector<std::string> transfer_lines(const std::vector<LedgerOp>& ops) {
 }
 
 void expect_same_windows(const ledger::Book& book, const std::vector<std::pair<Day, Day>>& windows) {
+    // A copy starts with an empty memo; its windows that leave some operation out never
+    // build the whole classification, so they take the path of a fresh process.
+    const ledger::Book fresh = book;
     for (const auto& [start, end] : windows) {
         SCOPED_TRACE(day::iso(start) + " " + day::iso(end));
         const std::vector<LedgerOp> alone = classified_alone(book, start, end);
+        if (alone.size() < book.ops.size()) {
+            EXPECT_EQ(lines(ledger::classified::window(fresh, start, end)), lines(alone));
+            EXPECT_EQ(fresh.memo.classified_if_built(), nullptr);
+        }
         EXPECT_EQ(lines(ledger::classified::window(book, start, end)), lines(alone));
         EXPECT_EQ(lines(*ledger::classified::period(book, start, end)), lines(alone));
         EXPECT_EQ(transfer_lines(ledger::classified::paired_transfers(book, start, end)), transfer_lines(alone));

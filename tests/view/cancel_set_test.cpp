@@ -48,6 +48,25 @@ TEST(CancelSet, CancellationTakesItsCharge) {
     EXPECT_EQ(cancelled_ops(ops.list), (CancelSet{2, 3}));
 }
 
+// An amount equals across the ways it is written, with few decimals or many.
+TEST(CancelSet, AmountsPairAcrossTheirScales) {
+    struct Case {
+        const char* charge;
+        const char* cancellation;
+        bool paired;
+    };
+    const Case cases[] = {{"-1500", "1500.000", true},         {"-12.3400000", "12.34", true},
+                          {"-7.1234560", "7.123456", true},    {"-0.5", "0.50000000", true},
+                          {"-12.3400001", "12.34", false},     {"-1500", "150.0", false},
+                          {"-7.123456", "7.1234561", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charge) + " " + c.cancellation);
+        Ops ops;
+        ops.add(1, "a/1", ymd(2024, 3, 1), c.charge, "Покупка").add(2, "a/1", ymd(2024, 3, 2), c.cancellation, "Отмена");
+        EXPECT_EQ(cancelled_ops(ops.list), c.paired ? (CancelSet{1, 2}) : (CancelSet{2}));
+    }
+}
+
 TEST(CancelSet, SecondCancellationTakesTheOtherCharge) {
     Ops ops;
     ops.add(1, "t-bank/card", ymd(2024, 3, 1), "-1500.00", "Оплата в SHOP")
