@@ -26,6 +26,7 @@ constexpr std::size_t kMinChars = 3;
 constexpr std::size_t kMaxSamples = 6;
 constexpr std::string_view kNoParty = "без стороны";
 constexpr std::string_view kRegexPrefix = "re:";
+constexpr std::string_view kPhonePrefix = "phone:";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -60,7 +61,9 @@ std::string card_proof(std::string text) {
         expression += "карта (.+ )?…" + std::string(m.group(text, 1).value_or(std::string_view()));
         copied = m.end();
     }
-    if (copied == 0) return text;
+    // A statement's text that begins like a rule's prefix would be read as one: it is
+    // proposed as the expression of its own letters.
+    if (copied == 0 && !text.starts_with(kRegexPrefix) && !text.starts_with(kPhonePrefix)) return text;
     expression += spaced_literal(std::string_view(text).substr(copied));
     return std::string(kRegexPrefix) + expression;
 }
@@ -103,11 +106,12 @@ const Regex& inn_pattern() {
     return *pattern;
 }
 
-void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate, std::string_view kind) {
+void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate, std::string_view kind,
+                     Candidate form) {
     std::string_view trimmed = unicode::trim(candidate);
     if (unicode::char_count(trimmed) < kMinChars) return;
     if (trimmed.size() != candidate.size()) candidate = std::string(trimmed);
-    if (!candidate.starts_with(kRegexPrefix)) candidate = card_proof(std::move(candidate));
+    if (form == Candidate::text) candidate = card_proof(std::move(candidate));
     for (const PatternSuggestion& known : list)
         if (same_but_ascii_case(known.pattern, candidate)) return;
     list.push_back({std::move(candidate), std::string(kind)});
@@ -127,7 +131,8 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
     for (const RegexMatch& m : regex::find_all(quoted_name_pattern(), text))
         push_suggestion(list, std::string(*m.group(text, 1)), records::suggestion_kind::name);
     for (const RegexMatch& m : regex::find_all(inn_pattern(), text))
-        push_suggestion(list, "re:ИНН\\D{0,3}" + std::string(*m.group(text, 1)), records::suggestion_kind::inn);
+        push_suggestion(list, "re:ИНН\\D{0,3}" + std::string(*m.group(text, 1)), records::suggestion_kind::inn,
+                        Candidate::expression);
     // Only numbers of organisations and the like: a person's account names nobody.
     for (const RegexMatch& m : regex::find_all(accounts::number_pattern(), text)) {
         std::string number(text.substr(m.start(), m.end() - m.start()));

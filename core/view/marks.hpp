@@ -30,9 +30,13 @@ const Regex& quoted_name_pattern();
 // "ИНН", at most three non-digits, then 10 or 12 digits: group 1.
 const Regex& inn_pattern();
 
+// Whether a candidate is a statement's text, proposed as it reads, or an expression the
+// program built.
+enum class Candidate { text, expression };
 // The candidate trimmed enters the list unless it is shorter than three characters or
 // the list holds it already with only ASCII letter case differing.
-void push_suggestion(std::vector<records::PatternSuggestion>& list, std::string candidate, std::string_view kind);
+void push_suggestion(std::vector<records::PatternSuggestion>& list, std::string candidate, std::string_view kind,
+                     Candidate form = Candidate::text);
 // The operation's title (`suggestion_kind::title`) when `squeezed`, its squeezed description,
 // contains it ignoring letter case.
 void push_title(std::vector<records::PatternSuggestion>& list, const ledger::LedgerOp& op, std::string_view squeezed);

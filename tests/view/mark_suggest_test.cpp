@@ -40,6 +40,13 @@ TEST_F(MarkSuggest, NameThenInnThenTitle) {
                            {"ООО \"Ромашка\" ИНН 7707083893", "текст"}}));
 }
 
+// A statement's own text that begins like a rule's prefix stays text: it is proposed
+// escaped, never read as an expression or a phone number.
+TEST_F(MarkSuggest, TextThatLooksLikeARuleIsProposedAsText) {
+    EXPECT_EQ(suggest("Оплата «re:Shop (1)+ 2»", "interest"), (Suggestions{{"re:re\\:Shop\\s+\\(1\\)\\+\\s+2", "название"}}));
+    EXPECT_EQ(suggest("Оплата «phone:79161234567»", "interest"), (Suggestions{{"re:phone\\:79161234567", "название"}}));
+}
+
 TEST_F(MarkSuggest, KindsAndRefusals) {
     struct Case {
         std::string description;
