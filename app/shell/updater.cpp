@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "base/failure_words.hpp"
@@ -74,12 +72,6 @@ bool same_file(int fd, const fs::path& path) {
     struct stat named {};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
-}
-
-// A write past a file-size limit must fail as EFBIG, not end the program.
-void ignore_file_size_signal() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
 
 struct TempFile {
@@ -230,7 +222,7 @@ void remove_install_leftovers(const fs::path& folder) {
 }
 
 Status install_file(const fs::path& target, std::string_view package) {
-    ignore_file_size_signal();
+    files::ignore_file_size_signal();
     const fs::path folder = target.parent_path();
     remove_install_leftovers(folder);
     KRV_TRY(const TempFile temp, locked_temp_file(folder));

@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 // The system's text, with errno as the code, so that a caller may word it for the user.
 Error system_error_text(int err) { return Error{std::error_code(err, std::system_category()).message(), err}; }
 
-// A write past the file-size limit then fails with EFBIG instead of ending the program.
-void ignore_file_size_signal() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
-}
-
 // An open descriptor, closed when its owner goes.
 class Descriptor {
 public:
@@ -99,6 +93,11 @@ void sync_opened(const fs::path& path, int flags) {
 }
 
 }  // namespace
+
+void ignore_file_size_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
 
 Result<WriteResult> write_file(const fs::path& path, std::span<const std::byte> bytes, const WriteOptions& options) {
     return write_with(path, options, [&](const Descriptor& out) { return write_all(out, bytes); });

@@ -28,6 +28,10 @@ enum class WriteResult {
     target_exists,  // exclusive creation found the name taken: nothing was written
 };
 
+// From then on a write past the file-size limit fails with EFBIG instead of ending the
+// program (SIGXFSZ ignored, once per process).
+void ignore_file_size_signal();
+
 // Writes all of `bytes` to `path`. A failure is the system's error text with errno as
 // its code; a file this call created exclusively is removed again, so no partial file
 // stays behind. A file-size limit fails the write (EFBIG) rather than the program.

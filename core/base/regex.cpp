@@ -218,7 +218,7 @@ bool is_match(const Regex& re, std::string_view subject) {
 
 bool is_match(const Regex& re, CheckedText subject) {
     pcre2_match_data* data = nullptr;
-    if (run(re, subject.text, 0, 0, data) < 0) return false;
+    if (run(re, subject.text(), 0, 0, data) < 0) return false;
     // Same refusal as find: a \K that puts the start after the end is no match.
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     return ov[0] <= ov[1];

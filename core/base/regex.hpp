@@ -34,12 +34,21 @@ struct RegexMatch {
 
 namespace regex {
 
-// A subject found valid UTF-8 once, for many patterns searched over it.
-struct CheckedText {
-    std::string_view text;
-};
+class CheckedText;
 // None when `subject` is not valid UTF-8: such a subject never matches.
 std::optional<CheckedText> checked(std::string_view subject);
+
+// A subject found valid UTF-8 once, for many patterns searched over it. Only `checked`
+// makes one: the engine is told not to check it again.
+class CheckedText {
+public:
+    std::string_view text() const { return text_; }
+
+private:
+    explicit CheckedText(std::string_view text) : text_(text) {}
+    friend std::optional<CheckedText> checked(std::string_view subject);
+    std::string_view text_;
+};
 
 // Compiles `pattern`; the failure is the engine's message with its offset.
 Result<RegexPtr> compile(std::string_view pattern);

@@ -7,7 +7,7 @@ bool rule_matches_text(const Regex& pattern, std::string_view text) {
 }
 
 bool rule_matches_text(const Regex& pattern, regex::CheckedText text) {
-    return !text.text.empty() && regex::is_match(pattern, text);
+    return !text.text().empty() && regex::is_match(pattern, text);
 }
 
 }  // namespace korvelin::category

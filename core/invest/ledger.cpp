@@ -16,6 +16,7 @@
 #include "store/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
+#include "store/registry_lookup.hpp"
 #include "store/sqlite.hpp"
 #include "store/undo.hpp"
 #include "store/write_lock.hpp"
@@ -140,7 +141,7 @@ Status link_account(store::Connection& db, const BrokerAccount& account) {
     return store::under_write_lock(db, [&]() -> Status {
         KRV_TRY(auto linked, first_text(db, linked_sql, account.id));
         if (linked) return {};
-        KRV_TRY(linked, first_text(db, "SELECT account FROM contract WHERE number = ?", account.id));
+        KRV_TRY(linked, store::registry::contract_account(db, account.id));
         if (!linked) {
             KRV_TRY(auto made, new_ledger_account(db, account));
             linked = std::move(made);
