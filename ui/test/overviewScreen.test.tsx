@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BooksProvider, type Overview } from '../src/client';
 import { NavigationProvider, useNavigation, type Route } from '../src/frame';
 import { OverviewView, type FirstStartProps } from '../src/overview';
+import { byAccount } from '../src/overview/attention';
 import { act } from 'preact/test-utils';
 import { byText, click, flush, mount, unmountAll } from './dom';
 import { settle } from './fakeBridge';
@@ -141,6 +142,16 @@ describe('overview navigation', () => {
     expect(links.map((l) => l.textContent)).toEqual(['Валютный CNY 8', 'lost/1']);
     await click(links[0]);
     expect(routes).toEqual([{ page: 'account', id: 'alfa/schet-8' }]);
+  });
+
+  it('keeps the text of every warning an account link stands for', () => {
+    const w = (text: string, account: string | null): Overview['warnings'][number] => ({ kind: 'snapshot', text, account });
+    const entries = byAccount([w('на 1.03', 'a'), w('без счёта', null), w('на 2.03', 'a'), w('на 5.03', 'b')]);
+    expect(entries.map(({ first, count, texts }) => [first.account, count, texts])).toEqual([
+      ['a', 2, ['на 1.03', 'на 2.03']],
+      [null, 1, ['без счёта']],
+      ['b', 1, ['на 5.03']],
+    ]);
   });
 
   it('asks for the latest eight operations of the period and opens a row\'s account', async () => {

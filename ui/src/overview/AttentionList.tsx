@@ -45,9 +45,9 @@ function LineBody({ line }: { line: AttentionLine }) {
       return (
         <span class="attention-text">
           {`${line.title}: `}
-          {joined(byAccount(line.warnings).map(({ first, count }) => (
+          {joined(byAccount(line.warnings).map(({ first, count, texts }) => (
             <>
-              <AccountLink warning={first} hint={first.text} onOpen={openAccount(first)} />
+              <AccountLink warning={first} hint={texts.join('; ')} onOpen={openAccount(first)} />
               {count > 1 && <span class="num">{` · ${count}`}</span>}
             </>
           )))}

@@ -42,6 +42,8 @@ export function foldLines(lines: ReadonlyArray<AttentionLine>, open: boolean): {
 export interface AccountWarnings {
   first: OverviewWarning;
   count: number;
+  // Every warning's own text, so that the one link still tells them all.
+  texts: string[];
 }
 
 // One entry an account, in the order the accounts first come, with how many warnings name
@@ -53,9 +55,10 @@ export function byAccount(warnings: ReadonlyArray<OverviewWarning>): AccountWarn
     const known = w.account === null ? undefined : seen.get(w.account);
     if (known) {
       known.count += 1;
+      known.texts.push(w.text);
       continue;
     }
-    const entry = { first: w, count: 1 };
+    const entry = { first: w, count: 1, texts: [w.text] };
     out.push(entry);
     if (w.account !== null) seen.set(w.account, entry);
   }
