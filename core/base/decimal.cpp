@@ -251,13 +251,26 @@ Result<Decimal> Decimal::div(const Decimal& other) const {
     u128 rem = n.divmod(d);
     if (!fits96(n)) return fail(kOverflow);
     u128 q = n.low_u128();
-    // Below 10^27 the quotient has room for one more of its 28 significant digits;
-    // rem < d < 2^96, so rem * 10 cannot wrap.
+    // Below 10^27 the quotient has room for one more of its 28 significant digits.
+    // Digits come several at a time: as many as the test would pass one by one, and
+    // as keep rem * 10^k (rem < d) within 128 bits.
+    const std::uint32_t widest = d >> 64 == 0 ? 19 : 9;
     while (rem != 0 && scale < kMaxScale && q < kPow10[27]) {
-        rem *= 10;
-        q = q * 10 + rem / d;
+        std::uint32_t k = 1;
+        while (k < widest && scale + k < kMaxScale && q + 1 <= kPow10[27 - k]) ++k;
+        rem *= kPow10[k];
+        u128 digits = rem / d;
         rem %= d;
-        ++scale;
+        q = q * kPow10[k] + digits;
+        scale += k;
+        // Exact within these digits: one at a time would have stopped at the last
+        // non-zero one (the digit that leaves no remainder is never zero).
+        if (rem == 0)
+            while (digits % 10 == 0) {
+                digits /= 10;
+                q /= 10;
+                --scale;
+            }
     }
     if (rem != 0) {
         u128 twice = rem * 2;
