@@ -202,11 +202,19 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
     // history would then leave out.
     return store::under_write_lock(db, [&]() -> Status {
         KRV_TRY(auto priced, traded_instruments(db));
+        std::vector<std::string> uids;
+        for (const auto& instrument : priced)
+            if (instrument.kind != "currency") uids.push_back(instrument.uid);
+        KRV_TRY(auto closes, store::invest_history::load_candles_of(db, uids));
         history::HistoryPrices prices;
         for (const auto& instrument : priced) {
             if (instrument.kind == "currency") continue;
             auto& source = prices[instrument.uid];
-            KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            if (auto read = closes.find(instrument.uid); read != closes.end()) {
+                source.closes = std::move(read->second);
+            } else {
+                KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            }
             if (instrument.kind != "bond") continue;
             KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
             if (!bond) continue;
