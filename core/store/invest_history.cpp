@@ -147,7 +147,11 @@ Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view inst
 
 Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles) {
     return under_write_lock(db, [&]() -> Status {
-        KRV_TRY(Statement insert, db.prepare("INSERT OR REPLACE INTO invest_candle(instrument, day, close) VALUES (?, ?, ?)"));
+        // A close already stored as it is leaves its page alone: a sync that brings
+        // nothing new then has nothing to write.
+        KRV_TRY(Statement insert, db.prepare("INSERT INTO invest_candle(instrument, day, close) VALUES (?, ?, ?) "
+                                             "ON CONFLICT(instrument, day) DO UPDATE SET close = excluded.close "
+                                             "WHERE close IS NOT excluded.close"));
         for (const Candle& candle : candles) {
             KRV_CHECK(insert.bind_all(instrument, fmt::day_text(candle.day), invest_text::decimal(candle.close)));
             KRV_CHECK(insert.run());
@@ -180,23 +184,31 @@ Result<std::map<std::string, std::map<Day, Decimal>, std::less<>>> load_candles_
     std::map<std::string, std::map<Day, Decimal>, std::less<>> all;
     for (const std::string& uid : instruments) all.try_emplace(uid);
     std::set<std::string, std::less<>> unread;
-    // In the table's own order: no look-up of each row through the key.
+    // In the table's own order: no look-up of each row through the key. Rows of one
+    // instrument mostly come together, so its look-up is kept while they do.
     KRV_TRY(Statement stmt, db.prepare("SELECT instrument, day, close FROM invest_candle"));
+    std::optional<std::string> last_uid;
+    std::map<Day, Decimal>* closes = nullptr;  // none when not asked for or unread
     while (true) {
         KRV_TRY(bool row, stmt.step());
         if (!row) break;
         auto uid = stmt.get<std::string_view>(0);
         if (!uid) continue;
-        auto closes = all.find(*uid);
-        if (closes == all.end() || unread.contains(*uid)) continue;
+        if (*uid != last_uid) {
+            last_uid.emplace(*uid);
+            auto found = all.find(*uid);
+            closes = found == all.end() || unread.contains(*uid) ? nullptr : &found->second;
+        }
+        if (!closes) continue;
         auto candle = read_candle(stmt);
+        const std::size_t before = closes->size();
+        if (candle) closes->emplace_hint(closes->end(), std::move(*candle));
         // Of two texts of one day the later in the key's order wins, which this pass
         // does not know.
-        if (!candle || closes->second.contains(candle->first)) {
+        if (!candle || closes->size() == before) {
             unread.emplace(*uid);
-            continue;
+            closes = nullptr;
         }
-        closes->second.emplace_hint(closes->second.end(), std::move(*candle));
     }
     for (const auto& uid : unread) all.erase(uid);
     return all;
