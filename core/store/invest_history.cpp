@@ -137,12 +137,28 @@ Status rewrite_history(Connection& db, std::string_view account, const std::vect
 
 }  // namespace
 
+Result<Statement> prepare_last_candle_day(Connection& db) {
+    return db.prepare("SELECT MAX(day) FROM invest_candle WHERE instrument = ?");
+}
+
+Result<std::optional<Day>> last_candle_day(Statement& prepared, std::string_view instrument) {
+    KRV_CHECK(prepared.bind_all(instrument));
+    KRV_TRY(bool row, prepared.step());
+    std::optional<std::string> last;
+    if (row) {
+        KRV_TRY(last, prepared.get<std::optional<std::string>>(0));
+    }
+    // Reset at once: a statement left on its row keeps the database read, and the
+    // caller goes to the network next.
+    KRV_CHECK(prepared.reset());
+    if (!last) return std::optional<Day>();
+    KRV_TRY(Day day, fmt::parse_day(*last));
+    return std::optional<Day>(day);
+}
+
 Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view instrument) {
-    KRV_TRY(auto rows, query_rows<std::optional<std::string>>(
-                           db, "SELECT MAX(day) FROM invest_candle WHERE instrument = ?", instrument));
-    if (rows.empty() || !std::get<0>(rows.front())) return std::optional<Day>();
-    KRV_TRY(Day last, fmt::parse_day(*std::get<0>(rows.front())));
-    return std::optional<Day>(last);
+    KRV_TRY(Statement prepared, prepare_last_candle_day(db));
+    return last_candle_day(prepared, instrument);
 }
 
 Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles) {

@@ -16,12 +16,16 @@
 
 namespace korvelin::store {
 class Connection;
+class Statement;
 }
 
 namespace korvelin::store::invest_history {
 
 // The latest stored candle day of the instrument; none without candles.
 Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view instrument);
+// The same for many instruments through one statement made once.
+Result<Statement> prepare_last_candle_day(Connection& db);
+Result<std::optional<Day>> last_candle_day(Statement& prepared, std::string_view instrument);
 // All or nothing; a candle of a stored day replaces it, and of two of one day in the
 // list the later wins.
 Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles);
