@@ -38,11 +38,11 @@ Status add_stored(Decimal& total, const std::string& text) {
 
 // The day and close of a row (instrument, day, close); none when either does not read.
 std::optional<std::pair<Day, Decimal>> read_candle(const Statement& row) {
-    auto day_text = row.get<std::string_view>(1);
-    auto close_text = row.get<std::string_view>(2);
-    if (!day_text || !close_text) return std::nullopt;
-    auto day = fmt::parse_day(*day_text);
-    auto close = invest_text::read_decimal(*close_text);
+    const Statement::Cell day_text = row.cell(1);
+    const Statement::Cell close_text = row.cell(2);
+    if (day_text.kind != Statement::CellKind::text || close_text.kind != Statement::CellKind::text) return std::nullopt;
+    auto day = fmt::parse_day(day_text.text);
+    auto close = invest_text::read_decimal(close_text.text);
     if (!day || !close) return std::nullopt;
     return std::pair{*day, *close};
 }
@@ -74,19 +74,20 @@ Result<HistoryChanges> changes_to(Connection& db, std::string_view account, cons
         KRV_TRY(bool row, stmt.step());
         if (!row) break;
         KRV_TRY(std::int64_t rowid, stmt.get<std::int64_t>(0));
-        auto day = stmt.get<std::string_view>(1);
-        if (!day) {
+        const Statement::Cell day = stmt.cell(1);
+        if (day.kind != Statement::CellKind::text) {
             changes.deleted.push_back(rowid);
             continue;
         }
-        for (; next < wanted.size() && wanted[next].day < *day; ++next) changes.inserted.push_back(next);
-        if (next == wanted.size() || wanted[next].day != *day) {
+        for (; next < wanted.size() && wanted[next].day < day.text; ++next) changes.inserted.push_back(next);
+        if (next == wanted.size() || wanted[next].day != day.text) {
             changes.deleted.push_back(rowid);
             continue;
         }
-        auto cash = stmt.get<std::string_view>(2);
-        auto securities = stmt.get<std::string_view>(3);
-        if (!cash || !securities || *cash != wanted[next].cash || *securities != wanted[next].securities)
+        const Statement::Cell cash = stmt.cell(2);
+        const Statement::Cell securities = stmt.cell(3);
+        if (cash.kind != Statement::CellKind::text || securities.kind != Statement::CellKind::text ||
+            cash.text != wanted[next].cash || securities.text != wanted[next].securities)
             changes.updated.emplace_back(rowid, next);
         ++next;
     }
@@ -208,12 +209,12 @@ Result<std::map<std::string, std::map<Day, Decimal>, std::less<>>> load_candles_
     while (true) {
         KRV_TRY(bool row, stmt.step());
         if (!row) break;
-        auto uid = stmt.get<std::string_view>(0);
-        if (!uid) continue;
-        if (*uid != last_uid) {
-            last_uid.emplace(*uid);
-            auto found = all.find(*uid);
-            closes = found == all.end() || unread.contains(*uid) ? nullptr : &found->second;
+        const Statement::Cell uid = stmt.cell(0);
+        if (uid.kind != Statement::CellKind::text) continue;
+        if (uid.text != last_uid) {
+            last_uid.emplace(uid.text);
+            auto found = all.find(uid.text);
+            closes = found == all.end() || unread.contains(uid.text) ? nullptr : &found->second;
         }
         if (!closes) continue;
         auto candle = read_candle(stmt);
@@ -222,7 +223,7 @@ Result<std::map<std::string, std::map<Day, Decimal>, std::less<>>> load_candles_
         // Of two texts of one day the later in the key's order wins, which this pass
         // does not know.
         if (!candle || closes->size() == before) {
-            unread.emplace(*uid);
+            unread.emplace(uid.text);
             closes = nullptr;
         }
     }
