@@ -60,6 +60,7 @@ std::uint64_t Uint256::divmod(std::uint64_t divisor) {
         // are far below 2^256.
         if (rem == 0) {
             const std::uint64_t cur = limb[i];
+            if (cur == 0) continue;
             limb[i] = cur / divisor;
             rem = cur % divisor;
             continue;
