@@ -92,15 +92,16 @@ struct Holding {
     std::int64_t valued_quantity = 0;
     Decimal valued;  // a bond's clean price, another paper's whole value
     std::optional<Accrual> accrual;  // a bond's, once valued
-    // The first close after the last day valued: close_on walked forward.
+    // close_on walked forward: the first close after the last day valued, and the
+    // one before it (none before the first close).
     std::optional<std::map<Day, Decimal>::const_iterator> after;
+    const Decimal* close = nullptr;
 
     // Days asked in rising order.
     std::optional<Decimal> value_on(Day day) {
         if (!after) after = source->closes.begin();
-        while (*after != source->closes.end() && (*after)->first <= day) ++*after;
-        if (*after == source->closes.begin()) return std::nullopt;
-        const Decimal* close = &std::prev(*after)->second;
+        for (; *after != source->closes.end() && (*after)->first <= day; ++*after) close = &(*after)->second;
+        if (!close) return std::nullopt;
         const auto& bond = source->bond;
         if (close != valued_close || (!bond && quantity != valued_quantity)) {
             valued = bond ? clean_price(*bond, *close) : times(*close, Decimal::from_int(quantity));
