@@ -29,19 +29,22 @@ using testing::ymd;
 
 Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
 
+// The broker accounts A1 and A2, for histories to belong to.
+void add_accounts(store::Connection& db) {
+    for (const char* id : {"A1", "A2"}) {
+        store::InvestAccount account;
+        account.id = id;
+        account.name = id;
+        account.kind = "брокерский";
+        must(store::invest::upsert_account(db, account));
+    }
+}
+
 struct CandleHistoryTables : ::testing::Test {
     testing::TempDir dir;
     store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
 
-    void SetUp() override {
-        for (const char* id : {"A1", "A2"}) {
-            store::InvestAccount account;
-            account.id = id;
-            account.name = id;
-            account.kind = "брокерский";
-            must(store::invest::upsert_account(db, account));
-        }
-    }
+    void SetUp() override { add_accounts(db); }
     std::vector<std::string> rows(std::string_view table) { return testing::dump_tables(db, {table}); }
 };
 
@@ -166,13 +169,7 @@ TEST(HistoryWrittenOver, HoldsWhatItHoldsWrittenAlone) {
     };
     auto open_with_accounts = [](const testing::TempDir& dir) {
         store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
-        for (const char* id : {"A1", "A2"}) {
-            store::InvestAccount account;
-            account.id = id;
-            account.name = id;
-            account.kind = "брокерский";
-            must(store::invest::upsert_account(db, account));
-        }
+        add_accounts(db);
         must(history::replace_history(db, "A2", {{ymd(2024, 3, 5), dec("7"), dec("8")}}));
         return db;
     };
