@@ -62,14 +62,23 @@ struct Fitted {
 // and as many more as it takes to get under 2^96. None when even the whole part does
 // not fit.
 std::optional<Fitted> fit(const Uint256& v, std::uint32_t scale, std::uint32_t min_drop) {
-    Uint256 truncated = v;  // v / 10^drop rounded down: when it does not fit, nothing does
-    for (std::uint32_t i = 0; i < min_drop; ++i) truncated.divmod(std::uint64_t{10});
+    // v / 10^drop rounded down fits 96 bits exactly when v / 2^96 rounded down is
+    // below 10^drop: where to start is found without dividing. When even that
+    // does not fit, nothing does.
+    Uint256 high;
+    high.limb[0] = (v.limb[1] >> 32) | (v.limb[2] << 32);
+    high.limb[1] = (v.limb[2] >> 32) | (v.limb[3] << 32);
+    high.limb[2] = v.limb[3] >> 32;
+    auto truncated_fits = [&](std::uint32_t drop) {
+        if (drop >= 49) return true;  // 10^49 > 2^160 > high
+        const Uint256 power = drop < kPow10.size() ? Uint256::from(kPow10[drop]) : Uint256::mul(kPow10[19], kPow10[drop - 19]);
+        return compare(high, power) < 0;
+    };
     for (std::uint32_t drop = min_drop; drop <= scale; ++drop) {
-        if (fits96(truncated)) {
+        if (truncated_fits(drop)) {
             Uint256 rounded = round_div_pow10(v, drop);
             if (fits96(rounded)) return Fitted{rounded.low_u128(), scale - drop};
         }
-        truncated.divmod(std::uint64_t{10});
     }
     return std::nullopt;
 }
@@ -251,13 +260,26 @@ Result<Decimal> Decimal::div(const Decimal& other) const {
     u128 rem = n.divmod(d);
     if (!fits96(n)) return fail(kOverflow);
     u128 q = n.low_u128();
-    // Below 10^27 the quotient has room for one more of its 28 significant digits;
-    // rem < d < 2^96, so rem * 10 cannot wrap.
+    // Below 10^27 the quotient has room for one more of its 28 significant digits.
+    // Digits come several at a time: as many as the test would pass one by one, and
+    // as keep rem * 10^k (rem < d) within 128 bits.
+    const std::uint32_t widest = d >> 64 == 0 ? 19 : 9;
     while (rem != 0 && scale < kMaxScale && q < kPow10[27]) {
-        rem *= 10;
-        q = q * 10 + rem / d;
+        std::uint32_t k = 1;
+        while (k < widest && scale + k < kMaxScale && q + 1 <= kPow10[27 - k]) ++k;
+        rem *= kPow10[k];
+        u128 digits = rem / d;
         rem %= d;
-        ++scale;
+        q = q * kPow10[k] + digits;
+        scale += k;
+        // Exact within these digits: one at a time would have stopped at the last
+        // non-zero one (the digit that leaves no remainder is never zero).
+        if (rem == 0)
+            while (digits % 10 == 0) {
+                digits /= 10;
+                q /= 10;
+                --scale;
+            }
     }
     if (rem != 0) {
         u128 twice = rem * 2;

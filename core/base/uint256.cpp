@@ -54,13 +54,22 @@ Uint256 Uint256::operator-(const Uint256& o) const {
 }
 
 std::uint64_t Uint256::divmod(std::uint64_t divisor) {
-    u128 rem = 0;
+    std::uint64_t rem = 0;
     for (int i = 3; i >= 0; --i) {
-        u128 cur = (rem << 64) | limb[i];
+        // While nothing is carried down, a limb divides in 64 bits: most values here
+        // are far below 2^256.
+        if (rem == 0) {
+            const std::uint64_t cur = limb[i];
+            if (cur == 0) continue;
+            limb[i] = cur / divisor;
+            rem = cur % divisor;
+            continue;
+        }
+        const u128 cur = (static_cast<u128>(rem) << 64) | limb[i];
         limb[i] = static_cast<std::uint64_t>(cur / divisor);
-        rem = cur % divisor;
+        rem = static_cast<std::uint64_t>(cur % divisor);
     }
-    return static_cast<std::uint64_t>(rem);
+    return rem;
 }
 
 u128 Uint256::divmod(u128 divisor) {

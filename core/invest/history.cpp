@@ -1,6 +1,8 @@
 #include "invest/history.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace korvelin::invest::history {
 
@@ -39,6 +41,47 @@ Decimal clean_price(const std::pair<store::BondInfo, std::vector<store::BondCoup
     return clean ? *clean : Decimal{};
 }
 
+// A bond's coupon periods, figured once for the days of a history: where each opens
+// and what it accrues (a coupon not fixed yet accrues the last fixed one before it).
+struct CouponSpan {
+    Day start;
+    Day end;
+    long long period = 1;
+    Decimal pay;
+};
+
+// Accrued interest for days asked in rising order: a period that ended on or before a
+// day asked can hold no later day, so the look-up starts past those.
+struct Accrual {
+    std::vector<CouponSpan> spans;
+    std::size_t live = 0;
+
+    explicit Accrual(const std::vector<store::BondCoupon>& coupons) {
+        spans.reserve(coupons.size());
+        Decimal remembered;
+        for (const auto& coupon : coupons) {
+            const long long period = std::max<std::int64_t>(coupon.period, 1);
+            spans.push_back({day::add_days(coupon.day, -period), coupon.day, period,
+                             coupon.pay.is_zero() ? remembered : coupon.pay});
+            if (!coupon.pay.is_zero()) remembered = coupon.pay;
+        }
+    }
+
+    // The first period in the list that holds the day.
+    Decimal on(Day day) {
+        while (live < spans.size() && spans[live].end <= day) ++live;
+        for (std::size_t i = live; i < spans.size(); ++i) {
+            const CouponSpan& span = spans[i];
+            if (span.start <= day && day < span.end) {
+                auto share = times(span.pay, Decimal::from_int(day::days_between(span.start, day)))
+                                 .div(Decimal::from_int(span.period));
+                return share ? *share : Decimal{};
+            }
+        }
+        return Decimal{};
+    }
+};
+
 // One instrument held through the days of a history. A day's value is figured as
 // holding_value does; what depends only on the close (and, but for a bond, the
 // quantity) is kept until they change, as most days repeat them.
@@ -48,9 +91,16 @@ struct Holding {
     const Decimal* valued_close = nullptr;
     std::int64_t valued_quantity = 0;
     Decimal valued;  // a bond's clean price, another paper's whole value
+    std::optional<Accrual> accrual;  // a bond's, once valued
+    // close_on walked forward: the first close after the last day valued, and the
+    // one before it (none before the first close).
+    std::optional<std::map<Day, Decimal>::const_iterator> after;
+    const Decimal* close = nullptr;
 
+    // Days asked in rising order.
     std::optional<Decimal> value_on(Day day) {
-        const Decimal* close = close_on(*source, day);
+        if (!after) after = source->closes.begin();
+        for (; *after != source->closes.end() && (*after)->first <= day; ++*after) close = &(*after)->second;
         if (!close) return std::nullopt;
         const auto& bond = source->bond;
         if (close != valued_close || (!bond && quantity != valued_quantity)) {
@@ -59,25 +109,15 @@ struct Holding {
             valued_quantity = quantity;
         }
         if (!bond) return valued;
-        return times(plus(valued, accrued_interest(bond->second, day)), Decimal::from_int(quantity));
+        if (!accrual) accrual.emplace(bond->second);
+        return times(plus(valued, accrual->on(day)), Decimal::from_int(quantity));
     }
 };
 
 }  // namespace
 
 Decimal accrued_interest(const std::vector<store::BondCoupon>& coupons, Day day) {
-    Decimal remembered;
-    for (const auto& coupon : coupons) {
-        const long long period = std::max<std::int64_t>(coupon.period, 1);
-        const Day start = day::add_days(coupon.day, -period);
-        if (start <= day && day < coupon.day) {
-            const Decimal pay = coupon.pay.is_zero() ? remembered : coupon.pay;
-            auto share = times(pay, Decimal::from_int(day::days_between(start, day))).div(Decimal::from_int(period));
-            return share ? *share : Decimal{};
-        }
-        if (!coupon.pay.is_zero()) remembered = coupon.pay;
-    }
-    return Decimal{};
+    return Accrual(coupons).on(day);
 }
 
 std::optional<Decimal> holding_value(const HistoryPrices& prices, std::string_view uid, std::int64_t quantity,

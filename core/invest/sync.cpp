@@ -116,10 +116,12 @@ struct InstrumentBatch {
 
 Status fetch_instruments(store::Connection& db, api::ApiCall& api, const std::set<std::string>& instruments,
                          std::set<std::string> bonds, InstrumentBatch& batch) {
+    // Read once: nothing is stored until every answer is in.
+    KRV_TRY(auto stored_uids, texts_of(db, "SELECT uid FROM invest_instrument"));
+    const std::set<std::string> stored(stored_uids.begin(), stored_uids.end());
     std::set<std::string> described;
     for (const auto& uid : instruments) {
-        KRV_TRY(bool stored, store::invest::has_instrument(db, uid));
-        if (stored) continue;
+        if (stored.contains(uid)) continue;
         KRV_TRY(auto instrument, api::get_instrument(api, uid));
         if (!instrument) continue;
         described.insert(instrument->uid);
@@ -132,12 +134,8 @@ Status fetch_instruments(store::Connection& db, api::ApiCall& api, const std::se
                                         "AND uid NOT IN (SELECT uid FROM invest_bond)"));
     bonds.insert(unloaded.begin(), unloaded.end());
     for (const auto& uid : bonds) {
-        bool stored = described.contains(uid);
-        if (!stored) {
-            KRV_TRY(stored, store::invest::has_instrument(db, uid));
-        }
         // The bond's row references its instrument: one not described is skipped.
-        if (!stored) continue;
+        if (!described.contains(uid) && !stored.contains(uid)) continue;
         KRV_TRY(auto details, api::get_bond_details(api, uid));
         if (details) batch.bonds.push_back(std::move(*details));
     }
@@ -161,9 +159,10 @@ struct InstrumentCandles {
 
 Status fetch_candles(store::Connection& db, api::ApiCall& api, const std::vector<Traded>& traded, Day today,
                      std::vector<InstrumentCandles>& batch) {
+    KRV_TRY(auto last_day, store::invest_history::prepare_last_candle_day(db));
     for (const auto& instrument : traded) {
         if (instrument.kind == "currency") continue;
-        KRV_TRY(auto last, store::invest_history::last_candle_day(db, instrument.uid));
+        KRV_TRY(auto last, store::invest_history::last_candle_day(last_day, instrument.uid));
         Day from{};
         if (last) {
             from = *last;
@@ -202,11 +201,19 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
     // history would then leave out.
     return store::under_write_lock(db, [&]() -> Status {
         KRV_TRY(auto priced, traded_instruments(db));
+        std::vector<std::string> uids;
+        for (const auto& instrument : priced)
+            if (instrument.kind != "currency") uids.push_back(instrument.uid);
+        KRV_TRY(auto closes, store::invest_history::load_candles_of(db, uids));
         history::HistoryPrices prices;
         for (const auto& instrument : priced) {
             if (instrument.kind == "currency") continue;
             auto& source = prices[instrument.uid];
-            KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            if (auto read = closes.find(instrument.uid); read != closes.end()) {
+                source.closes = std::move(read->second);
+            } else {
+                KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
+            }
             if (instrument.kind != "bond") continue;
             KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
             if (!bond) continue;

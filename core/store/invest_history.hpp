@@ -16,17 +16,25 @@
 
 namespace korvelin::store {
 class Connection;
+class Statement;
 }
 
 namespace korvelin::store::invest_history {
 
 // The latest stored candle day of the instrument; none without candles.
 Result<std::optional<Day>> last_candle_day(Connection& db, std::string_view instrument);
+// The same for many instruments through one statement made once.
+Result<Statement> prepare_last_candle_day(Connection& db);
+Result<std::optional<Day>> last_candle_day(Statement& prepared, std::string_view instrument);
 // All or nothing; a candle of a stored day replaces it, and of two of one day in the
 // list the later wins.
 Status save_candles(Connection& db, std::string_view instrument, const std::vector<Candle>& candles);
 // Day to close, ascending; a close that is no number fails the load.
 Result<std::map<Day, Decimal>> load_candles(Connection& db, std::string_view instrument);
+// load_candles of each of the instruments whose stored closes all read, in one pass
+// over the table; one whose rows do not is left out, for load_candles to tell why.
+Result<std::map<std::string, std::map<Day, Decimal>, std::less<>>> load_candles_of(
+    Connection& db, const std::vector<std::string>& instruments);
 // The account's whole history becomes `points`, or stays as it was when that fails
 // (two points of one day among them).
 Status replace_history(Connection& db, std::string_view account, const std::vector<HistoryPoint>& points);

@@ -32,6 +32,26 @@ TEST(DayText, ParseDayReadsLeapDay) {
     EXPECT_EQ(*r, ymd(2024, 2, 29));
 }
 
+// Stored texts of the plain form are read straight; every text gets the general
+// reader's day or its failure.
+TEST(DayText, ParseDayAnswersAsTheGeneralReader) {
+    const char* texts[] = {"2024-02-29", "2025-02-29", "0000-01-01", "0001-01-01", "9999-12-31", "2024-00-10",
+                           "2024-13-01", "2024-12-00", "2024-12-32", "2024-04-31", "2024-1a-01", "2024/01/01",
+                           "2024-3-015", "2024-3-1", " 2024-01-1", "2024-01-1 ", "+2024-01-1", "20240-1-01"};
+    for (const char* text : texts) {
+        const Result<Day> general = day::parse_in_years(text, DayForm::Iso);
+        const Result<Day> read = fmt::parse_day(text);
+        if (general) {
+            ASSERT_TRUE(read.ok()) << text << ": " << read.error();
+            EXPECT_EQ(*read, *general) << text;
+        } else {
+            ASSERT_FALSE(read.ok()) << text;
+            EXPECT_EQ(read.error(), "не дата " + std::string(text) + ": " + general.error());
+        }
+    }
+    for (Day d = ymd(1999, 12, 1); d != ymd(2001, 3, 2); d = day::add_days(d, 1)) EXPECT_EQ(*fmt::parse_day(day::iso(d)), d);
+}
+
 TEST(DayText, DayTextWritesFullIsoForm) {
     EXPECT_EQ(fmt::day_text(ymd(2025, 3, 5)), "2025-03-05");
     EXPECT_EQ(fmt::day_text(ymd(987, 12, 31)), "0987-12-31");

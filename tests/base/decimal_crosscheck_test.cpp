@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace korvelin {
 namespace {
@@ -207,38 +209,60 @@ TEST(DecimalCrossCheck, RoundDpAgreesWithDigitArithmetic) {
     }
 }
 
+// a / b by long division, one digit at a time, as the quotient's rules ask.
+std::optional<Ref> long_division(const Ref& ra, const Ref& rb) {
+    // a / b = (ma * 10^sb) / (mb * 10^sa); start at scale max(0, sa - sb).
+    std::uint32_t t = ra.scale >= rb.scale ? ra.scale - rb.scale : 0;
+    Digits numerator = shift(ra.mantissa, rb.scale + t - ra.scale);
+    Digits divisor = shift(rb.mantissa, 0);
+    Digits q = "0", r = "0";
+    for (char c : numerator) {
+        r = strip(r + c);
+        int n = 0;
+        for (; cmp(r, divisor) >= 0; ++n) r = sub(r, divisor);
+        q = add(shift(q, 1), std::string(1, static_cast<char>('0' + n)));
+    }
+    if (cmp(q, kMaxDigits) > 0) return std::nullopt;
+    while (r != "0" && t < 28 && cmp(q, kTenTo27) < 0) {
+        r = shift(r, 1);
+        int n = 0;
+        for (; cmp(r, divisor) >= 0; ++n) r = sub(r, divisor);
+        q = add(shift(q, 1), std::string(1, static_cast<char>('0' + n)));
+        ++t;
+    }
+    int half = cmp(add(r, r), divisor);
+    if (r != "0" && (half > 0 || (half == 0 && is_odd(q)))) q = add(q, "1");
+    if (cmp(q, kMaxDigits) > 0) return std::nullopt;
+    return Ref{ra.negative != rb.negative, q, t};
+}
+
 TEST(DecimalCrossCheck, DivAgreesWithLongDivision) {
     Operands ops;
     for (int i = 0; i < 4000; ++i) {
         Decimal a = i % 3 ? ops.next() : ops.next_small();
         Decimal b = i % 2 ? ops.next() : ops.next_small();
         if (b.is_zero()) continue;
-        Ref ra = ref_of(a), rb = ref_of(b);
-        // a / b = (ma * 10^sb) / (mb * 10^sa); start at scale max(0, sa - sb).
-        std::uint32_t t = ra.scale >= rb.scale ? ra.scale - rb.scale : 0;
-        Digits numerator = shift(ra.mantissa, rb.scale + t - ra.scale);
-        Digits divisor = shift(rb.mantissa, 0);
-        Digits q = "0", r = "0";
-        for (char c : numerator) {  // long division, one digit at a time
-            r = strip(r + c);
-            int n = 0;
-            for (; cmp(r, divisor) >= 0; ++n) r = sub(r, divisor);
-            q = add(shift(q, 1), std::string(1, static_cast<char>('0' + n)));
-        }
-        std::optional<Ref> want;
-        if (cmp(q, kMaxDigits) <= 0) {
-            while (r != "0" && t < 28 && cmp(q, kTenTo27) < 0) {
-                r = shift(r, 1);
-                int n = 0;
-                for (; cmp(r, divisor) >= 0; ++n) r = sub(r, divisor);
-                q = add(shift(q, 1), std::string(1, static_cast<char>('0' + n)));
-                ++t;
+        ASSERT_EQ(actual(a.div(b)), expected(long_division(ref_of(a), ref_of(b))))
+            << text(ref_of(a)) << " / " << text(ref_of(b));
+    }
+}
+
+// Whole divisors as a coupon's days make long quotients, and 2^i * 5^j ones quotients
+// that end after a few digits: at every length, up to the 27th digit and the 28th place.
+TEST(DecimalCrossCheck, DivByWholeNumbersAgreesWithLongDivision) {
+    std::vector<std::int64_t> divisors = {1, 3, 7, 9, 11, 91, 182, 183, 365, 366, 999'999'937, 4'294'967'311};
+    for (std::int64_t two = 1; two <= (std::int64_t{1} << 40); two *= 8)
+        for (std::int64_t five = 1; five <= 9'765'625; five *= 25) divisors.push_back(two * five);
+    Operands ops;
+    for (int i = 0; i < 800; ++i) {
+        Decimal a = i % 2 ? ops.next() : ops.next_small();
+        if (i % 5 == 0) a = *Decimal::from_parts(false, u128{1} + static_cast<u128>(i), static_cast<std::uint32_t>(i % 29));
+        for (std::int64_t whole : divisors)
+            for (std::uint32_t scale : {0u, 2u, 9u}) {
+                const Decimal b = *Decimal::from_parts(false, static_cast<u128>(whole), scale);
+                ASSERT_EQ(actual(a.div(b)), expected(long_division(ref_of(a), ref_of(b))))
+                    << text(ref_of(a)) << " / " << text(ref_of(b));
             }
-            int half = cmp(add(r, r), divisor);
-            if (r != "0" && (half > 0 || (half == 0 && is_odd(q)))) q = add(q, "1");
-            if (cmp(q, kMaxDigits) <= 0) want = Ref{ra.negative != rb.negative, q, t};
-        }
-        ASSERT_EQ(actual(a.div(b)), expected(want)) << text(ra) << " / " << text(rb);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/invest.hpp"
@@ -68,6 +69,77 @@ struct BondStore : ::testing::Test {
     }
     std::vector<std::string> rows() { return testing::dump_tables(db, {"invest_bond", "invest_coupon", "invest_event"}); }
 };
+
+// A bond saved over what is stored leaves what saving it alone leaves; one saved as
+// it is stored writes nothing at all.
+TEST(BondSavedOver, LeavesWhatSavingItAloneLeaves) {
+    struct Saved {
+        BondInfo bond;
+        std::vector<BondCoupon> coupons;
+        std::vector<BondEvent> events;
+    };
+    const Saved base = {full_bond(),
+                        {coupon(1, ymd(2024, 5, 22), "35.90"), coupon(2, ymd(2024, 11, 20), "35.90")},
+                        {event("MTY", 1, ymd(2041, 5, 15), dec("1000.00"), dec("100")),
+                         event("CALL", 1, ymd(2027, 6, 1), std::nullopt, std::nullopt)}};
+    std::vector<std::pair<const char*, Saved>> cases = {{"the same", base}};
+    auto changed = [&](const char* name, auto change) {
+        Saved saved = base;
+        change(saved);
+        cases.emplace_back(name, std::move(saved));
+    };
+    changed("a rating", [](Saved& s) { s.bond.rating = "АКРА AA(RU)"; });
+    changed("a flag", [](Saved& s) { s.bond.qualified = false; });
+    changed("no offer day", [](Saved& s) { s.bond.call_date.reset(); });
+    changed("a nominal in another scale", [](Saved& s) { s.bond.nominal = dec("1000"); });
+    changed("a pay in another scale", [](Saved& s) { s.coupons[1].pay = dec("35.9"); });
+    changed("a coupon more", [](Saved& s) { s.coupons.push_back(coupon(3, ymd(2025, 5, 21), "0")); });
+    changed("a coupon fewer", [](Saved& s) { s.coupons.pop_back(); });
+    changed("one number twice", [](Saved& s) { s.coupons.push_back(coupon(2, ymd(2024, 11, 21), "36")); });
+    changed("a coupon of another bond", [](Saved& s) { s.coupons[0].instrument = "uid-other"; });
+    changed("an event fewer", [](Saved& s) { s.events.pop_back(); });
+    changed("an event's value gone", [](Saved& s) { s.events[0].value.reset(); });
+    changed("an event's note", [](Saved& s) { s.events[1].note = "оферта"; });
+    changed("a period", [](Saved& s) { s.coupons[0].period = 183; });
+
+    auto open_with_bond = [](const testing::TempDir& dir) {
+        store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
+        for (const char* uid : {"uid-ofz", "uid-other"}) {
+            store::InvestInstrument instrument;
+            instrument.uid = uid;
+            instrument.name = uid;
+            instrument.kind = "bond";
+            must(store::invest::save_instrument(db, instrument));
+        }
+        return db;
+    };
+    auto tables = [](store::Connection& db) {
+        return testing::dump_tables(db, {"invest_bond", "invest_coupon", "invest_event"});
+    };
+    for (const auto& [name, saved] : cases) {
+        testing::TempDir over_dir;
+        store::Connection over = open_with_bond(over_dir);
+        must(bonds::save_bond(over, base.bond, base.coupons, base.events));
+        must(bonds::save_bond(over, saved.bond, saved.coupons, saved.events));
+        testing::TempDir alone_dir;
+        store::Connection alone = open_with_bond(alone_dir);
+        must(bonds::save_bond(alone, saved.bond, saved.coupons, saved.events));
+        EXPECT_EQ(tables(over), tables(alone)) << name;
+    }
+
+    // Stored as it is given: not a row is touched, so a refusing trigger never fires.
+    testing::TempDir dir;
+    store::Connection db = open_with_bond(dir);
+    must(bonds::save_bond(db, base.bond, base.coupons, base.events));
+    for (const char* table : {"invest_bond", "invest_coupon", "invest_event"})
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+            exec_sql(db, std::string("CREATE TRIGGER refuse_") + change + "_" + table + " BEFORE " + change + " ON " +
+                             table + " BEGIN SELECT RAISE(ABORT, 'записано'); END;");
+    must(bonds::save_bond(db, base.bond, base.coupons, base.events));
+    auto rewritten = bonds::save_bond(db, cases[1].second.bond, base.coupons, base.events);
+    ASSERT_FALSE(rewritten);
+    EXPECT_EQ(rewritten.error(), "база: записано");
+}
 
 TEST_F(BondStore, BondReadsBackAsSaved) {
     const std::vector<BondCoupon> coupons = {coupon(2, ymd(2024, 11, 20), "35.9"), coupon(1, ymd(2024, 5, 22), "35.90")};

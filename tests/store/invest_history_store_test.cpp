@@ -29,19 +29,22 @@ using testing::ymd;
 
 Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
 
+// The broker accounts A1 and A2, for histories to belong to.
+void add_accounts(store::Connection& db) {
+    for (const char* id : {"A1", "A2"}) {
+        store::InvestAccount account;
+        account.id = id;
+        account.name = id;
+        account.kind = "брокерский";
+        must(store::invest::upsert_account(db, account));
+    }
+}
+
 struct CandleHistoryTables : ::testing::Test {
     testing::TempDir dir;
     store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
 
-    void SetUp() override {
-        for (const char* id : {"A1", "A2"}) {
-            store::InvestAccount account;
-            account.id = id;
-            account.name = id;
-            account.kind = "брокерский";
-            must(store::invest::upsert_account(db, account));
-        }
-    }
+    void SetUp() override { add_accounts(db); }
     std::vector<std::string> rows(std::string_view table) { return testing::dump_tables(db, {table}); }
 };
 
@@ -127,6 +130,89 @@ TEST_F(CandleHistoryTables, HistoryReplacedWholeOrNotAtAll) {
     must(history::replace_history(db, "A1", {}));
     EXPECT_TRUE(must(history::load_history(db, "A1")).empty());
     EXPECT_EQ(rows("invest_history"), std::vector<std::string>{"invest_history:'A2'|'2024-03-01'|'5'|'6'"});
+}
+
+// A history written over another holds what the same one written alone holds:
+// the rows that stay are left as they are, the others deleted, updated or added.
+TEST(HistoryWrittenOver, HoldsWhatItHoldsWrittenAlone) {
+    struct Row {
+        int day;  // of March 2024
+        const char* cash;
+        const char* securities;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> before;
+        std::vector<Row> after;
+        const char* odd_rows = "";  // stored besides `before`, as no writer here stores them
+    };
+    const std::vector<Row> week = {{4, "10", "100.50"}, {5, "10", "101.25"}, {6, "-2.50", "99"},
+                                   {7, "-2.50", "99"},  {8, "0", "0"},       {11, "5", "5"}};
+    const std::vector<Case> cases = {
+        {"unchanged", week, week},
+        {"figures changed, one only in its scale",
+         week,
+         {{4, "10", "100.50"}, {5, "11", "101.25"}, {6, "-2.50", "99.0"}, {7, "-2.50", "99"}, {8, "0", "0"}, {11, "5", "6"}}},
+        {"days removed and added",
+         week,
+         {{1, "1", "1"}, {5, "10", "101.25"}, {7, "-2.50", "99"}, {9, "0", "0"}, {10, "0", "0"}, {11, "5", "5"}, {12, "5", "5"}}},
+        {"everything gone", week, {}},
+        {"from nothing", {}, week},
+        {"odd stored days", week, week,
+         "INSERT INTO invest_history VALUES ('A1', '2024-3-05', '1', '1'), ('A1', 'вчера', '1', '1'),"
+         " ('A1', x'00', '1', '1'), ('A1', '2024-03-09', 1, 2);"},
+    };
+    auto points = [](const std::vector<Row>& rows) {
+        std::vector<HistoryPoint> out;
+        for (const Row& row : rows) out.push_back({ymd(2024, 3, row.day), dec(row.cash), dec(row.securities)});
+        return out;
+    };
+    auto open_with_accounts = [](const testing::TempDir& dir) {
+        store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
+        add_accounts(db);
+        must(history::replace_history(db, "A2", {{ymd(2024, 3, 5), dec("7"), dec("8")}}));
+        return db;
+    };
+    for (const Case& c : cases) {
+        testing::TempDir over_dir;
+        store::Connection over = open_with_accounts(over_dir);
+        must(history::replace_history(over, "A1", points(c.before)));
+        exec_sql(over, c.odd_rows);
+        must(history::replace_history(over, "A1", points(c.after)));
+
+        testing::TempDir alone_dir;
+        store::Connection alone = open_with_accounts(alone_dir);
+        must(history::replace_history(alone, "A1", points(c.after)));
+        EXPECT_EQ(testing::dump_tables(over, {"invest_history"}), testing::dump_tables(alone, {"invest_history"}))
+            << c.name;
+        EXPECT_EQ(must(history::load_history(over, "A1")), points(c.after)) << c.name;
+    }
+}
+
+// One pass over all closes answers for each instrument what reading it alone answers;
+// an instrument whose rows that pass cannot settle is left to the reading alone.
+TEST_F(CandleHistoryTables, ClosesOfManyInstrumentsAsEachReadAlone) {
+    must(history::save_candles(db, "uid-ofz", {{ymd(2024, 3, 5), dec("100.10")}, {ymd(2024, 3, 1), dec("98")}}));
+    must(history::save_candles(db, "uid-sber", {{ymd(2024, 1, 1), dec("300")}}));
+    must(history::save_candles(db, "uid-ofz", {{ymd(2024, 3, 4), dec("99.5")}, {ymd(2024, 3, 1), dec("98.00")}}));
+    must(history::save_candles(db, "uid-gazp", {{ymd(2024, 3, 4), dec("150")}}));
+    exec_sql(db, "UPDATE invest_candle SET close = 'x' WHERE instrument = 'uid-gazp'");  // not asked for
+
+    const std::vector<std::string> asked = {"uid-ofz", "uid-sber", "uid-none"};
+    auto all = must(history::load_candles_of(db, asked));
+    ASSERT_EQ(all.size(), asked.size());
+    for (const auto& uid : asked) EXPECT_EQ(all.at(uid), must(history::load_candles(db, uid))) << uid;
+    EXPECT_EQ(all.at("uid-ofz").size(), 3u);
+    EXPECT_TRUE(all.at("uid-none").empty());
+
+    // A close that does not read, and a second text of one day: left out.
+    exec_sql(db, "INSERT INTO invest_candle VALUES ('uid-sber', '2024-01-02', 'x'), ('uid-ofz', '2024-3-04', '7')");
+    all = must(history::load_candles_of(db, asked));
+    EXPECT_FALSE(all.contains("uid-sber"));
+    EXPECT_FALSE(all.contains("uid-ofz"));
+    EXPECT_TRUE(all.at("uid-none").empty());
+    EXPECT_FALSE(history::load_candles(db, "uid-sber"));
+    EXPECT_EQ(must(history::load_candles(db, "uid-ofz")).at(ymd(2024, 3, 4)), dec("7"));
 }
 
 TEST_F(CandleHistoryTables, HistoryReadsInDayOrderWithUnreadableAmountsAsZero) {
