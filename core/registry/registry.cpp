@@ -6,6 +6,7 @@
 
 #include "base/unicode.hpp"
 #include "registry/alias.hpp"
+#include "registry/alias_needle.hpp"
 #include "registry/tree.hpp"
 
 namespace korvelin::registry {
@@ -85,7 +86,8 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
     out.aliases.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         KRV_TRY(RegexPtr pattern, compile_alias(candidate.text));
-        out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label)});
+        std::string needle = alias_needle(candidate.text);
+        out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label), std::move(needle)});
     }
 
     read_cards(root, out);

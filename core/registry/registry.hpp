@@ -26,6 +26,7 @@ struct RegistryContract {
 struct RegistryAlias {
     RegexPtr pattern;
     std::string label;
+    std::string needle;  // held by every text the pattern matches, folded (registry/alias_needle.hpp)
 };
 
 struct Registry {

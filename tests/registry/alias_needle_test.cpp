@@ -1,0 +1,112 @@
+#include "registry/alias_needle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/regex.hpp"
+#include "registry/alias.hpp"
+
+namespace korvelin {
+namespace {
+
+std::string utf8(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The skip is sound only if the engine, ignoring case, takes a character of the folded
+// ranges for nothing but its own folded form, or for a character that stops the folding.
+// Asked of the engine itself over every code point, so a newer engine with wider case
+// tables fails here instead of losing a party.
+TEST(AliasNeedle, EngineEquatesFoldableCharactersOnlyAsTheFoldingSays) {
+    std::string every;
+    std::vector<std::uint32_t> at_byte;  // code point starting at each byte
+    for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string bytes = utf8(c);
+        at_byte.resize(every.size() + bytes.size(), c);
+        every += bytes;
+    }
+    std::vector<std::uint32_t> foldable;
+    for (std::uint32_t c = 0; c < 0x80; ++c) foldable.push_back(c);
+    for (std::uint32_t c = 0x400; c <= 0x45F; ++c) foldable.push_back(c);
+    int checked = 0;
+    for (const std::uint32_t p : foldable) {
+        const std::string alias = utf8(p);
+        // The alias forms with a prefix are not plain texts; their letters are checked alone.
+        auto pattern = registry::compile_alias(alias);
+        ASSERT_TRUE(pattern.ok()) << pattern.error();
+        const auto own = registry::fold_for_needles(alias);
+        ASSERT_TRUE(own.has_value());
+        for (const RegexMatch& m : regex::find_all(**pattern, every)) {
+            const std::uint32_t t = at_byte[m.start()];
+            const std::string text = every.substr(m.start(), m.end() - m.start());
+            ASSERT_EQ(text, utf8(t));
+            const auto folded = registry::fold_for_needles(text);
+            if (folded) {
+                EXPECT_EQ(*folded, *own) << std::hex << "U+" << p << " matches U+" << t;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, static_cast<int>(foldable.size()));
+}
+
+TEST(AliasNeedle, LongestFoldableRunOfAPlainText) {
+    struct Case {
+        std::string alias;
+        std::string needle;
+    };
+    const std::vector<Case> cases = {
+        {"SHOP017", "shop017"},
+        {"Возврат покупки OZON", "возврат покупки ozon"},
+        {"ЁЛКА Ђ", "ёлка ђ"},
+        {"a+b", "a+b"},
+        {"Café Ромашка", " ромашка"},
+        {"ſhop", "hop"},
+        {"日本", ""},
+        {"phone:79161234567", ""},
+        {"Re:X", "re:x"},
+        // An expression: the plain characters it begins with, less one a repeat takes.
+        {"re:МАГАЗИН\\s+1\\b", "магазин"},
+        {"re:^ООО Ромашка", "ооо ромашка"},
+        {"re:ООО Ромашки?", "ооо ромашк"},
+        {"re:ООО Ромашкаx{2}", "ооо ромашка"},
+        {"re:abc*d", "ab"},
+        {"re:Ромашка|Лютик", ""},
+        {"re:Р(омашка)", "р"},
+        {"re:ООО (Ромашка)?", "ооо "},
+        {"re:[a-z]+ abc", ""},
+        {"re:(?-i)ABC", ""},
+        {"re:a.c", "a"},
+        {"re:", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(registry::alias_needle(c.alias), c.needle) << c.alias;
+}
+
+TEST(AliasNeedle, FoldsCapitalsAndRefusesTextsWithLookalikes) {
+    EXPECT_EQ(registry::fold_for_needles("Оплата в SHOP024 ЁЖ Ѐ …1234"), "оплата в shop024 ёж ѐ …1234");
+    for (const char* text : {"ſhop", "\u212Aafe", "\u1C80озврат", "\u1C88"})
+        EXPECT_FALSE(registry::fold_for_needles(text).has_value()) << text;
+}
+
+}  // namespace
+}  // namespace korvelin
