@@ -6,7 +6,6 @@
 #include "base/regex.hpp"
 #include "ledger/book.hpp"
 #include "ledger/resolve.hpp"
-#include "registry/alias_needle.hpp"
 #include "registry/anon.hpp"
 #include "registry/registry.hpp"
 
@@ -68,10 +67,10 @@ Resolution resolve_text(const registry::Registry& registry, std::string_view des
     // a text that is not valid UTF-8 matches no alias. Its folded form answers for the
     // aliases whose needle it lacks without running their patterns.
     std::optional<regex::CheckedText> checked = regex::checked(text);
-    std::optional<std::string> folded = checked ? registry::fold_for_needles(text) : std::nullopt;
+    std::optional<registry::FoldedText> folded = checked ? registry::fold_for_needles(text) : std::nullopt;
     for (std::size_t i = 0; checked && i < registry.aliases.size(); ++i) {
         const registry::RegistryAlias& alias = registry.aliases[i];
-        if (folded && !alias.needle.empty() && folded->find(alias.needle) == std::string::npos) continue;
+        if (folded && !registry::may_hold(*folded, alias.needle)) continue;
         // A failed match (an engine limit) is no match.
         if (!regex::is_match(*alias.pattern, *checked)) continue;
         out.matched.push_back(i);

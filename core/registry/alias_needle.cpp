@@ -1,8 +1,5 @@
 #include "registry/alias_needle.hpp"
 
-#include <algorithm>
-#include <cstdint>
-
 namespace korvelin::registry {
 namespace {
 
@@ -18,7 +15,7 @@ struct CodePoint {
 CodePoint code_point_at(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])); };
     const std::uint32_t lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (at + length > text.size()) return {lead, 1};
     std::uint32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(at + i) & 0x3F);
@@ -47,62 +44,117 @@ void append_folded(std::string& out, std::uint32_t c, std::string_view bytes) {
     out += static_cast<char>(0x80 | (small & 0x3F));
 }
 
-// The plain characters an expression begins with, which every match of it holds in a
-// row: up to the first character that means something in an expression (or may, in
-// some position), less the last one when a repeat follows it. None when a "|" anywhere
-// could offer a way around them.
-std::string_view literal_start(std::string_view expression) {
-    constexpr std::string_view kSpecial = "\\^$.[]|()?*+{}";
-    if (expression.find('|') != std::string_view::npos) return {};
-    if (expression.starts_with('^')) expression.remove_prefix(1);
-    const std::size_t end = std::min(expression.find_first_of(kSpecial), expression.size());
-    std::string_view start = expression.substr(0, end);
-    if (end < expression.size() && std::string_view("?*+{").find(expression[end]) != std::string_view::npos) {
-        std::size_t last = start.size();
-        while (last > 0) {
-            --last;
-            if ((static_cast<unsigned char>(start[last]) & 0xC0) != 0x80) break;
+std::uint16_t pair_slot(char a, char b) {
+    const auto x = static_cast<unsigned>(static_cast<unsigned char>(a));
+    const auto y = static_cast<unsigned>(static_cast<unsigned char>(b));
+    return static_cast<std::uint16_t>((x * 31 + y) % FoldedText::kSlots);
+}
+
+// The plain runs a match of the expression holds whole: those of its leading sequence of
+// literal characters, which white-space and word-class escapes (\s, \d, \w, \b and their
+// negations) may separate. The walk ends at the first other construct, and drops a
+// character a repeat follows. None when a "|" anywhere could offer a way around them.
+std::vector<std::string> plain_sequence(std::string_view expression) {
+    std::vector<std::string> pieces;
+    if (expression.find('|') != std::string_view::npos) return pieces;
+    std::string piece;
+    std::size_t last = 0;  // bytes of the last literal character in `piece`, 0 for none
+    auto close = [&] {
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        piece.clear();
+        last = 0;
+    };
+    std::size_t at = expression.starts_with('^') ? 1 : 0;
+    while (at < expression.size()) {
+        const char c = expression[at];
+        if (c == '?' || c == '*' || c == '+' || c == '{') {
+            piece.resize(piece.size() - last);
+            close();
+            if (c == '{') break;
+            ++at;
+            if (at < expression.size() && (expression[at] == '?' || expression[at] == '+')) ++at;
+            continue;
         }
-        start = start.substr(0, last);
+        if (std::string_view("^$.[]()}").find(c) != std::string_view::npos) break;
+        if (c == '\\') {
+            if (at + 1 >= expression.size()) break;
+            const auto next = static_cast<unsigned char>(expression[at + 1]);
+            if (std::string_view("sSdDwWbB").find(static_cast<char>(next)) != std::string_view::npos) {
+                close();
+                at += 2;
+                continue;
+            }
+            const bool alphanumeric = (next >= '0' && next <= '9') || ((next | 0x20) >= 'a' && (next | 0x20) <= 'z');
+            if (next >= 0x80 || alphanumeric) break;
+            piece += static_cast<char>(next);  // an escaped sign stands for itself
+            last = 1;
+            at += 2;
+            continue;
+        }
+        const CodePoint cp = code_point_at(expression, at);
+        piece.append(expression.substr(at, cp.length));
+        last = cp.length;
+        at += cp.length;
     }
-    return start;
+    close();
+    return pieces;
+}
+
+// The foldable runs of `text`, folded, added to `needle`.
+void add_runs(Needle& needle, std::string_view text) {
+    std::string run;
+    auto close = [&] {
+        if (run.empty()) return;
+        for (std::size_t i = 1; i < run.size(); ++i) needle.pair_slots.push_back(pair_slot(run[i - 1], run[i]));
+        needle.pieces.push_back(std::move(run));
+        run.clear();
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const CodePoint c = code_point_at(text, at);
+        if (foldable(c.value))
+            append_folded(run, c.value, text.substr(at, c.length));
+        else
+            close();
+        at += c.length;
+    }
+    close();
 }
 
 }  // namespace
 
-std::string alias_needle(std::string_view alias) {
-    if (alias.starts_with(kPhonePrefix)) return {};
-    if (alias.starts_with(kRegexPrefix)) alias = literal_start(alias.substr(kRegexPrefix.size()));
-    std::string_view longest;
-    std::size_t run_start = 0;
-    for (std::size_t at = 0; at <= alias.size();) {
-        const CodePoint c = at < alias.size() ? code_point_at(alias, at) : CodePoint{0x110000, 1};
-        if (!foldable(c.value)) {
-            if (at - run_start > longest.size()) longest = alias.substr(run_start, at - run_start);
-            run_start = at + c.length;
-        }
-        at += c.length;
+Needle alias_needle(std::string_view alias) {
+    Needle needle;
+    if (alias.starts_with(kPhonePrefix)) return needle;
+    if (!alias.starts_with(kRegexPrefix)) {
+        add_runs(needle, alias);
+        return needle;
     }
-    std::string needle;
-    needle.reserve(longest.size());
-    for (std::size_t at = 0; at < longest.size();) {
-        const CodePoint c = code_point_at(longest, at);
-        append_folded(needle, c.value, longest.substr(at, c.length));
-        at += c.length;
-    }
+    for (const std::string& piece : plain_sequence(alias.substr(kRegexPrefix.size()))) add_runs(needle, piece);
     return needle;
 }
 
-std::optional<std::string> fold_for_needles(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+std::optional<FoldedText> fold_for_needles(std::string_view text) {
+    FoldedText out;
+    out.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const CodePoint c = code_point_at(text, at);
         if (equates_with_foldable(c.value)) return std::nullopt;
-        append_folded(out, c.value, text.substr(at, c.length));
+        append_folded(out.text, c.value, text.substr(at, c.length));
         at += c.length;
     }
+    for (std::size_t i = 1; i < out.text.size(); ++i) {
+        const std::uint16_t slot = pair_slot(out.text[i - 1], out.text[i]);
+        out.pairs[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    }
     return out;
+}
+
+bool may_hold(const FoldedText& text, const Needle& needle) {
+    for (const std::uint16_t slot : needle.pair_slots)
+        if ((text.pairs[slot / 64] >> (slot % 64) & 1) == 0) return false;
+    for (const std::string& piece : needle.pieces)
+        if (text.text.find(piece) == std::string::npos) return false;
+    return true;
 }
 
 }  // namespace korvelin::registry

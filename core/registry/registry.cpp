@@ -6,7 +6,6 @@
 
 #include "base/unicode.hpp"
 #include "registry/alias.hpp"
-#include "registry/alias_needle.hpp"
 #include "registry/tree.hpp"
 
 namespace korvelin::registry {
@@ -86,7 +85,7 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
     out.aliases.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         KRV_TRY(RegexPtr pattern, compile_alias(candidate.text));
-        std::string needle = alias_needle(candidate.text);
+        Needle needle = alias_needle(candidate.text);
         out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label), std::move(needle)});
     }
 

@@ -21,15 +21,16 @@ TEST(ResolveNeedles, SkippingByNeedleResolvesAsTheEngineAlone) {
             {"label": "Ромашка", "aliases": ["ООО Ромашка", "re:МАГАЗИН\\s+1\\b", "re:^Ёлка"]},
             {"label": "Кафе", "aliases": ["SHOP017", "Kafe", "phone:79161234567"]},
             {"label": "Озон", "aliases": ["Возврат покупки OZON", "re:ozon|wb"]},
-            {"label": "Кафе Café", "aliases": ["Café Ромашка"]}
+            {"label": "Кафе Café", "aliases": ["Café Ромашка"]},
+            {"label": "Лютик", "aliases": ["re:ООО Лютики?\\s", "re:a\\.b\\ c+d\\d{2}"]}
         ]})"));
     ASSERT_TRUE(built.ok()) << built.error();
     const registry::Registry& with_needles = *built;
     registry::Registry engine_alone = with_needles;
     int needles = 0;
     for (registry::RegistryAlias& alias : engine_alone.aliases) {
-        needles += alias.needle.empty() ? 0 : 1;
-        alias.needle.clear();
+        needles += alias.needle.pieces.empty() ? 0 : 1;
+        alias.needle = {};
     }
     EXPECT_GE(needles, 8);
 
@@ -50,6 +51,10 @@ TEST(ResolveNeedles, SkippingByNeedleResolvesAsTheEngineAlone) {
         "CAFÉ РОМАШКА",
         "кафе ромашка",
         "wb заказ",
+        "ООО ЛЮТИК и ооо лютики ",
+        "ооо лютикИ",
+        "A.B CCD12",
+        "a.b d12",
         "",
         "\xff\xfe не текст",
     };
