@@ -1,7 +1,11 @@
 // Building the book from the database.
 #include "ledger/book.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -399,6 +403,32 @@ std::size_t room_for_operations(store::Connection& db) {
     return static_cast<std::size_t>(top.integer);
 }
 
+// Faults in the room reserved for the operations a few megabytes ahead of the rows
+// being read: one call costs far less than a fault for every 4 KiB page written, and
+// the room beyond the rows stays untouched. Only a hint; where the kernel refuses it,
+// the pages fault in as they are written.
+class RoomAhead {
+public:
+    explicit RoomAhead(const std::vector<LedgerOp>& ops)
+        : ops_(ops), end_(reinterpret_cast<std::uintptr_t>(ops.data() + ops.capacity())) {}
+
+    // Before the row that goes to `ops_[row]`.
+    void before(std::size_t row) {
+        if (row < next_) return;
+        constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto at = reinterpret_cast<std::uintptr_t>(ops_.data() + row) & ~(page - 1);
+        const std::uintptr_t until = std::min(at + kAhead, end_ & ~(page - 1));
+        if (until > at) ::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE);
+        next_ = until > at ? (until - reinterpret_cast<std::uintptr_t>(ops_.data())) / sizeof(LedgerOp) : SIZE_MAX;
+    }
+
+private:
+    const std::vector<LedgerOp>& ops_;
+    const std::uintptr_t end_;
+    std::size_t next_ = 0;
+};
+
 // Puts `ops` in the order `order` names (place -> index in `ops`), moving each operation
 // once along the cycles of the permutation: no second array of operations. `order` is
 // used up.
@@ -434,10 +464,12 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
     std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
     days.reserve(room);
     OpRow row;  // one for every row: each read assigns all of it
+    RoomAhead ahead(ops);
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::nullopt;
         if (!*more) break;
+        ahead.before(ops.size());
         if (!read_row(*stmt, row)) return std::nullopt;
         const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;
