@@ -429,20 +429,35 @@ private:
     std::size_t next_ = 0;
 };
 
+// Asks for the cache lines of `op` ahead of writing them.
+void prefetch(const LedgerOp& op) {
+    const char* bytes = reinterpret_cast<const char*>(&op);
+    for (std::size_t at = 0; at < sizeof(LedgerOp); at += 64) __builtin_prefetch(bytes + at, 1);
+}
+
 // Puts `ops` in the order `order` names (place -> index in `ops`), moving each operation
 // once along the cycles of the permutation: no second array of operations. `order` is
 // used up.
 void put_in_order(std::vector<LedgerOp>& ops, std::vector<std::uint32_t>& order) {
+    // A cycle jumps about the array, so the source a few moves on is fetched while this
+    // one moves; every place ahead of the one being filled still holds its source.
+    constexpr int kAhead = 6;
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
         LedgerOp first = std::move(ops[start]);
         std::uint32_t place = start;
+        std::uint32_t ahead = order[start];  // start once the cycle ends sooner
+        for (int step = 1; step < kAhead && ahead != start; ++step) ahead = order[ahead];
         for (;;) {
             const std::uint32_t from = order[place];
             order[place] = place;
             if (from == start) {
                 ops[place] = std::move(first);
                 break;
+            }
+            if (ahead != start) {
+                ahead = order[ahead];
+                if (ahead != start) prefetch(ops[ahead]);
             }
             ops[place] = std::move(ops[from]);
             place = from;
