@@ -1,47 +1,31 @@
 #include "registry/alias_needle.hpp"
 
+#include "base/unicode.hpp"
+
 namespace korvelin::registry {
 namespace {
+
+using unicode::code_point_at;
 
 constexpr std::string_view kPhonePrefix = "phone:";
 constexpr std::string_view kRegexPrefix = "re:";
 
-// The code point starting at `at` of valid UTF-8 and its length in bytes.
-struct CodePoint {
-    std::uint32_t value = 0;
-    std::size_t length = 1;
-};
-
-CodePoint code_point_at(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])); };
-    const std::uint32_t lead = byte(at);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (at + length > text.size()) return {lead, 1};
-    std::uint32_t value = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(at + i) & 0x3F);
-    return {value, length};
-}
-
-bool foldable(std::uint32_t c) { return c < 0x80 || (c >= 0x400 && c <= 0x45F); }
+bool foldable(char32_t c) { return c < 0x80 || (c >= 0x400 && c <= 0x45F); }
 
 // Outside the foldable ranges, the characters ignoring case equates with one inside:
 // ſ (s), the Kelvin sign (k) and the old Cyrillic letter forms (в, д, о, с, т, ъ).
-bool equates_with_foldable(std::uint32_t c) { return c == 0x17F || c == 0x212A || (c >= 0x1C80 && c <= 0x1C88); }
+bool equates_with_foldable(char32_t c) { return c == 0x17F || c == 0x212A || (c >= 0x1C80 && c <= 0x1C88); }
 
-void append_folded(std::string& out, std::uint32_t c, std::string_view bytes) {
+void append_folded(std::string& out, char32_t c, std::string_view bytes) {
     if (c >= 'A' && c <= 'Z') {
         out += static_cast<char>(c - 'A' + 'a');
-        return;
-    }
-    std::uint32_t small = 0;
-    if (c >= 0x400 && c <= 0x40F) small = c + 0x50;
-    if (c >= 0x410 && c <= 0x42F) small = c + 0x20;
-    if (small == 0) {
+    } else if (c >= 0x400 && c <= 0x40F) {
+        unicode::append_utf8(out, c + 0x50);
+    } else if (c >= 0x410 && c <= 0x42F) {
+        unicode::append_utf8(out, c + 0x20);
+    } else {
         out.append(bytes);
-        return;
     }
-    out += static_cast<char>(0xC0 | (small >> 6));
-    out += static_cast<char>(0x80 | (small & 0x3F));
 }
 
 std::uint16_t pair_slot(char a, char b) {
@@ -91,7 +75,7 @@ std::vector<std::string> plain_sequence(std::string_view expression) {
             at += 2;
             continue;
         }
-        const CodePoint cp = code_point_at(expression, at);
+        const unicode::CodePoint cp = code_point_at(expression, at);
         piece.append(expression.substr(at, cp.length));
         last = cp.length;
         at += cp.length;
@@ -110,7 +94,7 @@ void add_runs(Needle& needle, std::string_view text) {
         run.clear();
     };
     for (std::size_t at = 0; at < text.size();) {
-        const CodePoint c = code_point_at(text, at);
+        const unicode::CodePoint c = code_point_at(text, at);
         if (foldable(c.value))
             append_folded(run, c.value, text.substr(at, c.length));
         else
@@ -137,7 +121,7 @@ std::optional<FoldedText> fold_for_needles(std::string_view text) {
     FoldedText out;
     out.text.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const CodePoint c = code_point_at(text, at);
+        const unicode::CodePoint c = code_point_at(text, at);
         if (equates_with_foldable(c.value)) return std::nullopt;
         append_folded(out.text, c.value, text.substr(at, c.length));
         at += c.length;
