@@ -409,24 +409,28 @@ std::size_t room_for_operations(store::Connection& db) {
 // the pages fault in as they are written.
 class RoomAhead {
 public:
-    explicit RoomAhead(const std::vector<LedgerOp>& ops)
-        : ops_(ops), end_(reinterpret_cast<std::uintptr_t>(ops.data() + ops.capacity())) {}
+    explicit RoomAhead(const std::vector<LedgerOp>& ops) : ops_(ops) {}
 
-    // Before the row that goes to `ops_[row]`.
+    // Before the row that goes to `ops_[row]`, within the room reserved.
     void before(std::size_t row) {
-        if (row < next_) return;
+        if (row < next_ || row >= ops_.capacity()) return;
         constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
         static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto at = reinterpret_cast<std::uintptr_t>(ops_.data() + row) & ~(page - 1);
-        const std::uintptr_t until = std::min(at + kAhead, end_ & ~(page - 1));
-        if (until > at) ::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE);
-        next_ = until > at ? (until - reinterpret_cast<std::uintptr_t>(ops_.data())) / sizeof(LedgerOp) : SIZE_MAX;
+        const auto base = reinterpret_cast<std::uintptr_t>(ops_.data());
+        const std::uintptr_t at = (base + row * sizeof(LedgerOp)) & ~(page - 1);
+        const std::uintptr_t end = (base + ops_.capacity() * sizeof(LedgerOp)) & ~(page - 1);
+        const std::uintptr_t until = std::min(at + kAhead, end);
+        if (until <= at) {
+            next_ = ops_.capacity();
+            return;
+        }
+        ::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE);
+        next_ = (until - base) / sizeof(LedgerOp);
     }
 
 private:
     const std::vector<LedgerOp>& ops_;
-    const std::uintptr_t end_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0;  // the first row not faulted in yet
 };
 
 // Asks for the cache lines of `op` ahead of writing them.
