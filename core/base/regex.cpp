@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "base/unicode.hpp"
 
@@ -14,6 +15,9 @@ namespace korvelin {
 struct Regex {
     pcre2_code* code = nullptr;
     std::uint32_t groups = 0;  // capture groups, without group 0
+    // The machine code is made before the first search, not at compile time: a program
+    // compiles hundreds of patterns (aliases, rules) of which a run may search with few.
+    mutable std::once_flag jit;
 
     Regex() = default;
     Regex(const Regex&) = delete;
@@ -121,6 +125,8 @@ int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32
     pcre2_match_context* ctx = match_context();
     data = thread_match_data(re.groups + 1);
     if (re.code == nullptr || data == nullptr || ctx == nullptr) return PCRE2_ERROR_NOMEMORY;
+    // JIT where the platform has it; the interpreter serves otherwise.
+    std::call_once(re.jit, [&] { pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE); });
     pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
     return pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                        options | PCRE2_NO_UTF_CHECK, data, ctx);
@@ -184,8 +190,6 @@ Result<RegexPtr> compile(std::string_view pattern) {
     }
     auto re = std::make_shared<Regex>();
     re->code = code;
-    // JIT where the platform has it; the interpreter serves otherwise.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &re->groups);
     return RegexPtr(std::move(re));
 }

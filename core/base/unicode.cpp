@@ -229,6 +229,12 @@ std::string encode(std::u32string_view text) {
     return out;
 }
 
+CodePoint code_point_at(std::string_view text, std::size_t at) {
+    const Step st = next(text, at);
+    if (st.len == 0) return {kReplacement, 1};
+    return {st.cp, st.len};
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
     if (c < 0x80) {

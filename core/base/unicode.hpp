@@ -29,5 +29,12 @@ bool is_valid_utf8(std::string_view text);
 std::u32string decode(std::string_view text);
 std::string encode(std::u32string_view text);
 void append_utf8(std::string& out, char32_t c);
+// The code point starting at byte `at` (< text.size()) and its length in bytes; an
+// invalid byte is U+FFFD of length 1.
+struct CodePoint {
+    char32_t value;
+    std::size_t length;
+};
+CodePoint code_point_at(std::string_view text, std::size_t at);
 
 }  // namespace korvelin::unicode

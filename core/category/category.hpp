@@ -16,6 +16,7 @@
 
 #include "base/regex.hpp"
 #include "base/result.hpp"
+#include "registry/alias_needle.hpp"
 
 namespace korvelin::category {
 
@@ -35,7 +36,8 @@ struct Category {
 
 struct CategoryRule {
     RegexPtr pattern;
-    std::size_t category = 0;  // index into Categories::categories
+    std::size_t category = 0;     // index into Categories::categories
+    registry::Needle needle = {};  // held by every text the rule matches; none skips nothing
 };
 
 // Lookup by (account, fp) without building owned strings.
@@ -80,6 +82,8 @@ Result<CategoryKind> parse_kind(std::string_view text);
 // "mcc:" and digits matches the word "MCC" with those digits (upper case only);
 // any other text is an alias pattern ("re:…", "phone:…" or plain text).
 Result<RegexPtr> parse_rule(std::string_view text);
+// What every text the rule of `text` matches holds (registry/alias_needle.hpp).
+registry::Needle rule_needle(std::string_view text);
 
 // The category of the newest rule that fits the side and finds a match in one of the
 // non-empty texts; nullptr when none.

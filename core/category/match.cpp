@@ -8,15 +8,24 @@ namespace korvelin::category {
 const Category* match_rules(const Categories& categories, std::span<const std::string_view> texts,
                             bool income_side) {
     // Each text is checked as UTF-8 once, not once per rule; one that is not never matches.
+    // Its folded form answers for the rules whose needle it lacks without their patterns.
     std::vector<regex::CheckedText> valid;
+    std::vector<std::optional<registry::FoldedText>> folded;
     valid.reserve(texts.size());
-    for (std::string_view text : texts)
-        if (const auto checked = regex::checked(text)) valid.push_back(*checked);
+    folded.reserve(texts.size());
+    for (std::string_view text : texts) {
+        const auto checked = regex::checked(text);
+        if (!checked) continue;
+        valid.push_back(*checked);
+        folded.push_back(registry::fold_for_needles(text));
+    }
     for (const CategoryRule& rule : categories.rules) {
         const Category& category = categories.categories[rule.category];
         if (!fits_side(category.kind, income_side)) continue;
-        for (const regex::CheckedText& text : valid)
-            if (rule_matches_text(*rule.pattern, text)) return &category;
+        for (std::size_t i = 0; i < valid.size(); ++i) {
+            if (folded[i] && !registry::may_hold(*folded[i], rule.needle)) continue;
+            if (rule_matches_text(*rule.pattern, valid[i])) return &category;
+        }
     }
     return nullptr;
 }

@@ -57,4 +57,11 @@ Result<RegexPtr> parse_rule(std::string_view text) {
     return pattern;
 }
 
+registry::Needle rule_needle(std::string_view text) {
+    // "MCC" with the digits, as the word the rule's expression asks for.
+    if (text.size() >= kMccPrefix.size() && text.starts_with(kMccPrefix))
+        return registry::alias_needle("re:MCC" + std::string(text.substr(kMccPrefix.size())));
+    return registry::alias_needle(text);
+}
+
 }  // namespace korvelin::category

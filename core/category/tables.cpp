@@ -142,7 +142,7 @@ void add_builtin_rules(Categories& out, std::span<const std::string_view> texts,
             std::fprintf(stderr, "%s не разобрано: %s\n", table_name, pattern.error().c_str());
             continue;
         }
-        out.rules.push_back(CategoryRule{*pattern, index});
+        out.rules.push_back(CategoryRule{*pattern, index, rule_needle(text)});
     }
 }
 

@@ -1,7 +1,11 @@
 // Building the book from the database.
 #include "ledger/book.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -399,20 +403,65 @@ std::size_t room_for_operations(store::Connection& db) {
     return static_cast<std::size_t>(top.integer);
 }
 
+// Faults in the room reserved for the operations a few megabytes ahead of the rows
+// being read: one call costs far less than a fault for every 4 KiB page written, and
+// the room beyond the rows stays untouched. Only a hint; where the kernel refuses it,
+// the pages fault in as they are written.
+class RoomAhead {
+public:
+    explicit RoomAhead(const std::vector<LedgerOp>& ops) : ops_(ops) {}
+
+    // Before the row that goes to `ops_[row]`, within the room reserved.
+    void before(std::size_t row) {
+        if (row < next_ || row >= ops_.capacity()) return;
+        constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto base = reinterpret_cast<std::uintptr_t>(ops_.data());
+        const std::uintptr_t at = (base + row * sizeof(LedgerOp)) & ~(page - 1);
+        const std::uintptr_t end = (base + ops_.capacity() * sizeof(LedgerOp)) & ~(page - 1);
+        const std::uintptr_t until = std::min(at + kAhead, end);
+        if (until <= at) {
+            next_ = ops_.capacity();
+            return;
+        }
+        ::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE);
+        next_ = (until - base) / sizeof(LedgerOp);
+    }
+
+private:
+    const std::vector<LedgerOp>& ops_;
+    std::size_t next_ = 0;  // the first row not faulted in yet
+};
+
+// Asks for the cache lines of `op` ahead of writing them.
+void prefetch(const LedgerOp& op) {
+    const char* bytes = reinterpret_cast<const char*>(&op);
+    for (std::size_t at = 0; at < sizeof(LedgerOp); at += 64) __builtin_prefetch(bytes + at, 1);
+}
+
 // Puts `ops` in the order `order` names (place -> index in `ops`), moving each operation
 // once along the cycles of the permutation: no second array of operations. `order` is
 // used up.
 void put_in_order(std::vector<LedgerOp>& ops, std::vector<std::uint32_t>& order) {
+    // A cycle jumps about the array, so the source a few moves on is fetched while this
+    // one moves; every place ahead of the one being filled still holds its source.
+    constexpr int kAhead = 6;
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
         LedgerOp first = std::move(ops[start]);
         std::uint32_t place = start;
+        std::uint32_t ahead = order[start];  // start once the cycle ends sooner
+        for (int step = 1; step < kAhead && ahead != start; ++step) ahead = order[ahead];
         for (;;) {
             const std::uint32_t from = order[place];
             order[place] = place;
             if (from == start) {
                 ops[place] = std::move(first);
                 break;
+            }
+            if (ahead != start) {
+                ahead = order[ahead];
+                if (ahead != start) prefetch(ops[ahead]);
             }
             ops[place] = std::move(ops[from]);
             place = from;
@@ -434,10 +483,12 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
     std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
     days.reserve(room);
     OpRow row;  // one for every row: each read assigns all of it
+    RoomAhead ahead(ops);
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::nullopt;
         if (!*more) break;
+        ahead.before(ops.size());
         if (!read_row(*stmt, row)) return std::nullopt;
         const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;

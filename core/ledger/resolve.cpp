@@ -64,15 +64,19 @@ Resolution resolve_text(const registry::Registry& registry, std::string_view des
     Resolution out;
     std::string text = replace_cards(registry, description);
     // The text is checked as UTF-8 once, and again only after a replacement changed it;
-    // a text that is not valid UTF-8 matches no alias.
+    // a text that is not valid UTF-8 matches no alias. Its folded form answers for the
+    // aliases whose needle it lacks without running their patterns.
     std::optional<regex::CheckedText> checked = regex::checked(text);
+    std::optional<registry::FoldedText> folded = checked ? registry::fold_for_needles(text) : std::nullopt;
     for (std::size_t i = 0; checked && i < registry.aliases.size(); ++i) {
         const registry::RegistryAlias& alias = registry.aliases[i];
+        if (folded && !registry::may_hold(*folded, alias.needle)) continue;
         // A failed match (an engine limit) is no match.
         if (!regex::is_match(*alias.pattern, *checked)) continue;
         out.matched.push_back(i);
         text = registry::replace_all(*alias.pattern, text, alias.label);
         checked = regex::checked(text);
+        folded = checked ? registry::fold_for_needles(text) : std::nullopt;
     }
     out.number_party = number_party(text);
     out.text = registry::squeeze_spaces(registry::apply_anon_rules(text));

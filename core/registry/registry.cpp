@@ -85,7 +85,8 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
     out.aliases.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         KRV_TRY(RegexPtr pattern, compile_alias(candidate.text));
-        out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label)});
+        Needle needle = alias_needle(candidate.text);
+        out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label), std::move(needle)});
     }
 
     read_cards(root, out);

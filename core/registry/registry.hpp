@@ -12,6 +12,7 @@
 
 #include "base/regex.hpp"
 #include "base/result.hpp"
+#include "registry/alias_needle.hpp"
 
 namespace korvelin::registry {
 
@@ -26,6 +27,7 @@ struct RegistryContract {
 struct RegistryAlias {
     RegexPtr pattern;
     std::string label;
+    Needle needle;  // held by every text the pattern matches
 };
 
 struct Registry {

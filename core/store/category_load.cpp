@@ -47,7 +47,7 @@ Result<Categories> load(Connection& db) {
         auto found = index_of.find(category);
         if (found == index_of.end()) continue;  // rule of a category that is gone
         KRV_TRY(RegexPtr compiled, parse_rule(pattern));
-        out.rules.push_back(CategoryRule{std::move(compiled), found->second});
+        out.rules.push_back(CategoryRule{std::move(compiled), found->second, korvelin::category::rule_needle(pattern)});
     }
 
     KRV_TRY(Statement manual, db.prepare("SELECT account, fp, category FROM op_category"));
