@@ -199,6 +199,33 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
     EXPECT_EQ(state_.book_loads(), 2);
 }
 
+// The rates are stored after the start's build was cached, though it was not yet when
+// the refresh began: that book is built again with the rates read again, and a reading
+// command that comes meanwhile waits for this build instead of loading the whole book.
+TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
+    held_.release();
+    state::AppState elsewhere;
+    const commands::App stores{.state = &elsewhere, .emit = {}};
+    serve_rates();
+    ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
+
+    EXPECT_FALSE(state_.drop_book_for_rates()) << "no book cached: nothing to build from";
+    ASSERT_TRUE(state_.preload_book());
+    std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates();
+    ASSERT_TRUE(marked);
+    EXPECT_FALSE(state_.cached());
+    EXPECT_TRUE(state_.preloading());
+
+    std::string seen;
+    std::thread reader([&] { seen = book_view(); });
+    ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
+    ASSERT_TRUE(state_.preload_marked(std::move(*marked)));
+    reader.join();
+    EXPECT_EQ(seen, "Карта 1 2");
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
 // A book made from the one cached stands only while no other write came: one more write
 // since, and the whole load builds it.
 TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
