@@ -20,6 +20,7 @@
 #include "ledger/book.hpp"
 #include "refresh_at_start.hpp"
 #include "state/app_state.hpp"
+#include "state/overview_ahead.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/captured_output.hpp"
@@ -224,6 +225,45 @@ TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
     EXPECT_EQ(seen, "Карта 1 2");
     EXPECT_EQ(held_.reads(), 1);
     EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// The overview of the month so far is worked out with the book at start and handed to
+// the first overview command only, the same answer it would have made; a write or
+// another period passes it by.
+TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
+    held_.release();
+    const std::string month = R"({"start":"2024-06-01","end":"2024-06-20"})";
+    const auto kept = [&] {
+        state::OverviewAhead& slot = state_.overview_ahead();
+        std::lock_guard lock(slot.mutex);
+        return slot.answer.has_value() && slot.book != nullptr;
+    };
+    const auto overview = [&](const std::string& period) {
+        Result<std::string> answer = testing::call_command(app_, "overview", period);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? *answer : "";
+    };
+    ASSERT_TRUE(state_.preload_book());
+    EXPECT_FALSE(kept());
+    state::warm_book(state_);
+    ASSERT_TRUE(kept());
+    const std::string ahead = overview(month);
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(overview(month), ahead);
+
+    state::warm_book(state_);
+    ASSERT_TRUE(kept());
+    EXPECT_NE(overview(R"({"start":"2024-05-01","end":"2024-05-31"})"), ahead);
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(overview(month), ahead);
+
+    state::warm_book(state_);
+    ASSERT_TRUE(kept());
+    rename("Основная");
+    const std::string renamed = overview(month);
+    EXPECT_FALSE(kept());
+    EXPECT_NE(renamed, ahead);
+    EXPECT_NE(renamed.find("Основная"), std::string::npos);
 }
 
 // A book made from the one cached stands only while no other write came: one more write
