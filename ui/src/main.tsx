@@ -19,6 +19,18 @@ import './invest/invest.css';
 import './invest/bondPanel.css';
 import './firststart/firststart.css';
 import { App } from './app/App';
+import { askFirstOverview } from './client/books';
 
+// The window's first frame costs about as much as the next: when the overview comes
+// before that frame, the first frame already shows the figures instead of a wait.
 const root = document.getElementById('root');
-if (root) render(<App />, root);
+if (root) {
+  let shown = false;
+  const show = () => {
+    if (shown) return;
+    shown = true;
+    render(<App />, root);
+  };
+  askFirstOverview().then(show, show);
+  requestAnimationFrame(show);
+}

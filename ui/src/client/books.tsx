@@ -27,11 +27,29 @@ function currentMonth(): Period {
   return { kind: 'month', start: `${today.slice(0, 8)}01`, end: today };
 }
 
+// The overview of the month so far, asked before the page is first drawn; the provider's
+// first load takes it instead of asking again.
+let early: { start: string; end: string; answer: Promise<Overview> } | null = null;
+
+export function askFirstOverview(): Promise<Overview> {
+  const { start, end } = currentMonth();
+  const answer = api.overview(start, end);
+  early = { start, end, answer };
+  return answer;
+}
+
+function overviewOf(start: string, end: string): Promise<Overview> {
+  const taken = early;
+  early = null;
+  if (taken && taken.start === start && taken.end === end) return taken.answer;
+  return api.overview(start, end);
+}
+
 export function BooksProvider({ children }: { children: ComponentChildren }) {
   const [period, setPeriod] = useState<Period>(currentMonth);
   const [version, setVersion] = useState(0);
   const changed = useCallback(() => setVersion((v) => v + 1), []);
-  const load = useLoad(() => api.overview(period.start, period.end), [period.start, period.end, version]);
+  const load = useLoad(() => overviewOf(period.start, period.end), [period.start, period.end, version]);
 
   useEffect(() => listen('books-changed', changed), [changed]);
 
