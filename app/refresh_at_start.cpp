@@ -94,7 +94,12 @@ void setup(const commands::App& app, const cbr::Site& site) {
 }
 
 void setup_and_reload(const commands::App& app, const cbr::Site& site) {
-    start_thread([app, site] { refresh_and_reload(app, site, stderr); });
+    start_thread([app, site] {
+        // New rates stored after the start's build only have the rates read into it
+        // again; stored during it, they would have the whole book loaded once more.
+        app.state->await_preload();
+        refresh_and_reload(app, site, stderr);
+    });
 }
 
 }  // namespace korvelin::main

@@ -104,6 +104,11 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<DerivedBui
     }
 }
 
+void AppState::await_preload() {
+    std::unique_lock lock(mutex_);
+    wait_for_preload(lock);
+}
+
 void AppState::drop_book() {
     std::lock_guard lock(mutex_);
     ++writes_;

@@ -93,6 +93,9 @@ struct AppState {
     // load does.
     Status preload_book(std::optional<DerivedBuild> derived = std::nullopt);
 
+    // Returns once no preload is building; at once when none is.
+    void await_preload();
+
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     bool broken() const;
@@ -102,7 +105,8 @@ struct AppState {
     CachedBook cached_book() const;
     // The first overview worked out ahead (state/overview_ahead.hpp).
     OverviewAhead& overview_ahead() const { return *overview_ahead_; }
-    // Whether a preload is building, and how many reading commands wait for it.
+    // Whether a preload is building, and how many wait for it (reading commands and
+    // await_preload).
     bool preloading() const;
     int waiting_for_preload() const;
 

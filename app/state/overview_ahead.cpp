@@ -17,8 +17,9 @@ void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Bo
                           .end = today,
                           .display = view::current_display()};
     {
-        std::lock_guard lock(slot.mutex);
-        if (slot.making) return;
+        // The one made for an older book meanwhile is finished first, then replaced.
+        std::unique_lock lock(slot.mutex);
+        slot.made.wait(lock, [&] { return !slot.making; });
         slot.making = true;
         slot.passed_by = false;
         slot.book = book;

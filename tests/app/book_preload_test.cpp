@@ -296,6 +296,24 @@ TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
     EXPECT_EQ(state_.book_loads(), 2);
 }
 
+// The program's hook started while the start's build is under way: the refresh waits for
+// that build, so its new rates are read into that book instead of the whole book loaded
+// again.
+TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
+    serve_rates();
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    commands::App app{.state = &state_, .emit = {}};
+    main::setup_and_reload(app, fake_.site());
+    ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
+    EXPECT_TRUE(fake_.hits().empty());
+    held_.release();
+    preload.join();
+    ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(book_view(), "Карта 1 2");
+}
+
 // A build that fails or throws leaves the cache empty and open: the next reading command
 // builds it itself and meets the failure, if any, as its answer.
 TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
