@@ -1,6 +1,7 @@
 #include "state/overview_ahead.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "base/clock.hpp"
@@ -16,10 +17,11 @@ void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Bo
                           .start = Day{today.year(), today.month(), std::chrono::day{1}},
                           .end = today,
                           .display = view::current_display()};
+    // One being made for an older book meanwhile is replaced: its answer is dropped.
+    std::uint64_t round = 0;
     {
-        // The one made for an older book meanwhile is finished first, then replaced.
-        std::unique_lock lock(slot.mutex);
-        slot.made.wait(lock, [&] { return !slot.making; });
+        std::lock_guard lock(slot.mutex);
+        round = ++slot.round;
         slot.making = true;
         slot.passed_by = false;
         slot.book = book;
@@ -34,6 +36,7 @@ void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Bo
         // Only work ahead: the command does it again and meets the failure.
     }
     std::lock_guard lock(slot.mutex);
+    if (slot.round != round) return;
     slot.making = false;
     if (answer && !slot.passed_by) slot.answer = std::move(answer);
     if (!slot.answer) slot.book.reset();
@@ -51,6 +54,7 @@ std::optional<records::Overview> take_overview_ahead(const AppState& state, cons
         return std::nullopt;
     }
     slot.made.wait(lock, [&] { return !slot.making; });
+    if (slot.book.get() != &book || slot.ask != ask) return std::nullopt;
     std::optional<records::Overview> answer = std::exchange(slot.answer, std::nullopt);
     slot.book.reset();
     return answer;

@@ -2,6 +2,7 @@
 // The overview of the month so far, worked out at start right after the book, while the
 // window is still being drawn: the page's first request then finds its answer made.
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,7 @@ struct OverviewAsk {
 struct OverviewAhead {
     std::mutex mutex;
     std::condition_variable made;
+    std::uint64_t round = 0;  // of the latest one begun: only that one is kept
     bool making = false;
     bool passed_by = false;  // a command asked otherwise while it was being made
     std::shared_ptr<const ledger::Book> book;  // held, so no other book can take its address
