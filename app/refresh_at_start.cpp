@@ -10,6 +10,7 @@
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
 #include "cbr/refresh.hpp"
+#include "commands/overview_ahead.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -86,7 +87,9 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     std::optional<state::MarkedBuild> marked;
     if (!refresh_and_drop(app, site, diagnostics, &marked)) return;
     const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
-    if (built) state::warm_book(*app.state);
+    if (!built) return;
+    commands::make_overview_ahead(app);
+    state::warm_book(*app.state);
 }
 
 void setup(const commands::App& app, const cbr::Site& site) {

@@ -3,9 +3,9 @@
 #include "commands/reading.hpp"
 
 #include "base/clock.hpp"
+#include "commands/overview_ahead.hpp"
 #include "fmt/day.hpp"
 #include "state/app_state.hpp"
-#include "state/overview_ahead.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "view/account_history.hpp"
@@ -23,8 +23,8 @@ Result<records::Overview> overview(const App& app, view::Display display, record
         const Day today = clock::today();
         KRV_TRY(Day start, fmt::parse_day(period.start));
         KRV_TRY(Day end, fmt::parse_day(period.end));
-        if (auto ahead = state::take_overview_ahead(
-                *app.state, book, {.today = today, .start = start, .end = end, .display = display}))
+        if (auto ahead = take_overview_ahead(
+                app, book, {.today = today, .start = start, .end = end, .display = display}))
             return std::move(*ahead);
         return view::overview::build(db, book, today, start, end, display);
     });

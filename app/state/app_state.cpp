@@ -3,7 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "state/overview_ahead.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 
@@ -26,8 +25,7 @@ Result<std::shared_ptr<const ledger::Book>> build_guarded(const BookLoader& load
 
 AppState::AppState() : AppState(load_book) {}
 
-AppState::AppState(BookLoader loader)
-    : loader_(std::move(loader)), overview_ahead_(std::make_shared<OverviewAhead>()) {}
+AppState::AppState(BookLoader loader) : loader_(std::move(loader)) {}
 
 void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
     if (!preloading_) return;

@@ -29,12 +29,11 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db);
 // The text of every book access once a command failed inside the lock.
 inline constexpr const char* kBookBroken = "книга операций недоступна";
 
-// Works out ahead, on the calling thread and outside the lock, the first overview and
-// what it takes from the whole cached book (the whole history classified, the sums by
-// day), so that it is kept with the book before a command asks; nothing without a
-// cached book. A failure is left for the command that needs it.
+// Works out ahead, on the calling thread and outside the lock, what the first overview
+// takes from the whole cached book (the whole history classified, the sums by day), so
+// that it is kept with the book before a command asks; nothing without a cached book.
+// A failure is left for the command that needs it.
 struct AppState;
-struct OverviewAhead;
 void warm_book(const AppState& state);
 
 // How a book is built; tests put a gate around the real one.
@@ -103,8 +102,6 @@ struct AppState {
     // The cached book, or null: for work on the book's own memo outside the lock.
     std::shared_ptr<const ledger::Book> book() const;
     CachedBook cached_book() const;
-    // The first overview worked out ahead (state/overview_ahead.hpp).
-    OverviewAhead& overview_ahead() const { return *overview_ahead_; }
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
     bool preloading() const;
@@ -129,7 +126,6 @@ private:
     std::uint64_t writes_ = 0;  // drops so far: a preload keeps its book only when none came
     std::shared_ptr<const ledger::Book> book_;
     std::atomic<int> loads_{0};
-    const std::shared_ptr<OverviewAhead> overview_ahead_;
 };
 
 template <class F>

@@ -7,7 +7,6 @@
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "state/app_state.hpp"
-#include "state/overview_ahead.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
@@ -32,12 +31,9 @@ void warm_book(const AppState& state) {
     if (!book) return;
     try {
         // The same memo the views fill on first use, under its own lock: a command that
-        // needs it meanwhile waits for this work instead of doing it again. The overview
-        // fills most of it on its way.
-        if (auto db = store::schema::open(store::db_path())) {
-            make_overview_ahead(state, book, *db);
+        // needs it meanwhile waits for this work instead of doing it again.
+        if (auto db = store::schema::open(store::db_path()))
             (void)ledger::report::whole_history(*db, *book, clock::today());
-        }
         (void)ledger::balance::book_sums(*book);
     } catch (const std::exception&) {
         // Only work ahead: the command that needs it does it again and meets the failure.

@@ -17,10 +17,10 @@
 #include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
 #include "refresh_at_start.hpp"
 #include "state/app_state.hpp"
-#include "state/overview_ahead.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/captured_output.hpp"
@@ -232,9 +232,10 @@ TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
 // another period passes it by.
 TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
     held_.release();
+    app_.overview_ahead = std::make_shared<commands::OverviewAhead>();
     const std::string month = R"({"start":"2024-06-01","end":"2024-06-20"})";
     const auto kept = [&] {
-        state::OverviewAhead& slot = state_.overview_ahead();
+        commands::OverviewAhead& slot = *app_.overview_ahead;
         std::lock_guard lock(slot.mutex);
         return slot.answer.has_value() && slot.book != nullptr;
     };
@@ -245,19 +246,19 @@ TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
     };
     ASSERT_TRUE(state_.preload_book());
     EXPECT_FALSE(kept());
-    state::warm_book(state_);
+    commands::make_overview_ahead(app_);
     ASSERT_TRUE(kept());
     const std::string ahead = overview(month);
     EXPECT_FALSE(kept());
     EXPECT_EQ(overview(month), ahead);
 
-    state::warm_book(state_);
+    commands::make_overview_ahead(app_);
     ASSERT_TRUE(kept());
     EXPECT_NE(overview(R"({"start":"2024-05-01","end":"2024-05-31"})"), ahead);
     EXPECT_FALSE(kept());
     EXPECT_EQ(overview(month), ahead);
 
-    state::warm_book(state_);
+    commands::make_overview_ahead(app_);
     ASSERT_TRUE(kept());
     rename("Основная");
     const std::string renamed = overview(month);

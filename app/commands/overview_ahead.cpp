@@ -1,17 +1,25 @@
-#include "state/overview_ahead.hpp"
+#include "commands/overview_ahead.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <utility>
 
 #include "base/clock.hpp"
+#include "commands/app.hpp"
 #include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
 #include "view/overview.hpp"
 
-namespace korvelin::state {
+namespace korvelin::commands {
 
-void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Book> book, store::Connection& db) {
-    OverviewAhead& slot = state.overview_ahead();
+void make_overview_ahead(const App& app) {
+    if (!app.overview_ahead || !app.state) return;
+    const std::shared_ptr<const ledger::Book> book = app.state->book();
+    if (!book) return;
+    Result<store::Connection> db = store::schema::open(store::db_path());
+    if (!db) return;
+    OverviewAhead& slot = *app.overview_ahead;
     const Day today = clock::today();
     const OverviewAsk ask{.today = today,
                           .start = Day{today.year(), today.month(), std::chrono::day{1}},
@@ -30,7 +38,7 @@ void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Bo
     }
     std::optional<records::Overview> answer;
     try {
-        Result<records::Overview> made = view::overview::build(db, *book, ask.today, ask.start, ask.end, ask.display);
+        Result<records::Overview> made = view::overview::build(*db, *book, ask.today, ask.start, ask.end, ask.display);
         if (made) answer = std::move(*made);
     } catch (...) {
         // Only work ahead: the command does it again and meets the failure.
@@ -43,9 +51,10 @@ void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Bo
     slot.made.notify_all();
 }
 
-std::optional<records::Overview> take_overview_ahead(const AppState& state, const ledger::Book& book,
+std::optional<records::Overview> take_overview_ahead(const App& app, const ledger::Book& book,
                                                      const OverviewAsk& ask) {
-    OverviewAhead& slot = state.overview_ahead();
+    if (!app.overview_ahead) return std::nullopt;
+    OverviewAhead& slot = *app.overview_ahead;
     std::unique_lock lock(slot.mutex);
     if (slot.book.get() != &book || slot.ask != ask) {
         slot.passed_by = slot.making;
@@ -60,4 +69,4 @@ std::optional<records::Overview> take_overview_ahead(const AppState& state, cons
     return answer;
 }
 
-}  // namespace korvelin::state
+}  // namespace korvelin::commands

@@ -14,13 +14,10 @@
 namespace korvelin::ledger {
 struct Book;
 }
-namespace korvelin::store {
-class Connection;
-}
 
-namespace korvelin::state {
+namespace korvelin::commands {
 
-struct AppState;
+struct App;
 
 // What an overview was asked for, besides the book.
 struct OverviewAsk {
@@ -45,13 +42,14 @@ struct OverviewAhead {
 };
 
 // Works out on the calling thread the overview the page asks first (the month so far, as
-// shown now) for `book` and keeps it. A failure keeps nothing: the command meets it again.
-void make_overview_ahead(const AppState& state, std::shared_ptr<const ledger::Book> book, store::Connection& db);
+// shown now) for the cached book and keeps it in the program's slot; nothing without a
+// slot or a cached book. A failure keeps nothing: the command meets it again.
+void make_overview_ahead(const App& app);
 
 // The overview kept for this very book and ask, after waiting for it when it is being
 // made; none otherwise. Either way nothing is kept afterwards: only the first overview
 // asked after the start is answered ahead.
-std::optional<records::Overview> take_overview_ahead(const AppState& state, const ledger::Book& book,
+std::optional<records::Overview> take_overview_ahead(const App& app, const ledger::Book& book,
                                                      const OverviewAsk& ask);
 
-}  // namespace korvelin::state
+}  // namespace korvelin::commands
