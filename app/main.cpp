@@ -43,13 +43,12 @@ int main(int argc, char** argv) {
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes.
     static auto* const state = new state::AppState();
-    const commands::App app{.state = state,
-                            .emit = shell::emit,
-                            .updater = main::program_updater(argc, argv),
-                            .windows = shell::web_windows(),
-                            .bank_timings = {},
-                            .broker = {},
-                            .overview_ahead = std::make_shared<commands::OverviewAhead>()};
+    commands::App app{.state = state,
+                      .emit = shell::emit,
+                      .updater = main::program_updater(argc, argv),
+                      .windows = shell::web_windows(),
+                      .bank_timings = {}};
+    app.overview_ahead = std::make_shared<commands::OverviewAhead>();
     main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = store::data_dir();

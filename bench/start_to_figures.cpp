@@ -70,13 +70,9 @@ int child(bool capital, const std::string& site) {
     memory::tune_allocator();
     main::start_up(stderr);
     static auto* const state = new state::AppState();
-    const commands::App app{.state = state,
-                            .emit = shell::emit,
-                            .updater = nullptr,
-                            .windows = shell::web_windows(),
-                            .bank_timings = {},
-                            .broker = {},
-                            .overview_ahead = std::make_shared<commands::OverviewAhead>()};
+    commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
+                      .bank_timings = {}};
+    app.overview_ahead = std::make_shared<commands::OverviewAhead>();
     main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = store::data_dir();
