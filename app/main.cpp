@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "base/memory.hpp"
 #include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
 #include "program_updater.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
@@ -41,14 +43,15 @@ int main(int argc, char** argv) {
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes.
     static auto* const state = new state::AppState();
-    main::preload_book(*state);
+    commands::App app{.state = state,
+                      .emit = shell::emit,
+                      .updater = main::program_updater(argc, argv),
+                      .windows = shell::web_windows(),
+                      .bank_timings = {}};
+    app.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = store::data_dir();
-    const commands::App app{.state = state,
-                            .emit = shell::emit,
-                            .updater = main::program_updater(argc, argv),
-                            .windows = shell::web_windows(),
-                            .bank_timings = {}};
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup_and_reload(app); };
     options.on_close_request = [windows = app.windows] {

@@ -10,6 +10,7 @@
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
 #include "cbr/refresh.hpp"
+#include "commands/overview_ahead.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -50,9 +51,11 @@ void start_thread(Body body) {
     }
 }
 
-}  // namespace
-
-bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+// The refresh; when a stored rate changed, the cached book is dropped ("books-changed"
+// then tells the page) and true given. With `marked`, the drop keeps there the build of
+// the dropped book with the rates read again, marked under way.
+bool refresh_and_drop(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics,
+                      std::optional<state::MarkedBuild>* marked) {
     // A database that start-up left alone (say, its backup failed before an upgrade) must
     // not be opened for writing here, which would upgrade it all the same.
     if (startup_error()) return false;
@@ -62,21 +65,31 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
         return false;
     }
     if (!*changed) return false;
-    app.state->drop_book();
+    if (marked)
+        *marked = app.state->drop_book_for_rates();
+    else
+        app.state->drop_book();
     if (app.emit) app.emit("books-changed", "null");
     return true;
 }
 
+}  // namespace
+
+bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
+    return refresh_and_drop(app, site, diagnostics, nullptr);
+}
+
 void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
-    const state::CachedBook before = app.state->cached_book();
-    if (!refresh_rates_at_start(app, site, diagnostics)) return;
-    // When the refresh's own drop is the only write since the book cached before it,
-    // only the rates differ: the new book is that one with the rates read again. The
-    // page asks again on "books-changed": its command waits for this build. A failure
-    // is met again by that command.
-    std::optional<state::DerivedBuild> derived;
-    if (before.book) derived = state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1};
-    if (app.state->preload_book(std::move(derived))) state::warm_book(*app.state);
+    // Only the rates were written: the book cached when they were stored (say, the one
+    // the start built meanwhile) is built again with the rates read again. The page asks
+    // again on "books-changed": its command waits for this build. A failure is met again
+    // by that command.
+    std::optional<state::MarkedBuild> marked;
+    if (!refresh_and_drop(app, site, diagnostics, &marked)) return;
+    const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
+    if (!built) return;
+    commands::make_overview_ahead(app);
+    state::warm_book(*app.state);
 }
 
 void setup(const commands::App& app, const cbr::Site& site) {
@@ -84,7 +97,12 @@ void setup(const commands::App& app, const cbr::Site& site) {
 }
 
 void setup_and_reload(const commands::App& app, const cbr::Site& site) {
-    start_thread([app, site] { refresh_and_reload(app, site, stderr); });
+    start_thread([app, site] {
+        // New rates stored after the start's build only have the rates read into it
+        // again; stored during it, they would have the whole book loaded once more.
+        app.state->await_preload();
+        refresh_and_reload(app, site, stderr);
+    });
 }
 
 }  // namespace korvelin::main

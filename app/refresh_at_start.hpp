@@ -14,6 +14,7 @@ namespace korvelin::main {
 void setup(const commands::App& app, const cbr::Site& site = cbr::Site{});
 // The program's hook: the same, and the book built again at once on that thread when
 // the refresh emptied it.
+// The refresh waits there for the start's build of the book, if one is under way.
 void setup_and_reload(const commands::App& app, const cbr::Site& site = cbr::Site{});
 
 // The thread's body: the key-rate table (its failure is silent), then the exchange

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "base/version.hpp"
+#include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
 #include "state/app_state.hpp"
 #include "store/backup.hpp"
 #include "store/paths.hpp"
@@ -65,11 +67,19 @@ void start_up(std::FILE* diagnostics) {
 }
 
 void preload_book(state::AppState& state, Ahead ahead) {
+    commands::App app;
+    app.state = &state;
+    preload_book(app, ahead);
+}
+
+void preload_book(const commands::App& app, Ahead ahead) {
     if (startup_error()) return;
     try {
         // A failed build is met again, and told, by the first reading command.
-        std::thread([&state, ahead] {
-            if (state.preload_book() && ahead == Ahead::book_and_history) state::warm_book(state);
+        std::thread([app, ahead] {
+            if (!app.state->preload_book() || ahead != Ahead::book_and_history) return;
+            commands::make_overview_ahead(app);
+            state::warm_book(*app.state);
         }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());

@@ -9,6 +9,9 @@
 namespace korvelin::state {
 struct AppState;
 }
+namespace korvelin::commands {
+struct App;
+}
 
 namespace korvelin::main {
 
@@ -31,6 +34,9 @@ enum class Ahead { book, book_and_history };
 // window and its page load; nothing when the preparation failed. Nobody waits for the
 // thread: the first reading command waits for its book instead of building another.
 void preload_book(state::AppState& state, Ahead ahead = Ahead::book_and_history);
+// The same for the program's state, and with the history also the first overview when
+// the program keeps a slot for it.
+void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_history);
 
 // Written during start-up, before any command runs; read by `about`.
 std::optional<std::string> previous_version();

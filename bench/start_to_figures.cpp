@@ -23,6 +23,7 @@
 #include "base/memory.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
 #include "page_driver.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
@@ -69,9 +70,10 @@ int child(bool capital, const std::string& site) {
     memory::tune_allocator();
     main::start_up(stderr);
     static auto* const state = new state::AppState();
-    main::preload_book(*state);
-    const commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
-                            .bank_timings = {}};
+    commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
+                      .bank_timings = {}};
+    app.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = store::data_dir();
     options.router = main::router_for(app);

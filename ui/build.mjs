@@ -41,9 +41,18 @@ const pick = (ext) => {
   return found[0];
 };
 
+// The Latin and Cyrillic faces are fetched with the script, not once the first layout
+// finds text in them: otherwise the first figures are laid out and drawn twice.
+const fonts = outputs
+  .filter((f) => /^assets\/inter-(latin|cyrillic)-wght-normal-[^/]*\.woff2$/.test(f))
+  .map((f) => `<link rel="preload" as="font" type="font/woff2" crossorigin href="./${f}" />\n    `)
+  .join('');
+if (fonts === '') throw new Error('expected the Latin and Cyrillic font files');
+
 const page = (await readFile(path.join(here, 'index.html'), 'utf8'))
   .replace('./assets/index.js', `./${pick('.js')}`)
-  .replace('./assets/index.css', `./${pick('.css')}`);
+  .replace('<link rel="stylesheet" crossorigin href="./assets/index.css" />',
+    `${fonts}<link rel="stylesheet" crossorigin href="./${pick('.css')}" />`);
 await writeFile(path.join(dist, 'index.html'), page);
 
 console.log(`ui: ${outputs.length + 1} files in dist/`);

@@ -22,6 +22,8 @@ struct Updater;
 
 namespace korvelin::commands {
 
+struct OverviewAhead;
+
 // The running program as a command sees it: the cached book, the page's listeners and
 // the windows beside the main one.
 struct App {
@@ -36,6 +38,9 @@ struct App {
     bank::WatchTimings bank_timings = {};
     // Where broker requests go.
     invest::api::Endpoint broker = {};
+    // The first overview worked out at start (overview_ahead.hpp); none where the start
+    // does not work it out.
+    std::shared_ptr<OverviewAhead> overview_ahead = nullptr;
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

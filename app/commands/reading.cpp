@@ -3,6 +3,7 @@
 #include "commands/reading.hpp"
 
 #include "base/clock.hpp"
+#include "commands/overview_ahead.hpp"
 #include "fmt/day.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -22,6 +23,9 @@ Result<records::Overview> overview(const App& app, view::Display display, record
         const Day today = clock::today();
         KRV_TRY(Day start, fmt::parse_day(period.start));
         KRV_TRY(Day end, fmt::parse_day(period.end));
+        if (auto ahead = take_overview_ahead(
+                app, book, {.today = today, .start = start, .end = end, .display = display}))
+            return std::move(*ahead);
         return view::overview::build(db, book, today, start, end, display);
     });
 }

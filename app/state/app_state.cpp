@@ -65,6 +65,25 @@ Status AppState::preload_book(std::optional<DerivedBuild> derived) {
         writes_seen = writes_;
         if (derived && derived->valid_at != writes_) derived.reset();
     }
+    return run_preload(writes_seen, std::move(derived));
+}
+
+std::optional<MarkedBuild> AppState::drop_book_for_rates() {
+    std::lock_guard lock(mutex_);
+    ++writes_;
+    if (broken_) return std::nullopt;
+    std::shared_ptr<const ledger::Book> dropped = std::exchange(book_, nullptr);
+    if (!dropped || preloading_) return std::nullopt;
+    preloading_ = true;
+    return MarkedBuild{DerivedBuild{with_rates_read_again(std::move(dropped)), writes_}};
+}
+
+Status AppState::preload_marked(MarkedBuild marked) {
+    const std::uint64_t writes_seen = marked.derived.valid_at;
+    return run_preload(writes_seen, std::move(marked.derived));
+}
+
+Status AppState::run_preload(std::uint64_t writes_seen, std::optional<DerivedBuild> derived) {
     for (;;) {
         Result<std::shared_ptr<const ledger::Book>> built = build_guarded(derived ? derived->build : loader_);
         derived.reset();
@@ -81,6 +100,11 @@ Status AppState::preload_book(std::optional<DerivedBuild> derived) {
         if (!built) return std::move(built).take_error();
         return {};
     }
+}
+
+void AppState::await_preload() {
+    std::unique_lock lock(mutex_);
+    wait_for_preload(lock);
 }
 
 void AppState::drop_book() {

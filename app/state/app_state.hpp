@@ -49,6 +49,11 @@ struct DerivedBuild {
     std::uint64_t valid_at = 0;
 };
 
+// A build marked under way by drop_book_for_rates, for preload_marked to run.
+struct MarkedBuild {
+    DerivedBuild derived;
+};
+
 // The cached book (or null) and the count of writes when it was taken, read together.
 struct CachedBook {
     std::shared_ptr<const ledger::Book> book;
@@ -70,6 +75,15 @@ struct AppState {
     // again, so that the book it keeps is never older than this write.
     void drop_book();
 
+    // The write of new rates and nothing else: counts it and empties the cache as
+    // drop_book does. When it dropped a book and no preload is under way, the build of
+    // that book with its rates read again is marked under way at once, so a reading
+    // command meanwhile waits for it rather than loading the whole book, and it is given
+    // back: the caller must run it with preload_marked.
+    std::optional<MarkedBuild> drop_book_for_rates();
+    // Runs a build drop_book_for_rates marked, as preload_book runs its own.
+    Status preload_marked(MarkedBuild marked);
+
     // Builds the book on the calling thread, outside the lock, when none is cached and
     // no other preload is under way; keeps it only when no write emptied the cache
     // meanwhile, else builds again. A failure, or an exception out of the build, leaves
@@ -78,6 +92,9 @@ struct AppState {
     // load does.
     Status preload_book(std::optional<DerivedBuild> derived = std::nullopt);
 
+    // Returns once no preload is building; at once when none is.
+    void await_preload();
+
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     bool broken() const;
@@ -85,7 +102,8 @@ struct AppState {
     // The cached book, or null: for work on the book's own memo outside the lock.
     std::shared_ptr<const ledger::Book> book() const;
     CachedBook cached_book() const;
-    // Whether a preload is building, and how many reading commands wait for it.
+    // Whether a preload is building, and how many wait for it (reading commands and
+    // await_preload).
     bool preloading() const;
     int waiting_for_preload() const;
 
@@ -93,6 +111,9 @@ private:
     using Use = std::function<void(store::Connection&, const ledger::Book&)>;
     // The closure's outcome travels through the caller's frame: `use` stores it there.
     Status with_book_erased(const Use& use);
+    // The build loop of a preload marked under way when the count of writes was
+    // `writes_seen`; ends the mark.
+    Status run_preload(std::uint64_t writes_seen, std::optional<DerivedBuild> derived);
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
 

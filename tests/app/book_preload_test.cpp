@@ -17,6 +17,7 @@
 #include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
 #include "refresh_at_start.hpp"
 #include "state/app_state.hpp"
@@ -199,6 +200,73 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
     EXPECT_EQ(state_.book_loads(), 2);
 }
 
+// The rates are stored after the start's build was cached, though it was not yet when
+// the refresh began: that book is built again with the rates read again, and a reading
+// command that comes meanwhile waits for this build instead of loading the whole book.
+TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
+    held_.release();
+    state::AppState elsewhere;
+    const commands::App stores{.state = &elsewhere, .emit = {}};
+    serve_rates();
+    ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
+
+    EXPECT_FALSE(state_.drop_book_for_rates()) << "no book cached: nothing to build from";
+    ASSERT_TRUE(state_.preload_book());
+    std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates();
+    ASSERT_TRUE(marked);
+    EXPECT_FALSE(state_.cached());
+    EXPECT_TRUE(state_.preloading());
+
+    std::string seen;
+    std::thread reader([&] { seen = book_view(); });
+    ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
+    ASSERT_TRUE(state_.preload_marked(std::move(*marked)));
+    reader.join();
+    EXPECT_EQ(seen, "Карта 1 2");
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// The overview of the month so far is worked out with the book at start and handed to
+// the first overview command only, the same answer it would have made; a write or
+// another period passes it by.
+TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
+    held_.release();
+    app_.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    const std::string month = R"({"start":"2024-06-01","end":"2024-06-20"})";
+    const auto kept = [&] {
+        commands::OverviewAhead& slot = *app_.overview_ahead;
+        std::lock_guard lock(slot.mutex);
+        return slot.answer.has_value() && slot.book != nullptr;
+    };
+    const auto overview = [&](const std::string& period) {
+        Result<std::string> answer = testing::call_command(app_, "overview", period);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? *answer : "";
+    };
+    ASSERT_TRUE(state_.preload_book());
+    EXPECT_FALSE(kept());
+    commands::make_overview_ahead(app_);
+    ASSERT_TRUE(kept());
+    const std::string ahead = overview(month);
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(overview(month), ahead);
+
+    commands::make_overview_ahead(app_);
+    ASSERT_TRUE(kept());
+    EXPECT_NE(overview(R"({"start":"2024-05-01","end":"2024-05-31"})"), ahead);
+    EXPECT_FALSE(kept());
+    EXPECT_EQ(overview(month), ahead);
+
+    commands::make_overview_ahead(app_);
+    ASSERT_TRUE(kept());
+    rename("Основная");
+    const std::string renamed = overview(month);
+    EXPECT_FALSE(kept());
+    EXPECT_NE(renamed, ahead);
+    EXPECT_NE(renamed.find("Основная"), std::string::npos);
+}
+
 // A book made from the one cached stands only while no other write came: one more write
 // since, and the whole load builds it.
 TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
@@ -227,6 +295,24 @@ TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
     ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
     EXPECT_EQ(book_view(), "Карта 1 2");
     EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// The program's hook started while the start's build is under way: the refresh waits for
+// that build, so its new rates are read into that book instead of the whole book loaded
+// again.
+TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
+    serve_rates();
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    commands::App app{.state = &state_, .emit = {}};
+    main::setup_and_reload(app, fake_.site());
+    ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
+    EXPECT_TRUE(fake_.hits().empty());
+    held_.release();
+    preload.join();
+    ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(book_view(), "Карта 1 2");
 }
 
 // A build that fails or throws leaves the cache empty and open: the next reading command

@@ -1,9 +1,10 @@
 // The books context: the chosen period, its overview and the books version that makes
 // every screen reload after the books change.
 import { createContext, type ComponentChildren } from 'preact';
-import { useCallback, useContext, useEffect, useMemo, useState } from 'preact/hooks';
+import { useCallback, useContext, useLayoutEffect, useMemo, useState } from 'preact/hooks';
 import { api } from './api';
 import { listen } from './bridge';
+import { askEarly, forgetEarly, takeEarly } from './early';
 import type { AccountRow, Overview } from './records';
 import { useLoad } from './useLoad';
 import { todayIso, type Period } from '../format/days';
@@ -22,18 +23,31 @@ export interface Books {
 
 const BooksContext = createContext<Books | null>(null);
 
-function currentMonth(): Period {
+export function currentMonth(): Period {
   const today = todayIso();
   return { kind: 'month', start: `${today.slice(0, 8)}01`, end: today };
+}
+
+// The overview of the month so far, asked before the page is first drawn.
+export function askFirstOverview(): Promise<Overview> {
+  const { start, end } = currentMonth();
+  return askEarly(`overview ${start} ${end}`, () => api.overview(start, end));
 }
 
 export function BooksProvider({ children }: { children: ComponentChildren }) {
   const [period, setPeriod] = useState<Period>(currentMonth);
   const [version, setVersion] = useState(0);
-  const changed = useCallback(() => setVersion((v) => v + 1), []);
-  const load = useLoad(() => api.overview(period.start, period.end), [period.start, period.end, version]);
+  const changed = useCallback(() => {
+    forgetEarly();
+    setVersion((v) => v + 1);
+  }, []);
+  const load = useLoad(
+    () => takeEarly(`overview ${period.start} ${period.end}`, () => api.overview(period.start, period.end)),
+    [period.start, period.end, version],
+  );
 
-  useEffect(() => listen('books-changed', changed), [changed]);
+  // Attached with the first load, so that no change told after that load left is missed.
+  useLayoutEffect(() => listen('books-changed', changed), [changed]);
 
   const overview = load.data;
   const value = useMemo<Books>(

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 
 export interface Load<T> {
   data: T | undefined;
@@ -16,6 +16,8 @@ interface LoadState<T> {
 // Runs the loader on mount, on every change of `deps` and on `reload`. Answers may come in
 // any order: only the newest request may land, and a failure keeps the last good data.
 // The loader itself is not a dependency: what it fetches must show in `deps`.
+// The request leaves as soon as the component is rendered, not after the next frame:
+// at start the first frame of the window takes longer than the overview's answer.
 export function useLoad<T>(loader: () => Promise<T>, deps: ReadonlyArray<unknown>): Load<T> {
   const [state, setState] = useState<LoadState<T>>({ data: undefined, error: null, loading: true });
   const [reloads, setReloads] = useState(0);
@@ -23,7 +25,7 @@ export function useLoad<T>(loader: () => Promise<T>, deps: ReadonlyArray<unknown
   const current = useRef(loader);
   current.current = loader;
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const request = ++newest.current;
     setState((s) => (s.loading ? s : { ...s, loading: true }));
     let pending: Promise<T>;

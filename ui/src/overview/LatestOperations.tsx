@@ -1,6 +1,7 @@
 // The newest operations of the period; a click leads to the operation's account.
 import { api } from '../client/api';
 import { useBooks } from '../client/books';
+import { askEarly, takeEarly } from '../client/early';
 import { useLoad } from '../client/useLoad';
 import { Button } from '../components/Button';
 import { Card, CardHeader, ErrorBlock, Loading } from '../components/layout';
@@ -8,11 +9,18 @@ import { useNavigation } from '../frame/navigation';
 import { DayOpList } from '../oprows/DayOpList';
 import { LATEST_COUNT } from './figures';
 
+const latest = (start: string, end: string) => api.operations({ start, end, limit: LATEST_COUNT });
+
+// Asked with the first overview, before the page is first drawn.
+export function askLatestOperations(start: string, end: string) {
+  return askEarly(`latest ${start} ${end}`, () => latest(start, end));
+}
+
 export function LatestOperations() {
   const { period, version, today } = useBooks();
   const { navigate } = useNavigation();
   const load = useLoad(
-    () => api.operations({ start: period.start, end: period.end, limit: LATEST_COUNT }),
+    () => takeEarly(`latest ${period.start} ${period.end}`, () => latest(period.start, period.end)),
     [period.start, period.end, version],
   );
   const total = load.data ? ` · ${load.data.total}` : '';

@@ -1,0 +1,72 @@
+#include "commands/overview_ahead.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "base/clock.hpp"
+#include "commands/app.hpp"
+#include "state/app_state.hpp"
+#include "store/paths.hpp"
+#include "store/schema.hpp"
+#include "view/overview.hpp"
+
+namespace korvelin::commands {
+
+void make_overview_ahead(const App& app) {
+    if (!app.overview_ahead || !app.state) return;
+    const std::shared_ptr<const ledger::Book> book = app.state->book();
+    if (!book) return;
+    Result<store::Connection> db = store::schema::open(store::db_path());
+    if (!db) return;
+    OverviewAhead& slot = *app.overview_ahead;
+    const Day today = clock::today();
+    const OverviewAsk ask{.today = today,
+                          .start = Day{today.year(), today.month(), std::chrono::day{1}},
+                          .end = today,
+                          .display = view::current_display()};
+    // One being made for an older book meanwhile is replaced: its answer is dropped.
+    std::uint64_t round = 0;
+    {
+        std::lock_guard lock(slot.mutex);
+        round = ++slot.round;
+        slot.making = true;
+        slot.passed_by = false;
+        slot.book = book;
+        slot.ask = ask;
+        slot.answer.reset();
+    }
+    std::optional<records::Overview> answer;
+    try {
+        Result<records::Overview> made = view::overview::build(*db, *book, ask.today, ask.start, ask.end, ask.display);
+        if (made) answer = std::move(*made);
+    } catch (...) {
+        // Only work ahead: the command does it again and meets the failure.
+    }
+    std::lock_guard lock(slot.mutex);
+    if (slot.round != round) return;
+    slot.making = false;
+    if (answer && !slot.passed_by) slot.answer = std::move(answer);
+    if (!slot.answer) slot.book.reset();
+    slot.made.notify_all();
+}
+
+std::optional<records::Overview> take_overview_ahead(const App& app, const ledger::Book& book,
+                                                     const OverviewAsk& ask) {
+    if (!app.overview_ahead) return std::nullopt;
+    OverviewAhead& slot = *app.overview_ahead;
+    std::unique_lock lock(slot.mutex);
+    if (slot.book.get() != &book || slot.ask != ask) {
+        slot.passed_by = slot.making;
+        slot.book.reset();
+        slot.answer.reset();
+        return std::nullopt;
+    }
+    slot.made.wait(lock, [&] { return !slot.making; });
+    if (slot.book.get() != &book || slot.ask != ask) return std::nullopt;
+    std::optional<records::Overview> answer = std::exchange(slot.answer, std::nullopt);
+    slot.book.reset();
+    return answer;
+}
+
+}  // namespace korvelin::commands
