@@ -57,7 +57,7 @@ foreach(file IN LISTS files)
 endforeach()
 
 set(source "// Generated from ${UI_DIR} by embed_ui_files.cmake; do not edit.
-#include \"config.hpp\"
+#include \"shell/config.hpp\"
 
 namespace korvelin::config {
 

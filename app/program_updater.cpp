@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/version.hpp"
-#include "config.hpp"
+#include "shell/config.hpp"
 
 namespace korvelin::main {
 

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "base/version.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
 #include "state/app_state.hpp"
+#include "state/startup_cells.hpp"
 #include "store/backup.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
@@ -16,24 +16,6 @@
 
 namespace korvelin::main {
 namespace {
-
-// Set once at start-up and only read afterwards; the lock costs nothing and keeps the
-// cells sound should a test start up twice in one process.
-struct StartupCells {
-    std::mutex mutex;
-    std::optional<std::string> previous_version;
-    std::optional<std::string> startup_error;
-};
-
-StartupCells& cells() {
-    static auto* cells = new StartupCells();
-    return *cells;
-}
-
-void set_startup_error(std::optional<std::string> error) {
-    std::lock_guard lock(cells().mutex);
-    cells().startup_error = std::move(error);
-}
 
 Status prepare() {
     KRV_CHECK(store::schema::check_app_version(store::db_path(), kVersion));
@@ -43,12 +25,6 @@ Status prepare() {
 }
 
 }  // namespace
-
-void remember_previous_version(std::optional<std::string> version) {
-    if (version && *version == kVersion) version.reset();
-    std::lock_guard lock(cells().mutex);
-    cells().previous_version = std::move(version);
-}
 
 std::optional<std::string> prepare_database() {
     Status prepared = prepare();
@@ -84,16 +60,6 @@ void preload_book(const commands::App& app, Ahead ahead) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
     }
-}
-
-std::optional<std::string> previous_version() {
-    std::lock_guard lock(cells().mutex);
-    return cells().previous_version;
-}
-
-std::optional<std::string> startup_error() {
-    std::lock_guard lock(cells().mutex);
-    return cells().startup_error;
 }
 
 }  // namespace korvelin::main

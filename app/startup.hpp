@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "state/startup_cells.hpp"
+
 namespace korvelin::state {
 struct AppState;
 }
@@ -15,8 +17,6 @@ struct App;
 
 namespace korvelin::main {
 
-// Keeps the version that ran before this start, or none when it was this same version.
-void remember_previous_version(std::optional<std::string> version);
 // The version record (with its backup), the writing open with every migration, and the
 // one-time move of a legacy registry.json. None on success, else the first failure.
 std::optional<std::string> prepare_database();
@@ -37,9 +37,5 @@ void preload_book(state::AppState& state, Ahead ahead = Ahead::book_and_history)
 // The same for the program's state, and with the history also the first overview when
 // the program keeps a slot for it.
 void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_history);
-
-// Written during start-up, before any command runs; read by `about`.
-std::optional<std::string> previous_version();
-std::optional<std::string> startup_error();
 
 }  // namespace korvelin::main

@@ -5,7 +5,7 @@
 
 #include "base/version.hpp"
 #include "parsers/catalogue.hpp"
-#include "startup.hpp"
+#include "state/startup_cells.hpp"
 #include "store/paths.hpp"
 
 namespace korvelin::commands {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 
 namespace korvelin::shell {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/app_scheme.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/web_context.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/signature.hpp"
 #include "support/release_signing.hpp"
 

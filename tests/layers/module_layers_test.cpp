@@ -1,17 +1,21 @@
 // The modules form layers: each may include only the modules its row of the README's
 // table names. The table is read from the README itself, so the page and the check
-// cannot drift apart.
+// cannot drift apart. Every include line is resolved as the compiler resolves it, so
+// no spelling of a path slips past the table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace korvelin {
 namespace {
@@ -20,9 +24,13 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = KORVELIN_SOURCE_DIR;
 
-// Folders of app/ that are modules of their own; anything else under app/ is the
-// program's top, which may include everything.
-const std::set<std::string> kAppModules = {"commands", "shell", "state", "bank"};
+// The folders the build names as include roots, in the compiler's order of search.
+std::vector<std::string> include_roots() {
+    std::vector<std::string> roots;
+    std::istringstream list(KORVELIN_INCLUDE_ROOTS);
+    for (std::string root; std::getline(list, root, ':');) roots.push_back(root);
+    return roots;
+}
 
 using Layers = std::map<std::string, std::set<std::string>>;
 
@@ -54,23 +62,34 @@ Layers read_layers() {
     return layers;
 }
 
-// The module a file belongs to: core/<m>/… is `m`, app/<m>/… is `app/m`, the rest of
-// app/ is `app`.
-std::string module_of(const fs::path& relative) {
-    auto part = relative.begin();
-    const std::string root = part->string();
-    ++part;
-    const std::string first = part->string();
-    ++part;
-    if (root == "core") return first;
-    if (part != relative.end() && kAppModules.contains(first)) return "app/" + first;
-    return "app";
+bool is_source(const fs::path& path) { return path.extension() == ".cpp" || path.extension() == ".hpp"; }
+
+// The module a file of the tree belongs to: core/<m>/… is `m`; app/<m>/… is `app/m`
+// for every folder of app/; a file directly in app/ is the program's top, `app`. None
+// for a file outside core/ and app/.
+std::optional<std::string> module_of(const fs::path& root, const fs::path& file) {
+    const fs::path relative = file.lexically_normal().lexically_relative(root);
+    std::vector<std::string> parts;
+    for (const auto& part : relative) parts.push_back(part.string());
+    if (parts.size() < 2 || parts.front() == "..") return std::nullopt;
+    if (parts[0] == "core") return parts.size() == 2 ? "core" : parts[1];
+    if (parts[0] == "app") return parts.size() == 2 ? std::string("app") : "app/" + parts[1];
+    return std::nullopt;
 }
 
-// The module an include names: a folder of core/, or one of app/.
-std::string included_module(const std::string& folder) {
-    if (kAppModules.contains(folder)) return "app/" + folder;
-    return folder;
+// The file an include names, found as the compiler finds it: a quoted name first beside
+// the including file, then in each include root; an angle name in the roots only. None
+// for a header of the system or a library.
+std::optional<fs::path> resolve(const fs::path& root, const fs::path& including, char opening,
+                                const std::string& name) {
+    std::vector<fs::path> places;
+    if (opening == '"') places.push_back(including.parent_path());
+    for (const std::string& include_root : include_roots()) places.push_back(root / include_root);
+    for (const fs::path& place : places) {
+        const fs::path candidate = (place / name).lexically_normal();
+        if (fs::is_regular_file(candidate)) return candidate;
+    }
+    return std::nullopt;
 }
 
 struct Edge {
@@ -80,45 +99,107 @@ struct Edge {
     std::string to;
 };
 
-std::vector<Edge> include_edges() {
+// Every include of every source under core/ and app/ that reaches another module.
+// Conditional sections count too: the table holds for every build.
+std::vector<Edge> include_edges(const fs::path& root) {
     std::vector<Edge> edges;
-    const std::regex include(R"(^\s*#\s*include\s*"([a-z_]+)/)");
-    for (const char* root : {"core", "app"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(kSource / root)) {
+    const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    for (const char* top : {"core", "app"}) {
+        if (!fs::is_directory(root / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
             const fs::path path = entry.path();
-            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".hpp")) continue;
-            const fs::path relative = fs::relative(path, kSource);
-            const std::string from = module_of(relative);
+            if (!entry.is_regular_file() || !is_source(path)) continue;
+            const std::optional<std::string> from = module_of(root, path);
+            if (!from) continue;
             std::istringstream text(read_file(path));
             int number = 0;
             for (std::string line; std::getline(text, line);) {
                 ++number;
                 std::smatch m;
                 if (!std::regex_search(line, m, include)) continue;
-                const std::string to = included_module(m[1]);
-                if (to != from) edges.push_back({relative.string(), number, from, to});
+                const auto target = resolve(root, path, m[1].str()[0], m[2]);
+                if (!target) continue;
+                const std::optional<std::string> to = module_of(root, *target);
+                if (to && *to != *from)
+                    edges.push_back({fs::relative(path, root).string(), number, *from, *to});
             }
         }
     }
     return edges;
 }
 
+// One line per include the table does not allow: "file:line: why".
+std::vector<std::string> layer_faults(const fs::path& root, const Layers& layers) {
+    std::vector<std::string> faults;
+    for (const Edge& e : include_edges(root)) {
+        if (e.from == "app") continue;  // the program's top includes everything
+        const std::string where = e.file + ":" + std::to_string(e.line) + ": ";
+        const auto row = layers.find(e.from);
+        if (row == layers.end())
+            faults.push_back(where + "module " + e.from + " has no row in the table");
+        else if (!row->second.contains(e.to))
+            faults.push_back(where + e.from + " may not include " + e.to);
+    }
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
 TEST(ModuleLayers, EveryIncludeIsAllowedByTheTable) {
     const Layers layers = read_layers();
     ASSERT_FALSE(layers.empty()) << "README.md has no table of module layers";
-    std::vector<std::string> wrong;
-    for (const Edge& e : include_edges()) {
-        if (e.from == "app") continue;  // the program's top includes everything
-        const auto row = layers.find(e.from);
-        if (row == layers.end()) {
-            wrong.push_back(e.file + ":" + std::to_string(e.line) + ": module " + e.from + " has no row in the table");
-        } else if (!row->second.contains(e.to)) {
-            wrong.push_back(e.file + ":" + std::to_string(e.line) + ": " + e.from + " may not include " + e.to);
+    const std::vector<std::string> faults = layer_faults(kSource, layers);
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+// Each way an include could once pass unseen, planted in a tree of its own beside
+// headers that really exist there, is caught with its file and line.
+TEST(ModuleLayers, PlantedEscapesAreCaughtWithFileAndLine) {
+    struct Planted {
+        const char* what;
+        std::map<std::string, std::string> files;  // path under the tree → text
+        std::string fault;                          // the start of the expected line
+    };
+    const std::vector<Planted> cases = {
+        {"a path relative to the including file",
+         {{"core/ledger/book.cpp", "#include \"ledger/book.hpp\"\n#include \"../view/overview.hpp\"\n"},
+          {"core/ledger/book.hpp", ""},
+          {"core/view/overview.hpp", ""}},
+         "core/ledger/book.cpp:2: ledger may not include view"},
+        {"an angle include of a module",
+         {{"core/ledger/book.cpp", "#include <tax/year.hpp>\n"}, {"core/tax/year.hpp", ""}},
+         "core/ledger/book.cpp:1: ledger may not include tax"},
+        {"a bare include of the program's top",
+         {{"app/shell/bridge.cpp", "#include <string>\n\n#include \"config.hpp\"\n"}, {"app/config.hpp", ""}},
+         "app/shell/bridge.cpp:3: app/shell may not include app"},
+        {"a new folder of the app",
+         {{"app/wizard/steps.cpp", "#include \"commands/app.hpp\"\n"}, {"app/commands/app.hpp", ""}},
+         "app/wizard/steps.cpp:1: module app/wizard has no row in the table"},
+        {"a cycle through two modules",
+         {{"core/view/overview.hpp", "#include \"ledger/book.hpp\"\n"},
+          {"core/ledger/book.hpp", "#pragma once\n#include \"view/overview.hpp\"\n"}},
+         "core/ledger/book.hpp:2: ledger may not include view"},
+        {"an include inside a conditional section",
+         {{"core/base/money.cpp", "#if 0\n#include \"store/sqlite.hpp\"\n#endif\n"}, {"core/store/sqlite.hpp", ""}},
+         "core/base/money.cpp:2: base may not include store"},
+    };
+    const Layers layers = read_layers();
+    ASSERT_FALSE(layers.empty());
+    for (const Planted& planted : cases) {
+        testing::TempDir tree;
+        for (const auto& [path, text] : planted.files) {
+            const fs::path file = tree.path() / path;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << text;
         }
+        const std::vector<std::string> faults = layer_faults(tree.path(), layers);
+        ASSERT_EQ(faults.size(), 1u) << planted.what << "\n" << joined(faults);
+        EXPECT_EQ(faults[0].substr(0, planted.fault.size()), planted.fault) << planted.what;
     }
-    std::string report;
-    for (const std::string& w : wrong) report += w + "\n";
-    EXPECT_TRUE(wrong.empty()) << report;
 }
 
 // The table itself is a set of layers: no module reaches back to one that reaches it,
@@ -153,8 +234,8 @@ TEST(ModuleLayers, TheTableHasNoCycle) {
     EXPECT_TRUE(cycle.empty()) << cycle;
 }
 
-// Every module folder that exists has its row, so a new module enters the table when
-// it lands.
+// Every folder of core/ and app/ is a module with its row, so a new module enters the
+// table when it lands.
 TEST(ModuleLayers, EveryModuleFolderHasARow) {
     const Layers layers = read_layers();
     for (const auto& entry : fs::directory_iterator(kSource / "core")) {
@@ -162,9 +243,9 @@ TEST(ModuleLayers, EveryModuleFolderHasARow) {
             EXPECT_TRUE(layers.contains(entry.path().filename().string())) << entry.path();
         }
     }
-    for (const std::string& m : kAppModules) {
-        if (fs::is_directory(kSource / "app" / m)) {
-            EXPECT_TRUE(layers.contains("app/" + m)) << m;
+    for (const auto& entry : fs::directory_iterator(kSource / "app")) {
+        if (entry.is_directory()) {
+            EXPECT_TRUE(layers.contains("app/" + entry.path().filename().string())) << entry.path();
         }
     }
 }
