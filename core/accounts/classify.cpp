@@ -1,5 +1,7 @@
 #include "accounts/classify.hpp"
 
+#include "base/static_pattern.hpp"
+
 #include <array>
 
 namespace korvelin::accounts {
@@ -91,9 +93,6 @@ std::optional<std::string> currency_by_code(std::string_view code) {
     return std::nullopt;
 }
 
-const Regex& number_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"((?<![\dA-Z])(?:\d{20}|\d{5}RUR\d{7})(?![\dA-Z]))");
-    return *pattern;
-}
+const regex::StaticPattern number_pattern{R"((?<![\dA-Z])(?:\d{20}|\d{5}RUR\d{7})(?![\dA-Z]))"};
 
 }  // namespace korvelin::accounts

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 
 namespace korvelin::accounts {
 
@@ -20,6 +21,6 @@ std::optional<AccountClass> classify(std::string_view number);
 // "810" -> "RUB", "840" -> "USD" ...; exactly three characters, else none.
 std::optional<std::string> currency_by_code(std::string_view code);
 // Both accepted shapes inside a text, not glued to a digit or capital Latin letter.
-const Regex& number_pattern();
+extern const regex::StaticPattern number_pattern;
 
 }  // namespace korvelin::accounts

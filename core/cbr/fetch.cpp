@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "net/http.hpp"
 
@@ -14,21 +15,11 @@ std::string slashed(Day d) {
                          static_cast<int>(d.year()));
 }
 
-const Regex& item_id_pattern() {
-    static const RegexPtr re = regex::compile_static(R"re(^ID="([^"]+)")re");
-    return *re;
-}
+const regex::StaticPattern item_id_pattern{R"re(^ID="([^"]+)")re"};
 
-const Regex& item_code_pattern() {
-    static const RegexPtr re = regex::compile_static(R"re(<ISO_Char_Code>([A-Z]{3})</ISO_Char_Code>)re");
-    return *re;
-}
+const regex::StaticPattern item_code_pattern{R"re(<ISO_Char_Code>([A-Z]{3})</ISO_Char_Code>)re"};
 
-const Regex& record_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"re(<Record Date="(\d\d\.\d\d\.\d{4})"[^>]*><Nominal>(\d+)</Nominal><Value>([\d,]+)</Value>)re");
-    return *re;
-}
+const regex::StaticPattern record_pattern{R"re(<Record Date="(\d\d\.\d\d\.\d{4})"[^>]*><Nominal>(\d+)</Nominal><Value>([\d,]+)</Value>)re"};
 
 }  // namespace
 

@@ -1,17 +1,14 @@
 #include "cbr/macros.hpp"
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "cbr/fetch.hpp"
 
 namespace korvelin::cbr::macros {
 namespace {
 
-const Regex& row_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"re(<tr>\s*<td>(\d\d)\.(\d{4})</td>\s*<td>([\d,]+)</td>\s*<td>(-?[\d,]+)</td>)re");
-    return *re;
-}
+const regex::StaticPattern row_pattern{R"re(<tr>\s*<td>(\d\d)\.(\d{4})</td>\s*<td>([\d,]+)</td>\s*<td>(-?[\d,]+)</td>)re"};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/text_hash.hpp"
 #include "fmt/day.hpp"
 #include "ledger/resolve.hpp"
 #include "ledger/text_table.hpp"
@@ -33,13 +34,6 @@ constexpr std::string_view kOperationsByIdSql =
     "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
     "doc_id, description, fp FROM operation ORDER BY id";
 
-// Hashing and equality that look texts up by view, without a string per row.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-template <class T>
-using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // One shared copy of each repeated text (accounts, contracts, kinds, card labels).
 class Interned {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "ledger/pairs.hpp"
 #include "store/op_kind.hpp"
@@ -20,39 +21,19 @@ using category::Categories;
 using category::Category;
 using category::CategoryKind;
 
-const Regex& own_title_pattern() {
-    static const RegexPtr pattern = regex::compile_static(
-        "^(Перевод себе|Пополнение\\. Система быстрых платежей|Внутренний перевод на договор|"
+const regex::StaticPattern own_title_pattern{"^(Перевод себе|Пополнение\\. Система быстрых платежей|Внутренний перевод на договор|"
         "Внутрибанковский перевод с договора|Округление|Платежное поручение\\. Назначение платежа: "
-        "Осуществление операции перевода|Пополнение брокерского счета|Вывод средств с брокерского счета)");
-    return *pattern;
-}
+        "Осуществление операции перевода|Пополнение брокерского счета|Вывод средств с брокерского счета)"};
 
-const Regex& own_words_pattern() {
-    static const RegexPtr pattern = regex::compile_static("Перевод себе|собственных средств|брокерского счета");
-    return *pattern;
-}
+const regex::StaticPattern own_words_pattern{"Перевод себе|собственных средств|брокерского счета"};
 
-const Regex& party_field_pattern() {
-    static const RegexPtr pattern =
-        regex::compile_static(R"((?:Отправитель|Получатель):\s*([^.]+?)(?:\.|\s+Банк|$))");
-    return *pattern;
-}
+const regex::StaticPattern party_field_pattern{R"((?:Отправитель|Получатель):\s*([^.]+?)(?:\.|\s+Банк|$))"};
 
-const Regex& interest_pattern() {
-    static const RegexPtr pattern = regex::compile_static("(?i)процент");
-    return *pattern;
-}
+const regex::StaticPattern interest_pattern{"(?i)процент"};
 
-const Regex& cashback_pattern() {
-    static const RegexPtr pattern = regex::compile_static("(?i)к[еэ]шб[еэ]к|cashback");
-    return *pattern;
-}
+const regex::StaticPattern cashback_pattern{"(?i)к[еэ]шб[еэ]к|cashback"};
 
-const Regex& refund_pattern() {
-    static const RegexPtr pattern = regex::compile_static("(?i)возврат");
-    return *pattern;
-}
+const regex::StaticPattern refund_pattern{"(?i)возврат"};
 
 bool is_own(std::string_view party, std::string_view owner, const TextSet& own) {
     return party == owner || own.contains(party);

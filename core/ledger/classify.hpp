@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "category/category.hpp"
+#include "base/text_hash.hpp"
 #include "ledger/book.hpp"
 
 namespace korvelin::ledger::classify {
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using korvelin::TextSet;
 
 // Names of every own account and labels of the untracked own parties.
 TextSet own_identifiers(const Book& book);

@@ -6,16 +6,14 @@
 #include <string_view>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "ledger/pairs.hpp"
 #include "store/op_kind.hpp"
 
 namespace korvelin::ledger {
 namespace {
 
-const Regex& stated_rate_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(по курсу (\d+(?:\.\d+)?))");
-    return *pattern;
-}
+const regex::StaticPattern stated_rate_pattern{R"(по курсу (\d+(?:\.\d+)?))"};
 
 std::optional<Decimal> stated_rate(std::string_view text) {
     auto match = regex::find(stated_rate_pattern(), text);

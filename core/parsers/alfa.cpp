@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "store/op_kind.hpp"
@@ -23,36 +24,15 @@ bool in_code_column(double x) { return std::abs(x - 96.4) < 5; }
 bool in_description_column(double x) { return std::abs(x - 188.3) < 5; }
 bool in_amount_column(double x) { return x > 480; }
 
-const Regex& period_line_pattern() {
-    static const RegexPtr re = regex::compile_static(R"((За период .*))");
-    return *re;
-}
+const regex::StaticPattern period_line_pattern{R"((За период .*))"};
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern digits_pattern{R"(^(\d+)$)"};
 
-const Regex& digits_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(\d+)$)");
-    return *re;
-}
+const regex::StaticPattern summary_amount_pattern{R"(^(-?[\d\s]+,\d\d) RUR$)"};
 
-const Regex& summary_amount_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(-?[\d\s]+,\d\d) RUR$)");
-    return *re;
-}
+const regex::StaticPattern operation_amount_pattern{R"(^-?[\d\s]+,\d\d RUR$)"};
 
-const Regex& operation_amount_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^-?[\d\s]+,\d\d RUR$)");
-    return *re;
-}
-
-const Regex& card_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"(Операция по карте: (\S+), на сумму: ([\d.]+) (\w+), дата совершения\s*операции: (\d\d\.\d\d\.\d\d))");
-    return *re;
-}
+const regex::StaticPattern card_pattern{R"(Операция по карте: (\S+), на сумму: ([\d.]+) (\w+), дата совершения\s*операции: (\d\d\.\d\d\.\d\d))"};
 
 // The signature block, page numbers and pieces of the repeated column header.
 bool is_furniture(std::string_view text) {
@@ -169,7 +149,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(std::string period_line,
             common::require(common::first_capture(period_line_pattern(), header_texts), "период"));
-    KRV_TRY(auto period, common::parse_period(period_pattern(), period_line));
+    KRV_TRY(auto period, common::parse_period(common::period_pattern(), period_line));
 
     Statement st;
     st.bank = kBankId;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
@@ -29,36 +30,15 @@ bool in_purpose_column(double x) { return std::abs(x - 398.4) < 8; }
 // A wrapped purpose line lies closer than this below the line above it.
 constexpr double kGroupGap = 11.5;
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern account_pattern{R"(Лицевой счёт № (\d+))"};
 
-const Regex& account_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(Лицевой счёт № (\d+))");
-    return *re;
-}
+const regex::StaticPattern totals_start_pattern{R"(^(Входящий|Исходящий|ИТОГО)\b)"};
 
-const Regex& totals_start_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(Входящий|Исходящий|ИТОГО)\b)");
-    return *re;
-}
+const regex::StaticPattern balance_pattern{R"(^(Входящий|Исходящий) остаток ([\d,]+\.\d\d) RUR (Кт|Дт))"};
 
-const Regex& balance_pattern() {
-    static const RegexPtr re =
-        regex::compile_static(R"(^(Входящий|Исходящий) остаток ([\d,]+\.\d\d) RUR (Кт|Дт))");
-    return *re;
-}
+const regex::StaticPattern total_pattern{R"(^ИТОГО ([\d,]+\.\d\d) ([\d,]+\.\d\d))"};
 
-const Regex& total_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^ИТОГО ([\d,]+\.\d\d) ([\d,]+\.\d\d))");
-    return *re;
-}
-
-const Regex& digit_groups_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d+( \d+)*$)");
-    return *re;
-}
+const regex::StaticPattern digit_groups_pattern{R"(^\d+( \d+)*$)"};
 
 struct TotalsRow {
     unsigned page = 0;
@@ -246,7 +226,7 @@ bool detect(Lines lines) {
 
 Result<Statement> parse(Lines lines) {
     const std::string header = header_text(lines);
-    KRV_TRY(auto period, common::parse_period(period_pattern(), header));
+    KRV_TRY(auto period, common::parse_period(common::period_pattern(), header));
 
     Statement st;
     KRV_TRY(st.contract, common::require(common::first_capture(account_pattern(), header), "лицевой счёт"));

@@ -4,16 +4,14 @@
 
 #include <cmath>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "store/kopecks.hpp"
 
 namespace korvelin::parsers::common {
 namespace {
 
-const Regex& date_shape() {
-    static const RegexPtr re = regex::compile_static(R"(^\d\d\.\d\d\.\d{4}$)");
-    return *re;
-}
+const regex::StaticPattern date_shape{R"(^\d\d\.\d\d\.\d{4}$)"};
 
 }  // namespace
 
@@ -118,6 +116,8 @@ std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& 
     }
     return row;
 }
+
+const regex::StaticPattern period_pattern{R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))"};
 
 std::string join_pieces(std::span<const std::string> pieces) {
     std::string out;

@@ -11,6 +11,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/result.hpp"
 #include "base/unicode.hpp"
 #include "pdf/text_line.hpp"
@@ -33,6 +34,10 @@ Result<Decimal> parse_amount(std::string_view text);
 
 // Half to even to two places, scale exactly 2.
 Decimal round_money(const Decimal& value);
+
+// "с 01.01.2025 по 31.03.2025", the period line most banks print: its two dates in
+// groups 1 and 2.
+extern const regex::StaticPattern period_pattern;
 
 // Groups 1 and 2 of the first match, read as dates; "нет периода в {quoted}".
 Result<std::pair<Day, Day>> parse_period(const Regex& pattern, std::string_view text);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
@@ -22,20 +23,11 @@ bool in_document_column(double x) { return near(x, 108); }
 bool in_description_column(double x) { return near(x, 168); }
 bool in_amount_column(double x) { return x >= 334; }
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(от (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern period_pattern{R"(от (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))"};
 
-const Regex& time_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^в \d\d:\d\d$)");
-    return *re;
-}
+const regex::StaticPattern time_pattern{R"(^в \d\d:\d\d$)"};
 
-const Regex& amount_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(([+-])\s*([\d\s]+,\d\d) RUB$)");
-    return *re;
-}
+const regex::StaticPattern amount_pattern{R"(([+-])\s*([\d\s]+,\d\d) RUB$)"};
 
 constexpr std::array<std::string_view, 7> kHeadings = {
     "счёт", "Номер", "операции", "Об операции", "Дата и время", "Сумма операции", "Корреспондирующий",

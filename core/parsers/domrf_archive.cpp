@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf.hpp"
@@ -22,47 +23,21 @@ constexpr double kRowTolerance = 3;
 constexpr double kDescriptionX = 395;
 constexpr double kOperationStartX = 20;
 
-const Regex& account_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^Лицевой счёт (\d{20})\b)");
-    return *re;
-}
+const regex::StaticPattern account_pattern{R"(^Лицевой счёт (\d{20})\b)"};
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^Период с (\d\d/\d\d/\d{4}) по (\d\d/\d\d/\d{4}))");
-    return *re;
-}
+const regex::StaticPattern period_pattern{R"(^Период с (\d\d/\d\d/\d{4}) по (\d\d/\d\d/\d{4}))"};
 
-const Regex& currency_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^Валюта : (\w+))");
-    return *re;
-}
+const regex::StaticPattern currency_pattern{R"(^Валюта : (\w+))"};
 
-const Regex& totals_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^Итого по оборотам: (\d+\.\d\d) (\d+\.\d\d)$)");
-    return *re;
-}
+const regex::StaticPattern totals_pattern{R"(^Итого по оборотам: (\d+\.\d\d) (\d+\.\d\d)$)"};
 
-const Regex& operation_pattern() {
-    static const RegexPtr re =
-        regex::compile_static(R"(^(\S+) \d\d (\d\d/\d\d/\d{4}) \d{9} \d{20}(?: (.+))?$)");
-    return *re;
-}
+const regex::StaticPattern operation_pattern{R"(^(\S+) \d\d (\d\d/\d\d/\d{4}) \d{9} \d{20}(?: (.+))?$)"};
 
-const Regex& amount_piece_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(\d+\.\d\d)(?: (.+))?$)");
-    return *re;
-}
+const regex::StaticPattern amount_piece_pattern{R"(^(\d+\.\d\d)(?: (.+))?$)"};
 
-const Regex& balance_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(:\s*([\d,]+\.\d\d)\s*([АП])\s*$)");
-    return *re;
-}
+const regex::StaticPattern balance_pattern{R"(:\s*([\d,]+\.\d\d)\s*([АП])\s*$)"};
 
-const Regex& transfer_pattern() {
-    static const RegexPtr re =
-        regex::compile_static(R"(^(Перевод|Осуществление операции перевода|Перечисление при закрытии вклада))");
-    return *re;
-}
+const regex::StaticPattern transfer_pattern{R"(^(Перевод|Осуществление операции перевода|Перечисление при закрытии вклада))"};
 
 // One operation row being collected.
 struct Pending {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "store/op_kind.hpp"
@@ -25,21 +26,11 @@ bool in_doc_column(double x) { return x > 100 && x < 200; }
 bool in_amount_column(double x) { return x > 200 && x < 290; }
 bool in_purpose_column(double x) { return x >= 290; }
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"((\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern period_pattern{R"((\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))"};
 
-const Regex& footer_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(Операции|Дебет|Кредит):\s*([\d ]+(?:\.\d\d)?)$)");
-    return *re;
-}
+const regex::StaticPattern footer_pattern{R"(^(Операции|Дебет|Кредит):\s*([\d ]+(?:\.\d\d)?)$)"};
 
-const Regex& card_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"(Дата транзакции:\s*(\d\d\.\d\d\.\d{4}).*?Номер\s*карты:\s*(\S+).*?Сумма транзакции:\s*([\d.]+)\s*([A-Z]{3}))");
-    return *re;
-}
+const regex::StaticPattern card_pattern{R"(Дата транзакции:\s*(\d\d\.\d\d\.\d{4}).*?Номер\s*карты:\s*(\S+).*?Сумма транзакции:\s*([\d.]+)\s*([A-Z]{3}))"};
 
 constexpr std::array<std::string_view, 6> kHeadings = {
     "ДАТА", "НОМЕР", "СУММА", "ОПЕРАЦИИ", "ДОКУМЕНТА", "НАЗНАЧЕНИЕ ПЛАТЕЖА",

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
@@ -21,41 +22,20 @@ bool in_document_column(double x) { return std::abs(x - 159.7) < 5; }
 bool in_description_column(double x) { return std::abs(x - 224.7) < 5; }
 bool in_amount_band(double x) { return x > 284.7 && x < 445; }
 
-const Regex& account_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(№\s*(\d{20}))");
-    return *re;
-}
+const regex::StaticPattern account_pattern{R"(№\s*(\d{20}))"};
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"((\d\d\.\d\d\.\d{4})\s*[–—-]\s*(\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern period_pattern{R"((\d\d\.\d\d\.\d{4})\s*[–—-]\s*(\d\d\.\d\d\.\d{4}))"};
 
-const Regex& page_number_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d+$)");
-    return *re;
-}
+const regex::StaticPattern page_number_pattern{R"(^\d+$)"};
 
-const Regex& start_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$)");
-    return *re;
-}
+const regex::StaticPattern start_pattern{R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$)"};
 
-const Regex& document_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(\d+)(?: (.+))?$)");
-    return *re;
-}
+const regex::StaticPattern document_pattern{R"(^(\d+)(?: (.+))?$)"};
 
-const Regex& amount_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^([+-])\s*([\d\s]+\.\d\d) ₽$)");
-    return *re;
-}
+const regex::StaticPattern amount_pattern{R"(^([+-])\s*([\d\s]+\.\d\d) ₽$)"};
 
 // A payment reference the layout broke with a blank before its last digits.
-const Regex& split_reference_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\b([AB]\d{6,}[0-9A-Z]*) (\d+)\b)");
-    return *re;
-}
+const regex::StaticPattern split_reference_pattern{R"(\b([AB]\d{6,}[0-9A-Z]*) (\d+)\b)"};
 
 bool is_heading_cell(std::string_view text) {
     return text == "Валюта" || text == "Документ" || text == "Сумма операции" || text == "Российские рубли" ||

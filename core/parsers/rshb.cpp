@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
@@ -26,21 +27,9 @@ bool on_row_of(const TextLine& line, const TextLine& anchor) {
     return line.page == anchor.page && std::abs(anchor.y - line.y) < 3;
 }
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern row_pattern{R"(^(\d\d\.\d\d\.\d{4})\s+(-?[\d,]+\.\d\d)\s+(\S+)\s+(-?[\d,]+\.\d\d)\s+₽\s+(-?[\d,]+\.\d\d)\s+₽\s*(.*)$)"};
 
-const Regex& row_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"(^(\d\d\.\d\d\.\d{4})\s+(-?[\d,]+\.\d\d)\s+(\S+)\s+(-?[\d,]+\.\d\d)\s+₽\s+(-?[\d,]+\.\d\d)\s+₽\s*(.*)$)");
-    return *re;
-}
-
-const Regex& card_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\s*\*\*(\d{4})$)");
-    return *re;
-}
+const regex::StaticPattern card_pattern{R"(\s*\*\*(\d{4})$)"};
 
 // The line that opens the operations table and carries the period.
 bool is_table_opening(const TextLine& line) {
@@ -179,7 +168,7 @@ Result<Statement> parse(Lines lines) {
         }
     }
     if (!opening_line) return fail("в выписке нет: период");
-    KRV_TRY(auto period, common::parse_period(period_pattern(), opening_line->text));
+    KRV_TRY(auto period, common::parse_period(common::period_pattern(), opening_line->text));
 
     Statement st;
     st.bank = kBankId;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "store/op_kind.hpp"
@@ -27,25 +28,13 @@ bool on_row_of(const TextLine& line, const TextLine& anchor) {
     return line.page == anchor.page && std::abs(line.y - anchor.y) < kRowTolerance;
 }
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"((\d\d\.\d\d\.\d{4})\s*[—–-]\s*(\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern period_pattern{R"((\d\d\.\d\d\.\d{4})\s*[—–-]\s*(\d\d\.\d\d\.\d{4}))"};
 
-const Regex& time_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d\d:\d\d$)");
-    return *re;
-}
+const regex::StaticPattern time_pattern{R"(^\d\d:\d\d$)"};
 
-const Regex& card_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\*{4}(\d{4}))");
-    return *re;
-}
+const regex::StaticPattern card_pattern{R"(\*{4}(\d{4}))"};
 
-const Regex& card_phrase_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\.?\s*Операция по карте\s*\*{4}\d{4}\.?$)");
-    return *re;
-}
+const regex::StaticPattern card_phrase_pattern{R"(\.?\s*Операция по карте\s*\*{4}\d{4}\.?$)"};
 
 // One operation as the table gives it, before its texts are read.
 struct Pending {

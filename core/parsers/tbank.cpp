@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
@@ -25,37 +26,15 @@ bool in_row_band(double x) { return x > 193 && x < 493; }
 bool in_continuation_band(double x) { return x > 383 && x < 493; }
 bool in_card_column(double x) { return std::abs(x - 499) < 6; }
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern time_pattern{R"(^\d\d:\d\d$)"};
 
-const Regex& time_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d\d:\d\d$)");
-    return *re;
-}
+const regex::StaticPattern row_amounts_pattern{R"(^([+-][\d\s]+\.\d\d)\s+(\S+)\s+([+-][\d\s]+\.\d\d)\s+(₽|\$|€|¥|£|₸|[A-Z]{3})\s*(.*)$)"};
 
-const Regex& row_amounts_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"(^([+-][\d\s]+\.\d\d)\s+(\S+)\s+([+-][\d\s]+\.\d\d)\s+(₽|\$|€|¥|£|₸|[A-Z]{3})\s*(.*)$)");
-    return *re;
-}
+const regex::StaticPattern card_at_end_pattern{R"(\s(\d{4}|—)$)"};
 
-const Regex& card_at_end_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\s(\d{4}|—)$)");
-    return *re;
-}
+const regex::StaticPattern total_amount_pattern{R"(^[\d\s]+,\d\d\s*(₽|\$|€|¥|£|₸|[A-Z]{3})$)"};
 
-const Regex& total_amount_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^[\d\s]+,\d\d\s*(₽|\$|€|¥|£|₸|[A-Z]{3})$)");
-    return *re;
-}
-
-const Regex& available_balance_pattern() {
-    static const RegexPtr re =
-        regex::compile_static(R"(^Сумма доступного остатка на (\d\d\.\d\d\.\d{4}):\s*(.*\d.*)$)");
-    return *re;
-}
+const regex::StaticPattern available_balance_pattern{R"(^Сумма доступного остатка на (\d\d\.\d\d\.\d{4}):\s*(.*\d.*)$)"};
 
 // One operation being collected from the table.
 struct Row {
@@ -238,7 +217,7 @@ Result<Statement> parse(Lines lines) {
     const HeaderMap header = read_header(lines);
     const TextLine* period_line = first_starting_with(lines, "Движение средств");
     if (!period_line) return fail("в выписке нет: период");
-    KRV_TRY(auto period, common::parse_period(period_pattern(), period_line->text));
+    KRV_TRY(auto period, common::parse_period(common::period_pattern(), period_line->text));
 
     const TextLine* created_line = nullptr;
     for (const TextLine& line : head(lines, 10)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/static_pattern.hpp"
 #include "parsers/common.hpp"
 #include "store/op_kind.hpp"
 
@@ -21,51 +22,21 @@ bool in_operation_date_column(double x) { return std::abs(x - 211.2) < 5; }
 bool in_time_column(double x) { return std::abs(x - 234.5) < 5; }
 bool in_processing_date_column(double x) { return std::abs(x - 281.2) < 5; }
 
-const Regex& period_line_pattern() {
-    static const RegexPtr re = regex::compile_static(R"((Выписка по Договору за период.*))");
-    return *re;
-}
+const regex::StaticPattern period_line_pattern{R"((Выписка по Договору за период.*))"};
 
-const Regex& period_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(с (\d\d\.\d\d\.\d{4}) по (\d\d\.\d\d\.\d{4}))");
-    return *re;
-}
+const regex::StaticPattern account_pattern{R"(^(408\d{17})$)"};
 
-const Regex& account_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^(408\d{17})$)");
-    return *re;
-}
+const regex::StaticPattern statement_date_pattern{R"(^Дата (\d\d\.\d\d\.\d{4})$)"};
 
-const Regex& statement_date_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^Дата (\d\d\.\d\d\.\d{4})$)");
-    return *re;
-}
+const regex::StaticPattern agreement_pattern{R"(№ (\S+) от)"};
 
-const Regex& agreement_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(№ (\S+) от)");
-    return *re;
-}
+const regex::StaticPattern main_line_pattern{R"(^\d\d\.\d\d\.\d{4}(\s|$))"};
 
-const Regex& main_line_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^\d\d\.\d\d\.\d{4}(\s|$))");
-    return *re;
-}
+const regex::StaticPattern operation_pattern{R"(^(\d\d\.\d\d\.\d{4})\s+(?:(\*\d{4})\s+)?([+–-][\d\s]+,\d\d)\s+(\S+)\s+([+–-][\d\s]+,\d\d)\s+₽$)"};
 
-const Regex& operation_pattern() {
-    static const RegexPtr re = regex::compile_static(
-        R"(^(\d\d\.\d\d\.\d{4})\s+(?:(\*\d{4})\s+)?([+–-][\d\s]+,\d\d)\s+(\S+)\s+([+–-][\d\s]+,\d\d)\s+₽$)");
-    return *re;
-}
+const regex::StaticPattern trailing_date_pattern{R"(\s*(\d\d\.\d\d\.\d{4})$)"};
 
-const Regex& trailing_date_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(\s*(\d\d\.\d\d\.\d{4})$)");
-    return *re;
-}
-
-const Regex& time_pattern() {
-    static const RegexPtr re = regex::compile_static(R"(^в \d\d:\d\d$)");
-    return *re;
-}
+const regex::StaticPattern time_pattern{R"(^в \d\d:\d\d$)"};
 
 // Page furniture, the signature block and pieces of the repeated table header.
 bool is_furniture(std::string_view text) {
@@ -274,7 +245,7 @@ Result<Statement> parse(Lines lines) {
     for (const TextLine& line : head(lines, 40)) header.push_back(line.text);
 
     KRV_TRY(std::string period_line, common::require(common::first_capture(period_line_pattern(), header), "период"));
-    KRV_TRY(auto period, common::parse_period(period_pattern(), period_line));
+    KRV_TRY(auto period, common::parse_period(common::period_pattern(), period_line));
 
     Statement st;
     st.bank = kBankId;

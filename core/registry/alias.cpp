@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text_hash.hpp"
+
 namespace korvelin::registry {
 namespace {
 
@@ -69,12 +71,8 @@ public:
 
 private:
     static constexpr std::size_t kMaxPatterns = 4096;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     std::mutex mutex_;
-    std::unordered_map<std::string, RegexPtr, Hash, std::equal_to<>> compiled_;
+    TextMap<RegexPtr> compiled_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
 #include "registry/registry.hpp"
 
@@ -58,10 +59,7 @@ const std::vector<AnonRule>& anon_rules() {
     return rules;
 }
 
-const Regex& card_mask_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(\b\d{4,6}[*+]{4,}(\d{4})\b)");
-    return *pattern;
-}
+const regex::StaticPattern card_mask_pattern{R"(\b\d{4,6}[*+]{4,}(\d{4})\b)"};
 
 std::string account_placeholder(std::string_view number) {
     auto cls = accounts::classify(number);

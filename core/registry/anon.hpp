@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 
 namespace korvelin::registry {
 
@@ -20,7 +21,7 @@ struct AnonRule {
 // The twelve rules in application order; each works on the previous one's result.
 const std::vector<AnonRule>& anon_rules();
 // A masked card number; group 1 is its last four digits.
-const Regex& card_mask_pattern();
+extern const regex::StaticPattern card_mask_pattern;
 // The placeholder of one account number: "<{kind}>", "<{kind} {currency}>" for a
 // currency other than roubles, "<счёт>" for a text that is not an account number.
 std::string account_placeholder(std::string_view number);

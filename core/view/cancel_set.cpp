@@ -1,5 +1,7 @@
 #include "view/cancel_set.hpp"
 
+#include "base/static_pattern.hpp"
+
 #include <algorithm>
 #include <string_view>
 #include <tuple>
@@ -9,10 +11,7 @@
 
 namespace korvelin::view::marks {
 
-const Regex& cancel_pattern() {
-    static const RegexPtr pattern = regex::compile_static("(?i)^(отмена|сторно)\\b");
-    return *pattern;
-}
+const regex::StaticPattern cancel_pattern{"(?i)^(отмена|сторно)\\b"};
 
 }  // namespace korvelin::view::marks
 

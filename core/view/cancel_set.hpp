@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "ledger/book.hpp"
 
 namespace korvelin::view::marks {
 
 // "(?i)^(отмена|сторно)\b", compiled once per process.
-const Regex& cancel_pattern();
+extern const regex::StaticPattern cancel_pattern;
 
 }  // namespace korvelin::view::marks
 

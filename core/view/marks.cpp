@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
 #include "base/unicode.hpp"
 #include "fmt/day.hpp"
@@ -96,15 +97,9 @@ std::vector<records::TakenLabel> taken_list(const std::map<std::string, std::uin
 
 }  // namespace
 
-const Regex& quoted_name_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(["«]([^"«»]{3,80})["»])");
-    return *pattern;
-}
+const regex::StaticPattern quoted_name_pattern{R"(["«]([^"«»]{3,80})["»])"};
 
-const Regex& inn_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(ИНН\D{0,3}(\d{10}|\d{12})\b)");
-    return *pattern;
-}
+const regex::StaticPattern inn_pattern{R"(ИНН\D{0,3}(\d{10}|\d{12})\b)"};
 
 void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate, std::string_view kind,
                      Candidate form) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/result.hpp"
 #include "records/mark_preview.hpp"
 #include "records/pattern_suggestion.hpp"
@@ -26,9 +27,9 @@ struct LedgerOp;
 namespace korvelin::view::mark {
 
 // ["«]( 3..80 characters without quotes )["»]: group 1 is the name.
-const Regex& quoted_name_pattern();
+extern const regex::StaticPattern quoted_name_pattern;
 // "ИНН", at most three non-digits, then 10 or 12 digits: group 1.
-const Regex& inn_pattern();
+extern const regex::StaticPattern inn_pattern;
 
 // Whether a candidate is a statement's text, proposed as it reads, or an expression the
 // program built.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
 #include "base/unicode.hpp"
 #include "ledger/book.hpp"
@@ -52,20 +53,11 @@ bool offered_number(std::string_view text, const RegexMatch& m) {
 
 }  // namespace
 
-const Regex& contract_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"((?i)договор\w*\s*(?:№\s*)?(\d{6,}))");
-    return *pattern;
-}
+const regex::StaticPattern contract_pattern{R"((?i)договор\w*\s*(?:№\s*)?(\d{6,}))"};
 
-const Regex& kz_iban_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(\bKZ\d{2}[0-9A-Z]{16}\b)");
-    return *pattern;
-}
+const regex::StaticPattern kz_iban_pattern{R"(\bKZ\d{2}[0-9A-Z]{16}\b)"};
 
-const Regex& long_number_pattern() {
-    static const RegexPtr pattern = regex::compile_static(R"(\d{9,})");
-    return *pattern;
-}
+const regex::StaticPattern long_number_pattern{R"(\d{9,})"};
 
 std::vector<PatternSuggestion> candidates(const ledger::LedgerOp& op) {
     const std::string text = registry::squeeze_spaces(op.description.view());

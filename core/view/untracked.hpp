@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/regex.hpp"
+#include "base/static_pattern.hpp"
 #include "base/result.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/untracked_preview.hpp"
@@ -23,11 +24,11 @@ struct LedgerOp;
 namespace korvelin::view::untracked {
 
 // "договор" in any case and ending, optional "№", then six or more digits (group 1).
-const Regex& contract_pattern();
+extern const regex::StaticPattern contract_pattern;
 // A Kazakhstan IBAN as a whole word.
-const Regex& kz_iban_pattern();
+extern const regex::StaticPattern kz_iban_pattern;
 // A run of nine or more digits; phone numbers are told apart afterwards.
-const Regex& long_number_pattern();
+extern const regex::StaticPattern long_number_pattern;
 
 // The candidates of one operation, in the order found: contract numbers, account
 // numbers, Kazakhstan IBANs, other long numbers that are no phone numbers, the title.

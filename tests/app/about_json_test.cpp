@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/version.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "startup.hpp"
@@ -25,7 +26,7 @@ TEST(AboutJson, OrdinaryStartGolden) {
     Result<std::string> answer = testing::call_command(commands::App{.state = &state, .emit = {}}, "about");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer,
-              R"({"version":"1.22.2","dev":false,"data_dir":")" + folder.path().string() +
+              std::string(R"({"version":")") + kVersion + R"(","dev":false,"data_dir":")" + folder.path().string() +
                   R"(","startup_error":null,"previous_version":null,"banks":[)"
                   R"({"id":"t-bank","name":"Т-Банк","document":"«Справка о движении средств» по счёту"},)"
                   R"({"id":"alfa","name":"Альфа-Банк","document":"«Выписка по счёту»"},)"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "command_call.hpp"
 #include "commands/about.hpp"
 #include "state/app_state.hpp"
@@ -53,7 +54,7 @@ TEST(About, AnswersTheVersionAndTheNineBanksInOrder) {
     ASSERT_TRUE(answer) << answer.error();
     const json about = json::parse(*answer);
     // Keys in the record's order.
-    EXPECT_TRUE(answer->starts_with(R"({"version":"1.22.2","dev":false,"data_dir":)")) << *answer;
+    EXPECT_TRUE(answer->starts_with(std::string(R"({"version":")") + kVersion + R"(","dev":false,"data_dir":)")) << *answer;
     EXPECT_NE(answer->find(R"(,"startup_error":)"), std::string::npos);
     EXPECT_LT(answer->find(R"("startup_error")"), answer->find(R"("previous_version")"));
     EXPECT_LT(answer->find(R"("previous_version")"), answer->find(R"("banks")"));

@@ -16,6 +16,7 @@
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -27,7 +28,7 @@ constexpr const char* kFood = "40817810000000000002";
 constexpr const char* kFun = "40817810000000000003";
 constexpr const char* kOld = "40817810000000000004";
 
-Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
+using testing::ymd;
 
 using testing::FixedToday;
 
@@ -42,8 +43,8 @@ protected:
             .account("old/acc", "Старый", kOld)
             .account("empty/acc", "Пустой", "40817810000000000009");
         ledger_.party("ООО Ромашка", {.category = "Зарплата"}).alias("ООО Ромашка", "ЗАРПЛАТА РОМАШКА");
-        ledger_.op(kFun, d(2025, 8, 1), -10000, "Оплата в КИНО");
-        ledger_.op(kOld, d(2025, 8, 1), -10000, "Оплата в ЛАРЕК");
+        ledger_.op(kFun, ymd(2025, 8, 1), -10000, "Оплата в КИНО");
+        ledger_.op(kOld, ymd(2025, 8, 1), -10000, "Оплата в ЛАРЕК");
         ledger_.sql("UPDATE account SET archived = 1 WHERE folder = 'old/acc';"
                     "UPDATE account SET position = 1 WHERE folder = 'tbank/salary';");
     }
@@ -60,7 +61,7 @@ protected:
     }
     // The buffer takes all but the envelope, so savings plan nothing.
     void budget() {
-        ledger_.snapshot("tbank/salary", d(2025, 9, 1), 0);
+        ledger_.snapshot("tbank/salary", ymd(2025, 9, 1), 0);
         ledger_.sql("INSERT INTO budget_account(account, since, role, mode, amount, payouts) VALUES "
                     "('tbank/salary', '2025-01-01', 'income', NULL, 9000000, 'all'),"
                     "('alfa/food', '2025-01-01', 'expense', 'fixed', 1000000, 'all')");
@@ -76,13 +77,13 @@ protected:
     testing::TempDir data_;
     testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
     testing::TestLedger ledger_{data_.path()};
-    FixedToday today_{d(2025, 9, 25)};
+    FixedToday today_{ymd(2025, 9, 25)};
     state::AppState state_;
     commands::App app_{.state = &state_, .emit = {}};
 };
 
 TEST_F(DistributionView, WithoutASourceTheNextPlanIsOfTodaysBalances) {
-    salary(d(2025, 9, 19));
+    salary(ymd(2025, 9, 19));
     const json view = distribution();
     EXPECT_EQ(view["today"], "2025-09-25");
     EXPECT_EQ(view["sources"], json::array());
@@ -100,9 +101,9 @@ TEST_F(DistributionView, WithoutASourceTheNextPlanIsOfTodaysBalances) {
 }
 
 TEST_F(DistributionView, NextPayDayOnASundayIsExpectedOnFriday) {
-    FixedToday today(d(2025, 7, 10));
+    FixedToday today(ymd(2025, 7, 10));
     source("20");
-    salary(d(2025, 6, 20), 8000000);
+    salary(ymd(2025, 6, 20), 8000000);
     const json view = distribution();
     const json& next = view["next"];
     EXPECT_EQ(next["source"], "ООО Ромашка");
@@ -124,8 +125,8 @@ TEST_F(DistributionView, NextPayDayOnASundayIsExpectedOnFriday) {
 TEST_F(DistributionView, TheLatestPayoutIsCurrentWhileAnEnvelopeIsPending) {
     source("5,20");
     budget();
-    salary(d(2025, 8, 20));
-    salary(d(2025, 9, 19));
+    salary(ymd(2025, 8, 20));
+    salary(ymd(2025, 9, 19));
     const json view = distribution();
     ASSERT_EQ(view["payouts"].size(), 2u);
     EXPECT_EQ(view["payouts"][0]["day"], "2025-09-19");
@@ -146,8 +147,8 @@ TEST_F(DistributionView, TheLatestPayoutIsCurrentWhileAnEnvelopeIsPending) {
 TEST_F(DistributionView, APayoutWhoseLinesAreDoneIsNotCurrent) {
     source("5,20");
     budget();
-    salary(d(2025, 9, 19));
-    transfer(kFood, d(2025, 9, 22), 1000000);
+    salary(ymd(2025, 9, 19));
+    transfer(kFood, ymd(2025, 9, 22), 1000000);
     const json view = distribution();
     EXPECT_TRUE(view["current"].is_null());
     ASSERT_EQ(view["payouts"].size(), 1u);
@@ -171,8 +172,8 @@ TEST_F(DistributionView, AccountsWithStatementsShowTheirRowInForce) {
                 "('Ипотека', '2025-01-01', 4500000, '05', 'alfa/food'),"
                 "('Старое', '2025-01-01', 10000, 'all', NULL), ('Старое', '2025-03-01', 0, 'all', NULL),"
                 "('Будущее', '2025-12-01', 10000, 'all', NULL)");
-    salary(d(2025, 9, 19));
-    ledger_.op(kFood, d(2025, 9, 1), -10000, "Оплата в КАФЕ");
+    salary(ymd(2025, 9, 19));
+    ledger_.op(kFood, ymd(2025, 9, 1), -10000, "Оплата в КАФЕ");
     const json view = distribution();
     EXPECT_EQ(view["accounts"],
               json::parse(R"([)"
@@ -189,8 +190,8 @@ TEST_F(DistributionView, AccountsWithStatementsShowTheirRowInForce) {
 TEST_F(DistributionView, ABadStoredDayEndsTheViewWithItsText) {
     source("5,20");
     budget();
-    salary(d(2025, 9, 19));
-    ledger_.op(kFood, d(2025, 9, 1), -10000, "Оплата в КАФЕ");
+    salary(ymd(2025, 9, 19));
+    ledger_.op(kFood, ymd(2025, 9, 1), -10000, "Оплата в КАФЕ");
     ledger_.flush();
     ledger_.sql("UPDATE statement SET covered_to = '2025-13-01' WHERE account = 'alfa/food'");
     Result<std::string> answer = testing::call_command(app_, "distribution", "{}");
@@ -198,7 +199,7 @@ TEST_F(DistributionView, ABadStoredDayEndsTheViewWithItsText) {
     EXPECT_TRUE(answer.error().starts_with("не дата 2025-13-01: ")) << answer.error();
     // The period report meets it first, with the same text.
     const ledger::Book book = ledger_.book();
-    auto report = ledger::report::build(ledger_.db(), book, day::add_days(d(2025, 9, 25), -190), d(2025, 9, 25));
+    auto report = ledger::report::build(ledger_.db(), book, day::add_days(ymd(2025, 9, 25), -190), ymd(2025, 9, 25));
     ASSERT_FALSE(report);
     EXPECT_EQ(answer.error(), report.error());
 }

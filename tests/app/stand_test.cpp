@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
@@ -78,9 +79,9 @@ TEST_F(Stand, AboutAnswersWithTheVersion) {
     const std::vector<json> lines = run({{{"id", 1}, {"cmd", "about"}, {"args", json::object()}}});
     ASSERT_EQ(lines.size(), 1u) << finished_.standard_output;
     EXPECT_EQ(lines[0]["id"], 1);
-    EXPECT_EQ(lines[0]["ok"]["version"], "1.22.2");
+    EXPECT_EQ(lines[0]["ok"]["version"], kVersion);
     EXPECT_EQ(lines[0]["ok"]["banks"].size(), 9u);
-    EXPECT_TRUE(finished_.standard_output.starts_with(R"({"id":1,"ok":{"version":"1.22.2",)"))
+    EXPECT_TRUE(finished_.standard_output.starts_with(std::string(R"({"id":1,"ok":{"version":")") + kVersion + "\","))
         << finished_.standard_output;
     // It prepared the database as the program does.
     EXPECT_TRUE(std::filesystem::exists(data_.path() / "data" / "korvelin.db"));
@@ -110,7 +111,7 @@ TEST_F(Stand, TwentyCallsAtOnceAllAnswerWithTheirIds) {
     for (int id = 1; id <= 20; ++id) {
         const json& line = by_id[id];
         switch (id % kinds.size()) {
-            case 0: EXPECT_EQ(line["ok"]["version"], "1.22.2") << line; break;
+            case 0: EXPECT_EQ(line["ok"]["version"], kVersion) << line; break;
             case 1: EXPECT_EQ(line["err"], "Command Overview not found") << line; break;
             case 2:
                 EXPECT_EQ(line["err"],
@@ -170,13 +171,13 @@ TEST_F(Stand, LinesThatAreNoCallsAreAnsweredWithoutRepeatingThem) {
     const std::string unread = "стенд: строка вызова не разобрана";
     EXPECT_EQ(by_id[1]["err"], unread);
     EXPECT_EQ(by_id[2]["err"], "стенд: вызов без имени команды");
-    EXPECT_EQ(by_id[3]["ok"]["version"], "1.22.2");
+    EXPECT_EQ(by_id[3]["ok"]["version"], kVersion);
     EXPECT_TRUE(by_id[4]["err"].get<std::string>().starts_with("invalid args for command `open_link`: ")) << by_id[4];
     EXPECT_NE(by_id[4]["err"].get<std::string>().find("surrogate"), std::string::npos) << by_id[4];
     EXPECT_EQ(by_id[5]["err"], unread);
     EXPECT_EQ(by_id[6]["err"], unread);
     EXPECT_EQ(by_id[7]["err"], unread);
-    EXPECT_EQ(by_id[9]["ok"]["version"], "1.22.2");
+    EXPECT_EQ(by_id[9]["ok"]["version"], kVersion);
     EXPECT_EQ(without_id, (std::vector<json>{unread, "стенд: вызов без имени команды", unread})) << finished_.standard_output;
 }
 
@@ -193,7 +194,7 @@ TEST_F(DeepArgumentsOnTheStand, AreRefusedUnderTheCallsId) {
     ASSERT_EQ(by_id.size(), 2u) << finished_.standard_output;
     EXPECT_EQ(by_id[1]["err"],
               "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
-    EXPECT_EQ(by_id[2]["ok"]["version"], "1.22.2");
+    EXPECT_EQ(by_id[2]["ok"]["version"], kVersion);
 }
 
 // A statement of 20 MB arrives as a line of about 70 MB; the stand holds that text and

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/version.hpp"
 #include "commands/about.hpp"
 #include "startup.hpp"
 #include "store/paths.hpp"
@@ -47,11 +48,11 @@ TEST_F(Startup, FirstStartCreatesTheDatabaseWithoutAPreviousVersion) {
     EXPECT_EQ(main::startup_error(), std::nullopt);
     ASSERT_TRUE(fs::exists(store::db_path()));
     EXPECT_EQ(testing::user_version(store::db_path()), static_cast<std::int64_t>(store::schema::kSchemaVersion));
-    EXPECT_EQ(version_file(), "1.22.2");
+    EXPECT_EQ(version_file(), kVersion);
 }
 
 TEST_F(Startup, SameVersionWithALineBreakIsNoPreviousVersion) {
-    write_version("1.22.2\n");
+    write_version(std::string(kVersion) + "\n");
     EXPECT_EQ(start(), "");
     EXPECT_EQ(main::previous_version(), std::nullopt);
     EXPECT_EQ(main::startup_error(), std::nullopt);
@@ -62,7 +63,7 @@ TEST_F(Startup, OlderVersionIsKeptAlthoughTheFileIsRewritten) {
     write_version("1.21.0");
     EXPECT_EQ(start(), "");
     EXPECT_EQ(main::previous_version(), "1.21.0");
-    EXPECT_EQ(version_file(), "1.22.2");
+    EXPECT_EQ(version_file(), kVersion);
     // The upgrade was backed up first.
     EXPECT_FALSE(fs::is_empty(data_.path() / "data" / "backups"));
     EXPECT_EQ(commands::about().previous_version, "1.21.0");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "commands/app.hpp"
 #include "shell/updater.hpp"
 #include "state/app_state.hpp"
@@ -24,7 +25,7 @@
 namespace korvelin::testing {
 
 struct UpdaterFixture {
-    explicit UpdaterFixture(std::string running_version = "1.22.2") {
+    explicit UpdaterFixture(std::string running_version = kVersion) {
         std::filesystem::create_directories(program.parent_path());
         std::ofstream(program, std::ios::binary) << old_program;
         std::filesystem::permissions(program, std::filesystem::perms(0755));

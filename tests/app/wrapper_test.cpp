@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
@@ -75,7 +76,7 @@ TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
 TEST_F(Wrapper, KeysACommandDoesNotNameAreIgnored) {
     Result<std::string> about = call("about", R"({"unknown":[1,2,3]})");
     ASSERT_TRUE(about) << about.error();
-    EXPECT_EQ(json::parse(*about)["version"], "1.22.2");
+    EXPECT_EQ(json::parse(*about)["version"], kVersion);
     // Decoding passes; the refusal is the body's own.
     Result<std::string> link = call("open_link", R"({"key":"нет такой","extra":{"a":1},"Key":"tinvest_tokens"})");
     ASSERT_FALSE(link);

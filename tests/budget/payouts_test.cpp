@@ -1,6 +1,7 @@
 // Pay dates around a day and the payouts made of incoming operations: the calendar
 // rules the plan and the periods share.
 #include "budget/payouts.hpp"
+#include "support/days.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,18 @@ namespace payouts = budget::payouts;
 
 using Days = std::vector<std::uint32_t>;
 
-Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
+using testing::ymd;
 
 TEST(PayDates, PlacesDaysInTheirMonthClamped) {
-    EXPECT_EQ(payouts::pay_dates_around(d(2025, 2, 14), {30, 31}),
-              (std::vector<Day>{d(2025, 1, 30), d(2025, 1, 31), d(2025, 2, 28), d(2025, 3, 30), d(2025, 3, 31)}));
-    EXPECT_EQ(payouts::pay_dates_around(d(2025, 1, 10), {5}),  // across the year's turn
-              (std::vector<Day>{d(2024, 12, 5), d(2025, 1, 5), d(2025, 2, 5)}));
-    EXPECT_EQ(payouts::pay_dates_around(d(2024, 12, 31), {29}),
-              (std::vector<Day>{d(2024, 11, 29), d(2024, 12, 29), d(2025, 1, 29)}));
-    EXPECT_EQ(payouts::pay_dates_around(d(2024, 3, 1), {31}),  // a leap February
-              (std::vector<Day>{d(2024, 2, 29), d(2024, 3, 31), d(2024, 4, 30)}));
-    EXPECT_TRUE(payouts::pay_dates_around(d(2025, 1, 10), {}).empty());
+    EXPECT_EQ(payouts::pay_dates_around(ymd(2025, 2, 14), {30, 31}),
+              (std::vector<Day>{ymd(2025, 1, 30), ymd(2025, 1, 31), ymd(2025, 2, 28), ymd(2025, 3, 30), ymd(2025, 3, 31)}));
+    EXPECT_EQ(payouts::pay_dates_around(ymd(2025, 1, 10), {5}),  // across the year's turn
+              (std::vector<Day>{ymd(2024, 12, 5), ymd(2025, 1, 5), ymd(2025, 2, 5)}));
+    EXPECT_EQ(payouts::pay_dates_around(ymd(2024, 12, 31), {29}),
+              (std::vector<Day>{ymd(2024, 11, 29), ymd(2024, 12, 29), ymd(2025, 1, 29)}));
+    EXPECT_EQ(payouts::pay_dates_around(ymd(2024, 3, 1), {31}),  // a leap February
+              (std::vector<Day>{ymd(2024, 2, 29), ymd(2024, 3, 31), ymd(2024, 4, 30)}));
+    EXPECT_TRUE(payouts::pay_dates_around(ymd(2025, 1, 10), {}).empty());
 }
 
 TEST(PayDates, NearestAndNextPayDay) {
@@ -40,13 +41,13 @@ TEST(PayDates, NearestAndNextPayDay) {
         Day next;
     };
     const std::vector<Case> cases = {
-        {d(2025, 9, 12), {5, 20}, d(2025, 9, 5), d(2025, 9, 20)},   // 7 days against 8
-        {d(2025, 9, 13), {5, 20}, d(2025, 9, 20), d(2025, 9, 20)},  // 8 against 7
-        {d(2025, 1, 31), {5, 20}, d(2025, 2, 5), d(2025, 2, 5)},    // 5 against 11
-        {d(2025, 9, 12), {5, 19}, d(2025, 9, 19), d(2025, 9, 19)},  // a tie goes to the later
-        {d(2025, 9, 20), {5, 20}, d(2025, 9, 20), d(2025, 10, 5)},  // strictly after
-        {d(2025, 12, 25), {5}, d(2026, 1, 5), d(2026, 1, 5)},
-        {d(2025, 2, 28), {30, 31}, d(2025, 2, 28), d(2025, 3, 30)},
+        {ymd(2025, 9, 12), {5, 20}, ymd(2025, 9, 5), ymd(2025, 9, 20)},   // 7 days against 8
+        {ymd(2025, 9, 13), {5, 20}, ymd(2025, 9, 20), ymd(2025, 9, 20)},  // 8 against 7
+        {ymd(2025, 1, 31), {5, 20}, ymd(2025, 2, 5), ymd(2025, 2, 5)},    // 5 against 11
+        {ymd(2025, 9, 12), {5, 19}, ymd(2025, 9, 19), ymd(2025, 9, 19)},  // a tie goes to the later
+        {ymd(2025, 9, 20), {5, 20}, ymd(2025, 9, 20), ymd(2025, 10, 5)},  // strictly after
+        {ymd(2025, 12, 25), {5}, ymd(2026, 1, 5), ymd(2026, 1, 5)},
+        {ymd(2025, 2, 28), {30, 31}, ymd(2025, 2, 28), ymd(2025, 3, 30)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(payouts::nearest_pay_day(c.date, c.days), c.nearest) << day::iso(c.date);
@@ -56,11 +57,11 @@ TEST(PayDates, NearestAndNextPayDay) {
 
 TEST(PayDates, WeekendMovesBackToFriday) {
     const std::vector<std::pair<Day, Day>> cases = {
-        {d(2025, 9, 20), d(2025, 9, 19)},  // Saturday
-        {d(2025, 7, 20), d(2025, 7, 18)},  // Sunday
-        {d(2025, 3, 1), d(2025, 2, 28)},   // Saturday across a month
-        {d(2025, 9, 19), d(2025, 9, 19)},  // Friday stays
-        {d(2025, 9, 22), d(2025, 9, 22)},  // Monday stays
+        {ymd(2025, 9, 20), ymd(2025, 9, 19)},  // Saturday
+        {ymd(2025, 7, 20), ymd(2025, 7, 18)},  // Sunday
+        {ymd(2025, 3, 1), ymd(2025, 2, 28)},   // Saturday across a month
+        {ymd(2025, 9, 19), ymd(2025, 9, 19)},  // Friday stays
+        {ymd(2025, 9, 22), ymd(2025, 9, 22)},  // Monday stays
     };
     for (const auto& [date, moved] : cases) EXPECT_EQ(payouts::shift_weekend(date), moved) << day::iso(date);
 }
@@ -73,14 +74,14 @@ TEST(PayDates, DueBeforeTheNextPayout) {
         bool due;
     };
     const std::vector<Case> cases = {
-        {PayoutSchedule::by_day(10), d(2025, 9, 5), d(2025, 9, 20), true},
-        {PayoutSchedule::by_day(10), d(2025, 9, 20), d(2025, 10, 5), false},  // the 10th comes after the 5th
-        {PayoutSchedule::by_day(5), d(2025, 9, 5), d(2025, 9, 20), true},     // due on the payout day itself
-        {PayoutSchedule::by_day(20), d(2025, 9, 5), d(2025, 9, 20), false},   // not strictly before
-        {PayoutSchedule::by_day(31), d(2025, 4, 30), d(2025, 5, 5), true},    // April 30 is its day 31
-        {PayoutSchedule::by_day(10), d(2025, 9, 20), std::nullopt, true},     // no next payout
-        {PayoutSchedule::all(), d(2025, 9, 20), d(2025, 9, 21), true},
-        {PayoutSchedule::by_day(3), d(2025, 12, 20), d(2026, 1, 5), true},    // January 3 of the next year
+        {PayoutSchedule::by_day(10), ymd(2025, 9, 5), ymd(2025, 9, 20), true},
+        {PayoutSchedule::by_day(10), ymd(2025, 9, 20), ymd(2025, 10, 5), false},  // the 10th comes after the 5th
+        {PayoutSchedule::by_day(5), ymd(2025, 9, 5), ymd(2025, 9, 20), true},     // due on the payout day itself
+        {PayoutSchedule::by_day(20), ymd(2025, 9, 5), ymd(2025, 9, 20), false},   // not strictly before
+        {PayoutSchedule::by_day(31), ymd(2025, 4, 30), ymd(2025, 5, 5), true},    // April 30 is its day 31
+        {PayoutSchedule::by_day(10), ymd(2025, 9, 20), std::nullopt, true},     // no next payout
+        {PayoutSchedule::all(), ymd(2025, 9, 20), ymd(2025, 9, 21), true},
+        {PayoutSchedule::by_day(3), ymd(2025, 12, 20), ymd(2026, 1, 5), true},    // January 3 of the next year
     };
     for (const Case& c : cases)
         EXPECT_EQ(payouts::due_before(c.schedule, c.payout, c.next), c.due) << day::iso(c.payout);
@@ -121,33 +122,33 @@ TEST(PayoutsReceived, GroupsIncomeIntoPayouts) {
     };
     const std::vector<Case> cases = {
         {"an advance and the rest, both nearest the 5th",
-         {op(d(2025, 9, 7), "Работодатель", 200), op(d(2025, 9, 3), "Работодатель", 100)},
+         {op(ymd(2025, 9, 7), "Работодатель", 200), op(ymd(2025, 9, 3), "Работодатель", 100)},
          {"Работодатель 2025-09-03..2025-09-07 2025-09-05 3.00 x2 tbank/card;"}},
         {"the 13th starts the payout of the 20th",
-         {op(d(2025, 9, 3), "Работодатель", 100), op(d(2025, 9, 13), "Работодатель", 100)},
+         {op(ymd(2025, 9, 3), "Работодатель", 100), op(ymd(2025, 9, 13), "Работодатель", 100)},
          {"Работодатель 2025-09-03..2025-09-03 2025-09-05 1.00 x1 tbank/card;",
           "Работодатель 2025-09-13..2025-09-13 2025-09-20 1.00 x1 tbank/card;"}},
         {"no pay days: runs with gaps of at most 3 days",
-         {op(d(2025, 9, 1), "Фриланс", 100), op(d(2025, 9, 4), "Фриланс", 100), op(d(2025, 9, 8), "Фриланс", 100)},
+         {op(ymd(2025, 9, 1), "Фриланс", 100), op(ymd(2025, 9, 4), "Фриланс", 100), op(ymd(2025, 9, 8), "Фриланс", 100)},
          {"Фриланс 2025-09-01..2025-09-04 - 2.00 x2 tbank/card;", "Фриланс 2025-09-08..2025-09-08 - 1.00 x1 tbank/card;"}},
         {"two accounts on one day, in the order of the operations",
-         {op(d(2025, 9, 5), "Работодатель", 100, "alfa/card"), op(d(2025, 9, 5), "Работодатель", 200),
-          op(d(2025, 9, 5), "Работодатель", 300, "alfa/card")},
+         {op(ymd(2025, 9, 5), "Работодатель", 100, "alfa/card"), op(ymd(2025, 9, 5), "Работодатель", 200),
+          op(ymd(2025, 9, 5), "Работодатель", 300, "alfa/card")},
          {"Работодатель 2025-09-05..2025-09-05 2025-09-05 6.00 x3 alfa/card;tbank/card;"}},
         {"zero, negative, other groups and other parties never count",
-         {op(d(2025, 9, 5), "Работодатель", 0), op(d(2025, 9, 5), "Работодатель", -100),
-          op(d(2025, 9, 5), "Работодатель", 100, "tbank/card", ledger::OpGroup::transfer),
-          op(d(2025, 9, 5), "Работодатель", 100, "tbank/card", ledger::OpGroup::outside),
-          op(d(2025, 9, 5), "Магазин", 100), op(d(2025, 9, 5), "", 100)},
+         {op(ymd(2025, 9, 5), "Работодатель", 0), op(ymd(2025, 9, 5), "Работодатель", -100),
+          op(ymd(2025, 9, 5), "Работодатель", 100, "tbank/card", ledger::OpGroup::transfer),
+          op(ymd(2025, 9, 5), "Работодатель", 100, "tbank/card", ledger::OpGroup::outside),
+          op(ymd(2025, 9, 5), "Магазин", 100), op(ymd(2025, 9, 5), "", 100)},
          {}},
         {"sources' payouts side by side, ordered by their first day",
-         {op(d(2025, 9, 6), "Фриланс", 500), op(d(2025, 9, 5), "Работодатель", 100),
-          op(d(2025, 9, 9), "Фриланс", 500)},
+         {op(ymd(2025, 9, 6), "Фриланс", 500), op(ymd(2025, 9, 5), "Работодатель", 100),
+          op(ymd(2025, 9, 9), "Фриланс", 500)},
          {"Работодатель 2025-09-05..2025-09-05 2025-09-05 1.00 x1 tbank/card;",
           "Фриланс 2025-09-06..2025-09-09 - 10.00 x2 tbank/card;"}},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(payouts::received(c.ops, sources)), c.payouts) << c.name;
-    EXPECT_TRUE(payouts::received({op(d(2025, 9, 5), "Работодатель", 100)}, {}).empty());
+    EXPECT_TRUE(payouts::received({op(ymd(2025, 9, 5), "Работодатель", 100)}, {}).empty());
 }
 
 std::vector<std::string> describe(const std::vector<UpcomingPayDay>& days) {
@@ -166,26 +167,26 @@ TEST(PayoutsReceived, UpcomingSkipsWhatIsPastOrReceived) {
     };
     const std::vector<Case> cases = {
         {"Saturday the 20th is expected on Friday, already past",
-         {{"Работодатель", {5, 20}}}, {}, d(2025, 9, 20),
+         {{"Работодатель", {5, 20}}}, {}, ymd(2025, 9, 20),
          {"Работодатель 2025-10-05", "Работодатель 2025-10-20"}},
         {"Sunday the 20th is expected today, Friday",
-         {{"Работодатель", {20}}}, {}, d(2025, 7, 18),
+         {{"Работодатель", {20}}}, {}, ymd(2025, 7, 18),
          {"Работодатель 2025-07-20", "Работодатель 2025-08-20"}},
         {"paid early on the 3rd for the 5th: skipped on the 4th",
-         {{"Работодатель", {5, 20}}}, {op(d(2025, 9, 3), "Работодатель", 100)}, d(2025, 9, 4),
+         {{"Работодатель", {5, 20}}}, {op(ymd(2025, 9, 3), "Работодатель", 100)}, ymd(2025, 9, 4),
          {"Работодатель 2025-09-20", "Работодатель 2025-10-05"}},
         {"not yet paid on the pay day itself",
-         {{"Работодатель", {5, 20}}}, {}, d(2025, 9, 5),
+         {{"Работодатель", {5, 20}}}, {}, ymd(2025, 9, 5),
          {"Работодатель 2025-09-05", "Работодатель 2025-09-20"}},
         {"sources merged by the moved date; none without pay days",
-         {{"Аренда", {10}}, {"Фриланс", {}}, {"Работодатель", {5, 20}}}, {}, d(2025, 9, 8),
+         {{"Аренда", {10}}, {"Фриланс", {}}, {"Работодатель", {5, 20}}}, {}, ymd(2025, 9, 8),
          {"Аренда 2025-09-10", "Работодатель 2025-09-20", "Работодатель 2025-10-05", "Аренда 2025-10-10"}},
     };
     for (const Case& c : cases) {
         const std::vector<Payout> got = payouts::received(c.ops, c.sources);
         EXPECT_EQ(describe(payouts::upcoming(c.sources, got, c.today)), c.upcoming) << c.name;
     }
-    EXPECT_TRUE(payouts::upcoming({}, {}, d(2025, 9, 8)).empty());
+    EXPECT_TRUE(payouts::upcoming({}, {}, ymd(2025, 9, 8)).empty());
 }
 
 }  // namespace

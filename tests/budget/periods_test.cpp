@@ -1,6 +1,7 @@
 // Cutting time into pay periods: one per start day, none opened after today, and the
 // current one up to the day before the next expected payout.
 #include "budget/periods.hpp"
+#include "support/days.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 using budget::Payout;
 using budget::UpcomingPayDay;
 
-Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
+using testing::ymd;
 
 Payout payout(std::string party, Day first, std::optional<Day> nominal = std::nullopt) {
     return Payout{.party = std::move(party), .accounts = {"tbank/card"}, .amount = Decimal::from_int(1), .count = 1,
@@ -38,26 +39,26 @@ TEST(PayPeriodCuts, FollowEachOtherWithoutGaps) {
     };
     const std::vector<Case> cases = {
         {"two sources on one day: the first in order opens it",
-         {payout("Б", d(2025, 9, 5)), payout("А", d(2025, 9, 5)), payout("А", d(2025, 9, 19))},
+         {payout("Б", ymd(2025, 9, 5)), payout("А", ymd(2025, 9, 5)), payout("А", ymd(2025, 9, 19))},
          {},
-         d(2025, 9, 25),
+         ymd(2025, 9, 25),
          {"Б 2025-09-05..2025-09-18 -", "А 2025-09-19..2025-09-25 -"}},
         {"consecutive days make a period of one day",
-         {payout("А", d(2025, 9, 5)), payout("Б", d(2025, 9, 6))},
+         {payout("А", ymd(2025, 9, 5)), payout("Б", ymd(2025, 9, 6))},
          {},
-         d(2025, 9, 25),
+         ymd(2025, 9, 25),
          {"А 2025-09-05..2025-09-05 -", "Б 2025-09-06..2025-09-25 -"}},
         {"a payout after today opens nothing",
-         {payout("А", d(2025, 9, 5), d(2025, 9, 5)), payout("А", d(2025, 9, 26), d(2025, 9, 26))},
-         {{"А", d(2025, 10, 5)}},
-         d(2025, 9, 25),
+         {payout("А", ymd(2025, 9, 5), ymd(2025, 9, 5)), payout("А", ymd(2025, 9, 26), ymd(2025, 9, 26))},
+         {{"А", ymd(2025, 10, 5)}},
+         ymd(2025, 9, 25),
          {"А 2025-09-05..2025-10-02 2025-09-05"}},  // Sunday the 5th is expected on Friday the 3rd
         {"on a pay day before the payout the current period ends today",
-         {payout("А", d(2025, 8, 20), d(2025, 8, 20))},
-         {{"А", d(2025, 9, 5)}, {"А", d(2025, 9, 20)}},
-         d(2025, 9, 5),
+         {payout("А", ymd(2025, 8, 20), ymd(2025, 8, 20))},
+         {{"А", ymd(2025, 9, 5)}, {"А", ymd(2025, 9, 20)}},
+         ymd(2025, 9, 5),
          {"А 2025-08-20..2025-09-05 2025-08-20"}},
-        {"no payout, no period", {}, {{"А", d(2025, 10, 5)}}, d(2025, 9, 25), {}},
+        {"no payout, no period", {}, {{"А", ymd(2025, 10, 5)}}, ymd(2025, 9, 25), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(budget::periods::build(c.received, c.upcoming, c.today)), c.periods) << c.name;

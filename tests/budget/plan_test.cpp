@@ -14,6 +14,7 @@
 #include "records/json.hpp"
 #include "support/must.hpp"
 #include "support/test_ledger.hpp"
+#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -31,7 +32,7 @@ using store::budget::BudgetRole;
 using store::budget::PayoutSchedule;
 using testing::must;
 
-Day d(int y, unsigned m, unsigned dd) { return day::from_ymd(y, m, dd); }
+using testing::ymd;
 Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
 
 constexpr const char* kSalary = "40817810000000000001";
@@ -40,7 +41,7 @@ constexpr const char* kFun = "40817810000000000003";
 constexpr const char* kSavings = "40817810000000000004";
 constexpr const char* kOther = "40817810000000000005";
 
-const Day kSince = d(2025, 1, 1);
+const Day kSince = ymd(2025, 1, 1);
 
 BudgetAccount income(std::string buffer) {
     return {"tbank/salary", kSince, BudgetRole::income, std::nullopt, dec(buffer), PayoutSchedule::all()};
@@ -101,7 +102,7 @@ protected:
     // The plan of a payout of `salary` on the 5th of September 2025 made on the 30th,
     // the next payout on the 20th.
     PeriodPlan september(const Budget& budget, std::string salary = "100000") {
-        return plan(budget, d(2025, 9, 5), PlanSalary::estimated(dec(salary)), d(2025, 9, 20), d(2025, 9, 1));
+        return plan(budget, ymd(2025, 9, 5), PlanSalary::estimated(dec(salary)), ymd(2025, 9, 20), ymd(2025, 9, 1));
     }
 
     testing::TestLedger ledger_;
@@ -125,13 +126,13 @@ TEST_F(BudgetPlanLines, LimitTopsUpToTheAmountFixedIgnoresTheBalance) {
     for (const Case& c : cases) {
         testing::TestLedger ledger;
         ledger.account("tbank/salary", "Зарплатная", kSalary).account("alfa/food", "Еда", kFood);
-        ledger.snapshot("tbank/salary", d(2025, 9, 1), 100000);
-        if (c.food_balance) ledger.snapshot("alfa/food", d(2025, 9, 1), *c.food_balance);
+        ledger.snapshot("tbank/salary", ymd(2025, 9, 1), 100000);
+        if (c.food_balance) ledger.snapshot("alfa/food", ymd(2025, 9, 1), *c.food_balance);
         const ledger::Book book = ledger.book();
         const Budget budget{{income("5000"), envelope("alfa/food", c.mode, "20000")}, {}};
-        const PeriodPlan p = must(budget::plan::build(ledger.db(), book, budget, std::nullopt, d(2025, 9, 5),
+        const PeriodPlan p = must(budget::plan::build(ledger.db(), book, budget, std::nullopt, ymd(2025, 9, 5),
                                                       PlanSalary::estimated(dec("100000")), std::nullopt,
-                                                      d(2025, 9, 1)));
+                                                      ymd(2025, 9, 1)));
         const std::string label = c.food_balance ? std::to_string(*c.food_balance) : "unknown";
         ASSERT_EQ(p.lines.size(), 3u) << label;
         EXPECT_EQ(money(p.lines[0].plan), c.plan) << label;
@@ -141,7 +142,7 @@ TEST_F(BudgetPlanLines, LimitTopsUpToTheAmountFixedIgnoresTheBalance) {
 }
 
 TEST_F(BudgetPlanLines, SavingsTakeWhatIsLeftAndGoNegative) {
-    ledger_.snapshot("tbank/salary", d(2025, 9, 1), 100000);
+    ledger_.snapshot("tbank/salary", ymd(2025, 9, 1), 100000);
     const Budget budget{{income("5000"), envelope("alfa/food", BudgetMode::fixed, "30000"),
                          envelope("ozon/fun", BudgetMode::fixed, "10000"), savings()},
                         {item("Ипотека", "26562", PayoutSchedule::all(), "sber/other")}};
@@ -154,7 +155,7 @@ TEST_F(BudgetPlanLines, SavingsTakeWhatIsLeftAndGoNegative) {
     EXPECT_EQ(p.lines[4].account, "dom/savings");
     EXPECT_EQ(money(p.lines[4].plan), "29438.00");
     EXPECT_EQ(money(p.income_before), "1000.00");
-    EXPECT_EQ(p.before_day, d(2025, 9, 1));  // today, the payout still ahead
+    EXPECT_EQ(p.before_day, ymd(2025, 9, 1));  // today, the payout still ahead
     EXPECT_TRUE(p.has_params);
     EXPECT_TRUE(p.salary_estimated);
     EXPECT_FALSE(p.fact_to);
@@ -176,33 +177,33 @@ TEST_F(BudgetPlanLines, MonthlyRowsBelongToThePayoutBeforeTheirDay) {
     const Budget budget{{income("0"), envelope("alfa/food", BudgetMode::fixed, "1000", PayoutSchedule::by_day(15))},
                         {item("Валюта", "500", PayoutSchedule::by_day(31))}};
     const PlanSalary salary = PlanSalary::estimated(dec("1000"));
-    PeriodPlan fifth = plan(budget, d(2025, 9, 5), salary, d(2025, 9, 20), d(2025, 9, 1));
+    PeriodPlan fifth = plan(budget, ymd(2025, 9, 5), salary, ymd(2025, 9, 20), ymd(2025, 9, 1));
     EXPECT_TRUE(find_line(fifth, LineKind::expense, "alfa/food"));
-    PeriodPlan twentieth = plan(budget, d(2025, 9, 20), salary, d(2025, 10, 5), d(2025, 9, 1));
+    PeriodPlan twentieth = plan(budget, ymd(2025, 9, 20), salary, ymd(2025, 10, 5), ymd(2025, 9, 1));
     EXPECT_FALSE(find_line(twentieth, LineKind::expense, "alfa/food"));
     // The 31st of April is its 30th: due on the payout day itself.
-    PeriodPlan april = plan(budget, d(2025, 4, 30), salary, d(2025, 5, 5), d(2025, 4, 1));
+    PeriodPlan april = plan(budget, ymd(2025, 4, 30), salary, ymd(2025, 5, 5), ymd(2025, 4, 1));
     ASSERT_TRUE(find_line(april, LineKind::item));
     EXPECT_EQ(money(find_line(april, LineKind::item)->plan), "500.00");
     EXPECT_FALSE(find_line(fifth, LineKind::item));     // due the 30th, after the 20th
     EXPECT_TRUE(find_line(twentieth, LineKind::item));  // due the 30th, before October 5th
-    PeriodPlan last = plan(budget, d(2025, 9, 5), salary, std::nullopt, d(2025, 9, 1));
+    PeriodPlan last = plan(budget, ymd(2025, 9, 5), salary, std::nullopt, ymd(2025, 9, 1));
     EXPECT_TRUE(find_line(last, LineKind::item));  // no next payout known
 }
 
 TEST_F(BudgetPlanLines, WithoutIncomeRoleOnlyFactsAndThePayoutsAccount) {
-    transfer(kFood, d(2025, 9, 6), 1500000);
+    transfer(kFood, ymd(2025, 9, 6), 1500000);
     const Budget budget{{envelope("alfa/food", BudgetMode::fixed, "10000")}, {}};
-    const PeriodPlan p = plan(budget, d(2025, 9, 5), PlanSalary::received(payout(dec("100000"), d(2025, 9, 5))),
-                              d(2025, 9, 20), d(2025, 9, 30));
+    const PeriodPlan p = plan(budget, ymd(2025, 9, 5), PlanSalary::received(payout(dec("100000"), ymd(2025, 9, 5))),
+                              ymd(2025, 9, 20), ymd(2025, 9, 30));
     EXPECT_FALSE(p.has_params);
     EXPECT_EQ(p.income_account, "tbank/salary");
     ASSERT_EQ(p.lines.size(), 1u);
     EXPECT_EQ(p.lines[0].kind, LineKind::expense);
     EXPECT_EQ(money(p.lines[0].fact), "15000.00");
-    EXPECT_EQ(p.fact_to, d(2025, 9, 19));
+    EXPECT_EQ(p.fact_to, ymd(2025, 9, 19));
 
-    const PeriodPlan next = plan(budget, d(2025, 9, 20), PlanSalary::estimated(dec("1")), std::nullopt, d(2025, 9, 1));
+    const PeriodPlan next = plan(budget, ymd(2025, 9, 20), PlanSalary::estimated(dec("1")), std::nullopt, ymd(2025, 9, 1));
     EXPECT_FALSE(next.income_account);  // an expected payout has no accounts to fall back on
 }
 
@@ -210,29 +211,29 @@ TEST_F(BudgetPlanLines, BalanceOfTheLastCoveredDayWhenStatementsEndEarlier) {
     store::import::Statement early;
     early.contract = kFood;
     early.currency = "RUB";
-    early.period_from = d(2025, 9, 1);
-    early.period_to = d(2025, 9, 3);
-    early.created = d(2025, 9, 4);
+    early.period_from = ymd(2025, 9, 1);
+    early.period_to = ymd(2025, 9, 3);
+    early.created = ymd(2025, 9, 4);
     early.opening = dec("700.00");
     early.closing = dec("650.00");
     early.footer_income = dec("0");
     early.footer_expense = dec("50.00");
     store::import::ParsedOperation spent;
-    spent.date = d(2025, 9, 2);
+    spent.date = ymd(2025, 9, 2);
     spent.amount = dec("-50.00");
     spent.description = "Оплата в КАФЕ";
     early.operations.push_back(spent);
     ledger_.statement(early);
-    ledger_.op(kFun, d(2025, 9, 10), -5000, "Оплата в КИНО");  // statements reach the 9th, no balance
+    ledger_.op(kFun, ymd(2025, 9, 10), -5000, "Оплата в КИНО");  // statements reach the 9th, no balance
 
     const Budget budget{{income("0"), envelope("alfa/food", BudgetMode::limit, "1000"),
                          envelope("ozon/fun", BudgetMode::limit, "1000")},
                         {}};
-    const PeriodPlan p = plan(budget, d(2025, 9, 10), PlanSalary::unknown(), std::nullopt, d(2025, 9, 30));
+    const PeriodPlan p = plan(budget, ymd(2025, 9, 10), PlanSalary::unknown(), std::nullopt, ymd(2025, 9, 30));
     const PlanLine* food = find_line(p, LineKind::expense, "alfa/food");
     ASSERT_TRUE(food);
     EXPECT_EQ(money(food->before), "650.00");
-    EXPECT_EQ(food->before_on, d(2025, 9, 3));
+    EXPECT_EQ(food->before_on, ymd(2025, 9, 3));
     EXPECT_EQ(money(food->plan), "350.00");
     const PlanLine* fun = find_line(p, LineKind::expense, "ozon/fun");
     ASSERT_TRUE(fun);
@@ -242,20 +243,20 @@ TEST_F(BudgetPlanLines, BalanceOfTheLastCoveredDayWhenStatementsEndEarlier) {
 }
 
 TEST_F(BudgetPlanLines, FactsRunFromThePayoutToTheEveOfTheNext) {
-    transfer(kFood, d(2025, 9, 8), 1000000);
-    transfer(kFood, d(2025, 9, 15), 500000);
-    transfer(kFood, d(2025, 9, 22), 300000);  // the next payout's
+    transfer(kFood, ymd(2025, 9, 8), 1000000);
+    transfer(kFood, ymd(2025, 9, 15), 500000);
+    transfer(kFood, ymd(2025, 9, 22), 300000);  // the next payout's
     const Budget budget{{income("0"), envelope("alfa/food", BudgetMode::fixed, "20000")}, {}};
-    const PlanSalary salary = PlanSalary::received(payout(dec("100000"), d(2025, 9, 5)));
+    const PlanSalary salary = PlanSalary::received(payout(dec("100000"), ymd(2025, 9, 5)));
     struct Case {
         Day today;
         Day fact_to;
         std::string fact;
     };
-    for (const Case& c : {Case{d(2025, 9, 10), d(2025, 9, 10), "10000.00"},
-                          Case{d(2025, 9, 25), d(2025, 9, 19), "15000.00"},
-                          Case{d(2025, 9, 4), d(2025, 9, 5), "0.00"}}) {  // never before the payout day
-        const PeriodPlan p = plan(budget, d(2025, 9, 5), salary, d(2025, 9, 20), c.today);
+    for (const Case& c : {Case{ymd(2025, 9, 10), ymd(2025, 9, 10), "10000.00"},
+                          Case{ymd(2025, 9, 25), ymd(2025, 9, 19), "15000.00"},
+                          Case{ymd(2025, 9, 4), ymd(2025, 9, 5), "0.00"}}) {  // never before the payout day
+        const PeriodPlan p = plan(budget, ymd(2025, 9, 5), salary, ymd(2025, 9, 20), c.today);
         EXPECT_EQ(p.fact_to, c.fact_to) << day::iso(c.today);
         EXPECT_EQ(money(find_line(p, LineKind::expense)->fact), c.fact) << day::iso(c.today);
         // No savings account: the line has no account and nothing flows to it.
@@ -268,17 +269,17 @@ TEST_F(BudgetPlanLines, FactsRunFromThePayoutToTheEveOfTheNext) {
 }
 
 TEST_F(BudgetPlanLines, TransfersWithoutALineAreOtherAndOneFlowGoesToOneLine) {
-    ledger_.snapshot("tbank/salary", d(2025, 9, 1), 10000000);
-    transfer(kFood, d(2025, 9, 6), 2000000);
-    transfer(kOther, d(2025, 9, 6), 700000);    // no line: an other line
-    transfer(kFun, d(2025, 9, 7), -150000);     // back to the income account: counted for fun only
-    transfer(kFun, d(2025, 9, 7), 40000);
-    transfer(kSavings, d(2025, 9, 8), 3000000);
+    ledger_.snapshot("tbank/salary", ymd(2025, 9, 1), 10000000);
+    transfer(kFood, ymd(2025, 9, 6), 2000000);
+    transfer(kOther, ymd(2025, 9, 6), 700000);    // no line: an other line
+    transfer(kFun, ymd(2025, 9, 7), -150000);     // back to the income account: counted for fun only
+    transfer(kFun, ymd(2025, 9, 7), 40000);
+    transfer(kSavings, ymd(2025, 9, 8), 3000000);
     const Budget budget{{income("5000"), envelope("alfa/food", BudgetMode::limit, "20000"),
                          envelope("ozon/fun", BudgetMode::on_demand, std::nullopt), savings()},
                         {item("Продукты", "1000", PayoutSchedule::all(), "alfa/food"), item("Наличные", "300")}};
-    const PeriodPlan p = plan(budget, d(2025, 9, 5), PlanSalary::received(payout(dec("100000"), d(2025, 9, 5))),
-                              d(2025, 9, 20), d(2025, 9, 30));
+    const PeriodPlan p = plan(budget, ymd(2025, 9, 5), PlanSalary::received(payout(dec("100000"), ymd(2025, 9, 5))),
+                              ymd(2025, 9, 20), ymd(2025, 9, 30));
     std::vector<std::string> seen;
     for (const PlanLine& line : p.lines)
         seen.push_back(std::string(budget::line_kind_text(line.kind)) + " " + line.name + " " + money(line.fact));
@@ -298,14 +299,14 @@ TEST_F(BudgetPlanLines, TransfersWithoutALineAreOtherAndOneFlowGoesToOneLine) {
 }
 
 TEST_F(BudgetPlanLines, SalaryEstimateByTheDayOfTheMonth) {
-    const std::vector<budget::Payout> arrived = {payout(dec("50000"), d(2025, 8, 5)),
-                                                 payout(dec("70000"), d(2025, 8, 20)),
-                                                 payout(dec("52000"), d(2025, 9, 5))};
-    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", d(2025, 9, 20))), "70000.00");
-    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", d(2025, 9, 10))), "52000.00");
-    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", d(2025, 10, 5))), "52000.00");
+    const std::vector<budget::Payout> arrived = {payout(dec("50000"), ymd(2025, 8, 5)),
+                                                 payout(dec("70000"), ymd(2025, 8, 20)),
+                                                 payout(dec("52000"), ymd(2025, 9, 5))};
+    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", ymd(2025, 9, 20))), "70000.00");
+    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", ymd(2025, 9, 10))), "52000.00");
+    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", ymd(2025, 10, 5))), "52000.00");
     EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ООО Ромашка", std::nullopt)), "52000.00");
-    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ИП Другой", d(2025, 9, 20))), "null");
+    EXPECT_EQ(money(budget::payouts::salary_estimate(arrived, "ИП Другой", ymd(2025, 9, 20))), "null");
 }
 
 TEST(LineStatusTable, PlanAgainstFactWithinOneUnit) {
@@ -359,7 +360,7 @@ TEST(DistributionJson, BufferLineStaysWithItsPlanAfter) {
     buffer.account = "tbank/salary";
     buffer.amount = dec("5000");
     buffer.before = dec("1234.5");
-    buffer.before_on = d(2025, 9, 4);
+    buffer.before_on = ymd(2025, 9, 4);
     buffer.plan = dec("5000");
     buffer.fact = dec("4100.25");
     EXPECT_EQ(records::to_json(budget::payouts::line_view(buffer, true)),
@@ -374,7 +375,7 @@ TEST(DistributionJson, BufferLineStaysWithItsPlanAfter) {
     food.mode = BudgetMode::limit;
     food.amount = dec("20000");
     food.before = dec("5000");
-    food.before_on = d(2025, 9, 4);
+    food.before_on = ymd(2025, 9, 4);
     food.plan = dec("15000");
     EXPECT_EQ(records::to_json(budget::payouts::line_view(food, false)),
               R"({"kind":"expense","name":"Еда","account":"alfa/food","mode":"limit","amount":"20000.00",)"

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/version.hpp"
 #include "page_driver.hpp"
 #include "router.hpp"
 #include "shell/bridge.hpp"
@@ -146,7 +147,7 @@ TEST_F(ShellWindow, ServesTheEmbeddedPageUnderItsContentPolicy) {
     EXPECT_EQ(in_page("return document.title;"), "Корвелин");
     // The page's own files break no rule of the policy.
     EXPECT_EQ(in_page("return window.__violations;"), json::array());
-    EXPECT_EQ(invoke("about")["ok"]["version"], "1.22.2");
+    EXPECT_EQ(invoke("about")["ok"]["version"], kVersion);
     EXPECT_EQ(violations_reported(), 0u);
 
     // The policy is in force: an outside image and an outside request are blocked and
@@ -170,13 +171,13 @@ TEST_F(ShellWindow, ServesTheEmbeddedPageUnderItsContentPolicy) {
 
 TEST_F(ShellWindow, AboutResolvesWithTheVersionThroughTheBridge) {
     const json about = invoke("about");
-    EXPECT_EQ(about["ok"]["version"], "1.22.2") << about;
+    EXPECT_EQ(about["ok"]["version"], kVersion) << about;
     EXPECT_EQ(about["ok"]["banks"].size(), 9u) << about;
     // Whatever the arguments, and with none at all.
-    EXPECT_EQ(invoke("about", "{ extra: [1, 2, 3] }")["ok"]["version"], "1.22.2");
-    EXPECT_EQ(invoke("about", "undefined")["ok"]["version"], "1.22.2");
+    EXPECT_EQ(invoke("about", "{ extra: [1, 2, 3] }")["ok"]["version"], kVersion);
+    EXPECT_EQ(invoke("about", "undefined")["ok"]["version"], kVersion);
     // The placeholder page asked the same on its own.
-    EXPECT_TRUE(pump_until([&] { return in_page("return document.body.textContent;").dump().find("1.22.2") !=
+    EXPECT_TRUE(pump_until([&] { return in_page("return document.body.textContent;").dump().find(kVersion) !=
                                         std::string::npos; })) << in_page("return document.documentElement.outerHTML;");
     std::lock_guard lock(log_->mutex);
     EXPECT_FALSE(log_->ran_on_main_thread) << "commands must run on the workers";
@@ -283,7 +284,7 @@ TEST_F(ShellWindow, RefusesToLeaveTheApp) {
 
     EXPECT_EQ(loads_->started, std::vector<std::string>{kPage}) << "only the first load of the page may start";
     EXPECT_EQ(in_page("return window.__marker;"), "still here");
-    EXPECT_EQ(invoke("about")["ok"]["version"], "1.22.2");
+    EXPECT_EQ(invoke("about")["ok"]["version"], kVersion);
 }
 
 TEST_F(ShellWindow, WebWindowKeepsItsOwnDataAndEvaluatesScripts) {
