@@ -3,7 +3,7 @@ import type { ComponentType } from 'preact';
 import { api } from '../client/api';
 import { useLoad } from '../client/useLoad';
 import { NoticeProvider } from '../notice';
-import { useNavigation, type Route } from './navigation';
+import { useNavigation, type Route } from '../navigation/navigation';
 import { pages, type PageTable } from './pages';
 import { windowDrag } from './windowDrag';
 

@@ -8,7 +8,7 @@ import { useStoredFlag, useStoredWidth, type WidthBounds } from '../components/s
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 import { AccountList } from './AccountList';
-import { useNavigation } from './navigation';
+import { useNavigation } from '../navigation/navigation';
 import { PrivacyToggle } from './PrivacyToggle';
 import { sidebarPages } from './pages';
 import { SidebarItem } from './SidebarItem';

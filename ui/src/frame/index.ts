@@ -1,5 +1,5 @@
-export { NavigationProvider, useNavigation, type Navigation, type Route, type PageName, type ScreenProps } from './navigation';
-export { accountStatus, archiveRefusal, type AccountStatus } from './accountStatus';
+export { NavigationProvider, useNavigation, type Navigation, type Route, type PageName, type ScreenProps } from '../navigation/navigation';
+export { accountStatus, archiveRefusal, type AccountStatus } from '../account/accountStatus';
 export { Sidebar, FoldButton, useSidebarFold, sidebarBounds } from './Sidebar';
 export { SidebarItem, SidebarHeading } from './SidebarItem';
 export { AccountList, AccountDot, DotLegend } from './AccountList';

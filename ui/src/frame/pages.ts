@@ -30,7 +30,7 @@ import '../invest/invest.css';
 import '../invest/bondPanel.css';
 // The first start shows inside the overview, over every page's sheet.
 import '../firststart/firststart.css';
-import type { PageName, ScreenProps } from './navigation';
+import type { PageName, ScreenProps } from '../navigation/navigation';
 
 // A page's entry in the sidebar.
 export interface Section {

@@ -2,7 +2,7 @@
 // each month of each account is covered.
 import { useBooks } from '../client/books';
 import { Card, CardHeader, ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
-import { useNavigation, type ScreenProps } from '../frame/navigation';
+import { useNavigation, type ScreenProps } from '../navigation/navigation';
 import { plural } from '../format/numbers';
 import { AccountsCoverage } from './AccountsCoverage';
 import { BankHintCard } from './BankHintCard';

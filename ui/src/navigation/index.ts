@@ -1,0 +1,3 @@
+export {
+  NavigationProvider, useNavigation, type Navigation, type Route, type PageName, type ScreenProps, type FeedFilter, type GapChoice,
+} from './navigation';
