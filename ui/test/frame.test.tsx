@@ -3,12 +3,12 @@ import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BooksProvider } from '../src/client';
 import {
-  accountStatus, archiveRefusal, NavigationProvider, PageView, useNavigation, type Navigation, type Route, type ScreenTable,
+  accountStatus, archiveRefusal, NavigationProvider, PageView, pages, useNavigation, type Navigation, type PageTable, type Route,
 } from '../src/frame';
-import { byText, click, flush, mount, unmountAll } from './dom';
+import { click, flush, mount, unmountAll } from './dom';
 import { account } from './records';
 
-// The books hold one account, so that a page without a screen can be titled by its name.
+// The books hold one account.
 await vi.hoisted(async () => {
   const { fakeBridge } = await import('./fakeBridge');
   window.__KORVELIN_BRIDGE__ = fakeBridge((cmd) =>
@@ -78,10 +78,12 @@ describe('PageView', () => {
     const [n, setN] = useState(0);
     return <button class="probe" onClick={() => setN(n + 1)}>{`${shows} ${n}`}</button>;
   }
-  const table: ScreenTable = {
-    overview: () => <Counter shows="обзор" />,
-    feed: ({ filter }) => <Counter shows={`лента ${filter?.group ?? '-'}`} />,
-    account: ({ id }) => <Counter shows={`счёт ${id}`} />,
+  // The program's pages, with probes for screens: each page is kept as the real table says.
+  const table: PageTable = {
+    ...pages,
+    overview: { ...pages.overview, screen: () => <Counter shows="обзор" /> },
+    feed: { ...pages.feed, screen: ({ filter }) => <Counter shows={`лента ${filter?.group ?? '-'}`} /> },
+    account: { ...pages.account, screen: ({ id }) => <Counter shows={`счёт ${id}`} /> },
   };
 
   let nav!: Navigation;
@@ -95,7 +97,6 @@ describe('PageView', () => {
   };
   const probe = () => document.querySelector('.probe')?.textContent;
   const press = () => click(document.querySelector('.probe'));
-  const title = () => document.querySelector('.page-title')?.textContent;
 
   async function mountView() {
     const root = await mount(
@@ -135,27 +136,5 @@ describe('PageView', () => {
     expect(probe()).toBe('счёт tbank/1 1');
     await go({ page: 'account', id: 'sber/2' });
     expect(probe()).toBe('счёт sber/2 0');
-  });
-
-  it('shows a page without a screen as its title over an empty page', async () => {
-    const root = await mountView();
-    await go({ page: 'analytics' });
-    expect(title()).toBe('Аналитика');
-    expect(probe()).toBeUndefined();
-    expect(root.querySelector('.page-view')?.getAttribute('data-page')).toBe('analytics');
-    await go({ page: 'directory', party: 'p1' });
-    expect(title()).toBe('Справочник');
-  });
-
-  it('titles an account page without a screen by the account\'s name', async () => {
-    const root = await mount(
-      <NavigationProvider initial={{ page: 'account', id: 'tbank/1' }}>
-        <BooksProvider>
-          <PageView table={{}} />
-        </BooksProvider>
-      </NavigationProvider>,
-    );
-    await flush();
-    expect(byText(root, '.page-title', 'Текущий')).toBeDefined();
   });
 });

@@ -10,7 +10,7 @@ import { Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub } from '../format/money';
 import { Money } from '../format/MoneyAmount';
-import { accountStatus, archiveRefusal } from '../frame/accountStatus';
+import { accountStatus, archiveRefusal } from './accountStatus';
 
 export interface AccountHeaderProps {
   account: AccountRow;

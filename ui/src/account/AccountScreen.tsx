@@ -13,7 +13,7 @@ import { TabList, tabPanelProps } from '../components/TabList';
 import { Tooltip } from '../components/tooltip';
 import { dotDate, monthLabel } from '../format/days';
 import { groupedCount } from '../format/numbers';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { useNotice } from '../notice/NoticeProvider';
 import { DayOpList } from '../oprows/DayOpList';
 import { coverageCell, coverageMonths, monthCoverage } from '../statements/coverage';

@@ -2,7 +2,7 @@
 // to the backend as typed; the backend reads and refuses it.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { AccountRow, Day, SnapshotRow } from '../client/records';
-import { DialogForm } from '../card/DialogForm';
+import { DialogForm } from '../components/DialogForm';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';

@@ -9,7 +9,7 @@ import { Button } from '../components/Button';
 import { EmptyState, ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { Hint } from '../components/tooltip';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { CapitalChart } from './CapitalChart';
 import { CategoryDetail, detailCategory } from './CategoryDetail';
 import { CategoryMonths, type Side } from './CategoryMonths';

@@ -9,7 +9,7 @@ import { dayMonth } from '../format/days';
 import { approxRub, money, toKopecks } from '../format/money';
 import { monthsShort } from '../format/names';
 import { axisNumber } from '../format/numbers';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { CAPITAL_GAP_THRESHOLD, difference, gapMonths, whole } from './months';
 import { TipLine, TipNote, TipTitle } from './TipLines';
 import { NumbersInText } from '../format/NumbersInText';

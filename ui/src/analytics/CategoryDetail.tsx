@@ -8,7 +8,7 @@ import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { toKopecks } from '../format/money';
 import { axisNumber, plural } from '../format/numbers';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
 import { averageCaption, monthTick, monthTitle, whole } from './months';

@@ -7,7 +7,7 @@ import { SegmentedControl } from '../components/SegmentedControl';
 import { Hint } from '../components/tooltip';
 import { toKopecks } from '../format/money';
 import { compactNumber } from '../format/numbers';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { withParty } from '../oprows/kinds';
 import { periodOf } from '../period/periods';
 import { monthTick, monthTitle, whole } from './months';

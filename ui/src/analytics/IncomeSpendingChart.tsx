@@ -7,7 +7,7 @@ import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { toKopecks } from '../format/money';
 import { axisNumber } from '../format/numbers';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { periodOf } from '../period/periods';
 import { averageAside, difference, monthlyFigures, monthTick, monthTitle, percentText, sharePercent, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';

@@ -1,6 +1,6 @@
 // What became of one gap's order from the bank.
 import { ErrorBlock } from '../components/layout';
-import { replyText } from '../statements/replies';
+import { replyText } from './replies';
 import type { GapRun } from './useGapFetch';
 
 export function GapRunText({ run }: { run: GapRun | undefined }) {

@@ -8,7 +8,7 @@ import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { Tooltip } from '../components/tooltip';
-import { errorReply, isNewContract, replyBadge, replyText } from '../statements/replies';
+import { errorReply, isNewContract, replyBadge, replyText } from './replies';
 import { firstStatementStart, kindCaption, periodMismatchText, type PeriodChoice } from './texts';
 
 export interface NewBankAccountListProps {

@@ -7,7 +7,7 @@ import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { useNotice } from '../notice/NoticeProvider';
-import { DialogForm } from './DialogForm';
+import { DialogForm } from '../components/DialogForm';
 import { categoryKindHints, categoryKindLabels, kindsForSide, type CategoryKind } from './categories';
 
 export interface CreatedCategory {

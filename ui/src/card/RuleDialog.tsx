@@ -11,10 +11,11 @@ import { ChangeLine } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { useRegistryEdit } from '../notice/useRegistryEdit';
 import { withParty } from '../oprows/kinds';
-import { choosableCategories, opsCount, RULE_HELP } from './categories';
+import { opsCount } from '../format/numbers';
+import { choosableCategories, RULE_HELP } from './categories';
 import { CategorySelect } from './CategorySelect';
-import { useAlive, useAttempt, useNewestAnswer, useSuggestedRules } from './dialogHooks';
-import { DialogForm } from './DialogForm';
+import { useAlive, useAttempt, useNewestAnswer, useSuggestedRules } from '../components/dialogHooks';
+import { DialogForm } from '../components/DialogForm';
 import { RuleEffect } from './RuleEffect';
 
 // How long the category and the rule must stay unchanged before the preview is asked for.

@@ -5,7 +5,7 @@ import { Hint } from '../components/tooltip';
 import { dotDate } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { groupedCount } from '../format/numbers';
-import { opsCount } from './categories';
+import { opsCount } from '../format/numbers';
 
 export const ruleLimitsHint =
   'Категория выбирается по порядку: ручной выбор у операции → категория стороны (Работодатель → «Зарплата») → правило. Поэтому правило не меняет операции с ручным выбором и со стороной, у которой своя категория, а также операции другого направления: правило траты не трогает поступления.';

@@ -1,7 +1,6 @@
 // Category kinds, the categories an operation may take, and the words the card and the
 // directory share about rules.
 import type { CategoryEntry } from '../client/records';
-import { groupedCount, plural } from '../format/numbers';
 
 export type CategoryKind = 'spending' | 'income' | 'refund' | 'outside';
 
@@ -52,9 +51,4 @@ export function byKind(categories: ReadonlyArray<CategoryEntry>): {
     .map((kind) => ({ kind, entries: categories.filter((c) => c.kind === kind && c.code !== OWN_CODE) }))
     .filter((k) => k.entries.length > 0);
   return { kinds, own: categories.filter((c) => c.code === OWN_CODE) };
-}
-
-// "у 1 операции", "у 3 операций": the count with the noun after "у".
-export function opsCount(n: number): string {
-  return `${groupedCount(n)} ${plural(n, 'операции', 'операций', 'операций')}`;
 }

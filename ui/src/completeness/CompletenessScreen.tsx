@@ -10,7 +10,7 @@ import { focusRow } from '../components/list';
 import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
-import { useNavigation, type GapChoice } from '../frame/navigation';
+import { useNavigation, type GapChoice } from '../navigation/navigation';
 import { useBankLookup } from '../statements/catalogue';
 import { useGapFetch } from '../bank/useGapFetch';
 import { focusedGaps, keptIndex } from './completeness';

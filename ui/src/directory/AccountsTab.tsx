@@ -6,7 +6,7 @@ import { InlineEdit } from '../components/InlineEdit';
 import { EmptyState } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { dotDate } from '../format/days';
-import { archiveRefusal } from '../frame/accountStatus';
+import { archiveRefusal } from '../account/accountStatus';
 import { AliasChips } from './AliasChips';
 import { RefusedButton } from './RefusedButton';
 import { ofName, operationsCount } from './text';

@@ -6,7 +6,7 @@ import { ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { focusRow } from '../components/list';
 import { TabList, tabPanelProps } from '../components/TabList';
 import { Hint } from '../components/tooltip';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { AccountsTab } from './AccountsTab';
 import { CardsTab } from './CardsTab';
 import { CategoriesTab } from './CategoriesTab';

@@ -5,7 +5,7 @@ import { Badge } from '../components/badges';
 import { Button } from '../components/Button';
 import { EmptyState } from '../components/layout';
 import { Hint } from '../components/tooltip';
-import { opsCount } from '../card/categories';
+import { opsCount } from '../format/numbers';
 import { RuleEffect } from '../card/RuleEffect';
 import { dotDate } from '../format/days';
 import { PatternText } from './PatternText';

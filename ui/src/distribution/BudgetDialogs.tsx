@@ -2,7 +2,7 @@
 import { useState } from 'preact/hooks';
 import { api } from '../client/api';
 import type { BudgetAccountRow, BudgetEdit, BudgetItemRow } from '../client/records';
-import { DialogForm } from '../card/DialogForm';
+import { DialogForm } from '../components/DialogForm';
 import { Input, Select } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';

@@ -9,7 +9,7 @@ import { ConfirmButton } from '../components/ConfirmButton';
 import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { dotDate } from '../format/days';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { BudgetAccountDialog, BudgetItemDialog, type ItemSubject } from './BudgetDialogs';
 import {
   modeLabels, ROLE_ORDER, roleExplanation, roleLabels, ruleExplanation, scheduleExplanation, scheduleText, sourceDaysText,

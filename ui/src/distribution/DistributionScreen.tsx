@@ -9,7 +9,7 @@ import { useLoad } from '../client/useLoad';
 import { Button } from '../components/Button';
 import { EmptyState, ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { TabList, tabPanelProps } from '../components/TabList';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { BudgetSettings } from './BudgetSettings';
 import { CurrentPayoutCard } from './CurrentPayoutCard';
 import { NextPayoutCard } from './NextPayoutCard';

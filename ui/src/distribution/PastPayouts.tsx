@@ -6,7 +6,7 @@ import { Card, CardHeader, EmptyState } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { isOffPlan, payoutTitle, ruleText } from './plan';
 import { NumbersInText } from '../format/NumbersInText';
 

@@ -3,13 +3,13 @@
 import type { ComponentChildren } from 'preact';
 import { useRef } from 'preact/hooks';
 import { api, useLoad } from '../client';
-import type { FirstStartProps } from '../overview/FirstStartSlot';
+import type { AccountRow } from '../client/records';
 import { Button } from '../components/Button';
 import { Icon } from '../components/icons';
 import { StatusDot } from '../components/badges';
 import { Card, ErrorBlock, Loading } from '../components/layout';
 import { Tooltip } from '../components/tooltip';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { DocumentTable } from '../statements/DocumentTable';
 import { PdfImport } from '../statements/PdfImport';
 import { OwnerNamesForm } from './OwnerNamesForm';
@@ -66,6 +66,16 @@ const nextScreens: ReadonlyArray<{ title: string; text: string; page: 'directory
   { title: 'Распределение', text: 'куда раскладывать зарплату', page: 'distribution' },
   { title: 'Инвестиции', text: 'портфель Т-Инвестиций по токену «только чтение»', page: 'invest' },
 ];
+
+// What the overview hands the card it shows a new user.
+export interface FirstStartProps {
+  accounts: ReadonlyArray<AccountRow>;
+  today: string;
+  // Something was imported or added: the overview keeps this panel and reloads the books.
+  onChanged: () => void;
+  // The user asked for the overview.
+  onDone: () => void;
+}
 
 export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartProps) {
   const { navigate } = useNavigation();

@@ -63,3 +63,8 @@ export function axisNumber(n: number, axis: AxisTicks): string {
 export function groupedCount(n: number): string {
   return money(String(Math.trunc(n)), 'RUB', { whole: true, bare: true });
 }
+
+// "у 1 операции", "у 3 операций": the count with the noun after "у".
+export function opsCount(n: number): string {
+  return `${groupedCount(n)} ${plural(n, 'операции', 'операций', 'операций')}`;
+}

@@ -5,8 +5,8 @@ import { StatusDot } from '../components/badges';
 import { FoldGroup } from '../components/list';
 import { Hint } from '../components/tooltip';
 import { approxRub, Money } from '../format';
-import { accountStatus } from './accountStatus';
-import { useNavigation } from './navigation';
+import { accountStatus } from '../account/accountStatus';
+import { useNavigation } from '../navigation/navigation';
 import { SidebarHeading, SidebarItem } from './SidebarItem';
 
 export function AccountDot({ account, today }: { account: AccountRow; today: string }) {

@@ -1,13 +1,10 @@
 // The main column: window-drag strip, notices, the start-up banner and the current screen.
 import type { ComponentType } from 'preact';
 import { api } from '../client/api';
-import { useBooks } from '../client/books';
 import { useLoad } from '../client/useLoad';
-import { ErrorBlock, Page, PageHeader } from '../components/layout';
 import { NoticeProvider } from '../notice';
-import { useNavigation, type PageName, type Route } from './navigation';
-import { screens, type ScreenTable } from './screens';
-import { sections } from './sections';
+import { useNavigation, type Route } from '../navigation/navigation';
+import { pages, type PageTable } from './pages';
 import { windowDrag } from './windowDrag';
 
 // Loaded once per page, not on books changes: the start-up error cannot change afterwards.
@@ -22,38 +19,18 @@ export function StartupBanner() {
   );
 }
 
-// Screens rebuilt from scratch on every visit, taking their parameters afresh.
-const perVisit: ReadonlySet<PageName> = new Set(['feed', 'completeness', 'directory']);
-
-function titleOf(route: Route, accountName: (id: string) => string | undefined): string {
-  if (route.page === 'account') return accountName(route.id) ?? 'Счёт';
-  return sections.find((s) => s.page === route.page)?.label ?? '';
-}
-
-// A screen not built yet: its title over an empty page, and why the books did not load.
-function EmptyScreen({ title, error }: { title: string; error: unknown }) {
-  return (
-    <Page>
-      <PageHeader title={title} />
-      <ErrorBlock error={error} />
-    </Page>
-  );
-}
-
-function CurrentScreen({ route, table }: { route: Route; table: ScreenTable }) {
-  const books = useBooks();
+function CurrentScreen({ route, table }: { route: Route; table: PageTable }) {
   const { page, ...params } = route;
   // The table pairs every page with its own parameters; the lookup cannot show it.
-  const Screen = table[page] as ComponentType<typeof params> | undefined;
-  if (Screen) return <Screen {...params} />;
-  return <EmptyScreen title={titleOf(route, (id) => books.account(id)?.name)} error={books.error} />;
+  const Screen = table[page].screen as ComponentType<typeof params>;
+  return <Screen {...params} />;
 }
 
-// `table` is the screens of the program; tests hand in their own.
-export function PageView({ table = screens }: { table?: ScreenTable }) {
+// `table` is the pages of the program; tests hand in their own screens.
+export function PageView({ table = pages }: { table?: PageTable }) {
   const { route, visit } = useNavigation();
   let key: string = route.page;
-  if (perVisit.has(route.page)) key = `${route.page}:${visit}`;
+  if (table[route.page].perVisit) key = `${route.page}:${visit}`;
   else if (route.page === 'account') key = `account:${route.id}`;
   return (
     <div class="page-view" key={key} data-page={route.page}>

@@ -8,9 +8,9 @@ import { useStoredFlag, useStoredWidth, type WidthBounds } from '../components/s
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 import { AccountList } from './AccountList';
-import { useNavigation } from './navigation';
+import { useNavigation } from '../navigation/navigation';
 import { PrivacyToggle } from './PrivacyToggle';
-import { sections } from './sections';
+import { sidebarPages } from './pages';
 import { SidebarItem } from './SidebarItem';
 import { windowDrag } from './windowDrag';
 
@@ -70,7 +70,7 @@ export function Sidebar({ footer }: { footer?: (compact: boolean) => ComponentCh
       <div class="sidebar-scroll">
         {folded && <div class="sidebar-folded-controls">{controls}</div>}
         <nav class="sidebar-sections" aria-label="Разделы">
-          {sections.map((s) => (
+          {sidebarPages.map((s) => (
             <SidebarItem
               key={s.page}
               icon={<Icon name={s.icon} size={16} />}

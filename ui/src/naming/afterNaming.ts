@@ -1,7 +1,7 @@
 // What naming a counterparty changes for the operation on the card, worked out before the
 // backend is asked.
 import type { CategoryEntry, DirectoryParty, OpRow } from '../client/records';
-import { opsCount } from '../card/categories';
+import { opsCount } from '../format/numbers';
 
 // The category codes that only stand for "no real category yet": a new label takes their place.
 const placeholderCodes: ReadonlySet<string> = new Set(['other', 'refund']);

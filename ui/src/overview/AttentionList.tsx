@@ -10,7 +10,7 @@ import { Card, CardHeader } from '../components/layout';
 import { Tooltip } from '../components/tooltip';
 import { periodCaption, dayMonth, rangeLabel } from '../format/days';
 import { NumbersInText } from '../format/NumbersInText';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { attentionLines, byAccount, foldLines, type AttentionLine } from './attention';
 
 const gapHintTail = '. Откроет пропуск в «Полноте данных» — там же, как получить выписку.';

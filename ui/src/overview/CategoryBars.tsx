@@ -3,7 +3,7 @@ import { BarList } from '../charts/BarList';
 import type { CategorySum } from '../client/records';
 import { Card, CardHeader } from '../components/layout';
 import { money, toKopecks } from '../format/money';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { withParty } from '../oprows/kinds';
 
 export interface CategoryBarsProps {

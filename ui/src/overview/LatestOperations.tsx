@@ -5,7 +5,7 @@ import { askEarly, takeEarly } from '../client/early';
 import { useLoad } from '../client/useLoad';
 import { Button } from '../components/Button';
 import { Card, CardHeader, ErrorBlock, Loading } from '../components/layout';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { DayOpList } from '../oprows/DayOpList';
 import { LATEST_COUNT } from './figures';
 

@@ -10,7 +10,7 @@ import { AttentionList } from './AttentionList';
 import { CapitalCard } from './CapitalCard';
 import { CategoryBars } from './CategoryBars';
 import { FirstStart } from '../firststart/FirstStart';
-import type { FirstStartProps } from './FirstStartSlot';
+import type { FirstStartProps } from '../firststart/FirstStart';
 import { LatestOperations } from './LatestOperations';
 import { PeriodCard } from './PeriodCard';
 

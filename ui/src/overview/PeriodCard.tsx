@@ -5,7 +5,7 @@ import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { money, toKopecks } from '../format/money';
 import { NumbersInText } from '../format/NumbersInText';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { differenceNote, differenceText, incomeNote, periodFigures } from './figures';
 
 const totalsHint =

@@ -1,5 +1,6 @@
 export { OverviewScreen, OverviewView, type OverviewViewProps } from './OverviewScreen';
-export { FirstStartSlot, type FirstStartProps } from './FirstStartSlot';
+export { FirstStartSlot } from './FirstStartSlot';
+export type { FirstStartProps } from '../firststart/FirstStart';
 export { AttentionList } from './AttentionList';
 export { CapitalCard } from './CapitalCard';
 export { PeriodCard } from './PeriodCard';

@@ -7,7 +7,7 @@ import { Button } from '../components/Button';
 import { FileDropZone } from '../components/FileDropZone';
 import { Tooltip } from '../components/tooltip';
 import { NewContractDialog } from './NewContractDialog';
-import { errorReply, isNewContract } from './replies';
+import { errorReply, isNewContract } from '../bank/replies';
 import { ReplyRow } from './ReplyRow';
 
 export interface PdfImportProps {

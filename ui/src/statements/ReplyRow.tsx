@@ -2,7 +2,7 @@
 import type { ComponentChildren } from 'preact';
 import type { ImportReply } from '../client/records';
 import { Badge } from '../components/badges';
-import { replyBadge, replyText } from './replies';
+import { replyBadge, replyText } from '../bank/replies';
 
 export function ReplyRow({ reply, action }: { reply: ImportReply; action?: ComponentChildren }) {
   const badge = replyBadge(reply);

@@ -2,8 +2,7 @@
 // each month of each account is covered.
 import { useBooks } from '../client/books';
 import { Card, CardHeader, ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
-import { useNavigation } from '../frame/navigation';
-import type { ScreenProps } from '../frame/screens';
+import { useNavigation, type ScreenProps } from '../navigation/navigation';
 import { plural } from '../format/numbers';
 import { AccountsCoverage } from './AccountsCoverage';
 import { BankHintCard } from './BankHintCard';

@@ -2,7 +2,7 @@
 import type { BankEntry, ImportReply } from '../client/records';
 import { dotDate } from '../format/days';
 import { plural } from '../format/numbers';
-import { replacedText } from './replies';
+import { replacedText } from '../bank/replies';
 
 export function fetchSummaryText(replies: ReadonlyArray<ImportReply>): string {
   const ok = replies.filter((r) => r.ok);

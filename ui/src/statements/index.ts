@@ -1,5 +1,5 @@
 export { StatementsScreen } from './StatementsScreen';
-export { isNewContract, replyBadge, replyText, replacedText, errorReply } from './replies';
+export { isNewContract, replyBadge, replyText, replacedText, errorReply } from '../bank/replies';
 export { ReplyRow } from './ReplyRow';
 export { PdfImport, type PdfImportProps } from './PdfImport';
 export { NewContractDialog, continuationCandidates, type NewContractDialogProps } from './NewContractDialog';

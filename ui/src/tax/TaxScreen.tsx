@@ -10,7 +10,7 @@ import { EmptyState, ErrorBlock, Loading, Page, PageHeader } from '../components
 import { SegmentedControl } from '../components/SegmentedControl';
 import { Hint } from '../components/tooltip';
 import { dotDate } from '../format/days';
-import { useNavigation } from '../frame/navigation';
+import { useNavigation } from '../navigation/navigation';
 import { IisCard, InvestBaseCard, MainBaseCard } from './BaseCards';
 import { SummaryCard } from './SummaryCard';
 import { taxYears } from './taxText';

@@ -2,7 +2,7 @@
 // "Отмена" beside the submit button (Enter submits too).
 import type { ComponentChildren } from 'preact';
 import { errorText } from '../client';
-import { Button, type ButtonVariant } from '../components/Button';
+import { Button, type ButtonVariant } from './Button';
 
 export interface DialogFormProps {
   onSubmit: () => void;

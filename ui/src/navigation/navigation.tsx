@@ -27,6 +27,9 @@ export type Route =
 
 export type PageName = Route['page'];
 
+// A page's screen takes its route's parameters as props.
+export type ScreenProps<P extends PageName> = Omit<Extract<Route, { page: P }>, 'page'>;
+
 export interface Navigation {
   route: Route;
   // Grows on every navigation, also to the same route: screens rebuilt per visit key on it.
