@@ -11,7 +11,6 @@
 #include "bank/accounts.hpp"
 #include "bank/fetch.hpp"
 #include "bank/outcomes.hpp"
-#include "commands/import.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -79,9 +78,7 @@ protected:
 
     bank::Connector connector(const testing::ScriptedPage& page) {
         return {.windows = page.windows(),
-                .save = [this](std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
-                    return commands::import::save_to_inbox(state_, title, name, bytes);
-                },
+                .state = &state_,
                 .timings = {.start_wait = 2s,
                             .jobs_poll_wait = 2s,
                             .query_poll_wait = 2s,
