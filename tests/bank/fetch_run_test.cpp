@@ -145,6 +145,18 @@ TEST_F(BankFetchRun, ALaterResultReplacesTheReplyAndAJobNeverAnsweredIsNotReceiv
     EXPECT_EQ(statements(), 1);
 }
 
+// A reading command after a fetch sees its statements: the cached book is emptied by
+// the import, not kept from before the run.
+TEST_F(BankFetchRun, AnImportedStatementEmptiesTheCachedBook) {
+    ASSERT_TRUE(state_.preload_book());
+    ASSERT_TRUE(state_.cached());
+    const std::vector<ImportReply> replies =
+        fetch({answer("true"), answer(result_poll(0, statement_of(kCard)))}, {job("Карта", "501")});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies[0].ok) << replies[0].message;
+    EXPECT_FALSE(state_.cached());
+}
+
 TEST_F(BankFetchRun, AJobErrorWritesNothing) {
     for (const std::string& poll : {failed_poll(0, "банк не вернул номер справки"),
                                     result_poll(0, testing::base64_of("not a pdf at all")),
