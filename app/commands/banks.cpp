@@ -20,7 +20,8 @@ Result<const bank::BankSite*> site_of(std::string_view id) {
     return site;
 }
 
-// Every fetched statement goes through the inbox and the import of a dropped file.
+// Every fetched statement goes through the inbox and the import of a dropped file, and
+// empties the cached book as that import does.
 bank::Connector connector(const App& app) { return bank::Connector{.windows = app.windows, .state = app.state}; }
 
 }  // namespace

@@ -6,6 +6,7 @@
 namespace korvelin::commands::import {
 namespace {
 
+// The book cached before the import no longer stands for the database it reached.
 records::ImportReply dropping_book(state::AppState& state, korvelin::import::InboxImport imported) {
     if (imported.reached_store) state.drop_book();
     return std::move(imported.reply);
