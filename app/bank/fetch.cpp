@@ -4,6 +4,8 @@
 
 #include "bank/plan.hpp"
 #include "fmt/day.hpp"
+#include "import/inbox_import.hpp"
+#include "state/app_state.hpp"
 
 namespace korvelin::bank {
 
@@ -32,7 +34,9 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
         slot = failure_reply(title, std::move(name).error());
         return;
     }
-    slot = run.connector.save(title, *name, *result);
+    import::InboxImport imported = import::save_to_inbox(title, *name, *result);
+    if (imported.reached_store && run.connector.state) run.connector.state->drop_book();
+    slot = std::move(imported.reply);
 }
 
 void import_single_result(FetchRun& run, Result<std::vector<std::uint8_t>> result) {

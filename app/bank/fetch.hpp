@@ -3,8 +3,6 @@
 // plan, or one chosen period of one account. Each statement goes through the inbox into
 // the import as soon as the page hands it over; every job ends as one reply.
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,20 +16,20 @@
 #include "records/import_reply.hpp"
 #include "shell/web_windows.hpp"
 
+namespace korvelin::state {
+struct AppState;
+}
+
 namespace korvelin::bank {
 
 using records::FetchJob;
 using records::ImportReply;
 
-// Writes one fetched statement into the inbox under `name`, imports it and answers the
-// import's reply with `title` as its file.
-using SaveStatement =
-    std::function<ImportReply(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes)>;
-
 // What a fetch uses of the running program.
 struct Connector {
     shell::Windows windows;
-    SaveStatement save;
+    // The cached book each import empties; none where no book is kept.
+    state::AppState* state = nullptr;
     run::Timings timings = {};
 };
 

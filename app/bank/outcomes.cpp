@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "fmt/day.hpp"
+#include "import/reply.hpp"
 
 namespace korvelin::bank {
 
@@ -11,10 +12,7 @@ std::string job_title(const records::FetchJob& job) {
 }
 
 records::ImportReply failure_reply(std::string_view title, std::string message) {
-    records::ImportReply reply;
-    reply.file = std::string(title);
-    reply.message = std::move(message);
-    return reply;
+    return import::refusal(title, std::move(message));
 }
 
 }  // namespace korvelin::bank

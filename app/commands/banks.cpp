@@ -7,7 +7,6 @@
 #include "bank/status.hpp"
 #include "bank/window.hpp"
 #include "base/clock.hpp"
-#include "commands/import.hpp"
 #include "fmt/day.hpp"
 #include "shell/pools.hpp"
 
@@ -21,15 +20,9 @@ Result<const bank::BankSite*> site_of(std::string_view id) {
     return site;
 }
 
-// Every fetched statement goes through the inbox and the import of a dropped file.
-bank::Connector connector(const App& app) {
-    state::AppState* state = app.state;
-    return bank::Connector{.windows = app.windows,
-                           .save = [state](std::string_view title, std::string_view name,
-                                           std::span<const std::uint8_t> bytes) {
-                               return import::save_to_inbox(*state, title, name, bytes);
-                           }};
-}
+// Every fetched statement goes through the inbox and the import of a dropped file, and
+// empties the cached book as that import does.
+bank::Connector connector(const App& app) { return bank::Connector{.windows = app.windows, .state = app.state}; }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "command_call.hpp"
@@ -197,6 +198,28 @@ TEST_F(Inbox, AFileThatDoesNotParseStaysWithItsReason) {
     EXPECT_EQ(reply["inbox"], "a.pdf");
     EXPECT_EQ(reply["unknown"], nullptr);
     EXPECT_EQ(inbox_files(), (std::set<std::string>{"a.pdf"}));
+}
+
+// The next reading command must see what an import stored: every import that reached
+// the database empties the cached book, a refusal before it keeps the book.
+TEST_F(Inbox, AnImportThatReachedTheDatabaseEmptiesTheCachedBook) {
+    count("SELECT COUNT(*) FROM account");  // the database exists, so a book can be built
+    const auto cached_after = [this](const auto& call) {
+        EXPECT_TRUE(state_.preload_book());
+        EXPECT_TRUE(state_.cached());
+        const json reply = call();
+        return std::pair{state_.cached(), reply};
+    };
+    const auto [kept_name, not_pdf] = cached_after([&] { return import("a.txt", pdf_); });
+    EXPECT_TRUE(kept_name) << not_pdf;
+    const auto [kept_missing, missing] = cached_after([&] { return adopt("нет.pdf", nullptr, "Карта"); });
+    EXPECT_TRUE(kept_missing) << missing;
+    const auto [kept_waiting, waiting] = cached_after([&] { return import("выписка.pdf", pdf_); });
+    EXPECT_FALSE(kept_waiting) << waiting;
+    ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
+    const auto [kept_adopted, adopted] = cached_after([&] { return adopt("выписка.pdf", nullptr, "Карта"); });
+    EXPECT_FALSE(kept_adopted) << adopted;
+    EXPECT_EQ(adopted["ok"], true) << adopted;
 }
 
 // A statement waiting in the inbox and its filed original are the user's alone, and

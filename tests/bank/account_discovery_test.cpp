@@ -76,7 +76,6 @@ protected:
                                                                 {"error", nullptr}}
                                                                .dump())});
         const bank::Connector connector{.windows = page.windows(),
-                                        .save = {},
                                         .timings = {.start_wait = 2s, .query_poll_wait = 2s, .query_budget = 2s,
                                                     .query_pause = 1ms}};
         Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
@@ -140,7 +139,7 @@ TEST_F(AccountDiscoveryTask, StoredNumbersAreLeftOut) {
 TEST_F(AccountDiscoveryTask, NoWindowNoQuery) {
     testing::ScriptedPage closed;
     closed.fake.state->open.clear();
-    const bank::Connector connector{.windows = closed.windows(), .save = {}};
+    const bank::Connector connector{.windows = closed.windows()};
     Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
     EXPECT_EQ(listed ? "ok" : listed.error(), "войдите в банк");
     EXPECT_TRUE(closed.scripts().empty());

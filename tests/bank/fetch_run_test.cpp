@@ -11,7 +11,6 @@
 #include "bank/accounts.hpp"
 #include "bank/fetch.hpp"
 #include "bank/outcomes.hpp"
-#include "commands/import.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -79,9 +78,7 @@ protected:
 
     bank::Connector connector(const testing::ScriptedPage& page) {
         return {.windows = page.windows(),
-                .save = [this](std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
-                    return commands::import::save_to_inbox(state_, title, name, bytes);
-                },
+                .state = &state_,
                 .timings = {.start_wait = 2s,
                             .jobs_poll_wait = 2s,
                             .query_poll_wait = 2s,
@@ -146,6 +143,18 @@ TEST_F(BankFetchRun, ALaterResultReplacesTheReplyAndAJobNeverAnsweredIsNotReceiv
     EXPECT_EQ(replies[0].account, "Карта");
     EXPECT_EQ(json::parse(records::to_json(replies[1])), failure_json("Вклад · 01.01.2025 — 31.03.2025", "не получена"));
     EXPECT_EQ(statements(), 1);
+}
+
+// A reading command after a fetch sees its statements: the cached book is emptied by
+// the import, not kept from before the run.
+TEST_F(BankFetchRun, AnImportedStatementEmptiesTheCachedBook) {
+    ASSERT_TRUE(state_.preload_book());
+    ASSERT_TRUE(state_.cached());
+    const std::vector<ImportReply> replies =
+        fetch({answer("true"), answer(result_poll(0, statement_of(kCard)))}, {job("Карта", "501")});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies[0].ok) << replies[0].message;
+    EXPECT_FALSE(state_.cached());
 }
 
 TEST_F(BankFetchRun, AJobErrorWritesNothing) {

@@ -8,7 +8,6 @@
 
 #include "bank/accounts.hpp"
 #include "bank/fetch.hpp"
-#include "commands/import.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -53,10 +52,7 @@ protected:
     }
 
     bank::Connector connector() {
-        return {.windows = windows_,
-                .save = [this](std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
-                    return commands::import::save_to_inbox(state_, title, name, bytes);
-                }};
+        return {.windows = windows_, .state = &state_};
     }
 
     std::vector<ImportReply> fetch_all() {

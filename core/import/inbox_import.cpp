@@ -1,0 +1,130 @@
+#include "import/inbox_import.hpp"
+
+#include <system_error>
+
+#include "import/inbox.hpp"
+#include "import/inbox_name.hpp"
+#include "import/pipeline.hpp"
+#include "import/reply.hpp"
+#include "import/unknown_contract.hpp"
+#include "records/edit.hpp"
+#include "registry/registry.hpp"
+#include "store/paths.hpp"
+#include "store/registry.hpp"
+#include "store/registry_lookup.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+#include "store/undo.hpp"
+
+namespace korvelin::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How one import under the write lock ended.
+struct Attempt {
+    Result<ImportOutcome> outcome = fail("");
+    // The lock, the adoption's contract or the registry failed: the import was not
+    // tried and the message is the reply's as it is.
+    bool before_import = false;
+    std::optional<registry::Registry> registry;  // as the import saw it
+};
+
+// The database half of one import under one write lock: an adoption's contract first
+// (unless the registry already holds it), then the registry read and the statement's
+// rows, committed together, so that a refused import leaves no contract behind. The
+// file moves only after the commit.
+Attempt import_under_lock(store::Connection& db, const fs::path& path, const InboxStatement& read,
+                          const std::optional<records::edit::AddContract>& adoption) {
+    const store::import::Statement& statement = read.statement;
+    Attempt attempt;
+    const auto stop_before = [&](std::string message) {
+        attempt.outcome = fail(std::move(message));
+        attempt.before_import = true;
+        return std::move(attempt);
+    };
+    auto tx = store::Transaction::begin(db, store::TxBehavior::immediate);
+    if (!tx) return stop_before(std::move(tx).error());
+    if (adoption) {
+        auto holder = store::registry::contract_account(db, statement.contract);
+        if (!holder) return stop_before(std::move(holder).error());
+        if (!*holder) {
+            auto filed = store::undo::apply_within(db, records::Edit{*adoption});
+            if (!filed) return stop_before(std::move(filed).error());
+        }
+    }
+    auto registry = store::registry::load(db);
+    if (!registry) return stop_before(std::move(registry).error());
+    attempt.registry = std::move(*registry);
+
+    auto stored = store_parsed_statement(path, read.sha256, statement, *attempt.registry, db);
+    if (!stored) {
+        attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
+        return attempt;
+    }
+    if (Status committed = tx->commit(); !committed) {
+        attempt.outcome = fail(std::move(committed).error());
+        return attempt;
+    }
+    attempt.outcome = place_statement_file(path, *stored, db);
+    return attempt;
+}
+
+}  // namespace
+
+InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
+    Result<fs::path> path = write_inbox_file(name, bytes);
+    if (!path) return {.reply = refusal(title, std::move(path).error())};
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return import_inbox_file(title, *path, written);
+}
+
+InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::string_view bytes) {
+    Attempt attempt;
+    Result<InboxStatement> statement = fail("");
+    {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
+        statement = read_inbox_bytes(bytes, path);
+        if (statement) {
+            attempt = import_under_lock(*db, path, *statement, std::nullopt);
+        } else {
+            attempt.outcome = fail(statement.error());
+        }
+    }
+
+    if (attempt.before_import)
+        return {.reply = refusal(name, by_file_name(attempt.outcome.error(), path)), .reached_store = true};
+    std::optional<records::UnknownContract> unknown;
+    if (!attempt.outcome && statement && attempt.registry)
+        unknown = describe_unknown_contract(statement->statement, *attempt.registry);
+    return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(unknown)), .reached_store = true};
+}
+
+InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name) {
+    const std::optional<std::string> file_name = plain_file_name(inbox);
+    const fs::path path = store::inbox_dir() / file_name.value_or("");
+    std::error_code ec;
+    // A link could lead out of the inbox: only a plain file of it is taken.
+    if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec)))
+        return {.reply = refusal(inbox, "файла нет во входящих")};
+
+    auto statement = read_inbox_file(path);
+    if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
+    Attempt attempt;
+    {
+        auto db = store::schema::open_rw(store::db_path());
+        if (!db) return {.reply = refusal(*file_name, std::move(db).error(), *file_name), .reached_store = true};
+        const records::edit::AddContract contract{statement->statement.bank, statement->statement.contract, folder,
+                                                  std::string(name)};
+        attempt = import_under_lock(*db, path, *statement, contract);
+    }
+
+    if (attempt.before_import)
+        return {.reply = refusal(*file_name, by_file_name(attempt.outcome.error(), path), *file_name),
+                .reached_store = true};
+    // A refused import took its new contract with it: the file waits as any refused one.
+    return {.reply = tried_import_reply(*file_name, path, attempt.outcome, std::nullopt), .reached_store = true};
+}
+
+}  // namespace korvelin::import

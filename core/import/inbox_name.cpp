@@ -1,0 +1,62 @@
+#include "import/inbox_name.hpp"
+
+#include <fmt/format.h>
+
+#include "base/failure_words.hpp"
+#include "base/file_write.hpp"
+#include "store/paths.hpp"
+
+namespace korvelin::import {
+namespace {
+
+// A system failure in the user's words, the system's own text after a dash.
+std::string in_words(const Error& failure) {
+    return failure.code != 0 ? words::system_failure(failure.code) : failure.message;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool has_pdf_suffix(std::string_view name) {
+    if (name.size() <= 4) return false;
+    std::string tail(name.substr(name.size() - 4));
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".pdf";
+}
+
+}  // namespace
+
+std::optional<std::string> plain_file_name(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    std::size_t start = 0;
+    std::string_view last;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !is_separator(name[i])) continue;
+        last = name.substr(start, i - start);
+        if (last == "..") return std::nullopt;  // a name that climbs is no file name
+        start = i + 1;
+    }
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return std::string(last);
+}
+
+Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path inbox = store::inbox_dir();
+    if (Status made = files::create_private_folders(inbox); !made)
+        return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
+    const std::optional<std::string> file_name = plain_file_name(name);
+    if (!file_name || !has_pdf_suffix(*file_name)) return fail("нужен PDF-файл");
+
+    const std::string stem = file_name->substr(0, file_name->size() - 4);
+    std::filesystem::path path = inbox / *file_name;
+    // A statement is the user's alone: 0600, and never written over another file.
+    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
+    for (int n = 2;; ++n) {
+        auto written = files::write_file(path, std::as_bytes(bytes), fresh);
+        if (!written) return fail(::fmt::format("не записан во входящие: {}", in_words(written.failure())));
+        if (*written == files::WriteResult::written) return path;
+        path = inbox / ::fmt::format("{} ({}).pdf", stem, n);
+    }
+}
+
+}  // namespace korvelin::import

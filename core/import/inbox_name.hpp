@@ -1,0 +1,23 @@
+#pragma once
+// Naming and writing a statement file that came from outside into the inbox.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace korvelin::import {
+
+// The last component of a file name given from outside; none when it is empty, "." or
+// "..", holds a NUL, or the name climbs out with a ".." component.
+std::optional<std::string> plain_file_name(std::string_view name);
+
+// Writes `bytes` as a new file of the inbox under the last component of `name` (a
+// ".pdf" name; "{stem} ({n}).pdf" when taken), 0600 and never over another file, and
+// gives its path. The error is the reply's message as it is.
+Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<const std::uint8_t> bytes);
+
+}  // namespace korvelin::import
