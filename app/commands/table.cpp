@@ -36,8 +36,7 @@ namespace {
 using namespace wrap;
 using namespace records;
 
-// In the order the interface documents them. A row whose body is `not_connected` still
-// reads its arguments; its part replaces the body when it lands.
+// In the order the interface documents them.
 constexpr std::array kCommands{
     row<"about", NoArgs, AboutInfo, about>,
     row<"update_check", NoArgs, std::optional<UpdateInfo>, update_check>,

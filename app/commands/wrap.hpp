@@ -38,11 +38,6 @@ struct Null;
 template <class Args>
 struct Secret {};
 
-// The body of a command whose part of the program is not built yet. Its arguments are
-// read all the same, so the interface meets the same refusals now as later.
-struct NotConnected {};
-inline constexpr NotConnected not_connected{};
-
 // How a row's arguments are read: by the records reader, not at all, or keeping the
 // secret. `Record` is what the body takes.
 template <class Args>
@@ -139,9 +134,7 @@ void run(const App& app, const std::string& json, const Respond& respond) {
     using Read = Reading<Args>;
     Result<typename Read::Record> args = Read::read(name.view(), json);
     if (!args) return respond(std::move(args).take_error());
-    if constexpr (std::is_same_v<std::remove_cv_t<decltype(body)>, NotConnected>) {
-        respond(fail("команда " + std::string(name.view()) + " ещё не подключена"));
-    } else if constexpr (IsQueued<decltype(call(body, app, *args))>::value) {
+    if constexpr (IsQueued<decltype(call(body, app, *args))>::value) {
         auto checked = call(body, app, *args);
         // The checks refused it: answered at once, nothing queued.
         if (!checked) return respond(std::move(checked).take_error());

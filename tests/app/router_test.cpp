@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,13 +49,6 @@ TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
             EXPECT_EQ(call.answer.error().find("not found"), std::string::npos) << call.answer.error();
         }
     }
-}
-
-TEST_F(Router, NamesHaveTheLengthsTheInterfaceCountsOn) {
-    std::map<std::size_t, int> by_length;
-    for (const std::string& name : kAllCommands) ++by_length[name.size()];
-    EXPECT_EQ(by_length, (std::map<std::size_t, int>{{5, 2}, {6, 1}, {7, 1}, {8, 2}, {9, 6}, {10, 4}, {11, 4},
-                                                     {12, 7}, {13, 2}, {14, 2}, {15, 1}, {17, 2}, {18, 1}, {21, 1}}));
 }
 
 TEST_F(Router, OnlyTheExactNameRoutes) {

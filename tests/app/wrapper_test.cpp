@@ -4,7 +4,6 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -139,10 +138,9 @@ TEST_F(Wrapper, ImportOfBytesThatAreNoPdfResolvesNotOk) {
     EXPECT_EQ(json::parse(*answer)["ok"], false);
 }
 
-// Commands whose part of the program is not built yet answer "команда {name} ещё не
-// подключена" once their arguments decode. Each later change that builds a body takes
-// its command off this list.
-TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
+// Every command reads the arguments the interface documents for it: whatever it answers,
+// it is not a refusal of them.
+TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::TempDir data;
     testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
     state::AppState state;
@@ -176,18 +174,15 @@ TEST(WrapperStubs, ListsTheCommandsNotConnectedYet) {
         {"tax_year", R"({"year":2025})"},
         {"budget_edit", R"({"edit":{"kind":"remove_item","name":"x"}})"},
     };
-    std::set<std::string> stubs;
     for (const commands::Command& command : commands::command_table()) {
         const std::string name(command.name);
         if (name == "open_link") continue;  // starts a browser when it works
         auto args = valid_args.find(name);
         Result<std::string> answer = testing::call_command(app, name, args == valid_args.end() ? "{}" : args->second);
-        if (!answer && answer.error() == "команда " + name + " ещё не подключена") stubs.insert(name);
         if (!answer) {
             EXPECT_FALSE(answer.error().starts_with("invalid args")) << answer.error();
         }
     }
-    EXPECT_EQ(stubs, std::set<std::string>{});
 }
 
 }  // namespace
