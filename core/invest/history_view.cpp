@@ -10,6 +10,7 @@
 #include "invest/ledger.hpp"
 #include "store/invest.hpp"
 #include "store/invest_history.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
 
@@ -24,8 +25,8 @@ struct Held {
 
 bool moves_deposits(const store::InvestOperation& op) {
     if (op.state != "EXECUTED" || op.currency != "RUB") return false;
-    const auto money = ledger::money_class(op.kind);
-    return money && (*money == "in" || *money == "out");
+    const auto money = store::invest_kinds::money_class(op.kind);
+    return money == store::invest_kinds::MoneyClass::in || money == store::invest_kinds::MoneyClass::out;
 }
 
 }  // namespace

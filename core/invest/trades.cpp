@@ -5,6 +5,7 @@
 
 #include "base/saturating.hpp"
 #include "fmt/money.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
 
@@ -18,13 +19,24 @@ PositionOutcome position_outcome(const std::vector<store::InvestOperation>& oper
     PositionOutcome out;
     for (const auto& op : operations) {
         if (op.state != "EXECUTED") continue;
-        const std::string_view kind = op.kind;
-        if (kind.starts_with("BUY") || kind.starts_with("SELL")) {
-            out.paid = minus(out.paid, op.payment);
-        } else if (kind == "COUPON" || kind.starts_with("BOND_REPAYMENT")) {
-            out.received = plus(out.received, op.payment);
-        } else {
-            continue;
+        using enum store::invest_kinds::OperationGroup;
+        switch (store::invest_kinds::operation_group(op.kind)) {
+            case buy:
+            case sell:
+            case trade_other: out.paid = minus(out.paid, op.payment); break;
+            case coupon:
+            case repayment:
+            case repayment_full:
+            case repayment_other: out.received = plus(out.received, op.payment); break;
+            case input:
+            case input_other:
+            case input_securities:
+            case output:
+            case output_securities:
+            case dividend:
+            case tax:
+            case fee:
+            case other: continue;
         }
         out.flows.push_back({op.day, op.payment.to_double()});
     }

@@ -9,6 +9,7 @@
 #include "invest/iis.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "tax/calc.hpp"
 #include "tax/iis_refund.hpp"
@@ -40,7 +41,7 @@ records::IisOutcome shown(const invest::iis::Outcome& o) {
 std::vector<std::pair<Day, Decimal>> rub_deposits(const std::vector<store::InvestOperation>& operations) {
     std::vector<std::pair<Day, Decimal>> out;
     for (const store::InvestOperation& op : operations)
-        if (op.kind == "INPUT" && op.state == "EXECUTED" && op.currency == "RUB") out.emplace_back(op.day, op.payment);
+        if (store::invest_kinds::operation_group(op.kind) == store::invest_kinds::OperationGroup::input && op.state == "EXECUTED" && op.currency == "RUB") out.emplace_back(op.day, op.payment);
     return out;
 }
 
@@ -58,7 +59,7 @@ Result<Decimal> year_salary(store::Connection& db, const ledger::Book& book, int
 Result<std::vector<records::IisAccountRow>> build(store::Connection& db, const ledger::Book& book, Day today,
                                                   std::optional<double> rate) {
     KRV_TRY(std::vector<store::InvestAccount> accounts, store::invest::load_accounts(db));
-    std::erase_if(accounts, [](const store::InvestAccount& a) { return a.kind != "ИИС"; });
+    std::erase_if(accounts, [](const store::InvestAccount& a) { return store::invest_kinds::account_kind(a.kind) != store::invest_kinds::AccountKind::iis; });
     KRV_TRY(const auto open, (store::query_rows<std::string, std::string>(
                                  db, "SELECT id, opened FROM invest_account WHERE kind = 'ИИС' AND closed IS NULL "
                                      "AND opened IS NOT NULL")));

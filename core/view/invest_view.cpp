@@ -14,6 +14,7 @@
 #include "invest/structure.hpp"
 #include "invest/trades.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "view/invest_iis.hpp"
 
@@ -70,7 +71,7 @@ Status collect_account(store::Connection& db, const store::InvestAccount& accoun
                                  .maturity = c.maturity,
                                  .bond = std::nullopt,
                                  .hold = std::nullopt};
-        if (c.kind == "bond") {
+        if (store::invest_kinds::instrument_kind(c.kind) == store::invest_kinds::InstrumentKind::bond) {
             const BondPosition position{.quantity = quantity, .price = price, .nkd = nkd, .average = decimal_of(c.average)};
             KRV_TRY(auto card, bond_card(db, c.uid, position, today));
             if (card) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "invest/ledger.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin {
 namespace {
@@ -12,30 +12,31 @@ namespace {
 TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
     struct Case {
         std::string kind;
-        std::optional<std::string> expected;
+        std::optional<store::invest_kinds::MoneyClass> expected;
     };
+    using M = store::invest_kinds::MoneyClass;
     const std::vector<Case> cases = {
-        {"INPUT", "in"},
-        {"INPUT_SECURITIES", "in"},  // counted as money in although never posted
-        {"INPUT_SWIFT", "in"},
-        {"INP_MULTI", "in"},
+        {"INPUT", M::in},
+        {"INPUT_SECURITIES", M::in},  // counted as money in although never posted
+        {"INPUT_SWIFT", M::in},
+        {"INP_MULTI", M::in},
         {"INPU", std::nullopt},  // shorter than the prefix
-        {"OUTPUT", "out"},
-        {"OUTPUT_SECURITIES", "out"},
-        {"OUT_MULTI", "out"},
+        {"OUTPUT", M::out},
+        {"OUTPUT_SECURITIES", M::out},
+        {"OUT_MULTI", M::out},
         {"OUTPU", std::nullopt},
-        {"COUPON", "coupon"},
-        {"COUPON_TAX", "tax"},  // only the exact type is a coupon
-        {"DIV_EXT", "dividend"},
-        {"DIVIDEND", "dividend"},
-        {"DIVIDEND_TRANSFER", "dividend"},
-        {"DIVIDEND_TAX", "tax"},
-        {"BOND_TAX", "tax"},
-        {"TAX_FEE", "tax"},  // tax before fee
-        {"OUTPUT_TAX", "out"},  // the prefixes come first
-        {"BROKER_FEE", "fee"},
-        {"COMMISSION", "fee"},
-        {"OUT_FEE", "fee"},
+        {"COUPON", M::coupon},
+        {"COUPON_TAX", M::tax},  // only the exact type is a coupon
+        {"DIV_EXT", M::dividend},
+        {"DIVIDEND", M::dividend},
+        {"DIVIDEND_TRANSFER", M::dividend},
+        {"DIVIDEND_TAX", M::tax},
+        {"BOND_TAX", M::tax},
+        {"TAX_FEE", M::tax},  // tax before fee
+        {"OUTPUT_TAX", M::out},  // the prefixes come first
+        {"BROKER_FEE", M::fee},
+        {"COMMISSION", M::fee},
+        {"OUT_FEE", M::fee},
         {"BUY", std::nullopt},
         {"SELL", std::nullopt},
         {"BOND_REPAYMENT", std::nullopt},
@@ -44,8 +45,7 @@ TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto got = invest::ledger::money_class(c.kind);
-        EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, c.expected) << c.kind;
+        EXPECT_EQ(store::invest_kinds::money_class(c.kind), c.expected) << c.kind;
     }
 }
 
