@@ -14,6 +14,7 @@
 #include "store/invest_bonds.hpp"
 #include "store/invest_history.hpp"
 #include "store/invest_kinds.hpp"
+#include "store/query.hpp"
 #include "store/sqlite.hpp"
 #include "store/write_lock.hpp"
 
@@ -130,9 +131,12 @@ Status fetch_instruments(store::Connection& db, api::ApiCall& api, const std::se
         batch.instruments.push_back(std::move(*instrument));
     }
 
-    KRV_TRY(auto unloaded, texts_of(db, "SELECT uid FROM invest_instrument WHERE kind = 'bond' "
-                                        "AND uid NOT IN (SELECT uid FROM invest_bond)"));
-    bonds.insert(unloaded.begin(), unloaded.end());
+    KRV_TRY(auto unloaded, (store::query_rows<std::string>(
+                               db,
+                               "SELECT uid FROM invest_instrument WHERE kind = ? "
+                               "AND uid NOT IN (SELECT uid FROM invest_bond)",
+                               store::invest_kinds::instrument_kind_text(store::invest_kinds::InstrumentKind::bond))));
+    for (auto& [uid] : unloaded) bonds.insert(std::move(uid));
     for (const auto& uid : bonds) {
         // The bond's row references its instrument: one not described is skipped.
         if (!described.contains(uid) && !stored.contains(uid)) continue;

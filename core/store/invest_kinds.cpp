@@ -4,27 +4,53 @@ namespace korvelin::store::invest_kinds {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+using enum OperationGroup;
+using enum Match;
+
+constexpr OperationRule kOperationRules[] = {
+    {whole, "INPUT", input},
+    {whole, "INPUT_SECURITIES", input_securities},
+    {prefix, "INPUT", input_other},
+    {whole, "INP_MULTI", input_other},
+    {whole, "OUTPUT_SECURITIES", output_securities},
+    {prefix, "OUTPUT", output},
+    {whole, "OUT_MULTI", output},
+    {whole, "BUY", buy},
+    {whole, "BUY_CARD", buy},
+    {whole, "BUY_MARGIN", buy},
+    {whole, "SELL", sell},
+    {whole, "SELL_CARD", sell},
+    {whole, "SELL_MARGIN", sell},
+    {whole, "COUPON", coupon},
+    {whole, "DIV_EXT", dividend},
+    {whole, "DIVIDEND", dividend},
+    {whole, "DIVIDEND_TRANSFER", dividend},
+    {whole, "BOND_REPAYMENT", repayment},
+    {whole, "BOND_REPAYMENT_FULL", repayment_full},
+    {part, "TAX", tax},
+    {part, "FEE", fee},
+    {part, "COMMISSION", fee},
+    {prefix, "BUY", trade_other},
+    {prefix, "SELL", trade_other},
+    {prefix, "BOND_REPAYMENT", repayment_other},
+};
+
+bool meets(const OperationRule& rule, std::string_view type) {
+    switch (rule.match) {
+        case whole: return type == rule.text;
+        case prefix: return type.starts_with(rule.text);
+        case part: return type.find(rule.text) != std::string_view::npos;
+    }
+    return false;
+}
 
 }  // namespace
 
+std::span<const OperationRule> operation_rules() { return kOperationRules; }
+
 OperationGroup operation_group(std::string_view type) {
-    using enum OperationGroup;
-    if (type == "INPUT") return input;
-    if (type == "INPUT_SECURITIES") return input_securities;
-    if (type.starts_with("INPUT") || type == "INP_MULTI") return input_other;
-    if (type == "OUTPUT_SECURITIES") return output_securities;
-    if (type.starts_with("OUTPUT") || type == "OUT_MULTI") return output;
-    if (type == "BUY" || type == "BUY_CARD" || type == "BUY_MARGIN") return buy;
-    if (type == "SELL" || type == "SELL_CARD" || type == "SELL_MARGIN") return sell;
-    if (type == "COUPON") return coupon;
-    if (type == "DIV_EXT" || type == "DIVIDEND" || type == "DIVIDEND_TRANSFER") return dividend;
-    if (type == "BOND_REPAYMENT") return repayment;
-    if (type == "BOND_REPAYMENT_FULL") return repayment_full;
-    if (contains(type, "TAX")) return tax;
-    if (contains(type, "FEE") || contains(type, "COMMISSION")) return fee;
-    if (type.starts_with("BUY") || type.starts_with("SELL")) return trade_other;
-    if (type.starts_with("BOND_REPAYMENT")) return repayment_other;
+    for (const OperationRule& rule : kOperationRules)
+        if (meets(rule, type)) return rule.group;
     return other;
 }
 
@@ -53,11 +79,20 @@ std::optional<MoneyClass> money_class(OperationGroup group) {
 std::optional<MoneyClass> money_class(std::string_view type) { return money_class(operation_group(type)); }
 
 InstrumentKind instrument_kind(std::string_view text) {
-    if (text == "bond") return InstrumentKind::bond;
-    if (text == "share") return InstrumentKind::share;
-    if (text == "etf") return InstrumentKind::etf;
-    if (text == "currency") return InstrumentKind::currency;
+    for (InstrumentKind kind : {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
+        if (text == instrument_kind_text(kind)) return kind;
     return InstrumentKind::other;
+}
+
+std::string_view instrument_kind_text(InstrumentKind kind) {
+    switch (kind) {
+        case InstrumentKind::bond: return "bond";
+        case InstrumentKind::share: return "share";
+        case InstrumentKind::etf: return "etf";
+        case InstrumentKind::currency: return "currency";
+        case InstrumentKind::other: break;
+    }
+    return {};
 }
 
 std::optional<AccountKind> account_kind(std::string_view text) {

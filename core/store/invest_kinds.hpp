@@ -4,6 +4,7 @@
 // a type no group knows keeps its text and counts as `other`); each text is read into
 // its kind here, and only here.
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace korvelin::store::invest_kinds {
@@ -29,7 +30,15 @@ enum class OperationGroup {
     other,
 };
 
-// Read top to bottom on the whole type, case-sensitive; the first match wins.
+// How a rule's text meets a type: the whole type, its start, or anywhere in it.
+enum class Match { whole, prefix, part };
+struct OperationRule {
+    Match match;
+    std::string_view text;
+    OperationGroup group;
+};
+// The rules in their order: case-sensitive, the first that meets a type gives its group.
+std::span<const OperationRule> operation_rules();
 OperationGroup operation_group(std::string_view type);
 
 // The money class of a broker operation: none for trades, repayments and anything
@@ -41,6 +50,7 @@ std::optional<MoneyClass> money_class(std::string_view type);
 // The instrument kind, as the broker writes it; the rest counts as `other`.
 enum class InstrumentKind { bond, share, etf, currency, other };
 InstrumentKind instrument_kind(std::string_view text);
+std::string_view instrument_kind_text(InstrumentKind kind);  // empty for `other`
 
 // The account kinds as stored.
 enum class AccountKind { brokerage, iis, invest_box };

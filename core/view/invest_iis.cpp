@@ -61,8 +61,9 @@ Result<std::vector<records::IisAccountRow>> build(store::Connection& db, const l
     KRV_TRY(std::vector<store::InvestAccount> accounts, store::invest::load_accounts(db));
     std::erase_if(accounts, [](const store::InvestAccount& a) { return store::invest_kinds::account_kind(a.kind) != store::invest_kinds::AccountKind::iis; });
     KRV_TRY(const auto open, (store::query_rows<std::string, std::string>(
-                                 db, "SELECT id, opened FROM invest_account WHERE kind = 'ИИС' AND closed IS NULL "
-                                     "AND opened IS NOT NULL")));
+                                 db, "SELECT id, opened FROM invest_account WHERE kind = ? AND closed IS NULL "
+                                     "AND opened IS NOT NULL",
+                                 store::invest_kinds::account_kind_text(store::invest_kinds::AccountKind::iis))));
     std::vector<records::IisAccountRow> rows;
     if (open.empty()) return rows;
     const int this_year = year_of(today);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/invest_kinds.hpp"
@@ -47,6 +48,46 @@ TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(store::invest_kinds::money_class(c.kind), c.expected) << c.kind;
     }
+}
+
+TEST(BrokerOperationGroup, GroupsTypesInTheRuleOrder) {
+    using G = store::invest_kinds::OperationGroup;
+    const std::vector<std::pair<std::string, G>> cases = {
+        {"INPUT", G::input},  // only the exact type is an IIS contribution
+        {"INPUT_SWIFT", G::input_other},
+        {"INP_MULTI", G::input_other},
+        {"INPUT_SECURITIES", G::input_securities},
+        {"OUTPUT_ACQUIRING", G::output},
+        {"OUT_MULTI", G::output},
+        {"OUTPUT_SECURITIES", G::output_securities},
+        {"BUY_CARD", G::buy},
+        {"SELL_MARGIN", G::sell},
+        {"BUY_LATER", G::trade_other},
+        {"BUY_TAX", G::tax},  // tax and fee come before the trades' prefixes
+        {"SELL_FEE", G::fee},
+        {"BOND_REPAYMENT", G::repayment},
+        {"BOND_REPAYMENT_FULL", G::repayment_full},
+        {"BOND_REPAYMENT_PART", G::repayment_other},
+        {"DIVIDEND_TRANSFER", G::dividend},
+        {"DIVIDEND_TAX_PROGRESSIVE", G::tax},
+        {"SERVICE_COMMISSION", G::fee},
+        {"OVERNIGHT", G::other},
+        {"buy", G::other},
+        {"", G::other},
+    };
+    for (const auto& [type, group] : cases) EXPECT_EQ(store::invest_kinds::operation_group(type), group) << type;
+}
+
+TEST(BrokerKindTexts, ReadBackIntoTheirKindsAndNothingElse) {
+    using store::invest_kinds::AccountKind;
+    using store::invest_kinds::InstrumentKind;
+    for (InstrumentKind kind : {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
+        EXPECT_EQ(store::invest_kinds::instrument_kind(store::invest_kinds::instrument_kind_text(kind)), kind);
+    for (const char* text : {"", "Bond", "futures", "bond "})
+        EXPECT_EQ(store::invest_kinds::instrument_kind(text), InstrumentKind::other) << text;
+    for (AccountKind kind : {AccountKind::brokerage, AccountKind::iis, AccountKind::invest_box})
+        EXPECT_EQ(store::invest_kinds::account_kind(store::invest_kinds::account_kind_text(kind)), kind);
+    EXPECT_EQ(store::invest_kinds::account_kind("иис"), std::nullopt);
 }
 
 }  // namespace
