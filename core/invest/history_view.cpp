@@ -10,7 +10,6 @@
 #include "invest/ledger.hpp"
 #include "store/invest.hpp"
 #include "store/invest_history.hpp"
-#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
 
@@ -25,8 +24,8 @@ struct Held {
 
 bool moves_deposits(const store::InvestOperation& op) {
     if (op.state != "EXECUTED" || op.currency != "RUB") return false;
-    const auto money = store::invest_kinds::money_class(op.kind);
-    return money == store::invest_kinds::MoneyClass::in || money == store::invest_kinds::MoneyClass::out;
+    const auto money = ledger::money_class(op.kind);
+    return money == ledger::MoneyClass::in || money == ledger::MoneyClass::out;
 }
 
 }  // namespace

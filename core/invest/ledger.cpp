@@ -24,11 +24,34 @@
 
 namespace korvelin::invest::ledger {
 
+std::optional<MoneyClass> money_class(std::string_view kind) {
+    using store::invest_kinds::OperationGroup;
+    switch (store::invest_kinds::operation_group(kind)) {
+        case OperationGroup::input:
+        case OperationGroup::input_other:
+        case OperationGroup::input_securities: return MoneyClass::in;
+        case OperationGroup::output:
+        case OperationGroup::output_securities: return MoneyClass::out;
+        case OperationGroup::coupon: return MoneyClass::coupon;
+        case OperationGroup::dividend: return MoneyClass::dividend;
+        case OperationGroup::tax: return MoneyClass::tax;
+        case OperationGroup::fee: return MoneyClass::fee;
+        case OperationGroup::buy:
+        case OperationGroup::sell:
+        case OperationGroup::trade_other:
+        case OperationGroup::repayment:
+        case OperationGroup::repayment_full:
+        case OperationGroup::repayment_other:
+        case OperationGroup::other: break;
+    }
+    return std::nullopt;
+}
+
 void each_executed_money(const std::vector<store::InvestOperation>& operations,
-                         const std::function<void(const store::InvestOperation&, store::invest_kinds::MoneyClass)>& visit) {
+                         const std::function<void(const store::InvestOperation&, MoneyClass)>& visit) {
     for (const store::InvestOperation& op : operations) {
         if (op.state != "EXECUTED") continue;
-        if (const auto money = store::invest_kinds::money_class(op.kind)) visit(op, *money);
+        if (const auto money = money_class(op.kind)) visit(op, *money);
     }
 }
 

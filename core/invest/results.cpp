@@ -18,21 +18,21 @@ AccountFigures account_result(const std::vector<store::InvestOperation>& operati
                               Day today) {
     AccountFigures f;
     std::vector<CashFlow> flows;
-    ledger::each_executed_money(operations, [&](const store::InvestOperation& op, store::invest_kinds::MoneyClass money) {
+    ledger::each_executed_money(operations, [&](const store::InvestOperation& op, ledger::MoneyClass money) {
         switch (money) {
-            case store::invest_kinds::MoneyClass::in:
+            case ledger::MoneyClass::in:
                 f.invested = plus(f.invested, op.payment);
                 flows.push_back({op.day, -op.payment.to_double()});
                 f.since = f.since ? std::min(*f.since, op.day) : op.day;
                 break;
-            case store::invest_kinds::MoneyClass::out:
+            case ledger::MoneyClass::out:
                 f.withdrawn = minus(f.withdrawn, op.payment);
                 flows.push_back({op.day, -op.payment.to_double()});
                 break;
-            case store::invest_kinds::MoneyClass::coupon: f.coupons = plus(f.coupons, op.payment); break;
-            case store::invest_kinds::MoneyClass::dividend: f.dividends = plus(f.dividends, op.payment); break;
-            case store::invest_kinds::MoneyClass::tax: f.taxes = plus(f.taxes, op.payment); break;
-            case store::invest_kinds::MoneyClass::fee: f.fees = plus(f.fees, op.payment); break;
+            case ledger::MoneyClass::coupon: f.coupons = plus(f.coupons, op.payment); break;
+            case ledger::MoneyClass::dividend: f.dividends = plus(f.dividends, op.payment); break;
+            case ledger::MoneyClass::tax: f.taxes = plus(f.taxes, op.payment); break;
+            case ledger::MoneyClass::fee: f.fees = plus(f.fees, op.payment); break;
         }
     });
     flows.push_back({today, value.to_double()});

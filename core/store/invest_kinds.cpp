@@ -54,30 +54,6 @@ OperationGroup operation_group(std::string_view type) {
     return other;
 }
 
-std::optional<MoneyClass> money_class(OperationGroup group) {
-    switch (group) {
-        case OperationGroup::input:
-        case OperationGroup::input_other:
-        case OperationGroup::input_securities: return MoneyClass::in;
-        case OperationGroup::output:
-        case OperationGroup::output_securities: return MoneyClass::out;
-        case OperationGroup::coupon: return MoneyClass::coupon;
-        case OperationGroup::dividend: return MoneyClass::dividend;
-        case OperationGroup::tax: return MoneyClass::tax;
-        case OperationGroup::fee: return MoneyClass::fee;
-        case OperationGroup::buy:
-        case OperationGroup::sell:
-        case OperationGroup::trade_other:
-        case OperationGroup::repayment:
-        case OperationGroup::repayment_full:
-        case OperationGroup::repayment_other:
-        case OperationGroup::other: break;
-    }
-    return std::nullopt;
-}
-
-std::optional<MoneyClass> money_class(std::string_view type) { return money_class(operation_group(type)); }
-
 InstrumentKind instrument_kind(std::string_view text) {
     for (InstrumentKind kind : {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
         if (text == instrument_kind_text(kind)) return kind;

@@ -41,12 +41,6 @@ struct OperationRule {
 std::span<const OperationRule> operation_rules();
 OperationGroup operation_group(std::string_view type);
 
-// The money class of a broker operation: none for trades, repayments and anything
-// unknown. Unlike the ledger's postings, the securities transfers count as in and out.
-enum class MoneyClass { in, out, coupon, dividend, tax, fee };
-std::optional<MoneyClass> money_class(OperationGroup group);
-std::optional<MoneyClass> money_class(std::string_view type);
-
 // The instrument kind, as the broker writes it; the rest counts as `other`.
 enum class InstrumentKind { bond, share, etf, currency, other };
 InstrumentKind instrument_kind(std::string_view text);

@@ -12,6 +12,7 @@
 #include "invest/ledger.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "tax/calc.hpp"
 #include "tax/interest.hpp"
@@ -73,7 +74,7 @@ Result<BrokerFigures> broker_of(store::Connection& db, bool broker_tables, Day f
     for (const store::InvestAccount& account : accounts)
         kinds.emplace(account.id, store::invest_kinds::account_kind(account.kind));
     KRV_TRY(const std::vector<store::InvestOperation> operations, store::invest::load_operations(db, std::nullopt));
-    using store::invest_kinds::MoneyClass;
+    using invest::ledger::MoneyClass;
     invest::ledger::each_executed_money(operations, [&](const store::InvestOperation& op, MoneyClass money) {
         if (op.currency != "RUB" || op.day < first || op.day > end) return;
         const auto kind = kinds.find(op.account);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "invest/ledger.hpp"
 #include "store/invest_kinds.hpp"
 
 namespace korvelin {
@@ -13,9 +14,9 @@ namespace {
 TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
     struct Case {
         std::string kind;
-        std::optional<store::invest_kinds::MoneyClass> expected;
+        std::optional<invest::ledger::MoneyClass> expected;
     };
-    using M = store::invest_kinds::MoneyClass;
+    using M = invest::ledger::MoneyClass;
     const std::vector<Case> cases = {
         {"INPUT", M::in},
         {"INPUT_SECURITIES", M::in},  // counted as money in although never posted
@@ -46,7 +47,7 @@ TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(store::invest_kinds::money_class(c.kind), c.expected) << c.kind;
+        EXPECT_EQ(invest::ledger::money_class(c.kind), c.expected) << c.kind;
     }
 }
 
