@@ -15,12 +15,15 @@
 
 #include "store/budget.hpp"
 #include "store/invest_kinds.hpp"
+#include "layers/source_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::joined;
+using testing::read_file;
 namespace kinds = store::invest_kinds;
 namespace budget = store::budget;
 
@@ -140,13 +143,6 @@ std::vector<Literal> literals_of(const std::string& code) {
     return out;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // "path:line: "text" is spelt in its table, table file", one per literal, in path order.
 std::vector<std::string> kind_literal_faults(const fs::path& root) {
     const std::map<std::string, std::string> texts = kind_texts();
@@ -167,12 +163,6 @@ std::vector<std::string> kind_literal_faults(const fs::path& root) {
         }
     }
     return faults;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
 }
 
 TEST(NoKindLiterals, CoreNamesEveryKindThroughItsTable) {
