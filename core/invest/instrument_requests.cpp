@@ -8,6 +8,10 @@
 #include "store/invest_words.hpp"
 
 namespace korvelin::invest::api {
+
+using store::invest_kinds::InstrumentKind;
+using store::invest_kinds::instrument_kind;
+
 namespace {
 
 namespace words = store::invest_words;
@@ -150,7 +154,7 @@ Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, cons
     if (is_unknown_instrument(reply)) return std::optional<store::InvestInstrument>();
     KRV_TRY(nlohmann::json answer, judge(kMethod, std::move(reply)));
     auto instrument = read_instrument(answer);
-    if (!instrument || !(store::invest_kinds::instrument_kind(instrument->kind) == store::invest_kinds::InstrumentKind::bond)) return instrument;
+    if (!instrument || !(instrument_kind(instrument->kind) == InstrumentKind::bond)) return instrument;
 
     KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
     // The bond's own answer knows its nominal and maturity better, none included.

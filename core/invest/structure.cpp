@@ -14,8 +14,8 @@ namespace korvelin::invest {
 
 std::optional<PortfolioItem> next_bond_position(std::vector<PortfolioItem>::const_iterator& cursor,
                                                 std::vector<PortfolioItem>::const_iterator end) {
-    while (cursor != end && store::invest_kinds::instrument_kind(cursor->kind) != store::invest_kinds::InstrumentKind::bond)
-        ++cursor;
+    using store::invest_kinds::InstrumentKind;
+    while (cursor != end && store::invest_kinds::instrument_kind(cursor->kind) != InstrumentKind::bond) ++cursor;
     if (cursor == end) return std::nullopt;
     return *cursor++;
 }

@@ -55,7 +55,8 @@ OperationGroup operation_group(std::string_view type) {
 }
 
 InstrumentKind instrument_kind(std::string_view text) {
-    for (InstrumentKind kind : {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
+    for (InstrumentKind kind :
+         {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
         if (text == instrument_kind_text(kind)) return kind;
     return InstrumentKind::other;
 }

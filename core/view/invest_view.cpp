@@ -20,6 +20,9 @@
 
 namespace korvelin::invest {
 
+using store::invest_kinds::InstrumentKind;
+using store::invest_kinds::instrument_kind;
+
 namespace {
 
 constexpr const char* kPositionQuery =
@@ -71,7 +74,7 @@ Status collect_account(store::Connection& db, const store::InvestAccount& accoun
                                  .maturity = c.maturity,
                                  .bond = std::nullopt,
                                  .hold = std::nullopt};
-        if (store::invest_kinds::instrument_kind(c.kind) == store::invest_kinds::InstrumentKind::bond) {
+        if (instrument_kind(c.kind) == InstrumentKind::bond) {
             const BondPosition position{.quantity = quantity, .price = price, .nkd = nkd, .average = decimal_of(c.average)};
             KRV_TRY(auto card, bond_card(db, c.uid, position, today));
             if (card) {

@@ -82,7 +82,8 @@ TEST(BrokerOperationGroup, GroupsTypesInTheRuleOrder) {
 TEST(BrokerKindTexts, ReadBackIntoTheirKindsAndNothingElse) {
     using store::invest_kinds::AccountKind;
     using store::invest_kinds::InstrumentKind;
-    for (InstrumentKind kind : {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
+    for (InstrumentKind kind :
+         {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
         EXPECT_EQ(store::invest_kinds::instrument_kind(store::invest_kinds::instrument_kind_text(kind)), kind);
     for (const char* text : {"", "Bond", "futures", "bond "})
         EXPECT_EQ(store::invest_kinds::instrument_kind(text), InstrumentKind::other) << text;

@@ -37,7 +37,8 @@ std::map<std::string, std::string> kind_texts() {
     for (kinds::InstrumentKind kind : {kinds::InstrumentKind::bond, kinds::InstrumentKind::share,
                                        kinds::InstrumentKind::etf, kinds::InstrumentKind::currency})
         out.emplace(kinds::instrument_kind_text(kind), invest);
-    for (kinds::AccountKind kind : {kinds::AccountKind::brokerage, kinds::AccountKind::iis, kinds::AccountKind::invest_box})
+    for (kinds::AccountKind kind :
+         {kinds::AccountKind::brokerage, kinds::AccountKind::iis, kinds::AccountKind::invest_box})
         out.emplace(kinds::account_kind_text(kind), invest);
     const std::string budget_texts = "store/budget_text.cpp";
     for (budget::BudgetRole role :
@@ -83,6 +84,10 @@ bool is_wire_name(const std::string& code, std::size_t quote) {
     return at >= 6 && code.compare(at - 6, 6, "field(") == 0;
 }
 
+int lines_between(const std::string& code, std::size_t from, std::size_t to) {
+    return static_cast<int>(std::count(code.begin() + static_cast<long>(from), code.begin() + static_cast<long>(to), '\n'));
+}
+
 // The string literals of a C++ source, outside comments and include lines; a raw string
 // counts as its content.
 std::vector<Literal> literals_of(const std::string& code) {
@@ -103,7 +108,7 @@ std::vector<Literal> literals_of(const std::string& code) {
         } else if (c == '/' && i + 1 < code.size() && code[i + 1] == '*') {
             const std::size_t end = code.find("*/", i + 2);
             const std::size_t stop = end == std::string::npos ? code.size() : end + 2;
-            line += static_cast<int>(std::count(code.begin() + static_cast<long>(i), code.begin() + static_cast<long>(stop), '\n'));
+            line += lines_between(code, i, stop);
             i = stop;
         } else if (c == '#' && at_line_start(i) && code.compare(i, 8, "#include") == 0) {
             while (i < code.size() && code[i] != '\n') ++i;
@@ -120,7 +125,7 @@ std::vector<Literal> literals_of(const std::string& code) {
             const std::size_t stop = end == std::string::npos ? code.size() : end;
             const bool wire = is_wire_name(code, i);
             if (!wire) out.push_back({code.substr(open + 1, stop - open - 1), line});
-            line += static_cast<int>(std::count(code.begin() + static_cast<long>(i), code.begin() + static_cast<long>(stop), '\n'));
+            line += lines_between(code, i, stop);
             i = end == std::string::npos ? code.size() : end + close.size();
         } else if (c == '"') {
             const std::size_t start = i;
