@@ -19,24 +19,11 @@ PositionOutcome position_outcome(const std::vector<store::InvestOperation>& oper
     PositionOutcome out;
     for (const auto& op : operations) {
         if (op.state != "EXECUTED") continue;
-        using enum store::invest_kinds::OperationGroup;
-        switch (store::invest_kinds::operation_group(op.kind)) {
-            case buy:
-            case sell:
-            case trade_other: out.paid = minus(out.paid, op.payment); break;
-            case coupon:
-            case repayment:
-            case repayment_full:
-            case repayment_other: out.received = plus(out.received, op.payment); break;
-            case input:
-            case input_other:
-            case input_securities:
-            case output:
-            case output_securities:
-            case dividend:
-            case tax:
-            case fee:
-            case other: continue;
+        using enum store::invest_kinds::PositionMoney;
+        switch (store::invest_kinds::position_money(op.kind)) {
+            case paid: out.paid = minus(out.paid, op.payment); break;
+            case received: out.received = plus(out.received, op.payment); break;
+            case none: continue;
         }
         out.flows.push_back({op.day, op.payment.to_double()});
     }

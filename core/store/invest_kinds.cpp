@@ -54,6 +54,12 @@ OperationGroup operation_group(std::string_view type) {
     return other;
 }
 
+PositionMoney position_money(std::string_view type) {
+    if (type.starts_with("BUY") || type.starts_with("SELL")) return PositionMoney::paid;
+    if (type == "COUPON" || type.starts_with("BOND_REPAYMENT")) return PositionMoney::received;
+    return PositionMoney::none;
+}
+
 InstrumentKind instrument_kind(std::string_view text) {
     for (InstrumentKind kind :
          {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})

@@ -41,6 +41,12 @@ struct OperationRule {
 std::span<const OperationRule> operation_rules();
 OperationGroup operation_group(std::string_view type);
 
+// A position's own money by the type's start alone, whatever group the type falls in:
+// a purchase or a sale (a type beginning "BUY" or "SELL") is paid, a coupon or a
+// repayment (beginning "BOND_REPAYMENT") is received.
+enum class PositionMoney { paid, received, none };
+PositionMoney position_money(std::string_view type);
+
 // The instrument kind, as the broker writes it; the rest counts as `other`.
 enum class InstrumentKind { bond, share, etf, currency, other };
 InstrumentKind instrument_kind(std::string_view text);
