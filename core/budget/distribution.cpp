@@ -59,7 +59,7 @@ Result<std::vector<records::BudgetAccountRow>> account_rows(store::Connection& d
         const auto named = book.account_names.find(folder);
         row.name = named != book.account_names.end() ? named->second : std::move(name);
         row.currency = std::move(currency);
-        row.role = "none";
+        row.role = store::budget::role_text(store::budget::BudgetRole::none);
         row.payouts = "all";
         const auto found = std::ranges::find(in_force, folder, &BudgetAccount::account);
         if (found != in_force.end()) {

@@ -4,20 +4,19 @@
 #include <utility>
 
 #include "invest/reading.hpp"
-#include "store/invest_words.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest::api {
 namespace {
-
-namespace words = store::invest_words;
 
 constexpr std::int64_t kPageLimit = 1000;
 
 std::string account_kind(const nlohmann::json& type) {
     const std::string code = without_prefix(read_text(type), "ACCOUNT_TYPE_");
-    if (code == "TINKOFF_IIS") return std::string(words::kIis);
-    if (code == "INVEST_BOX") return std::string(words::kInvestBox);
-    return std::string(words::kBrokerage);
+    using store::invest_kinds::AccountKind;
+    if (code == "TINKOFF_IIS") return std::string(store::invest_kinds::account_kind_text(AccountKind::iis));
+    if (code == "INVEST_BOX") return std::string(store::invest_kinds::account_kind_text(AccountKind::invest_box));
+    return std::string(store::invest_kinds::account_kind_text(AccountKind::brokerage));
 }
 
 // "quantityDone" when the broker filled it, else what was asked less what is left.

@@ -14,6 +14,7 @@
 #include "invest/trades.hpp"
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/invest_text.hpp"
 #include "store/query.hpp"
 
@@ -66,7 +67,7 @@ Result<std::vector<records::BondTrade>> executed_trades(store::Connection& db, s
 std::string coupons_received(const std::vector<records::BondTrade>& trades) {
     Decimal sum;
     for (const auto& trade : trades) {
-        if (trade.kind != "COUPON") continue;
+        if (store::invest_kinds::operation_group(trade.kind) != store::invest_kinds::OperationGroup::coupon) continue;
         if (auto payment = text::read_decimal(trade.payment)) sum = saturating::plus(sum, *payment);
     }
     return fmt::money_text(sum);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "store/invest_kinds.hpp"
+
 namespace korvelin::invest::history {
 
 namespace {
@@ -19,13 +21,6 @@ Decimal times(const Decimal& a, const Decimal& b) {
     return product ? *product : Decimal{};
 }
 
-bool adds_quantity(std::string_view kind) {
-    return kind == "BUY" || kind == "BUY_CARD" || kind == "BUY_MARGIN" || kind == "INPUT_SECURITIES";
-}
-
-bool takes_quantity(std::string_view kind) {
-    return kind == "SELL" || kind == "SELL_CARD" || kind == "SELL_MARGIN" || kind == "OUTPUT_SECURITIES";
-}
 
 // The last close on or before the day; none before the first.
 const Decimal* close_on(const PriceSource& source, Day day) {
@@ -153,9 +148,25 @@ std::vector<store::HistoryPoint> build(const std::vector<store::InvestOperation>
             if (first)
                 if (auto found = prices.find(*op.instrument); found != prices.end()) holding->second.source = &found->second;
             auto& quantity = holding->second.quantity;
-            if (adds_quantity(op.kind)) quantity += op.quantity;
-            else if (takes_quantity(op.kind)) quantity -= op.quantity;
-            else if (op.kind == "BOND_REPAYMENT_FULL") quantity = 0;
+            using enum store::invest_kinds::OperationGroup;
+            switch (store::invest_kinds::operation_group(op.kind)) {
+                case buy:
+                case input_securities: quantity += op.quantity; break;
+                case sell:
+                case output_securities: quantity -= op.quantity; break;
+                case repayment_full: quantity = 0; break;
+                case input:
+                case input_other:
+                case output:
+                case trade_other:
+                case coupon:
+                case dividend:
+                case repayment:
+                case repayment_other:
+                case tax:
+                case fee:
+                case other: break;
+            }
         }
         Decimal securities;
         for (auto& [uid, holding] : held) {

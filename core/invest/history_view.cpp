@@ -25,7 +25,7 @@ struct Held {
 bool moves_deposits(const store::InvestOperation& op) {
     if (op.state != "EXECUTED" || op.currency != "RUB") return false;
     const auto money = ledger::money_class(op.kind);
-    return money && (*money == "in" || *money == "out");
+    return money == ledger::MoneyClass::in || money == ledger::MoneyClass::out;
 }
 
 }  // namespace

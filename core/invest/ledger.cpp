@@ -13,6 +13,7 @@
 #include "records/edit.hpp"
 #include "store/import/save.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
@@ -23,33 +24,58 @@
 
 namespace korvelin::invest::ledger {
 
-// Tested top to bottom on the whole type, case-sensitive; the first match wins.
-std::optional<std::string_view> money_class(std::string_view kind) {
-    if (kind.starts_with("INPUT") || kind == "INP_MULTI") return "in";
-    if (kind.starts_with("OUTPUT") || kind == "OUT_MULTI") return "out";
-    if (kind == "COUPON") return "coupon";
-    if (kind == "DIV_EXT" || kind == "DIVIDEND" || kind == "DIVIDEND_TRANSFER") return "dividend";
-    if (kind.find("TAX") != std::string_view::npos) return "tax";
-    if (kind.find("FEE") != std::string_view::npos || kind.find("COMMISSION") != std::string_view::npos) return "fee";
+std::optional<MoneyClass> money_class(std::string_view kind) {
+    using store::invest_kinds::OperationGroup;
+    switch (store::invest_kinds::operation_group(kind)) {
+        case OperationGroup::input:
+        case OperationGroup::input_other:
+        case OperationGroup::input_securities: return MoneyClass::in;
+        case OperationGroup::output:
+        case OperationGroup::output_securities: return MoneyClass::out;
+        case OperationGroup::coupon: return MoneyClass::coupon;
+        case OperationGroup::dividend: return MoneyClass::dividend;
+        case OperationGroup::tax: return MoneyClass::tax;
+        case OperationGroup::fee: return MoneyClass::fee;
+        case OperationGroup::buy:
+        case OperationGroup::sell:
+        case OperationGroup::trade_other:
+        case OperationGroup::repayment:
+        case OperationGroup::repayment_full:
+        case OperationGroup::repayment_other:
+        case OperationGroup::other: break;
+    }
     return std::nullopt;
+}
+
+void each_executed_money(const std::vector<store::InvestOperation>& operations,
+                         const std::function<void(const store::InvestOperation&, MoneyClass)>& visit) {
+    for (const store::InvestOperation& op : operations) {
+        if (op.state != "EXECUTED") continue;
+        if (const auto money = money_class(op.kind)) visit(op, *money);
+    }
 }
 
 std::optional<Posting> posting_of(std::string_view type) {
     namespace k = store::op_kind;
-    if ((type.starts_with("INPUT") && type != "INPUT_SECURITIES") || type == "INP_MULTI")
-        return Posting{k::transfer_in, "Пополнение брокерского счета", false};
-    if ((type.starts_with("OUTPUT") && type != "OUTPUT_SECURITIES") || type == "OUT_MULTI")
-        return Posting{k::transfer_out, "Вывод средств с брокерского счета", false};
-    if (type == "BUY" || type == "BUY_CARD" || type == "BUY_MARGIN") return Posting{k::invest_trade, "Покупка", true, true};
-    if (type == "SELL" || type == "SELL_CARD" || type == "SELL_MARGIN")
-        return Posting{k::invest_trade, "Продажа", true, true};
-    if (type == "COUPON") return Posting{k::coupon, "Купон"};
-    if (type == "DIV_EXT" || type == "DIVIDEND" || type == "DIVIDEND_TRANSFER") return Posting{k::dividend, "Дивиденды"};
-    if (type == "BOND_REPAYMENT") return Posting{k::invest_trade, "Амортизация"};
-    if (type == "BOND_REPAYMENT_FULL") return Posting{k::invest_trade, "Погашение"};
-    if (type.find("TAX") != std::string_view::npos) return Posting{k::invest_tax, "Налог брокера:"};
-    if (type.find("FEE") != std::string_view::npos || type.find("COMMISSION") != std::string_view::npos)
-        return Posting{k::fee, "Комиссия брокера", false};
+    using enum store::invest_kinds::OperationGroup;
+    switch (store::invest_kinds::operation_group(type)) {
+        case input:
+        case input_other: return Posting{k::transfer_in, "Пополнение брокерского счета", false};
+        case output: return Posting{k::transfer_out, "Вывод средств с брокерского счета", false};
+        case buy: return Posting{k::invest_trade, "Покупка", true, true};
+        case sell: return Posting{k::invest_trade, "Продажа", true, true};
+        case coupon: return Posting{k::coupon, "Купон"};
+        case dividend: return Posting{k::dividend, "Дивиденды"};
+        case repayment: return Posting{k::invest_trade, "Амортизация"};
+        case repayment_full: return Posting{k::invest_trade, "Погашение"};
+        case tax: return Posting{k::invest_tax, "Налог брокера:"};
+        case fee: return Posting{k::fee, "Комиссия брокера", false};
+        case input_securities:
+        case output_securities:
+        case trade_other:
+        case repayment_other:
+        case other: break;
+    }
     return std::nullopt;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Broker operations as the ledger and the tax year see them.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "store/invest_kinds.hpp"
+#include "store/invest_records.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -14,10 +18,14 @@ class Connection;
 
 namespace korvelin::invest::ledger {
 
-// The money class of a broker operation type: "in", "out", "coupon", "dividend", "tax"
-// or "fee"; none for trades, repayments and anything unknown. Unlike posting, the
-// securities transfers count as "in" and "out" here.
-std::optional<std::string_view> money_class(std::string_view kind);
+// The money class of a broker operation type: none for trades, repayments and anything
+// unknown. Unlike posting, the securities transfers count as in and out here.
+enum class MoneyClass { in, out, coupon, dividend, tax, fee };
+std::optional<MoneyClass> money_class(std::string_view kind);
+
+// Hands each executed operation that moves money to `visit`, with its money class.
+void each_executed_money(const std::vector<store::InvestOperation>& operations,
+                         const std::function<void(const store::InvestOperation&, MoneyClass)>& visit);
 
 // What a broker type posts as: the ledger kind and the title before the name.
 struct Posting {

@@ -6,6 +6,7 @@
 
 #include "base/saturating.hpp"
 #include "invest/xirr.hpp"
+#include "store/invest_words.hpp"
 
 namespace korvelin::invest::metrics {
 
@@ -74,7 +75,7 @@ std::vector<BondCashFlow> bond_flows(const store::BondInfo& bond, const std::vec
     Decimal remaining = bond.nominal.value_or(Decimal{});
     std::vector<const store::BondEvent*> repayments;
     for (const auto& event : events)
-        if (event.kind == "MTY" && in_range(event.day)) repayments.push_back(&event);
+        if (event.kind == store::invest_words::kRedemption && in_range(event.day)) repayments.push_back(&event);
     for (std::size_t i = 0; i < repayments.size(); ++i) {
         const auto& event = *repayments[i];
         const bool last = i + 1 == repayments.size();

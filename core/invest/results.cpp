@@ -18,27 +18,23 @@ AccountFigures account_result(const std::vector<store::InvestOperation>& operati
                               Day today) {
     AccountFigures f;
     std::vector<CashFlow> flows;
-    for (const auto& op : operations) {
-        if (op.state != "EXECUTED") continue;
-        const auto money = ledger::money_class(op.kind);
-        if (!money) continue;
-        if (*money == "in") {
-            f.invested = plus(f.invested, op.payment);
-            flows.push_back({op.day, -op.payment.to_double()});
-            f.since = f.since ? std::min(*f.since, op.day) : op.day;
-        } else if (*money == "out") {
-            f.withdrawn = minus(f.withdrawn, op.payment);
-            flows.push_back({op.day, -op.payment.to_double()});
-        } else if (*money == "coupon") {
-            f.coupons = plus(f.coupons, op.payment);
-        } else if (*money == "dividend") {
-            f.dividends = plus(f.dividends, op.payment);
-        } else if (*money == "tax") {
-            f.taxes = plus(f.taxes, op.payment);
-        } else if (*money == "fee") {
-            f.fees = plus(f.fees, op.payment);
+    ledger::each_executed_money(operations, [&](const store::InvestOperation& op, ledger::MoneyClass money) {
+        switch (money) {
+            case ledger::MoneyClass::in:
+                f.invested = plus(f.invested, op.payment);
+                flows.push_back({op.day, -op.payment.to_double()});
+                f.since = f.since ? std::min(*f.since, op.day) : op.day;
+                break;
+            case ledger::MoneyClass::out:
+                f.withdrawn = minus(f.withdrawn, op.payment);
+                flows.push_back({op.day, -op.payment.to_double()});
+                break;
+            case ledger::MoneyClass::coupon: f.coupons = plus(f.coupons, op.payment); break;
+            case ledger::MoneyClass::dividend: f.dividends = plus(f.dividends, op.payment); break;
+            case ledger::MoneyClass::tax: f.taxes = plus(f.taxes, op.payment); break;
+            case ledger::MoneyClass::fee: f.fees = plus(f.fees, op.payment); break;
         }
-    }
+    });
     flows.push_back({today, value.to_double()});
 
     f.value = value;

@@ -8,12 +8,14 @@
 
 #include "base/saturating.hpp"
 #include "base/unicode.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
 
 std::optional<PortfolioItem> next_bond_position(std::vector<PortfolioItem>::const_iterator& cursor,
                                                 std::vector<PortfolioItem>::const_iterator end) {
-    while (cursor != end && cursor->kind != "bond") ++cursor;
+    using store::invest_kinds::InstrumentKind;
+    while (cursor != end && store::invest_kinds::instrument_kind(cursor->kind) != InstrumentKind::bond) ++cursor;
     if (cursor == end) return std::nullopt;
     return *cursor++;
 }
@@ -23,6 +25,11 @@ namespace structure {
 namespace {
 
 using saturating::plus;
+using store::invest_kinds::InstrumentKind;
+
+bool is_bond(const StructurePosition& position) {
+    return store::invest_kinds::instrument_kind(position.kind) == InstrumentKind::bond;
+}
 
 constexpr const char* kGovernmentIssuer = "Минфин (ОФЗ)";
 constexpr const char* kHighRisk = "высокий";
@@ -74,20 +81,23 @@ Block block(std::string title, bool bonds, const std::vector<StructurePosition>&
 }  // namespace
 
 bool government_bond(const StructurePosition& position) {
-    if (position.kind != "bond") return false;
+    if (!is_bond(position)) return false;
     return starts_with(position.class_code, "SU") || (position.name.size() >= 6 && starts_with(position.name, "ОФЗ"));
 }
 
 std::string asset_class(const StructurePosition& position) {
-    if (position.kind == "etf") return "Фонды";
-    if (position.kind == "share") return "Акции";
-    if (position.kind == "currency") return "Деньги";
-    if (position.kind == "bond") return government_bond(position) ? "ОФЗ" : "Корпоративные облигации";
+    switch (store::invest_kinds::instrument_kind(position.kind)) {
+        case InstrumentKind::etf: return "Фонды";
+        case InstrumentKind::share: return "Акции";
+        case InstrumentKind::currency: return "Деньги";
+        case InstrumentKind::bond: return government_bond(position) ? "ОФЗ" : "Корпоративные облигации";
+        case InstrumentKind::other: break;
+    }
     return "Прочее";
 }
 
 std::string issuer(const StructurePosition& position) {
-    if (position.kind != "bond") return position.name;
+    if (!is_bond(position)) return position.name;
     if (government_bond(position)) return kGovernmentIssuer;
     std::string label;
     for (const std::string& word : words(position.name)) {

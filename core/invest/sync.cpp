@@ -13,11 +13,15 @@
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
 #include "store/invest_history.hpp"
-#include "store/invest_words.hpp"
+#include "store/invest_kinds.hpp"
+#include "store/query.hpp"
 #include "store/sqlite.hpp"
 #include "store/write_lock.hpp"
 
 namespace korvelin::invest::sync {
+
+using store::invest_kinds::InstrumentKind;
+using store::invest_kinds::instrument_kind;
 
 namespace {
 
@@ -126,13 +130,16 @@ Status fetch_instruments(store::Connection& db, api::ApiCall& api, const std::se
         if (!instrument) continue;
         described.insert(instrument->uid);
         // Stored with this batch, so never yet with parameters.
-        if (instrument->kind == store::invest_words::kBondKind) bonds.insert(instrument->uid);
+        if (instrument_kind(instrument->kind) == InstrumentKind::bond) bonds.insert(instrument->uid);
         batch.instruments.push_back(std::move(*instrument));
     }
 
-    KRV_TRY(auto unloaded, texts_of(db, "SELECT uid FROM invest_instrument WHERE kind = 'bond' "
-                                        "AND uid NOT IN (SELECT uid FROM invest_bond)"));
-    bonds.insert(unloaded.begin(), unloaded.end());
+    KRV_TRY(auto unloaded, (store::query_rows<std::string>(
+                               db,
+                               "SELECT uid FROM invest_instrument WHERE kind = ? "
+                               "AND uid NOT IN (SELECT uid FROM invest_bond)",
+                               store::invest_kinds::instrument_kind_text(InstrumentKind::bond))));
+    for (auto& [uid] : unloaded) bonds.insert(std::move(uid));
     for (const auto& uid : bonds) {
         // The bond's row references its instrument: one not described is skipped.
         if (!described.contains(uid) && !stored.contains(uid)) continue;
@@ -161,7 +168,7 @@ Status fetch_candles(store::Connection& db, api::ApiCall& api, const std::vector
                      std::vector<InstrumentCandles>& batch) {
     KRV_TRY(auto last_day, store::invest_history::prepare_last_candle_day(db));
     for (const auto& instrument : traded) {
-        if (instrument.kind == "currency") continue;
+        if (instrument_kind(instrument.kind) == InstrumentKind::currency) continue;
         KRV_TRY(auto last, store::invest_history::last_candle_day(last_day, instrument.uid));
         Day from{};
         if (last) {
@@ -203,18 +210,18 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
         KRV_TRY(auto priced, traded_instruments(db));
         std::vector<std::string> uids;
         for (const auto& instrument : priced)
-            if (instrument.kind != "currency") uids.push_back(instrument.uid);
+            if (!(instrument_kind(instrument.kind) == InstrumentKind::currency)) uids.push_back(instrument.uid);
         KRV_TRY(auto closes, store::invest_history::load_candles_of(db, uids));
         history::HistoryPrices prices;
         for (const auto& instrument : priced) {
-            if (instrument.kind == "currency") continue;
+            if (instrument_kind(instrument.kind) == InstrumentKind::currency) continue;
             auto& source = prices[instrument.uid];
             if (auto read = closes.find(instrument.uid); read != closes.end()) {
                 source.closes = std::move(read->second);
             } else {
                 KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
             }
-            if (instrument.kind != "bond") continue;
+            if (!(instrument_kind(instrument.kind) == InstrumentKind::bond)) continue;
             KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
             if (!bond) continue;
             KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
@@ -251,7 +258,7 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
         if (batch.portfolio) {
             for (const auto& position : batch.portfolio->positions) {
                 instruments.insert(position.instrument);
-                if (position.kind == "bond") bonds.insert(position.instrument);
+                if (instrument_kind(position.kind) == InstrumentKind::bond) bonds.insert(position.instrument);
             }
             summary.position_count += batch.portfolio->positions.size();
         }

@@ -5,6 +5,7 @@
 
 #include "base/saturating.hpp"
 #include "fmt/money.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
 
@@ -18,13 +19,11 @@ PositionOutcome position_outcome(const std::vector<store::InvestOperation>& oper
     PositionOutcome out;
     for (const auto& op : operations) {
         if (op.state != "EXECUTED") continue;
-        const std::string_view kind = op.kind;
-        if (kind.starts_with("BUY") || kind.starts_with("SELL")) {
-            out.paid = minus(out.paid, op.payment);
-        } else if (kind == "COUPON" || kind.starts_with("BOND_REPAYMENT")) {
-            out.received = plus(out.received, op.payment);
-        } else {
-            continue;
+        using enum store::invest_kinds::PositionMoney;
+        switch (store::invest_kinds::position_money(op.kind)) {
+            case paid: out.paid = minus(out.paid, op.payment); break;
+            case received: out.received = plus(out.received, op.payment); break;
+            case none: continue;
         }
         out.flows.push_back({op.day, op.payment.to_double()});
     }

@@ -79,6 +79,7 @@ Result<Decimal> parse_amount(std::string_view text);
 // Exactly "all", or a day 1..31 written as an optional "+" and ASCII digits only
 // ("05" is day 5); none for anything else.
 std::optional<PayoutSchedule> parse_schedule(std::string_view text);
+std::optional<BudgetRole> parse_role(std::string_view text);
 std::optional<BudgetMode> parse_mode(std::string_view text);
 // None for a NULL; a stored text parse_schedule refuses is "параметры бюджета: график …".
 Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::string_view> text);

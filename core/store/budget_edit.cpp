@@ -15,10 +15,6 @@ constexpr const char* kBadSchedule = "график: «all» или число м
 // Every answer about the budget carries each name: an unbounded one would swell them all.
 constexpr std::size_t kMaxItemName = 200;
 
-bool known_role(std::string_view role) {
-    return role == "income" || role == "savings" || role == "expense" || role == "none";
-}
-
 // An amount the role or mode requires: absent counts as the empty text.
 Result<std::int64_t> required_amount(const std::optional<std::string>& text) {
     KRV_TRY(Decimal amount, parse_amount(text.value_or("")));
@@ -27,23 +23,31 @@ Result<std::int64_t> required_amount(const std::optional<std::string>& text) {
 }
 
 Status edit_account(Connection& db, const records::budget_edit::Account& change, const std::string& since) {
-    if (!known_role(change.role)) return fail("неизвестная роль");
+    const std::optional<BudgetRole> role = parse_role(change.role);
+    if (!role) return fail("неизвестная роль");
     if (!parse_schedule(change.payouts)) return fail(kBadSchedule);
     std::optional<std::string_view> mode;
     std::optional<std::int64_t> kopecks;
-    if (change.role == "income") {
-        KRV_TRY(kopecks, required_amount(change.amount));
-    } else if (change.role == "expense") {
-        const std::optional<BudgetMode> known = change.mode ? parse_mode(*change.mode) : std::nullopt;
-        if (!known) return fail("у расходного счёта нужен режим");
-        mode = *change.mode;
-        if (*known != BudgetMode::on_demand) {
+    switch (*role) {
+        case BudgetRole::income: {
             KRV_TRY(kopecks, required_amount(change.amount));
+            break;
         }
+        case BudgetRole::expense: {
+            const std::optional<BudgetMode> known = change.mode ? parse_mode(*change.mode) : std::nullopt;
+            if (!known) return fail("у расходного счёта нужен режим");
+            mode = mode_text(*known);
+            if (*known != BudgetMode::on_demand) {
+                KRV_TRY(kopecks, required_amount(change.amount));
+            }
+            break;
+        }
+        case BudgetRole::savings:
+        case BudgetRole::none: break;
     }
     return db.execute(
         "INSERT OR REPLACE INTO budget_account (account, since, role, mode, amount, payouts) VALUES (?, ?, ?, ?, ?, ?)",
-        change.account, since, change.role, mode, kopecks, change.payouts);
+        change.account, since, role_text(*role), mode, kopecks, change.payouts);
 }
 
 Status edit_item(Connection& db, const records::budget_edit::Item& change, const std::string& since) {

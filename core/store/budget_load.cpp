@@ -13,14 +13,6 @@ Error unknown_stored(std::string_view label, std::string_view value) {
     return fail(::fmt::format("параметры бюджета: {} {}", label, unicode::quoted(value)));
 }
 
-std::optional<BudgetRole> parse_role(std::string_view text) {
-    if (text == "income") return BudgetRole::income;
-    if (text == "savings") return BudgetRole::savings;
-    if (text == "expense") return BudgetRole::expense;
-    if (text == "none") return BudgetRole::none;
-    return std::nullopt;
-}
-
 // The stored `payouts` and `payout` columns are NOT NULL, so a schedule is always there.
 Result<PayoutSchedule> stored_schedule(std::string_view text) {
     KRV_TRY(std::optional<PayoutSchedule> schedule, parse_stored_schedule(text));

@@ -54,9 +54,8 @@ std::optional<PayoutSchedule> parse_schedule(std::string_view text) {
 }
 
 std::optional<BudgetMode> parse_mode(std::string_view text) {
-    if (text == "limit") return BudgetMode::limit;
-    if (text == "fixed") return BudgetMode::fixed;
-    if (text == "on_demand") return BudgetMode::on_demand;
+    for (BudgetMode mode : {BudgetMode::limit, BudgetMode::fixed, BudgetMode::on_demand})
+        if (text == mode_text(mode)) return mode;
     return std::nullopt;
 }
 
@@ -65,6 +64,12 @@ Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::s
     std::optional<PayoutSchedule> schedule = parse_schedule(*text);
     if (!schedule) return fail(::fmt::format("параметры бюджета: график {}", unicode::quoted(*text)));
     return schedule;
+}
+
+std::optional<BudgetRole> parse_role(std::string_view text) {
+    for (BudgetRole role : {BudgetRole::income, BudgetRole::savings, BudgetRole::expense, BudgetRole::none})
+        if (text == role_text(role)) return role;
+    return std::nullopt;
 }
 
 std::string_view role_text(BudgetRole role) {

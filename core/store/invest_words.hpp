@@ -1,15 +1,10 @@
 #pragma once
 // The words the broker readers store in place of the broker's own codes. The views,
 // the analytics and the taxes compare the stored texts against these, so each is
-// spelt once, here.
+// spelt once, here; the kinds the code branches on are in invest_kinds.
 #include <string_view>
 
 namespace korvelin::store::invest_words {
-
-// Account kinds.
-inline constexpr std::string_view kBrokerage = "брокерский";
-inline constexpr std::string_view kIis = "ИИС";
-inline constexpr std::string_view kInvestBox = "инвесткопилка";
 
 // Bond risk levels; a level the broker does not grade is the empty text.
 inline constexpr std::string_view kRiskLow = "низкий";
@@ -28,8 +23,5 @@ inline constexpr std::string_view kCouponOther = "прочий";
 // Bond events: a redemption or amortisation, and an offer.
 inline constexpr std::string_view kRedemption = "MTY";
 inline constexpr std::string_view kOffer = "CALL";
-
-// The instrument kind, as the broker writes it, that has bond data.
-inline constexpr std::string_view kBondKind = "bond";
 
 }  // namespace korvelin::store::invest_words

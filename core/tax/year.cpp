@@ -12,6 +12,7 @@
 #include "invest/ledger.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "tax/calc.hpp"
 #include "tax/interest.hpp"
@@ -23,7 +24,6 @@ namespace korvelin::tax::year {
 namespace {
 
 constexpr std::string_view kSalaryCode = "salary";
-constexpr std::string_view kIis = "ИИС";
 constexpr std::int64_t kIisCap = 400'000;
 // The year's taxes fall due in the next one, which must still be a day the system keeps.
 constexpr int kLastTaxYear = day::kLastYear - 1;
@@ -70,27 +70,32 @@ Result<BrokerFigures> broker_of(store::Connection& db, bool broker_tables, Day f
     BrokerFigures out;
     if (!broker_tables) return out;
     KRV_TRY(const std::vector<store::InvestAccount> accounts, store::invest::load_accounts(db));
-    std::map<std::string_view, std::string_view> kinds;
-    for (const store::InvestAccount& account : accounts) kinds.emplace(account.id, account.kind);
+    std::map<std::string_view, std::optional<store::invest_kinds::AccountKind>> kinds;
+    for (const store::InvestAccount& account : accounts)
+        kinds.emplace(account.id, store::invest_kinds::account_kind(account.kind));
     KRV_TRY(const std::vector<store::InvestOperation> operations, store::invest::load_operations(db, std::nullopt));
-    for (const store::InvestOperation& op : operations) {
-        if (op.state != "EXECUTED" || op.currency != "RUB" || op.day < first || op.day > end) continue;
+    using invest::ledger::MoneyClass;
+    invest::ledger::each_executed_money(operations, [&](const store::InvestOperation& op, MoneyClass money) {
+        if (op.currency != "RUB" || op.day < first || op.day > end) return;
         const auto kind = kinds.find(op.account);
-        const bool iis = kind != kinds.end() && kind->second == kIis;
-        const std::optional<std::string_view> money = invest::ledger::money_class(op.kind);
-        if (!money) continue;
-        if (*money == "in") {
-            if (iis && op.kind == "INPUT") out.iis_contributed = plus(out.iis_contributed, op.payment);
-        } else if (*money == "coupon") {
-            Decimal& to = iis ? out.iis_coupons : out.coupons;
-            to = plus(to, op.payment);
-        } else if (*money == "dividend") {
-            out.dividends = plus(out.dividends, op.payment);
-        } else if (*money == "tax") {
+        const bool iis = kind != kinds.end() && kind->second == store::invest_kinds::AccountKind::iis;
+        switch (money) {
+            case MoneyClass::in:
+                if (iis && store::invest_kinds::operation_group(op.kind) == store::invest_kinds::OperationGroup::input)
+                    out.iis_contributed = plus(out.iis_contributed, op.payment);
+                break;
+            case MoneyClass::coupon: {
+                Decimal& to = iis ? out.iis_coupons : out.coupons;
+                to = plus(to, op.payment);
+                break;
+            }
+            case MoneyClass::dividend: out.dividends = plus(out.dividends, op.payment); break;
             // Tax payments are negative: withheld counts up, a refund counts down.
-            out.withheld = minus(out.withheld, op.payment);
+            case MoneyClass::tax: out.withheld = minus(out.withheld, op.payment); break;
+            case MoneyClass::out:
+            case MoneyClass::fee: break;
         }
-    }
+    });
     return out;
 }
 

@@ -9,11 +9,17 @@
 #include "invest/iis.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "tax/calc.hpp"
 #include "tax/iis_refund.hpp"
 
 namespace korvelin::view::invest_iis {
+
+using store::invest_kinds::AccountKind;
+using store::invest_kinds::OperationGroup;
+using store::invest_kinds::account_kind;
+using store::invest_kinds::operation_group;
 
 namespace {
 
@@ -40,7 +46,8 @@ records::IisOutcome shown(const invest::iis::Outcome& o) {
 std::vector<std::pair<Day, Decimal>> rub_deposits(const std::vector<store::InvestOperation>& operations) {
     std::vector<std::pair<Day, Decimal>> out;
     for (const store::InvestOperation& op : operations)
-        if (op.kind == "INPUT" && op.state == "EXECUTED" && op.currency == "RUB") out.emplace_back(op.day, op.payment);
+        if (operation_group(op.kind) == OperationGroup::input && op.state == "EXECUTED" && op.currency == "RUB")
+            out.emplace_back(op.day, op.payment);
     return out;
 }
 
@@ -58,10 +65,11 @@ Result<Decimal> year_salary(store::Connection& db, const ledger::Book& book, int
 Result<std::vector<records::IisAccountRow>> build(store::Connection& db, const ledger::Book& book, Day today,
                                                   std::optional<double> rate) {
     KRV_TRY(std::vector<store::InvestAccount> accounts, store::invest::load_accounts(db));
-    std::erase_if(accounts, [](const store::InvestAccount& a) { return a.kind != "ИИС"; });
+    std::erase_if(accounts, [](const store::InvestAccount& a) { return account_kind(a.kind) != AccountKind::iis; });
     KRV_TRY(const auto open, (store::query_rows<std::string, std::string>(
-                                 db, "SELECT id, opened FROM invest_account WHERE kind = 'ИИС' AND closed IS NULL "
-                                     "AND opened IS NOT NULL")));
+                                 db, "SELECT id, opened FROM invest_account WHERE kind = ? AND closed IS NULL "
+                                     "AND opened IS NOT NULL",
+                                 store::invest_kinds::account_kind_text(AccountKind::iis))));
     std::vector<records::IisAccountRow> rows;
     if (open.empty()) return rows;
     const int this_year = year_of(today);

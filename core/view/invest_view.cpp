@@ -14,10 +14,14 @@
 #include "invest/structure.hpp"
 #include "invest/trades.hpp"
 #include "store/invest.hpp"
+#include "store/invest_kinds.hpp"
 #include "store/query.hpp"
 #include "view/invest_iis.hpp"
 
 namespace korvelin::invest {
+
+using store::invest_kinds::InstrumentKind;
+using store::invest_kinds::instrument_kind;
 
 namespace {
 
@@ -70,7 +74,7 @@ Status collect_account(store::Connection& db, const store::InvestAccount& accoun
                                  .maturity = c.maturity,
                                  .bond = std::nullopt,
                                  .hold = std::nullopt};
-        if (c.kind == "bond") {
+        if (instrument_kind(c.kind) == InstrumentKind::bond) {
             const BondPosition position{.quantity = quantity, .price = price, .nkd = nkd, .average = decimal_of(c.average)};
             KRV_TRY(auto card, bond_card(db, c.uid, position, today));
             if (card) {

@@ -10,7 +10,7 @@
 #include "broker_requests.hpp"
 #include "invest/account_requests.hpp"
 #include "support/days.hpp"
-#include "store/invest_words.hpp"
+#include "store/invest_kinds.hpp"
 
 namespace korvelin {
 namespace {
@@ -23,7 +23,9 @@ using testing::BrokerReply;
 using testing::dec;
 using testing::FakeBroker;
 using testing::ymd;
-namespace words = store::invest_words;
+using store::invest_kinds::AccountKind;
+
+std::string_view text_of(AccountKind kind) { return store::invest_kinds::account_kind_text(kind); }
 
 constexpr const char* kAccounts = "UsersService/GetAccounts";
 constexpr const char* kPortfolio = "OperationsService/GetPortfolio";
@@ -59,19 +61,19 @@ TEST(BrokerAccountsRead, KindsDatesAndItemsWithoutId) {
     auto accounts = invest::api::get_accounts(api);
     ASSERT_TRUE(accounts) << accounts.error();
     const std::vector<InvestAccount> expected = {
-        account("2000000001", "Брокерский счёт", words::kBrokerage, ymd(2019, 3, 15)),
-        account("2000000002", "ИИС", words::kIis, ymd(2021, 3, 9)),
-        account("2000000003", "", words::kIis, std::nullopt, ymd(2024, 2, 1)),
-        account("2000000005", "Копилка", words::kInvestBox),
-        account("2000000006", "", words::kBrokerage),
-        account("2000000007", "", words::kBrokerage),
-        account("2000000008", "", words::kBrokerage),
+        account("2000000001", "Брокерский счёт", text_of(AccountKind::brokerage), ymd(2019, 3, 15)),
+        account("2000000002", "ИИС", text_of(AccountKind::iis), ymd(2021, 3, 9)),
+        account("2000000003", "", text_of(AccountKind::iis), std::nullopt, ymd(2024, 2, 1)),
+        account("2000000005", "Копилка", text_of(AccountKind::invest_box)),
+        account("2000000006", "", text_of(AccountKind::brokerage)),
+        account("2000000007", "", text_of(AccountKind::brokerage)),
+        account("2000000008", "", text_of(AccountKind::brokerage)),
     };
     EXPECT_EQ(*accounts, expected);
     EXPECT_EQ(testing::bodies_sent(broker), std::vector<std::string>{"{}"});
-    EXPECT_EQ(words::kIis, "ИИС");
-    EXPECT_EQ(words::kInvestBox, "инвесткопилка");
-    EXPECT_EQ(words::kBrokerage, "брокерский");
+    EXPECT_EQ(text_of(AccountKind::iis), "ИИС");
+    EXPECT_EQ(text_of(AccountKind::invest_box), "инвесткопилка");
+    EXPECT_EQ(text_of(AccountKind::brokerage), "брокерский");
 }
 
 TEST(BrokerAccountsRead, NoAccountsIsAnEmptyListAndARefusalPassesUnchanged) {

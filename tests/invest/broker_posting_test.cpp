@@ -61,7 +61,11 @@ struct BrokerPosting : ::testing::Test {
 
 TEST_F(BrokerPosting, TypesPostAsKindAndTitle) {
     account("A1");
-    must(store::invest::save_instrument(db, {.uid = "B1", .name = "ОФЗ 26238", .kind = "bond"}));
+    store::InvestInstrument bond;
+    bond.uid = "B1";
+    bond.name = "ОФЗ 26238";
+    bond.kind = "bond";
+    must(store::invest::save_instrument(db, bond));
     auto named = [&](std::string id, std::string kind, std::string payment, std::string uid, std::int64_t qty = 0) {
         return op(std::move(id), std::move(kind), std::move(payment), "A1", std::move(uid), qty);
     };

@@ -72,6 +72,20 @@ TEST(HoldFigures, ASaleLowersPaidAndEntersTheReturn) {
     EXPECT_GT(*sold.xirr, *held.xirr);
 }
 
+// Paid and received go by the type's start alone, also for a type whose name speaks of a
+// tax or a fee; other types leave the position's money alone.
+TEST(HoldFigures, TypesCountByTheirStart) {
+    const auto outcome = trades::position_outcome(
+        {op(kBought, "BUY_WITH_FEE", "-1000"), op(ymd(2023, 6, 1), "SELL_TAX", "100"),
+         op(ymd(2023, 9, 20), "COUPON", "50"), op(ymd(2023, 10, 1), "BOND_REPAYMENT_TAX", "20"),
+         op(ymd(2023, 11, 1), "BOND_TAX", "-7"), op(ymd(2023, 11, 2), "BROKER_FEE", "-3"),
+         op(ymd(2023, 11, 3), "COUPON_TAX", "-6")},
+        {}, kToday);
+    EXPECT_EQ(outcome.paid, dec("900"));
+    EXPECT_EQ(outcome.received, dec("70"));
+    EXPECT_EQ(outcome.flows.size(), 4u);
+}
+
 TEST(HoldFigures, AFlowBeforeTodayCountsOnlyInToCome) {
     const auto outcome = trades::position_outcome(
         {op(kBought, "BUY", "-1000")}, {due(ymd(2024, 3, 19), "50"), due(kToday, "30"), due(ymd(2025, 3, 20), "1000")},

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "layers/source_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::joined;
+using testing::read_file;
 
 const fs::path kSource = KORVELIN_SOURCE_DIR;
 
@@ -33,13 +36,6 @@ std::vector<std::string> include_roots() {
 }
 
 using Layers = std::map<std::string, std::set<std::string>>;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Rows of the form "| `module` | `a`, `b` |" between the two markers of the README.
 Layers read_layers() {
@@ -141,12 +137,6 @@ std::vector<std::string> layer_faults(const fs::path& root, const Layers& layers
             faults.push_back(where + e.from + " may not include " + e.to);
     }
     return faults;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += line + "\n";
-    return out;
 }
 
 TEST(ModuleLayers, EveryIncludeIsAllowedByTheTable) {
