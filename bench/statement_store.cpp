@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace korvelin;
-using store::import::ParsedOperation;
-using store::import::Statement;
+using statement::ParsedOperation;
+using statement::Statement;
 
 constexpr int kStatementRows = 5000;
 constexpr int kStoredStatements = 20;  // 100,000 operations

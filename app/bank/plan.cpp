@@ -70,7 +70,7 @@ Result<LatestStatement> read_latest_row(const store::Statement& row) {
 }
 
 Result<std::optional<std::string>> statement_number(const std::string& file_path) {
-    KRV_TRY(const parsers::Statement statement, parsers::parse_pdf(store::data_dir() / file_path));
+    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(store::data_dir() / file_path));
     if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
     return statement.account_title;
 }

@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include "parsers/catalogue.hpp"
-#include "parsers/tbank.hpp"
+#include "statement/bank.hpp"
 #include "store/paths.hpp"
 
 namespace korvelin::bank {
 namespace {
 
 BankSite tbank_site() {
-    const parsers::Bank* bank = parsers::find_bank(parsers::tbank::kBankId);
+    const statement::BankIdentity* bank = statement::find_bank_identity(statement::bank_id::tbank);
     return BankSite{.id = std::string(bank->id),
                     .name = std::string(bank->name),
                     .start_url = ::fmt::format("https://{}/mybank/", kTBankHost),

@@ -15,8 +15,8 @@ std::span<const records::SupportedBank> supported_banks() {
         std::vector<records::SupportedBank> read;
         for (const parsers::Bank& bank : parsers::bank_catalogue()) {
             if (bank.format_place == 0) continue;
-            const std::string_view name = bank.listed_name.empty() ? bank.name : bank.listed_name;
-            read.push_back({std::string(bank.id), std::string(name), std::string(bank.document)});
+            const std::string_view name = bank.identity.listed_name.empty() ? bank.identity.name : bank.identity.listed_name;
+            read.push_back({std::string(bank.identity.id), std::string(name), std::string(bank.document)});
         }
         return read;
     }();

@@ -30,9 +30,9 @@ std::string contract_tail(const std::string& contract) {
     return contract.substr(start);
 }
 
-std::string filing_name(const store::import::Statement& statement, bool several_contracts) {
+std::string filing_name(const statement::Statement& statement, bool several_contracts) {
     std::string name = ::fmt::format("{}_{}", fmt::day_text(statement.period_from),
-                                     fmt::day_text(store::import::covered_to(statement)));
+                                     fmt::day_text(statement::covered_to(statement)));
     if (several_contracts) {
         name += '_';
         name += contract_tail(statement.contract);
@@ -41,7 +41,7 @@ std::string filing_name(const store::import::Statement& statement, bool several_
     return name;
 }
 
-std::optional<fs::path> statement_target_path(const store::import::Statement& statement,
+std::optional<fs::path> statement_target_path(const statement::Statement& statement,
                                               const registry::Registry& registry) {
     const auto contract = registry.contracts.find(statement.contract);
     if (contract == registry.contracts.end()) return std::nullopt;

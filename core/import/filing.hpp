@@ -10,7 +10,7 @@
 
 #include "base/day.hpp"
 #include "base/result.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
 namespace korvelin::registry {
 struct Registry;
@@ -20,11 +20,11 @@ namespace korvelin::import {
 
 // "{period_from}_{covered_to}.pdf", with "_" and the contract's last four characters
 // before ".pdf" when the account holds more than one contract.
-std::string filing_name(const store::import::Statement& statement, bool several_contracts);
+std::string filing_name(const statement::Statement& statement, bool several_contracts);
 
 // statement_dir / account folder / filing name; none when no contract of the registry
 // equals the statement's.
-std::optional<std::filesystem::path> statement_target_path(const store::import::Statement& statement,
+std::optional<std::filesystem::path> statement_target_path(const statement::Statement& statement,
                                                            const registry::Registry& registry);
 
 // An account folder stays inside the statements folder: relative, no empty, "." or

@@ -6,7 +6,7 @@ namespace korvelin::import {
 
 Result<ImportOutcome> import_statement_file(const std::filesystem::path& file, const registry::Registry& registry,
                                             store::Connection& db) {
-    KRV_TRY(const store::import::Statement statement, read_inbox_statement(file));
+    KRV_TRY(const statement::Statement statement, read_inbox_statement(file));
     return import_parsed_statement(file, statement, registry, db);
 }
 

@@ -5,16 +5,16 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
 namespace korvelin::import {
 
 // Parses the file; "не разобран ({})" with the parser's error.
-Result<store::import::Statement> read_inbox_statement(const std::filesystem::path& path);
+Result<statement::Statement> read_inbox_statement(const std::filesystem::path& path);
 
 // A statement with the digest of the bytes it was read from.
 struct InboxStatement {
-    store::import::Statement statement;
+    statement::Statement statement;
     std::string sha256;
 };
 

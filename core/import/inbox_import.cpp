@@ -36,7 +36,7 @@ struct Attempt {
 // file moves only after the commit.
 Attempt import_under_lock(store::Connection& db, const fs::path& path, const InboxStatement& read,
                           const std::optional<records::edit::AddContract>& adoption) {
-    const store::import::Statement& statement = read.statement;
+    const statement::Statement& statement = read.statement;
     Attempt attempt;
     const auto stop_before = [&](std::string message) {
         attempt.outcome = fail(std::move(message));

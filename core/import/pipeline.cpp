@@ -173,7 +173,7 @@ Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored
 }  // namespace
 
 Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string sha256,
-                                               const store::import::Statement& statement,
+                                               const statement::Statement& statement,
                                                const registry::Registry& registry, store::Connection& db) {
     if (const auto mismatches = reconcile_totals(statement); !mismatches.empty()) {
         return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(mismatches, "; ")));
@@ -230,7 +230,7 @@ Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredSta
                          stored.saved.snapshot, known};
 }
 
-Result<ImportOutcome> import_parsed_statement(const fs::path& file, const store::import::Statement& statement,
+Result<ImportOutcome> import_parsed_statement(const fs::path& file, const statement::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db) {
     KRV_TRY(std::string sha256, file_sha256(file));
     KRV_TRY(const StoredStatement stored, store_parsed_statement(file, std::move(sha256), statement, registry, db));

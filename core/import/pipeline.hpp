@@ -9,8 +9,8 @@
 
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "statement/statement.hpp"
 #include "store/import/save.hpp"
-#include "store/import/statement.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::registry {
@@ -49,7 +49,7 @@ struct StoredStatement {
 // whose bytes have the digest `sha256`. Inside the caller's transaction when one is
 // open (begun IMMEDIATE): the caller commits, and only then places the file.
 Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file, std::string sha256,
-                                               const store::import::Statement& statement,
+                                               const statement::Statement& statement,
                                                const registry::Registry& registry, store::Connection& db);
 
 // Moves the file where the committed rows expect it; a known file goes back to the
@@ -62,7 +62,7 @@ Result<ImportOutcome> place_statement_file(const std::filesystem::path& file, co
 // committed, so that a crash in between leaves a file that imports again as known
 // and is then moved.
 Result<ImportOutcome> import_parsed_statement(const std::filesystem::path& file,
-                                              const store::import::Statement& statement,
+                                              const statement::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db);
 
 }  // namespace korvelin::import

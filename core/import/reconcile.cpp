@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "parsers/common.hpp"
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -15,7 +15,7 @@ struct Sums {
 
 // Parsed amounts fit 64-bit kopecks, so their sums fit the decimal; a sum that still
 // overflows is no sum at all.
-Result<Sums> operation_sums(const store::import::Statement& st) {
+Result<Sums> operation_sums(const statement::Statement& st) {
     Sums sums;
     for (const auto& op : st.operations) {
         if (op.amount.is_negative()) {
@@ -31,7 +31,7 @@ Result<Sums> operation_sums(const store::import::Statement& st) {
 
 }  // namespace
 
-std::vector<std::string> reconcile_totals(const store::import::Statement& st) {
+std::vector<std::string> reconcile_totals(const statement::Statement& st) {
     std::vector<std::string> issues;
     if (!st.closing && !st.footer_expense && !st.footer_income) issues.emplace_back("в выписке нет итогов для сверки");
     if (st.footer_count && *st.footer_count != st.operations.size()) {
@@ -39,7 +39,7 @@ std::vector<std::string> reconcile_totals(const store::import::Statement& st) {
     }
     auto sums = operation_sums(st);
     if (!sums) {
-        issues.emplace_back(store::kAmountTooLarge);
+        issues.emplace_back(statement::kAmountTooLarge);
         return issues;
     }
     const auto& [expense, income] = *sums;
@@ -53,7 +53,7 @@ std::vector<std::string> reconcile_totals(const store::import::Statement& st) {
         auto with_income = st.opening->add(income);
         auto balance = with_income ? with_income->sub(expense) : with_income;
         if (!balance) {
-            issues.emplace_back(store::kAmountTooLarge);
+            issues.emplace_back(statement::kAmountTooLarge);
             return issues;
         }
         const Decimal computed = parsers::common::round_money(*balance);

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
 namespace korvelin::import {
 
 // Every disagreement, in the order count, expense, income, balance (after the text for
 // a statement with nothing to compare); empty when all agree. Never fails.
-std::vector<std::string> reconcile_totals(const store::import::Statement& statement);
+std::vector<std::string> reconcile_totals(const statement::Statement& statement);
 
 }  // namespace korvelin::import

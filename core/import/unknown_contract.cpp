@@ -2,24 +2,24 @@
 #include "fmt/day.hpp"
 #include "import/filing.hpp"
 #include "import/unknown_contract.hpp"
-#include "parsers/catalogue.hpp"
 #include "parsers/format.hpp"
 #include "registry/registry.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::import {
 
-std::optional<UnknownContract> describe_unknown_contract(const store::import::Statement& statement,
+std::optional<UnknownContract> describe_unknown_contract(const statement::Statement& statement,
                                                          const registry::Registry& registry) {
     if (registry.contracts.contains(statement.contract)) return std::nullopt;
     const auto number_class = accounts::classify(statement.contract);
     return UnknownContract{
         statement.bank,
-        parsers::bank_display_name(statement.bank),
+        statement::bank_display_name(statement.bank),
         contract_tail(statement.contract),
         number_class ? number_class->kind : "счёт",
         statement.currency,
         fmt::day_text(statement.period_from),
-        fmt::day_text(store::import::covered_to(statement)),
+        fmt::day_text(statement::covered_to(statement)),
     };
 }
 

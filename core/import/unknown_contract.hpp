@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "records/import_reply.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
 namespace korvelin::registry {
 struct Registry;
@@ -20,7 +20,7 @@ using records::UnknownContract;
 std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
                                                          const registry::Registry& registry);
 // The same for a statement already parsed.
-std::optional<UnknownContract> describe_unknown_contract(const store::import::Statement& statement,
+std::optional<UnknownContract> describe_unknown_contract(const statement::Statement& statement,
                                                          const registry::Registry& registry);
 
 }  // namespace korvelin::import

@@ -9,12 +9,13 @@
 
 #include "base/sha256.hpp"
 #include "base/unicode.hpp"
-#include "parsers/operation.hpp"
 #include "records/edit.hpp"
+#include "statement/bank.hpp"
+#include "statement/op_kind.hpp"
+#include "statement/operation.hpp"
 #include "store/import/save.hpp"
 #include "store/invest.hpp"
 #include "store/invest_kinds.hpp"
-#include "store/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"
@@ -56,7 +57,7 @@ void each_executed_money(const std::vector<store::InvestOperation>& operations,
 }
 
 std::optional<Posting> posting_of(std::string_view type) {
-    namespace k = store::op_kind;
+    namespace k = statement::op_kind;
     using enum store::invest_kinds::OperationGroup;
     switch (store::invest_kinds::operation_group(type)) {
         case input:
@@ -81,7 +82,7 @@ std::optional<Posting> posting_of(std::string_view type) {
 
 namespace {
 
-constexpr std::string_view kBank = "t-invest";
+constexpr std::string_view kBank = statement::bank_id::tinvest;
 
 struct BrokerAccount {
     std::string id;
@@ -192,7 +193,7 @@ std::string title_of(const Posting& posting, std::string_view name, std::int64_t
 
 // The account's statement goes and the new one comes in one transaction: a failure
 // leaves the previous statement in place.
-Status replace_statement(store::Connection& db, const store::import::Statement& statement, std::string_view identity) {
+Status replace_statement(store::Connection& db, const statement::Statement& statement, std::string_view identity) {
     KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
     KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ?", statement.contract));
     KRV_CHECK(db.execute("DELETE FROM statement WHERE contract = ?", statement.contract));
@@ -215,7 +216,7 @@ Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
         });
         if (operations.empty()) continue;
 
-        store::import::Statement statement;
+        statement::Statement statement;
         statement.bank = std::string(kBank);
         statement.contract = account.id;
         statement.currency = "RUB";
@@ -234,7 +235,7 @@ Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
             std::string_view name = op.name;
             if (op.instrument)
                 if (auto found = names.find(*op.instrument); found != names.end()) name = found->second;
-            auto posted = parsers::new_operation(op.day, op.payment.round_dp(2),
+            auto posted = statement::new_operation(op.day, op.payment.round_dp(2),
                                                  title_of(*posting, name, op.quantity));
             posted.book_date = op.day;
             posted.time = moscow_clock(op.time);

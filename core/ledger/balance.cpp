@@ -7,7 +7,7 @@
 
 #include "fmt/day.hpp"
 #include "ledger/book.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
 
@@ -18,8 +18,8 @@ Decimal zero() { return Decimal::from_kopecks(0); }
 
 // Deposit sweeps move money inside one account: no sum counts them.
 const std::string& sweep_clause() {
-    static const std::string clause = "COALESCE(kind, '') NOT IN ('" + std::string(store::op_kind::sweep_to_deposit) +
-                                      "', '" + std::string(store::op_kind::sweep_from_deposit) + "')";
+    static const std::string clause = "COALESCE(kind, '') NOT IN ('" + std::string(statement::op_kind::sweep_to_deposit) +
+                                      "', '" + std::string(statement::op_kind::sweep_from_deposit) + "')";
     return clause;
 }
 
@@ -200,7 +200,7 @@ std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
     std::pair<const std::string, AccountRows>* account = nullptr;
     std::pair<const std::string, Rows>* contract = nullptr;
     for (const LedgerOp& op : book.ops) {
-        if (op.kind == store::op_kind::sweep_to_deposit || op.kind == store::op_kind::sweep_from_deposit) continue;
+        if (op.kind == statement::op_kind::sweep_to_deposit || op.kind == statement::op_kind::sweep_from_deposit) continue;
         const auto kopecks = op.amount.scale() == 2 ? op.amount.mantissa_i64() : std::nullopt;
         if (!kopecks) return nullptr;
         if (!account || account->first != op.account.view())

@@ -10,12 +10,12 @@
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "ledger/pairs.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::ledger::classify {
 namespace {
 
-namespace op_kind = store::op_kind;
+namespace op_kind = statement::op_kind;
 
 using category::Categories;
 using category::Category;

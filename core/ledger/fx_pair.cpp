@@ -8,7 +8,7 @@
 #include "base/regex.hpp"
 #include "base/static_pattern.hpp"
 #include "ledger/pairs.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::ledger {
 namespace {
@@ -41,7 +41,7 @@ bool fits_rate(const Decimal& leaving, const Decimal& arriving, const Decimal& r
 }
 
 bool is_conversion_kind(const LedgerOp& op) {
-    return op.kind == store::op_kind::own_transfer || op.kind == store::op_kind::conversion;
+    return op.kind == statement::op_kind::own_transfer || op.kind == statement::op_kind::conversion;
 }
 
 void link(LedgerOp& a, LedgerOp& b) {

@@ -8,7 +8,7 @@
 #include "base/regex.hpp"
 #include "base/unicode.hpp"
 #include "ledger/book.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::title {
 namespace {
@@ -147,9 +147,9 @@ std::string limited(std::string_view title) {
 }
 
 std::optional<std::string_view> fixed_title(std::string_view kind) {
-    if (kind == store::op_kind::interest) return "Проценты";
-    if (kind == store::op_kind::sweep_to_deposit) return "Пополнение вклада";
-    if (kind == store::op_kind::sweep_from_deposit) return "Выплата из вклада";
+    if (kind == statement::op_kind::interest) return "Проценты";
+    if (kind == statement::op_kind::sweep_to_deposit) return "Пополнение вклада";
+    if (kind == statement::op_kind::sweep_from_deposit) return "Выплата из вклада";
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::alfa {
 namespace {
@@ -84,12 +84,12 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
 }
 
 // The card phrase gives the card, the purchase in its own currency and its day.
-Status read_card_phrase(ParsedOperation& op) {
+Status read_card_phrase(statement::ParsedOperation& op) {
     const std::string& text = op.description;
     auto m = regex::find(card_pattern(), text);
     if (!m) {
         if (text.find("Выплата процентов") != std::string::npos) {
-            op.kind = std::string(store::op_kind::interest);
+            op.kind = std::string(statement::op_kind::interest);
         }
         return {};
     }
@@ -100,14 +100,14 @@ Status read_card_phrase(ParsedOperation& op) {
     op.card = last_chars(m->group(text, 1).value_or(""), 4);
     op.op_amount = purchase;
     op.op_currency = normalise_currency(m->group(text, 3).value_or(""));
-    op.kind = std::string(store::op_kind::card_purchase);
+    op.kind = std::string(statement::op_kind::card_purchase);
     return {};
 }
 
-Result<ParsedOperation> build_operation(const Pending& p) {
+Result<statement::ParsedOperation> build_operation(const Pending& p) {
     KRV_TRY(Day posted, common::parse_date(p.posting.text));
     KRV_TRY(Decimal amount, common::require(p.amount, "сумма операции " + p.posting.text));
-    ParsedOperation op = new_operation(posted, amount, common::join_pieces(p.description));
+    statement::ParsedOperation op = statement::new_operation(posted, amount, common::join_pieces(p.description));
     op.book_date = posted;
     op.doc_id = p.code;
     KRV_CHECK(read_card_phrase(op));
@@ -142,7 +142,7 @@ std::string normalise_currency(std::string_view text) {
     return out;
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const Lines header = head(lines, kHeaderLines);
     std::vector<std::string> header_texts;
     for (const TextLine& line : header) header_texts.push_back(line.text);
@@ -151,7 +151,7 @@ Result<Statement> parse(Lines lines) {
             common::require(common::first_capture(period_line_pattern(), header_texts), "период"));
     KRV_TRY(auto period, common::parse_period(common::period_pattern(), period_line));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     st.period_from = period.first;
     st.period_to = period.second;
@@ -168,7 +168,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(std::vector<Pending> pending, scan_table(lines));
     for (const Pending& p : pending) {
-        KRV_TRY(ParsedOperation op, build_operation(p));
+        KRV_TRY(statement::ParsedOperation op, build_operation(p));
         st.operations.push_back(std::move(op));
     }
     return st;

@@ -9,17 +9,18 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::alfa {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "alfa";
+inline constexpr std::string_view kBankId = statement::bank_id::alfa;
 
 // The initials the signature block starts with; such lines join no description.
 inline constexpr std::string_view kSignerInitials = "Р.М.";
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The summary amount beside `label` in the first 60 lines, printed "… RUR";
 // "в выписке нет: {label}".

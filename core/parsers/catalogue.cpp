@@ -19,38 +19,38 @@ namespace {
 // Both orders are behaviour: a statement two detectors accept, or a text naming two
 // banks, goes to the earlier place.
 constexpr Bank kBanks[] = {
-    {.id = tbank::kBankId, .name = "Т-Банк", .document = "«Справка о движении средств» по счёту",
+    {.identity = statement::bank_identity(tbank::kBankId), .document = "«Справка о движении средств» по счёту",
      .format_place = 2, .format = {tbank::detect, tbank::parse},
      .mention_place = 2, .mention = "Т-Банк|Тинькофф|Tinkoff"},
-    {.id = alfa::kBankId, .name = "Альфа-Банк", .document = "«Выписка по счёту»",
+    {.identity = statement::bank_identity(alfa::kBankId), .document = "«Выписка по счёту»",
      .format_place = 4, .format = {alfa::detect, alfa::parse},
      .mention_place = 3, .mention = "Альфа|Alfa"},
-    {.id = domrf::kBankId, .name = "ДОМ.РФ", .document = "«Выписка по счёту», отдельно по каждому договору",
+    {.identity = statement::bank_identity(domrf::kBankId), .document = "«Выписка по счёту», отдельно по каждому договору",
      .format_place = 5, .format = {domrf::detect, domrf::parse},
      .mention_place = 1, .mention = R"(ДОМ\.?\s?РФ)"},
-    {.id = yandex::kBankId, .name = "Яндекс Банк", .document = "«Выписка по договору»",
+    {.identity = statement::bank_identity(yandex::kBankId), .document = "«Выписка по договору»",
      .format_place = 6, .format = {yandex::detect, yandex::parse},
      .mention_place = 6, .mention = "Яндекс|Yandex"},
-    {.id = ozon::kBankId, .name = "Озон Банк", .document = "«Справка о движении средств»",
+    {.identity = statement::bank_identity(ozon::kBankId), .document = "«Справка о движении средств»",
      .format_place = 8, .format = {ozon::detect, ozon::parse},
      .mention_place = 5, .mention = "Озон|Ozon"},
-    {.id = rshb::kBankId, .name = "РСХБ", .document = "«Выписка по карточному счёту»",
+    {.identity = statement::bank_identity(rshb::kBankId), .document = "«Выписка по карточному счёту»",
      .format_place = 7, .format = {rshb::detect, rshb::parse},
      .mention_place = 9, .mention = "Россельхоз|РСХБ"},
-    {.id = cifra::kBankId, .name = "Цифра банк", .document = "«Выписка по лицевому счёту»",
+    {.identity = statement::bank_identity(cifra::kBankId), .document = "«Выписка по лицевому счёту»",
      .format_place = 3, .format = {cifra::detect, cifra::parse},
      .mention_place = 10, .mention = "Цифра"},
-    {.id = sber::kBankId, .name = "Сбербанк", .document = "«Выписка по счёту дебетовой карты» в СберБанк Онлайн",
+    {.identity = statement::bank_identity(sber::kBankId), .document = "«Выписка по счёту дебетовой карты» в СберБанк Онлайн",
      .format_place = 9, .format = {sber::detect, sber::parse},
      .mention_place = 7, .mention = "Сбер"},
-    {.id = freedom::kBankId, .name = "Freedom", .listed_name = "Freedom Bank KZ", .document = "«Выписка по счёту»",
+    {.identity = statement::bank_identity(freedom::kBankId), .document = "«Выписка по счёту»",
      .format_place = 1, .format = {freedom::detect, freedom::parse},
      .mention_place = 11, .mention = "Freedom|Фридом"},
     // Statements built from the broker's operations.
-    {.id = "t-invest", .name = "Т-Инвестиции"},
+    {.identity = statement::bank_identity(statement::bank_id::tinvest)},
     // Named in transfers, their statements not read.
-    {.name = "Wildberries Банк", .mention_place = 4, .mention = "Wildberries|Вайлдберриз"},
-    {.name = "ВТБ", .mention_place = 8, .mention = "ВТБ"},
+    {.identity = {.name = "Wildberries Банк"}, .mention_place = 4, .mention = "Wildberries|Вайлдберриз"},
+    {.identity = {.name = "ВТБ"}, .mention_place = 8, .mention = "ВТБ"},
 };
 
 // Places 1, 2 ... without a hole or a repeat.
@@ -68,13 +68,13 @@ constexpr bool places_run_from_one(int Bank::*place) {
 constexpr bool rows_are_whole() {
     for (std::size_t i = 0; i < std::size(kBanks); ++i) {
         const Bank& bank = kBanks[i];
-        if (bank.name.empty()) return false;
+        if (bank.identity.name.empty()) return false;
         // A read bank needs its id and the document to order. Its layout is checked by the
         // catalogue's test: a function's address is no constant under the null sanitizers.
-        if (bank.format_place > 0 && (bank.id.empty() || bank.document.empty())) return false;
+        if (bank.format_place > 0 && (bank.identity.id.empty() || bank.document.empty())) return false;
         if ((bank.mention_place > 0) != !bank.mention.empty()) return false;
         for (std::size_t j = 0; j < i; ++j)
-            if (!bank.id.empty() && kBanks[j].id == bank.id) return false;
+            if (!bank.identity.id.empty() && kBanks[j].identity.id == bank.identity.id) return false;
     }
     return true;
 }
@@ -97,13 +97,8 @@ std::vector<const Bank*> banks_by(int Bank::*place) {
 
 const Bank* find_bank(std::string_view id) {
     if (id.empty()) return nullptr;
-    const auto found = std::ranges::find(kBanks, id, &Bank::id);
+    const auto found = std::ranges::find(kBanks, id, [](const Bank& bank) { return bank.identity.id; });
     return found == std::ranges::end(kBanks) ? nullptr : &*found;
-}
-
-std::string bank_display_name(std::string_view bank) {
-    const Bank* row = find_bank(bank);
-    return std::string(row ? row->name : bank);
 }
 
 }  // namespace korvelin::parsers

@@ -1,23 +1,20 @@
 #pragma once
-// The banks the program knows, each in one row: its id and name, the layout of its
-// statements, the statement the user orders there, and how transfer texts name it.
-// Every list of banks elsewhere is read from here, so a new bank is one row and its
-// parser.
+// The banks the program knows, each in one row: who it is (`statement::kBankIdentities`),
+// the layout of its statements, the statement the user orders there, and how transfer
+// texts name it. Every list of banks elsewhere is read from here, so a new bank is one
+// row here, its identity row and its parser.
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parsers/format.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers {
 
 struct Bank {
-    // Written into its statements by its parser and kept by the accounts; empty for a
-    // bank only ever named in transfer texts.
-    std::string_view id = {};
-    std::string_view name = {};         // the display name
-    std::string_view listed_name = {};  // the name in the list of supported banks, when it differs
+    statement::BankIdentity identity{};
     std::string_view document = {};     // the statement the user orders in the bank
     // Where its detector stands in the order the layouts are tried, 1 first; 0 for a
     // bank whose statements are not read.
@@ -37,8 +34,5 @@ std::vector<const Bank*> banks_by(int Bank::*place);
 
 // The row of a bank id; none for an empty or unknown one.
 const Bank* find_bank(std::string_view id);
-
-// "Т-Банк" for "t-bank" ...; an unknown identifier comes back as it is.
-std::string bank_display_name(std::string_view bank);
 
 }  // namespace korvelin::parsers

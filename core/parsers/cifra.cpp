@@ -11,13 +11,13 @@
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::cifra {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 // Column bands of the documents table.
 bool in_date_column(double x) { return std::abs(x - 19.6) < 8; }
@@ -60,7 +60,7 @@ std::string header_text(Lines lines) {
 }
 
 // Balances and turnovers into the statement; the rows they stand on.
-Result<std::vector<TotalsRow>> read_totals(Lines lines, Statement& st) {
+Result<std::vector<TotalsRow>> read_totals(Lines lines, statement::Statement& st) {
     std::vector<TotalsRow> rows;
     for (const TextLine& line : lines) {
         if (!regex::is_match(totals_start_pattern(), line.text)) continue;
@@ -224,11 +224,11 @@ bool detect(Lines lines) {
     return any_contains(head(lines, 3), "Цифра банк");
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const std::string header = header_text(lines);
     KRV_TRY(auto period, common::parse_period(common::period_pattern(), header));
 
-    Statement st;
+    statement::Statement st;
     KRV_TRY(st.contract, common::require(common::first_capture(account_pattern(), header), "лицевой счёт"));
     st.bank = kBankId;
     st.currency = "RUB";
@@ -239,7 +239,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(std::vector<Document> documents, read_documents(lines, totals));
     for (Document& doc : documents) {
         KRV_TRY(Day date, common::parse_date(doc.date_text));
-        ParsedOperation op = new_operation(date, doc.amount, join_texts(doc.purpose));
+        statement::ParsedOperation op = statement::new_operation(date, doc.amount, join_texts(doc.purpose));
         op.book_date = date;
         op.kind = std::string(kind_of(doc.correspondent));
         op.doc_id = std::move(doc.number);

@@ -6,7 +6,7 @@
 
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 
 namespace korvelin::parsers::common {
 namespace {
@@ -46,7 +46,7 @@ Result<Decimal> parse_amount(std::string_view text) {
     if (!number) return fail(::fmt::format("не сумма {}: {}", quoted(text), number.error()));
     const Decimal money = round_money(*number);
     if (money != *number) return fail("больше двух знаков после запятой: " + quoted(text));
-    auto kopecks = store::to_kopecks(money);
+    auto kopecks = statement::to_kopecks(money);
     if (!kopecks) return fail(::fmt::format("не сумма {}: {}", quoted(text), kopecks.error()));
     return money;
 }

@@ -8,12 +8,12 @@
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf_archive.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::domrf {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -139,12 +139,12 @@ std::optional<std::string> operation_kind(const std::string& description, const 
     return std::nullopt;
 }
 
-Result<ParsedOperation> build_operation(const Pending& row) {
+Result<statement::ParsedOperation> build_operation(const Pending& row) {
     if (!row.amount) return fail("в выписке нет: сумма операции " + row.date_text);
     const std::string description = common::join_pieces(row.pieces);
     KRV_TRY(const Day date, common::parse_date(row.date_text));
     const std::string full = row.title.value_or("") + ". " + description;
-    ParsedOperation op = new_operation(date, *row.amount, std::string(trim_dots_and_blanks(full)));
+    statement::ParsedOperation op = statement::new_operation(date, *row.amount, std::string(trim_dots_and_blanks(full)));
     op.time = row.time;
     op.book_date = date;
     if (row.document && !row.document->empty()) op.doc_id = row.document;
@@ -176,7 +176,7 @@ std::vector<TextLine> balance_values(Lines lines) {
     return values;
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const TextLine* period_line = nullptr;
     for (const TextLine& line : head(lines, 10)) {
         if (line.text.starts_with("за период")) {
@@ -189,7 +189,7 @@ Result<Statement> parse(Lines lines) {
     const std::vector<TextLine> balances = balance_values(lines);
     KRV_TRY(const std::string created_text, require_value(lines, "Дата и время формирования"));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     KRV_TRY(st.contract, require_value(lines, "Номер счёта"));
     st.currency = "RUB";
@@ -208,7 +208,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(const std::vector<Pending> rows, scan_table(lines));
     for (const Pending& row : rows) {
-        KRV_TRY(ParsedOperation op, build_operation(row));
+        KRV_TRY(statement::ParsedOperation op, build_operation(row));
         st.operations.push_back(std::move(op));
     }
     return st;

@@ -7,17 +7,18 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::domrf {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "dom-rf";
+inline constexpr std::string_view kBankId = statement::bank_id::domrf;
 
 // The bank's name as its statements print it, with plain ASCII quotes.
 inline constexpr std::string_view kBankName = "АО \"Банк ДОМ.РФ\"";
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The value beside the label; "в выписке нет: {label}".
 Result<std::string> require_value(Lines lines, std::string_view label);

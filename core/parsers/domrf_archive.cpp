@@ -9,12 +9,12 @@
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 #include "parsers/domrf.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::domrf_archive {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -106,7 +106,7 @@ Result<std::vector<Pending>> scan_table(const std::vector<VisualRow>& rows, cons
     return pending;
 }
 
-Result<ParsedOperation> build_operation(const Pending& row, Lines debit, Lines credit) {
+Result<statement::ParsedOperation> build_operation(const Pending& row, Lines debit, Lines credit) {
     const std::string iso = day::iso(row.date);
     if (!row.amount) return fail("в выписке нет: сумма операции от " + iso);
     const bool in_credit = column_has_digit(credit, row.page, row.y);
@@ -116,7 +116,7 @@ Result<ParsedOperation> build_operation(const Pending& row, Lines debit, Lines c
     }
     const std::string description = common::join_pieces(row.pieces);
     const Decimal amount = common::round_money(in_credit ? *row.amount : -*row.amount);
-    ParsedOperation op = new_operation(row.date, amount, std::string(unicode::trim(description)));
+    statement::ParsedOperation op = statement::new_operation(row.date, amount, std::string(unicode::trim(description)));
     op.book_date = row.date;
     op.doc_id = row.document;
     op.kind = operation_kind(description, in_credit);
@@ -219,11 +219,11 @@ Error unparsed_row(const TextLine& line) {
     return fail(::fmt::format("строка таблицы не разобрана (стр. {}, y {})", line.page + 1, plain_number(line.y)));
 }
 
-Result<Statement> parse(Lines all, Lines debit, Lines credit) {
+Result<statement::Statement> parse(Lines all, Lines debit, Lines credit) {
     const std::vector<VisualRow> rows = visual_rows(all);
     const std::vector<std::string> texts = row_texts(rows);
 
-    Statement st;
+    statement::Statement st;
     st.bank = domrf::kBankId;
     KRV_TRY(const auto account, find_groups(texts, account_pattern(), "номер лицевого счёта"));
     st.contract = account[1];
@@ -242,7 +242,7 @@ Result<Statement> parse(Lines all, Lines debit, Lines credit) {
 
     KRV_TRY(const std::vector<Pending> pending, scan_table(rows, texts));
     for (const Pending& row : pending) {
-        KRV_TRY(ParsedOperation op, build_operation(row, debit, credit));
+        KRV_TRY(statement::ParsedOperation op, build_operation(row, debit, credit));
         st.operations.push_back(std::move(op));
     }
     return st;

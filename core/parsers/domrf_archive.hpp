@@ -9,8 +9,8 @@
 
 #include "base/regex.hpp"
 #include "base/result.hpp"
-#include "pdf/assemble.hpp"
 #include "parsers/recognize.hpp"
+#include "pdf/assemble.hpp"
 
 namespace korvelin::parsers::domrf_archive {
 
@@ -24,7 +24,7 @@ bool detect(Lines lines);
 
 // The statement from all lines; the debit and credit lines (the two bands) only
 // tell which column an operation's amount stands in.
-Result<Statement> parse(Lines all, Lines debit, Lines credit);
+Result<statement::Statement> parse(Lines all, Lines debit, Lines credit);
 
 // Consecutive lines on one page within 3 of the row's first line's y.
 std::vector<VisualRow> visual_rows(Lines lines);
@@ -52,7 +52,7 @@ std::optional<std::pair<Decimal, std::optional<std::string>>> amount_piece(std::
 // A line of the column on the page within 3 of y whose text holds an ASCII digit.
 bool column_has_digit(Lines column, unsigned page, double y);
 
-// One of `store::op_kind::`, or none.
+// One of `statement::op_kind::`, or none.
 std::optional<std::string> operation_kind(std::string_view description, bool credit);
 
 // "строка таблицы не разобрана (стр. {}, y {})".

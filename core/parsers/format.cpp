@@ -16,7 +16,7 @@ std::span<const StatementFormat> format_table() {
     return table;
 }
 
-std::optional<Result<Statement>> detect_and_parse(Lines lines) {
+std::optional<Result<statement::Statement>> detect_and_parse(Lines lines) {
     for (const StatementFormat& format : format_table()) {
         if (format.detect(lines)) return format.parse(lines);
     }

@@ -14,21 +14,21 @@ namespace korvelin::parsers {
 
 struct StatementFormat {
     bool (*detect)(Lines lines);
-    Result<Statement> (*parse)(Lines lines);
+    Result<statement::Statement> (*parse)(Lines lines);
 };
 
 // The layouts of the bank catalogue in the order they are tried: an earlier row wins.
 std::span<const StatementFormat> format_table();
 
 // The first accepting row's parse, its error unchanged; none when no row accepts.
-std::optional<Result<Statement>> detect_and_parse(Lines lines);
+std::optional<Result<statement::Statement>> detect_and_parse(Lines lines);
 
 // The file's lines through the format table (the DOM.RF archive layout read from two
 // more banded extractions). Reads the file, writes nothing.
-Result<Statement> parse_pdf(const std::filesystem::path& path);
+Result<statement::Statement> parse_pdf(const std::filesystem::path& path);
 
 // The same over the file's bytes already in memory; `path` names it in messages.
-Result<Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path);
+Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path);
 
 // "неизвестный формат выписки: {file name}".
 std::string unknown_format_message(const std::filesystem::path& path);

@@ -11,12 +11,12 @@
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::freedom {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -74,7 +74,7 @@ Result<std::uint64_t> read_count(std::string_view text) {
 }
 
 // A totals line into the statement.
-Status read_footer(std::string_view line, std::string_view label, std::string_view value, Statement& st) {
+Status read_footer(std::string_view line, std::string_view label, std::string_view value, statement::Statement& st) {
     if (label == "Дебет") {
         KRV_TRY(st.footer_expense, common::parse_amount(value));
     } else if (label == "Кредит") {
@@ -87,7 +87,7 @@ Status read_footer(std::string_view line, std::string_view label, std::string_vi
     return {};
 }
 
-Result<std::vector<PendingRow>> scan_table(Lines lines, Statement& st) {
+Result<std::vector<PendingRow>> scan_table(Lines lines, statement::Statement& st) {
     std::vector<PendingRow> rows;
     bool totals_seen = false;
     for (const TextLine& line : lines) {
@@ -124,12 +124,12 @@ std::string last_chars(std::string_view text, std::size_t n) {
     return unicode::encode(std::u32string_view(chars).substr(chars.size() - n));
 }
 
-Result<ParsedOperation> row_operation(const PendingRow& row) {
+Result<statement::ParsedOperation> row_operation(const PendingRow& row) {
     KRV_TRY(Day date, common::parse_date(row.date_text));
     if (!row.amount) return fail("в выписке нет: сумма операции " + row.date_text);
     std::string description = common::join_pieces(row.parts);
     const std::string_view kind = operation_kind(description);
-    ParsedOperation op = new_operation(date, *row.amount, description);
+    statement::ParsedOperation op = statement::new_operation(date, *row.amount, description);
     op.book_date = date;
     op.doc_id = row.doc;
     op.kind = std::string(kind);
@@ -195,7 +195,7 @@ std::string_view operation_kind(std::string_view description) {
     return kind::other;
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const HeadIndex index = head_index(lines);
 
     std::vector<std::string> first_texts;
@@ -206,7 +206,7 @@ Result<Statement> parse(Lines lines) {
     auto created = day::parse_in_years(common::first_chars(created_text, 10), DayForm::Iso);
     if (!created) return fail(::fmt::format("не дата {}: {}", common::quoted(created_text), created.error()));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     KRV_TRY(st.contract, field_value(index, lines, "Счет"));
     KRV_TRY(st.currency, field_value(index, lines, "Валюта"));
@@ -216,7 +216,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(const std::vector<PendingRow> rows, scan_table(lines, st));
     for (const PendingRow& row : rows) {
-        KRV_TRY(ParsedOperation op, row_operation(row));
+        KRV_TRY(statement::ParsedOperation op, row_operation(row));
         st.operations.push_back(std::move(op));
     }
     return st;

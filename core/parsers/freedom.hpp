@@ -8,17 +8,18 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::freedom {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "freedom";
+inline constexpr std::string_view kBankId = statement::bank_id::freedom;
 
 // A line's exact text to its position among the first 40 lines; a later line wins.
 using HeadIndex = std::map<std::string, std::size_t, std::less<>>;
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 HeadIndex head_index(Lines lines);
 
@@ -26,7 +27,7 @@ HeadIndex head_index(Lines lines);
 // "в выписке нет: {label}".
 Result<std::string> field_value(const HeadIndex& head, Lines lines, std::string_view label);
 
-// One of `store::op_kind::` from how the purpose of payment begins.
+// One of `statement::op_kind::` from how the purpose of payment begins.
 std::string_view operation_kind(std::string_view description);
 
 }  // namespace korvelin::parsers::freedom

@@ -8,13 +8,13 @@
 #include "base/unicode.hpp"
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::ozon {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 bool at_page_foot(double y) { return y < 60; }
 bool in_start_column(double x) { return std::abs(x - 54.7) < 5; }
@@ -117,11 +117,11 @@ std::optional<std::string> kind_of(std::string_view description, const Decimal& 
     return std::nullopt;
 }
 
-Result<ParsedOperation> build_operation(PendingOperation& pending) {
+Result<statement::ParsedOperation> build_operation(PendingOperation& pending) {
     KRV_TRY(Day date, common::parse_date(std::string_view(pending.stamp).substr(0, 10)));
     KRV_TRY(Decimal amount, common::require(pending.amount, "сумма операции " + pending.stamp));
     const std::string description = join_split_references(join_texts(pending.pieces));
-    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(description)));
+    statement::ParsedOperation op = statement::new_operation(date, amount, std::string(unicode::trim(description)));
     op.time = pending.stamp.substr(11, 5);
     op.book_date = date;
     if (!pending.document.empty()) op.doc_id = std::move(pending.document);
@@ -160,14 +160,14 @@ Result<std::string> currency_code(std::string_view name) {
     return fail("валюта справки не поддержана: " + std::string(name));
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     KRV_TRY(std::string account, value_after(lines, "Номер лицевого счёта:"));
     const std::optional<std::string> contract = common::first_capture(account_pattern(), account);
     KRV_TRY(std::string period_text, value_after(lines, "Период выписки:"));
     KRV_TRY(auto period, common::parse_period(period_pattern(), period_text));
     KRV_TRY(std::string created_text, value_after(lines, "Дата и время формирования документа:"));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     KRV_TRY(st.contract, common::require(contract, "номер лицевого счёта"));
     KRV_TRY(std::string currency_name, value_after(lines, "Валюта:"));
@@ -183,7 +183,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(std::vector<PendingOperation> pending, scan_table(lines));
     for (PendingOperation& p : pending) {
-        KRV_TRY(ParsedOperation op, build_operation(p));
+        KRV_TRY(statement::ParsedOperation op, build_operation(p));
         st.operations.push_back(std::move(op));
     }
     return st;

@@ -6,14 +6,15 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::ozon {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "ozon";
+inline constexpr std::string_view kBankId = statement::bank_id::ozon;
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The rest of the first line that starts with `label`, trimmed; "в выписке нет: {label}".
 Result<std::string> value_after(Lines lines, std::string_view label);

@@ -15,7 +15,7 @@ const std::vector<std::optional<pdf::assemble::Band>>& statement_bands() {
     return bands;
 }
 
-Result<Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& extracted,
+Result<statement::Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& extracted,
                               const std::filesystem::path& path) {
     const std::vector<pdf::TextLine>& lines = extracted[0];
     if (domrf_archive::detect(lines)) return domrf_archive::parse(lines, extracted[1], extracted[2]);
@@ -25,12 +25,12 @@ Result<Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& ext
 
 }  // namespace
 
-Result<Statement> parse_pdf(const std::filesystem::path& path) {
+Result<statement::Statement> parse_pdf(const std::filesystem::path& path) {
     KRV_TRY(const auto extracted, pdf::native::extract_lines_bands(path.string(), statement_bands()));
     return parse_lines(extracted, path);
 }
 
-Result<Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path) {
+Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path) {
     KRV_TRY(const auto extracted, pdf::native::extract_lines_from_bytes(bytes, path.string(), statement_bands()));
     return parse_lines(extracted, path);
 }

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "parsers/operation.hpp"
 #include "pdf/text_line.hpp"
+#include "statement/operation.hpp"
 
 namespace korvelin::parsers {
 

@@ -10,13 +10,13 @@
 #include "parsers/cells.hpp"
 #include "parsers/common.hpp"
 #include "registry/registry.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::rshb {
 namespace {
 
 using pdf::TextLine;
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 constexpr std::string_view kTableOpening = "Операции за период";
 
@@ -81,8 +81,8 @@ void remove_all(std::string& text, std::string_view part) {
 std::string_view before_comma(std::string_view text) { return text.substr(0, text.find(',')); }
 
 struct RowOperations {
-    ParsedOperation op;
-    std::optional<ParsedOperation> fee;
+    statement::ParsedOperation op;
+    std::optional<statement::ParsedOperation> fee;
 };
 
 Result<RowOperations> build_row(PendingRow& row) {
@@ -107,8 +107,8 @@ Result<RowOperations> build_row(PendingRow& row) {
 
     KRV_TRY(Day date, common::parse_date(row.start.text));
     KRV_TRY(Decimal amount, common::parse_amount(group(4)));
-    RowOperations out{new_operation(date, amount, registry::squeeze_spaces(description)), std::nullopt};
-    ParsedOperation& op = out.op;
+    RowOperations out{statement::new_operation(date, amount, registry::squeeze_spaces(description)), std::nullopt};
+    statement::ParsedOperation& op = out.op;
     KRV_TRY(op.book_date, common::parse_date(group(1)));
     op.card = std::move(card);
 
@@ -121,7 +121,7 @@ Result<RowOperations> build_row(PendingRow& row) {
 
     KRV_TRY(Decimal commission, common::parse_amount(group(5)));
     if (!commission.is_zero()) {
-        ParsedOperation fee = new_operation(date, -commission.abs(), "Комиссия: " + op.description);
+        statement::ParsedOperation fee = statement::new_operation(date, -commission.abs(), "Комиссия: " + op.description);
         fee.book_date = op.book_date;
         fee.kind = std::string(kind::fee);
         out.fee = std::move(fee);
@@ -159,7 +159,7 @@ std::optional<std::string> country_currency(std::string_view country) {
     return std::nullopt;
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const TextLine* opening_line = nullptr;
     for (const TextLine& line : lines) {
         if (is_table_opening(line)) {
@@ -170,7 +170,7 @@ Result<Statement> parse(Lines lines) {
     if (!opening_line) return fail("в выписке нет: период");
     KRV_TRY(auto period, common::parse_period(common::period_pattern(), opening_line->text));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     st.currency = "RUB";
     st.period_from = period.first;
@@ -184,13 +184,13 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(st.closing, common::parse_amount(closing_text));
 
     // Fees follow all rows, in their rows' order.
-    std::vector<ParsedOperation> fees;
+    std::vector<statement::ParsedOperation> fees;
     for (PendingRow& row : scan_table(lines)) {
         KRV_TRY(RowOperations built, build_row(row));
         st.operations.push_back(std::move(built.op));
         if (built.fee) fees.push_back(std::move(*built.fee));
     }
-    for (ParsedOperation& fee : fees) st.operations.push_back(std::move(fee));
+    for (statement::ParsedOperation& fee : fees) st.operations.push_back(std::move(fee));
     return st;
 }
 

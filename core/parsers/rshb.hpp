@@ -8,14 +8,15 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::rshb {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "rshb";
+inline constexpr std::string_view kBankId = statement::bank_id::rshb;
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The text printed under the first line that is exactly `label` (same page, x within
 // 3, 8 to 20 units lower, both bounds strict); "в выписке нет: {label}".

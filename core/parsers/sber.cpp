@@ -7,7 +7,7 @@
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::sber {
 namespace {
@@ -111,7 +111,7 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
     return pending;
 }
 
-Result<ParsedOperation> build_operation(const Pending& p) {
+Result<statement::ParsedOperation> build_operation(const Pending& p) {
     const std::string joined = common::join_pieces(p.description);
     std::optional<std::string> card;
     if (auto m = regex::find(card_pattern(), joined)) card = std::string(m->group(joined, 1).value_or(""));
@@ -125,7 +125,7 @@ Result<ParsedOperation> build_operation(const Pending& p) {
     }
 
     KRV_TRY(Day date, common::parse_date(p.date));
-    ParsedOperation op = new_operation(date, p.amount, std::move(description));
+    statement::ParsedOperation op = statement::new_operation(date, p.amount, std::move(description));
     op.time = p.time;
     KRV_TRY(std::string processing, common::require(p.processing_date, "дата обработки " + p.date));
     KRV_TRY(op.book_date, common::parse_date(processing));
@@ -142,7 +142,7 @@ bool detect(Lines lines) {
 }
 
 std::optional<std::string> operation_kind(std::string_view category, std::string_view description, bool income) {
-    namespace kind = store::op_kind;
+    namespace kind = statement::op_kind;
     if (category == "Перевод СБП") return std::string(income ? kind::sbp_in : kind::transfer_out);
     if (category == "Перевод с карты") return std::string(kind::transfer_out);
     if (category == "Перевод на карту") {
@@ -195,7 +195,7 @@ std::vector<TextLine> balance_lines(Lines lines) {
     return found;
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     KRV_TRY(std::string account, common::require(value_right_of(lines, "Номер счёта"), "номер счёта"));
     std::string contract;
     for (char c : account) {
@@ -217,7 +217,7 @@ Result<Statement> parse(Lines lines) {
     const std::vector<TextLine> balances = balance_lines(lines);
     if (balances.size() != 2) return fail("в шапке не два остатка");
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     st.contract = std::move(contract);
     st.account_title = "Счёт карты";
@@ -235,7 +235,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(std::vector<Pending> pending, scan_table(lines));
     for (const Pending& p : pending) {
-        KRV_TRY(ParsedOperation op, build_operation(p));
+        KRV_TRY(statement::ParsedOperation op, build_operation(p));
         st.operations.push_back(std::move(op));
     }
     // The statement prints no count; the balances and totals are what is compared.

@@ -10,14 +10,15 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::sber {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "sber";
+inline constexpr std::string_view kBankId = statement::bank_id::sber;
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The kind code by the category title; `income` when the amount is above zero.
 std::optional<std::string> operation_kind(std::string_view category, std::string_view description, bool income);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
+#include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
 #include "parsers/common.hpp"
 
@@ -80,7 +80,7 @@ Result<Decimal> total_beside(Lines lines, std::size_t at) {
 }
 
 // Reads the table into rows and the totals into the statement; stops at "Расходы:".
-Result<std::vector<Row>> scan_table(Lines lines, Statement& st) {
+Result<std::vector<Row>> scan_table(Lines lines, statement::Statement& st) {
     std::vector<Row> rows;
     bool row_open = false;
     bool in_header = false;
@@ -143,7 +143,7 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-Result<ParsedOperation> row_operation(const Row& row, const std::string& currency) {
+Result<statement::ParsedOperation> row_operation(const Row& row, const std::string& currency) {
     const std::string joined = common::join_pieces(row.pieces);
     std::string_view text = joined;
     std::optional<std::string> card_source = row.card;
@@ -167,7 +167,7 @@ Result<ParsedOperation> row_operation(const Row& row, const std::string& currenc
 
     KRV_TRY(Day date, common::parse_date(row.date_text));
     KRV_TRY(Decimal amount, common::parse_amount(amount_text));
-    ParsedOperation op = new_operation(date, amount, std::string(unicode::trim(common::join_pieces(description))));
+    statement::ParsedOperation op = statement::new_operation(date, amount, std::string(unicode::trim(common::join_pieces(description))));
     if (row.book_date) {
         KRV_TRY(op.book_date, common::parse_date(*row.book_date));
     }
@@ -213,7 +213,7 @@ Result<std::optional<std::pair<Day, Decimal>>> parse_closing(Lines lines) {
     return std::optional<std::pair<Day, Decimal>>(std::pair{day, amount});
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     const HeaderMap header = read_header(lines);
     const TextLine* period_line = first_starting_with(lines, "Движение средств");
     if (!period_line) return fail("в выписке нет: период");
@@ -228,7 +228,7 @@ Result<Statement> parse(Lines lines) {
     }
     if (!created_line) return fail("в выписке нет: дата формирования");
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     KRV_TRY(st.contract, header_field(header, "Номер лицевого счета"));
     const auto account_class = accounts::classify(st.contract);
@@ -241,7 +241,7 @@ Result<Statement> parse(Lines lines) {
 
     KRV_TRY(std::vector<Row> rows, scan_table(lines, st));
     for (const Row& row : rows) {
-        KRV_TRY(ParsedOperation op, row_operation(row, st.currency));
+        KRV_TRY(statement::ParsedOperation op, row_operation(row, st.currency));
         st.operations.push_back(std::move(op));
     }
     if (st.operations.empty() && !st.footer_income && !lines.empty() &&

@@ -9,16 +9,17 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::tbank {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "t-bank";
+inline constexpr std::string_view kBankId = statement::bank_id::tbank;
 
 using HeaderMap = std::map<std::string, std::string, std::less<>>;
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The "Сумма доступного остатка на {date}: {amount}" line, when the lines have one.
 Result<std::optional<std::pair<Day, Decimal>>> parse_closing(Lines lines);

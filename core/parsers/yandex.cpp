@@ -8,7 +8,7 @@
 
 #include "base/static_pattern.hpp"
 #include "parsers/common.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::parsers::yandex {
 namespace {
@@ -163,7 +163,7 @@ Result<std::vector<Pending>> scan_table(Lines lines) {
     return pending;
 }
 
-Result<ParsedOperation> build_operation(const Pending& p) {
+Result<statement::ParsedOperation> build_operation(const Pending& p) {
     const std::string_view right = p.right;
     auto m = regex::find(operation_pattern(), right);
     if (!m) return fail("не разобрана строка операции");  // matched while scanning
@@ -175,12 +175,12 @@ Result<ParsedOperation> build_operation(const Pending& p) {
 
     KRV_TRY(Day date, common::parse_date(p.operation_date ? std::string_view(*p.operation_date) : processing));
     KRV_TRY(Decimal amount, common::parse_amount(amount_text));
-    ParsedOperation op = new_operation(date, amount, common::join_pieces(p.description));
+    statement::ParsedOperation op = statement::new_operation(date, amount, common::join_pieces(p.description));
     op.time = p.time;
     KRV_TRY(op.book_date, common::parse_date(processing));
     if (masked_card) {
         op.card = card_digits(*masked_card);
-        op.kind = std::string(amount.is_negative() ? store::op_kind::card_purchase : store::op_kind::refund);
+        op.kind = std::string(amount.is_negative() ? statement::op_kind::card_purchase : statement::op_kind::refund);
     }
     if (op_currency != "₽") {
         KRV_TRY(Decimal foreign, common::parse_amount(op_amount));
@@ -240,14 +240,14 @@ std::string card_digits(std::string_view masked) {
     return masked.empty() ? std::string() : std::string(masked.substr(1));
 }
 
-Result<Statement> parse(Lines lines) {
+Result<statement::Statement> parse(Lines lines) {
     std::vector<std::string> header;
     for (const TextLine& line : head(lines, 40)) header.push_back(line.text);
 
     KRV_TRY(std::string period_line, common::require(common::first_capture(period_line_pattern(), header), "период"));
     KRV_TRY(auto period, common::parse_period(common::period_pattern(), period_line));
 
-    Statement st;
+    statement::Statement st;
     st.bank = kBankId;
     st.period_from = period.first;
     st.period_to = period.second;
@@ -271,7 +271,7 @@ Result<Statement> parse(Lines lines) {
     KRV_TRY(std::vector<Pending> pending, scan_table(lines));
     st.operations.reserve(pending.size());
     for (const Pending& p : pending) {
-        KRV_TRY(ParsedOperation op, build_operation(p));
+        KRV_TRY(statement::ParsedOperation op, build_operation(p));
         st.operations.push_back(std::move(op));
     }
     return st;

@@ -9,17 +9,18 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers::yandex {
 
 // Written into every statement it reads; the accounts keep it as their bank.
-inline constexpr std::string_view kBankId = "yandex";
+inline constexpr std::string_view kBankId = statement::bank_id::yandex;
 
 // The initials the signature block starts with; such lines join no description.
 inline constexpr std::string_view kSignerInitials = "Л.К.";
 
 bool detect(Lines lines);
-Result<Statement> parse(Lines lines);
+Result<statement::Statement> parse(Lines lines);
 
 // The first text right of 400 among the three lines after the first line starting
 // with `label`; "в выписке нет: {label}".

@@ -4,8 +4,8 @@
 
 #include "base/unicode.hpp"
 #include "fmt/day.hpp"
+#include "statement/kopecks.hpp"
 #include "store/budget.hpp"
-#include "store/kopecks.hpp"
 #include "store/write_lock.hpp"
 
 namespace korvelin::store::budget {
@@ -19,7 +19,7 @@ constexpr std::size_t kMaxItemName = 200;
 Result<std::int64_t> required_amount(const std::optional<std::string>& text) {
     KRV_TRY(Decimal amount, parse_amount(text.value_or("")));
     if (amount.is_negative()) return fail("сумма не может быть отрицательной");
-    return to_kopecks(amount);
+    return statement::to_kopecks(amount);
 }
 
 Status edit_account(Connection& db, const records::budget_edit::Account& change, const std::string& since) {
@@ -56,7 +56,7 @@ Status edit_item(Connection& db, const records::budget_edit::Item& change, const
     if (name.empty() || amount.sign() <= 0) return fail("у статьи нужны название и сумма больше нуля");
     if (unicode::char_count(name) > kMaxItemName) return fail("название длиннее 200 знаков");
     if (!parse_schedule(change.payout)) return fail(kBadSchedule);
-    KRV_TRY(std::int64_t kopecks, to_kopecks(amount));
+    KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
     return db.execute("INSERT OR REPLACE INTO budget_item (name, since, amount, payout, account) VALUES (?, ?, ?, ?, ?)",
                       name, since, kopecks, change.payout, change.account);
 }

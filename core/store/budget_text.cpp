@@ -3,8 +3,8 @@
 
 #include "base/unicode.hpp"
 #include "fmt/typed_amount.hpp"
+#include "statement/kopecks.hpp"
 #include "store/budget.hpp"
-#include "store/kopecks.hpp"
 
 namespace korvelin::store::budget {
 namespace {
@@ -32,7 +32,7 @@ bool plain_number_shape(std::string_view plain) {
 Result<Decimal> parse_amount(std::string_view text) {
     const std::string plain = fmt::plain_amount_text(text);
     Result<Decimal> number = Decimal::parse(plain);
-    if (!number && plain_number_shape(plain)) return fail(kAmountTooLarge);
+    if (!number && plain_number_shape(plain)) return fail(statement::kAmountTooLarge);
     if (!number) return fail("не сумма: " + std::string(text));
     if (fmt::digits_past_two_places(plain) || number->round_dp(2) != *number)
         return fail("больше двух знаков после запятой");

@@ -3,14 +3,14 @@
 #include <fmt/format.h>
 
 #include "fmt/day.hpp"
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 #include "store/query.hpp"
 #include "store/write_lock.hpp"
 
 namespace korvelin::store::records {
 
 Status set_snapshot(Connection& db, std::string_view account, Day day, const Decimal& amount, std::string_view note) {
-    KRV_TRY(std::int64_t kopecks, to_kopecks(amount));
+    KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
     return db.execute(
         "INSERT INTO snapshot(account, day, amount, note) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(account, day) DO UPDATE SET amount = excluded.amount, note = excluded.note",

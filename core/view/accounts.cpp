@@ -5,7 +5,7 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
-#include "parsers/catalogue.hpp"
+#include "statement/bank.hpp"
 #include "store/invest_history.hpp"
 #include "store/query.hpp"
 
@@ -111,7 +111,7 @@ Result<Listed> list_with_money(store::Connection& db, Day day, const overview::D
         records::AccountRow row;
         row.id = std::move(account.folder);
         row.name = std::move(account.name);
-        row.bank_name = parsers::bank_display_name(account.bank);
+        row.bank_name = statement::bank_display_name(account.bank);
         row.bank = std::move(account.bank);
         row.archived = account.archived;
         row.kind = std::move(account.kind);

@@ -11,7 +11,7 @@ namespace {
 std::vector<BankTemplate> compile_table() {
     std::vector<BankTemplate> table;
     for (const parsers::Bank* bank : parsers::banks_by(&parsers::Bank::mention_place))
-        table.push_back({regex::compile_static("(?i)" + std::string(bank->mention)), bank->name, bank->id});
+        table.push_back({regex::compile_static("(?i)" + std::string(bank->mention)), bank->identity.name, bank->identity.id});
     return table;
 }
 

@@ -10,12 +10,12 @@
 
 #include "accounts/classify.hpp"
 #include "category/category.hpp"
-#include "view/category_preview.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
-#include "parsers/catalogue.hpp"
+#include "statement/bank.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
+#include "view/category_preview.hpp"
 
 namespace korvelin::view::directory {
 namespace {
@@ -74,7 +74,7 @@ Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, A
     for (auto& [folder, bank, name, archived, number] : rows) {
         // The query keeps one account's contracts together: an account without any is absent.
         if (list.empty() || list.back().folder != folder) {
-            std::string bank_name = parsers::bank_display_name(bank);
+            std::string bank_name = statement::bank_display_name(bank);
             list.push_back({std::move(folder), std::move(bank), std::move(bank_name), std::move(name), archived, {}});
         }
         records::DirectoryContract contract;

@@ -2,7 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/alfa.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/alfa_statement.hpp"
 #include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using testing::cell;
 using testing::Layout;
@@ -21,12 +21,12 @@ using testing::replace_cell;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return alfa::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return alfa::parse(layout_lines(layout)); }
 
 TEST(AlfaStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::alfa_statement(), alfa::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "alfa");
     EXPECT_EQ(st.contract, "40817810104560012345");
@@ -52,7 +52,7 @@ TEST(AlfaStatement, CardPhraseGivesCardPurchaseAndDay) {
                  "операции: 29.02.24");
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
-    const ParsedOperation& op = st->operations[8];
+    const statement::ParsedOperation& op = st->operations[8];
     EXPECT_EQ(op.card, "98Ж7");
     EXPECT_EQ(op.kind, std::string(kind::card_purchase));
     EXPECT_EQ(op.date, ymd(2024, 2, 29));

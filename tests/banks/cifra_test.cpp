@@ -17,12 +17,12 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return cifra::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return cifra::parse(layout_lines(layout)); }
 
 TEST(CifraStatement, ReadsDocumentsBalancesAndTotalsAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::cifra_statement(), cifra::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "cifra");
     EXPECT_EQ(st.contract, "40817810500000001234");

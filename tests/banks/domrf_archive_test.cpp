@@ -15,13 +15,13 @@ using testing::Layout;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) {
+Result<statement::Statement> parse_layout(const Layout& layout) {
     const testing::ArchiveLines lines = testing::archive_lines(layout);
     return domrf_archive::parse(lines.all, lines.debit, lines.credit);
 }
 
 // The same from the laid-out lines, one cell each, for the shared error table.
-Result<Statement> parse_laid_out(Lines lines) {
+Result<statement::Statement> parse_laid_out(Lines lines) {
     Layout layout;
     for (const TextLine& line : lines) layout.push_back({line.page, line.x, line.y, line.text});
     return parse_layout(layout);
@@ -32,7 +32,7 @@ TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     ASSERT_TRUE(domrf_archive::detect(lines.all));
     auto parsed = domrf_archive::parse(lines.all, lines.debit, lines.credit);
     ASSERT_TRUE(parsed) << parsed.error();
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "dom-rf");
     EXPECT_EQ(st.contract, "40817810500000012345");

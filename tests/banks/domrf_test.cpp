@@ -15,7 +15,7 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return domrf::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return domrf::parse(layout_lines(layout)); }
 
 TEST(DomrfStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     const auto lines = layout_lines(testing::domrf_statement());
@@ -23,7 +23,7 @@ TEST(DomrfStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     auto parsed = detect_and_parse(lines);
     ASSERT_TRUE(parsed.has_value());
     ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const statement::Statement& st = **parsed;
 
     EXPECT_EQ(st.bank, "dom-rf");
     EXPECT_EQ(st.contract, "40817810900000054321");

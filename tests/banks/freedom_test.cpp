@@ -16,7 +16,7 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return freedom::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return freedom::parse(layout_lines(layout)); }
 
 TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     const auto lines = layout_lines(testing::freedom_statement());
@@ -24,7 +24,7 @@ TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     auto parsed = detect_and_parse(lines);
     ASSERT_TRUE(parsed.has_value());
     ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const statement::Statement& st = **parsed;
 
     EXPECT_EQ(st.bank, "freedom");
     EXPECT_EQ(st.contract, "KZ12551B000012345678");

@@ -7,8 +7,8 @@
 #include "import/reconcile.hpp"
 #include "parsers/ozon.hpp"
 #include "support/days.hpp"
-#include "support/parsed_statement_checks.hpp"
 #include "support/ozon_statement.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -18,12 +18,12 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return ozon::parse(layout_lines(layout)); }
 
 TEST(OzonStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::ozon_statement(), ozon::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "ozon");
     EXPECT_EQ(st.contract, "40817810100000007777");

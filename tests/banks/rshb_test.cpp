@@ -20,12 +20,12 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return rshb::parse(layout_lines(layout)); }
 
 TEST(RshbStatement, ReadsHeaderRowsAndFeesAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::rshb_statement(), rshb::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "rshb");
     EXPECT_EQ(st.contract, "40817810300000004321");

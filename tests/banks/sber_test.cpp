@@ -2,7 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/sber.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/sber_statement.hpp"
@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using testing::cell;
 using testing::Layout;
@@ -21,12 +21,12 @@ using testing::replace_cell;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return sber::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return sber::parse(layout_lines(layout)); }
 
 TEST(SberStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::sber_statement(), sber::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "sber");
     EXPECT_EQ(st.contract, "40817810938001234567");
@@ -43,7 +43,7 @@ TEST(SberStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     EXPECT_FALSE(st.balance);
 
     testing::expect_operations(st, testing::sber_operations());
-    for (const ParsedOperation& op : st.operations) EXPECT_FALSE(op.op_amount || op.op_currency);
+    for (const statement::ParsedOperation& op : st.operations) EXPECT_FALSE(op.op_amount || op.op_currency);
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
 

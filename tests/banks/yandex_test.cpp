@@ -2,7 +2,7 @@
 
 #include "import/reconcile.hpp"
 #include "parsers/yandex.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/days.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/yandex_statement.hpp"
@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 using testing::cell;
 using testing::cell_at;
@@ -22,7 +22,7 @@ using testing::replace_cell;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return yandex::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return yandex::parse(layout_lines(layout)); }
 
 constexpr const char* kDetectorLine = "Выписка по договору № ДКБ-0042817 от 12.05.2023";
 constexpr const char* kPeriodLine = "Выписка по Договору за период с 01.03.2024 по 31.03.2024";
@@ -30,7 +30,7 @@ constexpr const char* kPeriodLine = "Выписка по Договору за �
 TEST(YandexStatement, ReadsHeaderSummaryAndEveryOperationAndReconciles) {
     const auto parsed = testing::parse_through_table(testing::yandex_statement(), yandex::detect);
     ASSERT_TRUE(parsed);
-    const Statement& st = *parsed;
+    const statement::Statement& st = *parsed;
 
     EXPECT_EQ(st.bank, "yandex");
     EXPECT_EQ(st.contract, "40817810700001234567");
@@ -102,7 +102,7 @@ TEST(YandexStatement, ALongStatementReadsEveryRowOfEveryPage) {
     ASSERT_TRUE(st) << st.error();
     ASSERT_EQ(st->operations.size(), 60u);
     for (std::size_t i = 0; i < st->operations.size(); ++i) {
-        const ParsedOperation& op = st->operations[i];
+        const statement::ParsedOperation& op = st->operations[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(op.description, "Оплата в Магазин " + std::to_string(i % 97) + " Москва");
         EXPECT_EQ(op.time, "12:00");

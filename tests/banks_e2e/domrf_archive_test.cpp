@@ -11,7 +11,7 @@ namespace {
 
 using testing::Layout;
 
-Result<store::import::Statement> parse_archive_pdf(const testing::BankImport& f, const Layout& layout) {
+Result<statement::Statement> parse_archive_pdf(const testing::BankImport& f, const Layout& layout) {
     return parsers::parse_pdf(f.inbox_pdf(layout, testing::kArchiveFontSize, "проверка.pdf"));
 }
 

@@ -1,5 +1,5 @@
 #include "fmt/money.hpp"
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(MoneyText, ToKopecksRoundsThenCounts) {
         {"-92233720368547758.08", std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& c : cases) {
-        auto k = store::to_kopecks(dec(c.in));
+        auto k = statement::to_kopecks(dec(c.in));
         ASSERT_TRUE(k.ok()) << c.in << ": " << k.error();
         EXPECT_EQ(*k, c.kopecks) << c.in;
     }
@@ -67,7 +67,7 @@ TEST(MoneyText, ToKopecksRefusesWhatDoesNotFit64Bits) {
         "7922816251426433759354395033.5",
     };
     for (const char* in : too_large) {
-        auto k = store::to_kopecks(dec(in));
+        auto k = statement::to_kopecks(dec(in));
         ASSERT_FALSE(k.ok()) << in << " gave " << *k;
         EXPECT_EQ(k.error(), "сумма слишком большая") << in;
     }

@@ -12,9 +12,9 @@
 #include "budget/distribution.hpp"
 #include "fmt/money.hpp"
 #include "records/json.hpp"
+#include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/test_ledger.hpp"
-#include "support/days.hpp"
 
 namespace korvelin {
 namespace {
@@ -208,7 +208,7 @@ TEST_F(BudgetPlanLines, WithoutIncomeRoleOnlyFactsAndThePayoutsAccount) {
 }
 
 TEST_F(BudgetPlanLines, BalanceOfTheLastCoveredDayWhenStatementsEndEarlier) {
-    store::import::Statement early;
+    statement::Statement early;
     early.contract = kFood;
     early.currency = "RUB";
     early.period_from = ymd(2025, 9, 1);
@@ -218,7 +218,7 @@ TEST_F(BudgetPlanLines, BalanceOfTheLastCoveredDayWhenStatementsEndEarlier) {
     early.closing = dec("650.00");
     early.footer_income = dec("0");
     early.footer_expense = dec("50.00");
-    store::import::ParsedOperation spent;
+    statement::ParsedOperation spent;
     spent.date = ymd(2025, 9, 2);
     spent.amount = dec("-50.00");
     spent.description = "Оплата в КАФЕ";

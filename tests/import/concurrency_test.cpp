@@ -10,19 +10,19 @@
 #include "base/sha256.hpp"
 #include "fmt/format.h"
 #include "import/pipeline.hpp"
-#include "support/pipeline_fixture.hpp"
 #include "store/paths.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/statement_values.hpp"
 
 namespace korvelin::import {
 namespace {
 
 namespace fs = std::filesystem;
-using store::import::ParsedOperation;
-using store::import::Statement;
+using statement::ParsedOperation;
+using statement::Statement;
 using testing::operation;
 using testing::statement;
 

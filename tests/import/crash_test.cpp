@@ -23,8 +23,8 @@ namespace korvelin::import {
 namespace {
 
 namespace fs = std::filesystem;
-using store::import::ParsedOperation;
-using store::import::Statement;
+using statement::ParsedOperation;
+using statement::Statement;
 
 constexpr int kRows = 4000;
 constexpr const char* kFileBytes = "statement original";

@@ -7,16 +7,16 @@
 #include "base/sha256.hpp"
 #include "import/filing.hpp"
 #include "import/pipeline.hpp"
-#include "support/pipeline_fixture.hpp"
 #include "store/import/save.hpp"
 #include "support/db_builder.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/statement_values.hpp"
 
 namespace korvelin::import {
 namespace {
 
 namespace fs = std::filesystem;
-using store::import::Statement;
+using statement::Statement;
 using testing::file_bytes;
 using testing::operation;
 using testing::query_int;
@@ -119,7 +119,7 @@ TEST(ImportPipeline, FilingNames) {
 
 // Eleven days of March, one row each.
 Statement eleven_days(const char* description, std::int64_t kopecks) {
-    std::vector<store::import::ParsedOperation> ops;
+    std::vector<statement::ParsedOperation> ops;
     for (unsigned d = 1; d <= 11; ++d) ops.push_back(operation(d, kopecks, description));
     return statement(1, 15, 16, ops);
 }

@@ -6,6 +6,7 @@
 #include "parsers/format.hpp"
 #include "parsers/sber.hpp"
 #include "parsers/tbank.hpp"
+#include "statement/bank.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -91,8 +92,8 @@ TEST(BankCatalogue, EachBanksHeaderPicksTheLayoutOfItsOwnRow) {
 TEST(BankCatalogue, ARowHasItsLayoutExactlyWhenItIsRead) {
     for (const Bank& bank : bank_catalogue()) {
         const bool read = bank.format_place > 0;
-        EXPECT_EQ(bank.format.detect != nullptr, read) << bank.name;
-        EXPECT_EQ(bank.format.parse != nullptr, read) << bank.name;
+        EXPECT_EQ(bank.format.detect != nullptr, read) << bank.identity.name;
+        EXPECT_EQ(bank.format.parse != nullptr, read) << bank.identity.name;
     }
 }
 
@@ -176,7 +177,7 @@ TEST(BankDisplayName, NamesEveryBankAndPassesOthersThrough) {
         {"ozon", "Озон Банк"}, {"rshb", "РСХБ"},        {"cifra", "Цифра банк"}, {"sber", "Сбербанк"},
         {"freedom", "Freedom"}, {"t-invest", "Т-Инвестиции"}, {"", ""},           {"T-Bank", "T-Bank"},
     };
-    for (const auto& [id, name] : names) EXPECT_EQ(bank_display_name(id), name) << id;
+    for (const auto& [id, name] : names) EXPECT_EQ(statement::bank_display_name(id), name) << id;
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "import/reconcile.hpp"
-#include "parsers/operation.hpp"
+#include "statement/operation.hpp"
 
 namespace korvelin::import {
 namespace {
 
 using Texts = std::vector<std::string>;
-using store::import::Statement;
+using statement::Statement;
 
 Decimal dec(std::string_view text) { return *Decimal::parse(text); }
 
 Statement with_amounts(std::initializer_list<const char*> amounts) {
     Statement st;
     for (const char* a : amounts) {
-        st.operations.push_back(parsers::new_operation(day::from_ymd(2024, 3, 5), dec(a), "операция"));
+        st.operations.push_back(statement::new_operation(day::from_ymd(2024, 3, 5), dec(a), "операция"));
     }
     return st;
 }

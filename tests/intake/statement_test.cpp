@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "base/sha256.hpp"
-#include "parsers/operation.hpp"
+#include "statement/op_kind.hpp"
+#include "statement/operation.hpp"
 #include "store/import/fingerprint.hpp"
-#include "store/op_kind.hpp"
 #include "support/days.hpp"
 
 namespace korvelin {
 namespace {
 
 using store::import::fingerprint;
-using store::import::ParsedOperation;
-using store::import::Statement;
+using statement::ParsedOperation;
+using statement::Statement;
 
 using testing::ymd;
 Decimal dec(std::string_view text) { return *Decimal::parse(text); }
 
-ParsedOperation coffee() { return parsers::new_operation(ymd(2024, 3, 5), dec("-1500.00"), "Кофе"); }
+ParsedOperation coffee() { return statement::new_operation(ymd(2024, 3, 5), dec("-1500.00"), "Кофе"); }
 
 TEST(Fingerprint, IsTheShaOfTheEightPipeJoinedFields) {
     EXPECT_EQ(fingerprint(coffee()), sha256::hex_of("2024-03-05|None|None|-1500.00|None|None|None|Кофе"));
@@ -53,7 +53,7 @@ TEST(Fingerprint, DistinguishesWhatTheStoreMustTellApart) {
 TEST(Fingerprint, IgnoresCardAndKind) {
     ParsedOperation with_card = coffee();
     with_card.card = "1234";
-    with_card.kind = std::string(store::op_kind::card_purchase);
+    with_card.kind = std::string(statement::op_kind::card_purchase);
     EXPECT_EQ(fingerprint(with_card), fingerprint(coffee()));
     EXPECT_EQ(fingerprint(coffee()), fingerprint(coffee()));
 }
@@ -75,14 +75,14 @@ Statement period(Day from, Day to, std::optional<Day> created) {
 }
 
 TEST(StatementDays, CoveredToIsTheEarlierOfCreationAndPeriodEnd) {
-    using store::import::covered_to;
+    using statement::covered_to;
     EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt)), ymd(2024, 3, 31));
     EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 4, 2))), ymd(2024, 3, 31));
     EXPECT_EQ(covered_to(period(ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 3, 20))), ymd(2024, 3, 20));
 }
 
 TEST(StatementDays, LastDayIsFullOnlyWhenTheStatementWasMadeLater) {
-    using store::import::is_full_day;
+    using statement::is_full_day;
     const Statement no_created = period(ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt);
     EXPECT_TRUE(is_full_day(no_created, ymd(2024, 3, 1)));
     EXPECT_TRUE(is_full_day(no_created, ymd(2024, 3, 30)));
@@ -99,9 +99,9 @@ TEST(StatementDays, LastDayIsFullOnlyWhenTheStatementWasMadeLater) {
 
 TEST(StatementDays, AnOperationBelongsToItsBookDate) {
     ParsedOperation op = coffee();
-    EXPECT_EQ(store::import::operation_day(op), ymd(2024, 3, 5));
+    EXPECT_EQ(statement::operation_day(op), ymd(2024, 3, 5));
     op.book_date = ymd(2024, 3, 7);
-    EXPECT_EQ(store::import::operation_day(op), ymd(2024, 3, 7));
+    EXPECT_EQ(statement::operation_day(op), ymd(2024, 3, 7));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using testing::layout_lines;
 
 using testing::ymd;
 
-Result<Statement> parse_layout(const Layout& layout) { return tbank::parse(layout_lines(layout)); }
+Result<statement::Statement> parse_layout(const Layout& layout) { return tbank::parse(layout_lines(layout)); }
 
 TEST(TBankStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     const auto lines = layout_lines(testing::tbank_statement());
@@ -24,7 +24,7 @@ TEST(TBankStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     auto parsed = detect_and_parse(lines);
     ASSERT_TRUE(parsed.has_value());
     ASSERT_TRUE(*parsed) << parsed->error();
-    const Statement& st = **parsed;
+    const statement::Statement& st = **parsed;
 
     EXPECT_EQ(st.bank, "t-bank");
     EXPECT_EQ(st.contract, "40817810000000012345");

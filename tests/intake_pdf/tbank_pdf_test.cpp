@@ -12,7 +12,7 @@ namespace {
 using testing::Layout;
 
 // The statement written as a PDF by the fixture builder and read back through the file.
-Result<Statement> parse_file(const testing::StatementPdf& doc, const char* name) {
+Result<statement::Statement> parse_file(const testing::StatementPdf& doc, const char* name) {
     testing::TempDir dir;
     const auto path = dir / name;
     const Status written = testing::write_statement_pdf(doc, path);
@@ -20,7 +20,7 @@ Result<Statement> parse_file(const testing::StatementPdf& doc, const char* name)
     return parse_pdf(path);
 }
 
-Result<Statement> parse_as_pdf(const Layout& layout) { return parse_file(testing::layout_pdf(layout), "выписка.pdf"); }
+Result<statement::Statement> parse_as_pdf(const Layout& layout) { return parse_file(testing::layout_pdf(layout), "выписка.pdf"); }
 
 // The lines the parser tests lay out are the lines the text layer reads from the file.
 TEST(TBankPdf, TextLayerGivesTheLaidOutLines) {

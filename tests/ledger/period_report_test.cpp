@@ -41,7 +41,7 @@ struct PeriodReport : ::testing::Test {
         ledger.account("alfa/evro", "Евро", kEuros, "EUR");
     }
 
-    store::import::ParsedOperation& op(const char* contract, Day date, std::int64_t kopecks, std::string text,
+    statement::ParsedOperation& op(const char* contract, Day date, std::int64_t kopecks, std::string text,
                                        std::string_view kind = "card_purchase") {
         auto& added = ledger.op(contract, date, kopecks, std::move(text));
         added.kind = std::string(kind);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
@@ -46,7 +46,7 @@ TEST(BudgetAmountText, ReadsAmountsAsTyped) {
         ASSERT_TRUE(amount) << c.text << ": " << amount.error();
         EXPECT_EQ(amount->to_string(), c.value) << c.text;
     }
-    EXPECT_EQ(must(store::to_kopecks(must(store::budget::parse_amount("1.500")))), 150);
+    EXPECT_EQ(must(statement::to_kopecks(must(store::budget::parse_amount("1.500")))), 150);
 }
 
 TEST(BudgetAmountText, RefusesWhatIsNoTwoPlaceNumber) {

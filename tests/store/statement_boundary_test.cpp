@@ -25,20 +25,20 @@ using testing::statement;
 using testing::ymd;
 
 // Made on `made`, booked on `booked` (the same day when not given).
-ParsedOperation op(Day made, std::int64_t kopecks, const char* description, std::optional<Day> booked = std::nullopt) {
+statement::ParsedOperation op(Day made, std::int64_t kopecks, const char* description, std::optional<Day> booked = std::nullopt) {
     return operation(made, booked.value_or(made), kopecks, description);
 }
 
 // The stray: paid late on the last day of March, booked in April.
-const ParsedOperation kLatePayment = op(ymd(2024, 3, 31), -25'000, "Оплата поздно вечером", ymd(2024, 4, 2));
+const statement::ParsedOperation kLatePayment = op(ymd(2024, 3, 31), -25'000, "Оплата поздно вечером", ymd(2024, 4, 2));
 
-const std::vector<ParsedOperation> kMarchRows = {
+const std::vector<statement::ParsedOperation> kMarchRows = {
     op(ymd(2024, 3, 5), 3'000'000, "Зарплата"),
     op(ymd(2024, 3, 15), -114'050, "Кафе", ymd(2024, 3, 16)),
     op(ymd(2024, 3, 31), -80'000, "Продукты"),
     kLatePayment,
 };
-const std::vector<ParsedOperation> kAprilRows = {
+const std::vector<statement::ParsedOperation> kAprilRows = {
     op(ymd(2024, 4, 1), -30'000, "Такси", ymd(2024, 4, 2)),
     op(ymd(2024, 4, 2), -45'000, "Аптека"),
     op(ymd(2024, 4, 2), -20'000, "Кофе"),
@@ -46,14 +46,14 @@ const std::vector<ParsedOperation> kAprilRows = {
     op(ymd(2024, 4, 30), -50'000, "Кино", ymd(2024, 5, 2)),
 };
 
-Statement march_made_on(Day created) { return statement(ymd(2024, 3, 1), ymd(2024, 3, 31), created, kMarchRows); }
-const Statement kApril = statement(ymd(2024, 4, 1), ymd(2024, 4, 30), ymd(2024, 5, 1), kAprilRows);
+statement::Statement march_made_on(Day created) { return statement(ymd(2024, 3, 1), ymd(2024, 3, 31), created, kMarchRows); }
+const statement::Statement kApril = statement(ymd(2024, 4, 1), ymd(2024, 4, 30), ymd(2024, 5, 1), kAprilRows);
 
 // From mid-March to mid-April, listing the late payment too.
-Statement mid_march_to_mid_april() {
-    std::vector<ParsedOperation> rows;
+statement::Statement mid_march_to_mid_april() {
+    std::vector<statement::ParsedOperation> rows;
     for (const auto* source : {&kMarchRows, &kAprilRows}) {
-        for (const ParsedOperation& row : *source) {
+        for (const statement::ParsedOperation& row : *source) {
             if (!(row.date < ymd(2024, 3, 15)) && !(ymd(2024, 4, 15) < row.date)) rows.push_back(row);
         }
     }
@@ -66,11 +66,11 @@ std::string row_text(const std::string& made, const std::string& booked, std::in
 }
 
 // Each listed operation once: as many copies of a row as the statement listing most.
-std::vector<std::string> listed_once(const std::vector<Statement>& statements) {
+std::vector<std::string> listed_once(const std::vector<statement::Statement>& statements) {
     std::vector<std::string> all;
-    for (const Statement& s : statements) {
+    for (const statement::Statement& s : statements) {
         std::vector<std::string> rows;
-        for (const ParsedOperation& o : s.operations) {
+        for (const statement::ParsedOperation& o : s.operations) {
             rows.push_back(row_text(day::iso(o.date), day::iso(operation_day(o)), *o.amount.mantissa_i64(),
                                     o.description));
         }
@@ -95,7 +95,7 @@ std::vector<std::string> stored_rows(Connection& db) {
 }
 
 struct Step {
-    Statement statement;
+    statement::Statement statement;
     std::string file;  // digest of the file it came in
     std::uint64_t added;
     std::uint64_t replaced;
@@ -111,7 +111,7 @@ void run(const Case& c) {
     testing::TempDir dir;
     Connection db = *schema::open_rw(dir / "korvelin.db");
     const registry::Registry registry = testing::card_registry();
-    std::vector<Statement> imported;
+    std::vector<statement::Statement> imported;
     for (const Step& step : c.steps) {
         SCOPED_TRACE(step.file);
         auto outcome = save_statement(db, step.statement, registry, step.file, std::nullopt);
@@ -126,8 +126,8 @@ void run(const Case& c) {
 }
 
 TEST(StatementBoundary, ConsecutiveMonthsKeepARowBookedInTheNext) {
-    const Statement made_first = march_made_on(ymd(2024, 4, 1));  // 2 April is after its creation
-    const Statement made_later = march_made_on(ymd(2024, 4, 5));  // 2 April is before its creation
+    const statement::Statement made_first = march_made_on(ymd(2024, 4, 1));  // 2 April is after its creation
+    const statement::Statement made_later = march_made_on(ymd(2024, 4, 5));  // 2 April is before its creation
     const Case cases[] = {
         {"March made on the 1st, then April", {{made_first, "march", 4, 0}, {kApril, "april", 5, 0}}},
         {"April, then March made on the 1st", {{kApril, "april", 5, 0}, {made_first, "march", 4, 0}}},
@@ -148,15 +148,15 @@ TEST(StatementBoundary, ConsecutiveMonthsKeepARowBookedInTheNext) {
 TEST(StatementBoundary, OrderedFromTheLastStoredDay) {
     // Statement A runs to the 15th; B was ordered from the 15th. A payment made on the
     // 14th and booked on the 15th is A's, and B, listing by the day made, leaves it out.
-    const ParsedOperation salary = op(ymd(2024, 3, 5), 3'000'000, "Зарплата");
-    const ParsedOperation payment = op(ymd(2024, 3, 14), -25'000, "Оплата накануне", ymd(2024, 3, 15));
-    const ParsedOperation coffee = op(ymd(2024, 3, 15), -20'000, "Кофе утром");
-    const ParsedOperation lunch = op(ymd(2024, 3, 15), -60'000, "Обед");
-    const ParsedOperation cinema = op(ymd(2024, 3, 20), -50'000, "Кино");
+    const statement::ParsedOperation salary = op(ymd(2024, 3, 5), 3'000'000, "Зарплата");
+    const statement::ParsedOperation payment = op(ymd(2024, 3, 14), -25'000, "Оплата накануне", ymd(2024, 3, 15));
+    const statement::ParsedOperation coffee = op(ymd(2024, 3, 15), -20'000, "Кофе утром");
+    const statement::ParsedOperation lunch = op(ymd(2024, 3, 15), -60'000, "Обед");
+    const statement::ParsedOperation cinema = op(ymd(2024, 3, 20), -50'000, "Кино");
     // Made on the 15th it holds the morning only; made on the 16th the whole day.
-    const Statement a_on_the_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 15), {salary, payment, coffee});
-    const Statement a_next_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 16), {salary, payment, coffee, lunch});
-    const Statement b = statement(ymd(2024, 3, 15), ymd(2024, 3, 31), ymd(2024, 4, 1), {coffee, lunch, cinema});
+    const statement::Statement a_on_the_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 15), {salary, payment, coffee});
+    const statement::Statement a_next_day = statement(ymd(2024, 3, 1), ymd(2024, 3, 15), ymd(2024, 3, 16), {salary, payment, coffee, lunch});
+    const statement::Statement b = statement(ymd(2024, 3, 15), ymd(2024, 3, 31), ymd(2024, 4, 1), {coffee, lunch, cinema});
     const Case cases[] = {
         {"A made on its last day, then B replaces that day's own rows",
          {{a_on_the_day, "a", 3, 0}, {b, "b", 3, 1}}},

@@ -39,7 +39,7 @@ struct Rng {
 
 // One contract's operations in the order they were made.
 struct World {
-    std::vector<ParsedOperation> ops;
+    std::vector<statement::ParsedOperation> ops;
     std::vector<std::string> fps;
     std::vector<int> nth_of_day;  // position of each operation within its day
     // How many operations of a day a statement made that day already shows.
@@ -48,7 +48,7 @@ struct World {
 
 struct Drawn {
     std::string file;
-    Statement statement;
+    statement::Statement statement;
     std::vector<std::size_t> listed;  // indices into World::ops
 };
 
@@ -61,7 +61,7 @@ World draw_world(Rng& rng) {
         for (int n = rng.pick(0, 3); n > 0; --n) {
             const int lag = std::max(0, rng.pick(-6, 2));  // mostly booked the same day
             const std::int64_t kopecks = rng.pick(0, 9) == 0 ? rng.pick(1, 900) * 1000 : -rng.pick(1, 900) * 100;
-            const ParsedOperation op = testing::operation(made, day::add_days(made, lag), kopecks, kTexts[rng.pick(0, 5)]);
+            const statement::ParsedOperation op = testing::operation(made, day::add_days(made, lag), kopecks, kTexts[rng.pick(0, 5)]);
             for (int copies = rng.pick(0, 9) == 0 ? 2 : 1; copies > 0; --copies) {
                 w.ops.push_back(op);
                 w.nth_of_day.push_back(today++);
@@ -69,7 +69,7 @@ World draw_world(Rng& rng) {
         }
         w.shown_on_the_day[made] = rng.pick(0, today);
     }
-    for (const ParsedOperation& op : w.ops) w.fps.push_back(fingerprint(op));
+    for (const statement::ParsedOperation& op : w.ops) w.fps.push_back(fingerprint(op));
     return w;
 }
 
@@ -77,15 +77,15 @@ World draw_world(Rng& rng) {
 // period, booked whenever; of its last day, when that is partial, what the day showed.
 Drawn cut(const World& w, std::string file, Day from, Day to, Day created) {
     Drawn drawn{std::move(file), testing::statement(from, to, created, {}), {}};
-    const Day last = covered_to(created, to);
-    const bool last_full = is_full_day(last, last, created);
+    const Day last = statement::covered_to(created, to);
+    const bool last_full = statement::is_full_day(last, last, created);
     for (std::size_t i = 0; i < w.ops.size(); ++i) {
         const Day made = w.ops[i].date;
         if (made < from || last < made) continue;
         if (made == last && !last_full && w.nth_of_day[i] >= w.shown_on_the_day.at(made)) continue;
         drawn.listed.push_back(i);
     }
-    std::vector<ParsedOperation> rows;
+    std::vector<statement::ParsedOperation> rows;
     for (const std::size_t i : drawn.listed) rows.push_back(w.ops[i]);
     drawn.statement = testing::statement(from, to, created, std::move(rows));
     return drawn;
@@ -141,13 +141,13 @@ Multiset stored_fingerprints(Connection& db) {
 std::string describe(const World& w, const std::vector<Drawn>& order) {
     std::string text = "operations:\n";
     for (std::size_t i = 0; i < w.ops.size(); ++i) {
-        const ParsedOperation& op = w.ops[i];
+        const statement::ParsedOperation& op = w.ops[i];
         text += ::fmt::format("  #{} made {} booked {} {} {}\n", i, day::iso(op.date), day::iso(*op.book_date),
                               op.amount.to_string(), op.description);
     }
     text += "statements in the order imported:\n";
     for (const Drawn& d : order) {
-        const Statement& s = d.statement;
+        const statement::Statement& s = d.statement;
         text += ::fmt::format("  {}: {} .. {} made {}, lists #{}\n", d.file, day::iso(s.period_from),
                               day::iso(s.period_to), day::iso(*s.created), ::fmt::join(d.listed, " #"));
     }

@@ -29,7 +29,7 @@ struct StoreFixture {
     Connection db = *schema::open_rw(dir / "korvelin.db");
     registry::Registry registry = testing::card_registry();
 
-    Result<SaveOutcome> save(const Statement& s, const std::string& sha) {
+    Result<SaveOutcome> save(const statement::Statement& s, const std::string& sha) {
         return save_statement(db, s, registry, sha, std::optional<std::string>("statement/" + sha + ".pdf"));
     }
     std::int64_t statements() { return query_int(db, "SELECT COUNT(*) FROM statement"); }
@@ -42,7 +42,7 @@ std::vector<Day> days(std::initializer_list<unsigned> numbers) {
 }
 
 // An operation that lies outside the printed period of its statement.
-Statement with_stray(Statement s, ParsedOperation op) {
+statement::Statement with_stray(statement::Statement s, statement::ParsedOperation op) {
     s.operations.insert(s.operations.begin(), std::move(op));
     return statement(static_cast<unsigned>(s.period_from.day()), static_cast<unsigned>(s.period_to.day()),
                      static_cast<unsigned>(s.created->day()), s.operations);
@@ -50,8 +50,8 @@ Statement with_stray(Statement s, ParsedOperation op) {
 
 struct Case {
     const char* name;
-    std::vector<Statement> stored;  // imported first, each as a file of its own
-    Statement incoming;
+    std::vector<statement::Statement> stored;  // imported first, each as a file of its own
+    statement::Statement incoming;
     bool same_file_as_first;  // the incoming statement is the first stored file again
     SaveState state;
     std::uint64_t added;
@@ -62,11 +62,11 @@ struct Case {
 };
 
 TEST(StatementStore, DayCoverageTable) {
-    const Statement first_week = statement(1, 5, 6, {operation(1, kSalary, "Зарплата"), operation(3, kCafe, "Кафе")});
-    const Statement made_on_last_day =
+    const statement::Statement first_week = statement(1, 5, 6, {operation(1, kSalary, "Зарплата"), operation(3, kCafe, "Кафе")});
+    const statement::Statement made_on_last_day =
         statement(1, 5, 5, {operation(3, kCafe, "Кафе"), operation(5, -30'000, "Такси"), operation(5, -6'000, "Метро")});
-    const Statement two_coffees = statement(1, 5, 6, {operation(2, -20'000, "Кофе"), operation(2, -20'000, "Кофе")});
-    const Statement day_nine = statement(1, 10, 11, {operation(9, kCafe, "Кафе")});
+    const statement::Statement two_coffees = statement(1, 5, 6, {operation(2, -20'000, "Кофе"), operation(2, -20'000, "Кофе")});
+    const statement::Statement day_nine = statement(1, 10, 11, {operation(9, kCafe, "Кафе")});
 
     const Case cases[] = {
         {.name = "same file twice is known", .stored = {first_week}, .incoming = first_week, .same_file_as_first = true,
@@ -165,8 +165,8 @@ TEST(StatementStore, DayCoverageOfOneDay) {
 
 TEST(StatementStore, WritesAccountStatementOperationsAndBalance) {
     StoreFixture f;
-    Statement s = statement(1, 5, 6, {operation(1, kSalary, "Зарплата"), operation(3, kCafe, "Кафе Paris")});
-    ParsedOperation& paris = s.operations[1];
+    statement::Statement s = statement(1, 5, 6, {operation(1, kSalary, "Зарплата"), operation(3, kCafe, "Кафе Paris")});
+    statement::ParsedOperation& paris = s.operations[1];
     paris.book_date = march(4);
     paris.time = "14:05";
     paris.op_amount = Decimal::from_kopecks(1'200);
@@ -203,13 +203,13 @@ TEST(StatementStore, WritesAccountStatementOperationsAndBalance) {
 
 TEST(StatementStore, RefusesWithoutWritingAnything) {
     StoreFixture f;
-    Statement unknown = statement(1, 5, 6, {operation(1, kSalary, "Зарплата")});
+    statement::Statement unknown = statement(1, 5, 6, {operation(1, kSalary, "Зарплата")});
     unknown.contract = "40817810000000099999";
     auto missing = f.save(unknown, "a");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "счёт выписки не найден в справочнике");
 
-    Statement huge = statement(1, 5, 6, {operation(1, kSalary, "Зарплата")});
+    statement::Statement huge = statement(1, 5, 6, {operation(1, kSalary, "Зарплата")});
     huge.operations[0].amount = *Decimal::parse("100000000000000000000.00");
     auto too_large = f.save(huge, "b");
     ASSERT_FALSE(too_large);

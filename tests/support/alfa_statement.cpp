@@ -3,13 +3,13 @@
 #include <initializer_list>
 
 #include "parsers/alfa.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/days.hpp"
 
 namespace korvelin::testing {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 // Column positions: posting date, operation code, description, amount.
 constexpr double kDate = 27.2;

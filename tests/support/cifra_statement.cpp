@@ -1,7 +1,7 @@
 #include "support/cifra_statement.hpp"
 
-#include "store/import/statement.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
+#include "statement/statement.hpp"
 #include "support/days.hpp"
 
 #include <optional>
@@ -131,7 +131,7 @@ std::vector<ExpectedOperation> cifra_operations() {
             .date = date, .book_date = date, .amount = amount, .description = description, .kind = std::string(kind),
             .doc_id = doc};
     };
-    namespace kind = store::op_kind;
+    namespace kind = statement::op_kind;
     return {
         op(1, "50000.00", "1001", kind::other, "Заработная плата за февраль 2024 НДС не облагается"),
         // The number begun above the row goes in front of the row's first word.

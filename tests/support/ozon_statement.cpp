@@ -1,7 +1,7 @@
 #include "support/ozon_statement.hpp"
 
-#include "store/import/statement.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
+#include "statement/statement.hpp"
 #include "support/days.hpp"
 
 #include <string>
@@ -93,8 +93,8 @@ Layout ozon_statement() {
 }
 
 std::vector<ExpectedOperation> ozon_operations() {
-    const std::string sbp_in(store::op_kind::sbp_in), purchase(store::op_kind::card_purchase),
-        refund(store::op_kind::refund);
+    const std::string sbp_in(statement::op_kind::sbp_in), purchase(statement::op_kind::card_purchase),
+        refund(statement::op_kind::refund);
     return {
         // The document number printed over two lines is one number.
         {.date = march(1), .book_date = march(1), .time = "08:15", .amount = "10000.00",

@@ -9,7 +9,7 @@
 
 namespace korvelin::testing {
 
-ExpectedOperation observed(const parsers::ParsedOperation& op) {
+ExpectedOperation observed(const statement::ParsedOperation& op) {
     return {op.date,
             op.book_date,
             op.time,
@@ -41,13 +41,13 @@ void expect_operations(const std::vector<ExpectedOperation>& actual, const std::
     }
 }
 
-void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected) {
+void expect_operations(const statement::Statement& statement, const std::vector<ExpectedOperation>& expected) {
     std::vector<ExpectedOperation> actual;
-    for (const parsers::ParsedOperation& op : statement.operations) actual.push_back(observed(op));
+    for (const statement::ParsedOperation& op : statement.operations) actual.push_back(observed(op));
     expect_operations(actual, expected);
 }
 
-std::optional<parsers::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines)) {
+std::optional<statement::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines)) {
     const auto lines = layout_lines(layout);
     for (const parsers::StatementFormat& format : parsers::format_table()) {
         if (!format.detect(lines)) continue;
@@ -67,7 +67,7 @@ std::optional<parsers::Statement> parse_through_table(const Layout& layout, bool
 }
 
 void expect_each_error(const Layout& base, const std::vector<Mutation>& mutations,
-                       Result<parsers::Statement> (*parse)(parsers::Lines)) {
+                       Result<statement::Statement> (*parse)(parsers::Lines)) {
     for (const Mutation& m : mutations) {
         Layout l = base;
         m.apply(l);

@@ -26,15 +26,15 @@ struct ExpectedOperation {
 };
 
 // An operation's fields in the form the tables are written in.
-ExpectedOperation observed(const parsers::ParsedOperation& op);
+ExpectedOperation observed(const statement::ParsedOperation& op);
 
 // Every field of every operation, in order; failures name the row.
 void expect_operations(const std::vector<ExpectedOperation>& actual, const std::vector<ExpectedOperation>& expected);
-void expect_operations(const parsers::Statement& statement, const std::vector<ExpectedOperation>& expected);
+void expect_operations(const statement::Statement& statement, const std::vector<ExpectedOperation>& expected);
 
 // The fixture read through the format table, which must pick `detect`'s row; the
 // test fails (and nothing is returned) when it does not or the parse fails.
-std::optional<parsers::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines));
+std::optional<statement::Statement> parse_through_table(const Layout& layout, bool (*detect)(parsers::Lines));
 
 struct Mutation {
     std::string name;
@@ -44,7 +44,7 @@ struct Mutation {
 
 // Each mutation applied alone to the base fixture makes `parse` fail with its message.
 void expect_each_error(const Layout& base, const std::vector<Mutation>& mutations,
-                       Result<parsers::Statement> (*parse)(parsers::Lines));
+                       Result<statement::Statement> (*parse)(parsers::Lines));
 
 // The cell at a position of the layout (asserts it exists).
 Cell& cell_at(Layout& layout, unsigned page, double x, double top);

@@ -1,7 +1,7 @@
 #include "support/rshb_statement.hpp"
 
-#include "store/import/statement.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
+#include "statement/statement.hpp"
 #include "support/days.hpp"
 
 #include <string>
@@ -113,8 +113,8 @@ Layout rshb_statement() {
 }
 
 std::vector<ExpectedOperation> rshb_operations() {
-    const std::string purchase(store::op_kind::card_purchase), refund(store::op_kind::refund),
-        fee(store::op_kind::fee);
+    const std::string purchase(statement::op_kind::card_purchase), refund(statement::op_kind::refund),
+        fee(statement::op_kind::fee);
     return {
         {.date = march(1), .book_date = march(1), .amount = "45000.00", .description = "Зачисление заработной платы ООО «Агроснаб»"},
         {.date = march(2), .book_date = march(3), .amount = "-1250.40", .description = "ПЯТЁРОЧКА 1234 МОСКВА", .card = "5678"},

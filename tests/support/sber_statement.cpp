@@ -1,12 +1,12 @@
 #include "support/sber_statement.hpp"
 
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/days.hpp"
 
 namespace korvelin::testing {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 // Column positions of the table: date, time or code, category or description, amount.
 constexpr double kDate = 45;

@@ -125,7 +125,7 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
 
     const auto samples = sample_descriptions();
     std::int64_t cash_kopecks = 0;
-    auto add = [&](std::size_t account, Day d, std::int64_t kopecks, std::string text) -> store::import::ParsedOperation& {
+    auto add = [&](std::size_t account, Day d, std::int64_t kopecks, std::string text) -> statement::ParsedOperation& {
         return world.op(accounts[account].contract, d, kopecks, std::move(text));
     };
     const std::size_t rub_main = 0;

@@ -8,13 +8,13 @@
 
 namespace korvelin::testing {
 
-store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description) {
+statement::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description) {
     return operation(march(day), std::nullopt, kopecks, std::move(description));
 }
 
-store::import::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
+statement::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
                                          std::string description) {
-    store::import::ParsedOperation op;
+    statement::ParsedOperation op;
     op.date = made;
     op.book_date = booked;
     op.amount = Decimal::from_kopecks(kopecks);
@@ -22,15 +22,15 @@ store::import::ParsedOperation operation(Day made, std::optional<Day> booked, st
     return op;
 }
 
-store::import::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
-                                   std::vector<store::import::ParsedOperation> operations) {
+statement::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
+                                   std::vector<statement::ParsedOperation> operations) {
     return statement(march(from), march(to), created ? std::optional<Day>(march(*created)) : std::nullopt,
                      std::move(operations));
 }
 
-store::import::Statement statement(Day from, Day to, std::optional<Day> created,
-                                   std::vector<store::import::ParsedOperation> operations) {
-    store::import::Statement s;
+statement::Statement statement(Day from, Day to, std::optional<Day> created,
+                                   std::vector<statement::ParsedOperation> operations) {
+    statement::Statement s;
     s.bank = "t-bank";
     s.contract = kCardContract;
     s.currency = "RUB";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "registry/registry.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 #include "store/sqlite.hpp"
 #include "support/days.hpp"
 
@@ -19,16 +19,16 @@ inline constexpr const char* kCardFolder = "t-bank/karta";
 inline constexpr const char* kCardName = "Карта";
 
 // An operation of `day` (its date; no book date) for `kopecks`.
-store::import::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description);
+statement::ParsedOperation operation(unsigned day, std::int64_t kopecks, std::string description);
 // An operation made on `made` and booked on `booked` (none: no book date printed).
-store::import::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
+statement::ParsedOperation operation(Day made, std::optional<Day> booked, std::int64_t kopecks,
                                          std::string description);
 
 // A statement of kCardContract in RUB whose footer totals agree with its operations.
-store::import::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
-                                   std::vector<store::import::ParsedOperation> operations);
-store::import::Statement statement(Day from, Day to, std::optional<Day> created,
-                                   std::vector<store::import::ParsedOperation> operations);
+statement::Statement statement(unsigned from, unsigned to, std::optional<unsigned> created,
+                                   std::vector<statement::ParsedOperation> operations);
+statement::Statement statement(Day from, Day to, std::optional<Day> created,
+                                   std::vector<statement::ParsedOperation> operations);
 
 // The registry with kCardContract under kCardFolder; more contracts of that account
 // with `extra_contracts`.

@@ -47,9 +47,9 @@ TestLedger& TestLedger::contract(std::string_view folder, std::string_view numbe
     return *this;
 }
 
-store::import::ParsedOperation& TestLedger::op(std::string_view contract_number, Day day, std::int64_t kopecks,
+statement::ParsedOperation& TestLedger::op(std::string_view contract_number, Day day, std::int64_t kopecks,
                                                std::string description) {
-    store::import::ParsedOperation op;
+    statement::ParsedOperation op;
     op.date = day;
     op.amount = Decimal::from_kopecks(kopecks);
     op.description = std::move(description);
@@ -65,16 +65,16 @@ void TestLedger::flush() {
     const registry::Registry reg = must(store::registry::load(db_));
     for (auto& [number, ops] : pending) {
         if (ops.empty()) continue;
-        store::import::Statement s;
+        statement::Statement s;
         auto currency = currencies_.find(number);
         if (currency == currencies_.end()) throw std::runtime_error("нет договора " + number);
         s.contract = number;
         s.currency = currency->second;
-        s.period_from = s.period_to = store::import::operation_day(ops.front());
+        s.period_from = s.period_to = statement::operation_day(ops.front());
         std::int64_t income = 0;
         std::int64_t expense = 0;
         for (auto& op : ops) {
-            const Day day = store::import::operation_day(op);
+            const Day day = statement::operation_day(op);
             s.period_from = std::min(s.period_from, day);
             s.period_to = std::max(s.period_to, day);
             const std::int64_t kopecks = op.amount.mantissa_i64().value();
@@ -89,11 +89,11 @@ void TestLedger::flush() {
     }
 }
 
-std::int64_t TestLedger::statement(const store::import::Statement& s) {
+std::int64_t TestLedger::statement(const statement::Statement& s) {
     return write(s, must(store::registry::load(db_)));
 }
 
-std::int64_t TestLedger::write(const store::import::Statement& s, const registry::Registry& reg) {
+std::int64_t TestLedger::write(const statement::Statement& s, const registry::Registry& reg) {
     const std::string digest = ::fmt::format("test-statement-{}", ++statements_);
     auto outcome = must(store::import::save_statement(db_, s, reg, digest, std::nullopt));
     if (outcome.state != store::import::SaveState::stored)

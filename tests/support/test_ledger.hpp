@@ -16,7 +16,7 @@
 #include "base/day.hpp"
 #include "ledger/book.hpp"
 #include "registry/registry.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 #include "store/sqlite.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,13 +49,13 @@ public:
 
     // An operation waiting for the next flush; set the other fields on the result
     // (card, kind, book_date...) right away.
-    store::import::ParsedOperation& op(std::string_view contract, Day day, std::int64_t kopecks,
+    statement::ParsedOperation& op(std::string_view contract, Day day, std::int64_t kopecks,
                                        std::string description);
     // Writes the waiting operations: one statement per contract over their days, all
     // of them full days. Reading helpers flush first.
     void flush();
     // Writes one statement as given (its file digest is made up); returns its id.
-    std::int64_t statement(const store::import::Statement& s);
+    std::int64_t statement(const statement::Statement& s);
     // The id and fingerprint of the only stored operation with that description.
     std::int64_t op_id(std::string_view description);
     std::string fp(std::string_view description);
@@ -85,13 +85,13 @@ public:
 
 private:
     std::int64_t category_id(std::string_view name);
-    std::int64_t write(const store::import::Statement& s, const registry::Registry& reg);
+    std::int64_t write(const statement::Statement& s, const registry::Registry& reg);
 
     std::unique_ptr<TempDir> owned_;
     std::filesystem::path data_dir_;
     store::Connection db_;
     std::map<std::string, std::string, std::less<>> currencies_;  // contract -> currency
-    std::map<std::string, std::deque<store::import::ParsedOperation>, std::less<>> pending_;
+    std::map<std::string, std::deque<statement::ParsedOperation>, std::less<>> pending_;
     int statements_ = 0;
 };
 

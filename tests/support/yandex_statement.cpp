@@ -1,13 +1,13 @@
 #include "support/yandex_statement.hpp"
 
 #include "parsers/yandex.hpp"
-#include "store/op_kind.hpp"
+#include "statement/op_kind.hpp"
 #include "support/days.hpp"
 
 namespace korvelin::testing {
 namespace {
 
-namespace kind = store::op_kind;
+namespace kind = statement::op_kind;
 
 // Column positions: description, operation date, time, processing date, card, the
 // amount in the operation's currency and its sign, the amount in roubles and "₽".

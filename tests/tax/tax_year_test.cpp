@@ -46,7 +46,7 @@ protected:
         return tax::year::compute(ledger_.db(), book, year, iso_day(today));
     }
 
-    store::import::ParsedOperation& salary(const char* contract, const char* day, std::int64_t kopecks) {
+    statement::ParsedOperation& salary(const char* contract, const char* day, std::int64_t kopecks) {
         return ledger_.op(contract, iso_day(day), kopecks, "Зарплата ООО Работодатель");
     }
     void interest(const char* contract, const char* day, std::int64_t kopecks) {

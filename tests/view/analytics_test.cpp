@@ -32,7 +32,7 @@ struct Analytics : ::testing::Test {
         ledger.rule("Покупки", "МАГАЗИН");
     }
 
-    store::import::ParsedOperation& op(const char* contract, Day date, std::int64_t kopecks, std::string text,
+    statement::ParsedOperation& op(const char* contract, Day date, std::int64_t kopecks, std::string text,
                                        std::string_view kind = "card_purchase") {
         auto& added = ledger.op(contract, date, kopecks, std::move(text));
         added.kind = std::string(kind);

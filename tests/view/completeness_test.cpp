@@ -32,7 +32,7 @@ struct Completeness : ::testing::Test {
     }
 
     // Own money from another bank: no second side in the ledger.
-    store::import::ParsedOperation& incoming(const char* contract, Day d, std::int64_t kopecks, std::string text) {
+    statement::ParsedOperation& incoming(const char* contract, Day d, std::int64_t kopecks, std::string text) {
         auto& added = ledger.op(contract, d, kopecks, std::move(text));
         added.kind = "transfer_from_other_bank";
         return added;

@@ -10,7 +10,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "records/overview.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 #include "support/days.hpp"
 #include "support/test_ledger.hpp"
 
@@ -37,7 +37,7 @@ struct OpLine {
 
 inline std::int64_t stated(TestLedger& ledger, std::string_view contract, std::string_view currency, Day from,
                            Day to, std::optional<std::int64_t> opening, const std::vector<OpLine>& ops = {}) {
-    store::import::Statement s;
+    statement::Statement s;
     s.contract = std::string(contract);
     s.currency = std::string(currency);
     s.period_from = from;
@@ -46,7 +46,7 @@ inline std::int64_t stated(TestLedger& ledger, std::string_view contract, std::s
     std::int64_t income = 0;
     std::int64_t expense = 0;
     for (const OpLine& line : ops) {
-        store::import::ParsedOperation op;
+        statement::ParsedOperation op;
         op.date = line.day;
         op.amount = Decimal::from_kopecks(line.kopecks);
         op.description = line.text;

@@ -1,6 +1,6 @@
 #include "store/import/coverage.hpp"
 
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
 namespace korvelin::store::import {
 namespace {
@@ -13,7 +13,7 @@ DayCoverage day_coverage(std::span<const StoredSpan> stored, Day d) {
     bool covered = false;
     for (const StoredSpan& s : stored) {
         if (!holds(s, d)) continue;
-        if (is_full_day(d, s.covered_to, s.created)) return DayCoverage::full;
+        if (statement::is_full_day(d, s.covered_to, s.created)) return DayCoverage::full;
         covered = true;
     }
     return covered ? DayCoverage::boundary : DayCoverage::uncovered;

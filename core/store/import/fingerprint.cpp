@@ -14,7 +14,7 @@ void append_part(std::string& out, std::string_view part) {
 
 }  // namespace
 
-std::string fingerprint(const ParsedOperation& op) {
+std::string fingerprint(const statement::ParsedOperation& op) {
     std::string text = day::iso(op.date);
     append_part(text, op.book_date ? day::iso(*op.book_date) : std::string(kNone));
     append_part(text, op.time ? *op.time : kNone);

@@ -13,9 +13,9 @@
 #include "base/clock.hpp"
 #include "fmt/day.hpp"
 #include "registry/registry.hpp"
+#include "statement/kopecks.hpp"
 #include "store/import/coverage.hpp"
 #include "store/import/fingerprint.hpp"
-#include "store/kopecks.hpp"
 #include "store/query.hpp"
 #include "store/records.hpp"
 
@@ -28,7 +28,7 @@ namespace ch = std::chrono;
 using Multiset = std::map<std::string, std::size_t, std::less<>>;
 
 struct NewRow {
-    const ParsedOperation* op = nullptr;
+    const statement::ParsedOperation* op = nullptr;
     std::string fp;
     std::int64_t amount = 0;
     std::optional<std::int64_t> op_amount;
@@ -66,13 +66,13 @@ Result<std::optional<Day>> parse_optional_day(const std::optional<std::string>& 
 
 // The statement's rows by day, converted to what the rows will hold. An amount
 // beyond the kopeck range refuses the whole statement here, before any write.
-Result<std::map<Day, NewDay>> new_days(const Statement& statement) {
+Result<std::map<Day, NewDay>> new_days(const statement::Statement& statement) {
     std::map<Day, NewDay> days;
-    for (const ParsedOperation& op : statement.operations) {
+    for (const statement::ParsedOperation& op : statement.operations) {
         NewRow row{&op, fingerprint(op), 0, std::nullopt};
-        KRV_TRY(row.amount, to_kopecks(op.amount));
+        KRV_TRY(row.amount, statement::to_kopecks(op.amount));
         if (op.op_amount) {
-            KRV_TRY(std::int64_t kopecks, to_kopecks(*op.op_amount));
+            KRV_TRY(std::int64_t kopecks, statement::to_kopecks(*op.op_amount));
             row.op_amount = kopecks;
         }
         days[operation_day(op)].push_back(std::move(row));
@@ -146,7 +146,7 @@ std::vector<const NewRow*> not_kept(std::vector<const NewRow*> candidates, Multi
 // latest first day among the new statement and the stored ones whose period holds
 // `d`. Rows made earlier and booked on `d` one side may lack by right: they are never
 // compared nor deleted, and a new one is added when the day does not hold it yet.
-DayDecision judge_own_day(const Statement& statement, std::span<const StoredSpan> overlapping, Day d,
+DayDecision judge_own_day(const statement::Statement& statement, std::span<const StoredSpan> overlapping, Day d,
                           const NewDay& incoming, const StoredDay& stored) {
     const DayCoverage coverage = day_coverage(overlapping, d);
     Day from = statement.period_from;
@@ -185,7 +185,7 @@ DayDecision judge_own_day(const Statement& statement, std::span<const StoredSpan
 // period, or put before it by the parser): every stored row of the day stays and the
 // new ones are added when the day does not hold them yet. A row before the period
 // that a stored statement holding the day in full lacks is refused.
-DayDecision judge_stray_day(const Statement& statement, std::span<const StoredSpan> overlapping, Day d,
+DayDecision judge_stray_day(const statement::Statement& statement, std::span<const StoredSpan> overlapping, Day d,
                             const NewDay& incoming, const StoredDay& stored) {
     DayDecision decision;
     if (d < statement.period_from && day_coverage(overlapping, d) == DayCoverage::full) {
@@ -205,7 +205,7 @@ DayDecision judge_stray_day(const Statement& statement, std::span<const StoredSp
     return decision;
 }
 
-Plan decide(const Statement& statement, const std::map<Day, NewDay>& incoming, const std::map<Day, StoredDay>& stored,
+Plan decide(const statement::Statement& statement, const std::map<Day, NewDay>& incoming, const std::map<Day, StoredDay>& stored,
             std::span<const StoredSpan> overlapping) {
     const Day covered = covered_to(statement);
     const auto own = [&](Day d) { return !(d < statement.period_from) && !(covered < d); };
@@ -237,15 +237,15 @@ Plan decide(const Statement& statement, const std::map<Day, NewDay>& incoming, c
     return plan;
 }
 
-Result<std::int64_t> insert_statement_row(Connection& db, const Statement& statement, std::string_view folder,
+Result<std::int64_t> insert_statement_row(Connection& db, const statement::Statement& statement, std::string_view folder,
                                           std::string_view file_sha256, const std::optional<std::string>& file_path) {
     std::optional<std::int64_t> opening;
     std::optional<std::int64_t> closing;
     if (statement.opening) {
-        KRV_TRY(opening, to_kopecks(*statement.opening));
+        KRV_TRY(opening, statement::to_kopecks(*statement.opening));
     }
     if (statement.closing) {
-        KRV_TRY(closing, to_kopecks(*statement.closing));
+        KRV_TRY(closing, statement::to_kopecks(*statement.closing));
     }
     const std::optional<std::string> created =
         statement.created ? std::optional<std::string>(fmt::day_text(*statement.created)) : std::nullopt;
@@ -257,7 +257,7 @@ Result<std::int64_t> insert_statement_row(Connection& db, const Statement& state
     return db.last_insert_rowid();
 }
 
-Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const Statement& statement,
+Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const statement::Statement& statement,
                                   std::string_view folder, const Plan& plan) {
     KRV_TRY(store::Statement insert,
             db.prepare("INSERT INTO operation(statement_id, account, contract, currency, book_date, date, time, amount, "
@@ -267,7 +267,7 @@ Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, con
     for (const auto& [d, rows] : plan.insert) {
         const std::string day_text = fmt::day_text(d);
         for (const NewRow* row : rows) {
-            const ParsedOperation& op = *row->op;
+            const statement::ParsedOperation& op = *row->op;
             KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
                                       fmt::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
                                       op.card, op.kind, op.doc_id, op.description, row->fp));
@@ -279,7 +279,7 @@ Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, con
     return added;
 }
 
-Result<SaveOutcome> decide_and_write(Connection& db, const Statement& statement,
+Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement& statement,
                                      const registry::Registry& registry, std::string_view file_sha256,
                                      const std::optional<std::string>& file_path) {
     KRV_TRY(bool known, query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE file_sha256 = ?)", file_sha256));
@@ -320,7 +320,7 @@ Result<SaveOutcome> decide_and_write(Connection& db, const Statement& statement,
 
 }  // namespace
 
-Result<SaveOutcome> save_statement(Connection& db, const Statement& statement, const registry::Registry& registry,
+Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& statement, const registry::Registry& registry,
                                    std::string_view file_sha256, const std::optional<std::string>& file_path) {
     // The decision reads what is stored: the write lock is held from the first read,
     // so two imports of overlapping statements never both insert one day.

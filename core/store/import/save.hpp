@@ -13,7 +13,7 @@
 
 #include "base/day.hpp"
 #include "base/result.hpp"
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::registry {
@@ -42,7 +42,7 @@ struct SaveOutcome {
 // IMMEDIATE, committed on `stored` and rolled back on every other outcome and on
 // failure. `file_path` is relative to the data folder; none for a statement without a
 // file.
-Result<SaveOutcome> save_statement(Connection& db, const Statement& statement, const registry::Registry& registry,
+Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& statement, const registry::Registry& registry,
                                    std::string_view file_sha256, const std::optional<std::string>& file_path);
 
 Status delete_operation(Connection& db, std::int64_t id);

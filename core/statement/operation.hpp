@@ -1,14 +1,11 @@
 #pragma once
 #include <string>
 
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
-namespace korvelin::parsers {
-
-using store::import::ParsedOperation;
-using store::import::Statement;
+namespace korvelin::statement {
 
 // A bare operation: every optional field absent; parsers fill what they read.
 ParsedOperation new_operation(Day date, Decimal amount, std::string description);
 
-}  // namespace korvelin::parsers
+}  // namespace korvelin::statement

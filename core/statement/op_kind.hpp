@@ -5,7 +5,7 @@
 // A stored kind missing from this table is kept and shown, and counts as no kind.
 #include <string_view>
 
-namespace korvelin::store::op_kind {
+namespace korvelin::statement::op_kind {
 
 // Statement lines.
 inline constexpr std::string_view card_purchase = "card_purchase";
@@ -29,4 +29,4 @@ inline constexpr std::string_view dividend = "dividend";
 inline constexpr std::string_view invest_tax = "invest_tax";
 inline constexpr std::string_view invest_trade = "invest_trade";
 
-}  // namespace korvelin::store::op_kind
+}  // namespace korvelin::statement::op_kind

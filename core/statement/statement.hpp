@@ -11,7 +11,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 
-namespace korvelin::store::import {
+namespace korvelin::statement {
 
 struct ParsedOperation {
     Day date;
@@ -56,4 +56,4 @@ bool is_full_day(const Statement& s, Day d);
 // The day an operation belongs to: its book date, else its date.
 inline Day operation_day(const ParsedOperation& op) { return op.book_date.value_or(op.date); }
 
-}  // namespace korvelin::store::import
+}  // namespace korvelin::statement

@@ -1,6 +1,6 @@
-#include "store/kopecks.hpp"
+#include "statement/kopecks.hpp"
 
-namespace korvelin::store {
+namespace korvelin::statement {
 
 Result<std::int64_t> to_kopecks(const Decimal& amount) {
     // Raising the scale to 2 can only fail far beyond the 64-bit range, so both
@@ -12,4 +12,4 @@ Result<std::int64_t> to_kopecks(const Decimal& amount) {
     return *kopecks;
 }
 
-}  // namespace korvelin::store
+}  // namespace korvelin::statement

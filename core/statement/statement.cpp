@@ -1,6 +1,6 @@
-#include "store/import/statement.hpp"
+#include "statement/statement.hpp"
 
-namespace korvelin::store::import {
+namespace korvelin::statement {
 
 Day covered_to(std::optional<Day> created, Day period_to) {
     if (created && *created < period_to) return *created;
@@ -15,4 +15,4 @@ bool is_full_day(Day d, Day covered_to, std::optional<Day> created) {
 
 bool is_full_day(const Statement& s, Day d) { return is_full_day(d, covered_to(s), s.created); }
 
-}  // namespace korvelin::store::import
+}  // namespace korvelin::statement

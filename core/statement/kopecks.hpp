@@ -4,7 +4,7 @@
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 
-namespace korvelin::store {
+namespace korvelin::statement {
 
 inline constexpr const char* kAmountTooLarge = "сумма слишком большая";
 
@@ -12,4 +12,4 @@ inline constexpr const char* kAmountTooLarge = "сумма слишком бол
 // not fit a signed 64-bit integer is refused with "сумма слишком большая".
 Result<std::int64_t> to_kopecks(const Decimal& amount);
 
-}  // namespace korvelin::store
+}  // namespace korvelin::statement

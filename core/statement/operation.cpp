@@ -1,8 +1,8 @@
-#include "parsers/operation.hpp"
+#include "statement/operation.hpp"
 
 #include <utility>
 
-namespace korvelin::parsers {
+namespace korvelin::statement {
 
 ParsedOperation new_operation(Day date, Decimal amount, std::string description) {
     ParsedOperation op;
@@ -12,4 +12,4 @@ ParsedOperation new_operation(Day date, Decimal amount, std::string description)
     return op;
 }
 
-}  // namespace korvelin::parsers
+}  // namespace korvelin::statement
