@@ -56,16 +56,15 @@ Status AppState::with_book_erased(const Use& use) {
     return {};
 }
 
-Status AppState::preload_book(std::optional<DerivedBuild> derived) {
+Status AppState::preload_book() {
     std::uint64_t writes_seen = 0;
     {
         std::lock_guard lock(mutex_);
         if (broken_ || book_ || preloading_) return {};
         preloading_ = true;
         writes_seen = writes_;
-        if (derived && derived->valid_at != writes_) derived.reset();
     }
-    return run_preload(writes_seen, std::move(derived));
+    return run_preload(writes_seen, std::nullopt);
 }
 
 std::optional<MarkedBuild> AppState::drop_book_for_rates() {
@@ -75,18 +74,17 @@ std::optional<MarkedBuild> AppState::drop_book_for_rates() {
     std::shared_ptr<const ledger::Book> dropped = std::exchange(book_, nullptr);
     if (!dropped || preloading_) return std::nullopt;
     preloading_ = true;
-    return MarkedBuild{DerivedBuild{with_rates_read_again(std::move(dropped)), writes_}};
+    return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_};
 }
 
 Status AppState::preload_marked(MarkedBuild marked) {
-    const std::uint64_t writes_seen = marked.derived.valid_at;
-    return run_preload(writes_seen, std::move(marked.derived));
+    return run_preload(marked.valid_at, std::move(marked.build));
 }
 
-Status AppState::run_preload(std::uint64_t writes_seen, std::optional<DerivedBuild> derived) {
+Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first) {
     for (;;) {
-        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(derived ? derived->build : loader_);
-        derived.reset();
+        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(first ? *first : loader_);
+        first.reset();
         std::lock_guard lock(mutex_);
         if (built) ++loads_;
         // A write that came during the build may be missing from it: built again.
@@ -126,11 +124,6 @@ bool AppState::cached() const {
 std::shared_ptr<const ledger::Book> AppState::book() const {
     std::lock_guard lock(mutex_);
     return broken_ ? nullptr : book_;
-}
-
-CachedBook AppState::cached_book() const {
-    std::lock_guard lock(mutex_);
-    return CachedBook{broken_ ? nullptr : book_, writes_};
 }
 
 bool AppState::preloading() const {

@@ -42,22 +42,12 @@ using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(sto
 // The build of ledger::book::with_rates_read_again from `book`.
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
 
-// A build from a book already made, that stands for the database only while the count
-// of writes is still `valid_at`.
-struct DerivedBuild {
+// A build from a book already made, marked under way by drop_book_for_rates for
+// preload_marked to run; it stands for the database only while the count of writes is
+// still `valid_at`.
+struct MarkedBuild {
     BookLoader build;
     std::uint64_t valid_at = 0;
-};
-
-// A build marked under way by drop_book_for_rates, for preload_marked to run.
-struct MarkedBuild {
-    DerivedBuild derived;
-};
-
-// The cached book (or null) and the count of writes when it was taken, read together.
-struct CachedBook {
-    std::shared_ptr<const ledger::Book> book;
-    std::uint64_t writes = 0;
 };
 
 struct AppState {
@@ -87,10 +77,8 @@ struct AppState {
     // Builds the book on the calling thread, outside the lock, when none is cached and
     // no other preload is under way; keeps it only when no write emptied the cache
     // meanwhile, else builds again. A failure, or an exception out of the build, leaves
-    // the cache empty for the next reading command to build and meet it. `derived`
-    // makes the first build when the count of writes is still its own, else the whole
-    // load does.
-    Status preload_book(std::optional<DerivedBuild> derived = std::nullopt);
+    // the cache empty for the next reading command to build and meet it.
+    Status preload_book();
 
     // Returns once no preload is building; at once when none is.
     void await_preload();
@@ -101,7 +89,6 @@ struct AppState {
     bool cached() const;
     // The cached book, or null: for work on the book's own memo outside the lock.
     std::shared_ptr<const ledger::Book> book() const;
-    CachedBook cached_book() const;
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
     bool preloading() const;
@@ -112,8 +99,8 @@ private:
     // The closure's outcome travels through the caller's frame: `use` stores it there.
     Status with_book_erased(const Use& use);
     // The build loop of a preload marked under way when the count of writes was
-    // `writes_seen`; ends the mark.
-    Status run_preload(std::uint64_t writes_seen, std::optional<DerivedBuild> derived);
+    // `writes_seen`, `first` making its first build when given; ends the mark.
+    Status run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first);
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
 

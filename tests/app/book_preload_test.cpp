@@ -274,12 +274,12 @@ TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
     ASSERT_TRUE(state_.preload_book());
     for (const bool other_write : {false, true}) {
         SCOPED_TRACE(other_write);
-        const state::CachedBook before = state_.cached_book();
-        ASSERT_TRUE(before.book);
+        ASSERT_TRUE(state_.cached());
         const int reads = held_.reads();
+        std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates();
+        ASSERT_TRUE(marked);
         if (other_write) rename("Основная");
-        state_.drop_book();
-        ASSERT_TRUE(state_.preload_book(state::DerivedBuild{state::with_rates_read_again(before.book), before.writes + 1}));
+        ASSERT_TRUE(state_.preload_marked(std::move(*marked)));
         EXPECT_EQ(held_.reads(), reads + (other_write ? 1 : 0));
         EXPECT_EQ(book_view(), other_write ? "Основная 1 0" : "Карта 1 0");
     }
