@@ -5,7 +5,12 @@
 // connections) and with a loopback central bank whose rates are new at every start, so
 // the start-up refresh stores them and the book is built again. The pairs alternate
 // which goes first; the figures are the medians of the per-pair ratios and times, wall
-// clock from the spawn to the child's line. Needs a display:
+// clock from the spawn to the child's line.
+//
+// The capital counts as drawn once a frame after it was painted, and the load's end
+// needs no frame at all; so the empty folder's start also goes on until its own first
+// screen is drawn the same way, and `x_empty_drawn` pairs the two drawn moments: what
+// separates them is the program's work, not the window's first frame. Needs a display:
 //
 //   xvfb-run -a bench_start_to_figures
 //   bench_start_to_figures --child capital|loaded SITE   (the program, started by it)
@@ -63,9 +68,25 @@ await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame
 return document.querySelector('.capital-figure').textContent;
 )JS";
 
+// Resolves once the page has drawn its first screen, whichever it is, as above.
+constexpr const char* kScreenDrawn = R"JS(
+const drawn = () => (document.getElementById('root')?.childElementCount ?? 0) > 0;
+if (!drawn()) {
+  await new Promise((resolve) => {
+    const watch = new MutationObserver(() => {
+      if (drawn()) { watch.disconnect(); resolve(); }
+    });
+    watch.observe(document.documentElement, { childList: true, subtree: true });
+  });
+}
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+return 'drawn';
+)JS";
+
 // The program's own start (app/main.cpp) up to the awaited moment; then a line and the
 // end, without the static destructors, as the program itself ends (the start's worker
-// may still be busy).
+// may still be busy). The empty folder's start writes a second line once its screen is
+// drawn.
 int child(bool capital, const std::string& site) {
     memory::tune_allocator();
     main::start_up(stderr);
@@ -98,19 +119,40 @@ int child(bool capital, const std::string& site) {
     }
     std::printf("%s\n", seen.c_str());
     std::fflush(stdout);
+    if (!capital) {
+        Result<std::string> drawn = testing::call_in_page(shell::main_web_view(), kScreenDrawn, std::chrono::minutes(2));
+        if (!drawn) {
+            std::fprintf(stderr, "screen: %s\n", drawn.error().c_str());
+            _exit(1);
+        }
+        std::printf("drawn\n");
+        std::fflush(stdout);
+    }
     std::fflush(stderr);
     _exit(0);
 }
 
-// Milliseconds from the spawn to the child's line; a child that ends without one fails
+struct ChildTimes {
+    double first = 0;  // to the child's line: the capital drawn, or the load finished
+    double drawn = 0;  // the empty folder's start only: to its screen drawn
+};
+
+// Milliseconds from the spawn to the child's lines; a child that ends without them fails
 // the benchmark.
-double run_child(benchmark::State& state, const std::string& data_dir, bool capital, const std::string& site) {
+ChildTimes run_child(benchmark::State& state, const std::string& data_dir, bool capital, const std::string& site) {
     ::setenv("KORVELIN_DATA", data_dir.c_str(), 1);
     const auto started = std::chrono::steady_clock::now();
+    auto since_start = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
     testing::ServingProgram program(self_path(), {"--child", capital ? "capital" : "loaded", site});
-    const auto answered = std::chrono::steady_clock::now();
+    ChildTimes times{.first = since_start()};
     if (program.first_line().empty()) state.SkipWithError("the program gave no line");
-    return std::chrono::duration<double, std::milli>(answered - started).count();
+    if (!capital) {
+        if (program.next_line() != "drawn") state.SkipWithError("the empty folder's screen was not drawn");
+        times.drawn = since_start();
+    }
+    return times;
 }
 
 // The world's last rate of the dollar made different at every start: the refresh then
@@ -134,7 +176,7 @@ void BM_StartToFirstFigures(benchmark::State& state) {
     int round = 0;
     auto world_run = [&] {
         if (with_bank) new_rate(cbr, round);
-        return run_child(state, world, true, site);
+        return run_child(state, world, true, site).first;
     };
     auto empty_run = [&] {
         testing::TempDir empty;
@@ -143,10 +185,10 @@ void BM_StartToFirstFigures(benchmark::State& state) {
     // Untimed: the world's first start prepares its database and web data.
     world_run();
     empty_run();
-    std::vector<double> ratios, worlds, empties;
+    std::vector<double> ratios, drawn_ratios, worlds, empties, empties_drawn;
     for (auto _ : state) {
         double w = 0;
-        double e = 0;
+        ChildTimes e;
         ++round;
         if (round % 2 == 0) {
             w = world_run();
@@ -155,13 +197,17 @@ void BM_StartToFirstFigures(benchmark::State& state) {
             e = empty_run();
             w = world_run();
         }
-        ratios.push_back(w / e);
+        ratios.push_back(w / e.first);
+        drawn_ratios.push_back(w / e.drawn);
         worlds.push_back(w);
-        empties.push_back(e);
+        empties.push_back(e.first);
+        empties_drawn.push_back(e.drawn);
     }
     state.counters["capital_ms"] = median(worlds);
     state.counters["empty_loaded_ms"] = median(empties);
     state.counters["x_empty"] = median(ratios);
+    state.counters["empty_drawn_ms"] = median(empties_drawn);
+    state.counters["x_empty_drawn"] = median(drawn_ratios);
 }
 
 BENCHMARK(BM_StartToFirstFigures)

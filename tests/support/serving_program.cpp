@@ -33,13 +33,19 @@ ServingProgram::ServingProgram(const std::filesystem::path& program, const std::
     ::close(out_pipe[1]);
     input_ = in_pipe[1];
     output_ = out_pipe[0];
+    first_line_ = next_line();
+}
+
+std::string ServingProgram::next_line() {
+    std::string line;
     char c = 0;
-    while (true) {
+    while (output_ >= 0) {
         const ssize_t got = ::read(output_, &c, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || c == '\n') break;
-        first_line_.push_back(c);
+        line.push_back(c);
     }
+    return line;
 }
 
 ServingProgram::~ServingProgram() {

@@ -19,6 +19,8 @@ public:
 
     // Its first line of output, without the line end; empty when it ended first.
     const std::string& first_line() const { return first_line_; }
+    // The line after those read so far; empty when it ended first.
+    std::string next_line();
 
 private:
     pid_t pid_ = -1;
