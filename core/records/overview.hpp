@@ -104,13 +104,13 @@ struct PeriodSummary {
 
     static constexpr std::string_view record_name = "PeriodSummary";
     static constexpr auto fields() {
-        return std::tuple{field("start", &PeriodSummary::start),
-                          field("end", &PeriodSummary::end),
+        return std::tuple{day_field("start", &PeriodSummary::start),
+                          day_field("end", &PeriodSummary::end),
                           money_field("income_rub", &PeriodSummary::income_rub),
                           money_field("spending_rub", &PeriodSummary::spending_rub),
                           field("income", &PeriodSummary::income),
                           field("spending", &PeriodSummary::spending),
-                          field("outside_rub", &PeriodSummary::outside_rub),
+                          money_field("outside_rub", &PeriodSummary::outside_rub),
                           field("outside", &PeriodSummary::outside),
                           field("unmatched", &PeriodSummary::unmatched),
                           field("untracked", &PeriodSummary::untracked)};

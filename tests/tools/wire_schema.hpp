@@ -153,8 +153,11 @@ template <class T>
 std::string type_of(Schema& schema, Side side, const std::string& text) {
     if constexpr (std::is_same_v<T, bool>) {
         return "boolean";
-    } else if constexpr (std::is_integral_v<T> || std::is_floating_point_v<T>) {
+    } else if constexpr (std::is_integral_v<T>) {
         return "number";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // A number that is not finite is written as null.
+        return "number | null";
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return text;
     } else if constexpr (std::is_enum_v<T>) {
@@ -167,7 +170,8 @@ std::string type_of(Schema& schema, Side side, const std::string& text) {
     } else if constexpr (std::is_same_v<T, Day>) {
         return "Day";
     } else if constexpr (records::is_optional<T>::value) {
-        return type_of<typename T::value_type>(schema, side, text) + " | null";
+        const std::string present = type_of<typename T::value_type>(schema, side, text);
+        return present.ends_with(" | null") ? present : present + " | null";
     } else if constexpr (records::is_vector<T>::value) {
         return in_array(type_of<typename T::value_type>(schema, side, text));
     } else if constexpr (records::is_tuple<T>::value) {

@@ -96,13 +96,13 @@ export interface UntrackedSummary {
 }
 
 export interface PeriodSummary {
-  start: string;
-  end: string;
+  start: Day;
+  end: Day;
   income_rub: Money;
   spending_rub: Money;
   income: CategorySum[];
   spending: CategorySum[];
-  outside_rub: string;
+  outside_rub: Money;
   outside: CategorySum[];
   unmatched: number;
   untracked: UntrackedSummary;
@@ -831,7 +831,7 @@ export interface InvestResult {
 export interface StructureItem {
   label: string;
   value: Money;
-  share: number;
+  share: number | null;
 }
 
 export interface StructureBlock {
@@ -853,7 +853,7 @@ export interface IssuerRisk {
   issuer: string;
   state: boolean;
   value: Money;
-  share: number;
+  share: number | null;
   at_risk: Money;
   to_come: Money;
   rating: string;
@@ -1041,7 +1041,7 @@ export interface PayPeriod {
   start: Day;
   end: Day;
   source: string;
-  nominal: string | null;
+  nominal: Day | null;
 }
 
 export type BudgetEdit =
