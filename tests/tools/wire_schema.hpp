@@ -113,11 +113,10 @@ void object_fields(Schema& schema, Side side, std::string& out, std::string_view
                    std::string_view separator) {
     records::for_each_field<R>([&](auto, const auto& f) {
         using F = std::remove_cvref_t<decltype(f)>;
+        using Member = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
         if constexpr (records::is_inline_fields<F>::value) {
-            using Member = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
             object_fields<Member>(schema, side, out, Member::record_name, indent, separator);
         } else {
-            using Member = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
             std::string text = "string";
             if (f.text == records::TextKind::money) text = "Money";
             if (f.text == records::TextKind::day) text = "Day";
