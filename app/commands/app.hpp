@@ -1,6 +1,6 @@
 #pragma once
 // What every command wrapper works with: the handle of the running program and the shape
-// of a wrapper. The table of all commands is in table.cpp.
+// of a wrapper. The table of all commands is in table.hpp.
 #include <exception>
 #include <functional>
 #include <memory>

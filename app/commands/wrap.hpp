@@ -3,7 +3,7 @@
 //   row<"name", ArgumentsRecord, AnswerRecord, body>
 // The wrapper reads the arguments record, calls the body with what it takes, and
 // answers what it gives; a body giving a QueuedRun is answered when that run ends on the
-// bank queue. Included by table.cpp only.
+// bank queue. Included by the table only.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -145,8 +145,14 @@ void run(const App& app, const std::string& json, const Respond& respond) {
 }
 
 // One command: its name, the record its arguments are read into, the record it
-// answers, and its body.
-template <Name name, class Args, class Record, auto body>
-inline constexpr Command row{name.view(), &run<name, Args, Record, body>};
+// answers, and its body. The types stay readable, so that the interface's command
+// signatures are generated from the same rows (tests/tools/wire_schema).
+template <Name name_, class Args_, class Answer_, auto body>
+struct row {
+    static constexpr std::string_view name = name_.view();
+    using Args = typename Reading<Args_>::Record;  // what is read, a secret or not
+    using Answer = Answer_;
+    static constexpr Command command{name_.view(), &run<name_, Args_, Answer_, body>};
+};
 
 }  // namespace korvelin::commands::wrap

@@ -26,14 +26,14 @@ struct MonthSummary {
     static constexpr std::string_view record_name = "MonthSummary";
     static constexpr auto fields() {
         return std::tuple{field("month", &MonthSummary::month),
-                          field("start", &MonthSummary::start),
-                          field("end", &MonthSummary::end),
+                          day_field("start", &MonthSummary::start),
+                          day_field("end", &MonthSummary::end),
                           field("partial", &MonthSummary::partial),
-                          field("income_rub", &MonthSummary::income_rub),
-                          field("spending_rub", &MonthSummary::spending_rub),
-                          field("outside_rub", &MonthSummary::outside_rub),
-                          field("unmatched_in_rub", &MonthSummary::unmatched_in_rub),
-                          field("unmatched_out_rub", &MonthSummary::unmatched_out_rub)};
+                          money_field("income_rub", &MonthSummary::income_rub),
+                          money_field("spending_rub", &MonthSummary::spending_rub),
+                          money_field("outside_rub", &MonthSummary::outside_rub),
+                          money_field("unmatched_in_rub", &MonthSummary::unmatched_in_rub),
+                          money_field("unmatched_out_rub", &MonthSummary::unmatched_out_rub)};
     }
 };
 
@@ -45,7 +45,7 @@ struct PartySum {
 
     static constexpr std::string_view record_name = "PartySum";
     static constexpr auto fields() {
-        return std::tuple{field("name", &PartySum::name), field("rub", &PartySum::rub),
+        return std::tuple{field("name", &PartySum::name), money_field("rub", &PartySum::rub),
                           field("count", &PartySum::count)};
     }
 };
@@ -63,8 +63,8 @@ struct CategoryRow {
     static constexpr std::string_view record_name = "CategoryRow";
     static constexpr auto fields() {
         return std::tuple{field("name", &CategoryRow::name),         field("code", &CategoryRow::code),
-                          field("by_party", &CategoryRow::by_party), field("months", &CategoryRow::months),
-                          field("total", &CategoryRow::total),       field("average", &CategoryRow::average),
+                          field("by_party", &CategoryRow::by_party), money_field("months", &CategoryRow::months),
+                          money_field("total", &CategoryRow::total),       money_field("average", &CategoryRow::average),
                           field("top", &CategoryRow::top),           field("rest", &CategoryRow::rest)};
     }
 };
@@ -80,7 +80,7 @@ struct Analytics {
 
     static constexpr std::string_view record_name = "Analytics";
     static constexpr auto fields() {
-        return std::tuple{field("start", &Analytics::start),       field("end", &Analytics::end),
+        return std::tuple{day_field("start", &Analytics::start),       day_field("end", &Analytics::end),
                           field("months", &Analytics::months),     field("spending", &Analytics::spending),
                           field("income", &Analytics::income),     field("capital", &Analytics::capital),
                           field("missing_rates", &Analytics::missing_rates)};

@@ -1,7 +1,5 @@
 #include "records/bank_entry.hpp"
 
-#include "records/write.hpp"
-
 namespace korvelin::records {
 
 std::string_view json_name(BankWindowState state) {
@@ -14,8 +12,3 @@ std::string_view json_name(BankWindowState state) {
 }
 
 }  // namespace korvelin::records
-
-KRV_RECORDS_WRITE(std::vector<korvelin::records::BankEntry>);
-// The "bank-state" event and its `state`.
-KRV_RECORDS_WRITE(korvelin::records::BankWindowState);
-KRV_RECORDS_WRITE(korvelin::records::BankStateEvent);

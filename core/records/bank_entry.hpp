@@ -28,7 +28,7 @@ struct FetchJob {
     static constexpr std::string_view record_name = "FetchJob";
     static constexpr auto fields() {
         return std::tuple{field("account", &FetchJob::account), field("name", &FetchJob::name),
-                          field("from", &FetchJob::from), field("to", &FetchJob::to)};
+                          day_field("from", &FetchJob::from), day_field("to", &FetchJob::to)};
     }
 };
 

@@ -39,17 +39,17 @@ struct BondMetrics {
                           field("ytm", &BondMetrics::ytm),
                           field("ytc", &BondMetrics::ytc),
                           field("duration", &BondMetrics::duration),
-                          field("next_coupon", &BondMetrics::next_coupon),
-                          field("next_coupon_amount", &BondMetrics::next_coupon_amount),
-                          field("call_date", &BondMetrics::call_date),
+                          day_field("next_coupon", &BondMetrics::next_coupon),
+                          money_field("next_coupon_amount", &BondMetrics::next_coupon_amount),
+                          day_field("call_date", &BondMetrics::call_date),
                           field("rating", &BondMetrics::rating),
                           field("risk", &BondMetrics::risk),
                           field("floating", &BondMetrics::floating),
                           field("amortization", &BondMetrics::amortization),
                           field("estimated", &BondMetrics::estimated),
-                          field("coupons_year", &BondMetrics::coupons_year),
-                          field("potential", &BondMetrics::potential),
-                          field("potential_net", &BondMetrics::potential_net)};
+                          money_field("coupons_year", &BondMetrics::coupons_year),
+                          money_field("potential", &BondMetrics::potential),
+                          money_field("potential_net", &BondMetrics::potential_net)};
     }
     friend bool operator==(const BondMetrics&, const BondMetrics&) = default;
 };
@@ -63,8 +63,8 @@ struct BondFlow {
 
     static constexpr std::string_view record_name = "BondFlow";
     static constexpr auto fields() {
-        return std::tuple{field("date", &BondFlow::date), field("kind", &BondFlow::kind),
-                          field("amount", &BondFlow::amount), field("estimated", &BondFlow::estimated)};
+        return std::tuple{day_field("date", &BondFlow::date), field("kind", &BondFlow::kind),
+                          money_field("amount", &BondFlow::amount), field("estimated", &BondFlow::estimated)};
     }
     friend bool operator==(const BondFlow&, const BondFlow&) = default;
 };
@@ -79,9 +79,9 @@ struct BondTrade {
 
     static constexpr std::string_view record_name = "BondTrade";
     static constexpr auto fields() {
-        return std::tuple{field("day", &BondTrade::day), field("kind", &BondTrade::kind),
-                          field("quantity", &BondTrade::quantity), field("price", &BondTrade::price),
-                          field("payment", &BondTrade::payment)};
+        return std::tuple{day_field("day", &BondTrade::day), field("kind", &BondTrade::kind),
+                          field("quantity", &BondTrade::quantity), money_field("price", &BondTrade::price),
+                          money_field("payment", &BondTrade::payment)};
     }
     friend bool operator==(const BondTrade&, const BondTrade&) = default;
 };
@@ -93,7 +93,7 @@ struct PricePoint {
 
     static constexpr std::string_view record_name = "PricePoint";
     static constexpr auto fields() {
-        return std::tuple{field("day", &PricePoint::day), field("value", &PricePoint::value)};
+        return std::tuple{day_field("day", &PricePoint::day), money_field("value", &PricePoint::value)};
     }
     friend bool operator==(const PricePoint&, const PricePoint&) = default;
 };
@@ -115,17 +115,17 @@ struct BondCard {
     static constexpr std::string_view record_name = "BondCard";
     static constexpr auto fields() {
         return std::tuple{field("sector", &BondCard::sector),
-                          field("nominal", &BondCard::nominal),
+                          money_field("nominal", &BondCard::nominal),
                           field("coupons_per_year", &BondCard::coupons_per_year),
                           field("subordinated", &BondCard::subordinated),
                           field("qualified", &BondCard::qualified),
                           field("flows", &BondCard::flows),
                           field("trades", &BondCard::trades),
-                          field("coupons_received", &BondCard::coupons_received),
+                          money_field("coupons_received", &BondCard::coupons_received),
                           field("path", &BondCard::path),
                           field("hold", &BondCard::hold),
-                          field("value_clean", &BondCard::value_clean),
-                          field("cost_clean", &BondCard::cost_clean)};
+                          money_field("value_clean", &BondCard::value_clean),
+                          money_field("cost_clean", &BondCard::cost_clean)};
     }
     friend bool operator==(const BondCard&, const BondCard&) = default;
 };

@@ -18,7 +18,7 @@ struct CapitalDay {
 
     static constexpr std::string_view record_name = "CapitalDay";
     static constexpr auto fields() {
-        return std::tuple{field("day", &CapitalDay::day), field("rub", &CapitalDay::rub),
+        return std::tuple{day_field("day", &CapitalDay::day), money_field("rub", &CapitalDay::rub),
                           field("missing", &CapitalDay::missing), field("unknown", &CapitalDay::unknown),
                           field("by_currency", &CapitalDay::by_currency)};
     }

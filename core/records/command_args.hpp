@@ -20,7 +20,7 @@ namespace korvelin::records {
 struct PeriodArgs {
     std::string start;
     std::string end;
-    static constexpr auto fields() { return std::tuple{field("start", &PeriodArgs::start), field("end", &PeriodArgs::end)}; }
+    static constexpr auto fields() { return std::tuple{day_field("start", &PeriodArgs::start), day_field("end", &PeriodArgs::end)}; }
 };
 
 // `history`.
@@ -29,8 +29,8 @@ struct HistoryArgs {
     std::string from;
     std::string to;
     static constexpr auto fields() {
-        return std::tuple{field("account", &HistoryArgs::account), field("from", &HistoryArgs::from),
-                          field("to", &HistoryArgs::to)};
+        return std::tuple{field("account", &HistoryArgs::account), day_field("from", &HistoryArgs::from),
+                          day_field("to", &HistoryArgs::to)};
     }
 };
 
@@ -109,7 +109,7 @@ struct BankFetchGapArgs {
     std::string to;
     static constexpr auto fields() {
         return std::tuple{field("id", &BankFetchGapArgs::id), field("account", &BankFetchGapArgs::account),
-                          field("from", &BankFetchGapArgs::from), field("to", &BankFetchGapArgs::to)};
+                          day_field("from", &BankFetchGapArgs::from), day_field("to", &BankFetchGapArgs::to)};
     }
 };
 
@@ -120,7 +120,7 @@ struct BankFetchAccountArgs {
     std::string from;
     static constexpr auto fields() {
         return std::tuple{field("id", &BankFetchAccountArgs::id), field("account", &BankFetchAccountArgs::account),
-                          field("from", &BankFetchAccountArgs::from)};
+                          day_field("from", &BankFetchAccountArgs::from)};
     }
 };
 
@@ -137,7 +137,7 @@ struct SetSnapshotArgs {
     std::string amount;
     std::string note;
     static constexpr auto fields() {
-        return std::tuple{field("account", &SetSnapshotArgs::account), field("dayIso", &SetSnapshotArgs::day_iso),
+        return std::tuple{field("account", &SetSnapshotArgs::account), day_field("dayIso", &SetSnapshotArgs::day_iso),
                           field("amount", &SetSnapshotArgs::amount), field("note", &SetSnapshotArgs::note)};
     }
 };
@@ -147,7 +147,7 @@ struct DeleteSnapshotArgs {
     std::string account;
     std::string day_iso;
     static constexpr auto fields() {
-        return std::tuple{field("account", &DeleteSnapshotArgs::account), field("dayIso", &DeleteSnapshotArgs::day_iso)};
+        return std::tuple{field("account", &DeleteSnapshotArgs::account), day_field("dayIso", &DeleteSnapshotArgs::day_iso)};
     }
 };
 

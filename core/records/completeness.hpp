@@ -22,7 +22,7 @@ struct OpRef {
 
     static constexpr std::string_view record_name = "OpRef";
     static constexpr auto fields() {
-        return std::tuple{field("id", &OpRef::id), field("date", &OpRef::date), field("amount", &OpRef::amount),
+        return std::tuple{field("id", &OpRef::id), day_field("date", &OpRef::date), money_field("amount", &OpRef::amount),
                           field("currency", &OpRef::currency), field("text", &OpRef::text)};
     }
 };
@@ -45,8 +45,8 @@ struct TransferGroup {
         return std::tuple{field("account", &TransferGroup::account), field("name", &TransferGroup::name),
                           field("source", &TransferGroup::source),   field("bank", &TransferGroup::bank),
                           field("bank_id", &TransferGroup::bank_id), field("count", &TransferGroup::count),
-                          field("in_rub", &TransferGroup::in_rub),   field("out_rub", &TransferGroup::out_rub),
-                          field("first", &TransferGroup::first),     field("last", &TransferGroup::last),
+                          money_field("in_rub", &TransferGroup::in_rub),   money_field("out_rub", &TransferGroup::out_rub),
+                          day_field("first", &TransferGroup::first),     day_field("last", &TransferGroup::last),
                           field("ops", &TransferGroup::ops)};
     }
 };
@@ -61,7 +61,7 @@ struct CoverageGap {
     static constexpr std::string_view record_name = "CoverageGap";
     static constexpr auto fields() {
         return std::tuple{field("account", &CoverageGap::account), field("name", &CoverageGap::name),
-                          field("from", &CoverageGap::from), field("to", &CoverageGap::to)};
+                          day_field("from", &CoverageGap::from), day_field("to", &CoverageGap::to)};
     }
 };
 
@@ -78,11 +78,11 @@ struct Completeness {
 
     static constexpr std::string_view record_name = "Completeness";
     static constexpr auto fields() {
-        return std::tuple{field("start", &Completeness::start),
-                          field("end", &Completeness::end),
+        return std::tuple{day_field("start", &Completeness::start),
+                          day_field("end", &Completeness::end),
                           field("count", &Completeness::count),
-                          field("in_rub", &Completeness::in_rub),
-                          field("out_rub", &Completeness::out_rub),
+                          money_field("in_rub", &Completeness::in_rub),
+                          money_field("out_rub", &Completeness::out_rub),
                           field("missing_rates", &Completeness::missing_rates),
                           field("groups", &Completeness::groups),
                           field("untracked", &Completeness::untracked),

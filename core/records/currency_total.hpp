@@ -15,8 +15,8 @@ struct CurrencyTotal {
 
     static constexpr std::string_view record_name = "CurrencyTotal";
     static constexpr auto fields() {
-        return std::tuple{field("currency", &CurrencyTotal::currency), field("amount", &CurrencyTotal::amount),
-                          field("rub", &CurrencyTotal::rub)};
+        return std::tuple{field("currency", &CurrencyTotal::currency), money_field("amount", &CurrencyTotal::amount),
+                          money_field("rub", &CurrencyTotal::rub)};
     }
 };
 

@@ -31,7 +31,7 @@ struct DirectoryContract {
     static constexpr auto fields() {
         return std::tuple{field("number", &DirectoryContract::number), field("kind", &DirectoryContract::kind),
                           field("operations", &DirectoryContract::operations),
-                          field("last_day", &DirectoryContract::last_day), field("aliases", &DirectoryContract::aliases)};
+                          day_field("last_day", &DirectoryContract::last_day), field("aliases", &DirectoryContract::aliases)};
     }
 };
 
@@ -127,7 +127,7 @@ struct ProposalView {
 
     static constexpr std::string_view record_name = "ProposalView";
     static constexpr auto fields() {
-        return std::tuple{field("id", &ProposalView::id),           field("created", &ProposalView::created),
+        return std::tuple{field("id", &ProposalView::id),           day_field("created", &ProposalView::created),
                           field("category_id", &ProposalView::category_id), field("category", &ProposalView::category),
                           field("pattern", &ProposalView::pattern), field("note", &ProposalView::note),
                           inline_fields(&ProposalView::preview),    field("missing", &ProposalView::missing)};

@@ -31,10 +31,10 @@ struct BudgetLine {
     static constexpr auto fields() {
         return std::tuple{field("kind", &BudgetLine::kind),           field("name", &BudgetLine::name),
                           field("account", &BudgetLine::account),     field("mode", &BudgetLine::mode),
-                          field("amount", &BudgetLine::amount),       field("before", &BudgetLine::before),
-                          field("before_on", &BudgetLine::before_on), field("plan", &BudgetLine::plan),
-                          field("fact", &BudgetLine::fact),           field("after", &BudgetLine::after),
-                          field("status", &BudgetLine::status),       field("remaining", &BudgetLine::remaining)};
+                          money_field("amount", &BudgetLine::amount),       money_field("before", &BudgetLine::before),
+                          day_field("before_on", &BudgetLine::before_on), money_field("plan", &BudgetLine::plan),
+                          money_field("fact", &BudgetLine::fact),           money_field("after", &BudgetLine::after),
+                          field("status", &BudgetLine::status),       money_field("remaining", &BudgetLine::remaining)};
     }
     friend bool operator==(const BudgetLine&, const BudgetLine&) = default;
 };
@@ -56,15 +56,15 @@ struct PayoutPlan {
     static constexpr std::string_view record_name = "PayoutPlan";
     static constexpr auto fields() {
         return std::tuple{field("source", &PayoutPlan::source),
-                          field("nominal", &PayoutPlan::nominal),
-                          field("day", &PayoutPlan::day),
-                          field("salary", &PayoutPlan::salary),
+                          day_field("nominal", &PayoutPlan::nominal),
+                          day_field("day", &PayoutPlan::day),
+                          money_field("salary", &PayoutPlan::salary),
                           field("salary_estimated", &PayoutPlan::salary_estimated),
                           field("income_account", &PayoutPlan::income_account),
-                          field("income_before", &PayoutPlan::income_before),
-                          field("before_day", &PayoutPlan::before_day),
-                          field("available", &PayoutPlan::available),
-                          field("fact_to", &PayoutPlan::fact_to),
+                          money_field("income_before", &PayoutPlan::income_before),
+                          day_field("before_day", &PayoutPlan::before_day),
+                          money_field("available", &PayoutPlan::available),
+                          day_field("fact_to", &PayoutPlan::fact_to),
                           field("has_params", &PayoutPlan::has_params),
                           field("lines", &PayoutPlan::lines)};
     }
@@ -85,8 +85,8 @@ struct BudgetAccountRow {
     static constexpr auto fields() {
         return std::tuple{field("account", &BudgetAccountRow::account), field("name", &BudgetAccountRow::name),
                           field("currency", &BudgetAccountRow::currency), field("role", &BudgetAccountRow::role),
-                          field("mode", &BudgetAccountRow::mode),         field("amount", &BudgetAccountRow::amount),
-                          field("payouts", &BudgetAccountRow::payouts),   field("since", &BudgetAccountRow::since)};
+                          field("mode", &BudgetAccountRow::mode),         money_field("amount", &BudgetAccountRow::amount),
+                          field("payouts", &BudgetAccountRow::payouts),   day_field("since", &BudgetAccountRow::since)};
     }
     friend bool operator==(const BudgetAccountRow&, const BudgetAccountRow&) = default;
 };
@@ -100,9 +100,9 @@ struct BudgetItemRow {
 
     static constexpr std::string_view record_name = "BudgetItemRow";
     static constexpr auto fields() {
-        return std::tuple{field("name", &BudgetItemRow::name), field("amount", &BudgetItemRow::amount),
+        return std::tuple{field("name", &BudgetItemRow::name), money_field("amount", &BudgetItemRow::amount),
                           field("payout", &BudgetItemRow::payout), field("account", &BudgetItemRow::account),
-                          field("since", &BudgetItemRow::since)};
+                          day_field("since", &BudgetItemRow::since)};
     }
     friend bool operator==(const BudgetItemRow&, const BudgetItemRow&) = default;
 };
@@ -131,7 +131,7 @@ struct Distribution {
 
     static constexpr std::string_view record_name = "Distribution";
     static constexpr auto fields() {
-        return std::tuple{field("today", &Distribution::today),       field("current", &Distribution::current),
+        return std::tuple{day_field("today", &Distribution::today),       field("current", &Distribution::current),
                           field("next", &Distribution::next),         field("payouts", &Distribution::payouts),
                           field("accounts", &Distribution::accounts), field("items", &Distribution::items),
                           field("sources", &Distribution::sources)};

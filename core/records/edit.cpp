@@ -6,9 +6,6 @@
 #include "records/json.hpp"
 #include "records/write.hpp"
 
-KRV_RECORDS_WRITE(korvelin::records::Edit);
-KRV_RECORDS_WRITE(std::optional<korvelin::records::Edit>);
-
 namespace korvelin::records {
 
 Result<Edit> edit_from_json(std::string_view call_json) {

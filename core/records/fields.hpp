@@ -22,6 +22,10 @@
 //
 // An enum member is written as the text of `json_name(value)`, found by argument-
 // dependent lookup beside the enum.
+//
+// A text field holding money ("-12.50") or a day ("2024-03-01") says so with
+// money_field(…) or day_field(…) in place of field(…): the JSON is the same text, and
+// the interface's types (printed by tests/tools/wire_schema) name it Money or Day.
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +41,16 @@ namespace korvelin::records {
 // of this type is decoded while the call's text is parsed, without a JSON tree.
 using Bytes = std::vector<std::uint8_t>;
 
+// What a text field holds, for the interface's types only.
+enum class TextKind { plain, money, day };
+
 template <class R, class T>
 struct Field {
     std::string_view key;
     T R::*member;
     // Omittable: the key is left out of the output when the value is absent.
     bool omit_absent = false;
+    TextKind text = TextKind::plain;
 };
 
 template <class R, class T>
@@ -50,10 +58,20 @@ constexpr Field<R, T> field(std::string_view key, T R::*member) {
     return {key, member, false};
 }
 
+template <class R, class T>
+constexpr Field<R, T> money_field(std::string_view key, T R::*member) {
+    return {key, member, false, TextKind::money};
+}
+
+template <class R, class T>
+constexpr Field<R, T> day_field(std::string_view key, T R::*member) {
+    return {key, member, false, TextKind::day};
+}
+
 // Only for the few result fields whose key is left out when absent.
 template <class R, class T>
-constexpr Field<R, T> omittable(std::string_view key, T R::*member) {
-    return {key, member, true};
+constexpr Field<R, T> omittable(std::string_view key, T R::*member, TextKind text = TextKind::plain) {
+    return {key, member, true, text};
 }
 
 // The fields of a member record, written in place of one key.

@@ -15,7 +15,7 @@ struct BalanceDay {
 
     static constexpr std::string_view record_name = "BalanceDay";
     static constexpr auto fields() {
-        return std::tuple{field("day", &BalanceDay::day), field("balance", &BalanceDay::balance),
+        return std::tuple{day_field("day", &BalanceDay::day), money_field("balance", &BalanceDay::balance),
                           field("unknown", &BalanceDay::unknown)};
     }
 };

@@ -25,8 +25,8 @@ struct UnknownContract {
     static constexpr auto fields() {
         return std::tuple{field("bank", &UnknownContract::bank),           field("bank_name", &UnknownContract::bank_name),
                           field("tail", &UnknownContract::tail),           field("kind", &UnknownContract::kind),
-                          field("currency", &UnknownContract::currency),   field("period_from", &UnknownContract::period_from),
-                          field("period_to", &UnknownContract::period_to)};
+                          field("currency", &UnknownContract::currency),   day_field("period_from", &UnknownContract::period_from),
+                          day_field("period_to", &UnknownContract::period_to)};
     }
 };
 
@@ -47,7 +47,7 @@ struct ImportReply {
         return std::tuple{field("file", &ImportReply::file),         field("ok", &ImportReply::ok),
                           field("message", &ImportReply::message),   field("account", &ImportReply::account),
                           field("added", &ImportReply::added),       field("replaced", &ImportReply::replaced),
-                          field("known", &ImportReply::known),       field("snapshot", &ImportReply::snapshot),
+                          field("known", &ImportReply::known),       day_field("snapshot", &ImportReply::snapshot),
                           field("inbox", &ImportReply::inbox),       field("unknown", &ImportReply::unknown)};
     }
 };

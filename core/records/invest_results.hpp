@@ -30,13 +30,13 @@ struct InvestResult {
 
     static constexpr std::string_view record_name = "InvestResult";
     static constexpr auto fields() {
-        return std::tuple{field("label", &InvestResult::label),         field("invested", &InvestResult::invested),
-                          field("withdrawn", &InvestResult::withdrawn), field("value", &InvestResult::value),
-                          field("coupons", &InvestResult::coupons),     field("dividends", &InvestResult::dividends),
-                          field("taxes", &InvestResult::taxes),         field("fees", &InvestResult::fees),
-                          field("price", &InvestResult::price),         field("total", &InvestResult::total),
+        return std::tuple{field("label", &InvestResult::label),         money_field("invested", &InvestResult::invested),
+                          money_field("withdrawn", &InvestResult::withdrawn), money_field("value", &InvestResult::value),
+                          money_field("coupons", &InvestResult::coupons),     money_field("dividends", &InvestResult::dividends),
+                          money_field("taxes", &InvestResult::taxes),         money_field("fees", &InvestResult::fees),
+                          money_field("price", &InvestResult::price),         money_field("total", &InvestResult::total),
                           field("total_pct", &InvestResult::total_pct), field("xirr", &InvestResult::xirr),
-                          field("since", &InvestResult::since),         field("day", &InvestResult::day)};
+                          day_field("since", &InvestResult::since),         day_field("day", &InvestResult::day)};
     }
     friend bool operator==(const InvestResult&, const InvestResult&) = default;
 };
@@ -53,10 +53,10 @@ struct HoldOutcome {
 
     static constexpr std::string_view record_name = "HoldOutcome";
     static constexpr auto fields() {
-        return std::tuple{field("paid", &HoldOutcome::paid),         field("received", &HoldOutcome::received),
-                          field("to_come", &HoldOutcome::to_come),   field("total", &HoldOutcome::total),
-                          field("sell_now", &HoldOutcome::sell_now), field("xirr", &HoldOutcome::xirr),
-                          field("at_risk", &HoldOutcome::at_risk)};
+        return std::tuple{money_field("paid", &HoldOutcome::paid),         money_field("received", &HoldOutcome::received),
+                          money_field("to_come", &HoldOutcome::to_come),   money_field("total", &HoldOutcome::total),
+                          money_field("sell_now", &HoldOutcome::sell_now), field("xirr", &HoldOutcome::xirr),
+                          money_field("at_risk", &HoldOutcome::at_risk)};
     }
     friend bool operator==(const HoldOutcome&, const HoldOutcome&) = default;
 };
@@ -72,9 +72,9 @@ struct HoldTotals {
 
     static constexpr std::string_view record_name = "HoldTotals";
     static constexpr auto fields() {
-        return std::tuple{field("paid", &HoldTotals::paid),       field("received", &HoldTotals::received),
-                          field("to_come", &HoldTotals::to_come), field("total", &HoldTotals::total),
-                          field("sell_now", &HoldTotals::sell_now), field("xirr", &HoldTotals::xirr)};
+        return std::tuple{money_field("paid", &HoldTotals::paid),       money_field("received", &HoldTotals::received),
+                          money_field("to_come", &HoldTotals::to_come), money_field("total", &HoldTotals::total),
+                          money_field("sell_now", &HoldTotals::sell_now), field("xirr", &HoldTotals::xirr)};
     }
     friend bool operator==(const HoldTotals&, const HoldTotals&) = default;
 };
@@ -88,9 +88,9 @@ struct InvestHistoryDay {
 
     static constexpr std::string_view record_name = "InvestHistoryDay";
     static constexpr auto fields() {
-        return std::tuple{field("day", &InvestHistoryDay::day), field("value", &InvestHistoryDay::value),
-                          field("cash", &InvestHistoryDay::cash), field("securities", &InvestHistoryDay::securities),
-                          field("invested", &InvestHistoryDay::invested)};
+        return std::tuple{day_field("day", &InvestHistoryDay::day), money_field("value", &InvestHistoryDay::value),
+                          money_field("cash", &InvestHistoryDay::cash), money_field("securities", &InvestHistoryDay::securities),
+                          money_field("invested", &InvestHistoryDay::invested)};
     }
     friend bool operator==(const InvestHistoryDay&, const InvestHistoryDay&) = default;
 };

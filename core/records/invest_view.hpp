@@ -29,8 +29,8 @@ struct InvestAccountRow {
     static constexpr std::string_view record_name = "InvestAccountRow";
     static constexpr auto fields() {
         return std::tuple{field("name", &InvestAccountRow::name),         field("kind", &InvestAccountRow::kind),
-                          field("value", &InvestAccountRow::value),       field("currency", &InvestAccountRow::currency),
-                          field("day", &InvestAccountRow::day),           field("synced", &InvestAccountRow::synced),
+                          money_field("value", &InvestAccountRow::value),       field("currency", &InvestAccountRow::currency),
+                          day_field("day", &InvestAccountRow::day),           field("synced", &InvestAccountRow::synced),
                           field("operations", &InvestAccountRow::operations)};
     }
     friend bool operator==(const InvestAccountRow&, const InvestAccountRow&) = default;
@@ -62,13 +62,13 @@ struct PositionRow {
                           field("name", &PositionRow::name),
                           field("kind", &PositionRow::kind),
                           field("quantity", &PositionRow::quantity),
-                          field("price", &PositionRow::price),
-                          field("nkd", &PositionRow::nkd),
-                          field("average", &PositionRow::average),
-                          field("value", &PositionRow::value),
-                          field("expected_yield", &PositionRow::expected_yield),
+                          money_field("price", &PositionRow::price),
+                          money_field("nkd", &PositionRow::nkd),
+                          money_field("average", &PositionRow::average),
+                          money_field("value", &PositionRow::value),
+                          money_field("expected_yield", &PositionRow::expected_yield),
                           field("currency", &PositionRow::currency),
-                          field("maturity", &PositionRow::maturity),
+                          day_field("maturity", &PositionRow::maturity),
                           field("bond", &PositionRow::bond),
                           field("hold", &PositionRow::hold)};
     }
@@ -90,16 +90,16 @@ struct BondSummary {
 
     static constexpr std::string_view record_name = "BondSummary";
     static constexpr auto fields() {
-        return std::tuple{field("bonds_value", &BondSummary::bonds_value),
+        return std::tuple{money_field("bonds_value", &BondSummary::bonds_value),
                           field("ytm", &BondSummary::ytm),
                           field("inflation", &BondSummary::inflation),
                           field("key_rate", &BondSummary::key_rate),
                           field("macro_month", &BondSummary::macro_month),
-                          field("coupons_year", &BondSummary::coupons_year),
-                          field("coupons_year_net", &BondSummary::coupons_year_net),
-                          field("potential", &BondSummary::potential),
-                          field("potential_net", &BondSummary::potential_net),
-                          field("horizon", &BondSummary::horizon),
+                          money_field("coupons_year", &BondSummary::coupons_year),
+                          money_field("coupons_year_net", &BondSummary::coupons_year_net),
+                          money_field("potential", &BondSummary::potential),
+                          money_field("potential_net", &BondSummary::potential_net),
+                          day_field("horizon", &BondSummary::horizon),
                           field("estimated", &BondSummary::estimated)};
     }
     friend bool operator==(const BondSummary&, const BondSummary&) = default;
@@ -113,8 +113,8 @@ struct CouponMonth {
 
     static constexpr std::string_view record_name = "CouponMonth";
     static constexpr auto fields() {
-        return std::tuple{field("month", &CouponMonth::month), field("coupons", &CouponMonth::coupons),
-                          field("principal", &CouponMonth::principal)};
+        return std::tuple{field("month", &CouponMonth::month), money_field("coupons", &CouponMonth::coupons),
+                          money_field("principal", &CouponMonth::principal)};
     }
     friend bool operator==(const CouponMonth&, const CouponMonth&) = default;
 };
@@ -129,8 +129,8 @@ struct IisOutcome {
 
     static constexpr std::string_view record_name = "IisOutcome";
     static constexpr auto fields() {
-        return std::tuple{field("contributed", &IisOutcome::contributed), field("refunds", &IisOutcome::refunds),
-                          field("value_end", &IisOutcome::value_end),     field("income", &IisOutcome::income),
+        return std::tuple{money_field("contributed", &IisOutcome::contributed), money_field("refunds", &IisOutcome::refunds),
+                          money_field("value_end", &IisOutcome::value_end),     money_field("income", &IisOutcome::income),
                           field("xirr_with", &IisOutcome::xirr_with),     field("xirr_without", &IisOutcome::xirr_without)};
     }
     friend bool operator==(const IisOutcome&, const IisOutcome&) = default;
@@ -146,9 +146,9 @@ struct IisTerm {
 
     static constexpr std::string_view record_name = "IisTerm";
     static constexpr auto fields() {
-        return std::tuple{field("end", &IisTerm::end),         field("rate", &IisTerm::rate),
-                          field("value_now", &IisTerm::value_now), field("as_is", &IisTerm::as_is),
-                          field("full", &IisTerm::full),       field("early_cost", &IisTerm::early_cost)};
+        return std::tuple{day_field("end", &IisTerm::end),         field("rate", &IisTerm::rate),
+                          money_field("value_now", &IisTerm::value_now), field("as_is", &IisTerm::as_is),
+                          field("full", &IisTerm::full),       money_field("early_cost", &IisTerm::early_cost)};
     }
     friend bool operator==(const IisTerm&, const IisTerm&) = default;
 };
@@ -170,15 +170,15 @@ struct IisAccountRow {
     static constexpr std::string_view record_name = "IisAccountRow";
     static constexpr auto fields() {
         return std::tuple{field("account", &IisAccountRow::account),
-                          field("opened", &IisAccountRow::opened),
+                          day_field("opened", &IisAccountRow::opened),
                           field("year", &IisAccountRow::year),
-                          field("contributed", &IisAccountRow::contributed),
-                          field("base", &IisAccountRow::base),
-                          field("left", &IisAccountRow::left),
-                          field("refund", &IisAccountRow::refund),
-                          field("refund_more", &IisAccountRow::refund_more),
-                          field("gross", &IisAccountRow::gross),
-                          field("exempt_from", &IisAccountRow::exempt_from),
+                          money_field("contributed", &IisAccountRow::contributed),
+                          money_field("base", &IisAccountRow::base),
+                          money_field("left", &IisAccountRow::left),
+                          money_field("refund", &IisAccountRow::refund),
+                          money_field("refund_more", &IisAccountRow::refund_more),
+                          money_field("gross", &IisAccountRow::gross),
+                          day_field("exempt_from", &IisAccountRow::exempt_from),
                           field("term", &IisAccountRow::term),
                           field("full_term", &IisAccountRow::full_term)};
     }
@@ -192,7 +192,7 @@ struct StructureItem {
 
     static constexpr std::string_view record_name = "StructureItem";
     static constexpr auto fields() {
-        return std::tuple{field("label", &StructureItem::label), field("value", &StructureItem::value),
+        return std::tuple{field("label", &StructureItem::label), money_field("value", &StructureItem::value),
                           field("share", &StructureItem::share)};
     }
     friend bool operator==(const StructureItem&, const StructureItem&) = default;
@@ -224,8 +224,8 @@ struct IssuerRisk {
     static constexpr std::string_view record_name = "IssuerRisk";
     static constexpr auto fields() {
         return std::tuple{field("issuer", &IssuerRisk::issuer),   field("state", &IssuerRisk::state),
-                          field("value", &IssuerRisk::value),     field("share", &IssuerRisk::share),
-                          field("at_risk", &IssuerRisk::at_risk), field("to_come", &IssuerRisk::to_come),
+                          money_field("value", &IssuerRisk::value),     field("share", &IssuerRisk::share),
+                          money_field("at_risk", &IssuerRisk::at_risk), money_field("to_come", &IssuerRisk::to_come),
                           field("rating", &IssuerRisk::rating),   field("risk", &IssuerRisk::risk)};
     }
     friend bool operator==(const IssuerRisk&, const IssuerRisk&) = default;
@@ -268,7 +268,7 @@ struct InvestView {
     static constexpr auto fields() {
         return std::tuple{field("connected", &InvestView::connected), field("token_place", &InvestView::token_place),
                           field("token_unknown", &InvestView::token_unknown),
-                          field("accounts", &InvestView::accounts),   field("as_of", &InvestView::as_of),
+                          field("accounts", &InvestView::accounts),   day_field("as_of", &InvestView::as_of),
                           field("positions", &InvestView::positions), field("analytics", &InvestView::analytics),
                           field("history", &InvestView::history)};
     }

@@ -5,11 +5,13 @@
 //
 // Adding a record: declare it in core/records/<name>.hpp as an aggregate with
 // record_name and fields() (fields.hpp), then
-//   - a result: KRV_RECORDS_WRITE(Type) in core/records/<name>.cpp (and for a list
+//   - a result: KRV_RECORDS_WRITE(Type) in core/records/answers.cpp (and for a list
 //     result, KRV_RECORDS_WRITE(std::vector<Type>));
 //   - a command's arguments: a record in command_args.hpp and
 //     KRV_RECORDS_READ_ARGS(Args) in command_args.cpp; a record argument is a field
 //     of that Args record.
+// A text field of money or a day is declared with money_field or day_field; then
+// `cmake --build build --target wire-schema-update` writes the interface's types.
 #include <string>
 #include <string_view>
 

@@ -32,9 +32,9 @@ struct SampleOp {
 
     static constexpr std::string_view record_name = "SampleOp";
     static constexpr auto fields() {
-        return std::tuple{field("id", &SampleOp::id),         field("date", &SampleOp::date),
+        return std::tuple{field("id", &SampleOp::id),         day_field("date", &SampleOp::date),
                           field("title", &SampleOp::title),   field("kind", &SampleOp::kind),
-                          field("amount", &SampleOp::amount), field("currency", &SampleOp::currency)};
+                          money_field("amount", &SampleOp::amount), field("currency", &SampleOp::currency)};
     }
     friend bool operator==(const SampleOp&, const SampleOp&) = default;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -22,9 +23,14 @@ struct Counterpart {
     static constexpr std::string_view record_name = "Counterpart";
     static constexpr auto fields() {
         return std::tuple{field("account", &Counterpart::account), field("account_name", &Counterpart::account_name),
-                          field("amount", &Counterpart::amount), field("currency", &Counterpart::currency)};
+                          money_field("amount", &Counterpart::amount), field("currency", &Counterpart::currency)};
     }
 };
+
+// An income on a spending category given back, or an operation the bank cancelled.
+enum class OpMark { refund, cancel };
+
+inline std::string_view json_name(OpMark mark) { return mark == OpMark::cancel ? "cancel" : "refund"; }
 
 struct OpRow {
     std::int64_t id = 0;
@@ -51,21 +57,21 @@ struct OpRow {
     std::string kind;
     std::string card;
     std::optional<Counterpart> counterpart;
-    std::optional<std::string> mark;  // "cancel" or "refund"
+    std::optional<OpMark> mark;
     bool fx_unpaired = false;
 
     static constexpr std::string_view record_name = "OpRow";
     static constexpr auto fields() {
         return std::tuple{field("id", &OpRow::id),
-                          field("day", &OpRow::day),
-                          field("date", &OpRow::date),
+                          day_field("day", &OpRow::day),
+                          day_field("date", &OpRow::date),
                           field("time", &OpRow::time),
                           field("account", &OpRow::account),
                           field("account_name", &OpRow::account_name),
                           field("currency", &OpRow::currency),
-                          field("amount", &OpRow::amount),
-                          field("amount_rub", &OpRow::amount_rub),
-                          field("op_amount", &OpRow::op_amount),
+                          money_field("amount", &OpRow::amount),
+                          money_field("amount_rub", &OpRow::amount_rub),
+                          money_field("op_amount", &OpRow::op_amount),
                           field("op_currency", &OpRow::op_currency),
                           field("description", &OpRow::description),
                           field("title", &OpRow::title),
@@ -98,8 +104,8 @@ struct OpsTotals {
 
     static constexpr std::string_view record_name = "OpsTotals";
     static constexpr auto fields() {
-        return std::tuple{field("spending_rub", &OpsTotals::spending_rub), field("income_rub", &OpsTotals::income_rub),
-                          field("neutral_rub", &OpsTotals::neutral_rub),   field("spending", &OpsTotals::spending),
+        return std::tuple{money_field("spending_rub", &OpsTotals::spending_rub), money_field("income_rub", &OpsTotals::income_rub),
+                          money_field("neutral_rub", &OpsTotals::neutral_rub),   field("spending", &OpsTotals::spending),
                           field("income", &OpsTotals::income),             field("neutral", &OpsTotals::neutral),
                           field("approx", &OpsTotals::approx),             field("unpriced", &OpsTotals::unpriced)};
     }

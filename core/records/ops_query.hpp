@@ -23,7 +23,7 @@ struct OpsQuery {
 
     static constexpr std::string_view record_name = "OpsQuery";
     static constexpr auto fields() {
-        return std::tuple{field("start", &OpsQuery::start),       field("end", &OpsQuery::end),
+        return std::tuple{day_field("start", &OpsQuery::start),       day_field("end", &OpsQuery::end),
                           field("account", &OpsQuery::account),   field("text", &OpsQuery::text),
                           field("group", &OpsQuery::group),       field("category", &OpsQuery::category),
                           field("code", &OpsQuery::code),         field("not_code", &OpsQuery::not_code),

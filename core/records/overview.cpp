@@ -1,7 +1,5 @@
 #include "records/overview.hpp"
 
-#include "records/write.hpp"
-
 namespace korvelin::records {
 
 std::string_view json_name(WarningKind kind) {
@@ -19,5 +17,3 @@ std::string_view json_name(WarningKind kind) {
 }
 
 }  // namespace korvelin::records
-
-KRV_RECORDS_WRITE(korvelin::records::Overview);

@@ -31,10 +31,10 @@ struct StatementRow {
 
     static constexpr std::string_view record_name = "StatementRow";
     static constexpr auto fields() {
-        return std::tuple{field("from", &StatementRow::from),         field("to", &StatementRow::to),
+        return std::tuple{day_field("from", &StatementRow::from),         day_field("to", &StatementRow::to),
                           field("created", &StatementRow::created),   field("file", &StatementRow::file),
                           field("name", &StatementRow::name),         field("imported", &StatementRow::imported),
-                          field("opening", &StatementRow::opening),   field("closing", &StatementRow::closing)};
+                          money_field("opening", &StatementRow::opening),   money_field("closing", &StatementRow::closing)};
     }
 };
 
@@ -65,11 +65,11 @@ struct AccountRow {
                           field("archived", &AccountRow::archived),
                           field("kind", &AccountRow::kind),
                           field("currency", &AccountRow::currency),
-                          field("data_from", &AccountRow::data_from),
-                          field("data_to", &AccountRow::data_to),
-                          field("balance", &AccountRow::balance),
-                          field("balance_rub", &AccountRow::balance_rub),
-                          field("as_of", &AccountRow::as_of),
+                          day_field("data_from", &AccountRow::data_from),
+                          day_field("data_to", &AccountRow::data_to),
+                          money_field("balance", &AccountRow::balance),
+                          money_field("balance_rub", &AccountRow::balance_rub),
+                          day_field("as_of", &AccountRow::as_of),
                           field("stale", &AccountRow::stale),
                           field("has_snapshot", &AccountRow::has_snapshot),
                           field("statements", &AccountRow::statements)};
@@ -86,7 +86,7 @@ struct CategorySum {
     static constexpr std::string_view record_name = "CategorySum";
     static constexpr auto fields() {
         return std::tuple{field("name", &CategorySum::name), field("code", &CategorySum::code),
-                          field("by_party", &CategorySum::by_party), field("rub", &CategorySum::rub)};
+                          field("by_party", &CategorySum::by_party), money_field("rub", &CategorySum::rub)};
     }
 };
 
@@ -104,13 +104,13 @@ struct PeriodSummary {
 
     static constexpr std::string_view record_name = "PeriodSummary";
     static constexpr auto fields() {
-        return std::tuple{field("start", &PeriodSummary::start),
-                          field("end", &PeriodSummary::end),
-                          field("income_rub", &PeriodSummary::income_rub),
-                          field("spending_rub", &PeriodSummary::spending_rub),
+        return std::tuple{day_field("start", &PeriodSummary::start),
+                          day_field("end", &PeriodSummary::end),
+                          money_field("income_rub", &PeriodSummary::income_rub),
+                          money_field("spending_rub", &PeriodSummary::spending_rub),
                           field("income", &PeriodSummary::income),
                           field("spending", &PeriodSummary::spending),
-                          field("outside_rub", &PeriodSummary::outside_rub),
+                          money_field("outside_rub", &PeriodSummary::outside_rub),
                           field("outside", &PeriodSummary::outside),
                           field("unmatched", &PeriodSummary::unmatched),
                           field("untracked", &PeriodSummary::untracked)};
@@ -124,7 +124,7 @@ struct UnmatchedTotal {
 
     static constexpr std::string_view record_name = "UnmatchedTotal";
     static constexpr auto fields() {
-        return std::tuple{field("count", &UnmatchedTotal::count), field("since", &UnmatchedTotal::since)};
+        return std::tuple{field("count", &UnmatchedTotal::count), day_field("since", &UnmatchedTotal::since)};
     }
 };
 
@@ -143,8 +143,8 @@ struct OverviewWarning {
     static constexpr std::string_view record_name = "OverviewWarning";
     static constexpr auto fields() {
         return std::tuple{field("kind", &OverviewWarning::kind), field("text", &OverviewWarning::text),
-                          field("account", &OverviewWarning::account), omittable("from", &OverviewWarning::from),
-                          omittable("to", &OverviewWarning::to)};
+                          field("account", &OverviewWarning::account), omittable("from", &OverviewWarning::from, TextKind::day),
+                          omittable("to", &OverviewWarning::to, TextKind::day)};
     }
 };
 
@@ -162,10 +162,10 @@ struct Overview {
 
     static constexpr std::string_view record_name = "Overview";
     static constexpr auto fields() {
-        return std::tuple{field("today", &Overview::today),
+        return std::tuple{day_field("today", &Overview::today),
                           field("rates", &Overview::rates),
-                          field("rates_day", &Overview::rates_day),
-                          field("capital_rub", &Overview::capital_rub),
+                          day_field("rates_day", &Overview::rates_day),
+                          money_field("capital_rub", &Overview::capital_rub),
                           field("capital_complete", &Overview::capital_complete),
                           field("by_currency", &Overview::by_currency),
                           field("accounts", &Overview::accounts),

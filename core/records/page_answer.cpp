@@ -1,7 +1,6 @@
 #include "records/page_answer.hpp"
 
 #include "records/read.hpp"
-#include "records/write.hpp"
 
 namespace korvelin::records {
 namespace {
@@ -22,5 +21,3 @@ Result<std::vector<BankAccount>> read_account_list(const nlohmann::json& answer)
 }
 
 }  // namespace korvelin::records
-
-KRV_RECORDS_WRITE(std::vector<korvelin::records::PageJob>);

@@ -17,8 +17,8 @@ struct PayPeriod {
 
     static constexpr std::string_view record_name = "PayPeriod";
     static constexpr auto fields() {
-        return std::tuple{field("start", &PayPeriod::start), field("end", &PayPeriod::end),
-                          field("source", &PayPeriod::source), field("nominal", &PayPeriod::nominal)};
+        return std::tuple{day_field("start", &PayPeriod::start), day_field("end", &PayPeriod::end),
+                          field("source", &PayPeriod::source), day_field("nominal", &PayPeriod::nominal)};
     }
     friend bool operator==(const PayPeriod&, const PayPeriod&) = default;
 };

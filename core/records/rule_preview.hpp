@@ -21,8 +21,8 @@ struct RuleChange {
 
     static constexpr std::string_view record_name = "RuleChange";
     static constexpr auto fields() {
-        return std::tuple{field("date", &RuleChange::date),         field("account_name", &RuleChange::account_name),
-                          field("amount", &RuleChange::amount),     field("currency", &RuleChange::currency),
+        return std::tuple{day_field("date", &RuleChange::date),         field("account_name", &RuleChange::account_name),
+                          money_field("amount", &RuleChange::amount),     field("currency", &RuleChange::currency),
                           field("description", &RuleChange::description), field("from", &RuleChange::from)};
     }
     friend bool operator==(const RuleChange&, const RuleChange&) = default;

@@ -18,12 +18,12 @@ struct SnapshotRow {
 
     static constexpr std::string_view record_name = "SnapshotRow";
     static constexpr auto fields() {
-        return std::tuple{field("day", &SnapshotRow::day),
-                          field("amount", &SnapshotRow::amount),
+        return std::tuple{day_field("day", &SnapshotRow::day),
+                          money_field("amount", &SnapshotRow::amount),
                           field("note", &SnapshotRow::note),
                           field("from_statement", &SnapshotRow::from_statement),
-                          field("statements", &SnapshotRow::statements),
-                          field("mismatch", &SnapshotRow::mismatch)};
+                          money_field("statements", &SnapshotRow::statements),
+                          money_field("mismatch", &SnapshotRow::mismatch)};
     }
 };
 

@@ -23,7 +23,7 @@ struct SelfPayItem {
     static constexpr std::string_view record_name = "SelfPayItem";
     static constexpr auto fields() {
         return std::tuple{field("what", &SelfPayItem::what), field("how", &SelfPayItem::how),
-                          field("due", &SelfPayItem::due), field("amount", &SelfPayItem::amount)};
+                          day_field("due", &SelfPayItem::due), money_field("amount", &SelfPayItem::amount)};
     }
     friend bool operator==(const SelfPayItem&, const SelfPayItem&) = default;
 };
@@ -43,15 +43,15 @@ struct SalaryForecast {
 
     static constexpr std::string_view record_name = "SalaryForecast";
     static constexpr auto fields() {
-        return std::tuple{field("sample_month", &SalaryForecast::sample_month),
-                          field("monthly_net", &SalaryForecast::monthly_net),
-                          field("monthly_gross", &SalaryForecast::monthly_gross),
+        return std::tuple{day_field("sample_month", &SalaryForecast::sample_month),
+                          money_field("monthly_net", &SalaryForecast::monthly_net),
+                          money_field("monthly_gross", &SalaryForecast::monthly_gross),
                           field("rate", &SalaryForecast::rate),
                           field("next_rate", &SalaryForecast::next_rate),
-                          field("threshold", &SalaryForecast::threshold),
-                          field("from_month", &SalaryForecast::from_month),
-                          field("payout_drop", &SalaryForecast::payout_drop),
-                          field("year_end_gross", &SalaryForecast::year_end_gross)};
+                          money_field("threshold", &SalaryForecast::threshold),
+                          day_field("from_month", &SalaryForecast::from_month),
+                          money_field("payout_drop", &SalaryForecast::payout_drop),
+                          money_field("year_end_gross", &SalaryForecast::year_end_gross)};
     }
     friend bool operator==(const SalaryForecast&, const SalaryForecast&) = default;
 };
@@ -87,28 +87,28 @@ struct TaxYearReport {
     static constexpr std::string_view record_name = "TaxYearReport";
     static constexpr auto fields() {
         return std::tuple{field("year", &TaxYearReport::year),
-                          field("as_of", &TaxYearReport::as_of),
-                          field("salary_net", &TaxYearReport::salary_net),
-                          field("salary_gross", &TaxYearReport::salary_gross),
-                          field("salary_tax", &TaxYearReport::salary_tax),
+                          day_field("as_of", &TaxYearReport::as_of),
+                          money_field("salary_net", &TaxYearReport::salary_net),
+                          money_field("salary_gross", &TaxYearReport::salary_gross),
+                          money_field("salary_tax", &TaxYearReport::salary_tax),
                           field("salary_rate", &TaxYearReport::salary_rate),
-                          field("foreign_interest", &TaxYearReport::foreign_interest),
-                          field("foreign_tax", &TaxYearReport::foreign_tax),
-                          field("russian_interest", &TaxYearReport::russian_interest),
-                          field("exempt", &TaxYearReport::exempt),
-                          field("interest_base", &TaxYearReport::interest_base),
-                          field("coupons", &TaxYearReport::coupons),
-                          field("dividends", &TaxYearReport::dividends),
-                          field("broker_withheld", &TaxYearReport::broker_withheld),
-                          field("interest_tax", &TaxYearReport::interest_tax),
+                          money_field("foreign_interest", &TaxYearReport::foreign_interest),
+                          money_field("foreign_tax", &TaxYearReport::foreign_tax),
+                          money_field("russian_interest", &TaxYearReport::russian_interest),
+                          money_field("exempt", &TaxYearReport::exempt),
+                          money_field("interest_base", &TaxYearReport::interest_base),
+                          money_field("coupons", &TaxYearReport::coupons),
+                          money_field("dividends", &TaxYearReport::dividends),
+                          money_field("broker_withheld", &TaxYearReport::broker_withheld),
+                          money_field("interest_tax", &TaxYearReport::interest_tax),
                           field("invest_rate", &TaxYearReport::invest_rate),
-                          field("iis_coupons", &TaxYearReport::iis_coupons),
-                          field("iis_contributed", &TaxYearReport::iis_contributed),
-                          field("iis_refund", &TaxYearReport::iis_refund),
+                          money_field("iis_coupons", &TaxYearReport::iis_coupons),
+                          money_field("iis_contributed", &TaxYearReport::iis_contributed),
+                          money_field("iis_refund", &TaxYearReport::iis_refund),
                           field("self_pay", &TaxYearReport::self_pay),
-                          field("self_pay_total", &TaxYearReport::self_pay_total),
+                          money_field("self_pay_total", &TaxYearReport::self_pay_total),
                           field("forecast", &TaxYearReport::forecast),
-                          field("total", &TaxYearReport::total),
+                          money_field("total", &TaxYearReport::total),
                           field("notes", &TaxYearReport::notes)};
     }
     friend bool operator==(const TaxYearReport&, const TaxYearReport&) = default;

@@ -20,8 +20,8 @@ struct UntrackedAccount {
     static constexpr std::string_view record_name = "UntrackedAccount";
     static constexpr auto fields() {
         return std::tuple{field("label", &UntrackedAccount::label), field("bank", &UntrackedAccount::bank),
-                          field("count", &UntrackedAccount::count), field("in_rub", &UntrackedAccount::in_rub),
-                          field("out_rub", &UntrackedAccount::out_rub)};
+                          field("count", &UntrackedAccount::count), money_field("in_rub", &UntrackedAccount::in_rub),
+                          money_field("out_rub", &UntrackedAccount::out_rub)};
     }
 };
 
@@ -33,8 +33,8 @@ struct UntrackedSummary {
 
     static constexpr std::string_view record_name = "UntrackedSummary";
     static constexpr auto fields() {
-        return std::tuple{field("count", &UntrackedSummary::count), field("in_rub", &UntrackedSummary::in_rub),
-                          field("out_rub", &UntrackedSummary::out_rub),
+        return std::tuple{field("count", &UntrackedSummary::count), money_field("in_rub", &UntrackedSummary::in_rub),
+                          money_field("out_rub", &UntrackedSummary::out_rub),
                           field("accounts", &UntrackedSummary::accounts)};
     }
 };

@@ -20,6 +20,3 @@ std::vector<std::size_t> written_key_order(const std::vector<std::string_view>& 
 }
 
 }  // namespace korvelin::records::write_detail
-
-// A command answering plain text.
-KRV_RECORDS_WRITE(std::string);

@@ -147,5 +147,5 @@ std::string to_json(const T& value) {
 
 }  // namespace korvelin::records
 
-// Instantiates records::to_json for one result type, once, in a .cpp of core/records.
+// Instantiates records::to_json for one result type, once, in core/records/answers.cpp.
 #define KRV_RECORDS_WRITE(...) template std::string korvelin::records::to_json<__VA_ARGS__>(const __VA_ARGS__&)

@@ -117,9 +117,9 @@ std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std:
     return index;
 }
 
-std::optional<std::string> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled) {
-    if (cancelled.contains(op.id)) return "cancel";
-    if (op.group == ledger::OpGroup::spending && op.amount.sign() > 0) return "refund";
+std::optional<records::OpMark> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled) {
+    if (cancelled.contains(op.id)) return records::OpMark::cancel;
+    if (op.group == ledger::OpGroup::spending && op.amount.sign() > 0) return records::OpMark::refund;
     return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
 
 std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops);
 // "cancel" for a cancelled operation, "refund" for money back on a spending, else none.
-std::optional<std::string> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled);
+std::optional<records::OpMark> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled);
 // "Конвертация из|в {account name}" for a conversion row without its other leg.
 std::optional<std::string> conversion_title(const records::OpRow& row);
 

@@ -70,7 +70,7 @@ TEST(FeedJson, PairedRowWritesCounterpartAndTotals) {
     row.category_code = "own";
     row.income_side = false;
     row.counterpart = Counterpart{"t-bank/rub", "Рубли", "9000.00", "RUB"};
-    row.mark = "cancel";
+    row.mark = records::OpMark::cancel;
     page.items.push_back(row);
     page.totals = OpsTotals{"-1.50", "2.00", "9000.00", 1, 2, 3, true, 4};
     const std::string json = to_json(page);

@@ -284,7 +284,7 @@ TEST_F(OperationsFeed, RefundAndPlaceholderParty) {
     const OpRow& refund = row(p, "Возврат покупки SHOP");
     EXPECT_EQ(refund.group, "трата");
     EXPECT_FALSE(refund.income_side);
-    EXPECT_EQ(refund.mark, "refund");
+    EXPECT_EQ(refund.mark, records::OpMark::refund);
     const OpRow& paid = row(p, "Оплата по счёту 40702810900000012345");
     EXPECT_EQ(paid.party, "");
     EXPECT_TRUE(paid.party_unnamed);
@@ -346,7 +346,7 @@ TEST(CancelSetFeed, CancellationAndChargeAreMarkedAndLeftOutOfTotals) {
     ASSERT_EQ(p.total, 4u);
     for (const auto& r : p.items) {
         const bool cancelled = r.description == "Оплата в SHOP поздняя" || r.description == "Отмена операции оплаты SHOP";
-        EXPECT_EQ(r.mark, cancelled ? std::optional<std::string>("cancel") : std::nullopt) << r.description;
+        EXPECT_EQ(r.mark, cancelled ? std::optional(records::OpMark::cancel) : std::nullopt) << r.description;
     }
     EXPECT_EQ(p.totals.spending, 2u);
     EXPECT_EQ(p.totals.spending_rub, "-1700.00");
@@ -374,7 +374,7 @@ TEST_F(CancelPairsFeed, ChargesBookedAfterTheirCancellationAreMarkedAndLeftOut) 
         const bool cancelled = r.description.find("SHOP017") != std::string::npos ||
                                r.description.find("SHOP018") != std::string::npos ||
                                r.description == "Отмена операции SHOP019";
-        EXPECT_EQ(r.mark, cancelled ? std::optional<std::string>("cancel") : std::nullopt) << r.description;
+        EXPECT_EQ(r.mark, cancelled ? std::optional(records::OpMark::cancel) : std::nullopt) << r.description;
     }
     EXPECT_EQ(p.totals.spending, 2u);
     EXPECT_EQ(p.totals.spending_rub, "-250.00");

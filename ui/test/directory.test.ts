@@ -94,7 +94,7 @@ describe('pay days', () => {
 
 describe('accounts by bank', () => {
   const account = (folder: string, bank: string, archived = false): DirectoryAccount => ({
-    folder, bank_name: bank, name: folder, archived, contracts: [],
+    folder, bank: folder.slice(0, folder.indexOf('/')), bank_name: bank, name: folder, archived, contracts: [],
   });
 
   it('keeps banks in first-occurrence order and puts archived accounts last', () => {

@@ -21,7 +21,7 @@ const party = (over: Partial<DirectoryParty>): DirectoryParty => ({
 });
 
 const directory: Directory = {
-  accounts: [{ folder: 'tbank/1', bank_name: 'Т-Банк', name: 'Текущий', archived: false, contracts: [] }],
+  accounts: [{ folder: 'tbank/1', bank: 'tbank', bank_name: 'Т-Банк', name: 'Текущий', archived: false, contracts: [] }],
   parties: [
     party({ id: 1, label: 'Личный', owner: true }),
     party({ id: 7, label: 'Работодатель', operations: 32, distribute: true, pay_days: '5,20', aliases: [{ id: 3, pattern: 'ООО Работодатель' }] }),
@@ -152,7 +152,7 @@ describe('AliasChips', () => {
 
 describe('ProposalCard', () => {
   const proposal = (over: Partial<ProposalView>): ProposalView => ({
-    id: 1, created: '2024-01-01', category: 'Супермаркеты', pattern: 'ООО Ромашка', note: '<img src=x onerror=alert(1)>',
+    id: 1, created: '2024-01-01', category_id: 2, category: 'Супермаркеты', pattern: 'ООО Ромашка', note: '<img src=x onerror=alert(1)>',
     affected: 0, changes: [], manual: 0, missing: false, ...over,
   });
 
@@ -176,7 +176,7 @@ describe('ProposalCard', () => {
 
   it('gives the buttons back with the failure beside them', async () => {
     const edit = vi.fn(() => Promise.reject(new Error('предложения больше нет')));
-    const root = await mount(<ProposalCard proposal={proposal({ pattern: null, note: null })} edit={edit} />);
+    const root = await mount(<ProposalCard proposal={proposal({ pattern: null, note: '' })} edit={edit} />);
     expect(root.querySelector('.directory-proposal-title')?.textContent).toBe('Категория операции → Супермаркеты');
     await click(byText(root, 'button', ' Отклонить'));
     expect(edit).toHaveBeenCalledWith({ op: 'reject_proposal', id: 1 }, undefined);

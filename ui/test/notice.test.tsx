@@ -57,6 +57,12 @@ async function staysFor(ms: number) {
   expect(notice()).toBeNull();
 }
 
+// What the fake backend answers as an edit's inverse: a marker named after the edit, no
+// real edit, which the client must send back unread.
+function undoMarker(op: string, id?: number): Edit {
+  return (id === undefined ? { op: `undo_${op}` } : { op: `undo_${op}`, id }) as unknown as Edit;
+}
+
 // The backend: every edit answers with its inverse, named after it.
 function answerEdits(inverse: (edit: Edit) => Edit | null, undoFails?: string) {
   bridge.state.answer = (cmd, args) => {
@@ -71,7 +77,7 @@ function answerEdits(inverse: (edit: Edit) => Edit | null, undoFails?: string) {
 beforeEach(() => {
   vi.useFakeTimers();
   bridge.calls.length = 0;
-  answerEdits((edit) => ({ op: `undo_${edit.op}`, id: edit.id }));
+  answerEdits((edit) => undoMarker(edit.op, 'id' in edit ? edit.id : undefined));
 });
 afterEach(() => {
   unmountAll();
@@ -81,7 +87,7 @@ afterEach(() => {
 describe('notice after a registry edit', () => {
   it('offers undo for 8 s', async () => {
     await mountNotices();
-    await send({ op: 'delete_card', id: 7 });
+    await send({ op: 'delete_card', tail: '7007' });
     await flush();
     expect(strip().getAttribute('role')).toBe('status');
     expect(strip().getAttribute('aria-live')).toBe('polite');
@@ -92,7 +98,7 @@ describe('notice after a registry edit', () => {
 
   it('pauses while the pointer rests on it and resumes with the time left', async () => {
     await mountNotices();
-    await send({ op: 'mark', id: 1 }, 'Пятёрочка');
+    await send({ op: 'mark', label: 'Пятёрочка', pattern: 'PYATEROCHKA' }, 'Пятёрочка');
     await flush();
     expect(notice()?.textContent).toContain('Сторона названа · Пятёрочка');
     await pass(3000);
@@ -105,7 +111,7 @@ describe('notice after a registry edit', () => {
 
   it('pauses while the focus is inside', async () => {
     await mountNotices();
-    await send({ op: 'mark', id: 1 });
+    await send({ op: 'mark', label: 'Пятёрочка', pattern: 'PYATEROCHKA' });
     await flush();
     undoButton()!.focus();
     await flush();
@@ -148,7 +154,7 @@ describe('notice after a registry edit', () => {
 
   it('shows nothing for an edit without a notice text, and passes a failure on', async () => {
     await mountNotices();
-    await send({ op: 'rename_party', id: 3, name: 'Магнит' });
+    await send({ op: 'rename_account', folder: 'tbank/card', name: 'Магнит' });
     await flush();
     expect(notice()).toBeNull();
 
@@ -175,7 +181,7 @@ describe('undo', () => {
   });
 
   it('says "Не отменено" with the reason in red for 10 s, and still reloads', async () => {
-    answerEdits((edit) => ({ op: `undo_${edit.op}` }), 'Error: правило уже удалено');
+    answerEdits((edit) => undoMarker(edit.op), 'Error: правило уже удалено');
     await mountNotices();
     const before = overviews();
     await send({ op: 'delete_category_rule', id: 5 });

@@ -30,13 +30,13 @@ const world = (over: Partial<Overview> = {}): Overview => ({
   today: '2025-05-05', rates: { CNY: '12.9915' }, rates_day: '2025-04-30', capital_rub: '1000.00', capital_complete: false,
   accounts: [cny], by_currency: [{ currency: 'CNY', amount: '0.00', rub: '0.00' }],
   period: {
-    income_rub: '0.00', spending_rub: '600.00', income: [],
+    start: '2025-05-01', end: '2025-05-31', income_rub: '0.00', spending_rub: '600.00', income: [],
     spending: [
       { name: 'Супермаркеты', code: null, by_party: false, rub: '700.00' },
       { name: 'Ничего', code: null, by_party: false, rub: '0.00' },
       { name: 'Магазин 3', code: null, by_party: true, rub: '-100.00' },
     ],
-    outside: [], unmatched: 0, untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] },
+    outside_rub: '0.00', outside: [], unmatched: 0, untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] },
   },
   unmatched_total: null,
   warnings: [

@@ -14,9 +14,9 @@ const bridge = await vi.hoisted(async () => {
 });
 
 const pays: PayPeriod[] = [
-  { start: '2025-02-25', end: '2025-03-24' },
-  { start: '2025-03-25', end: '2025-04-24' },
-  { start: '2025-04-25', end: '2025-05-24' },
+  { start: '2025-02-25', end: '2025-03-24', source: 'Работодатель', nominal: null },
+  { start: '2025-03-25', end: '2025-04-24', source: 'Работодатель', nominal: null },
+  { start: '2025-04-25', end: '2025-05-24', source: 'Работодатель', nominal: null },
 ];
 
 describe('calendar periods', () => {

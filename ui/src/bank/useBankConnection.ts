@@ -2,7 +2,7 @@
 // for accounts the books do not hold yet. Logging in runs both by itself.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, listen } from '../client';
-import type { BankAccount, BankEntry, BankState, ImportReply } from '../client/records';
+import type { BankAccount, BankEntry, BankStateEvent, ImportReply } from '../client/records';
 import { clockTime, isLoginError } from './texts';
 
 export interface FetchRun { replies: ImportReply[]; at: string }
@@ -23,7 +23,7 @@ export interface BankConnection {
   markAdded: (accountId: string) => void;
 }
 
-export function isBankStateEvent(payload: unknown): payload is { id: string; state: BankState } {
+export function isBankStateEvent(payload: unknown): payload is BankStateEvent {
   const p = payload as { id?: unknown; state?: unknown } | null;
   return typeof p?.id === 'string' && (p.state === 'closed' || p.state === 'login' || p.state === 'ready');
 }

@@ -1,5 +1,6 @@
 // The one road from the page to the backend: the bridge object that the desktop shell
 // puts into the page before any script runs.
+import type { CommandName, Commands } from './commands';
 
 export type Unlisten = () => void;
 
@@ -21,9 +22,10 @@ export const outsideShellText = 'Окно запущено вне приложе
 // Looked up once: the shell installs it before the page's own script.
 const bridge: Bridge | undefined = typeof window === 'undefined' ? undefined : window.__KORVELIN_BRIDGE__;
 
-export function call<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+// Typed by the command table: a command's arguments and answer as the records define them.
+export function call<K extends CommandName>(cmd: K, args: Commands[K]['args']): Promise<Commands[K]['answer']> {
   if (!bridge) return Promise.reject(new Error(outsideShellText));
-  return bridge.invoke(cmd, args) as Promise<T>;
+  return bridge.invoke(cmd, args) as Promise<Commands[K]['answer']>;
 }
 
 // Outside the desktop window events come as page events "stand:<name>", so a page opened

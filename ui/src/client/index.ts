@@ -4,3 +4,4 @@ export { errorText } from './errorText';
 export { useLoad, type Load } from './useLoad';
 export { BooksProvider, useBooks, type Books } from './books';
 export type * from './records';
+export type { CommandName, Commands } from './commands';

@@ -103,7 +103,7 @@ function AccountCard({ account, refusal, edit, run }: {
           <div class="directory-contract-main">
             <div class="directory-contract-number sensitive">{c.number}</div>
             <div class="directory-dim">
-              {`${c.kind} · ${c.operations > 0 ? `${operationsCount(c.operations)}, по ${dotDate(c.last_day)}` : 'операций нет'}`}
+              {`${c.kind} · ${c.operations > 0 && c.last_day !== null ? `${operationsCount(c.operations)}, по ${dotDate(c.last_day)}` : 'операций нет'}`}
             </div>
           </div>
           <AliasChips

@@ -1,5 +1,0 @@
-#include "records/snapshot_row.hpp"
-
-#include "records/write.hpp"
-
-KRV_RECORDS_WRITE(std::vector<korvelin::records::SnapshotRow>);
