@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/sha256.hpp"
+#include "base/unicode.hpp"
 #include "pdf/golden_pdfs.hpp"
 #include "pdf/native/extract.hpp"
 
@@ -22,10 +23,15 @@ std::string number_text(double v) {
     return std::string(buffer, written.ptr);
 }
 
+// Under the full width and the archive layout's two bands.
+Result<std::vector<std::vector<TextLine>>> extract_all(const testing::NamedPdf& pdf) {
+    return extract_lines_from_bytes(pdf.bytes, "golden.pdf",
+                                    {std::nullopt, assemble::Band{300, 335}, assemble::Band{380, 400}});
+}
+
 // The lines of all three extractions, or the error, in one text.
 std::string read_back(const testing::NamedPdf& pdf) {
-    auto lists = extract_lines_from_bytes(pdf.bytes, "golden.pdf",
-                                          {std::nullopt, assemble::Band{300, 335}, assemble::Band{380, 400}});
+    auto lists = extract_all(pdf);
     if (!lists) return "error\t" + lists.error() + "\n";
     std::string out;
     for (std::size_t band = 0; band < lists->size(); ++band) {
@@ -124,6 +130,21 @@ TEST(TextLayerGolden, EveryTestStatementReadsAsBefore) {
         }
     }
     EXPECT_EQ(differing, 0u) << "the table as read now:\n" << table;
+}
+
+// The parsers join cells' texts with single blanks and count on no piece being empty or
+// padded: the text layer drops blank lines and trims the others.
+TEST(TextLayerGolden, NoLineIsBlankOrPadded) {
+    for (const testing::NamedPdf& pdf : testing::golden_pdfs()) {
+        auto lists = extract_all(pdf);
+        if (!lists) continue;
+        for (const std::vector<TextLine>& lines : *lists) {
+            for (const TextLine& line : lines) {
+                EXPECT_FALSE(line.text.empty()) << pdf.name << ", page " << line.page << ", y " << line.y;
+                EXPECT_EQ(line.text, unicode::trim(line.text)) << pdf.name;
+            }
+        }
+    }
 }
 
 }  // namespace
