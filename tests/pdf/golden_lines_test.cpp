@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 
-#include "base/sha256.hpp"
 #include "base/unicode.hpp"
 #include "pdf/golden_pdfs.hpp"
 #include "pdf/native/extract.hpp"
@@ -117,19 +116,7 @@ const std::map<std::string, std::string> kDigests = {
 };
 
 TEST(TextLayerGolden, EveryTestStatementReadsAsBefore) {
-    std::string table;
-    std::size_t differing = 0;
-    for (const testing::NamedPdf& pdf : testing::golden_pdfs()) {
-        const std::string lines = read_back(pdf);
-        const std::string digest = sha256::hex_of(lines);
-        table += "    {\"" + pdf.name + "\", \"" + digest + "\"},\n";
-        auto expected = kDigests.find(pdf.name);
-        if (expected == kDigests.end() || expected->second != digest) {
-            ++differing;
-            ADD_FAILURE() << pdf.name << " reads differently:\n" << lines.substr(0, 4000);
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "the table as read now:\n" << table;
+    testing::expect_golden_digests(kDigests, read_back);
 }
 
 // The parsers join cells' texts with single blanks and count on no piece being empty or

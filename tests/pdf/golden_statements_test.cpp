@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/day.hpp"
-#include "base/sha256.hpp"
 #include "parsers/format.hpp"
 #include "pdf/golden_pdfs.hpp"
 
@@ -126,19 +125,7 @@ const std::map<std::string, std::string> kDigests = {
 };
 
 TEST(ParsersGolden, EveryTestStatementParsesAsBefore) {
-    std::string table;
-    std::size_t differing = 0;
-    for (const testing::NamedPdf& pdf : testing::golden_pdfs()) {
-        const std::string parsed = read_back(pdf);
-        const std::string digest = sha256::hex_of(parsed);
-        table += "    {\"" + pdf.name + "\", \"" + digest + "\"},\n";
-        auto expected = kDigests.find(pdf.name);
-        if (expected == kDigests.end() || expected->second != digest) {
-            ++differing;
-            ADD_FAILURE() << pdf.name << " parses differently:\n" << parsed.substr(0, 4000);
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "the table as parsed now:\n" << table;
+    testing::expect_golden_digests(kDigests, read_back);
 }
 
 }  // namespace
