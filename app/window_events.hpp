@@ -1,5 +1,5 @@
 #pragma once
-// The window-event hook: closing the main window also closes the bank's window.
+// The window-event hook: closing the main window also closes every bank site's window.
 #include <string_view>
 
 #include "shell/web_windows.hpp"

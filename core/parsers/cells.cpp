@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <compare>
 
+#include "parsers/common.hpp"
+
 namespace korvelin::parsers {
 
 void sort_by_x(std::vector<pdf::TextLine>& cells) {
@@ -11,22 +13,11 @@ void sort_by_x(std::vector<pdf::TextLine>& cells) {
     });
 }
 
-std::string join_texts(std::span<const pdf::TextLine> cells) {
-    std::string out;
-    for (const pdf::TextLine& cell : cells) {
-        if (&cell != cells.data()) out += ' ';
-        out += cell.text;
-    }
-    return out;
-}
-
-std::string join_texts(std::span<const std::string> texts) {
-    std::string out;
-    for (const std::string& text : texts) {
-        if (&text != texts.data()) out += ' ';
-        out += text;
-    }
-    return out;
+std::string join_cells(std::span<const pdf::TextLine> cells) {
+    std::vector<std::string> texts;
+    texts.reserve(cells.size());
+    for (const pdf::TextLine& cell : cells) texts.push_back(cell.text);
+    return common::join_pieces(texts);
 }
 
 }  // namespace korvelin::parsers

@@ -12,8 +12,7 @@ namespace korvelin::parsers {
 // from a broken file cannot upset the sort.
 void sort_by_x(std::vector<pdf::TextLine>& cells);
 
-// The texts joined with single spaces.
-std::string join_texts(std::span<const pdf::TextLine> cells);
-std::string join_texts(std::span<const std::string> texts);
+// The cells' texts joined as `common::join_pieces` joins pieces.
+std::string join_cells(std::span<const pdf::TextLine> cells);
 
 }  // namespace korvelin::parsers

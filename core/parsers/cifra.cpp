@@ -56,7 +56,7 @@ struct Document {
 std::string header_text(Lines lines) {
     std::vector<std::string> texts;
     for (const TextLine& line : head(lines, 8)) texts.push_back(line.text);
-    return join_texts(texts);
+    return common::join_pieces(texts);
 }
 
 // Balances and turnovers into the statement; the rows they stand on.
@@ -66,7 +66,7 @@ Result<std::vector<TotalsRow>> read_totals(Lines lines, statement::Statement& st
         if (!regex::is_match(totals_start_pattern(), line.text)) continue;
         std::vector<TextLine> cells = common::same_row(lines, line);
         sort_by_x(cells);
-        const std::string text = join_texts(cells);
+        const std::string text = join_cells(cells);
         if (auto m = regex::find(balance_pattern(), text)) {
             KRV_TRY(Decimal amount, common::parse_amount(m->group(text, 2).value_or("")));
             if (m->group(text, 3) == "Дт") amount = -amount;
@@ -239,7 +239,7 @@ Result<statement::Statement> parse(Lines lines) {
     KRV_TRY(std::vector<Document> documents, read_documents(lines, totals));
     for (Document& doc : documents) {
         KRV_TRY(Day date, common::parse_date(doc.date_text));
-        statement::ParsedOperation op = statement::new_operation(date, doc.amount, join_texts(doc.purpose));
+        statement::ParsedOperation op = statement::new_operation(date, doc.amount, common::join_pieces(doc.purpose));
         op.book_date = date;
         op.kind = std::string(kind_of(doc.correspondent));
         op.doc_id = std::move(doc.number);

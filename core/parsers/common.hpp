@@ -66,7 +66,8 @@ std::string_view first_chars(std::string_view text, std::size_t n);
 // The anchor and every line on its page whose y is within 3 of it, in list order.
 std::vector<TextLine> same_row(std::span<const TextLine> lines, const TextLine& anchor);
 
-// The pieces joined by single blanks, as descriptions printed over several lines.
+// The pieces joined by single blanks, as descriptions printed over several lines; empty
+// pieces before the first text add no blank.
 std::string join_pieces(std::span<const std::string> pieces);
 
 }  // namespace korvelin::parsers::common

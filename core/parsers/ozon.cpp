@@ -120,7 +120,7 @@ std::optional<std::string> kind_of(std::string_view description, const Decimal& 
 Result<statement::ParsedOperation> build_operation(PendingOperation& pending) {
     KRV_TRY(Day date, common::parse_date(std::string_view(pending.stamp).substr(0, 10)));
     KRV_TRY(Decimal amount, common::require(pending.amount, "сумма операции " + pending.stamp));
-    const std::string description = join_split_references(join_texts(pending.pieces));
+    const std::string description = join_split_references(common::join_pieces(pending.pieces));
     statement::ParsedOperation op = statement::new_operation(date, amount, std::string(unicode::trim(description)));
     op.time = pending.stamp.substr(11, 5);
     op.book_date = date;

@@ -87,7 +87,7 @@ struct RowOperations {
 
 Result<RowOperations> build_row(PendingRow& row) {
     sort_by_x(row.cells);
-    const std::string joined = join_texts(row.cells);
+    const std::string joined = join_cells(row.cells);
     const std::string_view text = joined;
     auto m = regex::find(row_pattern(), text);
     if (!m) return fail(::fmt::format("не разобрана строка {}: {}", row.start.text, common::quoted(joined)));
@@ -96,7 +96,7 @@ Result<RowOperations> build_row(PendingRow& row) {
     const std::string_view head_text = group(6);
     std::vector<std::string> parts{std::string(head_text)};
     parts.insert(parts.end(), row.continuation.begin(), row.continuation.end());
-    std::string description = join_texts(parts);
+    std::string description = common::join_pieces(parts);
 
     std::optional<std::string> card;
     if (auto c = regex::find(card_pattern(), head_text)) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "base/version.hpp"
 #include "command_call.hpp"
 #include "shell/updater.hpp"
 #include "updater_fixture.hpp"
@@ -34,7 +33,7 @@ TEST(UpdaterFeed, NewerReleaseIsOfferedWithItsNotes) {
 }
 
 TEST(UpdaterFeed, SameOrOlderReleaseIsNoneAndCannotBeInstalled) {
-    for (const char* version : {kVersion, "1.21.9", "0.99.99"}) {
+    for (const char* version : {testing::kRunningVersion, "1.21.9", "0.99.99"}) {
         testing::UpdaterFixture f;
         f.feed.offer(version, "заметки", {.bytes = "new"});
         Result<std::string> answer = testing::call_command(f.app, "update_check");

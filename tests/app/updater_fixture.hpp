@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/version.hpp"
 #include "commands/app.hpp"
 #include "shell/updater.hpp"
 #include "state/app_state.hpp"
@@ -24,8 +23,12 @@
 
 namespace korvelin::testing {
 
+// The version the updater runs as here, below every release the tests offer ("1.23.0"),
+// whatever the program's own version is.
+inline constexpr const char* kRunningVersion = "1.22.0";
+
 struct UpdaterFixture {
-    explicit UpdaterFixture(std::string running_version = kVersion) {
+    explicit UpdaterFixture(std::string running_version = kRunningVersion) {
         std::filesystem::create_directories(program.parent_path());
         std::ofstream(program, std::ios::binary) << old_program;
         std::filesystem::permissions(program, std::filesystem::perms(0755));

@@ -74,6 +74,24 @@ TEST(RshbStatement, ForeignRowsTakeTheirKindFromTheSignAndTheirCurrencyFromTheCo
     EXPECT_EQ(st->operations[2].description, "THAILAND");
 }
 
+// A row whose description is printed only on the lines below it: the row's own part of
+// the description is empty, and nothing taken from the description starts with a blank.
+TEST(RshbStatement, DescriptionOnlyBelowTheRowStartsWithItsText) {
+    Layout l = testing::rshb_statement();
+    testing::remove_cell(l, "THA, BANGKOK, 7-ELEVEN **5678");
+    l.push_back({0, 362, 586, "THA, BANGKOK,"});
+    l.push_back({0, 362, 577, "7-ELEVEN"});
+    testing::cell_at(l, 0, 300, 595).text = "-10.00 ₽";
+    auto st = parse_layout(l);
+    ASSERT_TRUE(st) << st.error();
+    ASSERT_EQ(st->operations.size(), 12u);
+    const statement::ParsedOperation& op = st->operations[2];
+    EXPECT_EQ(op.description, "THA, BANGKOK, 7-ELEVEN");
+    EXPECT_EQ(op.card, std::nullopt);
+    EXPECT_EQ(op.op_currency, "THB");
+    EXPECT_EQ(st->operations[9].description, "Комиссия: THA, BANGKOK, 7-ELEVEN");
+}
+
 TEST(RshbStatement, CardSuffixIsCutWhereverItRecurs) {
     Layout l = testing::rshb_statement();
     testing::replace_cell(l, "ПЯТЁРОЧКА 1234 МОСКВА **5678", "ПЯТЁРОЧКА **5678 МОСКВА**5678");

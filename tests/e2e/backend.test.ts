@@ -1,6 +1,7 @@
 // The stand's line protocol, spoken by a tiny script in place of the stand.
 import { afterEach, describe, expect, it } from 'vitest';
 import { standBackend, type Backend } from './backend';
+import { programVersion } from '../../ui/test/programVersion';
 
 // Holds the first call until the second arrives, answers the second first, emits an
 // event in between, and refuses unknown commands as the router does.
@@ -14,7 +15,7 @@ rl.on('line', (line) => {
   process.stdout.write(JSON.stringify({ event: 'books-changed', payload: null }) + '\\n');
   for (const c of held.reverse()) {
     const answer = c.cmd === 'about'
-      ? { id: c.id, ok: { version: '1.22.2', data_dir: process.env.KORVELIN_DATA } }
+      ? { id: c.id, ok: { version: ${JSON.stringify(programVersion)}, data_dir: process.env.KORVELIN_DATA } }
       : { id: c.id, err: 'Command ' + c.cmd + ' not found' };
     process.stdout.write(JSON.stringify(answer) + '\\n');
   }
@@ -34,7 +35,7 @@ describe('stand backend', () => {
     backend.onEvent((name, payload) => events.push([name, payload]));
     const first = backend.invoke('about', {});
     const second = backend.invoke('Overview', { start: '2024-01-01' });
-    expect(await first).toEqual({ ok: { version: '1.22.2', data_dir: '/tmp/korvelin-data' } });
+    expect(await first).toEqual({ ok: { version: programVersion, data_dir: '/tmp/korvelin-data' } });
     expect(await second).toEqual({ err: 'Command Overview not found' });
     expect(events).toEqual([['books-changed', null]]);
     expect(backend.commands).toEqual(['about', 'Overview']);

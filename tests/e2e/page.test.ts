@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { builtStand, makeSmallWorld, type Backend } from './backend';
 import { startFakeCbr } from './fakeCbr';
 import { openPage, type OpenPage } from './harness';
+import { programVersion } from '../../ui/test/programVersion';
 
 // One fresh data folder for the run, made ready by the stand's own start-up.
 let dataDir = '';
@@ -55,10 +56,10 @@ const rootStyle = (o: OpenPage) =>
 describe('page', () => {
   it('shows the version from the stand with the embedded font and no refused content', async () => {
     const o = await open();
-    await o.page.getByText('Корвелин 1.22.2').waitFor();
+    await o.page.getByText(`Корвелин ${programVersion}`).waitFor();
     // The stand answered on the test's own folder, which its start-up made ready.
     expect(await backend!.invoke('about', {})).toMatchObject({
-      ok: { version: '1.22.2', data_dir: dataDir, startup_error: null },
+      ok: { version: programVersion, data_dir: dataDir, startup_error: null },
     });
     await access(path.join(dataDir, 'data', 'korvelin.db'));
     const fonts = await o.page.evaluate(async () => {
@@ -79,7 +80,7 @@ describe('page', () => {
 
   it('switches colour roles between light and dark without a reload', async () => {
     const o = await open();
-    await o.page.getByText('Корвелин 1.22.2').waitFor();
+    await o.page.getByText(`Корвелин ${programVersion}`).waitFor();
     await o.page.emulateMedia({ colorScheme: 'light' });
     await o.page.evaluate(() => ((window as unknown as { stayed: boolean }).stayed = true));
     const light = await rootStyle(o);
@@ -101,7 +102,7 @@ describe('page', () => {
 
   it('blurs figures and private texts in private mode, keeping their size', async () => {
     const o = await open();
-    await o.page.getByText('Корвелин 1.22.2').waitFor();
+    await o.page.getByText(`Корвелин ${programVersion}`).waitFor();
     const probe = () =>
       o.page.evaluate(() => {
         const look = (e: Element) => {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parsers/cells.hpp"
 #include "parsers/common.hpp"
 
 namespace korvelin::parsers::common {
@@ -168,6 +173,24 @@ TEST(SameRow, TakesTheAnchorsPageWithinThreeUnits) {
     std::vector<std::string> texts;
     for (const TextLine& l : same_row(lines, lines[0])) texts.push_back(l.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "e"}));
+}
+
+// Every parser's joiner: a blank between pieces once text has begun, no trimming.
+TEST(JoinPieces, SkipsOnlyLeadingEmptyPieces) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{"a"}, "a"},
+        {{"a", "b", "c"}, "a b c"},
+        {{"", "", "a", "b"}, "a b"},
+        {{"a", "", "b"}, "a  b"},
+        {{"a", ""}, "a "},
+        {{"", ""}, ""},
+        {{" a", "b "}, " a b "},
+    };
+    for (const auto& [pieces, joined] : cases) EXPECT_EQ(join_pieces(pieces), joined) << ::testing::PrintToString(pieces);
+
+    const std::vector<TextLine> cells = {{"", 0, 700, 56}, {"Итого", 0, 700, 100}, {"12,00", 0, 700, 200}};
+    EXPECT_EQ(join_cells(cells), "Итого 12,00");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "base/sha256.hpp"
+#include "base/unicode.hpp"
 #include "pdf/golden_pdfs.hpp"
 #include "pdf/native/extract.hpp"
 
@@ -22,10 +22,15 @@ std::string number_text(double v) {
     return std::string(buffer, written.ptr);
 }
 
+// Under the full width and the archive layout's two bands.
+Result<std::vector<std::vector<TextLine>>> extract_all(const testing::NamedPdf& pdf) {
+    return extract_lines_from_bytes(pdf.bytes, "golden.pdf",
+                                    {std::nullopt, assemble::Band{300, 335}, assemble::Band{380, 400}});
+}
+
 // The lines of all three extractions, or the error, in one text.
 std::string read_back(const testing::NamedPdf& pdf) {
-    auto lists = extract_lines_from_bytes(pdf.bytes, "golden.pdf",
-                                          {std::nullopt, assemble::Band{300, 335}, assemble::Band{380, 400}});
+    auto lists = extract_all(pdf);
     if (!lists) return "error\t" + lists.error() + "\n";
     std::string out;
     for (std::size_t band = 0; band < lists->size(); ++band) {
@@ -111,19 +116,22 @@ const std::map<std::string, std::string> kDigests = {
 };
 
 TEST(TextLayerGolden, EveryTestStatementReadsAsBefore) {
-    std::string table;
-    std::size_t differing = 0;
+    testing::expect_golden_digests(kDigests, read_back);
+}
+
+// The parsers join cells' texts with single blanks and count on no piece being empty or
+// padded: the text layer drops blank lines and trims the others.
+TEST(TextLayerGolden, NoLineIsBlankOrPadded) {
     for (const testing::NamedPdf& pdf : testing::golden_pdfs()) {
-        const std::string lines = read_back(pdf);
-        const std::string digest = sha256::hex_of(lines);
-        table += "    {\"" + pdf.name + "\", \"" + digest + "\"},\n";
-        auto expected = kDigests.find(pdf.name);
-        if (expected == kDigests.end() || expected->second != digest) {
-            ++differing;
-            ADD_FAILURE() << pdf.name << " reads differently:\n" << lines.substr(0, 4000);
+        auto lists = extract_all(pdf);
+        if (!lists) continue;
+        for (const std::vector<TextLine>& lines : *lists) {
+            for (const TextLine& line : lines) {
+                EXPECT_FALSE(line.text.empty()) << pdf.name << ", page " << line.page << ", y " << line.y;
+                EXPECT_EQ(line.text, unicode::trim(line.text)) << pdf.name;
+            }
         }
     }
-    EXPECT_EQ(differing, 0u) << "the table as read now:\n" << table;
 }
 
 }  // namespace

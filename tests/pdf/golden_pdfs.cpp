@@ -1,5 +1,7 @@
 #include "pdf/golden_pdfs.hpp"
 
+#include <gtest/gtest.h>
+
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/sha256.hpp"
 #include "pdf/walk_pdf.hpp"
 #include "pdfbuilder/sample_statement.hpp"
 #include "support/alfa_statement.hpp"
@@ -126,6 +129,23 @@ std::vector<NamedPdf> golden_pdfs() {
     for (NamedPdf& seed : seeds()) out.push_back(std::move(seed));
     out.push_back({"hand-written", hand_written()});
     return out;
+}
+
+void expect_golden_digests(const std::map<std::string, std::string>& expected,
+                           const std::function<std::string(const NamedPdf&)>& read_back) {
+    std::string table;
+    std::size_t differing = 0;
+    for (const NamedPdf& pdf : golden_pdfs()) {
+        const std::string text = read_back(pdf);
+        const std::string digest = sha256::hex_of(text);
+        table += "    {\"" + pdf.name + "\", \"" + digest + "\"},\n";
+        auto found = expected.find(pdf.name);
+        if (found == expected.end() || found->second != digest) {
+            ++differing;
+            ADD_FAILURE() << pdf.name << " reads differently:\n" << text.substr(0, 4000);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "the table as read now:\n" << table;
 }
 
 }  // namespace korvelin::testing

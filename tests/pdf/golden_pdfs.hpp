@@ -3,6 +3,8 @@
 // exactly as it always has: the nine banks' fixtures in the shapes the builder writes,
 // the long benchmark statements, the fuzz corpus seeds and hand-written contents with
 // the syntax and font sharing the builder never makes.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,5 +16,11 @@ struct NamedPdf {
 };
 
 std::vector<NamedPdf> golden_pdfs();
+
+// Every one of them read back as text and summed up as one digest, against `expected`
+// by name: a failure shows the text of each that differs and prints the table as it is
+// now, to paste after a deliberate change.
+void expect_golden_digests(const std::map<std::string, std::string>& expected,
+                           const std::function<std::string(const NamedPdf&)>& read_back);
 
 }  // namespace korvelin::testing

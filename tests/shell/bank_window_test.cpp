@@ -192,8 +192,14 @@ TEST_F(BankWindowReal, LogsInHidesShowsAgainAndEntersLaterByTheCookie) {
     EXPECT_EQ(states()[4], R"({"id":"t-bank","state":"closed"})");
 }
 
-TEST_F(BankWindowReal, ClosingTheMainWindowDestroysTheBankWindow) {
-    ASSERT_TRUE(bank::run::open_window(windows_, site_));
+TEST_F(BankWindowReal, ClosingTheMainWindowDestroysEveryBankWindow) {
+    // A window for every site of the connector, each on the fake bank.
+    for (const bank::BankSite& row : bank::SITES) {
+        bank::BankSite site = site_;
+        site.id = row.id;
+        ASSERT_TRUE(bank::run::open_window(windows_, site)) << row.id;
+        ASSERT_TRUE(pump_until([&] { return shell::window_exists(bank::window_label(row)); })) << row.id;
+    }
     ASSERT_TRUE(lands_on("/auth/login")) << address();
     GtkWidget* main_window = gtk_widget_get_toplevel(GTK_WIDGET(shell::main_web_view()));
     g_idle_add(
@@ -215,7 +221,7 @@ TEST_F(BankWindowReal, ClosingTheMainWindowDestroysTheBankWindow) {
     ASSERT_FALSE(stuck) << "the event loop did not end with the main window";
     g_source_remove(guard);
     EXPECT_FALSE(shell::window_exists("main"));
-    EXPECT_FALSE(shell::window_exists(kLabel));
+    for (const bank::BankSite& row : bank::SITES) EXPECT_FALSE(shell::window_exists(bank::window_label(row))) << row.id;
 }
 
 TEST_F(BankWindowReal, ARowWithoutTheCertificateGetsNoRequestThrough) {

@@ -3,11 +3,12 @@ import { useState } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AboutInfo } from '../src/client';
 import {
-  cleanNotes, compareVersions, inlineParts, noteSections, parseChangelog, releaseDate, releasesBetween, updateLabel,
+  CHANGELOG, cleanNotes, compareVersions, inlineParts, noteSections, parseChangelog, releaseDate, releasesBetween, updateLabel,
   VersionFooter, type UpdateState,
 } from '../src/version';
 import { byLabel, byText, click, flush, mount, unmountAll } from './dom';
 import type { Deferred, FakeBridge } from './fakeBridge';
+import { programVersion } from './programVersion';
 
 // The bridge answers through `answer`, which each test sets.
 const shell = await vi.hoisted(async () => {
@@ -29,7 +30,7 @@ beforeEach(() => {
 });
 
 const about = (over: Partial<AboutInfo> = {}): AboutInfo => ({
-  version: '1.22.2', dev: false, data_dir: '~/.local/share/app.korvelin.desktop', startup_error: null,
+  version: programVersion, dev: false, data_dir: '~/.local/share/app.korvelin.desktop', startup_error: null,
   previous_version: null, banks: [], ...over,
 });
 
@@ -44,10 +45,10 @@ const release_1_15_1 = [
 ].join('\n');
 
 describe('the changelog', () => {
-  it('holds thirty releases, newest first, with the two quoted ones as written', () => {
+  it('holds a release per section, the running version first, with the two quoted ones as written', () => {
     const entries = parseChangelog();
-    expect(entries).toHaveLength(30);
-    expect(entries[0]).toMatchObject({ version: '1.22.2' });
+    expect(entries).toHaveLength(CHANGELOG.split('\n').filter((line) => line.startsWith('## ')).length);
+    expect(entries[0]).toMatchObject({ version: programVersion });
     expect(entries.at(-1)).toMatchObject({ version: '1.0.0' });
     expect(entries.find((e) => e.version === '1.15.1')).toEqual({ version: '1.15.1', date: '2026-11-20', notes: release_1_15_1 });
     expect(entries.find((e) => e.version === '1.22.1')?.notes).toBe([
@@ -71,7 +72,7 @@ describe('the changelog', () => {
   });
 
   it.each([
-    ['1.22.2', '1.22.2', 0],
+    ['1.22.1', '1.22.1', 0],
     ['1.100.0', '1.23.0', 1],
     ['1.9.0', '1.10.0', -1],
     ['2.0.0', '1.99.99', 1],
@@ -80,17 +81,17 @@ describe('the changelog', () => {
   });
 
   it('lists the releases after the previous version up to the current one, newest first', () => {
-    expect(releasesBetween('1.21.0', '1.22.2').map((e) => e.version)).toEqual(['1.22.2', '1.22.1', '1.22.0']);
+    expect(releasesBetween('1.20.0', '1.22.1').map((e) => e.version)).toEqual(['1.22.1', '1.22.0', '1.21.0']);
     // The patch of an older line sits below in the text but counts by its number.
     expect(releasesBetween('1.15.0', '1.16.0').map((e) => e.version)).toEqual(['1.16.0', '1.15.1']);
   });
 
   it.each([
-    ['equal', '1.22.2', '1.22.2'],
-    ['newer previous', '1.23.0', '1.22.2'],
-    ['two numbers', '1.22', '1.22.2'],
-    ['null', null, '1.22.2'],
-    ['a word', 'старая', '1.22.2'],
+    ['equal', '1.21.0', '1.21.0'],
+    ['newer previous', '1.22.0', '1.21.0'],
+    ['two numbers', '1.20', '1.21.0'],
+    ['null', null, '1.21.0'],
+    ['a word', 'старая', '1.21.0'],
   ])('lists nothing for %s', (_, previous, current) => {
     expect(releasesBetween(previous, current)).toEqual([]);
   });
@@ -190,7 +191,7 @@ describe('updateLabel', () => {
   const update = { version: '1.23.0', notes: null };
   it.each<[string, UpdateState, string]>([
     ['idle with an error', { kind: 'idle', error: 'обновления не проверены: нет сети' }, 'обновления не проверены: нет сети'],
-    ['idle with a note', { kind: 'idle', note: 'Установлена последняя версия — 1.22.2' }, 'Установлена последняя версия — 1.22.2'],
+    ['idle with a note', { kind: 'idle', note: 'Установлена последняя версия — 1.21.0' }, 'Установлена последняя версия — 1.21.0'],
     ['idle', { kind: 'idle' }, 'Проверить обновления'],
     ['checking', { kind: 'checking' }, 'Проверяю обновления…'],
     ['ready with an error', { kind: 'ready', update, error: 'новой версии нет' }, 'новой версии нет. Нажмите, чтобы повторить'],
@@ -223,6 +224,11 @@ async function settled(): Promise<void> {
 
 const updateButton = () => document.querySelector<HTMLButtonElement>('.update-button');
 const label = () => updateButton()?.getAttribute('aria-label');
+// The changelog's releases printed above the given one, newest first.
+const releasesAbove = (version: string) => {
+  const versions = parseChangelog().map((e) => e.version);
+  return versions.slice(0, versions.indexOf(version));
+};
 const dialogTitle = () => [...document.querySelectorAll('.dialog-title')].map((e) => e.textContent);
 const calls = (cmd: string) => shell.bridge.calls.filter((c) => c.cmd === cmd).length;
 
@@ -237,7 +243,7 @@ describe('VersionFooter', () => {
     };
     await mount(<Footer />);
     await settled();
-    expect(byText(document, '.version-text-label', 'Корвелин 1.22.2')).toBeDefined();
+    expect(byText(document, '.version-text-label', `Корвелин ${programVersion}`)).toBeDefined();
     expect(label()).toBe('Обновить до 1.23.0: скачать, установить и перезапустить');
     expect(updateButton()!.classList.contains('update-button-ready')).toBe(true);
     expect(document.querySelector('[role="status"]')?.textContent).toBe(label());
@@ -293,7 +299,7 @@ describe('VersionFooter', () => {
     expect(label()).toBe('обновления не проверены: curl: (7) нет связи');
     expect(updateButton()!.classList.contains('update-button-critical')).toBe(true);
     await click(updateButton());
-    expect(label()).toBe('Установлена последняя версия — 1.22.2');
+    expect(label()).toBe(`Установлена последняя версия — ${programVersion}`);
     await act(() => shell.bridge.emit('check-updates', null));
     await settled();
     expect(checks).toBe(3);
@@ -317,12 +323,12 @@ describe('VersionFooter', () => {
     shell.answer = (cmd) => Promise.resolve(cmd === 'about' ? about({ previous_version: '1.21.0' }) : null);
     await mount(<Footer />);
     await settled();
-    expect(dialogTitle()).toEqual(['Корвелин обновился до 1.22.2']);
-    expect([...document.querySelectorAll('.release-version')].map((e) => e.textContent)).toEqual(['1.22.2', '1.22.1', '1.22.0']);
+    expect(dialogTitle()).toEqual([`Корвелин обновился до ${programVersion}`]);
+    expect([...document.querySelectorAll('.release-version')].map((e) => e.textContent)).toEqual(releasesAbove('1.21.0'));
     expect(document.querySelector('.release-installed')?.textContent).toBe('установлена');
     await click(byText(document, 'button', 'Вся история изменений'));
     expect(dialogTitle()).toEqual(['История изменений']);
-    expect(document.querySelectorAll('.release-version')).toHaveLength(30);
+    expect(document.querySelectorAll('.release-version')).toHaveLength(parseChangelog().length);
     await click(byLabel(document, 'Закрыть'));
     expect(dialogTitle()).toEqual([]);
     // Closed, it stays closed while the page lives: folding does not bring it back.
@@ -335,7 +341,7 @@ describe('VersionFooter', () => {
     shell.answer = (cmd) => Promise.resolve(cmd === 'about' ? about() : null);
     await mount(<Footer start />);
     await settled();
-    await click(byLabel(document, 'Корвелин 1.22.2: история изменений'));
+    await click(byLabel(document, `Корвелин ${programVersion}: история изменений`));
     expect(dialogTitle()).toEqual(['История изменений']);
   });
 
@@ -349,7 +355,7 @@ describe('VersionFooter', () => {
     expect(calls('update_check')).toBe(0);
     await act(() => fold(true));
     await settled();
-    expect(byLabel(document, 'Корвелин 1.22.2 · разработка: история изменений')).not.toBeNull();
+    expect(byLabel(document, `Корвелин ${programVersion} · разработка: история изменений`)).not.toBeNull();
   });
 
   it('shows nothing and checks nothing when about fails', async () => {
