@@ -136,7 +136,7 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     auto& minus = ledger.op(kCard, january(2), -5, "минус");
     minus.op_amount = Decimal::from_kopecks(7);
     minus.op_currency = "USD";
-    minus.kind = "card_purchase";
+    minus.kind = statement::OpKind::card_purchase;
     minus.time = "14:05";
     minus.doc_id = "A-1";
     const ledger::Book book = ledger.book();
@@ -148,7 +148,8 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     EXPECT_FALSE(plus.op_currency);
     EXPECT_FALSE(plus.time);
     EXPECT_FALSE(plus.doc_id);
-    EXPECT_TRUE(plus.kind.empty());
+    EXPECT_TRUE(plus.kind_text.empty());
+    EXPECT_FALSE(plus.kind);
     EXPECT_TRUE(plus.card.empty());
     EXPECT_TRUE(plus.category.empty());
     EXPECT_EQ(plus.group, ledger::OpGroup::none);
@@ -158,7 +159,8 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     ASSERT_TRUE(m.op_amount);
     EXPECT_EQ(m.op_amount->to_string(), "0.07");
     EXPECT_EQ(m.op_currency, "USD");
-    EXPECT_EQ(m.kind, "card_purchase");
+    EXPECT_EQ(m.kind_text, "card_purchase");
+    EXPECT_EQ(m.kind, statement::OpKind::card_purchase);
     EXPECT_EQ(m.time, "14:05");
     ASSERT_TRUE(m.doc_id);
     EXPECT_EQ(*m.doc_id, "A-1");
