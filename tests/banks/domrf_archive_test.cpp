@@ -77,7 +77,7 @@ TEST(DomrfArchiveStatement, AmountFollowedByDescriptionLeftOf395StartsTheDescrip
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->operations[2].amount.to_string(), "250.00");
     EXPECT_EQ(st->operations[2].description, "Перевод через СБП от Петрова П.");
-    EXPECT_EQ(st->operations[2].kind, "sbp_in");
+    EXPECT_EQ(st->operations[2].kind, statement::OpKind::sbp_in);
 }
 
 TEST(DomrfArchiveStatement, CurrencyAndBalanceMarks) {
@@ -215,7 +215,7 @@ TEST(DomrfArchiveStatement, AmountMovedToTheOtherBandChangesItsSign) {
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->operations[0].amount.to_string(), "1500.00");
-    EXPECT_EQ(st->operations[0].kind, "sbp_in");
+    EXPECT_EQ(st->operations[0].kind, statement::OpKind::sbp_in);
     EXPECT_EQ(import::reconcile_totals(*st),
               (std::vector<std::string>{"расход 8800.00, в подвале 10300.00", "приход 31791.10, в подвале 30291.10",
                                         "остаток по операциям 35491.10, в выписке 32491.10"}));

@@ -83,7 +83,8 @@ TEST(FreedomKinds, ByPurposePrefix) {
         {" Прием вклада", "other"},
         {"", "other"},
     };
-    for (const auto& [description, kind] : cases) EXPECT_EQ(freedom::operation_kind(description), kind) << description;
+    for (const auto& [description, kind] : cases) 
+        EXPECT_EQ(statement::op_kind_text(freedom::operation_kind(description)), kind) << description;
 }
 
 TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
@@ -93,7 +94,7 @@ TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
     const auto& op = st->operations[4];
-    EXPECT_EQ(op.kind, "refund");
+    EXPECT_EQ(op.kind, statement::OpKind::refund);
     EXPECT_EQ(op.date, ymd(2024, 3, 11));
     EXPECT_EQ(op.book_date, ymd(2024, 3, 12));
     EXPECT_EQ(op.card, "123");

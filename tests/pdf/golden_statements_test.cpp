@@ -31,7 +31,7 @@ std::string text_of(const std::optional<Decimal>& value) {
 }
 
 std::string text_of(const std::optional<statement::OpKind>& value) {
-    return optional_text(value, [](statement::OpKind kind) { return std::string(statement::op_kind_text(kind)); });
+    return optional_text(value, [](statement::OpKind kind) { return "«" + std::string(statement::op_kind_text(kind)) + "»"; });
 }
 std::string text_of(const std::optional<Day>& value) { return optional_text(value, [](Day d) { return iso(d); }); }
 
