@@ -8,10 +8,12 @@
 
 #include "fmt/day.hpp"
 #include "ledger/book.hpp"
+#include "ledger/title.hpp"
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "support/days.hpp"
+#include "support/must.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -23,6 +25,7 @@ constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSaving = "40817810000000067890";
 
 using testing::january;
+using testing::must;
 
 struct Fixture : ::testing::Test {
     Fixture() {
@@ -164,6 +167,39 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     EXPECT_EQ(m.time, "14:05");
     ASSERT_TRUE(m.doc_id);
     EXPECT_EQ(*m.doc_id, "A-1");
+}
+
+// The kind comes from the stored text, met on rows in any order; a text the table lacks
+// (a later version's kind, a hand edit) is kept to show and counts as no kind.
+TEST_F(BookLoad, KindsAreReadFromTheStoredTextAndUnknownOnesKept) {
+    struct Case {
+        const char* description;
+        std::optional<std::string> stored;
+        std::optional<statement::OpKind> kind;
+        const char* title;
+    };
+    const std::vector<Case> cases = {
+        {"первая комиссия", "fee", statement::OpKind::fee, "первая комиссия"},
+        {"вторая комиссия", "fee", statement::OpKind::fee, "вторая комиссия"},
+        {"без вида", std::nullopt, std::nullopt, "без вида"},
+        {"новый вид", "cashback_in", std::nullopt, "новый вид"},
+        {"пустой вид", "", std::nullopt, "пустой вид"},
+        {"начисление", "interest", statement::OpKind::interest, "Проценты"},
+        {"начисление заглавными", "Interest", std::nullopt, "начисление заглавными"},
+        {"начисление с пробелом", "interest ", std::nullopt, "начисление с пробелом"},
+        {"после неизвестного", "sweep_to_deposit", statement::OpKind::sweep_to_deposit, "Пополнение вклада"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) ledger.op(kCard, january(2 + static_cast<unsigned>(i)), -100, cases[i].description);
+    ledger.flush();
+    for (const Case& c : cases)
+        must(ledger.db().execute("UPDATE operation SET kind = ? WHERE description = ?", c.stored, c.description));
+    const ledger::Book book = ledger.book();
+    for (const Case& c : cases) {
+        const auto& op = only(book, c.description);
+        EXPECT_EQ(op.kind_text.view(), c.stored.value_or("")) << c.description;
+        EXPECT_EQ(op.kind, c.kind) << c.description;
+        EXPECT_EQ(ledger::title(op), c.title) << c.description;
+    }
 }
 
 TEST_F(BookLoad, EmptyLedgerStillCarriesTheDirectory) {
