@@ -57,20 +57,19 @@ void each_executed_money(const std::vector<store::InvestOperation>& operations,
 }
 
 std::optional<Posting> posting_of(std::string_view type) {
-    namespace k = statement::op_kind;
     using enum store::invest_kinds::OperationGroup;
     switch (store::invest_kinds::operation_group(type)) {
         case input:
-        case input_other: return Posting{k::transfer_in, "Пополнение брокерского счета", false};
-        case output: return Posting{k::transfer_out, "Вывод средств с брокерского счета", false};
-        case buy: return Posting{k::invest_trade, "Покупка", true, true};
-        case sell: return Posting{k::invest_trade, "Продажа", true, true};
-        case coupon: return Posting{k::coupon, "Купон"};
-        case dividend: return Posting{k::dividend, "Дивиденды"};
-        case repayment: return Posting{k::invest_trade, "Амортизация"};
-        case repayment_full: return Posting{k::invest_trade, "Погашение"};
-        case tax: return Posting{k::invest_tax, "Налог брокера:"};
-        case fee: return Posting{k::fee, "Комиссия брокера", false};
+        case input_other: return Posting{statement::OpKind::transfer_in, "Пополнение брокерского счета", false};
+        case output: return Posting{statement::OpKind::transfer_out, "Вывод средств с брокерского счета", false};
+        case buy: return Posting{statement::OpKind::invest_trade, "Покупка", true, true};
+        case sell: return Posting{statement::OpKind::invest_trade, "Продажа", true, true};
+        case coupon: return Posting{statement::OpKind::coupon, "Купон"};
+        case dividend: return Posting{statement::OpKind::dividend, "Дивиденды"};
+        case repayment: return Posting{statement::OpKind::invest_trade, "Амортизация"};
+        case repayment_full: return Posting{statement::OpKind::invest_trade, "Погашение"};
+        case tax: return Posting{statement::OpKind::invest_tax, "Налог брокера:"};
+        case fee: return Posting{statement::OpKind::fee, "Комиссия брокера", false};
         case input_securities:
         case output_securities:
         case trade_other:
@@ -240,11 +239,12 @@ Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
             posted.book_date = op.day;
             posted.time = moscow_clock(op.time);
             posted.doc_id = op.id;
-            posted.kind = std::string(posting->kind);
+            posted.kind = posting->kind;
             auto sum = closing.add(posted.amount);
             if (!sum) return std::move(sum).take_error();
             closing = *sum;
-            lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(), posting->kind);
+            lines += fmt::format("{}|{}|{}\n", op.id, op.payment.to_string(),
+                                 statement::op_kind_text(posting->kind));
             statement.operations.push_back(std::move(posted));
         }
         if (statement.operations.empty()) lines = account.id + "\n";

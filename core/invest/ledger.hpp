@@ -9,6 +9,7 @@
 
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "statement/op_kind.hpp"
 #include "store/invest_kinds.hpp"
 #include "store/invest_records.hpp"
 
@@ -29,7 +30,7 @@ void each_executed_money(const std::vector<store::InvestOperation>& operations,
 
 // What a broker type posts as: the ledger kind and the title before the name.
 struct Posting {
-    std::string_view kind;
+    statement::OpKind kind;
     std::string_view title;
     bool named = true;        // the instrument name follows the title
     bool counted = false;     // " × quantity" follows

@@ -16,10 +16,13 @@ namespace {
 
 Decimal zero() { return Decimal::from_kopecks(0); }
 
-// Deposit sweeps move money inside one account: no sum counts them.
+// Deposit sweeps move money inside one account: no sum counts them. The texts are the
+// table's own, never outside input, so they may stand in the SQL.
 const std::string& sweep_clause() {
-    static const std::string clause = "COALESCE(kind, '') NOT IN ('" + std::string(statement::op_kind::sweep_to_deposit) +
-                                      "', '" + std::string(statement::op_kind::sweep_from_deposit) + "')";
+    using statement::OpKind;
+    static const std::string clause = "COALESCE(kind, '') NOT IN ('" +
+                                      std::string(statement::op_kind_text(OpKind::sweep_to_deposit)) + "', '" +
+                                      std::string(statement::op_kind_text(OpKind::sweep_from_deposit)) + "')";
     return clause;
 }
 
@@ -200,7 +203,7 @@ std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
     std::pair<const std::string, AccountRows>* account = nullptr;
     std::pair<const std::string, Rows>* contract = nullptr;
     for (const LedgerOp& op : book.ops) {
-        if (op.kind == statement::op_kind::sweep_to_deposit || op.kind == statement::op_kind::sweep_from_deposit) continue;
+        if (op.kind == statement::OpKind::sweep_to_deposit || op.kind == statement::OpKind::sweep_from_deposit) continue;
         const auto kopecks = op.amount.scale() == 2 ? op.amount.mantissa_i64() : std::nullopt;
         if (!kopecks) return nullptr;
         if (!account || account->first != op.account.view())

@@ -303,6 +303,7 @@ public:
         const ResolveMemo::Answer resolved = memo_.get(description, slot.name_slot, *names_by_slot_[slot.name_slot]);
         KRV_TRY(Day book_day, stored_day(book_date, days_as_stored_));
         KRV_TRY(Day op_day, stored_day(date, days_as_stored_));
+        const KindEntry* kind_entry = kind ? &kind_of(*kind) : nullptr;
 
         ops.emplace_back(id, slot.folder, interned_.get(contract, last_contract_),
                          interned_.get(currency, last_currency_), book_day, op_day,
@@ -311,10 +312,11 @@ public:
                          op_amount ? std::optional<Decimal>(Decimal::from_kopecks(*op_amount)) : std::nullopt,
                          op_currency ? std::optional<SharedText>(interned_.get(*op_currency)) : std::nullopt,
                          card && !card->empty() ? card_label_of(*card) : SharedText(),
-                         kind ? interned_.get(*kind, last_kind_) : SharedText(),
+                         kind_entry ? kind_entry->text : SharedText(),
                          doc_id ? std::optional<SharedText>(one_row_.add(*doc_id)) : std::nullopt,
                          resolved.texts.description, one_row_.add(fp), resolved.texts.text, resolved.party,
-                         SharedText(), std::nullopt, OpGroup::none, std::nullopt, false, false);
+                         SharedText(), std::nullopt, OpGroup::none, std::nullopt, false, false,
+                         kind_entry ? kind_entry->kind : std::nullopt);
         return {};
     }
 
@@ -340,6 +342,17 @@ private:
         });
     }
 
+    // A stored kind text, shared, and the kind it names: worked out once per text.
+    struct KindEntry {
+        SharedText text;
+        std::optional<statement::OpKind> kind;
+    };
+    const KindEntry& kind_of(std::string_view text) {
+        if (last_kind_ && text == last_kind_->text.view()) return *last_kind_;
+        last_kind_ = &kinds_.get(text, [&] { return KindEntry{interned_.get(text), statement::op_kind_of(text)}; });
+        return *last_kind_;
+    }
+
     SharedText card_label_of(std::string_view card) {
         return card_labels_.get(card, [&] { return interned_.get(card_label(registry_, card)); });
     }
@@ -352,12 +365,13 @@ private:
     TextMap<std::size_t> name_slots_;                   // account name -> slot
     std::vector<const std::string*> names_by_slot_;  // slot -> account name
     TextTable<SharedText> card_labels_;
+    TextTable<KindEntry> kinds_;
     SharedText::Bundler one_row_;  // the texts each row has its own of
     // Rows of one statement repeat these: the last one serves without a look-up.
     const AccountSlot* last_slot_ = nullptr;
     SharedText last_contract_;
     SharedText last_currency_;
-    SharedText last_kind_;
+    const KindEntry* last_kind_ = nullptr;
     bool days_as_stored_ = true;
 };
 

@@ -22,6 +22,7 @@
 #include "cbr/rates.hpp"
 #include "ledger/op_group.hpp"
 #include "ledger/shared_text.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -45,7 +46,7 @@ struct LedgerOp {
     std::optional<Decimal> op_amount;  // scale 2
     std::optional<SharedText> op_currency;
     SharedText card;  // the card label: "…1234", "Анна …1234"; empty without a card
-    SharedText kind;  // empty when none
+    SharedText kind_text;  // empty when none; kept as stored, known to the table or not
     std::optional<SharedText> doc_id;
     SharedText description;  // as in the statement
     SharedText fp;
@@ -59,6 +60,9 @@ struct LedgerOp {
     std::optional<std::int64_t> pair;
     bool category_party = false;
     bool category_manual = false;
+    // Resolved at load: the kind `kind_text` names, none when empty or missing from the
+    // table. Last, where the record has room for it.
+    std::optional<statement::OpKind> kind;
 };
 
 struct PeriodReport;

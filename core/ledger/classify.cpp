@@ -15,7 +15,7 @@
 namespace korvelin::ledger::classify {
 namespace {
 
-namespace op_kind = statement::op_kind;
+using statement::OpKind;
 
 using category::Categories;
 using category::Category;
@@ -82,15 +82,57 @@ std::string without_owner_cards(std::string_view text, std::string_view owner) {
     return out;
 }
 
-bool is_investment_kind(std::string_view kind) {
-    return kind == op_kind::coupon || kind == op_kind::dividend || kind == op_kind::invest_tax ||
-           kind == op_kind::invest_trade;
+// What a kind alone says of the operation's group; the other passes read single kinds.
+enum class KindGroup { investment, conversion, internal, transfer, none };
+
+KindGroup kind_group(std::optional<OpKind> kind) {
+    if (!kind) return KindGroup::none;
+    switch (*kind) {
+        case OpKind::coupon:
+        case OpKind::dividend:
+        case OpKind::invest_tax:
+        case OpKind::invest_trade: return KindGroup::investment;
+        case OpKind::conversion:
+        case OpKind::own_transfer: return KindGroup::conversion;
+        case OpKind::sweep_to_deposit:
+        case OpKind::sweep_from_deposit: return KindGroup::internal;
+        case OpKind::sbp_in:
+        case OpKind::transfer_in:
+        case OpKind::transfer_out:
+        case OpKind::transfer_from_other_bank: return KindGroup::transfer;
+        case OpKind::card_purchase:
+        case OpKind::refund:
+        case OpKind::interest:
+        case OpKind::loan_payment:
+        case OpKind::fee:
+        case OpKind::other: break;
+    }
+    return KindGroup::none;
 }
 
-const Category* investment_category(const Categories& categories, std::string_view kind) {
-    if (kind == op_kind::coupon) return category::find_by_code(categories, "coupons");
-    if (kind == op_kind::dividend) return category::find_by_code(categories, "dividends");
-    if (kind == op_kind::invest_trade) return category::find_by_code(categories, "securities");
+// The category of an investment kind: its own code, the taxes by name for the broker's
+// tax, else "other".
+const Category* investment_category(const Categories& categories, OpKind kind) {
+    switch (kind) {
+        case OpKind::coupon: return category::find_by_code(categories, "coupons");
+        case OpKind::dividend: return category::find_by_code(categories, "dividends");
+        case OpKind::invest_trade: return category::find_by_code(categories, "securities");
+        case OpKind::invest_tax:
+        case OpKind::card_purchase:
+        case OpKind::refund:
+        case OpKind::sbp_in:
+        case OpKind::transfer_in:
+        case OpKind::transfer_out:
+        case OpKind::transfer_from_other_bank:
+        case OpKind::own_transfer:
+        case OpKind::conversion:
+        case OpKind::sweep_to_deposit:
+        case OpKind::sweep_from_deposit:
+        case OpKind::interest:
+        case OpKind::loan_payment:
+        case OpKind::fee:
+        case OpKind::other: break;
+    }
     if (const Category* taxes = category::find_by_name(categories, "Налоги и штрафы")) return taxes;
     return category::find_by_code(categories, "other");
 }
@@ -99,12 +141,13 @@ OpGroup side_group(bool income_side) { return income_side ? OpGroup::income : Op
 
 void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
     for (LedgerOp& op : ops) {
-        if (op.group != OpGroup::none || !op.category.empty() || !is_investment_kind(op.kind)) continue;
+        if (op.group != OpGroup::none || !op.category.empty() || kind_group(op.kind) != KindGroup::investment)
+            continue;
         // A hand-picked category wins; it is applied with the others at the end.
         if (category::manual_category(categories, op.account, op.fp)) continue;
-        if (const Category* found = investment_category(categories, op.kind)) {
+        if (const Category* found = investment_category(categories, *op.kind)) {
             assign_category(op, *found);
-        } else if (op.kind == op_kind::invest_trade) {
+        } else if (op.kind == OpKind::invest_trade) {
             op.group = OpGroup::outside;
         } else {
             op.group = side_group(op.amount.sign() > 0);
@@ -115,17 +158,19 @@ void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
 void within_reach_pass(std::span<LedgerOp> ops) {
     for (LedgerOp& op : ops) {
         if (op.group != OpGroup::none) continue;
-        if (op.kind == op_kind::conversion || op.kind == op_kind::own_transfer) {
-            op.group = OpGroup::conversion;
-        } else if (op.kind == op_kind::sweep_to_deposit || op.kind == op_kind::sweep_from_deposit) {
-            op.group = OpGroup::internal;
+        switch (kind_group(op.kind)) {
+            case KindGroup::conversion: op.group = OpGroup::conversion; break;
+            case KindGroup::internal: op.group = OpGroup::internal; break;
+            case KindGroup::investment:
+            case KindGroup::transfer:
+            case KindGroup::none: break;
         }
     }
 }
 
 bool unpaired_is_own(const LedgerOp& op, std::string_view owner, const TextSet& own) {
     if (!op.party.empty() && is_own(op.party, owner, own)) return true;
-    if (op.kind == op_kind::transfer_from_other_bank) return true;
+    if (op.kind == OpKind::transfer_from_other_bank) return true;
     if (regex::is_match(own_words_pattern(), op.text)) return true;
     return names_owner(op, owner, own);
 }
@@ -151,14 +196,14 @@ std::unordered_set<std::size_t> own_transfer_pass(std::span<LedgerOp> ops, std::
 }
 
 bool on_income_side(const LedgerOp& op, const std::set<std::string, std::less<>>& refund_parties) {
-    return op.amount.sign() > 0 && op.kind != op_kind::refund && !regex::is_match(refund_pattern(), op.text) &&
+    return op.amount.sign() > 0 && op.kind != OpKind::refund && !regex::is_match(refund_pattern(), op.text) &&
            !(!op.party.empty() && refund_parties.contains(op.party.view()));
 }
 
 // Names the system code, or puts the operation under its party's name and gives none.
 std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
     if (!income_side) {
-        if (op.kind == op_kind::fee || op.text.view().starts_with("Комиссия")) return "fee";
+        if (op.kind == OpKind::fee || op.text.view().starts_with("Комиссия")) return "fee";
         if (!op.party.empty() && !op.party.view().starts_with("<")) {
             op.group = OpGroup::spending;
             op.category = op.party;
@@ -168,7 +213,7 @@ std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
         }
         return op.amount.sign() > 0 ? "refund" : "other";
     }
-    if (op.kind == op_kind::interest || regex::is_match(interest_pattern(), op.text)) return "interest";
+    if (op.kind == OpKind::interest || regex::is_match(interest_pattern(), op.text)) return "interest";
     if (regex::is_match(cashback_pattern(), op.text)) return "cashback";
     return "other_income";
 }
@@ -273,16 +318,13 @@ std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> o
 }
 
 bool is_transfer_candidate(const LedgerOp& op, std::string_view owner, const TextSet& own) {
-    return op.group == OpGroup::none && op.kind != op_kind::fee && !op.text.view().starts_with("Комиссия") &&
+    return op.group == OpGroup::none && op.kind != OpKind::fee && !op.text.view().starts_with("Комиссия") &&
            looks_like_transfer(op, owner, own);
 }
 
 bool looks_like_transfer(const LedgerOp& op, std::string_view owner, const TextSet& own) {
     if (!op.party.empty()) return is_own(op.party, owner, own);
-    const std::string_view kind = op.kind;
-    if (kind == op_kind::sbp_in || kind == op_kind::transfer_in || kind == op_kind::transfer_out ||
-        kind == op_kind::transfer_from_other_bank)
-        return true;
+    if (kind_group(op.kind) == KindGroup::transfer) return true;
     if (regex::is_match(own_title_pattern(), op.text)) return true;
     return names_owner(op, owner, own);
 }

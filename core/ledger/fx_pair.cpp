@@ -41,7 +41,7 @@ bool fits_rate(const Decimal& leaving, const Decimal& arriving, const Decimal& r
 }
 
 bool is_conversion_kind(const LedgerOp& op) {
-    return op.kind == statement::op_kind::own_transfer || op.kind == statement::op_kind::conversion;
+    return op.kind == statement::OpKind::own_transfer || op.kind == statement::OpKind::conversion;
 }
 
 void link(LedgerOp& a, LedgerOp& b) {

@@ -146,21 +146,43 @@ std::string limited(std::string_view title) {
     return unicode::encode(chars) + "…";
 }
 
-std::optional<std::string_view> fixed_title(std::string_view kind) {
-    if (kind == statement::op_kind::interest) return "Проценты";
-    if (kind == statement::op_kind::sweep_to_deposit) return "Пополнение вклада";
-    if (kind == statement::op_kind::sweep_from_deposit) return "Выплата из вклада";
+std::optional<std::string_view> fixed_title(std::optional<statement::OpKind> kind) {
+    if (!kind) return std::nullopt;
+    switch (*kind) {
+        case statement::OpKind::interest: return "Проценты";
+        case statement::OpKind::sweep_to_deposit: return "Пополнение вклада";
+        case statement::OpKind::sweep_from_deposit: return "Выплата из вклада";
+        case statement::OpKind::card_purchase:
+        case statement::OpKind::refund:
+        case statement::OpKind::sbp_in:
+        case statement::OpKind::transfer_in:
+        case statement::OpKind::transfer_out:
+        case statement::OpKind::transfer_from_other_bank:
+        case statement::OpKind::own_transfer:
+        case statement::OpKind::conversion:
+        case statement::OpKind::loan_payment:
+        case statement::OpKind::fee:
+        case statement::OpKind::other:
+        case statement::OpKind::coupon:
+        case statement::OpKind::dividend:
+        case statement::OpKind::invest_tax:
+        case statement::OpKind::invest_trade: break;
+    }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::string normalize(std::string_view text, std::string_view kind) {
+std::string normalize(std::string_view text, std::optional<statement::OpKind> kind) {
     if (const auto fixed = fixed_title(kind)) return std::string(*fixed);
     const std::string squeezed = unicode::squeeze_spaces(text);
     if (auto title = by_pattern(squeezed)) return limited(*title);
     if (auto title = by_phrase(squeezed)) return limited(*title);
     return limited(fallback(squeezed));
+}
+
+std::string normalize(std::string_view text, std::string_view kind_text) {
+    return normalize(text, statement::op_kind_of(kind_text));
 }
 
 std::string rewrite(std::string_view text) {

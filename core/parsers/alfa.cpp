@@ -89,7 +89,7 @@ Status read_card_phrase(statement::ParsedOperation& op) {
     auto m = regex::find(card_pattern(), text);
     if (!m) {
         if (text.find("Выплата процентов") != std::string::npos) {
-            op.kind = std::string(statement::op_kind::interest);
+            op.kind = statement::OpKind::interest;
         }
         return {};
     }
@@ -100,7 +100,7 @@ Status read_card_phrase(statement::ParsedOperation& op) {
     op.card = last_chars(m->group(text, 1).value_or(""), 4);
     op.op_amount = purchase;
     op.op_currency = normalise_currency(m->group(text, 3).value_or(""));
-    op.kind = std::string(statement::op_kind::card_purchase);
+    op.kind = statement::OpKind::card_purchase;
     return {};
 }
 

@@ -17,7 +17,6 @@ namespace korvelin::parsers::cifra {
 namespace {
 
 using pdf::TextLine;
-namespace kind = statement::op_kind;
 
 // Column bands of the documents table.
 bool in_date_column(double x) { return std::abs(x - 19.6) < 8; }
@@ -198,11 +197,11 @@ Result<std::vector<Document>> read_documents(Lines lines, const std::vector<Tota
     return documents;
 }
 
-std::string_view kind_of(std::string_view correspondent) {
-    if (correspondent.starts_with("70601")) return kind::fee;
-    if (correspondent.starts_with("30233")) return kind::sbp_in;
-    if (correspondent.starts_with("30232")) return kind::transfer_out;
-    return kind::other;
+statement::OpKind kind_of(std::string_view correspondent) {
+    if (correspondent.starts_with("70601")) return statement::OpKind::fee;
+    if (correspondent.starts_with("30233")) return statement::OpKind::sbp_in;
+    if (correspondent.starts_with("30232")) return statement::OpKind::transfer_out;
+    return statement::OpKind::other;
 }
 
 // The last date at the right of the last page.
@@ -241,7 +240,7 @@ Result<statement::Statement> parse(Lines lines) {
         KRV_TRY(Day date, common::parse_date(doc.date_text));
         statement::ParsedOperation op = statement::new_operation(date, doc.amount, common::join_pieces(doc.purpose));
         op.book_date = date;
-        op.kind = std::string(kind_of(doc.correspondent));
+        op.kind = kind_of(doc.correspondent);
         op.doc_id = std::move(doc.number);
         st.operations.push_back(std::move(op));
     }

@@ -13,7 +13,6 @@
 namespace korvelin::parsers::domrf {
 namespace {
 
-namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -129,12 +128,12 @@ std::string_view trim_dots_and_blanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(". ") - first + 1);
 }
 
-std::optional<std::string> operation_kind(const std::string& description, const Decimal& amount) {
+std::optional<statement::OpKind> operation_kind(const std::string& description, const Decimal& amount) {
     if (description.find("погашения") != std::string::npos && description.find("КД") != std::string::npos) {
-        return std::string(kind::loan_payment);
+        return statement::OpKind::loan_payment;
     }
     if (amount.sign() > 0 && unicode::to_lower(description).find("процент") != std::string::npos) {
-        return std::string(kind::interest);
+        return statement::OpKind::interest;
     }
     return std::nullopt;
 }

@@ -14,7 +14,6 @@
 namespace korvelin::parsers::domrf_archive {
 namespace {
 
-namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -203,14 +202,14 @@ bool column_has_digit(Lines column, unsigned page, double y) {
     });
 }
 
-std::optional<std::string> operation_kind(std::string_view description, bool credit) {
+std::optional<statement::OpKind> operation_kind(std::string_view description, bool credit) {
     if (description.find("погашения") != std::string_view::npos && description.find("КД") != std::string_view::npos) {
-        return std::string(kind::loan_payment);
+        return statement::OpKind::loan_payment;
     }
-    if (credit && description.starts_with("Уплата процентов")) return std::string(kind::interest);
+    if (credit && description.starts_with("Уплата процентов")) return statement::OpKind::interest;
     if (regex::is_match(transfer_pattern(), description)) {
-        if (!credit) return std::string(kind::transfer_out);
-        return std::string(description.find("СБП") != std::string_view::npos ? kind::sbp_in : kind::transfer_in);
+        if (!credit) return statement::OpKind::transfer_out;
+        return description.find("СБП") != std::string_view::npos ? statement::OpKind::sbp_in : statement::OpKind::transfer_in;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include "base/regex.hpp"
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/op_kind.hpp"
 #include "pdf/assemble.hpp"
 
 namespace korvelin::parsers::domrf_archive {
@@ -52,8 +53,8 @@ std::optional<std::pair<Decimal, std::optional<std::string>>> amount_piece(std::
 // A line of the column on the page within 3 of y whose text holds an ASCII digit.
 bool column_has_digit(Lines column, unsigned page, double y);
 
-// One of `statement::op_kind::`, or none.
-std::optional<std::string> operation_kind(std::string_view description, bool credit);
+// The kind by the description, or none.
+std::optional<statement::OpKind> operation_kind(std::string_view description, bool credit);
 
 // "строка таблицы не разобрана (стр. {}, y {})".
 Error unparsed_row(const pdf::TextLine& line);

@@ -16,7 +16,6 @@
 namespace korvelin::parsers::freedom {
 namespace {
 
-namespace kind = statement::op_kind;
 
 using pdf::TextLine;
 
@@ -128,11 +127,11 @@ Result<statement::ParsedOperation> row_operation(const PendingRow& row) {
     KRV_TRY(Day date, common::parse_date(row.date_text));
     if (!row.amount) return fail("в выписке нет: сумма операции " + row.date_text);
     std::string description = common::join_pieces(row.parts);
-    const std::string_view kind = operation_kind(description);
+    const statement::OpKind kind = operation_kind(description);
     statement::ParsedOperation op = statement::new_operation(date, *row.amount, description);
     op.book_date = date;
     op.doc_id = row.doc;
-    op.kind = std::string(kind);
+    op.kind = kind;
 
     // Card payments carry the transaction's own day, card and amount in the purpose.
     const std::string_view text = op.description;
@@ -173,26 +172,26 @@ Result<std::string> field_value(const HeadIndex& head, Lines lines, std::string_
     return common::require(std::move(value), label);
 }
 
-std::string_view operation_kind(std::string_view description) {
+statement::OpKind operation_kind(std::string_view description) {
     struct Prefix {
         std::string_view text;
-        std::string_view kind;
+        statement::OpKind kind;
     };
     static constexpr std::array<Prefix, 7> kPrefixes = {{
-        {"Прием вклада", kind::sweep_to_deposit},
-        {"Выплата вклада", kind::sweep_from_deposit},
-        {"Конвертация", kind::conversion},
-        {"Зачисление проданой", kind::conversion},
-        {"Зачисление купленной", kind::conversion},
-        {"Transfer of own funds", kind::own_transfer},
-        {"Перевод собственных средств", kind::transfer_from_other_bank},
+        {"Прием вклада", statement::OpKind::sweep_to_deposit},
+        {"Выплата вклада", statement::OpKind::sweep_from_deposit},
+        {"Конвертация", statement::OpKind::conversion},
+        {"Зачисление проданой", statement::OpKind::conversion},
+        {"Зачисление купленной", statement::OpKind::conversion},
+        {"Transfer of own funds", statement::OpKind::own_transfer},
+        {"Перевод собственных средств", statement::OpKind::transfer_from_other_bank},
     }};
     for (const Prefix& prefix : kPrefixes) {
         if (description.starts_with(prefix.text)) return prefix.kind;
     }
-    if (description.find("Возврат") != std::string_view::npos) return kind::refund;
-    if (description.find("Покупка") != std::string_view::npos) return kind::card_purchase;
-    return kind::other;
+    if (description.find("Возврат") != std::string_view::npos) return statement::OpKind::refund;
+    if (description.find("Покупка") != std::string_view::npos) return statement::OpKind::card_purchase;
+    return statement::OpKind::other;
 }
 
 Result<statement::Statement> parse(Lines lines) {

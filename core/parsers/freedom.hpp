@@ -8,6 +8,7 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/op_kind.hpp"
 #include "statement/bank.hpp"
 
 namespace korvelin::parsers::freedom {
@@ -27,7 +28,7 @@ HeadIndex head_index(Lines lines);
 // "в выписке нет: {label}".
 Result<std::string> field_value(const HeadIndex& head, Lines lines, std::string_view label);
 
-// One of `statement::op_kind::` from how the purpose of payment begins.
-std::string_view operation_kind(std::string_view description);
+// The kind by how the purpose of payment begins.
+statement::OpKind operation_kind(std::string_view description);
 
 }  // namespace korvelin::parsers::freedom

@@ -14,7 +14,6 @@ namespace korvelin::parsers::ozon {
 namespace {
 
 using pdf::TextLine;
-namespace kind = statement::op_kind;
 
 bool at_page_foot(double y) { return y < 60; }
 bool in_start_column(double x) { return std::abs(x - 54.7) < 5; }
@@ -107,13 +106,13 @@ std::string join_split_references(const std::string& text) {
     return out;
 }
 
-std::optional<std::string> kind_of(std::string_view description, const Decimal& amount) {
-    if (description.starts_with("Возврат оплаты")) return std::string(kind::refund);
+std::optional<statement::OpKind> kind_of(std::string_view description, const Decimal& amount) {
+    if (description.starts_with("Возврат оплаты")) return statement::OpKind::refund;
     if (description.starts_with("Перевод") && description.find("через СБП") != std::string_view::npos &&
         amount.sign() > 0) {
-        return std::string(kind::sbp_in);
+        return statement::OpKind::sbp_in;
     }
-    if (description.starts_with("Оплата товаров/услуг")) return std::string(kind::card_purchase);
+    if (description.starts_with("Оплата товаров/услуг")) return statement::OpKind::card_purchase;
     return std::nullopt;
 }
 

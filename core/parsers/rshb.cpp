@@ -16,7 +16,6 @@ namespace korvelin::parsers::rshb {
 namespace {
 
 using pdf::TextLine;
-namespace kind = statement::op_kind;
 
 constexpr std::string_view kTableOpening = "Операции за период";
 
@@ -116,14 +115,14 @@ Result<RowOperations> build_row(PendingRow& row) {
         KRV_TRY(Decimal op_amount, common::parse_amount(group(2)));
         op.op_amount = op_amount.abs();
         op.op_currency = country_currency(unicode::trim(before_comma(description)));
-        op.kind = std::string(amount.is_negative() ? kind::card_purchase : kind::refund);
+        op.kind = amount.is_negative() ? statement::OpKind::card_purchase : statement::OpKind::refund;
     }
 
     KRV_TRY(Decimal commission, common::parse_amount(group(5)));
     if (!commission.is_zero()) {
         statement::ParsedOperation fee = statement::new_operation(date, -commission.abs(), "Комиссия: " + op.description);
         fee.book_date = op.book_date;
-        fee.kind = std::string(kind::fee);
+        fee.kind = statement::OpKind::fee;
         out.fee = std::move(fee);
     }
     return out;

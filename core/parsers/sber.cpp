@@ -141,15 +141,14 @@ bool detect(Lines lines) {
     return any_is(head(lines, 12), "Выписка по счёту дебетовой карты") && any_contains(lines, "СберБанк");
 }
 
-std::optional<std::string> operation_kind(std::string_view category, std::string_view description, bool income) {
-    namespace kind = statement::op_kind;
-    if (category == "Перевод СБП") return std::string(income ? kind::sbp_in : kind::transfer_out);
-    if (category == "Перевод с карты") return std::string(kind::transfer_out);
+std::optional<statement::OpKind> operation_kind(std::string_view category, std::string_view description, bool income) {
+    if (category == "Перевод СБП") return income ? statement::OpKind::sbp_in : statement::OpKind::transfer_out;
+    if (category == "Перевод с карты") return statement::OpKind::transfer_out;
     if (category == "Перевод на карту") {
-        return income ? std::optional<std::string>(kind::transfer_in) : std::nullopt;
+        return income ? std::optional<statement::OpKind>(statement::OpKind::transfer_in) : std::nullopt;
     }
     if (category == "Прочие расходы") {
-        if (!income || description.find("_QR") != std::string_view::npos) return std::string(kind::card_purchase);
+        if (!income || description.find("_QR") != std::string_view::npos) return statement::OpKind::card_purchase;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/op_kind.hpp"
 #include "statement/bank.hpp"
 
 namespace korvelin::parsers::sber {
@@ -21,7 +22,7 @@ bool detect(Lines lines);
 Result<statement::Statement> parse(Lines lines);
 
 // The kind code by the category title; `income` when the amount is above zero.
-std::optional<std::string> operation_kind(std::string_view category, std::string_view description, bool income);
+std::optional<statement::OpKind> operation_kind(std::string_view category, std::string_view description, bool income);
 
 // "Российский рубль" -> "RUB" ...; "валюта выписки не поддержана: {name}" otherwise.
 Result<std::string> currency_code(std::string_view name);

@@ -180,7 +180,7 @@ Result<statement::ParsedOperation> build_operation(const Pending& p) {
     KRV_TRY(op.book_date, common::parse_date(processing));
     if (masked_card) {
         op.card = card_digits(*masked_card);
-        op.kind = std::string(amount.is_negative() ? statement::op_kind::card_purchase : statement::op_kind::refund);
+        op.kind = amount.is_negative() ? statement::OpKind::card_purchase : statement::OpKind::refund;
     }
     if (op_currency != "₽") {
         KRV_TRY(Decimal foreign, common::parse_amount(op_amount));

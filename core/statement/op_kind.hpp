@@ -1,32 +1,50 @@
 #pragma once
 // The kinds of operation as stored in `operation.kind`: written on import, read by the
-// ledger. Every kind is named here and only here, so a
-// misspelt kind fails to compile instead of classifying an operation silently wrong.
+// ledger. Every kind's stored text is spelt in op_kind.cpp and only there, so code
+// names the enum and a new kind shows in every `switch` over it.
 // A stored kind missing from this table is kept and shown, and counts as no kind.
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
-namespace korvelin::statement::op_kind {
+namespace korvelin::statement {
 
-// Statement lines.
-inline constexpr std::string_view card_purchase = "card_purchase";
-inline constexpr std::string_view refund = "refund";
-inline constexpr std::string_view sbp_in = "sbp_in";
-inline constexpr std::string_view transfer_in = "transfer_in";
-inline constexpr std::string_view transfer_out = "transfer_out";
-inline constexpr std::string_view transfer_from_other_bank = "transfer_from_other_bank";
-inline constexpr std::string_view own_transfer = "own_transfer";
-inline constexpr std::string_view conversion = "conversion";
-inline constexpr std::string_view sweep_to_deposit = "sweep_to_deposit";
-inline constexpr std::string_view sweep_from_deposit = "sweep_from_deposit";
-inline constexpr std::string_view interest = "interest";
-inline constexpr std::string_view loan_payment = "loan_payment";
-inline constexpr std::string_view fee = "fee";
-inline constexpr std::string_view other = "other";
+enum class OpKind : std::uint8_t {
+    // Statement lines.
+    card_purchase,
+    refund,
+    sbp_in,
+    transfer_in,
+    transfer_out,
+    transfer_from_other_bank,
+    own_transfer,
+    conversion,
+    sweep_to_deposit,
+    sweep_from_deposit,
+    interest,
+    loan_payment,
+    fee,
+    other,
+    // Broker account lines.
+    coupon,
+    dividend,
+    invest_tax,
+    invest_trade,
+};
 
-// Broker account lines.
-inline constexpr std::string_view coupon = "coupon";
-inline constexpr std::string_view dividend = "dividend";
-inline constexpr std::string_view invest_tax = "invest_tax";
-inline constexpr std::string_view invest_trade = "invest_trade";
+// Every kind, in the enum's order.
+inline constexpr OpKind kOpKinds[] = {
+    OpKind::card_purchase,      OpKind::refund,   OpKind::sbp_in,       OpKind::transfer_in,
+    OpKind::transfer_out,       OpKind::transfer_from_other_bank,       OpKind::own_transfer,
+    OpKind::conversion,         OpKind::sweep_to_deposit,               OpKind::sweep_from_deposit,
+    OpKind::interest,           OpKind::loan_payment,                   OpKind::fee,
+    OpKind::other,              OpKind::coupon,   OpKind::dividend,     OpKind::invest_tax,
+    OpKind::invest_trade,
+};
 
-}  // namespace korvelin::statement::op_kind
+// The text stored in `operation.kind`.
+std::string_view op_kind_text(OpKind kind);
+// The kind a stored text names; none for an empty text or one missing from the table.
+std::optional<OpKind> op_kind_of(std::string_view text);
+
+}  // namespace korvelin::statement

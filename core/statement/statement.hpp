@@ -10,6 +10,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::statement {
 
@@ -21,7 +22,7 @@ struct ParsedOperation {
     std::optional<Decimal> op_amount;  // magnitude in the operation's currency
     std::optional<std::string> op_currency;  // code or sign as printed
     std::optional<std::string> card;
-    std::optional<std::string> kind;  // one of `op_kind::`
+    std::optional<OpKind> kind;
     std::optional<std::string> doc_id;
     std::string description;
 };

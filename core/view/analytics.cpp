@@ -107,7 +107,7 @@ bool is_placeholder_party(std::string_view party) { return !party.empty() && par
 std::string counterparty_name(const ledger::LedgerOp& op, Display display) {
     if (!op.party.empty() && !is_placeholder_party(op.party.view())) return op.party.str();
     const bool cleaned = display == Display::anonymised;
-    return title::normalize(cleaned ? op.text.view() : op.description.view(), op.kind.view());
+    return title::normalize(cleaned ? op.text.view() : op.description.view(), op.kind);
 }
 
 Result<records::Analytics> build(store::Connection& db, const ledger::Book& book, Day start, Day end,

@@ -60,7 +60,7 @@ std::vector<records::TransferGroup> group_transfers(const std::vector<std::pair<
         for (const ledger::LedgerOp* op : ops) {
             group.ops.push_back({op->id, fmt::day_text(op->date), fmt::money_text(op->amount), op->currency.str(),
                                  title::normalize(anonymised ? op->text.view() : op->description.view(),
-                                                  op->kind.view())});
+                                                  op->kind)});
         }
         out.push_back(std::move(group));
     }
@@ -90,7 +90,7 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
         if (!is_unpaired_own(book, op)) continue;
         // The cleaned text in both modes: the source must not depend on the display.
         const auto guess = guess_source(op.text.view());
-        std::string source = guess ? std::string(guess->name) : title::normalize(op.text.view(), op.kind.view());
+        std::string source = guess ? std::string(guess->name) : title::normalize(op.text.view(), op.kind);
         PendingGroup& group = by_key[GroupKey{op.account.str(), std::move(source)}];
         if (guess) {
             group.bank = true;

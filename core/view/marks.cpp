@@ -113,7 +113,7 @@ void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate
 }
 
 void push_title(std::vector<PatternSuggestion>& list, const ledger::LedgerOp& op, std::string_view squeezed) {
-    std::string title = title::normalize(op.description.view(), op.kind.view());
+    std::string title = title::normalize(op.description.view(), op.kind);
     if (unicode::to_lower(squeezed).find(unicode::to_lower(title)) == std::string::npos) return;
     push_suggestion(list, std::move(title), records::suggestion_kind::title);
 }
@@ -141,7 +141,7 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
 
 records::SampleOp sample(const ledger::LedgerOp& op) {
     return records::SampleOp{op.id,         fmt::day_text(op.date),        title::normalize(op.description, op.kind),
-                             op.kind.str(), fmt::money_text(op.amount), op.currency.str()};
+                             op.kind_text.str(), fmt::money_text(op.amount), op.currency.str()};
 }
 
 Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,

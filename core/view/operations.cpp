@@ -93,7 +93,7 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
     row.category_manual = op.category_manual;
     row.category_party = op.category_party;
     row.income_side = op.amount.sign() > 0 && op.group != ledger::OpGroup::spending;
-    row.kind = op.kind.str();
+    row.kind = op.kind_text.str();
     row.card = op.card.str();
     if (m.counterpart) {
         const ledger::LedgerOp& other = *m.counterpart;
@@ -104,7 +104,7 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
     }
     row.mark = refund_kind(op, cancelled);
     row.fx_unpaired = op.group == ledger::OpGroup::conversion && !op.pair;
-    row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind.view()));
+    row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind));
     return row;
 }
 

@@ -56,8 +56,8 @@ protected:
         ledger_.sql("UPDATE party SET distribute = 1, pay_days = '" + pay_days + "' WHERE label = 'ООО Ромашка'");
     }
     void transfer(const char* to, Day day, std::int64_t kopecks) {
-        ledger_.op(kSalary, day, -kopecks, "Перевод на " + std::string(to)).kind = "transfer_out";
-        ledger_.op(to, day, kopecks, "Перевод с " + std::string(kSalary)).kind = "transfer_in";
+        ledger_.op(kSalary, day, -kopecks, "Перевод на " + std::string(to)).kind = statement::OpKind::transfer_out;
+        ledger_.op(to, day, kopecks, "Перевод с " + std::string(kSalary)).kind = statement::OpKind::transfer_in;
     }
     // The buffer takes all but the envelope, so savings plan nothing.
     void budget() {

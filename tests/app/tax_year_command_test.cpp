@@ -39,7 +39,7 @@ protected:
         ledger_.party("Работодатель", {.category = "Зарплата"}).alias("Работодатель", "ООО Работодатель");
         for (unsigned month = 1; month <= 4; ++month)
             ledger_.op(kCard, day::from_ymd(2025, month, 10), 26'100'000, "Зарплата ООО Работодатель");
-        ledger_.op(kCard, day::from_ymd(2025, 4, 30), 25'000'000, "Проценты на остаток").kind = "interest";
+        ledger_.op(kCard, day::from_ymd(2025, 4, 30), 25'000'000, "Проценты на остаток").kind = statement::OpKind::interest;
         ledger_.flush();
     }
 

@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 using testing::cell;
 using testing::Layout;
@@ -54,7 +54,7 @@ TEST(AlfaStatement, CardPhraseGivesCardPurchaseAndDay) {
     ASSERT_TRUE(st) << st.error();
     const statement::ParsedOperation& op = st->operations[8];
     EXPECT_EQ(op.card, "98Ж7");
-    EXPECT_EQ(op.kind, std::string(kind::card_purchase));
+    EXPECT_EQ(op.kind, kind::card_purchase);
     EXPECT_EQ(op.date, ymd(2024, 2, 29));
     EXPECT_EQ(op.book_date, ymd(2024, 3, 31));
     EXPECT_EQ(op.op_currency, "RUB");

@@ -53,7 +53,8 @@ TEST(CifraStatement, KindFollowsTheCorrespondentAccount) {
         testing::replace_cell(l, "70601810000000000003", account);
         auto st = parse_layout(l);
         ASSERT_TRUE(st) << st.error();
-        EXPECT_EQ(st->operations[3].kind, kind) << account;
+        ASSERT_TRUE(st->operations[3].kind) << account;
+        EXPECT_EQ(statement::op_kind_text(*st->operations[3].kind), kind) << account;
     }
 }
 
@@ -106,7 +107,7 @@ TEST(CifraStatement, RequisitesAreReadLeftToRightWhateverTheLineOrder) {
     auto st = cifra::parse(lines);
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->operations[2].doc_id, "17");
-    EXPECT_EQ(st->operations[2].kind, "transfer_out");
+    EXPECT_EQ(st->operations[2].kind, statement::OpKind::transfer_out);
 }
 
 TEST(CifraStatement, PurposeBeforeTheFirstDocumentIsIgnored) {

@@ -48,17 +48,17 @@ TEST(DomrfArchiveStatement, ReadsHeaderTableAndTotalsAndReconciles) {
     testing::expect_operations(
         st, {
                 {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .amount = "-1500.00",
-                 .description = "Перевод средств по СБП Иванову И. И.", .kind = "transfer_out", .doc_id = "1001"},
+                 .description = "Перевод средств по СБП Иванову И. И.", .kind = statement::OpKind::transfer_out, .doc_id = "1001"},
                 {.date = ymd(2024, 3, 7), .book_date = ymd(2024, 3, 7), .amount = "30000.00",
-                 .description = "Перевод заработной платы по реестру за февраль 2024", .kind = "transfer_in",
+                 .description = "Перевод заработной платы по реестру за февраль 2024", .kind = statement::OpKind::transfer_in,
                  .doc_id = "1002"},
                 {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "250.00",
-                 .description = "Перевод через СБП от Петрова П.", .kind = "sbp_in", .doc_id = "1003"},
+                 .description = "Перевод через СБП от Петрова П.", .kind = statement::OpKind::sbp_in, .doc_id = "1003"},
                 {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .amount = "-8000.00",
-                 .description = "Списание в счёт погашения КД №77 от 01.02.2023", .kind = "loan_payment",
+                 .description = "Списание в счёт погашения КД №77 от 01.02.2023", .kind = statement::OpKind::loan_payment,
                  .doc_id = "1004"},
                 {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "41.10",
-                 .description = "Уплата процентов на остаток", .kind = "interest", .doc_id = "1005"},
+                 .description = "Уплата процентов на остаток", .kind = statement::OpKind::interest, .doc_id = "1005"},
                 // Continued after the next page's headings.
                 {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "-700.00",
                  .description = "Оплата услуг связи по договору 55", .doc_id = "1006"},
@@ -77,7 +77,7 @@ TEST(DomrfArchiveStatement, AmountFollowedByDescriptionLeftOf395StartsTheDescrip
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->operations[2].amount.to_string(), "250.00");
     EXPECT_EQ(st->operations[2].description, "Перевод через СБП от Петрова П.");
-    EXPECT_EQ(st->operations[2].kind, "sbp_in");
+    EXPECT_EQ(st->operations[2].kind, statement::OpKind::sbp_in);
 }
 
 TEST(DomrfArchiveStatement, CurrencyAndBalanceMarks) {
@@ -137,18 +137,18 @@ TEST(DomrfArchiveKinds, ByDescriptionAndColumn) {
     struct Case {
         const char* description;
         bool credit;
-        std::optional<std::string> kind;
+        std::optional<statement::OpKind> kind;
     };
     const Case cases[] = {
-        {.description = "Перевод по СБП от Иванова", .credit = true, .kind = "sbp_in"},
-        {.description = "Перевод по СБП от Иванова", .credit = false, .kind = "transfer_out"},
-        {.description = "Перевод от Иванова", .credit = true, .kind = "transfer_in"},
-        {.description = "Осуществление операции перевода", .credit = true, .kind = "transfer_in"},
-        {.description = "Перечисление при закрытии вклада", .credit = false, .kind = "transfer_out"},
-        {.description = "Уплата процентов за март", .credit = true, .kind = "interest"},
+        {.description = "Перевод по СБП от Иванова", .credit = true, .kind = statement::OpKind::sbp_in},
+        {.description = "Перевод по СБП от Иванова", .credit = false, .kind = statement::OpKind::transfer_out},
+        {.description = "Перевод от Иванова", .credit = true, .kind = statement::OpKind::transfer_in},
+        {.description = "Осуществление операции перевода", .credit = true, .kind = statement::OpKind::transfer_in},
+        {.description = "Перечисление при закрытии вклада", .credit = false, .kind = statement::OpKind::transfer_out},
+        {.description = "Уплата процентов за март", .credit = true, .kind = statement::OpKind::interest},
         {.description = "Уплата процентов за март", .credit = false, .kind = std::nullopt},
-        {.description = "Списание в счёт погашения КД", .credit = true, .kind = "loan_payment"},
-        {.description = "Списание в счёт погашения КД", .credit = false, .kind = "loan_payment"},
+        {.description = "Списание в счёт погашения КД", .credit = true, .kind = statement::OpKind::loan_payment},
+        {.description = "Списание в счёт погашения КД", .credit = false, .kind = statement::OpKind::loan_payment},
         {.description = " Перевод от Иванова", .credit = true, .kind = std::nullopt},
         {.description = "Комиссия", .credit = false, .kind = std::nullopt},
     };
@@ -215,7 +215,7 @@ TEST(DomrfArchiveStatement, AmountMovedToTheOtherBandChangesItsSign) {
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(st->operations[0].amount.to_string(), "1500.00");
-    EXPECT_EQ(st->operations[0].kind, "sbp_in");
+    EXPECT_EQ(st->operations[0].kind, statement::OpKind::sbp_in);
     EXPECT_EQ(import::reconcile_totals(*st),
               (std::vector<std::string>{"расход 8800.00, в подвале 10300.00", "приход 31791.10, в подвале 30291.10",
                                         "остаток по операциям 35491.10, в выписке 32491.10"}));

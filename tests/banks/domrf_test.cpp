@@ -45,9 +45,9 @@ TEST(DomrfStatement, ReadsHeaderTableAndTotalsAndReconciles) {
                 // A one-word document cell: the row's first description line is the title.
                 {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .time = "12:40", .amount = "-15300.50",
                  .description = "Оплата по договору. Ежемесячный платёж в счёт погашения по КД №12-345",
-                 .kind = "loan_payment", .doc_id = "0002"},
+                 .kind = statement::OpKind::loan_payment, .doc_id = "0002"},
                 {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .time = "00:05", .amount = "150.75",
-                 .description = "Капитализация. Начисление процентов на остаток", .kind = "interest", .doc_id = "0003"},
+                 .description = "Капитализация. Начисление процентов на остаток", .kind = statement::OpKind::interest, .doc_id = "0003"},
                 // Points at either end of the description are dropped, an initial's among them. The page
                 // footer and the next page's headings after "Документ получен через" join nothing.
                 {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .time = "18:20", .amount = "-2000.00",
@@ -65,17 +65,17 @@ TEST(DomrfKinds, LoanRepaymentAndInterestByDescriptionAndSign) {
     struct Case {
         const char* description;
         const char* amount;
-        std::optional<std::string> kind;
+        std::optional<statement::OpKind> kind;
     };
     const Case cases[] = {
-        {.description = "Начисление процентов на остаток", .amount = "+150,75 RUB", .kind = "interest"},
-        {.description = "Начисление ПРОЦЕНТОВ на остаток", .amount = "+150,75 RUB", .kind = "interest"},
+        {.description = "Начисление процентов на остаток", .amount = "+150,75 RUB", .kind = statement::OpKind::interest},
+        {.description = "Начисление ПРОЦЕНТОВ на остаток", .amount = "+150,75 RUB", .kind = statement::OpKind::interest},
         {.description = "Начисление процентов на остаток", .amount = "-150,75 RUB", .kind = std::nullopt},
-        {.description = "Сумма погашения по КД №1", .amount = "+150,75 RUB", .kind = "loan_payment"},
-        {.description = "Сумма погашения по КД №1", .amount = "-150,75 RUB", .kind = "loan_payment"},
+        {.description = "Сумма погашения по КД №1", .amount = "+150,75 RUB", .kind = statement::OpKind::loan_payment},
+        {.description = "Сумма погашения по КД №1", .amount = "-150,75 RUB", .kind = statement::OpKind::loan_payment},
         {.description = "Проценты в счёт погашения", .amount = "-150,75 RUB", .kind = std::nullopt},  // no "КД"
         // The loan rule comes first.
-        {.description = "погашения процентов по КД", .amount = "+150,75 RUB", .kind = "loan_payment"},
+        {.description = "погашения процентов по КД", .amount = "+150,75 RUB", .kind = statement::OpKind::loan_payment},
     };
     for (const Case& c : cases) {
         Layout l = testing::domrf_statement();

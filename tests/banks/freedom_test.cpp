@@ -44,24 +44,24 @@ TEST(FreedomStatement, ReadsHeaderTableAndTotalsAndReconciles) {
             {.date = ymd(2024, 2, 28), .book_date = ymd(2024, 3, 1), .amount = "-5625.00",
              .description = "Покупка в магазине TESTSHOP Дата транзакции: 28.02.2024 Номер карты: 400000******1234 Сумма транзакции: "
                             "12.50 USD",
-             .card = "1234", .kind = "card_purchase", .doc_id = "100001", .op_amount = "12.50", .op_currency = "USD"},
+             .card = "1234", .kind = statement::OpKind::card_purchase, .doc_id = "100001", .op_amount = "12.50", .op_currency = "USD"},
             {.date = ymd(2024, 3, 3), .book_date = ymd(2024, 3, 3), .amount = "350000.00",
-             .description = "Зачисление заработной платы за февраль 2024", .kind = "other", .doc_id = "100002"},
+             .description = "Зачисление заработной платы за февраль 2024", .kind = statement::OpKind::other, .doc_id = "100002"},
             {.date = ymd(2024, 3, 5), .book_date = ymd(2024, 3, 5), .amount = "-100000.00",
-             .description = "Прием вклада по договору №15", .kind = "sweep_to_deposit", .doc_id = "100003"},
+             .description = "Прием вклада по договору №15", .kind = statement::OpKind::sweep_to_deposit, .doc_id = "100003"},
             {.date = ymd(2024, 3, 10), .book_date = ymd(2024, 3, 10), .amount = "-45000.00",
-             .description = "Конвертация KZT в USD по курсу 450.00", .kind = "conversion", .doc_id = "100004"},
+             .description = "Конвертация KZT в USD по курсу 450.00", .kind = statement::OpKind::conversion, .doc_id = "100004"},
             {.date = ymd(2024, 3, 12), .book_date = ymd(2024, 3, 12), .amount = "5625.00",
-             .description = "Возврат покупки TESTSHOP", .kind = "refund", .doc_id = "100005"},
+             .description = "Возврат покупки TESTSHOP", .kind = statement::OpKind::refund, .doc_id = "100005"},
             // The purpose runs on across the page, past the repeated headings.
             {.date = ymd(2024, 3, 15), .book_date = ymd(2024, 3, 15), .amount = "20000.00",
              .description = "Перевод собственных средств со счета в другом банке (KZ98765B000000000001)",
-             .kind = "transfer_from_other_bank", .doc_id = "100006"},
+             .kind = statement::OpKind::transfer_from_other_bank, .doc_id = "100006"},
             {.date = ymd(2024, 3, 20), .book_date = ymd(2024, 3, 20), .amount = "100512.33",
-             .description = "Выплата вклада по договору №15", .kind = "sweep_from_deposit", .doc_id = "100007"},
+             .description = "Выплата вклада по договору №15", .kind = statement::OpKind::sweep_from_deposit, .doc_id = "100007"},
             // Lines after the totals ("Тестов Т. Т." at x 320) join nothing.
             {.date = ymd(2024, 3, 25), .book_date = ymd(2024, 3, 25), .amount = "-1200.00",
-             .description = "Transfer of own funds to card", .kind = "own_transfer", .doc_id = "100008"},
+             .description = "Transfer of own funds to card", .kind = statement::OpKind::own_transfer, .doc_id = "100008"},
         });
     EXPECT_EQ(import::reconcile_totals(st), std::vector<std::string>{});
 }
@@ -83,7 +83,8 @@ TEST(FreedomKinds, ByPurposePrefix) {
         {" Прием вклада", "other"},
         {"", "other"},
     };
-    for (const auto& [description, kind] : cases) EXPECT_EQ(freedom::operation_kind(description), kind) << description;
+    for (const auto& [description, kind] : cases) 
+        EXPECT_EQ(statement::op_kind_text(freedom::operation_kind(description)), kind) << description;
 }
 
 TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
@@ -93,7 +94,7 @@ TEST(FreedomStatement, CardDataFromAnyPurposeAndShortCardNumbers) {
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
     const auto& op = st->operations[4];
-    EXPECT_EQ(op.kind, "refund");
+    EXPECT_EQ(op.kind, statement::OpKind::refund);
     EXPECT_EQ(op.date, ymd(2024, 3, 11));
     EXPECT_EQ(op.book_date, ymd(2024, 3, 12));
     EXPECT_EQ(op.card, "123");

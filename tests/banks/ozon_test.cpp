@@ -46,15 +46,15 @@ TEST(OzonStatement, KindComesFromTheStartOfThePurpose) {
     struct Case {
         const char* purpose;
         const char* amount;
-        std::optional<std::string> kind;
+        std::optional<statement::OpKind> kind;
     };
     const Case cases[] = {
-        {.purpose = "Возврат оплаты OZON.RU", .amount = "+499.00 ₽", .kind = "refund"},
-        {.purpose = "Возврат оплаты OZON.RU", .amount = "-499.00 ₽", .kind = "refund"},
-        {.purpose = "Перевод от Петрова через СБП", .amount = "+499.00 ₽", .kind = "sbp_in"},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "+499.00 ₽", .kind = statement::OpKind::refund},
+        {.purpose = "Возврат оплаты OZON.RU", .amount = "-499.00 ₽", .kind = statement::OpKind::refund},
+        {.purpose = "Перевод от Петрова через СБП", .amount = "+499.00 ₽", .kind = statement::OpKind::sbp_in},
         {.purpose = "Перевод от Петрова через СБП", .amount = "-499.00 ₽", .kind = std::nullopt},
         {.purpose = "Входящий перевод через СБП", .amount = "+499.00 ₽", .kind = std::nullopt},
-        {.purpose = "Оплата товаров/услуг OZON.RU", .amount = "-499.00 ₽", .kind = "card_purchase"},
+        {.purpose = "Оплата товаров/услуг OZON.RU", .amount = "-499.00 ₽", .kind = statement::OpKind::card_purchase},
         {.purpose = "Оплата услуг OZON.RU", .amount = "-499.00 ₽", .kind = std::nullopt},
     };
     for (const Case& c : cases) {

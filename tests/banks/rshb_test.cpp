@@ -67,7 +67,7 @@ TEST(RshbStatement, ForeignRowsTakeTheirKindFromTheSignAndTheirCurrencyFromTheCo
     testing::replace_cell(l, "THA, BANGKOK, 7-ELEVEN **5678", "THAILAND **5678");
     auto st = parse_layout(l);
     ASSERT_TRUE(st) << st.error();
-    EXPECT_EQ(st->operations[4].kind, "refund");  // amount zero
+    EXPECT_EQ(st->operations[4].kind, statement::OpKind::refund);  // amount zero
     EXPECT_EQ(st->operations[4].op_currency, "TRY");
     EXPECT_EQ(st->operations[2].op_currency, std::nullopt);
     EXPECT_EQ(st->operations[2].op_amount->to_string(), "600.00");

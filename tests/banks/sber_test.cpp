@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 using testing::cell;
 using testing::Layout;
@@ -103,18 +103,18 @@ TEST(SberOperationKind, ByCategoryAndSign) {
         const char* category;
         const char* description;
         bool income;
-        std::optional<std::string> kind;
+        std::optional<statement::OpKind> kind;
     };
     const Case cases[] = {
-        {.category = "Перевод СБП", .description = "", .income = true, .kind = "sbp_in"},
-        {.category = "Перевод СБП", .description = "", .income = false, .kind = "transfer_out"},
-        {.category = "Перевод с карты", .description = "", .income = true, .kind = "transfer_out"},
-        {.category = "Перевод с карты", .description = "", .income = false, .kind = "transfer_out"},
-        {.category = "Перевод на карту", .description = "", .income = true, .kind = "transfer_in"},
+        {.category = "Перевод СБП", .description = "", .income = true, .kind = statement::OpKind::sbp_in},
+        {.category = "Перевод СБП", .description = "", .income = false, .kind = statement::OpKind::transfer_out},
+        {.category = "Перевод с карты", .description = "", .income = true, .kind = statement::OpKind::transfer_out},
+        {.category = "Перевод с карты", .description = "", .income = false, .kind = statement::OpKind::transfer_out},
+        {.category = "Перевод на карту", .description = "", .income = true, .kind = statement::OpKind::transfer_in},
         {.category = "Перевод на карту", .description = "", .income = false, .kind = std::nullopt},
         {.category = "Прочие расходы", .description = "MAGAZIN", .income = true, .kind = std::nullopt},
-        {.category = "Прочие расходы", .description = "MAGAZIN_QR", .income = true, .kind = "card_purchase"},
-        {.category = "Прочие расходы", .description = "MAGAZIN", .income = false, .kind = "card_purchase"},
+        {.category = "Прочие расходы", .description = "MAGAZIN_QR", .income = true, .kind = statement::OpKind::card_purchase},
+        {.category = "Прочие расходы", .description = "MAGAZIN", .income = false, .kind = statement::OpKind::card_purchase},
         // The title must match exactly.
         {.category = "Прочие расходы.", .description = "MAGAZIN", .income = false, .kind = std::nullopt},
         {.category = "Супермаркеты", .description = "_QR", .income = false, .kind = std::nullopt},

@@ -10,7 +10,7 @@
 namespace korvelin::parsers {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 using testing::cell;
 using testing::cell_at;

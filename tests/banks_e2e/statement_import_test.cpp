@@ -51,7 +51,7 @@ std::vector<ExpectedOperation> stored_operations(store::Connection& db) {
     if (!rows) return out;
     for (const auto& [date, book_date, time, amount, op_amount, op_currency, card, kind, doc_id, description] : *rows) {
         out.push_back({iso_day(date), iso_day(book_date), time, Decimal::from_kopecks(amount).to_string(),
-                       description, card, kind, doc_id,
+                       description, card, kind ? statement::op_kind_of(*kind) : std::nullopt, doc_id,
                        op_amount ? std::optional<std::string>(Decimal::from_kopecks(*op_amount).to_string())
                                  : std::nullopt,
                        op_currency});

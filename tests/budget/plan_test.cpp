@@ -89,8 +89,8 @@ protected:
         const std::int64_t out = kopecks > 0 ? -kopecks : kopecks;
         const char* from = kopecks > 0 ? kSalary : to;
         const char* into = kopecks > 0 ? to : kSalary;
-        ledger_.op(from, day, out, "Перевод на " + tag).kind = "transfer_out";
-        ledger_.op(into, day, -out, "Перевод с " + tag).kind = "transfer_in";
+        ledger_.op(from, day, out, "Перевод на " + tag).kind = statement::OpKind::transfer_out;
+        ledger_.op(into, day, -out, "Перевод с " + tag).kind = statement::OpKind::transfer_in;
     }
 
     PeriodPlan plan(const Budget& budget, Day day, const PlanSalary& salary, std::optional<Day> next, Day today) {

@@ -53,7 +53,7 @@ TEST(Fingerprint, DistinguishesWhatTheStoreMustTellApart) {
 TEST(Fingerprint, IgnoresCardAndKind) {
     ParsedOperation with_card = coffee();
     with_card.card = "1234";
-    with_card.kind = std::string(statement::op_kind::card_purchase);
+    with_card.kind = statement::OpKind::card_purchase;
     EXPECT_EQ(fingerprint(with_card), fingerprint(coffee()));
     EXPECT_EQ(fingerprint(coffee()), fingerprint(coffee()));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "statement/op_kind.hpp"
 #include "store/budget.hpp"
 #include "store/invest_kinds.hpp"
 #include "layers/source_text.hpp"
@@ -46,6 +47,7 @@ std::map<std::string, std::string> kind_texts() {
         out.emplace(budget::role_text(role), budget_texts);
     for (budget::BudgetMode mode : {budget::BudgetMode::limit, budget::BudgetMode::fixed, budget::BudgetMode::on_demand})
         out.emplace(budget::mode_text(mode), budget_texts);
+    for (statement::OpKind kind : statement::kOpKinds) out.emplace(statement::op_kind_text(kind), "statement/op_kind.cpp");
     return out;
 }
 
@@ -57,6 +59,17 @@ const std::set<std::pair<std::string, std::string>> kSpeltAlike = {
     {"store/undo.cpp", "income"},      // the incoming kinds of a counterpart
     {"view/directory.cpp", "income"},
     {"store/paths.cpp", "share"},      // the folder ~/.local/share
+    {"budget/plan.cpp", "other"},       // a line kind
+    {"category/rules.cpp", "refund"},   // a category kind
+    {"ledger/classify.cpp", "fee"},     // the system category codes
+    {"ledger/classify.cpp", "refund"},
+    {"ledger/classify.cpp", "other"},
+    {"ledger/classify.cpp", "interest"},
+    {"tax/interest.cpp", "interest"},
+    {"tax/unrated.cpp", "interest"},
+    {"records/ops_page.hpp", "refund"},  // an operation's mark
+    {"registry/registry.cpp", "refund"},  // the incoming kinds of a counterpart
+    {"store/undo.cpp", "refund"},
 };
 
 struct Literal {
@@ -204,6 +217,14 @@ TEST(NoKindLiterals, PlantedLiteralsAreCaughtWithFileAndLine) {
          "store/budget_text.cpp",
          "auto kind = \"etf\";\n",
          {"core/store/budget_text.cpp:1: \"etf\" is a kind spelt in core/store/invest_kinds.cpp"}},
+        {"an operation kind assigned",
+         "parsers/sber.cpp",
+         "void f(ParsedOperation& op) {\n    op.kind_text = \"sbp_in\";\n}\n",
+         {"core/parsers/sber.cpp:2: \"sbp_in\" is a kind spelt in core/statement/op_kind.cpp"}},
+        {"an operation kind compared in the ledger",
+         "ledger/balance.cpp",
+         "bool sweep(std::string_view kind) { return kind == \"sweep_to_deposit\"; }\n",
+         {"core/ledger/balance.cpp:1: \"sweep_to_deposit\" is a kind spelt in core/statement/op_kind.cpp"}},
         {"a word spelt alike in a file not listed for it",
          "category/edit.cpp",
          "bool f(std::string_view k) { return k == \"income\"; }\n",

@@ -8,10 +8,12 @@
 
 #include "fmt/day.hpp"
 #include "ledger/book.hpp"
+#include "ledger/title.hpp"
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "support/days.hpp"
+#include "support/must.hpp"
 #include "support/test_ledger.hpp"
 
 namespace korvelin {
@@ -23,6 +25,7 @@ constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kSaving = "40817810000000067890";
 
 using testing::january;
+using testing::must;
 
 struct Fixture : ::testing::Test {
     Fixture() {
@@ -136,7 +139,7 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     auto& minus = ledger.op(kCard, january(2), -5, "минус");
     minus.op_amount = Decimal::from_kopecks(7);
     minus.op_currency = "USD";
-    minus.kind = "card_purchase";
+    minus.kind = statement::OpKind::card_purchase;
     minus.time = "14:05";
     minus.doc_id = "A-1";
     const ledger::Book book = ledger.book();
@@ -148,7 +151,8 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     EXPECT_FALSE(plus.op_currency);
     EXPECT_FALSE(plus.time);
     EXPECT_FALSE(plus.doc_id);
-    EXPECT_TRUE(plus.kind.empty());
+    EXPECT_TRUE(plus.kind_text.empty());
+    EXPECT_FALSE(plus.kind);
     EXPECT_TRUE(plus.card.empty());
     EXPECT_TRUE(plus.category.empty());
     EXPECT_EQ(plus.group, ledger::OpGroup::none);
@@ -158,10 +162,44 @@ TEST_F(BookLoad, AmountsKeepKopecksExactlyAndAbsentFieldsStayEmpty) {
     ASSERT_TRUE(m.op_amount);
     EXPECT_EQ(m.op_amount->to_string(), "0.07");
     EXPECT_EQ(m.op_currency, "USD");
-    EXPECT_EQ(m.kind, "card_purchase");
+    EXPECT_EQ(m.kind_text, "card_purchase");
+    EXPECT_EQ(m.kind, statement::OpKind::card_purchase);
     EXPECT_EQ(m.time, "14:05");
     ASSERT_TRUE(m.doc_id);
     EXPECT_EQ(*m.doc_id, "A-1");
+}
+
+// The kind comes from the stored text, met on rows in any order; a text the table lacks
+// (a later version's kind, a hand edit) is kept to show and counts as no kind.
+TEST_F(BookLoad, KindsAreReadFromTheStoredTextAndUnknownOnesKept) {
+    struct Case {
+        const char* description;
+        std::optional<std::string> stored;
+        std::optional<statement::OpKind> kind;
+        const char* title;
+    };
+    const std::vector<Case> cases = {
+        {"первая комиссия", "fee", statement::OpKind::fee, "первая комиссия"},
+        {"вторая комиссия", "fee", statement::OpKind::fee, "вторая комиссия"},
+        {"без вида", std::nullopt, std::nullopt, "без вида"},
+        {"новый вид", "cashback_in", std::nullopt, "новый вид"},
+        {"пустой вид", "", std::nullopt, "пустой вид"},
+        {"начисление", "interest", statement::OpKind::interest, "Проценты"},
+        {"начисление заглавными", "Interest", std::nullopt, "начисление заглавными"},
+        {"начисление с пробелом", "interest ", std::nullopt, "начисление с пробелом"},
+        {"после неизвестного", "sweep_to_deposit", statement::OpKind::sweep_to_deposit, "Пополнение вклада"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) ledger.op(kCard, january(2 + static_cast<unsigned>(i)), -100, cases[i].description);
+    ledger.flush();
+    for (const Case& c : cases)
+        must(ledger.db().execute("UPDATE operation SET kind = ? WHERE description = ?", c.stored, c.description));
+    const ledger::Book book = ledger.book();
+    for (const Case& c : cases) {
+        const auto& op = only(book, c.description);
+        EXPECT_EQ(op.kind_text.view(), c.stored.value_or("")) << c.description;
+        EXPECT_EQ(op.kind, c.kind) << c.description;
+        EXPECT_EQ(ledger::title(op), c.title) << c.description;
+    }
 }
 
 TEST_F(BookLoad, EmptyLedgerStillCarriesTheDirectory) {

@@ -24,7 +24,7 @@ using testing::january;
 struct Row {
     std::string description;
     std::int64_t kopecks = 0;
-    std::string kind = "";
+    std::optional<statement::OpKind> kind = std::nullopt;
     std::string manual = "";                 // a hand-picked category
     std::vector<std::string> without = {};   // codes and names taken out of the directory
     std::string group;
@@ -74,28 +74,28 @@ void registry(TestLedger& ledger) {
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         // Investment kinds.
-        {.description = "Купон ОФЗ 26238", .kopecks = 100000, .kind = "coupon", .group = "поступление",
+        {.description = "Купон ОФЗ 26238", .kopecks = 100000, .kind = statement::OpKind::coupon, .group = "поступление",
          .category = "Купоны", .code = "coupons"},
-        {.description = "Купон с ручной категорией", .kopecks = 100000, .kind = "coupon", .manual = "Инвестиции",
+        {.description = "Купон с ручной категорией", .kopecks = 100000, .kind = statement::OpKind::coupon, .manual = "Инвестиции",
          .group = "вне итогов", .category = "Инвестиции", .hand = true},
-        {.description = "Покупка бумаг", .kopecks = -500000, .kind = "invest_trade", .group = "вне итогов",
+        {.description = "Покупка бумаг", .kopecks = -500000, .kind = statement::OpKind::invest_trade, .group = "вне итогов",
          .category = "Покупка и продажа бумаг", .code = "securities"},
-        {.description = "Покупка бумаг без категории", .kopecks = -500000, .kind = "invest_trade",
+        {.description = "Покупка бумаг без категории", .kopecks = -500000, .kind = statement::OpKind::invest_trade,
          .without = {"securities"}, .group = "вне итогов", .category = ""},
-        {.description = "Дивиденды без категории", .kopecks = 30000, .kind = "dividend", .without = {"dividends"},
+        {.description = "Дивиденды без категории", .kopecks = 30000, .kind = statement::OpKind::dividend, .without = {"dividends"},
          .group = "поступление", .category = ""},
-        {.description = "Удержание по дивидендам", .kopecks = -30000, .kind = "dividend", .without = {"dividends"},
+        {.description = "Удержание по дивидендам", .kopecks = -30000, .kind = statement::OpKind::dividend, .without = {"dividends"},
          .group = "трата", .category = ""},
-        {.description = "Налог брокера", .kopecks = -10000, .kind = "invest_tax", .group = "трата",
+        {.description = "Налог брокера", .kopecks = -10000, .kind = statement::OpKind::invest_tax, .group = "трата",
          .category = "Налоги и штрафы"},
-        {.description = "Налог брокера без налогов", .kopecks = -10000, .kind = "invest_tax",
+        {.description = "Налог брокера без налогов", .kopecks = -10000, .kind = statement::OpKind::invest_tax,
          .without = {"Налоги и штрафы"}, .group = "трата", .category = "Прочее", .code = "other"},
         // Money within reach: a hand-picked category does not reach it.
-        {.description = "Обмен валюты", .kopecks = -100000, .kind = "conversion", .manual = "Прочее",
+        {.description = "Обмен валюты", .kopecks = -100000, .kind = statement::OpKind::conversion, .manual = "Прочее",
          .group = "конвертация", .category = ""},
-        {.description = "Свой обмен", .kopecks = -100000, .kind = "own_transfer", .group = "конвертация",
+        {.description = "Свой обмен", .kopecks = -100000, .kind = statement::OpKind::own_transfer, .group = "конвертация",
          .category = ""},
-        {.description = "Перевод на вклад", .kopecks = -100000, .kind = "sweep_to_deposit", .manual = "Прочее",
+        {.description = "Перевод на вклад", .kopecks = -100000, .kind = statement::OpKind::sweep_to_deposit, .manual = "Прочее",
          .group = "внутри", .category = ""},
         // Own transfers without their second side.
         {.description = "Перевод НА КОПИЛКУ", .kopecks = -200000, .group = "без пары", .category = ""},
@@ -108,11 +108,11 @@ const std::vector<Row>& rows() {
          .category = ""},
         {.description = "Перевод себе по номеру телефона", .kopecks = 250000, .group = "без пары", .category = ""},
         // People transfers, and the sender nobody named as own.
-        {.description = "Перевод другу", .kopecks = -150000, .kind = "transfer_out", .group = "трата",
+        {.description = "Перевод другу", .kopecks = -150000, .kind = statement::OpKind::transfer_out, .group = "трата",
          .category = "Переводы людям", .code = "people"},
-        {.description = "Перевод другу без категории", .kopecks = -150000, .kind = "transfer_out",
+        {.description = "Перевод другу без категории", .kopecks = -150000, .kind = statement::OpKind::transfer_out,
          .without = {"people"}, .group = "трата", .category = "Переводы людям"},
-        {.description = "Перевод от друга", .kopecks = 150000, .kind = "sbp_in", .group = "поступление",
+        {.description = "Перевод от друга", .kopecks = 150000, .kind = statement::OpKind::sbp_in, .group = "поступление",
          .category = "Прочие поступления", .code = "other_income"},
         {.description = "Пополнение. Отправитель: ПЕТРОВ ПЕТР ПЕТРОВИЧ.", .kopecks = 150000, .group = "поступление",
          .category = "Прочие поступления", .code = "other_income"},
@@ -131,21 +131,21 @@ const std::vector<Row>& rows() {
         {.description = "PYATEROCHKA на кофе", .kopecks = -50000, .manual = "Кафе и рестораны", .group = "трата",
          .category = "Кафе и рестораны", .hand = true},
         // System codes.
-        {.description = "Отмена покупки", .kopecks = 40000, .kind = "refund", .group = "трата", .category = "Возврат",
+        {.description = "Отмена покупки", .kopecks = 40000, .kind = statement::OpKind::refund, .group = "трата", .category = "Возврат",
          .code = "refund"},
         {.description = "ВОЗВРАТ за товар", .kopecks = 40000, .group = "трата", .category = "Возврат", .code = "refund"},
         {.description = "Возврат без категории", .kopecks = 40000, .without = {"refund"}, .group = "трата",
          .category = "refund"},
-        {.description = "Начисление на остаток", .kopecks = 5000, .kind = "interest", .group = "поступление",
+        {.description = "Начисление на остаток", .kopecks = 5000, .kind = statement::OpKind::interest, .group = "поступление",
          .category = "Проценты", .code = "interest"},
         {.description = "Выплата ПРОЦЕНТОВ на остаток", .kopecks = 5000, .group = "поступление", .category = "Проценты",
          .code = "interest"},
         {.description = "Кэшбек за покупки", .kopecks = 3000, .group = "поступление", .category = "Кэшбэк",
          .code = "cashback"},
         {.description = "Нулевая операция", .group = "трата", .category = "Прочее", .code = "other"},
-        {.description = "Комиссия за перевод", .kopecks = -10000, .kind = "transfer_out", .group = "трата",
+        {.description = "Комиссия за перевод", .kopecks = -10000, .kind = statement::OpKind::transfer_out, .group = "трата",
          .category = "Комиссия", .code = "fee"},
-        {.description = "Плата за обслуживание", .kopecks = -10000, .kind = "fee", .group = "трата",
+        {.description = "Плата за обслуживание", .kopecks = -10000, .kind = statement::OpKind::fee, .group = "трата",
          .category = "Комиссия", .code = "fee"},
         {.description = "Комиссия без категории", .kopecks = -10000, .without = {"fee"}, .group = "трата",
          .category = "fee"},
@@ -164,7 +164,7 @@ protected:
         registry(*ledger_);
         for (const Row& row : rows()) {
             auto& op = ledger_->op(kCard, january(10), row.kopecks, row.description);
-            if (!row.kind.empty()) op.kind = row.kind;
+            op.kind = row.kind;
         }
         ledger_->flush();
         for (const Row& row : rows())
@@ -240,8 +240,8 @@ struct ClassificationLists : ::testing::Test {
 };
 
 TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
-    ledger.op(kCard, january(3), -500000, "Перевод НА КОПИЛКУ").kind = "transfer_out";
-    ledger.op(kSaving, january(4), 500000, "Пополнение с карты").kind = "transfer_in";
+    ledger.op(kCard, january(3), -500000, "Перевод НА КОПИЛКУ").kind = statement::OpKind::transfer_out;
+    ledger.op(kSaving, january(4), 500000, "Пополнение с карты").kind = statement::OpKind::transfer_in;
     ledger.flush();
     ledger.manual("Перевод НА КОПИЛКУ", "Прочее");
     const ledger::Book book = ledger.book();
@@ -257,11 +257,11 @@ TEST_F(ClassificationLists, PairedTransferKeepsItsGroupAgainstAManualChoice) {
 }
 
 TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
-    ledger.op(kCard, january(5), -925000, "Покупка валюты").kind = "conversion";
-    ledger.op(kDollars, january(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = "conversion";
+    ledger.op(kCard, january(5), -925000, "Покупка валюты").kind = statement::OpKind::conversion;
+    ledger.op(kDollars, january(5), 10000, "Зачисление купленной валюты USD по курсу 92.5").kind = statement::OpKind::conversion;
     // By rouble value at the central bank's rate: 200.00 USD at 90 is 18 000.00.
-    ledger.op(kCard, january(6), -1810000, "Покупка валюты второй раз").kind = "conversion";
-    ledger.op(kDollars, january(6), 20000, "Зачисление второй покупки").kind = "conversion";
+    ledger.op(kCard, january(6), -1810000, "Покупка валюты второй раз").kind = statement::OpKind::conversion;
+    ledger.op(kDollars, january(6), 20000, "Зачисление второй покупки").kind = statement::OpKind::conversion;
     ledger.rate("USD", january(1), "90");
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
@@ -277,8 +277,8 @@ TEST_F(ClassificationLists, ConversionLegsLinkedAfterClassification) {
 
 TEST_F(ClassificationLists, UnpairedTransferOutToAStrangerIsAPeopleTransfer) {
     // Same amount but on the same contract: no second side.
-    ledger.op(kCard, january(3), -120000, "Перевод по номеру").kind = "transfer_out";
-    ledger.op(kCard, january(3), 120000, "Перевод обратно").kind = "transfer_in";
+    ledger.op(kCard, january(3), -120000, "Перевод по номеру").kind = statement::OpKind::transfer_out;
+    ledger.op(kCard, january(3), 120000, "Перевод обратно").kind = statement::OpKind::transfer_in;
     const ledger::Book book = ledger.book();
     const auto ops = prepared(book);
     const LedgerOp& out = find(ops, "Перевод по номеру");

@@ -132,7 +132,7 @@ TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
         .account("alfa/tekushchiy", "Текущий", "40817810000000000002")
         .account("sber/vklad", "Вклад", "40817810000000000005");
     const auto op = [&](const char* contract, Day date, std::int64_t kopecks, const char* text, const char* kind) {
-        ledger.op(contract, date, kopecks, text).kind = kind;
+        ledger.op(contract, date, kopecks, text).kind = statement::op_kind_of(kind);
     };
     op("40817810000000000001", day::from_ymd(2024, 3, 28), -500000, "Перевод на Текущий 28", "transfer_out");
     op("40817810000000000002", day::from_ymd(2024, 3, 29), 500000, "Перевод с Карты 29", "transfer_in");

@@ -22,7 +22,7 @@ struct Leg {
     std::string currency;
     std::string text = "";
     unsigned day = 10;  // of January 2024, book day and operation day alike
-    std::string kind = "conversion";
+    statement::OpKind kind = statement::OpKind::conversion;
 };
 
 struct ConversionCase {
@@ -55,8 +55,10 @@ std::vector<LedgerOp> make_ops(const std::vector<Leg>& legs) {
         op.book_date = op.date = january(leg.day);
         op.amount = Decimal::parse(leg.amount).value();
         op.text = SharedText(leg.text);
-        op.kind = SharedText(leg.kind);
-        if (leg.kind == "conversion" || leg.kind == "own_transfer") op.group = OpGroup::conversion;
+        op.kind_text = SharedText(statement::op_kind_text(leg.kind));
+        op.kind = leg.kind;
+        if (leg.kind == statement::OpKind::conversion || leg.kind == statement::OpKind::own_transfer)
+            op.group = OpGroup::conversion;
         ops.push_back(std::move(op));
     }
     return ops;
@@ -94,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                        .pairs = {{1, 2}}},
         ConversionCase{.name = "StatedRateAcrossBanks",
                        .legs = {{.account = "alfa/rub", .amount = "-9250.00", .currency = "RUB", .day = 10,
-                                 .kind = "own_transfer"},
+                                 .kind = statement::OpKind::own_transfer},
                                 {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
-                                 .text = "по курсу 92.5", .day = 10, .kind = "own_transfer"}},
+                                 .text = "по курсу 92.5", .day = 10, .kind = statement::OpKind::own_transfer}},
                        .pairs = {{1, 2}}},
         ConversionCase{.name = "StatedRateWithinOnePercent",
                        .legs = {{.account = "t-bank/rub", .amount = "-9342.00", .currency = "RUB"},
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .pairs = {}},
         ConversionCase{.name = "StatedRateNeedsTheKind",
                        .legs = {{.account = "t-bank/rub", .amount = "-9250.00", .currency = "RUB", .day = 10,
-                                 .kind = "transfer_out"},
+                                 .kind = statement::OpKind::transfer_out},
                                 {.account = "t-bank/eur", .amount = "100.00", .currency = "EUR",
                                  .text = "по курсу 92.5"}},
                        .pairs = {}},
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .pairs = {}},
         ConversionCase{.name = "OutsideTheGroupNever",
                        .legs = {{.account = "t-bank/rub", .amount = "-10000.00", .currency = "RUB", .day = 10,
-                                 .kind = "transfer_out"},
+                                 .kind = statement::OpKind::transfer_out},
                                 {.account = "t-bank/usd", .amount = "100.00", .currency = "USD"}},
                        .pairs = {}},
         ConversionCase{.name = "CloserValueWins",

@@ -137,7 +137,8 @@ TEST(Titles, OperationTitleUsesDescriptionAndKind) {
     op.description = ledger::SharedText("Оплата в SHOP 42 MOSCOW RUS");
     op.text = ledger::SharedText("что-то другое");
     EXPECT_EQ(ledger::title(op), "SHOP");
-    op.kind = ledger::SharedText("interest");
+    op.kind_text = ledger::SharedText("interest");
+    op.kind = statement::OpKind::interest;
     EXPECT_EQ(ledger::title(op), "Проценты");
 }
 

@@ -37,7 +37,7 @@ struct UntrackedTransfers : ::testing::Test {
 
     void transfer(const char* contract, Day d, std::int64_t kopecks, std::string text,
                   std::string_view kind = "transfer_out") {
-        ledger.op(contract, d, kopecks, std::move(text)).kind = std::string(kind);
+        ledger.op(contract, d, kopecks, std::move(text)).kind = statement::op_kind_of(kind);
     }
 
     records::UntrackedSummary summary() {

@@ -30,6 +30,9 @@ std::string text_of(const std::optional<Decimal>& value) {
     return optional_text(value, [](const Decimal& d) { return d.to_string(); });
 }
 
+std::string text_of(const std::optional<statement::OpKind>& value) {
+    return optional_text(value, [](statement::OpKind kind) { return "«" + std::string(statement::op_kind_text(kind)) + "»"; });
+}
 std::string text_of(const std::optional<Day>& value) { return optional_text(value, [](Day d) { return iso(d); }); }
 
 std::string read_back(const testing::NamedPdf& pdf) {

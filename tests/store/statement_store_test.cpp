@@ -172,7 +172,7 @@ TEST(StatementStore, WritesAccountStatementOperationsAndBalance) {
     paris.op_amount = Decimal::from_kopecks(1'200);
     paris.op_currency = "$";
     paris.card = "1234";
-    paris.kind = "card_purchase";
+    paris.kind = statement::OpKind::card_purchase;
     paris.doc_id = "A-1";
     s.opening = Decimal::from_kopecks(100);
     s.closing = Decimal::from_kopecks(2'886'050);

@@ -9,7 +9,7 @@
 namespace korvelin::testing {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 // Column positions: posting date, operation code, description, amount.
 constexpr double kDate = 27.2;
@@ -101,7 +101,7 @@ Layout alfa_statement() {
 }
 
 std::vector<ExpectedOperation> alfa_operations() {
-    const std::string purchase(kind::card_purchase), interest(kind::interest);
+    const statement::OpKind purchase(kind::card_purchase), interest(kind::interest);
     return {
         {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .amount = "60000.00",
          .description = "Поступление заработной платы по реестру №12 ООО «Вектор-Тест»", .doc_id = "MO1A2B3C01"},

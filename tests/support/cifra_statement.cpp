@@ -125,13 +125,13 @@ Layout cifra_statement() {
 }
 
 std::vector<ExpectedOperation> cifra_operations() {
-    auto op = [](unsigned day, const char* amount, const char* doc, std::string_view kind, const char* description) {
+    auto op = [](unsigned day, const char* amount, const char* doc, statement::OpKind kind, const char* description) {
         const Day date = march(day);
         return ExpectedOperation{
-            .date = date, .book_date = date, .amount = amount, .description = description, .kind = std::string(kind),
+            .date = date, .book_date = date, .amount = amount, .description = description, .kind = kind,
             .doc_id = doc};
     };
-    namespace kind = statement::op_kind;
+    using kind = statement::OpKind;
     return {
         op(1, "50000.00", "1001", kind::other, "Заработная плата за февраль 2024 НДС не облагается"),
         // The number begun above the row goes in front of the row's first word.

@@ -93,8 +93,8 @@ Layout ozon_statement() {
 }
 
 std::vector<ExpectedOperation> ozon_operations() {
-    const std::string sbp_in(statement::op_kind::sbp_in), purchase(statement::op_kind::card_purchase),
-        refund(statement::op_kind::refund);
+    const statement::OpKind sbp_in(statement::OpKind::sbp_in), purchase(statement::OpKind::card_purchase),
+        refund(statement::OpKind::refund);
     return {
         // The document number printed over two lines is one number.
         {.date = march(1), .book_date = march(1), .time = "08:15", .amount = "10000.00",

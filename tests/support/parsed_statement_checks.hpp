@@ -8,6 +8,7 @@
 
 #include "base/day.hpp"
 #include "parsers/recognize.hpp"
+#include "statement/op_kind.hpp"
 #include "support/statement_layout.hpp"
 
 namespace korvelin::testing {
@@ -19,7 +20,7 @@ struct ExpectedOperation {
     std::string amount = {};  // plain decimal text, "-1140.50"
     std::string description = {};
     std::optional<std::string> card = std::nullopt;
-    std::optional<std::string> kind = std::nullopt;
+    std::optional<statement::OpKind> kind = std::nullopt;
     std::optional<std::string> doc_id = std::nullopt;
     std::optional<std::string> op_amount = std::nullopt;
     std::optional<std::string> op_currency = std::nullopt;

@@ -113,8 +113,8 @@ Layout rshb_statement() {
 }
 
 std::vector<ExpectedOperation> rshb_operations() {
-    const std::string purchase(statement::op_kind::card_purchase), refund(statement::op_kind::refund),
-        fee(statement::op_kind::fee);
+    const statement::OpKind purchase(statement::OpKind::card_purchase), refund(statement::OpKind::refund),
+        fee(statement::OpKind::fee);
     return {
         {.date = march(1), .book_date = march(1), .amount = "45000.00", .description = "Зачисление заработной платы ООО «Агроснаб»"},
         {.date = march(2), .book_date = march(3), .amount = "-1250.40", .description = "ПЯТЁРОЧКА 1234 МОСКВА", .card = "5678"},

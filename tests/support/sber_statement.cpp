@@ -6,7 +6,7 @@
 namespace korvelin::testing {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 // Column positions of the table: date, time or code, category or description, amount.
 constexpr double kDate = 45;
@@ -115,7 +115,7 @@ Layout sber_statement() {
 }
 
 std::vector<ExpectedOperation> sber_operations() {
-    const std::string transfer_in(kind::transfer_in), transfer_out(kind::transfer_out), sbp_in(kind::sbp_in),
+    const statement::OpKind transfer_in(kind::transfer_in), transfer_out(kind::transfer_out), sbp_in(kind::sbp_in),
         purchase(kind::card_purchase);
     return {
         {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "09:15", .amount = "80000.00",

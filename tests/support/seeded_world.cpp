@@ -139,7 +139,7 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
         if (dom == 5 || dom == 20) {
             add(rub_main, d, 15'000'000 + static_cast<std::int64_t>(dice.below(500'000)),
                 "Зарплата по реестру ООО Работодатель")
-                .kind = "transfer_in";
+                .kind = statement::OpKind::transfer_in;
         }
         if (dom == 6) {  // to savings in another bank, both sides
             // As the banks print it: no kind, the text names the other own contract.
@@ -149,22 +149,22 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
         }
         if (dom == 10 && usd != 0) {  // conversions
             auto& out = add(rub_main, d, -920'000, "Покупка валюты USD");
-            out.kind = "conversion";
+            out.kind = statement::OpKind::conversion;
             out.op_amount = Decimal::from_kopecks(10'000);
             out.op_currency = "USD";
-            add(usd, d, 10'000, "Покупка валюты USD").kind = "conversion";
+            add(usd, d, 10'000, "Покупка валюты USD").kind = statement::OpKind::conversion;
         }
         if (dom == 12 && cny != 0) {
             auto& out = add(rub_main, d, -128'000, "Покупка валюты CNY");
-            out.kind = "conversion";
+            out.kind = statement::OpKind::conversion;
             out.op_amount = Decimal::from_kopecks(10'000);
             out.op_currency = "CNY";
-            add(cny, d, 10'000, "Покупка валюты CNY").kind = "conversion";
+            add(cny, d, 10'000, "Покупка валюты CNY").kind = statement::OpKind::conversion;
         }
         if (dom == 25) {
             add(rub_save, d, 2'000 + static_cast<std::int64_t>(dice.below(10'000)), "Проценты на остаток").kind =
-                "interest";
-            add(rub_main, d, -9'900, "Перевод на счёт 40817810999990000001").kind = "transfer_out";
+                statement::OpKind::interest;
+            add(rub_main, d, -9'900, "Перевод на счёт 40817810999990000001").kind = statement::OpKind::transfer_out;
         }
         const int purchases = static_cast<int>(dice.below(static_cast<std::uint64_t>(size.daily_purchases) * 2 + 1));
         for (int p = 0; p < purchases; ++p) {
@@ -173,28 +173,28 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
             if (dice.chance(25)) {
                 const auto& sample = samples[dice.below(samples.size())];
                 auto& op = add(account, d, sample.income ? kopecks : -kopecks, std::string(sample.text));
-                if (!sample.kind.empty()) op.kind = std::string(sample.kind);
+                op.kind = statement::op_kind_of(sample.kind);
                 continue;
             }
             const int shop = static_cast<int>(dice.below(static_cast<std::uint64_t>(size.parties)));
             const bool spelled = shop < size.extra_aliases && dice.chance(30);
             const std::string where = spelled ? ::fmt::format("МАГАЗИН {}", shop + 1) : shop_text(shop);
             auto& op = add(account, d, -kopecks, ::fmt::format("Оплата в {} MOSCOW RUS", where));
-            op.kind = "card_purchase";
+            op.kind = statement::OpKind::card_purchase;
             op.card = dice.chance(70) ? "1234" : "4411";
             // Posted the next day at times, never past the month: statements are monthly.
             const bool last_day = d == day::month_end(d);
             op.book_date = day::add_days(d, last_day ? 0 : static_cast<long long>(dice.below(2)));
             if (dice.chance(3)) {  // cancelled on the same day
-                add(account, d, kopecks, ::fmt::format("Отмена операции {}", where)).kind = "refund";
+                add(account, d, kopecks, ::fmt::format("Отмена операции {}", where)).kind = statement::OpKind::refund;
             } else if (dice.chance(2) && static_cast<unsigned>(d.day()) + 3 <= static_cast<unsigned>(day::month_end(d).day())) {
                 add(account, day::add_days(d, 3), kopecks, ::fmt::format("Возврат покупки {}", where)).kind =
-                    "refund";
+                    statement::OpKind::refund;
             }
             cash_kopecks += kopecks;
         }
         if (usd != 0 && dice.chance(10)) add(usd, d, -(500 + static_cast<std::int64_t>(dice.below(9'000))),
-                                             "Оплата в AMAZON SEATTLE USA").kind = "card_purchase";
+                                             "Оплата в AMAZON SEATTLE USA").kind = statement::OpKind::card_purchase;
         if (d == day::month_end(d)) {
             world.flush();
             world.snapshot(accounts[rub_save].folder, d, 100'000'000 + cash_kopecks % 1'000'000, "вручную");

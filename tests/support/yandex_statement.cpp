@@ -7,7 +7,7 @@
 namespace korvelin::testing {
 namespace {
 
-namespace kind = statement::op_kind;
+using kind = statement::OpKind;
 
 // Column positions: description, operation date, time, processing date, card, the
 // amount in the operation's currency and its sign, the amount in roubles and "₽".
@@ -170,7 +170,7 @@ Layout long_yandex_statement(int pages) {
 }
 
 std::vector<ExpectedOperation> yandex_operations() {
-    const std::string purchase(kind::card_purchase), refund(kind::refund);
+    const statement::OpKind purchase(kind::card_purchase), refund(kind::refund);
     return {
         {.date = ymd(2024, 3, 1), .book_date = ymd(2024, 3, 1), .time = "10:02", .amount = "20000.00",
          .description = "Пополнение с карты другого банка"},

@@ -30,7 +30,7 @@ protected:
     }
 
     void interest(const char* contract, const char* day, std::int64_t kopecks, const std::string& text) {
-        ledger_.op(contract, iso_day(day), kopecks, text).kind = "interest";
+        ledger_.op(contract, iso_day(day), kopecks, text).kind = statement::OpKind::interest;
     }
 
     tax::InterestIncome of(std::int32_t year, const char* extra = "0", const char* today = "2025-06-15") {
@@ -108,10 +108,10 @@ TEST_F(InterestIncome, AccountsNamedAlikeShareOneEntry) {
 
 TEST_F(InterestIncome, TheBookDateDecidesTheYear) {
     auto& last = ledger_.op(kTbank, iso_day("2025-12-30"), 100'000, "Проценты за декабрь");
-    last.kind = "interest";
+    last.kind = statement::OpKind::interest;
     last.book_date = iso_day("2025-12-31");
     auto& next = ledger_.op(kTbank, iso_day("2025-12-31"), 700'000, "Проценты за остаток декабря");
-    next.kind = "interest";
+    next.kind = statement::OpKind::interest;
     next.book_date = iso_day("2026-01-01");
     interest(kTbank, "2024-12-31", 900'000, "Проценты за прошлый год");
     EXPECT_EQ(of(2025, "0", "2026-02-01").russian, dec("1000"));

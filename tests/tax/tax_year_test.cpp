@@ -50,7 +50,7 @@ protected:
         return ledger_.op(contract, iso_day(day), kopecks, "Зарплата ООО Работодатель");
     }
     void interest(const char* contract, const char* day, std::int64_t kopecks) {
-        ledger_.op(contract, iso_day(day), kopecks, "Проценты на остаток").kind = "interest";
+        ledger_.op(contract, iso_day(day), kopecks, "Проценты на остаток").kind = statement::OpKind::interest;
     }
 
     testing::TestLedger ledger_;
@@ -184,7 +184,7 @@ TEST_F(TaxYearEdges, TheDataDateCountsBankStatementsOnly) {
 
     // The broker sync files a statement covering its day under a ledger account.
     ledger_.account("t-invest/2000111", "Брокерский", "2000111");
-    ledger_.op("2000111", iso_day("2025-06-15"), 100'000, "Пополнение брокерского счета").kind = "transfer_in";
+    ledger_.op("2000111", iso_day("2025-06-15"), 100'000, "Пополнение брокерского счета").kind = statement::OpKind::transfer_in;
     ledger_.flush();
     testing::broker_account(ledger_, "2000111", "брокерский");
     const tax::TaxYear t = compute(2025);

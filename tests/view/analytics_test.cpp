@@ -35,7 +35,7 @@ struct Analytics : ::testing::Test {
     statement::ParsedOperation& op(const char* contract, Day date, std::int64_t kopecks, std::string text,
                                        std::string_view kind = "card_purchase") {
         auto& added = ledger.op(contract, date, kopecks, std::move(text));
-        added.kind = std::string(kind);
+        added.kind = statement::op_kind_of(kind);
         return added;
     }
 

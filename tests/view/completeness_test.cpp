@@ -34,7 +34,7 @@ struct Completeness : ::testing::Test {
     // Own money from another bank: no second side in the ledger.
     statement::ParsedOperation& incoming(const char* contract, Day d, std::int64_t kopecks, std::string text) {
         auto& added = ledger.op(contract, d, kopecks, std::move(text));
-        added.kind = "transfer_from_other_bank";
+        added.kind = statement::OpKind::transfer_from_other_bank;
         return added;
     }
 
@@ -97,7 +97,7 @@ TEST_F(Completeness, EqualVolumesKeepAccountThenSourceOrder) {
     incoming(kCard, ymd(2024, 5, 2), 100000, "Перевод из Яндекс");
     incoming(kCard, ymd(2024, 5, 3), 100000, "Перевод из Альфа");
     incoming(kCard, ymd(2024, 5, 4), 60000, "Перевод из Цифра");
-    ledger.op(kCard, ymd(2024, 5, 5), -40000, "Перевод себе в Цифра").kind = "transfer_out";
+    ledger.op(kCard, ymd(2024, 5, 5), -40000, "Перевод себе в Цифра").kind = statement::OpKind::transfer_out;
     const auto c = build();
     std::vector<std::pair<std::string, std::string>> keys;
     for (const auto& g : c.groups) keys.emplace_back(g.account, g.source);
@@ -131,7 +131,7 @@ TEST_F(Completeness, GroupListsNewestFirstAndSpansOldestToNewest) {
 
 TEST_F(Completeness, UnpricedTransferCountsAndNamesItsCurrency) {
     incoming(kDollars, ymd(2024, 5, 3), 10000, "Перевод из Freedom");
-    ledger.op(kDollars, ymd(2024, 5, 4), -20000, "Перевод себе во Freedom").kind = "transfer_out";
+    ledger.op(kDollars, ymd(2024, 5, 4), -20000, "Перевод себе во Freedom").kind = statement::OpKind::transfer_out;
     const auto c = build();
     EXPECT_EQ(c.count, 2u);
     EXPECT_EQ(c.missing_rates, std::vector<std::string>{"USD"});
@@ -144,8 +144,8 @@ TEST_F(Completeness, UnpricedTransferCountsAndNamesItsCurrency) {
 TEST_F(Completeness, UntrackedAccountsAreSummedApart) {
     ledger.party("Копилка", PartyOptions{.untracked = true, .bank = "Сбербанк"});
     ledger.alias("Копилка", "Копилка");
-    ledger.op(kCard, ymd(2024, 5, 3), -1000000, "Перевод на Копилка").kind = "transfer_out";
-    ledger.op(kCard, ymd(2024, 5, 9), 250000, "Перевод с Копилка").kind = "transfer_in";
+    ledger.op(kCard, ymd(2024, 5, 3), -1000000, "Перевод на Копилка").kind = statement::OpKind::transfer_out;
+    ledger.op(kCard, ymd(2024, 5, 9), 250000, "Перевод с Копилка").kind = statement::OpKind::transfer_in;
     incoming(kCard, ymd(2024, 5, 10), 50000, "Перевод из Альфа");
     const auto c = build();
     EXPECT_EQ(c.count, 1u);

@@ -22,7 +22,7 @@ protected:
     MarkSuggest() { ledger_.account("t-bank/karta", "Карта", "40817810000000012345"); }
 
     // The suggestions for one operation with this description (and kind).
-    Suggestions suggest(const std::string& description, std::optional<std::string> kind = std::nullopt) {
+    Suggestions suggest(const std::string& description, std::optional<statement::OpKind> kind = std::nullopt) {
         ledger_.op("40817810000000012345", day_, -10000, description).kind = std::move(kind);
         day_ = day::add_days(day_, 1);
         const ledger::Book book = ledger_.book();
@@ -43,25 +43,25 @@ TEST_F(MarkSuggest, NameThenInnThenTitle) {
 // A statement's own text that begins like a rule's prefix stays text: it is proposed
 // escaped, never read as an expression or a phone number.
 TEST_F(MarkSuggest, TextThatLooksLikeARuleIsProposedAsText) {
-    EXPECT_EQ(suggest("Оплата «re:Shop (1)+ 2»", "interest"), (Suggestions{{"re:re\\:Shop\\s+\\(1\\)\\+\\s+2", "название"}}));
-    EXPECT_EQ(suggest("Оплата «phone:79161234567»", "interest"), (Suggestions{{"re:phone\\:79161234567", "название"}}));
+    EXPECT_EQ(suggest("Оплата «re:Shop (1)+ 2»", statement::OpKind::interest), (Suggestions{{"re:re\\:Shop\\s+\\(1\\)\\+\\s+2", "название"}}));
+    EXPECT_EQ(suggest("Оплата «phone:79161234567»", statement::OpKind::interest), (Suggestions{{"re:phone\\:79161234567", "название"}}));
 }
 
 TEST_F(MarkSuggest, KindsAndRefusals) {
     struct Case {
         std::string description;
         Suggestions expected;
-        std::optional<std::string> kind = std::nullopt;  // "interest" titles it "Проценты", so no title
+        std::optional<statement::OpKind> kind = std::nullopt;  // interest titles it "Проценты", so no title
     };
     const std::string long_name(81, 'x');
     const std::vector<Case> cases = {
         // Quotes: 3..80 characters; « and » pair with straight quotes either way.
         {.description = "Оплата «АБ», чек", .expected = {{"Оплата «АБ»", "текст"}}},
-        {.description = "Оплата \"" + long_name + "\", чек", .expected = {}, .kind = "interest"},
+        {.description = "Оплата \"" + long_name + "\", чек", .expected = {}, .kind = statement::OpKind::interest},
         {.description = "Оплата \"" + long_name.substr(1) + "\", чек", .expected = {{long_name.substr(1), "название"}},
-         .kind = "interest"},
+         .kind = statement::OpKind::interest},
         {.description = "Оплата «Альфа\", \"Бета», чек", .expected = {{"Альфа", "название"}, {"Бета", "название"}},
-         .kind = "interest"},
+         .kind = statement::OpKind::interest},
         // Taxpayer numbers: ten or twelve digits, upper-case ИНН only.
         {.description = "Налог, ИНН:77070838931", .expected = {{"Налог", "текст"}}},
         {.description = "Налог, ИНН№ 770708389312",
@@ -72,9 +72,9 @@ TEST_F(MarkSuggest, KindsAndRefusals) {
          .expected = {{"40702810900000012345", "счёт получателя"}, {"Перевод", "текст"}}},
         {.description = "Перевод, счёт 40817810900000012345", .expected = {{"Перевод", "текст"}}},
         // Latin-case duplicates go, Cyrillic-case ones stay.
-        {.description = "\"ROMASHKA\" и \"Romashka\", чек", .expected = {{"ROMASHKA", "название"}}, .kind = "interest"},
+        {.description = "\"ROMASHKA\" и \"Romashka\", чек", .expected = {{"ROMASHKA", "название"}}, .kind = statement::OpKind::interest},
         {.description = "\"Ромашка\" и \"РОМАШКА\", чек",
-         .expected = {{"Ромашка", "название"}, {"РОМАШКА", "название"}}, .kind = "interest"},
+         .expected = {{"Ромашка", "название"}, {"РОМАШКА", "название"}}, .kind = statement::OpKind::interest},
         // A title of two characters is no pattern.
         {.description = "Ок, спасибо", .expected = {}},
     };
@@ -83,7 +83,7 @@ TEST_F(MarkSuggest, KindsAndRefusals) {
 
 TEST_F(MarkSuggest, TitleNotInTheTextIsNotProposed) {
     // Interest always has the title "Проценты", which this text does not hold.
-    EXPECT_EQ(suggest("Капитализация по вкладу", "interest"), Suggestions{});
+    EXPECT_EQ(suggest("Капитализация по вкладу", statement::OpKind::interest), Suggestions{});
 }
 
 TEST_F(MarkSuggest, UnknownOperation) {

@@ -70,8 +70,8 @@ using OperationsFeed = Feed;
 using FeedJsonPage = Feed;
 
 TEST_F(OperationsFeed, InsideAccountMovesAreNeverListed) {
-    ledger.op(kSave, march(3), -100000, "Пополнение вклада").kind = "sweep_to_deposit";
-    ledger.op(kSave, march(4), 100000, "Выплата из вклада").kind = "sweep_from_deposit";
+    ledger.op(kSave, march(3), -100000, "Пополнение вклада").kind = statement::OpKind::sweep_to_deposit;
+    ledger.op(kSave, march(4), 100000, "Выплата из вклада").kind = statement::OpKind::sweep_from_deposit;
     ledger.op(kCard, march(5), -5000, "Кофе");
     EXPECT_EQ(descriptions(page()), (std::vector<std::string>{"Кофе"}));
 
@@ -138,8 +138,8 @@ TEST_F(OperationsFeed, PartnerOutsideThePeriodGivesNoCounterpart) {
 }
 
 TEST_F(OperationsFeed, UnpairedConversionIsTitledByItsAccount) {
-    ledger.op(kUsd, march(7), 10000, "Покупка валюты").kind = "conversion";
-    ledger.op(kCard, march(8), -777700, "Продажа рублей").kind = "conversion";
+    ledger.op(kUsd, march(7), 10000, "Покупка валюты").kind = statement::OpKind::conversion;
+    ledger.op(kCard, march(8), -777700, "Продажа рублей").kind = statement::OpKind::conversion;
     ledger.rate("USD", march(1), "90.00");
     const OpsPage p = page();
     const OpRow& in = row(p, "Покупка валюты");
@@ -298,7 +298,7 @@ TEST_F(OperationsFeed, RowCopiesTheOperation) {
     usd.op_amount = Decimal::from_kopecks(1150);
     usd.op_currency = "EUR";
     usd.card = "4321";
-    usd.kind = "card_purchase";
+    usd.kind = statement::OpKind::card_purchase;
     const OpsPage p = page();
     ASSERT_EQ(p.total, 1u);
     const OpRow& r = p.items[0];

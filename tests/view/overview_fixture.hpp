@@ -50,7 +50,7 @@ inline std::int64_t stated(TestLedger& ledger, std::string_view contract, std::s
         op.date = line.day;
         op.amount = Decimal::from_kopecks(line.kopecks);
         op.description = line.text;
-        op.kind = line.kind;
+        op.kind = statement::op_kind_of(line.kind);
         (line.kopecks < 0 ? expense : income) += line.kopecks < 0 ? -line.kopecks : line.kopecks;
         s.operations.push_back(std::move(op));
     }

@@ -257,6 +257,12 @@ Result<std::int64_t> insert_statement_row(Connection& db, const statement::State
     return db.last_insert_rowid();
 }
 
+// The text `operation.kind` stores; NULL for none.
+std::optional<std::string_view> stored_kind(std::optional<statement::OpKind> kind) {
+    if (!kind) return std::nullopt;
+    return statement::op_kind_text(*kind);
+}
+
 Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const statement::Statement& statement,
                                   std::string_view folder, const Plan& plan) {
     KRV_TRY(store::Statement insert,
@@ -270,7 +276,7 @@ Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, con
             const statement::ParsedOperation& op = *row->op;
             KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
                                       fmt::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
-                                      op.card, op.kind, op.doc_id, op.description, row->fp));
+                                      op.card, stored_kind(op.kind), op.doc_id, op.description, row->fp));
             KRV_CHECK(insert.run());
             KRV_CHECK(insert.reset());
             ++added;
