@@ -21,7 +21,6 @@ Decimal times(const Decimal& a, const Decimal& b) {
     return product ? *product : Decimal{};
 }
 
-
 // The last close on or before the day; none before the first.
 const Decimal* close_on(const PriceSource& source, Day day) {
     auto after = source.closes.upper_bound(day);

@@ -154,7 +154,7 @@ Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, cons
     if (is_unknown_instrument(reply)) return std::optional<store::InvestInstrument>();
     KRV_TRY(nlohmann::json answer, judge(kMethod, std::move(reply)));
     auto instrument = read_instrument(answer);
-    if (!instrument || !(instrument_kind(instrument->kind) == InstrumentKind::bond)) return instrument;
+    if (!instrument || instrument_kind(instrument->kind) != InstrumentKind::bond) return instrument;
 
     KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
     // The bond's own answer knows its nominal and maturity better, none included.

@@ -10,7 +10,6 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "statement/op_kind.hpp"
-#include "store/invest_kinds.hpp"
 #include "store/invest_records.hpp"
 
 namespace korvelin::store {

@@ -210,7 +210,7 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
         KRV_TRY(auto priced, traded_instruments(db));
         std::vector<std::string> uids;
         for (const auto& instrument : priced)
-            if (!(instrument_kind(instrument.kind) == InstrumentKind::currency)) uids.push_back(instrument.uid);
+            if (instrument_kind(instrument.kind) != InstrumentKind::currency) uids.push_back(instrument.uid);
         KRV_TRY(auto closes, store::invest_history::load_candles_of(db, uids));
         history::HistoryPrices prices;
         for (const auto& instrument : priced) {
@@ -221,7 +221,7 @@ Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
             } else {
                 KRV_TRY(source.closes, store::invest_history::load_candles(db, instrument.uid));
             }
-            if (!(instrument_kind(instrument.kind) == InstrumentKind::bond)) continue;
+            if (instrument_kind(instrument.kind) != InstrumentKind::bond) continue;
             KRV_TRY(auto bond, store::invest_bonds::load_bond(db, instrument.uid));
             if (!bond) continue;
             KRV_TRY(auto coupons, store::invest_bonds::load_coupons(db, instrument.uid));
