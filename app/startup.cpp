@@ -42,12 +42,6 @@ void start_up(std::FILE* diagnostics) {
     set_startup_error(std::move(error));
 }
 
-void preload_book(state::AppState& state, Ahead ahead) {
-    commands::App app;
-    app.state = &state;
-    preload_book(app, ahead);
-}
-
 void preload_book(const commands::App& app, Ahead ahead) {
     if (startup_error()) return;
     try {

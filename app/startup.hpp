@@ -8,9 +8,6 @@
 
 #include "state/startup_cells.hpp"
 
-namespace korvelin::state {
-struct AppState;
-}
 namespace korvelin::commands {
 struct App;
 }
@@ -30,12 +27,11 @@ void start_up(std::FILE* diagnostics);
 // first overview takes from it (the stand, with no page of its own, stops at the book).
 enum class Ahead { book, book_and_history };
 
-// Builds the cached book on a thread of its own once the database is ready, while the
-// window and its page load; nothing when the preparation failed. Nobody waits for the
-// thread: the first reading command waits for its book instead of building another.
-void preload_book(state::AppState& state, Ahead ahead = Ahead::book_and_history);
-// The same for the program's state, and with the history also the first overview when
-// the program keeps a slot for it.
+// Builds the program's cached book on a thread of its own once the database is ready,
+// while the window and its page load; nothing when the preparation failed. With the
+// history it also works out the first overview when the program keeps a slot for it.
+// Nobody waits for the thread: the first reading command waits for its book instead of
+// building another.
 void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_history);
 
 }  // namespace korvelin::main

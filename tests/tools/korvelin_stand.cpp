@@ -258,13 +258,13 @@ int main(int argc, char** argv) {
     }
 
     static auto* const state = new state::AppState();
-    main::preload_book(*state, main::Ahead::book);
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
                                      std::string(payload) + "}");
                       },
                       .updater = updater};
     if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
+    main::preload_book(app, main::Ahead::book);
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.
