@@ -6,6 +6,7 @@
 
 #include "bank/plan.hpp"
 #include "fmt/day.hpp"
+#include "import/reply.hpp"
 #include "records/page_answer.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -76,7 +77,7 @@ Result<ImportReply> fetch_account_task(const Connector& connector, const BankSit
         [&run](std::size_t, Result<std::vector<std::uint8_t>> outcome) { import_single_result(run, std::move(outcome)); },
         connector.timings);
     if (run.slots[0]) return std::move(*run.slots[0]);
-    return failure_reply(run.titles[0], run::missing_message(ran));
+    return import::refusal(run.titles[0], run::missing_message(ran));
 }
 
 }  // namespace korvelin::bank::accounts

@@ -5,6 +5,7 @@
 #include "bank/plan.hpp"
 #include "fmt/day.hpp"
 #include "import/inbox_import.hpp"
+#include "import/reply.hpp"
 #include "state/app_state.hpp"
 
 namespace korvelin::bank {
@@ -26,12 +27,12 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
     const std::string& title = run.titles[index];
     std::optional<ImportReply>& slot = run.slots[index];
     if (!result) {
-        slot = failure_reply(title, std::move(result).error());
+        slot = import::refusal(title, std::move(result).error());
         return;
     }
     Result<std::string> name = statement_file_name(run.site, run.jobs[index]);
     if (!name) {
-        slot = failure_reply(title, std::move(name).error());
+        slot = import::refusal(title, std::move(name).error());
         return;
     }
     import::InboxImport imported = import::save_to_inbox(title, *name, *result);

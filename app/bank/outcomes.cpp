@@ -11,10 +11,6 @@ std::string job_title(const records::FetchJob& job) {
     return ::fmt::format("{} · {} — {}", job.name, run::ru_date(job.from), run::ru_date(job.to));
 }
 
-records::ImportReply failure_reply(std::string_view title, std::string message) {
-    return import::refusal(title, std::move(message));
-}
-
 }  // namespace korvelin::bank
 
 namespace korvelin::bank::run {
@@ -32,7 +28,7 @@ std::vector<records::ImportReply> collect_outcomes(const std::vector<records::Fe
     replies.reserve(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (i < slots.size() && slots[i]) replies.push_back(std::move(*slots[i]));
-        else replies.push_back(failure_reply(job_title(jobs[i]), missing_message(run)));
+        else replies.push_back(import::refusal(job_title(jobs[i]), missing_message(run)));
     }
     return replies;
 }

@@ -18,9 +18,6 @@ using Slots = std::vector<std::optional<records::ImportReply>>;
 // "{name} · {from} — {to}", the days as DD.MM.YYYY.
 std::string job_title(const records::FetchJob& job);
 
-// A statement that was not imported: nothing stored, nothing known.
-records::ImportReply failure_reply(std::string_view title, std::string message);
-
 }  // namespace korvelin::bank
 
 namespace korvelin::bank::run {

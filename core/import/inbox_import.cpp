@@ -70,15 +70,8 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
     return attempt;
 }
 
-}  // namespace
-
-InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
-    Result<fs::path> path = write_inbox_file(name, bytes);
-    if (!path) return {.reply = refusal(title, std::move(path).error())};
-    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return import_inbox_file(title, *path, written);
-}
-
+// Imports the file of the inbox `path` from `bytes`, what was written there; `name` is
+// the reply's `file`.
 InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::string_view bytes) {
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
@@ -99,6 +92,15 @@ InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::
     if (!attempt.outcome && statement && attempt.registry)
         unknown = describe_unknown_contract(statement->statement, *attempt.registry);
     return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(unknown)), .reached_store = true};
+}
+
+}  // namespace
+
+InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
+    Result<fs::path> path = write_inbox_file(name, bytes);
+    if (!path) return {.reply = refusal(title, std::move(path).error())};
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return import_inbox_file(title, *path, written);
 }
 
 InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name) {

@@ -4,7 +4,6 @@
 // its account's folder. A file whose contract the registry does not know waits there
 // for adoption.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,10 +23,6 @@ struct InboxImport {
 // Writes `bytes` as a new file of the inbox under `name` (write_inbox_file) and imports
 // it. `title` is the reply's `file`.
 InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes);
-
-// Imports the file of the inbox `path` from `bytes`, what was written there; `name` is
-// the reply's `file`.
-InboxImport import_inbox_file(std::string_view name, const std::filesystem::path& path, std::string_view bytes);
 
 // Imports the inbox file `inbox`, first filing its contract under the account `folder`
 // (a new account named `name` when none) unless the registry holds it already. The
