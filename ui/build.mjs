@@ -43,11 +43,11 @@ const pick = (ext) => {
 
 // The Latin and Cyrillic faces are fetched with the script, not once the first layout
 // finds text in them: otherwise the first figures are laid out and drawn twice.
-const fonts = outputs
-  .filter((f) => /^assets\/inter-(latin|cyrillic)-wght-normal-[^/]*\.woff2$/.test(f))
+const faces = outputs.filter((f) => /^assets\/inter-(latin|cyrillic)-wght-normal-[^/]*\.woff2$/.test(f));
+if (faces.length !== 2) throw new Error(`expected the Latin and Cyrillic font files, got ${faces.join(', ') || 'none'}`);
+const fonts = faces
   .map((f) => `<link rel="preload" as="font" type="font/woff2" crossorigin href="./${f}" />\n    `)
   .join('');
-if (fonts === '') throw new Error('expected the Latin and Cyrillic font files');
 
 const page = (await readFile(path.join(here, 'index.html'), 'utf8'))
   .replace('./assets/index.js', `./${pick('.js')}`)
