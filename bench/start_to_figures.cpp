@@ -34,6 +34,7 @@
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/painting.hpp"
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -89,6 +90,7 @@ return 'drawn';
 // drawn.
 int child(bool capital, const std::string& site) {
     memory::tune_allocator();
+    shell::choose_painting();
     main::start_up(stderr);
     static auto* const state = new state::AppState();
     commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
