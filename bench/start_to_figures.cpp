@@ -216,7 +216,9 @@ BENCHMARK(BM_StartToFirstFigures)
     ->ArgName("bank")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(9)
+    // Starts vary by tens of milliseconds: a median of nine pairs moves by ±0.05 from run
+    // to run, one of 21 by about half that.
+    ->Iterations(21)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
