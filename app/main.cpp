@@ -15,6 +15,7 @@
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/painting.hpp"
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -38,6 +39,7 @@ constexpr int kShellFailed = 101;
 int main(int argc, char** argv) {
     using namespace korvelin;
     memory::tune_allocator();
+    shell::choose_painting();
     main::start_up(stderr);
 
     // Lives until the process ends, never destroyed: commands may still hold it when the

@@ -10,7 +10,6 @@
 #include "base/clock.hpp"
 #include "cbr/macros.hpp"
 #include "cbr/refresh.hpp"
-#include "commands/overview_ahead.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
@@ -88,8 +87,7 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     if (!refresh_and_drop(app, site, diagnostics, &marked)) return;
     const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
     if (!built) return;
-    commands::make_overview_ahead(app);
-    state::warm_book(*app.state);
+    work_ahead(app);
 }
 
 void setup(const commands::App& app, const cbr::Site& site) {

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "base/version.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
+#include "ledger/balance.hpp"
+#include "ledger/book.hpp"
 #include "state/app_state.hpp"
 #include "state/startup_cells.hpp"
 #include "store/backup.hpp"
@@ -48,12 +51,31 @@ void preload_book(const commands::App& app, Ahead ahead) {
         // A failed build is met again, and told, by the first reading command.
         std::thread([app, ahead] {
             if (!app.state->preload_book() || ahead != Ahead::book_and_history) return;
-            commands::make_overview_ahead(app);
-            state::warm_book(*app.state);
+            work_ahead(app);
         }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
     }
+}
+
+void work_ahead(const commands::App& app) {
+    std::thread sums;
+    if (std::shared_ptr<const ledger::Book> book = app.state->book()) {
+        try {
+            sums = std::thread([book] {
+                try {
+                    (void)ledger::balance::book_sums(*book);
+                } catch (const std::exception&) {
+                    // Only work ahead: the overview makes the sums itself and meets the failure.
+                }
+            });
+        } catch (const std::exception&) {
+            // No thread to spare: the overview makes the sums itself.
+        }
+    }
+    commands::make_overview_ahead(app);
+    if (sums.joinable()) sums.join();
+    state::warm_book(*app.state);
 }
 
 }  // namespace korvelin::main

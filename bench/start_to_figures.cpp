@@ -34,6 +34,7 @@
 #include "router.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
+#include "shell/painting.hpp"
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -89,6 +90,7 @@ return 'drawn';
 // drawn.
 int child(bool capital, const std::string& site) {
     memory::tune_allocator();
+    shell::choose_painting();
     main::start_up(stderr);
     static auto* const state = new state::AppState();
     commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
@@ -214,7 +216,9 @@ BENCHMARK(BM_StartToFirstFigures)
     ->ArgName("bank")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(9)
+    // Starts vary by tens of milliseconds: a median of nine pairs moves by ±0.05 from run
+    // to run, one of 21 by about half that.
+    ->Iterations(21)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -41,10 +41,12 @@ const pick = (ext) => {
   return found[0];
 };
 
-// The Latin and Cyrillic faces are fetched with the script, not once the first layout
-// finds text in them: otherwise the first figures are laid out and drawn twice.
-const faces = outputs.filter((f) => /^assets\/inter-(latin|cyrillic)-wght-normal-[^/]*\.woff2$/.test(f));
-if (faces.length !== 2) throw new Error(`expected the Latin and Cyrillic font files, got ${faces.join(', ') || 'none'}`);
+// The Latin, Cyrillic and symbol faces are fetched with the script, not once the first
+// layout finds text in them: otherwise the first figures are laid out and drawn twice.
+const faces = outputs.filter((f) => /^assets\/inter-(latin|cyrillic|symbols)-wght-normal-[^/]*\.woff2$/.test(f));
+if (faces.length !== 3) {
+  throw new Error(`expected the Latin, Cyrillic and symbol font files, got ${faces.join(', ') || 'none'}`);
+}
 const fonts = faces
   .map((f) => `<link rel="preload" as="font" type="font/woff2" crossorigin href="./${f}" />\n    `)
   .join('');

@@ -32,9 +32,9 @@ inline constexpr const char* kBookBroken = "книга операций недо
 // Works out ahead, on the calling thread and outside the lock, what the first overview
 // takes from the whole cached book (the whole history classified, the sums by day), so
 // that it is kept with the book before a command asks; nothing without a cached book.
-// A failure is left for the command that needs it.
+// A failure is left for the command that needs it. Counted once done (books_warmed).
 struct AppState;
-void warm_book(const AppState& state);
+void warm_book(AppState& state);
 
 // How a book is built; tests put a gate around the real one.
 using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
@@ -85,6 +85,8 @@ struct AppState {
 
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
+    // How many times warm_book ended: the last touch of the state by the start's workers.
+    int books_warmed() const { return warmed_.load(); }
     bool broken() const;
     bool cached() const;
     // The cached book, or null: for work on the book's own memo outside the lock.
@@ -113,6 +115,9 @@ private:
     std::uint64_t writes_ = 0;  // drops so far: a preload keeps its book only when none came
     std::shared_ptr<const ledger::Book> book_;
     std::atomic<int> loads_{0};
+    std::atomic<int> warmed_{0};
+
+    friend void warm_book(AppState& state);
 };
 
 template <class F>

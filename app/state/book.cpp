@@ -26,18 +26,19 @@ BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book) {
     };
 }
 
-void warm_book(const AppState& state) {
-    const std::shared_ptr<const ledger::Book> book = state.book();
-    if (!book) return;
-    try {
-        // The same memo the views fill on first use, under its own lock: a command that
-        // needs it meanwhile waits for this work instead of doing it again.
-        if (auto db = store::schema::open(store::db_path()))
-            (void)ledger::report::whole_history(*db, *book, clock::today());
-        (void)ledger::balance::book_sums(*book);
-    } catch (const std::exception&) {
-        // Only work ahead: the command that needs it does it again and meets the failure.
+void warm_book(AppState& state) {
+    if (const std::shared_ptr<const ledger::Book> book = state.book()) {
+        try {
+            // The same memo the views fill on first use, under its own lock: a command
+            // that needs it meanwhile waits for this work instead of doing it again.
+            if (auto db = store::schema::open(store::db_path()))
+                (void)ledger::report::whole_history(*db, *book, clock::today());
+            (void)ledger::balance::book_sums(*book);
+        } catch (const std::exception&) {
+            // Only work ahead: the command that needs it does it again and meets the failure.
+        }
     }
+    state.warmed_.fetch_add(1);
 }
 
 }  // namespace korvelin::state

@@ -140,7 +140,18 @@ Result<Day> parse_in_years(std::string_view text, DayForm form) {
 }
 
 std::string iso(Day d) {
-    return ::fmt::format("{}-{:02}-{:02}", year_text(d), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    const int y = static_cast<int>(d.year());
+    const auto m = static_cast<unsigned>(d.month());
+    const auto dd = static_cast<unsigned>(d.day());
+    // Written by hand: every stored day and every answer's day passes here, and the
+    // general formatting costs several times the ten characters.
+    if (y >= 0 && y <= 9999 && m <= 99 && dd <= 99) {
+        const auto digit = [](unsigned v) { return static_cast<char>('0' + v % 10); };
+        const auto year = static_cast<unsigned>(y);
+        return std::string{digit(year / 1000), digit(year / 100), digit(year / 10), digit(year), '-',
+                           digit(m / 10),      digit(m),          '-',             digit(dd / 10), digit(dd)};
+    }
+    return ::fmt::format("{}-{:02}-{:02}", year_text(d), m, dd);
 }
 
 std::string dotted(Day d) {

@@ -367,6 +367,10 @@ Result<History> load_history(store::Connection& db, const Book& book, std::strin
     return history_of(db, account, book_sums(book).get());
 }
 
+Result<History> load_statement_history(store::Connection& db, const Book& book, std::string_view account) {
+    return statement_history(db, account, book_sums(book).get());
+}
+
 Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_view account) {
     const auto sums = book_sums(book);
     if (!sums) return made_sums(db, account);

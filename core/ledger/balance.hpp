@@ -102,6 +102,7 @@ Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_v
 // The same read of the statements alone, the hand-entered balances left aside:
 // `statement_history_at` answers what `statement_balance` answers.
 Result<History> load_statement_history(store::Connection& db, std::string_view account);
+Result<History> load_statement_history(store::Connection& db, const Book& book, std::string_view account);
 Result<Balance> statement_history_at(const History& history, Day day);
 
 }  // namespace korvelin::ledger::balance

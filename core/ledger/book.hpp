@@ -84,6 +84,7 @@ public:
         history_start_ = other.history_start_;
         history_end_ = other.history_end_;
         history_ = std::move(other.history_);
+        std::lock_guard sums_lock(other.sums_mutex_);
         sums_ = std::move(other.sums_);
         days_as_stored_ = std::exchange(other.days_as_stored_, false);
         std::lock_guard classified_lock(other.classified_mutex_);
@@ -92,6 +93,7 @@ public:
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
         history_.reset();
+        std::lock_guard sums_lock(sums_mutex_);
         sums_.reset();
         days_as_stored_ = false;
         std::lock_guard classified_lock(classified_mutex_);
@@ -114,10 +116,10 @@ public:
     }
 
     // The sums by day, built once by `build`; null when the book's days may not stand
-    // for the stored texts.
+    // for the stored texts. Their own lock: they are made beside the history's build.
     template <class Build>
     std::shared_ptr<const balance::BookSums> sums(Build&& build) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(sums_mutex_);
         if (!days_as_stored_) return nullptr;
         if (!sums_) sums_ = build();
         return sums_;
@@ -140,19 +142,20 @@ public:
     // Set by the load when every operation's date and book date was stored as the
     // text its day prints as.
     void set_days_as_stored() {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(sums_mutex_);
         days_as_stored_ = true;
     }
     bool days_as_stored() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(sums_mutex_);
         return days_as_stored_;
     }
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     Day history_start_;
     Day history_end_;
     std::shared_ptr<const PeriodReport> history_;
+    mutable std::mutex sums_mutex_;
     std::shared_ptr<const balance::BookSums> sums_;
     bool days_as_stored_ = false;
     std::mutex classified_mutex_;

@@ -65,6 +65,24 @@ Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std
     return out;
 }
 
+// The entered balances, each beside the statements' balance that day; the statements and
+// operations read by `statement_history` once for every balance of the account.
+template <class StatementHistory>
+Result<std::vector<SnapshotEntry>> list_with(store::Connection& db, std::string_view account,
+                                              StatementHistory&& statement_history) {
+    KRV_TRY(auto noted, load_noted(db, account));
+    std::vector<SnapshotEntry> out;
+    if (noted.empty()) return out;
+    out.reserve(noted.size());
+    KRV_TRY(balance::History read, statement_history());
+    for (Noted& n : noted) {
+        KRV_TRY(balance::Balance statements, balance::statement_history_at(read, n.snapshot.day));
+        const bool from_statement = n.note == store::records::kStatementBalanceNote;
+        out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account) {
@@ -84,18 +102,11 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Bo
 }
 
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {
-    KRV_TRY(auto noted, load_noted(db, account));
-    std::vector<SnapshotEntry> out;
-    if (noted.empty()) return out;
-    out.reserve(noted.size());
-    // The statements and operations read once for every balance of the account.
-    KRV_TRY(balance::History read, balance::load_statement_history(db, account));
-    for (Noted& n : noted) {
-        KRV_TRY(balance::Balance statements, balance::statement_history_at(read, n.snapshot.day));
-        const bool from_statement = n.note == store::records::kStatementBalanceNote;
-        out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
-    }
-    return out;
+    return list_with(db, account, [&] { return balance::load_statement_history(db, account); });
+}
+
+Result<std::vector<SnapshotEntry>> list(store::Connection& db, const Book& book, std::string_view account) {
+    return list_with(db, account, [&] { return balance::load_statement_history(db, book, account); });
 }
 
 std::optional<Decimal> mismatch(const SnapshotEntry& entry) {

@@ -52,6 +52,8 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account);
 // Ascending by day.
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account);
+// The same, the operations summed from the book when it can stand for the stored rows.
+Result<std::vector<SnapshotEntry>> list(store::Connection& db, const Book& book, std::string_view account);
 // amount − statements, when the statements give a value that differs.
 std::optional<Decimal> mismatch(const SnapshotEntry& entry);
 records::SnapshotRow snapshot_row(const SnapshotEntry& entry);

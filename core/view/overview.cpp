@@ -117,7 +117,7 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
     KRV_TRY(Capital capital, sum_accounts(listed, warnings));
     out.accounts = std::move(listed.rows);
     for (const records::AccountRow& row : out.accounts)
-        if (row.has_snapshot && !row.archived) KRV_CHECK(warnings::snapshot(db, row, warnings));
+        if (row.has_snapshot && !row.archived) KRV_CHECK(warnings::snapshot(db, book, row, warnings));
     for (const records::AccountRow& row : out.accounts)
         if (row.stale && !row.archived) {
             KRV_TRY(auto warning, warnings::stale(row));

@@ -34,8 +34,9 @@ OverviewWarning no_balance(const records::AccountRow& row) {
                  ::fmt::format("{}: в выписках нет остатков — введите текущий остаток", row.name), row);
 }
 
-Status snapshot(store::Connection& db, const records::AccountRow& row, std::vector<OverviewWarning>& out) {
-    KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, row.id));
+Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+                std::vector<OverviewWarning>& out) {
+    KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, book, row.id));
     for (const ledger::SnapshotMismatch& pair : pairs) {
         KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
         const std::string amount = fmt::money_text(difference);
@@ -51,7 +52,7 @@ Status snapshot(store::Connection& db, const records::AccountRow& row, std::vect
                                               row.currency),
                                 row));
     }
-    KRV_TRY(auto entries, ledger::snapshots::list(db, row.id));
+    KRV_TRY(auto entries, ledger::snapshots::list(db, book, row.id));
     for (const ledger::SnapshotEntry& entry : entries) {
         auto mismatch = ledger::snapshots::mismatch(entry);
         if (!mismatch) continue;

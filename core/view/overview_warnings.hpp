@@ -21,7 +21,8 @@ namespace korvelin::view::overview::warnings {
 records::OverviewWarning no_balance(const records::AccountRow& row);
 // The pairs of hand-entered balances that the operations contradict, then the entered
 // balances that the statements contradict.
-Status snapshot(store::Connection& db, const records::AccountRow& row, std::vector<records::OverviewWarning>& out);
+Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+                std::vector<records::OverviewWarning>& out);
 // The row's data_to must read as a day.
 Result<records::OverviewWarning> stale(const records::AccountRow& row);
 // One warning naming the currencies of `missing` in their order; none when it is empty.

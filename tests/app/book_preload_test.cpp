@@ -295,6 +295,8 @@ TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
     ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
     EXPECT_EQ(book_view(), "Карта 1 2");
     EXPECT_EQ(state_.book_loads(), 2);
+    // The thread works on the new book after keeping it: the state must outlive that.
+    ASSERT_TRUE(wait_until([&] { return state_.books_warmed() == 1; }));
 }
 
 // The program's hook started while the start's build is under way: the refresh waits for
@@ -313,6 +315,7 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
     ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
     EXPECT_EQ(held_.reads(), 1);
     EXPECT_EQ(book_view(), "Карта 1 2");
+    ASSERT_TRUE(wait_until([&] { return state_.books_warmed() == 1; }));
 }
 
 // A build that fails or throws leaves the cache empty and open: the next reading command

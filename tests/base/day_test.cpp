@@ -55,6 +55,18 @@ TEST(DayText, ParseDayAnswersAsTheGeneralReader) {
 TEST(DayText, DayTextWritesFullIsoForm) {
     EXPECT_EQ(fmt::day_text(ymd(2025, 3, 5)), "2025-03-05");
     EXPECT_EQ(fmt::day_text(ymd(987, 12, 31)), "0987-12-31");
+    // Every year the calendar type holds, the ends of the four-digit years among them.
+    struct Case {
+        Day day;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ymd(0, 1, 1), "0000-01-01"},          {ymd(1, 1, 9), "0001-01-09"},
+        {ymd(9999, 12, 31), "9999-12-31"},     {ymd(10000, 1, 1), "+10000-01-01"},
+        {ymd(-1, 10, 10), "-0001-10-10"},      {ymd(32767, 12, 31), "+32767-12-31"},
+        {ymd(-32767, 1, 1), "-32767-01-01"},   {ymd(2024, 2, 29), "2024-02-29"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(day::iso(c.day), c.text);
     EXPECT_EQ(day::dotted(ymd(2025, 3, 5)), "05.03.2025");
     EXPECT_EQ(day::year_month(ymd(2025, 3, 5)), "2025-03");
 }

@@ -309,6 +309,14 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
 namespace korvelin {
 namespace {
 
+std::string entry_text(const std::vector<ledger::SnapshotEntry>& entries) {
+    std::string out;
+    for (const auto& e : entries)
+        out += fmt::day_text(e.day) + " " + fmt::money_text(e.amount) + " " + e.note + " " +
+               (e.statements ? fmt::money_text(*e.statements) : "unknown") + (e.from_statement ? " statement;" : ";");
+    return out;
+}
+
 std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
     std::string out;
     for (const auto& m : pairs)
@@ -318,9 +326,9 @@ std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
 }
 
 // A book summed by day must answer what the reads of the operation table answer: for
-// statement accounts, for accounts with hand-entered balances and their mismatches,
-// with sweeps left out. A day stored in another form, or a copy of the book, makes the
-// book step aside for the reads.
+// statement accounts, for accounts with hand-entered balances, their mismatches and
+// their list beside the statements, with sweeps left out. A day stored in another form,
+// or a copy of the book, makes the book step aside for the reads.
 TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
     struct Case {
         const char* name;
@@ -343,7 +351,9 @@ TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
                      "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-04-20', 250000 FROM account "
                      "WHERE rowid % 2 = 0;"
                      "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-06-01', -5000 FROM account "
-                     "WHERE rowid % 4 = 0;"));
+                     "WHERE rowid % 4 = 0;"
+                     // Balances printed on most statements, so that the statements tell a balance.
+                     "UPDATE statement SET opening = 100000 + rowid, closing = 200000 + rowid WHERE rowid % 3 <> 0;"));
         must(db.exec(c.edit));
         const auto registry = must(store::registry::load(db));
         const ledger::Book book = must(ledger::book::load(db, registry));
@@ -353,20 +363,31 @@ TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
 
         const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
         int known = 0;
+        int statements_known = 0;
         for (const auto& [folder] : folders) {
             const auto read = must(ledger::balance::load_history(db, folder));
             const auto summed = must(ledger::balance::load_history(db, book, folder));
+            const auto statements_read = must(ledger::balance::load_statement_history(db, folder));
+            const auto statements_summed = must(ledger::balance::load_statement_history(db, book, folder));
             for (Day day = day::from_ymd(2023, 12, 25); day <= day::from_ymd(2024, 7, 10); day = day::add_days(day, 2)) {
                 const auto direct = shown(must(ledger::balance::history_at(read, day)));
                 ASSERT_EQ(shown(must(ledger::balance::history_at(summed, day))), direct)
                     << folder << " " << fmt::day_text(day);
                 known += direct != "unknown";
+                const auto statements = shown(must(ledger::balance::statement_history_at(statements_read, day)));
+                ASSERT_EQ(shown(must(ledger::balance::statement_history_at(statements_summed, day))), statements)
+                    << folder << " " << fmt::day_text(day);
+                statements_known += statements != "unknown";
             }
+            EXPECT_EQ(entry_text(must(ledger::snapshots::list(db, book, folder))),
+                      entry_text(must(ledger::snapshots::list(db, folder))))
+                << folder;
             EXPECT_EQ(mismatch_text(must(ledger::snapshots::mismatches(db, book, folder))),
                       mismatch_text(must(ledger::snapshots::mismatches(db, folder))))
                 << folder;
         }
         EXPECT_GT(known, 100);
+        EXPECT_GT(statements_known, 100);
     }
 }
 

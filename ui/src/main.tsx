@@ -9,8 +9,12 @@ import { askFirstOverview, currentMonth } from './client/books';
 import { askLatestOperations } from './overview/LatestOperations';
 
 // The window's first frame costs about as much as the next: when the overview comes
-// before that frame, the first frame already shows the figures instead of a wait. Its
-// latest operations are asked with it, so they are drawn in the same frame.
+// soon, the first frame already shows the figures instead of a wait. Its latest
+// operations are asked with it, so they are drawn in the same frame. Waiting for the
+// first animation frame instead lost the race every time: the answer is read only once
+// the page's script has run, and by then that frame is due. A slow overview (a book
+// still being read) is waited for only so long before the frame shows the wait.
+const FIRST_OVERVIEW_WAIT_MS = 250;
 const root = document.getElementById('root');
 if (root) {
   let shown = false;
@@ -22,5 +26,5 @@ if (root) {
   const month = currentMonth();
   askFirstOverview().then(show, show);
   askLatestOperations(month.start, month.end);
-  requestAnimationFrame(show);
+  setTimeout(show, FIRST_OVERVIEW_WAIT_MS);
 }

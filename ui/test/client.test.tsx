@@ -186,6 +186,29 @@ describe('BooksProvider', () => {
     expect(state.screenLoads).toBe(2);
   });
 
+  it('draws the overview asked before the page in its first render, unless the books changed since', async () => {
+    for (const changed of [false, true]) {
+      const bridge = fakeBridge(async (cmd, args) => (cmd === 'overview' ? overviewOf(String(args.start)) : {}));
+      const client = await loadClient(bridge);
+      const { askFirstOverview, currentMonth } = await import('../src/client/books');
+      await askFirstOverview();
+      if (changed) bridge.emit('books-changed', null);
+      const seen: Array<string | undefined> = [];
+      function Screen() {
+        const books = client.useBooks();
+        seen.push(books.loading ? 'загрузка' : books.overview?.accounts[0]?.id);
+        return null;
+      }
+      await act(() => render(<client.BooksProvider><Screen /></client.BooksProvider>, root));
+      await act(settle);
+      const first = `bank/${currentMonth().start}`;
+      expect(seen[0], `changed: ${changed}`).toBe(changed ? 'загрузка' : first);
+      expect(seen.at(-1)).toBe(first);
+      expect(bridge.calls.filter((c) => c.cmd === 'overview')).toHaveLength(changed ? 2 : 1);
+      render(null, root);
+    }
+  });
+
   it('refuses useBooks outside the provider', async () => {
     const { useBooks } = await loadClient(undefined);
     function Orphan() {

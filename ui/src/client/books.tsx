@@ -4,7 +4,7 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useLayoutEffect, useMemo, useState } from 'preact/hooks';
 import { api } from './api';
 import { listen } from './bridge';
-import { askEarly, forgetEarly, takeEarly } from './early';
+import { askEarly, forgetEarly, takeEarly, takeEarlyGiven } from './early';
 import type { AccountRow, Overview } from './records';
 import { useLoad } from './useLoad';
 import { todayIso, type Period } from '../format/days';
@@ -41,9 +41,12 @@ export function BooksProvider({ children }: { children: ComponentChildren }) {
     forgetEarly();
     setVersion((v) => v + 1);
   }, []);
+  // The first overview came before the page was first drawn (main.tsx): drawn at once.
+  const [first] = useState(() => takeEarlyGiven<Overview>(`overview ${period.start} ${period.end}`));
   const load = useLoad(
     () => takeEarly(`overview ${period.start} ${period.end}`, () => api.overview(period.start, period.end)),
     [period.start, period.end, version],
+    first,
   );
 
   // Attached with the first load, so that no change told after that load left is missed.

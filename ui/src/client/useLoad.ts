@@ -18,14 +18,22 @@ interface LoadState<T> {
 // The loader itself is not a dependency: what it fetches must show in `deps`.
 // The request leaves as soon as the component is rendered, not after the next frame:
 // at start the first frame of the window takes longer than the overview's answer.
-export function useLoad<T>(loader: () => Promise<T>, deps: ReadonlyArray<unknown>): Load<T> {
-  const [state, setState] = useState<LoadState<T>>({ data: undefined, error: null, loading: true });
+export function useLoad<T>(loader: () => Promise<T>, deps: ReadonlyArray<unknown>, first?: { value: T }): Load<T> {
+  const [state, setState] = useState<LoadState<T>>(() =>
+    first ? { data: first.value, error: null, loading: false } : { data: undefined, error: null, loading: true },
+  );
   const [reloads, setReloads] = useState(0);
   const newest = useRef(0);
   const current = useRef(loader);
   current.current = loader;
+  // An answer already in hand stands for the first load.
+  const answered = useRef(first !== undefined);
 
   useLayoutEffect(() => {
+    if (answered.current) {
+      answered.current = false;
+      return;
+    }
     const request = ++newest.current;
     setState((s) => (s.loading ? s : { ...s, loading: true }));
     let pending: Promise<T>;
