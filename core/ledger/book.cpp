@@ -34,7 +34,6 @@ constexpr std::string_view kOperationsByIdSql =
     "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
     "doc_id, description, fp FROM operation ORDER BY id";
 
-
 // One shared copy of each repeated text (accounts, contracts, kinds, card labels).
 class Interned {
 public:
