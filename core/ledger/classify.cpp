@@ -138,8 +138,9 @@ const Category* investment_category(const Categories& categories, OpKind kind) {
 
 OpGroup side_group(bool income_side) { return income_side ? OpGroup::income : OpGroup::spending; }
 
-// The names of the categories as shared texts, made once for a whole classification:
-// the operations put under a category share its name instead of each allocating it.
+// The names of the categories, looked up once for a whole classification: the
+// operations put under a category share its lasting name instead of each allocating
+// one, and copies of them count nothing. A run meets a bounded number of names.
 struct CategoryNames {
     const Categories& categories;
     std::vector<SharedText> names;
@@ -148,7 +149,7 @@ struct CategoryNames {
 CategoryNames category_names(const Categories& categories) {
     CategoryNames out{categories, {}};
     out.names.reserve(categories.categories.size());
-    for (const Category& category : categories.categories) out.names.emplace_back(category.name);
+    for (const Category& category : categories.categories) out.names.push_back(SharedText::lasting(category.name));
     return out;
 }
 
