@@ -8,8 +8,8 @@
 #include "base/version.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
-#include "ledger/balance.hpp"
 #include "ledger/book.hpp"
+#include "ledger/classified.hpp"
 #include "state/app_state.hpp"
 #include "state/startup_cells.hpp"
 #include "store/backup.hpp"
@@ -59,22 +59,25 @@ void preload_book(const commands::App& app, Ahead ahead) {
 }
 
 void work_ahead(const commands::App& app) {
-    std::thread sums;
+    // The whole book's classification is what the first overview needs last and what
+    // costs it most: begun at once beside it, while the overview sums the balances and
+    // classifies its own month.
+    std::thread classification;
     if (std::shared_ptr<const ledger::Book> book = app.state->book()) {
         try {
-            sums = std::thread([book] {
+            classification = std::thread([book] {
                 try {
-                    (void)ledger::balance::book_sums(*book);
+                    (void)ledger::classified::history(*book);
                 } catch (const std::exception&) {
-                    // Only work ahead: the overview makes the sums itself and meets the failure.
+                    // Only work ahead: the overview classifies the book itself and meets the failure.
                 }
             });
         } catch (const std::exception&) {
-            // No thread to spare: the overview makes the sums itself.
+            // No thread to spare: the overview classifies the book itself.
         }
     }
     commands::make_overview_ahead(app);
-    if (sums.joinable()) sums.join();
+    if (classification.joinable()) classification.join();
     state::warm_book(*app.state);
 }
 

@@ -35,8 +35,8 @@ enum class Ahead { book, book_and_history };
 void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_history);
 
 // On the calling thread, what the first overview takes from the cached book, the
-// overview itself among it; the operations summed by day are made meanwhile on a thread
-// of their own, as the overview needs them only after the whole book's classification.
+// overview itself among it; the whole book's classification is made meanwhile on a
+// thread of its own, as the overview needs it only after the balances and its month.
 void work_ahead(const commands::App& app);
 
 }  // namespace korvelin::main

@@ -21,7 +21,7 @@ Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db) {
 
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book) {
     return [book = std::move(book)](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
-        KRV_TRY(ledger::Book copy, ledger::book::with_rates_read_again(db, *book));
+        KRV_TRY(ledger::Book copy, ledger::book::with_rates_read_again(db, book));
         return std::shared_ptr<const ledger::Book>(std::make_shared<ledger::Book>(std::move(copy)));
     };
 }

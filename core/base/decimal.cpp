@@ -334,8 +334,6 @@ Decimal Decimal::abs() const { return make(false, mantissa_, scale_); }
 
 Decimal Decimal::operator-() const { return make(!negative_, mantissa_, scale_); }
 
-int Decimal::sign() const { return mantissa_ == 0 ? 0 : (negative_ ? -1 : 1); }
-
 std::string Decimal::to_string() const {
     std::string digits;
     u128 m = mantissa_;

@@ -66,7 +66,7 @@ public:
     Decimal abs() const;
     Decimal operator-() const;
     // -1, 0 or 1.
-    int sign() const;
+    int sign() const { return mantissa_ == 0 ? 0 : (negative_ ? -1 : 1); }
     bool is_zero() const { return mantissa_ == 0; }
     bool is_negative() const { return negative_ && mantissa_ != 0; }
 

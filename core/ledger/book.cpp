@@ -568,10 +568,14 @@ Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     return book;
 }
 
-Result<Book> with_rates_read_again(store::Connection& db, const Book& book) {
-    Book copy = book;
+Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const Book> book) {
+    Book copy = *book;
     KRV_TRY(copy.rates, cbr::load_rates(db));
-    if (book.memo.days_as_stored()) copy.memo.set_days_as_stored();
+    if (book->memo.days_as_stored()) {
+        copy.memo.set_days_as_stored();
+        copy.memo.keep_sums(book->memo.sums_if_built());
+    }
+    copy.memo.set_rates_only_from(std::move(book));
     return copy;
 }
 

@@ -66,6 +66,7 @@ struct LedgerOp {
 };
 
 struct PeriodReport;
+struct Book;
 struct ClassifiedHistory;
 namespace balance {
 struct BookSums;
@@ -89,6 +90,7 @@ public:
         days_as_stored_ = std::exchange(other.days_as_stored_, false);
         std::lock_guard classified_lock(other.classified_mutex_);
         classified_ = std::move(other.classified_);
+        rates_only_from_ = std::move(other.rates_only_from_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -98,6 +100,7 @@ public:
         days_as_stored_ = false;
         std::lock_guard classified_lock(classified_mutex_);
         classified_.reset();
+        rates_only_from_.reset();
         return *this;
     }
 
@@ -125,13 +128,40 @@ public:
         return sums_;
     }
 
-    // The whole book classified, built once by `build`. Its own lock: the history's
-    // build asks for it while holding the other.
+    // The sums when built, else null; and sums built for the same operations elsewhere.
+    std::shared_ptr<const balance::BookSums> sums_if_built() const {
+        std::lock_guard lock(sums_mutex_);
+        return sums_;
+    }
+    void keep_sums(std::shared_ptr<const balance::BookSums> sums) {
+        std::lock_guard lock(sums_mutex_);
+        if (days_as_stored_ && !sums_) sums_ = std::move(sums);
+    }
+
+    // The whole book classified, built once by `build(rates_only_from)`; once built,
+    // the book it was taken from is let go. Its own locks: the history's build asks for
+    // it while holding the other, and a build under way holds back other builds but not
+    // `classified_if_built`, so that a window classifies its own operations meanwhile.
     template <class Build>
     std::shared_ptr<const ClassifiedHistory> classified(Build&& build) {
+        std::lock_guard building(classified_build_mutex_);
+        std::shared_ptr<const Book> rates_only_from;
+        {
+            std::lock_guard lock(classified_mutex_);
+            if (classified_) return classified_;
+            rates_only_from = rates_only_from_;
+        }
+        std::shared_ptr<const ClassifiedHistory> built = build(rates_only_from.get());
         std::lock_guard lock(classified_mutex_);
-        if (!classified_) classified_ = build();
-        return classified_;
+        classified_ = built;
+        rates_only_from_.reset();
+        return built;
+    }
+    // The book this one copies with other rates: its classification, which does not
+    // read the rates, serves this one's until this one has built its own.
+    void set_rates_only_from(std::shared_ptr<const Book> original) {
+        std::lock_guard lock(classified_mutex_);
+        if (!classified_) rates_only_from_ = std::move(original);
     }
     // The whole book classified when some view has built it already, else null.
     std::shared_ptr<const ClassifiedHistory> classified_if_built() {
@@ -158,8 +188,10 @@ private:
     mutable std::mutex sums_mutex_;
     std::shared_ptr<const balance::BookSums> sums_;
     bool days_as_stored_ = false;
+    std::mutex classified_build_mutex_;
     std::mutex classified_mutex_;
     std::shared_ptr<const ClassifiedHistory> classified_;
+    std::shared_ptr<const Book> rates_only_from_;
 };
 
 struct Book {
@@ -185,8 +217,10 @@ struct Resolved {
 // The whole book; the first failure ends it and no partial book is left.
 Result<Book> load(store::Connection& db, const registry::Registry& registry);
 // A copy of `book` with the central bank's rates read again: the book afresh when only
-// the rates were written since it was built. Its memo starts empty.
-Result<Book> with_rates_read_again(store::Connection& db, const Book& book);
+// the rates were written since it was built. Its memo starts empty but for what does
+// not read the rates: the sums by day when `book` has them, and the classification,
+// taken from `book` on first use and paired under the new rates.
+Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const Book> book);
 Result<std::map<std::string, std::string, std::less<>>> account_names(store::Connection& db);
 
 // The cleaned text and the party of one description. `own_account_name` is the name

@@ -104,6 +104,22 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
     return h;
 }
 
+// `original`'s classification paired again under `book`'s rates, `book` being a copy
+// of its book with other rates: only the pairing of conversions reads them.
+std::shared_ptr<const ClassifiedHistory> paired_again(const Book& book, const ClassifiedHistory& original) {
+    auto h = std::make_shared<ClassifiedHistory>();
+    h->candidates = original.candidates;
+    h->unpaired = original.unpaired;
+    h->candidate_of = original.candidate_of;
+    std::vector<LedgerOp> ops = original.whole;
+    for (LedgerOp& op : ops) op.pair.reset();
+    std::vector<std::size_t> positions(ops.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    pair_window(book, *h, ops, positions);
+    h->whole = std::move(ops);
+    return h;
+}
+
 // Every operation is dated within the period: its window is the whole book in book order.
 bool holds_all(const Book& book, Day start, Day end) {
     return std::all_of(book.ops.begin(), book.ops.end(),
@@ -113,7 +129,12 @@ bool holds_all(const Book& book, Day start, Day end) {
 }  // namespace
 
 std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
-    return book.memo.classified([&] { return build(book); });
+    return book.memo.classified([&](const Book* rates_only_from) {
+        // The original's build may be under way on another thread: waiting for it costs
+        // less than classifying again.
+        if (rates_only_from) return paired_again(book, *history(*rates_only_from));
+        return build(book);
+    });
 }
 
 std::vector<LedgerOp> window(const Book& book, Day start, Day end) {

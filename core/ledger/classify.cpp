@@ -4,7 +4,6 @@
 #include <unicode/utf8.h>
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/regex.hpp"
 #include "base/static_pattern.hpp"
@@ -139,14 +138,55 @@ const Category* investment_category(const Categories& categories, OpKind kind) {
 
 OpGroup side_group(bool income_side) { return income_side ? OpGroup::income : OpGroup::spending; }
 
-void investment_pass(std::span<LedgerOp> ops, const Categories& categories) {
+// The names of the categories, looked up once for a whole classification: the
+// operations put under a category share its lasting name instead of each allocating
+// one, and copies of them count nothing. A run meets a bounded number of names.
+struct CategoryNames {
+    const Categories& categories;
+    std::vector<SharedText> names;
+};
+
+CategoryNames category_names(const Categories& categories) {
+    CategoryNames out{categories, {}};
+    out.names.reserve(categories.categories.size());
+    for (const Category& category : categories.categories) out.names.push_back(SharedText::lasting(category.name));
+    return out;
+}
+
+void assign_named(LedgerOp& op, const Category& category, SharedText name) {
+    if (category.code == "own") {
+        op.group = OpGroup::unpaired;
+    } else {
+        switch (category.kind) {
+            case CategoryKind::income: op.group = OpGroup::income; break;
+            case CategoryKind::spending:
+            case CategoryKind::refund: op.group = OpGroup::spending; break;
+            case CategoryKind::outside: op.group = OpGroup::outside; break;
+        }
+    }
+    op.category = std::move(name);
+    op.category_code = category.code;
+    op.category_party = false;
+}
+
+void assign_category(LedgerOp& op, const Category& category, const CategoryNames& names) {
+    const Category* first = names.categories.categories.data();
+    const std::less<const Category*> before;  // a total order, also for a category from elsewhere
+    if (!before(&category, first) && before(&category, first + names.names.size())) {
+        assign_named(op, category, names.names[static_cast<std::size_t>(&category - first)]);
+    } else {
+        assign_named(op, category, SharedText(category.name));
+    }
+}
+
+void investment_pass(std::span<LedgerOp> ops, const Categories& categories, const CategoryNames& names) {
     for (LedgerOp& op : ops) {
         if (op.group != OpGroup::none || !op.category.empty() || kind_group(op.kind) != KindGroup::investment)
             continue;
         // A hand-picked category wins; it is applied with the others at the end.
         if (category::manual_category(categories, op.account, op.fp)) continue;
         if (const Category* found = investment_category(categories, *op.kind)) {
-            assign_category(op, *found);
+            assign_category(op, *found, names);
         } else if (op.kind == OpKind::invest_trade) {
             op.group = OpGroup::outside;
         } else {
@@ -176,20 +216,19 @@ bool unpaired_is_own(const LedgerOp& op, std::string_view owner, const TextSet& 
 }
 
 // Own transfers are paired; the unpaired ones are own money without its second side or
-// money sent to other people. Returns the positions of the people transfers.
-std::unordered_set<std::size_t> own_transfer_pass(std::span<LedgerOp> ops, std::string_view owner,
-                                                  const TextSet& own, Pairing pairing,
-                                                  std::vector<std::size_t>& candidates) {
+// money sent to other people. Returns which operations are people transfers.
+std::vector<bool> own_transfer_pass(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
+                                    Pairing pairing, std::vector<std::size_t>& candidates) {
     candidates = collect_transfer_candidates(ops, owner, own);
     if (pairing == Pairing::pair) pairs::pair_transfers(ops, candidates);
-    std::unordered_set<std::size_t> people;
+    std::vector<bool> people(ops.size(), false);
     for (std::size_t i : candidates) {
         LedgerOp& op = ops[i];
         if (op.group != OpGroup::none) continue;
         if (unpaired_is_own(op, owner, own)) {
             op.group = OpGroup::unpaired;
         } else {
-            people.insert(i);
+            people[i] = true;
         }
     }
     return people;
@@ -238,26 +277,27 @@ struct RuleQuestionHash {
     }
 };
 
-void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t>& people,
-                   const std::set<std::string, std::less<>>& refund_parties, const Categories& categories) {
+void category_pass(std::span<LedgerOp> ops, const std::vector<bool>& people,
+                   const std::set<std::string, std::less<>>& refund_parties, const Categories& categories,
+                   const CategoryNames& names) {
     // The texts are owned by `ops`, which outlive the pass.
     std::unordered_map<RuleQuestion, const Category*, RuleQuestionHash> answered;
     for (std::size_t i = 0; i < ops.size(); ++i) {
         LedgerOp& op = ops[i];
         if (op.group == OpGroup::none || op.group == OpGroup::unpaired) {
             if (const Category* manual = category::manual_category(categories, op.account, op.fp)) {
-                assign_category(op, *manual);
+                assign_category(op, *manual, names);
                 op.category_manual = true;
                 continue;
             }
         }
         if (op.group != OpGroup::none) continue;
-        if (op.amount.sign() < 0 && people.contains(i)) {
+        if (op.amount.sign() < 0 && people[i]) {
             if (const Category* found = category::find_by_code(categories, "people")) {
-                assign_category(op, *found);
+                assign_category(op, *found, names);
             } else {
                 op.group = OpGroup::spending;
-                op.category = SharedText("Переводы людям");
+                op.category = SharedText::lasting("Переводы людям");
                 op.category_code.reset();
             }
             continue;
@@ -265,7 +305,7 @@ void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t
         const bool income_side = on_income_side(op, refund_parties);
         if (const Category* bound = category::party_category(categories, op.party);
             bound && category::fits_side(bound->kind, income_side)) {
-            assign_category(op, *bound);
+            assign_category(op, *bound, names);
             continue;
         }
         // A text the cleaning left as it was would only repeat the description's search.
@@ -274,16 +314,16 @@ void category_pass(std::span<LedgerOp> ops, const std::unordered_set<std::size_t
         auto [at, asked] = answered.try_emplace(question, nullptr);
         if (asked) at->second = category::match_rules(categories, {op.description, cleaned, op.party}, income_side);
         if (const Category* ruled = at->second) {
-            assign_category(op, *ruled);
+            assign_category(op, *ruled, names);
             continue;
         }
         auto code = system_code(op, income_side);
         if (!code) continue;
         if (const Category* coded = category::find_by_code(categories, *code)) {
-            assign_category(op, *coded);
+            assign_category(op, *coded, names);
         } else {
             op.group = side_group(income_side);
-            op.category = SharedText(std::string(*code));
+            op.category = SharedText::lasting(*code);
             op.category_code.reset();
         }
     }
@@ -301,11 +341,12 @@ TextSet own_identifiers(const Book& book) {
 void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
               const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories,
               Pairing pairing, std::vector<std::size_t>* candidates) {
-    investment_pass(ops, categories);
+    const CategoryNames names = category_names(categories);
+    investment_pass(ops, categories, names);
     within_reach_pass(ops);
     std::vector<std::size_t> found;
     const auto people = own_transfer_pass(ops, owner, own, pairing, found);
-    category_pass(ops, people, refund_parties, categories);
+    category_pass(ops, people, refund_parties, categories, names);
     if (candidates) *candidates = std::move(found);
 }
 
@@ -339,7 +380,9 @@ bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own)
         }
         return true;
     }
-    if (owner.empty()) return false;
+    // Without the owner's label anywhere in the text, nothing is left to find once the
+    // cards are taken out: most texts end here, without copying.
+    if (owner.empty() || text.find(owner) == std::string_view::npos) return false;
     const std::string rest = without_owner_cards(text, owner);
     for (std::size_t at = rest.find(owner); at != std::string::npos; at = rest.find(owner, at + 1))
         if (stands_alone(rest, at, at + owner.size())) return true;
@@ -347,19 +390,7 @@ bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own)
 }
 
 void assign_category(LedgerOp& op, const category::Category& category) {
-    if (category.code == "own") {
-        op.group = OpGroup::unpaired;
-    } else {
-        switch (category.kind) {
-            case CategoryKind::income: op.group = OpGroup::income; break;
-            case CategoryKind::spending:
-            case CategoryKind::refund: op.group = OpGroup::spending; break;
-            case CategoryKind::outside: op.group = OpGroup::outside; break;
-        }
-    }
-    op.category = SharedText(category.name);
-    op.category_code = category.code;
-    op.category_party = false;
+    assign_named(op, category, SharedText(category.name));
 }
 
 }  // namespace korvelin::ledger::classify

@@ -42,7 +42,7 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
 }
 
 Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today) {
-    KRV_TRY(const auto listed, list_with_money(db, today, overview::day_rates(book, today)));
+    KRV_TRY(const auto listed, list_with_money(db, book, today, overview::day_rates(book, today)));
     const auto& rows = listed.rows;
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const records::AccountRow& r) { return r.id == folder; });
     // Without statements the overview shows no balance to hide.

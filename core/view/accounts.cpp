@@ -1,10 +1,12 @@
 #include "view/accounts.hpp"
 
+#include <optional>
 #include <set>
 
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "ledger/book.hpp"
 #include "statement/bank.hpp"
 #include "store/invest_history.hpp"
 #include "store/query.hpp"
@@ -82,7 +84,33 @@ std::string shorten_numbers(std::string_view text) {
     return out;
 }
 
-Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates) {
+namespace {
+
+// The balances of one account on any day: from the book's sums by day when it can
+// stand for the stored rows, which answer what the reads answer without summing every
+// operation of the account again; else read.
+struct AccountBalances {
+    store::Connection& db;
+    std::string_view folder;
+    std::optional<ledger::balance::History> history;
+
+    Result<ledger::balance::Balance> at(Day day) const {
+        if (history) return ledger::balance::history_at(*history, day);
+        return ledger::balance::balance_at(db, folder, day);
+    }
+};
+
+Result<AccountBalances> account_balances(store::Connection& db, const ledger::Book* book, std::string_view folder) {
+    AccountBalances balances{db, folder, std::nullopt};
+    if (book && ledger::balance::book_sums(*book)) {
+        KRV_TRY(ledger::balance::History history, ledger::balance::load_history(db, *book, folder));
+        balances.history = std::move(history);
+    }
+    return balances;
+}
+
+Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
+                             const overview::DayRates& rates) {
     KRV_TRY(std::vector<AccountCoverageRow> coverage, store::query_all(db, kCoverageSql, coverage_row));
     KRV_TRY(auto snapshot_rows, store::query_rows<std::string>(db, "SELECT DISTINCT account FROM snapshot"));
     std::set<std::string, std::less<>> with_snapshots;
@@ -93,10 +121,11 @@ Result<Listed> list_with_money(store::Connection& db, Day day, const overview::D
     listed.money.reserve(coverage.size());
     for (AccountCoverageRow& account : coverage) {
         KRV_TRY(const Day last_covered, fmt::parse_day(account.data_to));
-        KRV_TRY(ledger::balance::Balance balance, ledger::balance::balance_at(db, account.folder, day));
+        KRV_TRY(const AccountBalances balances, account_balances(db, book, account.folder));
+        KRV_TRY(ledger::balance::Balance balance, balances.at(day));
         Day balance_day = day;
         if (!balance && last_covered < day) {
-            KRV_TRY(balance, ledger::balance::balance_at(db, account.folder, last_covered));
+            KRV_TRY(balance, balances.at(last_covered));
             balance_day = last_covered;
         }
         if (balance) {
@@ -134,6 +163,17 @@ Result<Listed> list_with_money(store::Connection& db, Day day, const overview::D
         listed.money.push_back(std::move(money));
     }
     return listed;
+}
+
+}  // namespace
+
+Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates) {
+    return list_accounts(db, nullptr, day, rates);
+}
+
+Result<Listed> list_with_money(store::Connection& db, const ledger::Book& book, Day day,
+                               const overview::DayRates& rates) {
+    return list_accounts(db, &book, day, rates);
 }
 
 Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates) {

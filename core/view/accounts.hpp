@@ -18,6 +18,10 @@ class Connection;
 class Statement;
 }  // namespace korvelin::store
 
+namespace korvelin::ledger {
+struct Book;
+}
+
 namespace korvelin::view::accounts {
 
 // One account that has statements, with the days they cover as stored.
@@ -59,6 +63,9 @@ struct Listed {
 // of `day` (or of their last covered day, when the statements end before `day` and
 // say nothing about it) valued by `rates`.
 Result<Listed> list_with_money(store::Connection& db, Day day, const overview::DayRates& rates);
+// The same, the balances summed from the book when it stands for the stored rows.
+Result<Listed> list_with_money(store::Connection& db, const ledger::Book& book, Day day,
+                               const overview::DayRates& rates);
 Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates);
 
 }  // namespace korvelin::view::accounts

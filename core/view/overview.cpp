@@ -111,7 +111,7 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
     records::Overview out;
     out.today = fmt::day_text(today);
     const DayRates rates = day_rates(book, today);
-    KRV_TRY(accounts::Listed listed, accounts::list_with_money(db, today, rates));
+    KRV_TRY(accounts::Listed listed, accounts::list_with_money(db, book, today, rates));
     std::vector<records::OverviewWarning>& warnings = out.warnings;
 
     KRV_TRY(Capital capital, sum_accounts(listed, warnings));

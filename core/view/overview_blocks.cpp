@@ -19,7 +19,13 @@ std::optional<std::pair<std::string, Decimal>> rate_entry(const ledger::Book& bo
 
 DayRates day_rates(const ledger::Book& book, Day day) {
     std::set<std::string_view> currencies{"RUB"};
-    for (const ledger::LedgerOp& op : book.ops) currencies.insert(op.currency);
+    // Neighbouring operations mostly share a currency: one set search per run of them.
+    std::string_view last;
+    for (const ledger::LedgerOp& op : book.ops) {
+        if (op.currency.view() == last) continue;
+        last = op.currency.view();
+        currencies.insert(last);
+    }
     DayRates rates;
     for (std::string_view currency : currencies)
         if (auto entry = rate_entry(book, day, currency)) rates.insert(std::move(*entry));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,85 @@ TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
     EXPECT_EQ(ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30)).get(), &kept->whole);
     const ledger::Book copy = book;
     EXPECT_NE(ledger::classified::history(copy), kept);
+}
+
+std::shared_ptr<const ledger::Book> loaded(const std::filesystem::path& db_path) {
+    store::Connection db = must(store::schema::open(db_path));
+    return std::make_shared<const ledger::Book>(must(ledger::book::load(db, must(store::registry::load(db)))));
+}
+
+std::size_t paired(const std::vector<LedgerOp>& ops) {
+    return static_cast<std::size_t>(std::count_if(ops.begin(), ops.end(), [](const LedgerOp& op) { return op.pair; }));
+}
+
+// A book with its rates read again takes its classification from the book it copies
+// and pairs it under the new rates: the same as a book loaded afresh, whether the
+// original had classified itself by then or not, and the original is let go.
+TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
+    struct RatesCase {
+        std::string name;
+        std::function<std::filesystem::path(const std::filesystem::path&)> make;
+        std::string new_rates;  // SQL run between the two loads
+        std::pair<Day, Day> span;
+    };
+    const RatesCase cases[] = {
+        {"a conversion that pairs only at the new rate",
+         [](const std::filesystem::path& dir) {
+             testing::TestLedger ledger(dir);
+             ledger.account("t-bank/dollary", "Доллары", "40817840000000000001", "USD")
+                 .account("t-bank/rubli", "Рубли", "40817810000000000002")
+                 .account("alfa/tekushchiy", "Текущий", "40817810000000000003");
+             const auto op = [&](const char* contract, int d, std::int64_t kopecks, const char* text, const char* kind) {
+                 ledger.op(contract, day::from_ymd(2024, 5, d), kopecks, text).kind = statement::op_kind_of(kind);
+             };
+             op("40817840000000000001", 10, -10000, "Продажа валюты", "conversion");
+             op("40817810000000000002", 10, 900000, "Покупка рублей", "conversion");
+             op("40817810000000000002", 12, -300000, "Перевод на Текущий", "transfer_out");
+             op("40817810000000000003", 13, 300000, "Перевод с Рублей", "transfer_in");
+             op("40817810000000000002", 14, -45000, "Кофейня", "card_purchase");
+             ledger.rate("USD", day::from_ymd(2024, 5, 1), "50");
+             ledger.flush();
+             return ledger.db_path();
+         },
+         "INSERT OR REPLACE INTO cbr_rate(currency, day, rate) VALUES ('USD', '2024-05-01', '90')",
+         {day::from_ymd(2024, 5, 1), day::from_ymd(2024, 5, 31)}},
+        {"the large world with the dollar at half",
+         [](const std::filesystem::path& dir) {
+             testing::build_world(dir, testing::kLargeWorld);
+             return dir / "data" / "korvelin.db";
+         },
+         "UPDATE cbr_rate SET rate = '45.5' WHERE currency = 'USD'",
+         {day::from_ymd(2024, 1, 1), day::from_ymd(2028, 12, 31)}},
+    };
+    for (const RatesCase& c : cases) {
+        for (const bool original_classified_first : {true, false}) {
+            SCOPED_TRACE(c.name + (original_classified_first ? ", the original classified first" : ""));
+            testing::TempDir dir;
+            const std::filesystem::path db_path = c.make(dir.path() / "ledger");
+            std::shared_ptr<const ledger::Book> original = loaded(db_path);
+            const std::vector<LedgerOp> before = ledger::classified::history(*loaded(db_path))->whole;
+            if (original_classified_first) (void)ledger::classified::history(*original);
+            {
+                store::Connection rw = must(store::schema::open_rw(db_path));
+                must(rw.exec(c.new_rates));
+            }
+            store::Connection db = must(store::schema::open(db_path));
+            const ledger::Book copy = must(ledger::book::with_rates_read_again(db, original));
+            const std::weak_ptr<const ledger::Book> original_left = original;
+            original.reset();
+            const std::shared_ptr<const ledger::Book> afresh = loaded(db_path);
+
+            const auto history = ledger::classified::history(copy);
+            EXPECT_TRUE(original_left.expired());
+            const auto expected = ledger::classified::history(*afresh);
+            EXPECT_EQ(lines(history->whole), lines(expected->whole));
+            EXPECT_EQ(history->candidates, expected->candidates);
+            EXPECT_EQ(history->candidate_of, expected->candidate_of);
+            EXPECT_NE(paired(history->whole), paired(before));  // the rates changed some pairing
+            const auto [first, last] = c.span;
+            expect_same_windows(copy, {{first, last}, {first, day::add_days(first, 40)}, {day::add_days(last, -60), last}});
+        }
+    }
 }
 
 }  // namespace

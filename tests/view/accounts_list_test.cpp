@@ -6,6 +6,12 @@
 #include <fmt/format.h>
 
 #include "fmt/day.hpp"
+#include "ledger/balance.hpp"
+#include "ledger/book.hpp"
+#include "store/registry.hpp"
+#include "store/sqlite.hpp"
+#include "support/seeded_world.hpp"
+#include "support/temp_dir.hpp"
 #include "support/must.hpp"
 #include "view/accounts.hpp"
 #include "view/overview_fixture.hpp"
@@ -166,6 +172,52 @@ TEST_F(AccountsList, CoveredToThatIsNotADayFailsTheList) {
     auto rows = view::accounts::list(ledger.db(), march(20), {{"RUB", dec("1")}});
     ASSERT_FALSE(rows);
     EXPECT_EQ(rows.error().substr(0, std::string("не дата 2024-13-40: ").size()), "не дата 2024-13-40: ");
+}
+
+std::string rows_text(const view::accounts::Listed& listed) {
+    std::string out;
+    for (const records::AccountRow& row : listed.rows)
+        out += ::fmt::format("{} {} {} {} {};", row.id, row.balance.value_or("-"), row.balance_rub.value_or("-"),
+                           row.as_of.value_or("-"), row.stale);
+    return out;
+}
+
+// The balances summed from the book answer what the reads answer: statement accounts,
+// hand-entered balances, sweeps, days before, inside and after the statements. A day
+// stored in another form makes the book step aside for the reads.
+TEST(AccountsListFromTheBook, SameRowsAsTheReads) {
+    struct Case {
+        const char* name;
+        const char* edit;
+        bool summed;
+    };
+    const Case cases[] = {
+        {"as stored", "", true},
+        {"a day in another form", "UPDATE operation SET date = '2024-3-05' WHERE id = (SELECT min(id) FROM operation);",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
+        auto db = testing::must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
+        testing::must(db.exec("UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 13 = 0;"
+                              "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-02-10', 100000 FROM account "
+                              "WHERE rowid % 2 = 0;"
+                              "UPDATE statement SET opening = 100000 + rowid, closing = 200000 + rowid WHERE rowid % 3 <> 0;"));
+        testing::must(db.exec(c.edit));
+        const ledger::Book book = testing::must(ledger::book::load(db, testing::must(store::registry::load(db))));
+        EXPECT_EQ(ledger::balance::book_sums(book) != nullptr, c.summed);
+        const view::overview::DayRates rates{{"RUB", dec("1")}, {"USD", dec("90.5")}, {"CNY", dec("12.25")}};
+        int known = 0;
+        for (Day day = day::from_ymd(2023, 12, 20); day <= day::from_ymd(2024, 8, 10); day = day::add_days(day, 5)) {
+            const auto read = testing::must(view::accounts::list_with_money(db, day, rates));
+            const auto summed = testing::must(view::accounts::list_with_money(db, book, day, rates));
+            ASSERT_EQ(rows_text(summed), rows_text(read)) << fmt::day_text(day);
+            for (const auto& money : read.money) known += money.balance.has_value();
+        }
+        EXPECT_GT(known, 100);
+    }
 }
 
 TEST(AccountsListFileNames, LongDigitRunsShortened) {
