@@ -12,6 +12,7 @@
 #include "store/registry.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
+#include "support/balances_world.hpp"
 #include "support/days.hpp"
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
@@ -330,31 +331,10 @@ std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
 // their list beside the statements, with sweeps left out. A day stored in another form,
 // or a copy of the book, makes the book step aside for the reads.
 TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
-    struct Case {
-        const char* name;
-        const char* edit;
-        bool summed;
-    };
-    const Case cases[] = {
-        {"as stored", "", true},
-        {"a day in another form", "UPDATE operation SET date = '2024-3-05' WHERE id = (SELECT min(id) FROM operation);",
-         false},
-    };
-    for (const Case& c : cases) {
+    for (const testing::BookStandsCase& c : testing::kBookStandsCases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
-        testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
-        auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
-        must(db.exec("UPDATE operation SET kind = 'sweep_from_deposit' WHERE id % 13 = 0;"
-                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-01-10', 100000 FROM account "
-                     "WHERE rowid % 2 = 0;"
-                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-04-20', 250000 FROM account "
-                     "WHERE rowid % 2 = 0;"
-                     "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-06-01', -5000 FROM account "
-                     "WHERE rowid % 4 = 0;"
-                     // Balances printed on most statements, so that the statements tell a balance.
-                     "UPDATE statement SET opening = 100000 + rowid, closing = 200000 + rowid WHERE rowid % 3 <> 0;"));
-        must(db.exec(c.edit));
+        auto db = testing::balances_world(dir.path(), c.edit);
         const auto registry = must(store::registry::load(db));
         const ledger::Book book = must(ledger::book::load(db, registry));
         EXPECT_EQ(ledger::balance::book_sums(book) != nullptr, c.summed);

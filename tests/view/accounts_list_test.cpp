@@ -9,8 +9,7 @@
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "store/registry.hpp"
-#include "store/sqlite.hpp"
-#include "support/seeded_world.hpp"
+#include "support/balances_world.hpp"
 #include "support/temp_dir.hpp"
 #include "support/must.hpp"
 #include "view/accounts.hpp"
@@ -186,26 +185,10 @@ std::string rows_text(const view::accounts::Listed& listed) {
 // hand-entered balances, sweeps, days before, inside and after the statements. A day
 // stored in another form makes the book step aside for the reads.
 TEST(AccountsListFromTheBook, SameRowsAsTheReads) {
-    struct Case {
-        const char* name;
-        const char* edit;
-        bool summed;
-    };
-    const Case cases[] = {
-        {"as stored", "", true},
-        {"a day in another form", "UPDATE operation SET date = '2024-3-05' WHERE id = (SELECT min(id) FROM operation);",
-         false},
-    };
-    for (const Case& c : cases) {
+    for (const testing::BookStandsCase& c : testing::kBookStandsCases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
-        testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
-        auto db = testing::must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
-        testing::must(db.exec("UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 13 = 0;"
-                              "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-02-10', 100000 FROM account "
-                              "WHERE rowid % 2 = 0;"
-                              "UPDATE statement SET opening = 100000 + rowid, closing = 200000 + rowid WHERE rowid % 3 <> 0;"));
-        testing::must(db.exec(c.edit));
+        auto db = testing::balances_world(dir.path(), c.edit);
         const ledger::Book book = testing::must(ledger::book::load(db, testing::must(store::registry::load(db))));
         EXPECT_EQ(ledger::balance::book_sums(book) != nullptr, c.summed);
         const view::overview::DayRates rates{{"RUB", dec("1")}, {"USD", dec("90.5")}, {"CNY", dec("12.25")}};
