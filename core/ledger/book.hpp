@@ -72,6 +72,13 @@ namespace balance {
 struct BookSums;
 }
 
+// How many days an operation's book date lies after its own date, least and most, over
+// the whole book.
+struct DateLags {
+    long long least = 0;
+    long long most = 0;
+};
+
 // What is worked out from the whole book once and kept with it, built on first use:
 // the whole book classified, the whole history's period report, and the operations
 // summed by day. A copy of a book starts with an empty memo, so an edited copy never
@@ -91,6 +98,8 @@ public:
         std::lock_guard classified_lock(other.classified_mutex_);
         classified_ = std::move(other.classified_);
         rates_only_from_ = std::move(other.rates_only_from_);
+        std::lock_guard lags_lock(other.lags_mutex_);
+        lags_ = std::exchange(other.lags_, std::nullopt);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -101,6 +110,8 @@ public:
         std::lock_guard classified_lock(classified_mutex_);
         classified_.reset();
         rates_only_from_.reset();
+        std::lock_guard lags_lock(lags_mutex_);
+        lags_.reset();
         return *this;
     }
 
@@ -157,6 +168,15 @@ public:
         rates_only_from_.reset();
         return built;
     }
+    // The lags of the book's dates, found once by `find`: null inside when the book is
+    // not in book-date order.
+    template <class Find>
+    std::optional<DateLags> date_lags(Find&& find) {
+        std::lock_guard lock(lags_mutex_);
+        if (!lags_) lags_ = find();
+        return *lags_;
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
@@ -192,6 +212,8 @@ private:
     std::mutex classified_mutex_;
     std::shared_ptr<const ClassifiedHistory> classified_;
     std::shared_ptr<const Book> rates_only_from_;
+    std::mutex lags_mutex_;
+    std::optional<std::optional<DateLags>> lags_;
 };
 
 struct Book {

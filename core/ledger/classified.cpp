@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <ranges>
+#include <utility>
 
 #include "ledger/classify.hpp"
 #include "ledger/fx_pair.hpp"
@@ -21,6 +23,37 @@ struct Window {
     std::size_t inside = 0;
 };
 
+// Over the whole book, once: null when the operations are not in book-date order.
+std::optional<DateLags> find_date_lags(const Book& book) {
+    DateLags lags;
+    for (std::size_t p = 0; p < book.ops.size(); ++p) {
+        const LedgerOp& op = book.ops[p];
+        if (p > 0 && op.book_date < book.ops[p - 1].book_date) return std::nullopt;
+        const long long lag = day::days_between(op.date, op.book_date);
+        lags.least = std::min(lags.least, lag);
+        lags.most = std::max(lags.most, lag);
+    }
+    return lags;
+}
+
+// The places [lo, hi) among `count` ascending book positions, `position(i)` the i-th,
+// whose operations may be dated or booked within [from, to]: in book-date order, an
+// operation dated within is booked within the book's lags of it. All of them when the
+// book is not in that order.
+template <class Position>
+std::pair<std::size_t, std::size_t> may_fall_within(const Book& book, std::size_t count, Position&& position,
+                                                    Day from, Day to) {
+    const std::optional<DateLags> lags = book.memo.date_lags([&] { return find_date_lags(book); });
+    if (!lags) return {0, count};
+    const Day first = day::add_days(from, lags->least);
+    const Day last = day::add_days(to, lags->most);
+    const auto places = std::views::iota(std::size_t{0}, count);
+    const auto booked = [&](std::size_t i) { return book.ops[position(i)].book_date; };
+    const auto lo = std::ranges::partition_point(places, [&](std::size_t i) { return booked(i) < first; });
+    const auto hi = std::ranges::partition_point(lo, places.end(), [&](std::size_t i) { return booked(i) <= last; });
+    return {static_cast<std::size_t>(lo - places.begin()), static_cast<std::size_t>(hi - places.begin())};
+}
+
 Window window_of(const Book& book, const std::vector<std::size_t>* only, Day start, Day end) {
     const Day from = day::add_days(start, -kMarginDays);
     const Day to = day::add_days(end, kMarginDays);
@@ -35,9 +68,11 @@ Window window_of(const Book& book, const std::vector<std::size_t>* only, Day sta
         }
     };
     if (only) {
-        for (std::size_t p : *only) consider(p);
+        const auto [lo, hi] = may_fall_within(book, only->size(), [&](std::size_t i) { return (*only)[i]; }, from, to);
+        for (std::size_t i = lo; i < hi; ++i) consider((*only)[i]);
     } else {
-        for (std::size_t p = 0; p < book.ops.size(); ++p) consider(p);
+        const auto [lo, hi] = may_fall_within(book, book.ops.size(), [](std::size_t p) { return p; }, from, to);
+        for (std::size_t p = lo; p < hi; ++p) consider(p);
     }
     w.inside = w.positions.size();
     w.positions.insert(w.positions.end(), margin.begin(), margin.end());

@@ -160,6 +160,36 @@ TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
     EXPECT_NE(ledger::classified::history(copy), kept);
 }
 
+// Windows are found among the operations booked near them, as far as the book's dates
+// lie from its book dates: an operation booked 45 days after it was made, and one booked
+// before it, still fall in the windows of their own days. A book out of book-date order
+// is searched whole.
+TEST(ClassifiedWindows, OperationsBookedFarFromTheirDayFallInTheirWindows) {
+    testing::TestLedger ledger;
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    const auto op = [&](Day made, Day booked, std::int64_t kopecks, const char* text) {
+        statement::ParsedOperation& o = ledger.op("40817810000000000001", made, kopecks, text);
+        o.book_date = booked;
+        o.kind = statement::op_kind_of("card_purchase");
+    };
+    for (int d = 1; d <= 28; d += 3) op(day::from_ymd(2024, 5, d), day::from_ymd(2024, 5, d), -1000 * d, "Кофейня");
+    op(day::from_ymd(2024, 3, 10), day::from_ymd(2024, 4, 24), -77700, "Отель с поздним списанием");
+    op(day::from_ymd(2024, 6, 12), day::from_ymd(2024, 6, 2), -88800, "Списание раньше покупки");
+    ledger.flush();
+    const ledger::Book book = ledger.book();
+    std::vector<std::pair<Day, Day>> windows;
+    for (Day start = day::from_ymd(2024, 3, 1); start <= day::from_ymd(2024, 6, 30); start = day::add_days(start, 2))
+        for (long long length : {0, 3, 9, 31}) windows.emplace_back(start, day::add_days(start, length));
+    expect_same_windows(book, windows);
+    EXPECT_EQ(ledger::classified::window(book, day::from_ymd(2024, 3, 10), day::from_ymd(2024, 3, 10)).size(), 1u);
+    EXPECT_EQ(ledger::classified::window(book, day::from_ymd(2024, 6, 12), day::from_ymd(2024, 6, 12)).size(), 1u);
+
+    ledger::Book shuffled = book;
+    std::reverse(shuffled.ops.begin(), shuffled.ops.end());
+    EXPECT_EQ(ledger::classified::window(shuffled, day::from_ymd(2024, 3, 10), day::from_ymd(2024, 3, 10)).size(), 1u);
+    EXPECT_EQ(ledger::classified::window(shuffled, day::from_ymd(2024, 5, 1), day::from_ymd(2024, 5, 31)).size(), 10u);
+}
+
 std::shared_ptr<const ledger::Book> loaded(const std::filesystem::path& db_path) {
     store::Connection db = must(store::schema::open(db_path));
     return std::make_shared<const ledger::Book>(must(ledger::book::load(db, must(store::registry::load(db)))));
