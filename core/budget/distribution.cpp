@@ -98,6 +98,7 @@ Result<records::Distribution> distribution(store::Connection& db, const ledger::
 
     records::Distribution out;
     out.today = fmt::day_text(today);
+    BalanceReads reads{db, book, {}};
 
     // The next payout: the first expected one, expected on the Friday before a weekend;
     // without any, the present balances.
@@ -109,19 +110,19 @@ Result<records::Distribution> distribution(store::Connection& db, const ledger::
         const std::optional<Day> after =
             expected.size() > 1 ? std::optional(payouts::shift_weekend(expected[1].date)) : std::nullopt;
         KRV_TRY(const PeriodPlan next,
-                plan::build(db, book, budget, PlanSource{coming.party, coming.date}, *first_expected,
+                plan::build(reads, budget, PlanSource{coming.party, coming.date}, *first_expected,
                             estimate ? PlanSalary::estimated(*estimate) : PlanSalary::unknown(), after, today));
         out.next = payouts::period_view(next);
     } else {
         KRV_TRY(const PeriodPlan next,
-                plan::build(db, book, budget, std::nullopt, today, PlanSalary::unknown(), std::nullopt, today));
+                plan::build(reads, budget, std::nullopt, today, PlanSalary::unknown(), std::nullopt, today));
         out.next = payouts::period_view(next);
     }
 
     for (std::size_t i = arrived.size(); i-- > 0;) {
         const Payout& payout = arrived[i];
         const std::optional<Day> after = i + 1 < arrived.size() ? std::optional(arrived[i + 1].first) : first_expected;
-        KRV_TRY(const PeriodPlan planned, plan::build(db, book, budget, PlanSource{payout.party, payout.nominal},
+        KRV_TRY(const PeriodPlan planned, plan::build(reads, budget, PlanSource{payout.party, payout.nominal},
                                                       payout.first, PlanSalary::received(payout), after, today));
         out.payouts.push_back(payouts::period_view(planned));
         if (i + 1 == arrived.size() && still_open(planned)) out.current = out.payouts.back();

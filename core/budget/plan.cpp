@@ -70,9 +70,9 @@ Decimal take_flow(Flows& flows, const std::string& folder) {
     return flow;
 }
 
-Status take_facts(store::Connection& db, const ledger::Book& book, PeriodPlan& plan,
-                  const std::vector<BudgetAccount>& in_force, const PlanSalary& salary, std::optional<Day> next,
-                  Day today) {
+Status take_facts(BalanceReads& reads, PeriodPlan& plan, const std::vector<BudgetAccount>& in_force,
+                  const PlanSalary& salary, std::optional<Day> next, Day today) {
+    const ledger::Book& book = reads.book;
     const Day until = next ? std::min(today, day::add_days(*next, -1)) : today;
     const Day fact_to = std::max(plan.day, until);
     plan.fact_to = fact_to;
@@ -85,7 +85,7 @@ Status take_facts(store::Connection& db, const ledger::Book& book, PeriodPlan& p
                 if (line.account) line.fact = take_flow(flows, *line.account);
                 break;
             case LineKind::buffer: {
-                KRV_TRY(std::optional<DatedBalance> left, plan::data_until(db, *line.account, fact_to));
+                KRV_TRY(std::optional<DatedBalance> left, plan::data_until(reads, *line.account, fact_to));
                 if (left) line.fact = left->balance;
                 break;
             }
@@ -112,15 +112,16 @@ Status take_facts(store::Connection& db, const ledger::Book& book, PeriodPlan& p
 }
 
 // Lines of expense accounts; a monthly one this payout does not carry is left out.
-Status add_expense_lines(store::Connection& db, const ledger::Book& book, PeriodPlan& plan,
-                         const std::vector<BudgetAccount>& in_force, std::optional<Day> next) {
+Status add_expense_lines(BalanceReads& reads, PeriodPlan& plan, const std::vector<BudgetAccount>& in_force,
+                         std::optional<Day> next) {
+    const ledger::Book& book = reads.book;
     for (const BudgetAccount& row : in_force) {
         if (row.role != BudgetRole::expense) continue;
         PlanLine line = line_of(LineKind::expense, account_name(book, row.account));
         line.account = row.account;
         line.mode = row.mode;
         line.amount = row.amount;
-        KRV_TRY(std::optional<DatedBalance> before, plan::data_until(db, row.account, plan.before_day));
+        KRV_TRY(std::optional<DatedBalance> before, plan::data_until(reads, row.account, plan.before_day));
         if (before) {
             line.before = before->balance;
             line.before_on = before->on;
@@ -216,6 +217,14 @@ namespace plan {
 Result<PeriodPlan> build(store::Connection& db, const ledger::Book& book, const store::budget::Budget& budget,
                          const std::optional<PlanSource>& source, Day day, const PlanSalary& salary,
                          std::optional<Day> next, Day today) {
+    BalanceReads reads{db, book, {}};
+    return build(reads, budget, source, day, salary, next, today);
+}
+
+Result<PeriodPlan> build(BalanceReads& reads, const store::budget::Budget& budget,
+                         const std::optional<PlanSource>& source, Day day, const PlanSalary& salary,
+                         std::optional<Day> next, Day today) {
+    const ledger::Book& book = reads.book;
     PeriodPlan plan;
     plan.day = day;
     plan.before_day = std::min(today, day::add_days(day, -1));
@@ -237,26 +246,41 @@ Result<PeriodPlan> build(store::Connection& db, const ledger::Book& book, const 
     }
     std::optional<DatedBalance> income_before;
     if (plan.income_account) {
-        KRV_TRY(income_before, data_until(db, *plan.income_account, plan.before_day));
+        KRV_TRY(income_before, data_until(reads, *plan.income_account, plan.before_day));
         if (income_before) plan.income_before = income_before->balance;
     }
 
-    KRV_CHECK(add_expense_lines(db, book, plan, in_force, next));
+    KRV_CHECK(add_expense_lines(reads, plan, in_force, next));
     add_item_lines(plan, budget, next);
     if (plan.has_params) KRV_CHECK(add_buffer_and_savings(book, plan, *income, income_before, in_force));
-    if (salary.kind == PlanSalary::Kind::received) KRV_CHECK(take_facts(db, book, plan, in_force, salary, next, today));
+    if (salary.kind == PlanSalary::Kind::received) KRV_CHECK(take_facts(reads, plan, in_force, salary, next, today));
     return plan;
 }
 
-Result<std::optional<DatedBalance>> data_until(store::Connection& db, std::string_view account, Day day) {
-    KRV_TRY(ledger::balance::Balance on_day, ledger::balance::balance_at(db, account, day));
+namespace {
+
+// The account's balance at the end of `day`, from its history read once; the same
+// answer as the per-day read.
+Result<ledger::balance::Balance> balance_on(BalanceReads& reads, std::string_view account, Day day) {
+    auto found = reads.histories.find(account);
+    if (found == reads.histories.end()) {
+        KRV_TRY(ledger::balance::History history, ledger::balance::load_history(reads.db, reads.book, account));
+        found = reads.histories.emplace(std::string(account), std::move(history)).first;
+    }
+    return ledger::balance::history_at(found->second, day);
+}
+
+}  // namespace
+
+Result<std::optional<DatedBalance>> data_until(BalanceReads& reads, std::string_view account, Day day) {
+    KRV_TRY(ledger::balance::Balance on_day, balance_on(reads, account, day));
     if (on_day) return std::optional(DatedBalance{*on_day, day});
     KRV_TRY(auto rows, store::query_rows<std::optional<std::string>>(
-                           db, "SELECT MAX(covered_to) FROM statement WHERE account = ?", account));
+                           reads.db, "SELECT MAX(covered_to) FROM statement WHERE account = ?", account));
     if (rows.empty() || !std::get<0>(rows.front())) return std::optional<DatedBalance>();
     KRV_TRY(Day covered_to, fmt::parse_day(*std::get<0>(rows.front())));
     if (covered_to >= day) return std::optional<DatedBalance>();
-    KRV_TRY(ledger::balance::Balance last, ledger::balance::balance_at(db, account, covered_to));
+    KRV_TRY(ledger::balance::Balance last, balance_on(reads, account, covered_to));
     if (!last) return std::optional<DatedBalance>();
     return std::optional(DatedBalance{*last, covered_to});
 }

@@ -3,6 +3,8 @@
 // on the income account and what is left for savings; for a payout that has arrived,
 // also what was actually moved by own transfers, line by line. Exact decimals
 // throughout: nothing is rounded before the money texts of the view.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 #include "budget/payouts.hpp"
+#include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "store/budget.hpp"
 #include "store/sqlite.hpp"
@@ -79,6 +82,14 @@ struct DatedBalance {
     Day on;
 };
 
+// The balances the plans of one distribution read: each account's history read once,
+// on first use, as every payout's plan asks it on other days.
+struct BalanceReads {
+    store::Connection& db;
+    const ledger::Book& book;
+    std::map<std::string, ledger::balance::History, std::less<>> histories;
+};
+
 namespace plan {
 
 // `next` is the day of the following payout, received or expected; `today` the local
@@ -86,10 +97,14 @@ namespace plan {
 Result<PeriodPlan> build(store::Connection& db, const ledger::Book& book, const store::budget::Budget& budget,
                          const std::optional<PlanSource>& source, Day day, const PlanSalary& salary,
                          std::optional<Day> next, Day today);
+// The same, the balances read through `reads`.
+Result<PeriodPlan> build(BalanceReads& reads, const store::budget::Budget& budget,
+                         const std::optional<PlanSource>& source, Day day, const PlanSalary& salary,
+                         std::optional<Day> next, Day today);
 
 // The balance at the end of `day`, or at the end of the last covered day when the
 // account's statements end before it; none when neither is known.
-Result<std::optional<DatedBalance>> data_until(store::Connection& db, std::string_view account, Day day);
+Result<std::optional<DatedBalance>> data_until(BalanceReads& reads, std::string_view account, Day day);
 
 // The row in force on the day of each account (the latest `since` not after it), ordered
 // by that row's `since`, store order on ties; role none kept.
