@@ -153,6 +153,8 @@ CategoryNames category_names(const Categories& categories) {
     return out;
 }
 
+// Group from the category ("own" code: unpaired; else by kind), `name` and code given,
+// `category_party` cleared.
 void assign_named(LedgerOp& op, const Category& category, SharedText name) {
     if (category.code == "own") {
         op.group = OpGroup::unpaired;
@@ -387,10 +389,6 @@ bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own)
     for (std::size_t at = rest.find(owner); at != std::string::npos; at = rest.find(owner, at + 1))
         if (stands_alone(rest, at, at + owner.size())) return true;
     return false;
-}
-
-void assign_category(LedgerOp& op, const category::Category& category) {
-    assign_named(op, category, SharedText(category.name));
 }
 
 }  // namespace korvelin::ledger::classify

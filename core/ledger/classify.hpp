@@ -41,8 +41,5 @@ bool looks_like_transfer(const LedgerOp& op, std::string_view owner, const TextS
 // owner label or an own identifier, or, without such fields, the owner label stands as
 // a whole word outside "карта {owner}".
 bool names_owner(const LedgerOp& op, std::string_view owner, const TextSet& own);
-// Group from the category ("own" code: unpaired; else by kind), name and code copied,
-// `category_party` cleared.
-void assign_category(LedgerOp& op, const category::Category& category);
 
 }  // namespace korvelin::ledger::classify
