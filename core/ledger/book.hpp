@@ -183,6 +183,12 @@ public:
         std::lock_guard lock(classified_mutex_);
         if (!classified_) rates_only_from_ = std::move(original);
     }
+    // The book this one copies with other rates until this one's classification is
+    // built, else null.
+    std::shared_ptr<const Book> rates_only_from() {
+        std::lock_guard lock(classified_mutex_);
+        return rates_only_from_;
+    }
     // The whole book classified when some view has built it already, else null.
     std::shared_ptr<const ClassifiedHistory> classified_if_built() {
         std::lock_guard lock(classified_mutex_);

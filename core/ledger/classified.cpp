@@ -203,6 +203,13 @@ std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start,
     return std::shared_ptr<const std::vector<LedgerOp>>(h, &h->whole);
 }
 
+std::shared_ptr<const std::vector<LedgerOp>> period_for_groups(const Book& book, Day start, Day end) {
+    if (!book.memo.classified_if_built())
+        if (const std::shared_ptr<const Book> original = book.memo.rates_only_from())
+            return period_for_groups(*original, start, end);
+    return period(book, start, end);
+}
+
 std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
     const std::shared_ptr<const ClassifiedHistory> h = history(book);
     const Window w = window_of(book, &h->candidates, start, end);

@@ -47,6 +47,11 @@ std::shared_ptr<const ClassifiedHistory> history(const Book& book);
 std::vector<LedgerOp> window(const Book& book, Day start, Day end);
 // The same, shared with the book's memo when the period holds every operation.
 std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end);
+// The same for what does not read the rates: each operation's group and category and
+// the pairs of transfers, not those of conversions. A book with only its rates read
+// again answers from the book it copies until it has built its own classification,
+// which would first wait for that one's and then pair it again.
+std::shared_ptr<const std::vector<LedgerOp>> period_for_groups(const Book& book, Day start, Day end);
 // The own transfers of `window(book, start, end)` paired as "перевод", as they stand
 // before classification but for their group and partner.
 std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end);

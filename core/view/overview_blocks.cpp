@@ -5,6 +5,7 @@
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/book.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/report.hpp"
 #include "store/query.hpp"
 
@@ -72,9 +73,11 @@ std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::Le
     return count;
 }
 
-Result<UnpairedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today) {
-    KRV_TRY(auto report, ledger::report::whole_history(db, book, today));
-    return UnpairedTotal{unpaired_in(book, report->ops), ledger::report::first_day(book, today)};
+Result<UnpairedTotal> unpaired_count(store::Connection& /*db*/, const ledger::Book& book, Day today) {
+    // The operations of the whole history's report, without the report's sums: which
+    // ones stand unpaired does not read the rates.
+    const Day first = ledger::report::first_day(book, today);
+    return UnpairedTotal{unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)), first};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {

@@ -58,6 +58,17 @@ std::vector<std::string> lines(const std::vector<LedgerOp>& ops) {
     return out;
 }
 
+// The line of an operation without its partner.
+std::vector<std::string> group_lines(const std::vector<LedgerOp>& ops) {
+    std::vector<std::string> out;
+    out.reserve(ops.size());
+    for (LedgerOp op : ops) {
+        op.pair.reset();
+        out.push_back(line(op));
+    }
+    return out;
+}
+
 std::vector<std::string> transfer_lines(const std::vector<LedgerOp>& ops) {
     std::vector<std::string> out;
     for (const LedgerOp& op : ops)
@@ -201,7 +212,8 @@ std::size_t paired(const std::vector<LedgerOp>& ops) {
 
 // A book with its rates read again takes its classification from the book it copies
 // and pairs it under the new rates: the same as a book loaded afresh, whether the
-// original had classified itself by then or not, and the original is let go.
+// original had classified itself by then or not, and the original is let go. Before
+// that, its groups and categories are answered from the original without classifying.
 TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
     struct RatesCase {
         std::string name;
@@ -255,6 +267,12 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             const std::weak_ptr<const ledger::Book> original_left = original;
             original.reset();
             const std::shared_ptr<const ledger::Book> afresh = loaded(db_path);
+            const auto [first, last] = c.span;
+
+            const auto groups = ledger::classified::period_for_groups(copy, first, last);
+            EXPECT_EQ(copy.memo.classified_if_built(), nullptr);
+            EXPECT_FALSE(original_left.expired());
+            EXPECT_EQ(group_lines(*groups), group_lines(*ledger::classified::period(*afresh, first, last)));
 
             const auto history = ledger::classified::history(copy);
             EXPECT_TRUE(original_left.expired());
@@ -263,7 +281,7 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             EXPECT_EQ(history->candidates, expected->candidates);
             EXPECT_EQ(history->candidate_of, expected->candidate_of);
             EXPECT_NE(paired(history->whole), paired(before));  // the rates changed some pairing
-            const auto [first, last] = c.span;
+            EXPECT_EQ(group_lines(*ledger::classified::period_for_groups(copy, first, last)), group_lines(*groups));
             expect_same_windows(copy, {{first, last}, {first, day::add_days(first, 40)}, {day::add_days(last, -60), last}});
         }
     }
