@@ -2,6 +2,9 @@
 // fails after the book was built, which then stays cached.
 #include "commands/reading.hpp"
 
+#include <memory>
+#include <optional>
+
 #include "base/clock.hpp"
 #include "commands/overview_ahead.hpp"
 #include "fmt/day.hpp"
@@ -18,7 +21,26 @@
 
 namespace korvelin::commands {
 
+namespace {
+
+// The overview worked out ahead for the cached book, taken without the book's lock: a
+// command holding it meanwhile (the page asks its latest operations beside the first
+// overview) is not waited for. None while the book is being built.
+std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Display display,
+                                                        const records::PeriodArgs& period) {
+    if (!app.overview_ahead) return std::nullopt;
+    const std::shared_ptr<const ledger::Book> book = app.state->book();
+    if (!book) return std::nullopt;
+    const Result<Day> start = fmt::parse_day(period.start);
+    const Result<Day> end = fmt::parse_day(period.end);
+    if (!start || !end) return std::nullopt;
+    return take_overview_ahead(app, *book, {.today = clock::today(), .start = *start, .end = *end, .display = display});
+}
+
+}  // namespace
+
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
+    if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
         const Day today = clock::today();
         KRV_TRY(Day start, fmt::parse_day(period.start));

@@ -45,12 +45,14 @@ Status AppState::with_book_erased(const Use& use) {
         if (!book_) {
             KRV_TRY(book_, loader_(db));
             ++loads_;
+            publish();
         }
         use(db, *book_);
     } catch (...) {
         // Whatever the failed command left half-done inside the lock, no later command
         // may build on it.
         broken_ = true;
+        publish();
         throw;
     }
     return {};
@@ -72,6 +74,7 @@ std::optional<MarkedBuild> AppState::drop_book_for_rates() {
     ++writes_;
     if (broken_) return std::nullopt;
     std::shared_ptr<const ledger::Book> dropped = std::exchange(book_, nullptr);
+    publish();
     if (!dropped || preloading_) return std::nullopt;
     preloading_ = true;
     return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_};
@@ -93,6 +96,7 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader
             continue;
         }
         if (built && !broken_) book_ = std::move(*built);
+        publish();
         preloading_ = false;
         preloaded_.notify_all();
         if (!built) return std::move(built).take_error();
@@ -109,6 +113,7 @@ void AppState::drop_book() {
     std::lock_guard lock(mutex_);
     ++writes_;
     if (!broken_) book_.reset();
+    publish();
 }
 
 bool AppState::broken() const {
@@ -122,8 +127,13 @@ bool AppState::cached() const {
 }
 
 std::shared_ptr<const ledger::Book> AppState::book() const {
-    std::lock_guard lock(mutex_);
-    return broken_ ? nullptr : book_;
+    std::lock_guard lock(published_mutex_);
+    return published_;
+}
+
+void AppState::publish() {
+    std::lock_guard lock(published_mutex_);
+    published_ = broken_ ? nullptr : book_;
 }
 
 bool AppState::preloading() const {

@@ -89,7 +89,8 @@ struct AppState {
     int books_warmed() const { return warmed_.load(); }
     bool broken() const;
     bool cached() const;
-    // The cached book, or null: for work on the book's own memo outside the lock.
+    // The cached book, or null: for work on the book's own memo outside the lock. It
+    // does not wait for a command that holds the lock.
     std::shared_ptr<const ledger::Book> book() const;
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
@@ -105,6 +106,8 @@ private:
     Status run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first);
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
+    // Holding the lock, shows the cached book to book() as it now stands.
+    void publish();
 
     const BookLoader loader_;
     mutable std::mutex mutex_;
@@ -114,6 +117,8 @@ private:
     int waiting_ = 0;
     std::uint64_t writes_ = 0;  // drops so far: a preload keeps its book only when none came
     std::shared_ptr<const ledger::Book> book_;
+    mutable std::mutex published_mutex_;
+    std::shared_ptr<const ledger::Book> published_;  // book_, null once broken
     std::atomic<int> loads_{0};
     std::atomic<int> warmed_{0};
 

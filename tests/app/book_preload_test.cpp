@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -265,6 +266,36 @@ TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
     EXPECT_FALSE(kept());
     EXPECT_NE(renamed, ahead);
     EXPECT_NE(renamed.find("Основная"), std::string::npos);
+}
+
+// The overview worked out ahead is handed without waiting for a command that holds the
+// book meanwhile, as the page's latest operations, asked beside it, may.
+TEST_F(BookPreload, TheOverviewAheadIsHandedWhileAnotherCommandHoldsTheBook) {
+    held_.release();
+    app_.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    ASSERT_TRUE(state_.preload_book());
+    commands::make_overview_ahead(app_);
+    std::promise<void> holding;
+    std::promise<void> let_go;
+    std::shared_future<void> let_go_seen = let_go.get_future().share();
+    std::thread holder([&] {
+        (void)state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<int> {
+            holding.set_value();
+            let_go_seen.wait();
+            return 0;
+        });
+    });
+    holding.get_future().wait();
+    std::future<Result<std::string>> answer = std::async(std::launch::async, [&] {
+        return testing::call_command(app_, "overview", R"({"start":"2024-06-01","end":"2024-06-20"})");
+    });
+    const bool answered_meanwhile = answer.wait_for(30s) == std::future_status::ready;
+    let_go.set_value();
+    holder.join();
+    EXPECT_TRUE(answered_meanwhile);
+    const Result<std::string> overview = answer.get();
+    ASSERT_TRUE(overview) << overview.error();
+    EXPECT_NE(overview->find("Карта"), std::string::npos);
 }
 
 // A book made from the one cached stands only while no other write came: one more write
