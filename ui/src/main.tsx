@@ -6,6 +6,7 @@ import './version/version.css';
 import './oprows/oprows.css';
 import { App } from './app/App';
 import { askFirstOverview, currentMonth } from './client/books';
+import { awaitFirstFrame } from './client/firstFrame';
 import { askLatestOperations } from './overview/LatestOperations';
 
 // The window's first frame costs about as much as the next: when the overview comes
@@ -21,6 +22,7 @@ if (root) {
   const show = () => {
     if (shown) return;
     shown = true;
+    awaitFirstFrame();
     render(<App />, root);
   };
   const month = currentMonth();

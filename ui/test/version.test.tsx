@@ -6,6 +6,7 @@ import {
   CHANGELOG, cleanNotes, compareVersions, inlineParts, noteSections, parseChangelog, releaseDate, releasesBetween, updateLabel,
   VersionFooter, type UpdateState,
 } from '../src/version';
+import { awaitFirstFrame } from '../src/client/firstFrame';
 import { byLabel, byText, click, flush, mount, unmountAll } from './dom';
 import type { Deferred, FakeBridge } from './fakeBridge';
 import { programVersion } from './programVersion';
@@ -356,6 +357,25 @@ describe('VersionFooter', () => {
     await act(() => fold(true));
     await settled();
     expect(byLabel(document, `Корвелин ${programVersion} · разработка: история изменений`)).not.toBeNull();
+  });
+
+  it('asks which version runs only once the first frame is painted, and then checks for updates', async () => {
+    shell.answer = (cmd) => Promise.resolve(cmd === 'about' ? about() : null);
+    let paint: FrameRequestCallback | undefined;
+    const frames = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+      paint = callback;
+      return 1;
+    });
+    awaitFirstFrame();
+    frames.mockRestore();
+    await mount(<Footer />);
+    await settled();
+    expect(calls('about')).toBe(0);
+    expect(calls('update_check')).toBe(0);
+    paint!(performance.now());
+    await settled();
+    expect(calls('about')).toBe(1);
+    expect(calls('update_check')).toBe(1);
   });
 
   it('shows nothing and checks nothing when about fails', async () => {

@@ -1,6 +1,7 @@
 // The main column: window-drag strip, notices, the start-up banner and the current screen.
 import type { ComponentType } from 'preact';
 import { api } from '../client/api';
+import { afterFirstFrame } from '../client/firstFrame';
 import { useLoad } from '../client/useLoad';
 import { NoticeProvider } from '../notice';
 import { useNavigation, type Route } from '../navigation/navigation';
@@ -9,7 +10,7 @@ import { windowDrag } from './windowDrag';
 
 // Loaded once per page, not on books changes: the start-up error cannot change afterwards.
 export function StartupBanner() {
-  const about = useLoad(() => api.about(), []);
+  const about = useLoad(() => afterFirstFrame(api.about), []);
   const error = about.data?.startup_error;
   if (typeof error !== 'string' || error === '') return null;
   return (

@@ -2,13 +2,14 @@
 // changes, the update button, and what is new after an update.
 import { useState } from 'preact/hooks';
 import { api, useLoad } from '../client';
+import { afterFirstFrame } from '../client/firstFrame';
 import { Badge, Icon, Tooltip } from '../components';
 import { cx } from '../components/cx';
 import { HistoryDialog, WhatsNewDialog } from './dialogs';
 import { UpdateButton } from './UpdateButton';
 
 export function VersionFooter({ compact }: { compact: boolean }) {
-  const about = useLoad(() => api.about(), []);
+  const about = useLoad(() => afterFirstFrame(api.about), []);
   const [history, setHistory] = useState(false);
   if (!about.data) return null;
   const { version, dev, data_dir: dataDir, previous_version: previous } = about.data;
