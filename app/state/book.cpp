@@ -2,14 +2,11 @@
 // read-only connection; and what is worked out from it ahead of the first overview.
 #include <exception>
 
-#include "base/clock.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
-#include "ledger/report.hpp"
+#include "ledger/classified.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
 #include "store/registry.hpp"
-#include "store/schema.hpp"
 
 namespace korvelin::state {
 
@@ -31,8 +28,7 @@ void warm_book(AppState& state) {
         try {
             // The same memo the views fill on first use, under its own lock: a command
             // that needs it meanwhile waits for this work instead of doing it again.
-            if (auto db = store::schema::open(store::db_path()))
-                (void)ledger::report::whole_history(*db, *book, clock::today());
+            (void)ledger::classified::history(*book);
             (void)ledger::balance::book_sums(*book);
         } catch (const std::exception&) {
             // Only work ahead: the command that needs it does it again and meets the failure.
