@@ -137,7 +137,7 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
 
     const std::uint64_t unmatched = unpaired_in(book, report.ops);
     if (unmatched > 0) {
-        KRV_TRY(UnpairedTotal total, unpaired_count(db, book, today));
+        const UnpairedTotal total = unpaired_count(book, today);
         warnings.push_back(warnings::unmatched(unmatched, total));
         out.unmatched_total = records::UnmatchedTotal{total.count, fmt::day_text(total.since)};
     }

@@ -73,7 +73,7 @@ std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::Le
     return count;
 }
 
-Result<UnpairedTotal> unpaired_count(store::Connection& /*db*/, const ledger::Book& book, Day today) {
+UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
     // The operations of the whole history's report, without the report's sums: which
     // ones stand unpaired does not read the rates.
     const Day first = ledger::report::first_day(book, today);

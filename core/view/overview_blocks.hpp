@@ -70,8 +70,8 @@ struct UnpairedTotal {
 
 // Own transfers without their second side from the book's first operation (by date;
 // today for an empty book) to today; transfers with an untracked own account are
-// counted elsewhere and left out. Nothing is read from the database.
-Result<UnpairedTotal> unpaired_count(store::Connection& db, const ledger::Book& book, Day today);
+// counted elsewhere and left out.
+UnpairedTotal unpaired_count(const ledger::Book& book, Day today);
 
 // Rows whose days do not read are left out; a later row of one folder replaces an
 // earlier one.

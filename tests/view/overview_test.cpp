@@ -248,8 +248,8 @@ TEST(OverviewBlocks, CategoriesMergedAcrossCurrenciesAndOrderedByAbsoluteSum) {
 
 TEST(OverviewBlocks, UnpairedCountLeavesOutUntrackedOwnAccounts) {
     TestLedger ledger;
-    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20))).count, 0u);
-    EXPECT_EQ(must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20))).since, march(20));
+    EXPECT_EQ(view::overview::unpaired_count(ledger.book(), march(20)).count, 0u);
+    EXPECT_EQ(view::overview::unpaired_count(ledger.book(), march(20)).since, march(20));
 
     ledger.account("t-bank/rub", "Карта", kCard);
     ledger.party("Копилка", {.untracked = true});
@@ -257,7 +257,7 @@ TEST(OverviewBlocks, UnpairedCountLeavesOutUntrackedOwnAccounts) {
     stated(ledger, kCard, "RUB", march(2), march(19), 100000,
            {{march(2), -1000, "Перевод себе в КОПИЛКА"}, {march(3), -1000, "Перевод себе"}});
     ledger.rule("Свой перевод", "Перевод себе");
-    const auto total = must(view::overview::unpaired_count(ledger.db(), ledger.book(), march(20)));
+    const auto total = view::overview::unpaired_count(ledger.book(), march(20));
     EXPECT_EQ(total.count, 1u);
     EXPECT_EQ(total.since, march(2));
 }
