@@ -11,7 +11,8 @@
 // Starting any process that loads the PDF reader (qpdf and the crypto libraries it
 // links) costs most of what pdftotext takes for one page; the second benchmark times the
 // text layer inside the running program, as an import meets it, against the same
-// pdftotext process.
+// pdftotext process; the third starts this program and ends it at once, reading nothing:
+// what loading its libraries alone costs against pdftotext reading the page.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -206,10 +207,20 @@ void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
+// The floor under the whole-process figure at one page: this program started, its
+// libraries loaded, and ended at once.
+void BM_ProcessStartAgainstPdftotext(benchmark::State& state) {
+    const std::string file = statement_file(static_cast<int>(state.range(0)));
+    const std::vector<std::string> ours = {self_path(), "--start-only"};
+    measure_pairs(state, [&](Times& t) { return run(ours, t); }, pdftotext_side(file));
+}
+BENCHMARK(BM_ProcessStartAgainstPdftotext)->Arg(1)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--extract") return extract(argv[2]);
+    if (argc == 2 && std::string(argv[1]) == "--start-only") return 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
