@@ -158,7 +158,8 @@ describe('two years on', () => {
     await expect.poll(() => w.page.locator('.key-figure-label').first().textContent()).toBe('НДФЛ за 2025');
     expect(taxCalls(w, from)).toEqual([{ year: 2025 }]);
     expect(await forecastText(w)).toBe(text(julyForecast));
-    expect((await w.page.locator('.tax-note').first().textContent())).toContain('операции брокера по 31.12.2025');
+    // No broker linked: the year's fact ends with the statements, and no broker's day is named.
+    expect((await w.page.locator('.tax-note').first().textContent())).toMatch(/^· Факт с 1 января по 30\.04\.2025; /);
   });
 
   it('keeps the shown year under a refused one, and clears the error with the next', async () => {
