@@ -111,15 +111,33 @@ struct OpsTotals {
     }
 };
 
+// A day of the page over all of its operations that matched, also those past the cut:
+// a day's heading must not sum only the rows that fitted.
+struct OpsDay {
+    Day date;                      // the operations' own day
+    std::string sum_rub = "0.00";  // income and spending; own movements and cancelled operations do not count
+    bool approx = false;           // the sum rests on an exchange rate
+    std::uint64_t count = 0;       // the day's operations, rows of every group
+
+    static constexpr std::string_view record_name = "OpsDay";
+    static constexpr auto fields() {
+        return std::tuple{day_field("date", &OpsDay::date), money_field("sum_rub", &OpsDay::sum_rub),
+                          field("approx", &OpsDay::approx), field("count", &OpsDay::count)};
+    }
+
+    friend bool operator==(const OpsDay&, const OpsDay&) = default;
+};
+
 struct OpsPage {
     std::uint64_t total = 0;  // matches before the page was cut
     std::vector<OpRow> items;
     OpsTotals totals;
+    std::vector<OpsDay> days;  // each day of `items`, newest first
 
     static constexpr std::string_view record_name = "OpsPage";
     static constexpr auto fields() {
         return std::tuple{field("total", &OpsPage::total), field("items", &OpsPage::items),
-                          field("totals", &OpsPage::totals)};
+                          field("totals", &OpsPage::totals), field("days", &OpsPage::days)};
     }
 };
 

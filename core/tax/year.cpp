@@ -64,12 +64,14 @@ struct BrokerFigures {
     Decimal dividends;
     Decimal withheld;
     Decimal iis_contributed;
+    bool linked = false;  // the broker's accounts are in the database
 };
 
 Result<BrokerFigures> broker_of(store::Connection& db, bool broker_tables, Day first, Day end) {
     BrokerFigures out;
     if (!broker_tables) return out;
     KRV_TRY(const std::vector<store::InvestAccount> accounts, store::invest::load_accounts(db));
+    out.linked = !accounts.empty();
     std::map<std::string_view, std::optional<store::invest_kinds::AccountKind>> kinds;
     for (const store::InvestAccount& account : accounts)
         kinds.emplace(account.id, store::invest_kinds::account_kind(account.kind));
@@ -107,11 +109,13 @@ std::int64_t reached_rate(const Decimal& amount, std::span<const NdflBracket> sc
     return 0;
 }
 
-std::vector<std::string> notes_of(const TaxYear& t, Day end, bool exempt_final) {
+// Without a broker only the statements' day is a fact's end: the broker's day would name
+// operations that are not there.
+std::vector<std::string> notes_of(const TaxYear& t, Day end, bool exempt_final, bool broker) {
     const std::string fact =
-        t.as_of == end ? ::fmt::format("Факт с 1 января по {}", day::dotted(end))
-                       : ::fmt::format("Факт с 1 января: выписки банков по {}, операции брокера по {}",
-                                       day::dotted(t.as_of), day::dotted(end));
+        t.as_of == end || !broker ? ::fmt::format("Факт с 1 января по {}", day::dotted(t.as_of))
+                                  : ::fmt::format("Факт с 1 января: выписки банков по {}, операции брокера по {}",
+                                                  day::dotted(t.as_of), day::dotted(end));
     std::vector<std::string> notes;
     notes.push_back(fact +
                     "; начисленная зарплата восстановлена по сумме на счёт по шкале 13–22 %: вычеты, другие "
@@ -202,7 +206,7 @@ Result<TaxYear> compute(store::Connection& db, const ledger::Book& book, std::in
     t.total = plus(plus(plus(t.salary_tax, t.foreign_tax), t.broker_withheld), t.interest_tax.value_or(Decimal{}));
     if (t.as_of.year() == std::chrono::year(year)) t.forecast = forecast::salary_forecast(salary.receipts, t.as_of);
 
-    t.notes = notes_of(t, end, interest.exempt_final);
+    t.notes = notes_of(t, end, interest.exempt_final, broker.linked);
     for (std::string& note : unrated_notes(book, salary_ops, year_ops)) t.notes.push_back(std::move(note));
     t.salary_rate = reached_rate(plus(t.salary_gross, t.foreign_interest), calc::NDFL_SCALE);
     t.invest_rate = reached_rate(plus(invest_base, t.interest_base.value_or(Decimal{})), calc::NDFL_INVEST_SCALE);

@@ -108,6 +108,25 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
     return row;
 }
 
+// The days of the first `limit` matches (newest first, so a day's matches stand
+// together), each summed over all of its matches: the page's last day may go on past
+// the cut.
+Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const std::vector<Match>& matches,
+                                                std::size_t limit, const CancelSet& cancelled) {
+    std::vector<records::OpsDay> days;
+    const std::size_t shown = std::min(limit, matches.size());
+    std::size_t i = 0;
+    while (i < shown) {
+        const Day date = matches[i].op->date;
+        DaySums sums;
+        for (; i < matches.size() && matches[i].op->date == date; ++i)
+            KRV_CHECK(add_to_day(sums, *matches[i].op, book, cancelled));
+        days.push_back(records::OpsDay{
+            .date = date, .sum_rub = fmt::money_text(sums.sum), .approx = sums.approx, .count = sums.count});
+    }
+    return days;
+}
+
 }  // namespace
 
 std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops) {
@@ -160,6 +179,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     records::OpsPage page;
     page.total = matches.size();
     const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
+    KRV_TRY(page.days, shown_days(book, matches, limit, cancelled));
     if (matches.size() > limit) matches.resize(limit);
     page.items.reserve(matches.size());
     for (const Match& m : matches) page.items.push_back(make_row(book, m, cancelled));

@@ -35,6 +35,18 @@ Status add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledg
     }
 }
 
+Status add_to_day(DaySums& day, const ledger::LedgerOp& op, const ledger::Book& book, const CancelSet& cancelled) {
+    ++day.count;
+    if (cancelled.contains(op.id)) return {};
+    if (op.group != ledger::OpGroup::spending && op.group != ledger::OpGroup::income) return {};
+    const std::optional<Decimal> rub = ledger::amount_rub(book, op);
+    if (!rub) return {};
+    if (op.currency != "RUB" && op.op_currency != "RUB") day.approx = true;
+    KRV_TRY(Decimal next, day.sum.add(*rub));
+    day.sum = next;
+    return {};
+}
+
 records::OpsTotals totals_to_strings(const OpsTotalsSums& sums) {
     return records::OpsTotals{.spending_rub = fmt::money_text(sums.spending_sum),
                               .income_rub = fmt::money_text(sums.income_sum),

@@ -27,4 +27,15 @@ Status add_to_totals(OpsTotalsSums& sums, const ledger::LedgerOp& op, const ledg
                      const CancelSet& cancelled);
 records::OpsTotals totals_to_strings(const OpsTotalsSums& sums);
 
+// A day's heading: income and spending in roubles, the approximate flag as in the totals,
+// and how many operations the day has; own movements, cancelled operations and those
+// without a rouble value count only in `count`.
+struct DaySums {
+    Decimal sum;
+    bool approx = false;
+    std::uint64_t count = 0;
+};
+
+Status add_to_day(DaySums& day, const ledger::LedgerOp& op, const ledger::Book& book, const CancelSet& cancelled);
+
 }  // namespace korvelin::view::operations

@@ -1,6 +1,7 @@
 // The analytics screen on the small world, as of 5 May 2025.
+import { mkdir } from 'node:fs/promises';
 import { describe, expect, it } from 'vitest';
-import { callCounts, openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+import { callCounts, openWorld, outputDir, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
 
@@ -63,6 +64,26 @@ describe('capital and categories', () => {
     expect(await detail(w).locator('.card-title').textContent()).toBe('Зарплата');
     expect(await months.locator('[aria-current="true"]').textContent()).toBe('Зарплата');
     expect(await detail(w).locator('.bar-list-label').first().textContent()).toBe('Работодатель');
+  });
+});
+
+describe('month axes', () => {
+  it('carry the year across a new year and stand under the bars of their months', async () => {
+    const w = await openAnalytics();
+    // The chart's x labels as [text, centre in page pixels].
+    const labels = (chart: string) => w.page.locator(`${chart} .chart-x-label`).evaluateAll((ts) =>
+      ts.map((t) => {
+        const box = t.getBoundingClientRect();
+        return [t.textContent ?? '', box.left + box.width / 2] as const;
+      }));
+    const bars = await labels('.income-spending');
+    const capital = await labels('.capital-chart');
+    expect(bars.map(([t]) => t)).toEqual(['июн 24', 'июл', 'авг', 'сен', 'окт', 'ноя', 'дек', 'янв 25', 'фев', 'мар', 'апр', 'май']);
+    expect(capital.map(([t]) => t)).toEqual(bars.map(([t]) => t));
+    const band = (bars.at(-1)![1] - bars[0]![1]) / (bars.length - 1);
+    capital.forEach(([t, x], i) => expect(Math.abs(x - bars[i]![1]), t).toBeLessThan(band / 2));
+    await mkdir(outputDir, { recursive: true });
+    await w.page.locator('.capital-chart').screenshot({ path: `${outputDir}/analytics-capital-axis.png` });
   });
 });
 

@@ -61,7 +61,8 @@ describe('a world with a budget', () => {
     const w = await openDistribution(budgetDir);
     expect(await tab(w, 'Текущая выплата').getAttribute('aria-selected')).toBe('true');
     const current = w.page.locator('.dist-current');
-    expect(await current.locator('.card-title').textContent()).toBe('Выплата 20 апреля · Работодатель — осталось перевести ');
+    // Balances unknown: what is left cannot be said, and the heading does not start to say it.
+    expect(await current.locator('.card-title').textContent()).toBe('Выплата 20 апреля · Работодатель ');
     expect(await current.locator('.card-header-right').textContent()).toBe('пришла 20 апреля; переводы по выпискам по 4 мая');
     const salary = current.locator('.dist-salary');
     expect(await salary.locator('.dist-salary-part').first().textContent()).toBe(text('Выплата = 151 085 ₽'));

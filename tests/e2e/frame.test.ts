@@ -184,6 +184,27 @@ describe('sidebar', () => {
   });
 });
 
+describe('section hints', () => {
+  it('close when their item is clicked and leave the page free', async () => {
+    const o = await openWorld();
+    const tip = o.page.getByRole('tooltip');
+    const item = o.page.locator('.sidebar').getByRole('button', { name: 'Налоги' });
+    await item.hover();
+    await expect.poll(() => tip.locator('.tip-title').allTextContents()).toEqual(['Налоги']);
+    await item.click();
+    expect(await o.page.locator('.page-title').textContent()).toBe('Налоги');
+    await expect.poll(() => tip.count()).toBe(0);
+    // The pointer still rests on the item: the hint stays closed, and the page's own
+    // controls take the clicks.
+    const year = o.page.getByRole('radiogroup', { name: 'Год' }).getByRole('radio').first();
+    await year.click({ trial: true });
+    expect(await tip.count()).toBe(0);
+    await mkdir(outputDir, { recursive: true });
+    await o.page.evaluate(() => document.fonts.ready);
+    await o.page.screenshot({ path: path.join(outputDir, 'frame-hint-after-click.png'), clip: { x: 0, y: 0, width: 900, height: 400 } });
+  });
+});
+
 describe('dot legend', () => {
   it('reads in sentence case inside the capitalised accounts heading', async () => {
     const o = await openWorld();

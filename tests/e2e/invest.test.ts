@@ -137,6 +137,27 @@ describe('the broker link', () => {
   });
 });
 
+describe('the value by day', () => {
+  it('writes the year on its month ticks, the history running over several years', async () => {
+    const w = await openInvest();
+    await field(w).fill(token);
+    await connectButton(w).click();
+    await w.page.locator('.invest-loaded').waitFor();
+    await settled(w.backend);
+    await w.page.getByRole('tab', { name: 'Результат' }).click();
+    const ticks = () => w.page.locator('.invest-history .chart-x-label').allTextContents();
+    await expect.poll(async () => (await ticks()).length).toBeGreaterThan(4);
+    const shown = await ticks();
+    // The first tick and the first of every later year drawn carry the year; the others do not.
+    expect(shown[0]).toMatch(/^[а-я]{3} 21$/);
+    const years = shown.filter((t) => / \d\d$/.test(t)).map((t) => t.slice(-2));
+    expect(years).toEqual(['21', '22', '23', '24', '25']);
+    expect(shown.every((t) => /^[а-я]{3}( \d\d)?$/.test(t))).toBe(true);
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'invest-result');
+  });
+});
+
 describe('failures', () => {
   it('refuses a token that is not one, keeps a stored token when the load fails, and shows the token nowhere', async () => {
     const w = await openInvest();

@@ -122,8 +122,9 @@ describe('latest operations', () => {
 
     const card = w.page.locator('.latest-card');
     expect(await card.locator('.card-header-right').textContent()).toBe('Вся лента · 196');
+    // The day's ten operations, not the eight rows shown, make its figure: as the feed has it.
     expect(await card.locator('.list-section-head').evaluateAll((hs) => hs.map((h) => [...h.children].map((c) => c.textContent))))
-      .toEqual([['Среда, 30 апреля', text('−18 061 ₽')]]);
+      .toEqual([['Среда, 30 апреля', 'показаны 8 из 10', text('−20 661 ₽')]]);
     expect(await card.locator('.list-row').count()).toBe(8);
     await saveScreenshots(w.page, 'overview');
 
@@ -133,6 +134,19 @@ describe('latest operations', () => {
     await row.click();
     expect(await w.page.locator('.page-title').textContent()).toBe('Счёт dom-rf 6');
     expect(await w.page.locator('.sidebar').getByRole('button', { name: 'Счёт dom-rf 6' }).getAttribute('aria-current')).toBe('page');
+  });
+
+  it('heads its cut day with the figure the feed gives the whole day', async () => {
+    const w = await openApril();
+    const heading = (scope: string) => w.page.locator(`${scope} .list-section-head`).first()
+      .evaluate((h) => [h.querySelector('.list-section-title')!.textContent, h.querySelector('.list-section-figure')?.textContent]);
+    const latest = await heading('.latest-card');
+    await w.page.locator('.latest-card').getByRole('button', { name: /^Вся лента/ }).click();
+    await expect.poll(() => w.page.locator('.page-title').textContent()).toBe('Лента');
+    await expect.poll(() => w.page.locator('.day-op-list .list-section').count()).toBeGreaterThan(1);
+    expect(await heading('.page')).toEqual(latest);
+    expect(await w.page.locator('.page .list-section').first().locator('.list-row').count()).toBe(10);
+    expect(await w.page.locator('.page .list-section-note').count()).toBe(0);
   });
 
   it('reloads the overview and the operations once each on "books-changed"', async () => {

@@ -95,7 +95,7 @@ describe('the year as of 5 May 2025', () => {
       'Не облагается', 'Облагается сверх лимита', 'Налог с процентов',
     ]);
     expect(investRows.slice(4)).toEqual([
-      ['Не облагается', text('210 000,00 ₽'), null],
+      ['Не облагается', text('210 000 ₽'), null],
       ['Облагается сверх лимита', text('0 ₽'), null],
       ['Налог с процентов', text('0 ₽'), 'по уведомлению ФНС, уплата до 1 декабря 2026'],
     ]);
@@ -118,7 +118,12 @@ describe('the year as of 5 May 2025', () => {
       ['Возврат НДФЛ за взносы', text('0 ₽'), null],
     ]);
     const notes = await w.page.locator('.tax-note').allTextContents();
-    expect(notes[0]).toMatch(/^· Факт с 1 января: выписки банков по 30\.04\.2025, операции брокера по 05\.05\.2025;/);
+    // No broker is linked in this world: its day is not named.
+    expect(notes[0]).toMatch(/^· Факт с 1 января по 30\.04\.2025;/);
+    // A percent stays on the line of its figure.
+    const scale = w.page.locator('.tax-note').first().locator('.num', { hasText: '13–22' });
+    expect(await scale.textContent()).toBe('13–22 %');
+    expect(await scale.evaluate((e) => getComputedStyle(e).whiteSpace)).toBe('nowrap');
     await saveScreenshots(w.page, 'tax');
   });
 
@@ -153,7 +158,8 @@ describe('two years on', () => {
     await expect.poll(() => w.page.locator('.key-figure-label').first().textContent()).toBe('НДФЛ за 2025');
     expect(taxCalls(w, from)).toEqual([{ year: 2025 }]);
     expect(await forecastText(w)).toBe(text(julyForecast));
-    expect((await w.page.locator('.tax-note').first().textContent())).toContain('операции брокера по 31.12.2025');
+    // No broker linked: the year's fact ends with the statements, and no broker's day is named.
+    expect((await w.page.locator('.tax-note').first().textContent())).toMatch(/^· Факт с 1 января по 30\.04\.2025; /);
   });
 
   it('keeps the shown year under a refused one, and clears the error with the next', async () => {

@@ -179,8 +179,9 @@ TEST_F(TaxYearEdges, WithoutStatementsTheFactRunsToToday) {
 
 TEST_F(TaxYearEdges, TheDataDateCountsBankStatementsOnly) {
     salary(kCard, "2025-03-31", 10'000'000);
+    // No broker linked: the fact ends with the statements, and no broker's day is named.
+    EXPECT_EQ(compute(2025).notes.at(0), std::string("Факт с 1 января по 31.03.2025") + kFirstNoteTail);
     const std::string both = "Факт с 1 января: выписки банков по 31.03.2025, операции брокера по 15.06.2025";
-    EXPECT_EQ(compute(2025).notes.at(0), both + kFirstNoteTail);
 
     // The broker sync files a statement covering its day under a ledger account.
     ledger_.account("t-invest/2000111", "Брокерский", "2000111");
@@ -204,7 +205,7 @@ TEST_F(TaxYearEdges, ADataDateInAnEarlierYearGivesNoForecast) {
     EXPECT_EQ(t.as_of, iso_day("2024-12-20"));
     EXPECT_EQ(t.forecast, std::nullopt);
     EXPECT_EQ(t.salary_net, dec("0"));
-    EXPECT_TRUE(t.notes.at(0).starts_with("Факт с 1 января: выписки банков по 20.12.2024, операции брокера по 15.06.2025"));
+    EXPECT_EQ(t.notes.at(0), std::string("Факт с 1 января по 20.12.2024") + kFirstNoteTail);
 }
 
 TEST_F(TaxYearEdges, APastYearEndsOnItsLastDay) {

@@ -34,7 +34,8 @@ OpRow placeholder_row() {
 }
 
 TEST(FeedJson, EmptyPage) {
-    EXPECT_EQ(to_json(OpsPage{}), std::string(R"({"total":0,"items":[],"totals":)") + std::string(kZeroTotals) + "}");
+    EXPECT_EQ(to_json(OpsPage{}), std::string(R"({"total":0,"items":[],"totals":)") + std::string(kZeroTotals) +
+                                     R"(,"days":[]})");
 }
 
 TEST(FeedJson, RowWithoutPairWritesNullsAndUnnamedParty) {
@@ -49,7 +50,7 @@ TEST(FeedJson, RowWithoutPairWritesNullsAndUnnamedParty) {
         R"("group":"трата","category":"Продукты","category_code":null,"category_manual":false,)"
         R"("category_party":false,"income_side":false,"kind":"","card":"…1234","counterpart":null,)"
         R"("mark":null,"fx_unpaired":false}],"totals":)" +
-        std::string(kZeroTotals) + "}";
+        std::string(kZeroTotals) + R"(,"days":[]})";
     EXPECT_EQ(to_json(page), expected);
 }
 
@@ -73,6 +74,7 @@ TEST(FeedJson, PairedRowWritesCounterpartAndTotals) {
     row.mark = records::OpMark::cancel;
     page.items.push_back(row);
     page.totals = OpsTotals{"-1.50", "2.00", "9000.00", 1, 2, 3, true, 4};
+    page.days.push_back(records::OpsDay{.date = row.date, .sum_rub = "-1.50", .approx = true, .count = 7});
     const std::string json = to_json(page);
     EXPECT_NE(json.find(R"("time":"12:30")"), std::string::npos);
     EXPECT_NE(json.find(R"("amount_rub":null,"op_amount":"-100.00","op_currency":"USD")"), std::string::npos);
@@ -83,7 +85,8 @@ TEST(FeedJson, PairedRowWritesCounterpartAndTotals) {
               std::string::npos)
         << json;
     EXPECT_NE(json.find(R"("totals":{"spending_rub":"-1.50","income_rub":"2.00","neutral_rub":"9000.00",)"
-                        R"("spending":1,"income":2,"neutral":3,"approx":true,"unpriced":4}})"),
+                        R"("spending":1,"income":2,"neutral":3,"approx":true,"unpriced":4},)"
+                        R"("days":[{"date":"2024-03-01","sum_rub":"-1.50","approx":true,"count":7}]})"),
               std::string::npos)
         << json;
 }

@@ -397,7 +397,7 @@ TEST_F(OperationsFeed, TotalsByGroup) {
 TEST_F(FeedJsonPage, EmptyAndUnnamedParty) {
     EXPECT_EQ(records::to_json(page("2024-05-01", "2024-05-31")),
               R"({"total":0,"items":[],"totals":{"spending_rub":"0.00","income_rub":"0.00","neutral_rub":"0.00",)"
-              R"("spending":0,"income":0,"neutral":0,"approx":false,"unpriced":0}})");
+              R"("spending":0,"income":0,"neutral":0,"approx":false,"unpriced":0},"days":[]})");
     ledger.op(kCard, march(6), -250000, "Оплата по счёту 40702810900000012345");
     const std::string json = records::to_json(page());
     EXPECT_NE(json.find(R"("party":"","party_unnamed":true)"), std::string::npos) << json;

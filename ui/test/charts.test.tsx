@@ -4,6 +4,7 @@ import {
   type BarGroup, type CoverageCell, type LinePoint,
 } from '../src/charts';
 import { axisNumber } from '../src/format';
+import { monthTickOfDay, spansYears } from '../src/format/monthTicks';
 import { click, mount, unmountAll } from './dom';
 
 // The charts size themselves to their container; happy-dom lays nothing out.
@@ -150,6 +151,25 @@ describe('LineChart', () => {
     expect([...dense.querySelectorAll('.chart-x-label')].map((t) => t.textContent)).toEqual(
       Array.from({ length: 11 }, (_, i) => `д${i * 2}`),
     );
+  });
+
+  it('puts the year on the first label drawn in each year, even when crowding drops a January', async () => {
+    // Four years of month starts, 48 points 11.2 px apart: every fourth label is drawn, so
+    // Januaries of later years are dropped and their year must go on the next drawn label.
+    const days = Array.from({ length: 48 }, (_, i) => `${2021 + Math.floor((i + 2) / 12)}-${String(((i + 2) % 12) + 1).padStart(2, '0')}-01`);
+    const points = days.map((day, i) => ({ value: i, day }));
+    const yearly = spansYears(days);
+    const root = await mount(
+      <LineChart
+        points={points}
+        xLabel={(p, _i, all, drawn) => monthTickOfDay(p.day, drawn === null ? null : all[drawn]!.day, yearly)}
+        tickLabel={tick}
+        tip={() => ''}
+      />,
+    );
+    expect([...root.querySelectorAll('.chart-x-label')].map((t) => t.textContent)).toEqual([
+      'мар 21', 'июл', 'ноя', 'мар 22', 'июл', 'ноя', 'мар 23', 'июл', 'ноя', 'мар 24', 'июл', 'ноя',
+    ]);
   });
 
   it('shows the empty text without a finite value', async () => {

@@ -33,4 +33,11 @@ describe('NumbersInText', () => {
     expect(root.textContent).toBe('<img src=x onerror=alert(1)> 1\u00a0500\u00a0₽');
     expect([...root.querySelectorAll('.num')].map((e) => e.textContent)).toEqual(['1', '1\u00a0500\u00a0₽']);
   });
+
+  it('keeps a percent and other units on one line with their figure', () => {
+    const root = html(<NumbersInText text="по шкале 13–22 %, ступени 2,4 / 5 млн ₽; 400 000 ₽ за 3 года" />);
+    const kept = [...root.querySelectorAll('.num-unit')].map((e) => e.textContent);
+    expect(kept).toEqual(['13–22 %', '2,4 / 5 млн ₽', '400 000 ₽']);
+    expect(root.querySelectorAll('.num:not(.num-unit)')).toHaveLength(1);
+  });
 });

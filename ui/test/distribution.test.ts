@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BudgetAccountRow, BudgetLine, PayoutPlan } from '../src/client/records';
 import {
-  footerText, isOffPlan, lineTitle, needFromPayout, needSentence, payoutTitle, remainingToTransfer, ruleText,
+  footerText, headingRemaining, isOffPlan, lineTitle, needFromPayout, needSentence, payoutTitle, remainingToTransfer, ruleText,
   sourceDaysText, statusText, unsigned, amountField, sentAmount, type LineStatus,
 } from '../src/distribution';
 
@@ -133,6 +133,15 @@ describe('marks and the footer', () => {
     ['all done', [line({ status: 'done' }), line({ status: 'stays' })], 'Сделано 1 из 1.'],
   ])('footer: %s', (_, lines, footer) => {
     expect(footerText(plan(lines))).toBe(footer);
+  });
+
+  it.each([
+    ['balances unknown', [line({ status: 'pending', remaining: '2000.00' }), line({ status: 'unknown' })], null],
+    ['all known', [line({ status: 'pending', remaining: '2000.00' }), line({ status: 'partial', remaining: '0.50' })],
+      text('2 001 ₽')],
+    ['nothing left', [line({ status: 'done', remaining: '0.00' }), line({ status: 'stays' })], null],
+  ])('heading figure: %s', (_, lines, figure) => {
+    expect(headingRemaining(plan(lines))).toBe(figure);
   });
 
   it('adds remaining sums in kopecks', () => {

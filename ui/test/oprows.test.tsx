@@ -158,6 +158,24 @@ describe('DayOpList', () => {
     ]);
   });
 
+  it('heads a day cut short with the whole day from the answer and how much of it shows', async () => {
+    const rows = [
+      op({ id: 1, date: '2024-06-03', amount_rub: '-100.00' }), op({ id: 2, date: '2024-06-03', amount_rub: '-200.00' }),
+    ];
+    const days = [{ date: '2024-06-03', sum_rub: '-20661.00', approx: false, count: 10 }];
+    const root = await mount(<DayOpList ops={rows} days={days} today={today} onSelect={() => undefined} />);
+    expect(figures(root)).toEqual([['Сегодня', `${MINUS}20${NB}661${NB}₽`]]);
+    expect(root.querySelector('.list-section-note')!.textContent).toBe('показаны 2 из 10');
+
+    // A whole day says nothing of how much shows.
+    unmountAll();
+    const whole = await mount(
+      <DayOpList ops={rows} days={[{ ...days[0]!, sum_rub: '-300.00', count: 2 }]} today={today} onSelect={() => undefined} />,
+    );
+    expect(figures(whole)).toEqual([['Сегодня', `${MINUS}300${NB}₽`]]);
+    expect(whole.querySelector('.list-section-note')).toBeNull();
+  });
+
   it('with balances, heads a day with its balance and leaves out the unknown ones', async () => {
     const rows = [
       op({ id: 1, date: '2024-06-03', counterpart: transfer, amount: '500.00' }),

@@ -157,6 +157,11 @@ describe('the tax-free interest bar', () => {
     expect(b.fill?.style.width).toBe('100%');
   });
 
+  it('shows the tax-free amount in whole roubles, as the limit it is', async () => {
+    const b = await bar({ russian_interest: '420000.00', exempt: '160000.00' });
+    expect(b.exempt).toBe(text('160 000 ₽'));
+  });
+
   it('is half full in the accent colour at half of it', async () => {
     const b = await bar({ russian_interest: '105000.00', exempt: '210000.00' });
     expect(b.percent).toBe(text('50 %'));

@@ -77,7 +77,7 @@ function OperationsTab({ data, today, selected, onSelect }: {
   }
   return (
     <>
-      <DayOpList ops={page.items} today={today} selected={selected} onSelect={onSelect} balances={data.balances} />
+      <DayOpList ops={page.items} days={page.days} today={today} selected={selected} onSelect={onSelect} balances={data.balances} />
       {page.total > page.items.length && (
         <div class="account-more">
           <Button onClick={data.more}>Показать ещё</Button>

@@ -7,6 +7,7 @@ import { Card, CardHeader } from '../components/layout';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { dayMonth } from '../format/days';
 import { money } from '../format/money';
+import { spansYears } from '../format/monthTicks';
 import { axisNumber } from '../format/numbers';
 import { balanceAxisLabel, chartRanges, initialRange, inRange, type ChartRange } from './balances';
 
@@ -42,6 +43,7 @@ export function BalanceChartCard({ history, currency, today }: BalanceChartCardP
     })),
     [history, range, today],
   );
+  const yearly = spansYears(points.map((p) => p.day.day));
   return (
     <Card class="account-chart">
       <CardHeader
@@ -58,7 +60,8 @@ export function BalanceChartCard({ history, currency, today }: BalanceChartCardP
       <div class="account-card-body">
         <LineChart
           points={points}
-          xLabel={(p, _i, all) => balanceAxisLabel(p.day.day, all.length)}
+          xLabel={(p, _i, all, drawn) =>
+            balanceAxisLabel(p.day.day, all.length, drawn === null ? null : all[drawn]!.day.day, yearly)}
           tickLabel={axisNumber}
           tip={(p) => <PointTip point={p} currency={currency} today={today} />}
           emptyText="Нет данных об остатке — введите остаток на дату"

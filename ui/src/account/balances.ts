@@ -1,7 +1,8 @@
 // The balance history as the screen shows it: the chart's range, its day labels and the
 // balance at the end of each day for the operation list.
 import type { BalanceDay } from '../client/records';
-import { addDays, monthLabel, parseDay } from '../format/days';
+import { addDays, parseDay } from '../format/days';
+import { monthTickOfDay } from '../format/monthTicks';
 
 // Operations come a page at a time; "Показать ещё" asks for this many more.
 export const OPS_PAGE = 300;
@@ -25,11 +26,12 @@ export function inRange(history: ReadonlyArray<BalanceDay>, range: ChartRange, t
   return history.filter((d) => d.day >= first);
 }
 
-// The label under a day of a chart of `count` points: month starts on a long chart,
+// The label under a day of a chart of `count` points: month starts on a long chart (with
+// the year where the chart spans years: `drawnBefore` is the day of the label drawn last),
 // Mondays on a middling one, every day on a short one.
-export function balanceAxisLabel(day: string, count: number): string | null {
+export function balanceAxisLabel(day: string, count: number, drawnBefore: string | null = null, yearly = false): string | null {
   const date = Number(day.slice(8, 10));
-  if (count > 70) return date === 1 ? monthLabel(day, true) : null;
+  if (count > 70) return date === 1 ? monthTickOfDay(day, drawnBefore, yearly) : null;
   if (count > 20 && parseDay(day).getDay() !== 1) return null;
   return `${date}.${day.slice(5, 7)}`;
 }

@@ -29,7 +29,7 @@ export function useAccountData(account: AccountRow | undefined): AccountData {
   );
   const operations = useLoad(
     () => (id === null
-      ? none<OpsPage>({ total: 0, items: [], totals: emptyTotals() })
+      ? none<OpsPage>({ total: 0, items: [], totals: emptyTotals(), days: [] })
       : api.operations({ start: first, end: today, account: id, limit })),
     [id, first, today, limit, version],
   );

@@ -7,7 +7,7 @@ import { Card, CardHeader } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub, money, toKopecks } from '../format/money';
-import { monthsShort } from '../format/names';
+import { monthAnchors, monthTickOfDay, spansYears } from '../format/monthTicks';
 import { axisNumber } from '../format/numbers';
 import { useNavigation } from '../navigation/navigation';
 import { CAPITAL_GAP_THRESHOLD, difference, gapMonths, whole } from './months';
@@ -33,10 +33,14 @@ export function capitalPoints(capital: ReadonlyArray<CapitalDay>, months: Readon
   });
 }
 
-// A label where the month changes, never at the first point.
-function monthLabel(p: CapitalPoint, i: number, all: ReadonlyArray<CapitalPoint>): string | null {
-  if (i === 0 || all[i - 1]!.day.day.slice(0, 7) === p.day.day.slice(0, 7)) return null;
-  return monthsShort[Number(p.day.day.slice(5, 7)) - 1] ?? null;
+// One label per month, under that month's bar of the chart above; with the year where the
+// range spans years.
+export function capitalAxis(points: ReadonlyArray<CapitalPoint>) {
+  const days = points.map((p) => p.day.day);
+  const middles = monthAnchors(days);
+  const yearly = spansYears(days);
+  return (p: CapitalPoint, i: number, all: ReadonlyArray<CapitalPoint>, drawn: number | null): string | null =>
+    middles.has(i) ? monthTickOfDay(p.day.day, drawn === null ? null : all[drawn]!.day.day, yearly) : null;
 }
 
 function PointTip({ point }: { point: CapitalPoint }) {
@@ -79,7 +83,7 @@ export function CapitalChart({ capital, months }: { capital: ReadonlyArray<Capit
       <div class="analytics-body">
         <LineChart
           points={points}
-          xLabel={monthLabel}
+          xLabel={capitalAxis(points)}
           tickLabel={axisNumber}
           tip={(p) => <PointTip point={p} />}
           emptyText="Счетов с остатками пока нет — загрузите выписки"

@@ -14,7 +14,8 @@ export interface LinePoint {
 export interface LineChartProps<P extends LinePoint> {
   points: ReadonlyArray<P>;
   height?: number;
-  xLabel: (point: P, index: number, all: ReadonlyArray<P>) => string | null | undefined;
+  // `drawn` is the index of the last label drawn before this point, or null before the first.
+  xLabel: (point: P, index: number, all: ReadonlyArray<P>, drawn: number | null) => string | null | undefined;
   // A tick's label; the scale lets neighbouring labels be told apart.
   tickLabel: (v: number, scale: Scale) => string;
   tip: (point: P, index: number) => ComponentChildren;
@@ -96,12 +97,14 @@ export function LineChart<P extends LinePoint>({
 
     const labels: JSX.Element[] = [];
     let lastX = -Infinity;
+    let drawn: number | null = null;
     points.forEach((p, i) => {
-      const text = xLabel(p, i, points);
+      const text = xLabel(p, i, points, drawn);
       if (text === null || text === undefined || text === '') return;
       const px = g.x(i);
       if (labels.length > 0 && px - lastX < 44) return;
       lastX = px;
+      drawn = i;
       labels.push(
         <text key={i} class="chart-x-label" x={f1(px)} y={bottom + 16} text-anchor="middle">{text}</text>,
       );

@@ -279,10 +279,18 @@ export interface OpsTotals {
   unpriced: number;
 }
 
+export interface OpsDay {
+  date: Day;
+  sum_rub: Money;
+  approx: boolean;
+  count: number;
+}
+
 export interface OpsPage {
   total: number;
   items: OpRow[];
   totals: OpsTotals;
+  days: OpsDay[];
 }
 
 export interface OpsQuery {

@@ -46,11 +46,18 @@ export function focusRow(rowId: string): void {
   });
 }
 
-export function ListSection({ title, figure, children }: { title: ComponentChildren; figure?: ComponentChildren; children?: ComponentChildren }) {
+export function ListSection({ title, note, figure, children }: {
+  title: ComponentChildren;
+  // A grey remark after the title.
+  note?: ComponentChildren;
+  figure?: ComponentChildren;
+  children?: ComponentChildren;
+}) {
   return (
     <section class="list-section">
       <div class="list-section-head">
         <span class="list-section-title">{title}</span>
+        {note !== undefined && <span class="list-section-note">{withFigures(note)}</span>}
         {figure !== undefined && <span class="list-section-figure">{withFigures(figure)}</span>}
       </div>
       {children}

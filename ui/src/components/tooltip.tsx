@@ -117,7 +117,8 @@ export interface TooltipProps {
   children: ComponentChildren;
 }
 
-// Opens after the pointer rests on the element or when it gets keyboard focus.
+// Opens after the pointer rests on the element or when it gets keyboard focus; a click on
+// the element closes it, since what the click opens must not sit under the hint.
 export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLSpanElement>(null);
@@ -139,6 +140,7 @@ export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
       onMouseLeave={hide}
       onFocusIn={(e) => focusVisible(e.target) && show()}
       onFocusOut={hide}
+      onClick={hide}
     >
       {children}
       {open && <TipBox anchor={anchor} side={side} title={title} text={text} />}

@@ -8,7 +8,7 @@ import { Hint, Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { statusTones, type LineStatus } from './labels';
-import { doneFooter, isNegative, lineTitle, payoutTitle, ruleText, statusText, unsigned } from './plan';
+import { doneFooter, headingRemaining, isNegative, lineTitle, payoutTitle, ruleText, statusText, unsigned } from './plan';
 import { SalaryLine } from './SalaryLine';
 import { NumbersInText } from '../format/NumbersInText';
 
@@ -30,13 +30,15 @@ type JudgedLine = BudgetLine & { status: LineStatus };
 export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSettings }: CurrentPayoutCardProps) {
   const lines = plan.lines.filter((l): l is JudgedLine => l.status !== null);
   const footer = doneFooter(plan);
+  const remaining = headingRemaining(plan);
   const came = `пришла ${dayMonth(plan.day, today)}${plan.fact_to === null ? '' : `; переводы по выпискам по ${dayMonth(plan.fact_to, today)}`}`;
   return (
     <Card class="dist-current">
       <CardHeader
         title={
           <>
-            {`${payoutTitle(plan, today)} — осталось перевести `}
+            {payoutTitle(plan, today)}
+            {remaining !== null && <>{' — осталось перевести '}<span class="num">{remaining}</span></>}{' '}
             <Hint title="Текущая выплата" text={currentHint} />
           </>
         }

@@ -110,6 +110,15 @@ export function doneFooter(plan: PayoutPlan): { lead: string; remaining: string 
   };
 }
 
+// The figure of the current payout's heading: what is left to transfer, or null when it
+// is not known (a line cannot be judged) or nothing is left; the heading then leaves out
+// its words.
+export function headingRemaining(plan: PayoutPlan): string | null {
+  if (plan.lines.some((l) => l.status === 'unknown')) return null;
+  const left = remainingToTransfer(plan);
+  return toKopecks(left) > 0n ? wholeRub(left) : null;
+}
+
 export function footerText(plan: PayoutPlan): string {
   const f = doneFooter(plan);
   return `${f.lead}${f.remaining === null ? '' : `; осталось перевести ${f.remaining}`}${f.tail}`;

@@ -68,6 +68,7 @@ export function FeedScreen({ filter: initial }: { filter?: FeedFilter }) {
       <>
         <DayOpList
           ops={page.items}
+          days={page.days}
           today={books.today}
           selected={selected?.id ?? null}
           onSelect={setSelected}

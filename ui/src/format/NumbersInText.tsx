@@ -17,12 +17,15 @@ export function splitFigures(text: string): Array<{ text: string; figure: boolea
   return out;
 }
 
+// A figure with its unit ("13–22 %", "2,4 млн ₽") reads as one: no line ends inside it.
+const withUnit = /(?:[₽$€¥₸%]|тыс|млн)$/;
+
 // Marks every figure in a text, so that private mode hides numbers inside explanations.
 // The pieces stay in one inline box: in a flex line each loose piece would be an item of
 // its own, and the line's gap would open between a word and its figure.
 export function NumbersInText({ text }: { text: string }) {
   const pieces: ComponentChildren[] = splitFigures(text).map((p, i) =>
-    p.figure ? <span key={i} class="num">{p.text}</span> : p.text,
+    p.figure ? <span key={i} class={withUnit.test(p.text) ? 'num num-unit' : 'num'}>{p.text}</span> : p.text,
   );
   return <span>{pieces}</span>;
 }

@@ -7,7 +7,8 @@ import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
 import { axisNumber } from '../format/numbers';
 import { HintLabel } from './HintLabel';
-import { percentText, shortMonths } from './investText';
+import { percentText } from './investText';
+import { monthTickOfDay, spansYears } from '../format/monthTicks';
 import { overInvested } from './investView';
 import { SignedAmount } from './SignedAmount';
 import { NumbersInText } from '../format/NumbersInText';
@@ -92,6 +93,7 @@ interface DayPoint {
 export function ValueByDayChart({ history, today }: { history: ReadonlyArray<InvestHistoryDay>; today: string }) {
   const last = history[history.length - 1]!;
   const points: DayPoint[] = history.map((day) => ({ value: Number(day.value), day }));
+  const yearly = spansYears(history.map((d) => d.day));
   return (
     <Card class="invest-history">
       <CardHeader
@@ -107,10 +109,9 @@ export function ValueByDayChart({ history, today }: { history: ReadonlyArray<Inv
       <div class="invest-body">
         <LineChart
           points={points}
-          xLabel={(p, i, all) => {
-            const month = p.day.day.slice(5, 7);
-            const starts = i === 0 ? p.day.day.endsWith('-01') : all[i - 1]!.day.day.slice(5, 7) !== month;
-            return starts ? shortMonths[Number(month) - 1] ?? '' : null;
+          xLabel={(p, i, all, drawn) => {
+            const starts = i === 0 ? p.day.day.endsWith('-01') : all[i - 1]!.day.day.slice(5, 7) !== p.day.day.slice(5, 7);
+            return starts ? monthTickOfDay(p.day.day, drawn === null ? null : all[drawn]!.day.day, yearly) : null;
           }}
           tickLabel={axisNumber}
           tip={(p) => (

@@ -3,9 +3,10 @@ import { memo } from 'preact/compat';
 import { useCallback, useRef } from 'preact/hooks';
 import { EmptyText } from '../components/layout';
 import { ListSection } from '../components/list';
-import type { OpRow } from '../client/records';
+import type { OpRow, OpsDay } from '../client/records';
 import { dayHeading } from '../format/days';
 import { approxRub, money } from '../format/money';
+import { groupedCount } from '../format/numbers';
 import { daySum, groupByDay, type DayGroup } from './days';
 import { OperationRow, type OperationRowProps } from './OperationRow';
 
@@ -16,6 +17,9 @@ export interface DayOpListProps {
   onSelect: (op: OpRow) => void;
   // Balance at the end of each day, for one account's list; null where it is unknown.
   balances?: Readonly<Record<string, string | null>>;
+  // The answer's days, each over all of its operations: a list cut short still heads its
+  // last day with the whole day's sum.
+  days?: ReadonlyArray<OpsDay>;
   emptyText?: string;
 }
 
@@ -36,17 +40,23 @@ const Row = memo(OperationRow, (prev: OperationRowProps, next: OperationRowProps
   prev.selected === next.selected && prev.inAccount === next.inAccount && prev.onSelect === next.onSelect &&
   sameOp(prev.op, next.op));
 
-function dayFigure(group: DayGroup, balances: DayOpListProps['balances']): string | undefined {
+export function dayFigure(group: DayGroup, balances: DayOpListProps['balances'], day?: OpsDay): string | undefined {
   if (balances) {
     const balance = balances[group.date];
     return balance === null || balance === undefined ? undefined : `остаток ${money(balance, group.ops[0]!.currency)}`;
   }
-  const sum = daySum(group.ops);
+  const sum = day ? { rub: day.sum_rub, approx: day.approx } : daySum(group.ops);
   if (/^-?0\.00$/.test(sum.rub)) return undefined;
   return sum.approx ? approxRub(sum.rub, { sign: true }) : money(sum.rub, 'RUB', { whole: true, sign: true });
 }
 
-export function DayOpList({ ops, today, selected = null, onSelect, balances, emptyText = 'Операций нет' }: DayOpListProps) {
+// "показаны 8 из 10" under a day that the list shows only in part.
+export function dayShare(group: DayGroup, day?: OpsDay): string | undefined {
+  if (!day || day.count <= group.ops.length) return undefined;
+  return `показаны ${groupedCount(group.ops.length)} из ${groupedCount(day.count)}`;
+}
+
+export function DayOpList({ ops, today, selected = null, onSelect, balances, days, emptyText = 'Операций нет' }: DayOpListProps) {
   // The rows keep one callback for the list's whole life, so a new one from the screen
   // does not draw them all again.
   const current = useRef(onSelect);
@@ -55,15 +65,24 @@ export function DayOpList({ ops, today, selected = null, onSelect, balances, emp
 
   if (ops.length === 0) return <EmptyText>{emptyText}</EmptyText>;
   const inAccount = balances !== undefined;
+  const byDate = new Map((days ?? []).map((d) => [d.date, d]));
   return (
     <div class="day-op-list">
-      {groupByDay(ops).map((group) => (
-        <ListSection key={group.date} title={dayHeading(group.date, today)} figure={dayFigure(group, balances)}>
-          {group.ops.map((op) => (
-            <Row key={op.id} op={op} selected={op.id === selected} onSelect={select} inAccount={inAccount} />
-          ))}
-        </ListSection>
-      ))}
+      {groupByDay(ops).map((group) => {
+        const day = byDate.get(group.date);
+        return (
+          <ListSection
+            key={group.date}
+            title={dayHeading(group.date, today)}
+            note={dayShare(group, day)}
+            figure={dayFigure(group, balances, day)}
+          >
+            {group.ops.map((op) => (
+              <Row key={op.id} op={op} selected={op.id === selected} onSelect={select} inAccount={inAccount} />
+            ))}
+          </ListSection>
+        );
+      })}
     </div>
   );
 }

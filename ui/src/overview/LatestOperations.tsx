@@ -32,7 +32,7 @@ export function LatestOperations() {
       />
       <ErrorBlock error={load.error} />
       {load.data ? (
-        <DayOpList ops={load.data.items} today={today} onSelect={(op) => navigate({ page: 'account', id: op.account })} />
+        <DayOpList ops={load.data.items} days={load.data.days} today={today} onSelect={(op) => navigate({ page: 'account', id: op.account })} />
       ) : (
         load.error === null && <Loading />
       )}

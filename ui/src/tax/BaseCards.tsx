@@ -71,7 +71,7 @@ export function InvestBaseCard({ report }: { report: TaxYearReport }) {
           { label: 'Дивиденды', amount: report.dividends },
           { label: 'Удержано брокером', amount: report.broker_withheld, hint: 'С купонов, дивидендов и продаж бумаг.' },
           { label: 'Проценты по вкладам и счетам в банках РФ', amount: report.russian_interest },
-          { label: 'Не облагается', amount: report.exempt, hint: '1 млн ₽ × наибольшая ключевая ставка ЦБ на 1-е число месяцев года.' },
+          { label: 'Не облагается', amount: report.exempt, whole: true, hint: '1 млн ₽ × наибольшая ключевая ставка ЦБ на 1-е число месяцев года.' },
           { label: 'Облагается сверх лимита', amount: report.interest_base },
           { label: 'Налог с процентов', amount: report.interest_tax, note: `по уведомлению ФНС, уплата до 1 декабря ${report.year + 1}`, total: true },
         ]}

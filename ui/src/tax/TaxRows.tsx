@@ -9,6 +9,7 @@ export interface TaxRow {
   hint?: string;
   note?: ComponentChildren;
   total?: boolean;
+  whole?: boolean;
 }
 
 export function TaxRows({ rows }: { rows: ReadonlyArray<TaxRow> }) {
@@ -24,7 +25,7 @@ export function TaxRows({ rows }: { rows: ReadonlyArray<TaxRow> }) {
               </span>
               {r.note !== undefined && <span class="tax-row-note">{r.note}</span>}
             </th>
-            <td class="tax-row-amount num">{rowAmount(r.amount)}</td>
+            <td class="tax-row-amount num">{rowAmount(r.amount, r.whole)}</td>
           </tr>
         ))}
       </tbody>

@@ -29,11 +29,12 @@ export function rateDayText(asOf: string, today: string): string {
 export const percent = (rate: number | null | undefined): string => `${rate ?? 0}${NBSP}%`;
 export const wholeRub = (amount: string): string => money(amount, 'RUB', { whole: true });
 
-// A row's amount: absent, a bare zero, or roubles with kopecks.
-export function rowAmount(amount: string | null | undefined): string {
+// A row's amount: absent, a bare zero, or roubles with kopecks (whole roubles for a
+// figure that is a limit, not money that moved).
+export function rowAmount(amount: string | null | undefined, whole = false): string {
   if (amount === null || amount === undefined) return '—';
   if (toKopecks(amount) === 0n) return `0${NBSP}₽`;
-  return money(amount);
+  return whole ? wholeRub(amount) : money(amount);
 }
 
 export function forecastLead(f: SalaryForecast): { grey: string; rest: string } {
