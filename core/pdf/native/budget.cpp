@@ -39,6 +39,14 @@ void spend_glyphs(Budget& budget, std::size_t count) {
     spend(budget.page_glyphs, budget.document_glyphs, count, kPageGlyphs, kDocumentGlyphs, "символов");
 }
 
+void spend_elements(Budget& budget, std::size_t count) {
+    budget.document_elements += count;
+    if (budget.document_elements > kDocumentElements) {
+        throw BudgetExceeded{::fmt::format("слишком много элементов массивов и словарей в документе (больше {})",
+                                           kDocumentElements)};
+    }
+}
+
 std::string stream_too_large_reason() {
     return ::fmt::format("поток данных больше {} МиБ после распаковки", kMaxDecodedStream >> 20);
 }

@@ -2,7 +2,9 @@
 // Statement PDFs are outside input: the work of one extraction is bounded, so that a
 // small hostile file cannot take unbounded time or memory.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace korvelin::pdf::native {
 
@@ -21,6 +23,12 @@ inline constexpr std::size_t kDecodedBytesPerOperation = 64;
 inline constexpr std::size_t kPageGlyphs = 500'000;
 inline constexpr std::size_t kDocumentGlyphs = 10'000'000;
 
+// Elements of the arrays and dictionaries the text layer reads, each object counted once
+// for the document: the reader keeps every object it has read, some hundreds of bytes
+// for each element, so this keeps it well under a gibibyte. A statement of a thousand
+// pages, each with fonts of its own, reads some hundreds of thousands.
+inline constexpr std::size_t kDocumentElements = 2'000'000;
+
 // Lines of one page before they are ordered (the ordering is quadratic).
 inline constexpr std::size_t kPageLines = 10'000;
 
@@ -35,12 +43,16 @@ struct Budget {
     std::size_t page_glyphs = 0;
     std::size_t document_operations = 0;
     std::size_t document_glyphs = 0;
+    std::size_t document_elements = 0;
+    // The objects whose elements are counted, by their whole number and generation.
+    std::unordered_set<std::uint64_t> counted_objects;
 };
 
 void start_page(Budget& budget);
 void spend_operations(Budget& budget, std::size_t count);
 void spend_decoded_bytes(Budget& budget, std::size_t bytes);
 void spend_glyphs(Budget& budget, std::size_t count);
+void spend_elements(Budget& budget, std::size_t count);
 
 // The reason given when one stream decodes to more than kMaxDecodedStream.
 std::string stream_too_large_reason();

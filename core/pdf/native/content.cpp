@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -40,12 +41,6 @@ bool all_white_space(std::string_view text) {
         if (!unicode::is_white_space(c)) return false;
     }
     return true;
-}
-
-std::uint64_t object_key(const QPDFObjectHandle& reference) {
-    const QPDFObjGen og = reference.getObjGen();
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 16) |
-           static_cast<std::uint16_t>(og.getGen());
 }
 
 // The operators the interpreter acts on; every other one is ignored.
@@ -115,9 +110,9 @@ struct Interpreter {
         state.font = nullptr;
         state.font_size = number_at(operands, 1);
         if (operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
-        auto fonts = resource_dict(*resources, "/Font");
+        auto fonts = resource_dict(*resources, "/Font", context.budget);
         if (!fonts) return;
-        auto found = entry(*fonts, std::string(operands[0].bytes));
+        auto found = entry(*fonts, std::string(operands[0].bytes), context.budget);
         if (!found) return;
         const bool by_reference = found->isIndirect();
         const std::uint64_t key = by_reference ? object_key(*found) : 0;
@@ -134,7 +129,7 @@ struct Interpreter {
             }
         }
         if (!found->isDictionary()) return;
-        auto font = std::make_shared<const font::Font>(font::load_font(*found));
+        auto font = std::make_shared<const font::Font>(font::load_font(*found, context.budget));
         spend_operations(context.budget, kFontBuildWeight + font->build_work);
         if (by_reference) {
             context.fonts[key] = font;
@@ -175,27 +170,27 @@ struct Interpreter {
 
     void draw_form(const std::vector<Operand>& operands) {
         if (depth > kMaxFormDepth || operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
-        auto xobjects = resource_dict(*resources, "/XObject");
+        auto xobjects = resource_dict(*resources, "/XObject", context.budget);
         if (!xobjects) return;
-        auto found = entry(*xobjects, std::string(operands[0].bytes));
+        auto found = entry(*xobjects, std::string(operands[0].bytes), context.budget);
         if (!found || !found->isStream()) return;
         QPDFObjectHandle form = *found;
         QPDFObjectHandle dict = form.getDict();
-        auto subtype = entry(dict, "/Subtype");
+        auto subtype = entry(dict, "/Subtype", context.budget);
         if (!subtype || !subtype->isName() || subtype->getName() != "/Form") return;
 
         Matrix matrix;
-        if (auto m = entry(dict, "/Matrix"); m && m->isArray()) {
+        if (auto m = entry(dict, "/Matrix", context.budget); m && m->isArray()) {
             std::vector<double> numbers;
             const int n = m->getArrayNItems();
             for (int i = 0; i < n; ++i) {
-                if (auto v = number_value(m->getArrayItem(i))) numbers.push_back(*v);
+                if (auto v = number_value(m->getArrayItem(i), context.budget)) numbers.push_back(*v);
             }
             matrix = operand_matrix(numbers);
         }
         spend_operations(context.budget, kFormDrawWeight);
         std::shared_ptr<const std::string> data = form_data(form);
-        std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources");
+        std::optional<QPDFObjectHandle> own = resource_dict(dict, "/Resources", context.budget);
         run_content(context, *data, own ? own : resources, concat(matrix, state.ctm), depth + 1);
     }
 
@@ -296,6 +291,8 @@ void run_content(PageContext& context, std::string_view content, std::optional<Q
     const bool parsed = parse_content(content, context.budget, [&](const Operation& operation) {
         try {
             interpreter.apply(operation);
+        } catch (const std::bad_alloc&) {
+            throw;  // not damage: the page cannot be read whole
         } catch (const std::exception&) {
             // A damaged object under one operation spoils that operation alone.
         }

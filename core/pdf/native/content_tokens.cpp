@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace korvelin::pdf::native {
 
@@ -271,6 +272,8 @@ ContentToken inline_image_token(ContentReader& reader) {
         }
         reader.pos = end;
         return {TokenKind::inline_image, reader.bytes.substr(data_from, end - data_from)};
+    } catch (const std::bad_alloc&) {
+        throw;  // not a bad token: the page cannot be read whole
     } catch (const std::exception&) {
         return bad_token(reader);
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -30,6 +31,23 @@ constexpr double kRowTolerance = 3.0;
 
 Error open_error(const std::string& name, std::string_view reason) {
     return fail(::fmt::format("PDF не открывается: {}: {}", name, reason));
+}
+
+constexpr std::string_view kOutOfMemory = "не хватает памяти";
+
+Error page_out_of_memory(const std::string& name, std::size_t page_index) {
+    return open_error(name, ::fmt::format("{} на странице {}", kOutOfMemory, page_index + 1));
+}
+
+// qpdf takes running out of memory while it reads an object or decodes a stream for
+// damage: the object reads as null, the stream as undecodable, and only its warning,
+// which ends with the exception's text, tells. Takes the warnings so far.
+bool reader_ran_out_of_memory(QPDF& pdf) {
+    const std::string mark = std::string(": ") + std::bad_alloc().what();
+    for (const QPDFExc& warning : pdf.getWarnings()) {
+        if (warning.getMessageDetail().ends_with(mark)) return true;
+    }
+    return false;
 }
 
 // qpdf's message starts with the description it was given (our file name) and puts the
@@ -63,13 +81,14 @@ void quiet(QPDF& pdf) {
 std::optional<std::string> page_content(QPDFObjectHandle page, Budget& budget) {
     std::string content;
     try {
-        auto contents = entry(page, "/Contents");
+        auto contents = entry(page, "/Contents", budget);
         if (!contents || contents->isNull()) return content;
         std::vector<QPDFObjectHandle> streams;
         if (contents->isStream()) {
             streams.push_back(*contents);
         } else if (contents->isArray()) {
             for (QPDFObjectHandle item : contents->getArrayAsVector()) {
+                count_elements(item, budget);
                 if (item.isStream()) streams.push_back(item);
             }
         } else {
@@ -83,21 +102,25 @@ std::optional<std::string> page_content(QPDFObjectHandle page, Budget& budget) {
             content += *decoded;
         }
         return content;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<QPDFObjectHandle> page_resources(QPDFObjectHandle page) {
+std::optional<QPDFObjectHandle> page_resources(QPDFObjectHandle page, Budget& budget) {
     try {
         QPDFObjectHandle node = page;
         for (int level = 0;; ++level) {
-            if (auto resources = resource_dict(node, "/Resources")) return resources;
+            if (auto resources = resource_dict(node, "/Resources", budget)) return resources;
             if (level == kMaxResourceAncestors) return std::nullopt;
-            auto parent = entry(node, "/Parent");
+            auto parent = entry(node, "/Parent", budget);
             if (!parent || !parent->isDictionary()) return std::nullopt;
             node = *parent;
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -122,11 +145,17 @@ Result<std::string> read_file(const std::string& path) {
     // Room for the whole file at once: a statement of many megabytes is not copied
     // from buffer to doubled buffer while it is read.
     std::string bytes;
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(path, size_error);
-    if (!size_error) bytes.reserve(size);
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    try {
+        std::error_code size_error;
+        const auto size = std::filesystem::file_size(path, size_error);
+        if (!size_error) bytes.reserve(size);
+        char block[1 << 16];
+        while (in.read(block, sizeof block) || in.gcount() > 0) {
+            bytes.append(block, static_cast<std::size_t>(in.gcount()));
+        }
+    } catch (const std::bad_alloc&) {
+        return open_error(path, kOutOfMemory);
+    }
     if (in.bad()) return open_error(path, "файл не читается");
     return bytes;
 }
@@ -151,6 +180,9 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
     try {
         pdf.processMemoryFile(name.c_str(), bytes.data(), bytes.size());
         pages = pdf.getAllPages();
+        if (reader_ran_out_of_memory(pdf)) return open_error(name, kOutOfMemory);
+    } catch (const std::bad_alloc&) {
+        return open_error(name, kOutOfMemory);
     } catch (const std::exception& error) {
         return open_error(name, reader_reason(name, error));
     }
@@ -166,36 +198,44 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         bool is_dict = false;
         try {
             is_dict = page.isDictionary();
+        } catch (const std::bad_alloc&) {
+            return page_out_of_memory(name, i);
         } catch (const std::exception& error) {
             return fail(::fmt::format("страница {}: {}", i + 1, reader_reason(name, error)));
         }
         if (!is_dict) return fail(::fmt::format("страница {}: объект страницы не словарь", i + 1));
 
-        start_page(budget);
-        PageContext context(budget, fonts);
-        // The run list's memory serves page after page: a fresh one would be faulted in anew.
-        context.runs = std::move(spare_runs);
-        context.runs.clear();
+        // Running out of memory anywhere on the page refuses the document: a page read
+        // without a font or a content it could not hold would lose its lines unseen.
         try {
+            start_page(budget);
+            count_elements(page, budget);
+            PageContext context(budget, fonts);
+            // The run list's memory serves page after page: a fresh one would be faulted in anew.
+            context.runs = std::move(spare_runs);
+            context.runs.clear();
             // A page whose content cannot be had gives no lines; its index still counts.
             const std::string content = page_content(page, budget).value_or(std::string());
-            run_content(context, content, page_resources(page), Matrix{}, 0);
+            run_content(context, content, page_resources(page, budget), Matrix{}, 0);
+            if (reader_ran_out_of_memory(pdf)) return page_out_of_memory(name, i);
+
+            for (std::size_t b = 0; b < bands.size(); ++b) {
+                std::vector<assemble::Line> lines = assemble::assemble_lines(context.runs, bands[b]);
+                if (lines.size() > kPageLines) {
+                    return open_error(name,
+                                      ::fmt::format("страница {}: слишком много строк (больше {})", i + 1, kPageLines));
+                }
+                order_lines(lines);
+                for (assemble::Line& line : lines) {
+                    result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
+                }
+            }
+            spare_runs = std::move(context.runs);
         } catch (const BudgetExceeded& exceeded) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
+        } catch (const std::bad_alloc&) {
+            return page_out_of_memory(name, i);
         }
-        pdf.getWarnings();  // qpdf keeps every warning; nothing reads them
-
-        for (std::size_t b = 0; b < bands.size(); ++b) {
-            std::vector<assemble::Line> lines = assemble::assemble_lines(context.runs, bands[b]);
-            if (lines.size() > kPageLines) {
-                return open_error(name, ::fmt::format("страница {}: слишком много строк (больше {})", i + 1, kPageLines));
-            }
-            order_lines(lines);
-            for (assemble::Line& line : lines) {
-                result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
-            }
-        }
-        spare_runs = std::move(context.runs);
     }
     return result;
 }

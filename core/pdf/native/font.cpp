@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "base/unicode.hpp"
@@ -27,51 +28,53 @@ std::uint32_t code_from_number(double v) {
 cmap::MappedText single_text(std::string text) { return cmap::MappedText{std::move(text), 0, false}; }
 
 // W of a descendant font: "c [w1 w2 …]" lists widths from c on, "c1 c2 w" gives a range one width.
-void read_cid_widths(QPDFObjectHandle w, Font& font) {
+void read_cid_widths(QPDFObjectHandle w, Font& font, Budget& budget) {
     const int n = w.getArrayNItems();
     font.build_work += static_cast<std::size_t>(n);
     int i = 0;
     while (i < n) {
-        auto first = number_value(w.getArrayItem(i));
+        auto first = number_value(w.getArrayItem(i), budget);
         if (!first || i + 1 >= n) return;
         const std::uint32_t a = code_from_number(*first);
         QPDFObjectHandle next = w.getArrayItem(i + 1);
+        count_elements(next, budget);
         if (next.isArray()) {
             const int count = next.getArrayNItems();
             font.build_work += static_cast<std::size_t>(count);
             for (int k = 0; k < count; ++k) {
-                const double width = number_value(next.getArrayItem(k)).value_or(font.default_width);
+                const double width = number_value(next.getArrayItem(k), budget).value_or(font.default_width);
                 font.widths.assign(a + static_cast<std::uint32_t>(k), width);
             }
             i += 2;
             continue;
         }
-        auto last = number_value(next);
+        auto last = number_value(next, budget);
         const std::uint32_t b = last ? code_from_number(*last) : a;
-        const double width = i + 2 < n ? number_value(w.getArrayItem(i + 2)).value_or(font.default_width)
+        const double width = i + 2 < n ? number_value(w.getArrayItem(i + 2), budget).value_or(font.default_width)
                                        : font.default_width;
         font.widths.assign(a, b, width);
         i += 3;
     }
 }
 
-void read_simple_widths(QPDFObjectHandle font_dict, Font& font) {
-    const std::uint32_t first = code_from_number(number_entry(font_dict, "/FirstChar").value_or(0));
-    auto widths = entry(font_dict, "/Widths");
+void read_simple_widths(QPDFObjectHandle font_dict, Font& font, Budget& budget) {
+    const std::uint32_t first = code_from_number(number_entry(font_dict, "/FirstChar", budget).value_or(0));
+    auto widths = entry(font_dict, "/Widths", budget);
     if (!widths || !widths->isArray()) return;
     const int n = widths->getArrayNItems();
     font.build_work += static_cast<std::size_t>(n);
     for (int k = 0; k < n; ++k) {
-        font.widths.assign(first + static_cast<std::uint32_t>(k), number_value(widths->getArrayItem(k)).value_or(0));
+        font.widths.assign(first + static_cast<std::uint32_t>(k), number_value(widths->getArrayItem(k), budget).value_or(0));
     }
 }
 
-void read_differences(QPDFObjectHandle differences, Font& font) {
+void read_differences(QPDFObjectHandle differences, Font& font, Budget& budget) {
     std::uint32_t code = 0;
     const int n = differences.getArrayNItems();
     font.build_work += static_cast<std::size_t>(n);
     for (int k = 0; k < n; ++k) {
         QPDFObjectHandle item = differences.getArrayItem(k);
+        count_elements(item, budget);
         if (item.isInteger()) {
             code = static_cast<std::uint32_t>(item.getIntValue());
         } else if (item.isName()) {
@@ -107,39 +110,39 @@ void read_to_unicode(QPDFObjectHandle stream, bool type0, Font& font) {
     if (!type0 && !map.code_lengths.empty()) font.code_lengths = map.code_lengths;
 }
 
-void build(QPDFObjectHandle dict, Font& font) {
-    auto subtype = entry(dict, "/Subtype");
+void build(QPDFObjectHandle dict, Font& font, Budget& budget) {
+    auto subtype = entry(dict, "/Subtype", budget);
     const bool type0 = subtype && subtype->isName() && subtype->getName() == "/Type0";
-    std::optional<QPDFObjectHandle> descriptor = resource_dict(dict, "/FontDescriptor");
+    std::optional<QPDFObjectHandle> descriptor = resource_dict(dict, "/FontDescriptor", budget);
 
     if (type0) {
         font.code_lengths = {2};
         font.default_width = 1000;
-        auto descendants = entry(dict, "/DescendantFonts");
+        auto descendants = entry(dict, "/DescendantFonts", budget);
         if (descendants && descendants->isArray() && descendants->getArrayNItems() > 0) {
-            if (auto cid_font = as_dict(descendants->getArrayItem(0))) {
-                if (auto dw = number_entry(*cid_font, "/DW")) font.default_width = *dw;
-                if (auto w = entry(*cid_font, "/W"); w && w->isArray()) read_cid_widths(*w, font);
-                if (auto own = resource_dict(*cid_font, "/FontDescriptor")) descriptor = own;
+            if (auto cid_font = as_dict(descendants->getArrayItem(0), budget)) {
+                if (auto dw = number_entry(*cid_font, "/DW", budget)) font.default_width = *dw;
+                if (auto w = entry(*cid_font, "/W", budget); w && w->isArray()) read_cid_widths(*w, font, budget);
+                if (auto own = resource_dict(*cid_font, "/FontDescriptor", budget)) descriptor = own;
             }
         }
     } else {
         font.code_lengths = {1};
-        read_simple_widths(dict, font);
-        if (auto encoding = resource_dict(dict, "/Encoding")) {
-            if (auto differences = entry(*encoding, "/Differences"); differences && differences->isArray()) {
-                read_differences(*differences, font);
+        read_simple_widths(dict, font, budget);
+        if (auto encoding = resource_dict(dict, "/Encoding", budget)) {
+            if (auto differences = entry(*encoding, "/Differences", budget); differences && differences->isArray()) {
+                read_differences(*differences, font, budget);
             }
         }
     }
 
     if (descriptor) {
-        if (auto ascent = number_entry(*descriptor, "/Ascent"); ascent && *ascent > 0) font.ascent = *ascent;
-        if (auto descent = number_entry(*descriptor, "/Descent"); descent && *descent < 0) font.descent = *descent;
-        if (font.default_width == 0) font.default_width = number_entry(*descriptor, "/MissingWidth").value_or(0);
+        if (auto ascent = number_entry(*descriptor, "/Ascent", budget); ascent && *ascent > 0) font.ascent = *ascent;
+        if (auto descent = number_entry(*descriptor, "/Descent", budget); descent && *descent < 0) font.descent = *descent;
+        if (font.default_width == 0) font.default_width = number_entry(*descriptor, "/MissingWidth", budget).value_or(0);
     }
 
-    if (auto to_unicode = entry(dict, "/ToUnicode"); to_unicode && to_unicode->isStream()) {
+    if (auto to_unicode = entry(dict, "/ToUnicode", budget); to_unicode && to_unicode->isStream()) {
         read_to_unicode(*to_unicode, type0, font);
     }
 }
@@ -228,22 +231,29 @@ std::string char_text(char32_t c) {
 
 }  // namespace
 
-std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key) {
-    auto value = entry(dict, key);
+std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key, Budget& budget) {
+    auto value = entry(dict, key, budget);
     if (!value) return std::nullopt;
-    return number_value(*value);
+    return number_value(*value, budget);
 }
 
-Font load_font(const QPDFObjectHandle& font_dict) {
+Font load_font(const QPDFObjectHandle& font_dict, Budget& budget) {
     Font font;
     try {
-        build(font_dict, font);
+        build(font_dict, font, budget);
+    } catch (const std::bad_alloc&) {
+        throw;  // not damage: the document cannot be read without this font
     } catch (const std::exception&) {
         // A damaged object ends the reading; the font keeps what was read so far.
     }
     font.widths.freeze();
     font.to_unicode.freeze();
     return font;
+}
+
+Font load_font(const QPDFObjectHandle& font_dict) {
+    Budget budget;
+    return load_font(font_dict, budget);
 }
 
 std::optional<std::string> glyph_name_text(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/native/budget.hpp"
 #include "pdf/native/cmap.hpp"
 #include "pdf/native/code_map.hpp"
 
@@ -44,7 +45,10 @@ struct GlyphView {
     std::uint32_t code = 0;
 };
 
-// Never fails: a missing or malformed entry leaves the defaults in place.
+// A missing or malformed entry leaves the defaults in place. Throws BudgetExceeded past
+// the document's bound of elements, and std::bad_alloc when memory runs out.
+Font load_font(const QPDFObjectHandle& font_dict, Budget& budget);
+// A font read alone: only its own elements count against the bound.
 Font load_font(const QPDFObjectHandle& font_dict);
 
 std::vector<Glyph> decode_glyphs(const Font& font, std::string_view bytes);
@@ -64,6 +68,6 @@ double code_width(const Font& font, std::uint32_t code);
 std::optional<std::string> glyph_name_text(std::string_view name);
 
 // A dictionary's entry, references followed, as a number; none otherwise.
-std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key);
+std::optional<double> number_entry(const QPDFObjectHandle& dict, const std::string& key, Budget& budget);
 
 }  // namespace korvelin::pdf::native::font

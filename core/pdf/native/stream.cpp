@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace korvelin::pdf::native {
@@ -24,11 +25,18 @@ public:
             throw std::length_error("decoded stream too large");
         }
         size_ += len;
-        if (out_) out_->append(reinterpret_cast<const char*>(data), len);
+        if (!out_) return;
+        try {
+            out_->append(reinterpret_cast<const char*>(data), len);
+        } catch (const std::bad_alloc&) {
+            out_of_memory_ = true;  // qpdf takes what a sink throws for a failed decoding
+            throw;
+        }
     }
     void finish() override {}
 
     bool too_large() const { return too_large_; }
+    bool out_of_memory() const { return out_of_memory_; }
     std::size_t size() const { return size_; }
 
 private:
@@ -36,16 +44,21 @@ private:
     std::size_t limit_;
     std::size_t size_ = 0;
     bool too_large_ = false;
+    bool out_of_memory_ = false;
 };
 
 Decoding pipe(QPDFObjectHandle stream, LimitedSink& sink) {
     bool filtered = false;
     bool ok = false;
     try {
-        ok = stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, true, false);
+        // Warnings are not suppressed: qpdf's own running out of memory is told by one alone.
+        ok = stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_all, false, false);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         ok = false;
     }
+    if (sink.out_of_memory()) throw std::bad_alloc();
     if (sink.too_large()) return Decoding::too_large;
     // An unsupported filter hands the stored bytes on unfiltered: that is no decoding.
     if (!ok || !filtered) return Decoding::failed;
@@ -83,6 +96,8 @@ std::string stored_data(QPDFObjectHandle stream) {
     try {
         std::shared_ptr<Buffer> data = stream.getRawStreamData();
         return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
