@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
                       .windows = shell::web_windows(),
                       .bank_timings = {}};
     app.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    main::watch_foreign_writes(app);
     main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = store::data_dir();

@@ -18,9 +18,8 @@
 namespace korvelin::main {
 namespace {
 
-// True when a stored rate was added or corrected; the connection is closed on return.
-Result<bool> refresh(const cbr::Site& site) {
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+// True when a stored rate was added or corrected.
+Result<bool> refresh(store::Connection& db, const cbr::Site& site) {
     // The key rate serves the investment screens only: without it everything else works.
     (void)cbr::macros::refresh(db, clock::today(), site);
     KRV_TRY(auto refreshed, cbr::refresh_rates(db, clock::today(), site));
@@ -28,9 +27,10 @@ Result<bool> refresh(const cbr::Site& site) {
 }
 
 // The thread must not take the program down with it.
-Result<bool> refresh_guarded(const cbr::Site& site) {
+template <class Body>
+auto guarded(Body body) -> decltype(body()) {
     try {
-        return refresh(site);
+        return body();
     } catch (const std::exception& e) {
         return fail(std::string("внутренняя ошибка: ") + e.what());
     }
@@ -50,22 +50,51 @@ void start_thread(Body body) {
     }
 }
 
-// The refresh; when a stored rate changed, the cached book is dropped ("books-changed"
-// then tells the page) and true given. With `marked`, the drop keeps there the build of
-// the dropped book with the rates read again, marked under way.
-bool refresh_and_drop(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics,
+// The refresh's writing connection, with what it told of other connections' writes when
+// opened: the cached book's reader meets this program's own commits as any other's, so
+// the refresh tells the book which of them were its own.
+struct Writer {
+    store::Connection db;
+    std::int64_t seen = 0;
+
+    // Whether no other connection committed since it was opened.
+    bool alone() {
+        try {
+            Result<std::int64_t> now = store::schema::data_version(db);
+            return now && *now == seen;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+};
+
+Result<Writer> open_writer() {
+    return guarded([]() -> Result<Writer> {
+        KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+        KRV_TRY(std::int64_t seen, store::schema::data_version(db));
+        return Writer{std::move(db), seen};
+    });
+}
+
+// The refresh on `writer`; when a stored rate changed, the cached book is dropped
+// ("books-changed" then tells the page) and true given. With `marked`, the drop keeps
+// there the build of the dropped book with the rates read again, marked under way; it
+// asks `writer` when it runs.
+bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site& site, std::FILE* diagnostics,
                       std::optional<state::MarkedBuild>* marked) {
-    // A database that start-up left alone (say, its backup failed before an upgrade) must
-    // not be opened for writing here, which would upgrade it all the same.
-    if (startup_error()) return false;
-    Result<bool> changed = refresh_guarded(site);
-    if (!changed) {
-        report(diagnostics, changed.error());
+    // Asked after the writer's connection was opened: a write of another between the two
+    // is met by one or the other.
+    const state::OwnWrite write = app.state->begin_own_write();
+    Result<bool> changed = guarded([&] { return refresh(writer.db, site); });
+    const state::WrittenAlone alone = [&writer] { return writer.alone(); };
+    if (!changed || !*changed) {
+        // The key rates and any rate stored before a failure are none of the book's.
+        app.state->keep_book_after_own_write(write, alone);
+        if (!changed) report(diagnostics, changed.error());
         return false;
     }
-    if (!*changed) return false;
     if (marked)
-        *marked = app.state->drop_book_for_rates();
+        *marked = app.state->drop_book_for_rates(write, alone);
     else
         app.state->drop_book();
     if (app.emit) app.emit("books-changed", "null");
@@ -75,7 +104,15 @@ bool refresh_and_drop(const commands::App& app, const cbr::Site& site, std::FILE
 }  // namespace
 
 bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
-    return refresh_and_drop(app, site, diagnostics, nullptr);
+    // A database that start-up left alone (say, its backup failed before an upgrade) must
+    // not be opened for writing here, which would upgrade it all the same.
+    if (startup_error()) return false;
+    Result<Writer> writer = open_writer();
+    if (!writer) {
+        report(diagnostics, writer.error());
+        return false;
+    }
+    return refresh_and_drop(app, *writer, site, diagnostics, nullptr);
 }
 
 void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
@@ -83,8 +120,14 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     // the start built meanwhile) is built again with the rates read again. The page asks
     // again on "books-changed": its command waits for this build. A failure is met again
     // by that command.
+    if (startup_error()) return;
+    Result<Writer> writer = open_writer();
+    if (!writer) {
+        report(diagnostics, writer.error());
+        return;
+    }
     std::optional<state::MarkedBuild> marked;
-    if (!refresh_and_drop(app, site, diagnostics, &marked)) return;
+    if (!refresh_and_drop(app, *writer, site, diagnostics, &marked)) return;
     const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
     if (!built) return;
     work_ahead(app);

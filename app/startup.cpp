@@ -58,6 +58,13 @@ void preload_book(const commands::App& app, Ahead ahead) {
     }
 }
 
+void watch_foreign_writes(const commands::App& app) {
+    app.state->on_foreign_write([app] {
+        commands::forget_overview_ahead(app);
+        if (app.emit) app.emit("books-changed", "null");
+    });
+}
+
 void work_ahead(const commands::App& app) {
     // The whole book's classification is what the first overview needs last and what
     // costs it most: begun at once beside it, while the overview sums the balances and

@@ -34,6 +34,11 @@ enum class Ahead { book, book_and_history };
 // building another.
 void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_history);
 
+// Has the cached book tell, when it was built again for another program's write, the
+// page ("books-changed") and the overview worked out ahead (forgotten). Set before any
+// command.
+void watch_foreign_writes(const commands::App& app);
+
 // On the calling thread, what the first overview takes from the cached book, the
 // overview itself among it; the whole book's classification is made meanwhile on a
 // thread of its own, as the overview needs it only after the balances and its month.

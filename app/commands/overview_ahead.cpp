@@ -69,4 +69,13 @@ std::optional<records::Overview> take_overview_ahead(const App& app, const ledge
     return answer;
 }
 
+void forget_overview_ahead(const App& app) {
+    if (!app.overview_ahead) return;
+    OverviewAhead& slot = *app.overview_ahead;
+    std::lock_guard lock(slot.mutex);
+    slot.passed_by = slot.making;
+    slot.book.reset();
+    slot.answer.reset();
+}
+
 }  // namespace korvelin::commands

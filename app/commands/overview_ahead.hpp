@@ -52,4 +52,7 @@ void make_overview_ahead(const App& app);
 std::optional<records::Overview> take_overview_ahead(const App& app, const ledger::Book& book,
                                                      const OverviewAsk& ask);
 
+// Drops what is kept or being made: the database changed under it.
+void forget_overview_ahead(const App& app);
+
 }  // namespace korvelin::commands

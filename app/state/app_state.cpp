@@ -34,28 +34,88 @@ void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
     --waiting_;
 }
 
-Status AppState::with_book_erased(const Use& use) {
-    // The connection is opened before the lock and closed after it is released.
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
-    std::unique_lock lock(mutex_);
-    // The preload's book serves this command too.
-    wait_for_preload(lock);
-    if (broken_) return fail(kBookBroken);
-    try {
-        if (!book_) {
-            KRV_TRY(book_, loader_(db));
-            ++loads_;
-            publish();
-        }
-        use(db, *book_);
-    } catch (...) {
-        // Whatever the failed command left half-done inside the lock, no later command
-        // may build on it.
-        broken_ = true;
-        publish();
-        throw;
+Result<std::int64_t> AppState::read_version() {
+    if (!reader_) {
+        KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+        reader_.emplace(std::move(db));
     }
-    return {};
+    Result<std::int64_t> version = store::schema::data_version(*reader_);
+    if (!version) reader_.reset();
+    return version;
+}
+
+void AppState::keep(std::shared_ptr<const ledger::Book> book, std::optional<std::int64_t> version) {
+    book_ = std::move(book);
+    book_version_ = version;
+    ++books_kept_;
+    publish();
+}
+
+Status AppState::with_book_erased(const Use& use) {
+    bool foreign = false;
+    Status reached = [&]() -> Status {
+        std::unique_lock lock(mutex_);
+        // The preload's book serves this command too.
+        wait_for_preload(lock);
+        if (broken_) return fail(kBookBroken);
+        try {
+            KRV_TRY(std::int64_t version, read_version());
+            if (book_ && book_version_ != version) {
+                // Written by a connection that did not drop the book: another program's.
+                // A book of no known version is only built again.
+                foreign = book_version_.has_value();
+                book_.reset();
+                publish();
+            }
+            if (!book_) {
+                KRV_TRY(std::shared_ptr<const ledger::Book> built, loader_(*reader_));
+                ++loads_;
+                keep(std::move(built), version);
+            }
+            use(*reader_, *book_);
+        } catch (...) {
+            // Whatever the failed command left half-done inside the lock, no later command
+            // may build on it.
+            broken_ = true;
+            publish();
+            throw;
+        }
+        return {};
+    }();
+    if (foreign) {
+        ++foreign_;
+        std::function<void()> notice;
+        {
+            std::lock_guard lock(mutex_);
+            notice = foreign_notice_;
+        }
+        if (notice) notice();
+    }
+    return reached;
+}
+
+void AppState::on_foreign_write(std::function<void()> notice) {
+    std::lock_guard lock(mutex_);
+    foreign_notice_ = std::move(notice);
+}
+
+OwnWrite AppState::begin_own_write() {
+    std::lock_guard lock(mutex_);
+    OwnWrite write{.books_kept = books_kept_, .book_current = false};
+    if (broken_ || !book_ || !book_version_) return write;
+    Result<std::int64_t> version = read_version();
+    write.book_current = version && *version == *book_version_;
+    return write;
+}
+
+void AppState::keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone) {
+    std::lock_guard lock(mutex_);
+    if (broken_ || !book_ || !book_version_) return;
+    // A book kept since the write began was built after any other write before it.
+    if (books_kept_ == write.books_kept && !write.book_current) return;
+    // The version first: a write by another connection after it is met by the next use.
+    Result<std::int64_t> version = read_version();
+    if (version && alone && alone()) book_version_ = *version;
 }
 
 Status AppState::preload_book() {
@@ -66,36 +126,47 @@ Status AppState::preload_book() {
         preloading_ = true;
         writes_seen = writes_;
     }
-    return run_preload(writes_seen, std::nullopt);
+    return run_preload(writes_seen, std::nullopt, {});
 }
 
-std::optional<MarkedBuild> AppState::drop_book_for_rates() {
+std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, WrittenAlone alone) {
     std::lock_guard lock(mutex_);
     ++writes_;
     if (broken_) return std::nullopt;
+    // Another's write before this one would be missing from a book made from the dropped one.
+    const bool current = book_version_ && (books_kept_ != write.books_kept || write.book_current);
     std::shared_ptr<const ledger::Book> dropped = std::exchange(book_, nullptr);
     publish();
-    if (!dropped || preloading_) return std::nullopt;
+    if (!dropped || !current || preloading_) return std::nullopt;
     preloading_ = true;
-    return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_};
+    return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_, std::move(alone)};
 }
 
 Status AppState::preload_marked(MarkedBuild marked) {
-    return run_preload(marked.valid_at, std::move(marked.build));
+    return run_preload(marked.valid_at, std::move(marked.build), std::move(marked.alone));
 }
 
-Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first) {
+Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first, WrittenAlone alone) {
     for (;;) {
+        // Read before the build: a write after it is met by the next use of the book.
+        std::optional<std::int64_t> version;
+        {
+            std::lock_guard lock(mutex_);
+            if (Result<std::int64_t> read = read_version()) version = *read;
+        }
+        const bool from_first = first.has_value();
         Result<std::shared_ptr<const ledger::Book>> built = build_guarded(first ? *first : loader_);
         first.reset();
         std::lock_guard lock(mutex_);
         if (built) ++loads_;
-        // A write that came during the build may be missing from it: built again.
-        if (built && !broken_ && writes_ != writes_seen) {
+        // A write that came during the build may be missing from it, and one by another
+        // connection from a book made from the dropped one: built again, whole.
+        const bool others_wrote = from_first && alone && !alone();
+        if (built && !broken_ && (writes_ != writes_seen || others_wrote)) {
             writes_seen = writes_;
             continue;
         }
-        if (built && !broken_) book_ = std::move(*built);
+        if (built && !broken_) keep(std::move(*built), version);
         publish();
         preloading_ = false;
         preloaded_.notify_all();

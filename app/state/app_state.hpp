@@ -1,9 +1,12 @@
 #pragma once
-// The only state kept between two commands: the cached book of operations behind one
-// lock. Reading commands reach the book through with_book; every write empties the
-// cache with drop_book, so the next reading command builds it afresh. preload_book
-// builds it ahead of any command (at start, after new rates); a reading command that
-// comes meanwhile waits for that build rather than starting its own.
+// The only state kept between two commands: the cached book of operations and one
+// read-only connection beside it, behind one lock. Reading commands reach the book
+// through with_book; every write of this program empties the cache with drop_book, so
+// the next reading command builds it afresh. A write of another program (a second
+// window, the stand) is found through the connection's data version before each use of
+// the book: the book is built again and the notice set by on_foreign_write is given.
+// preload_book builds the book ahead of any command (at start, after new rates); a
+// reading command that comes meanwhile waits for that build rather than starting its own.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -42,22 +45,38 @@ using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(sto
 // The build of ledger::book::with_rates_read_again from `book`.
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
 
+// Whether the writer's own connection saw no commit of any other connection since the
+// write began; asked with the book's lock held.
+using WrittenAlone = std::function<bool()>;
+
 // A build from a book already made, marked under way by drop_book_for_rates for
 // preload_marked to run; it stands for the database only while the count of writes is
-// still `valid_at`.
+// still `valid_at` and the writer wrote alone.
 struct MarkedBuild {
     BookLoader build;
     std::uint64_t valid_at = 0;
+    WrittenAlone alone;
+};
+
+// A write of this program on a connection of its own that leaves the book's operations
+// as they are (the start's refresh of the central bank's data), taken before that
+// connection is opened: the book it found, and whether nothing was written since that
+// book was built.
+struct OwnWrite {
+    std::uint64_t books_kept = 0;
+    bool book_current = false;
 };
 
 struct AppState {
     AppState();
     explicit AppState(BookLoader loader);
 
-    // Opens the database read-only, takes the lock, builds the book when none is
-    // cached and runs `use(connection, book)` with the lock held. Gives use's value,
-    // or the text of the open, the lock, the build or `use` itself. An exception out
-    // of the build or of `use` breaks the lock for good and goes on to the caller.
+    // Takes the lock, opens the read-only connection when none is kept, builds the book
+    // when none is cached or another connection wrote since it was built, and runs
+    // `use(connection, book)` with the lock held. Gives use's value, or the text of the
+    // open, the lock, the build or `use` itself. An exception out of the build or of
+    // `use` breaks the lock for good and goes on to the caller. A book built again for
+    // another's write is told through the notice once the lock is released.
     template <class F>
     auto with_book(F&& use) -> std::invoke_result_t<F&, store::Connection&, const ledger::Book&>;
 
@@ -65,13 +84,27 @@ struct AppState {
     // again, so that the book it keeps is never older than this write.
     void drop_book();
 
+    // Given once, before any command: what to do when a book was built again because
+    // another connection wrote (tell the page, forget what was worked out ahead). Runs on
+    // the command's thread, outside the lock.
+    void on_foreign_write(std::function<void()> notice);
+
+    // Begins an own write that keeps the book's operations (see OwnWrite).
+    OwnWrite begin_own_write();
+    // That write ended having changed nothing the book holds: the book stays, and counts
+    // as current, when it did then and `alone` says no other connection wrote meanwhile;
+    // otherwise the next use of the book meets the change as another's.
+    void keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone);
+
     // The write of new rates and nothing else: counts it and empties the cache as
-    // drop_book does. When it dropped a book and no preload is under way, the build of
-    // that book with its rates read again is marked under way at once, so a reading
-    // command meanwhile waits for it rather than loading the whole book, and it is given
-    // back: the caller must run it with preload_marked.
-    std::optional<MarkedBuild> drop_book_for_rates();
-    // Runs a build drop_book_for_rates marked, as preload_book runs its own.
+    // drop_book does. When it dropped a book that was current when `write` began and no
+    // preload is under way, the build of that book with its rates read again is marked
+    // under way at once, so a reading command meanwhile waits for it rather than loading
+    // the whole book, and it is given back: the caller must run it with preload_marked,
+    // keeping the writer's connection open for `alone` until it returns.
+    std::optional<MarkedBuild> drop_book_for_rates(const OwnWrite& write, WrittenAlone alone);
+    // Runs a build drop_book_for_rates marked, as preload_book runs its own; when the
+    // writer did not write alone, the whole book is loaded instead.
     Status preload_marked(MarkedBuild marked);
 
     // Builds the book on the calling thread, outside the lock, when none is cached and
@@ -85,6 +118,8 @@ struct AppState {
 
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
+    // How many cached books were found older than another connection's write.
+    int foreign_writes() const { return foreign_.load(); }
     // How many times warm_book ended: the last touch of the state by the start's workers.
     int books_warmed() const { return warmed_.load(); }
     bool broken() const;
@@ -102,8 +137,14 @@ private:
     // The closure's outcome travels through the caller's frame: `use` stores it there.
     Status with_book_erased(const Use& use);
     // The build loop of a preload marked under way when the count of writes was
-    // `writes_seen`, `first` making its first build when given; ends the mark.
-    Status run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first);
+    // `writes_seen`, `first` making its first build when given (standing only when
+    // `alone` says so); ends the mark.
+    Status run_preload(std::uint64_t writes_seen, std::optional<BookLoader> first, WrittenAlone alone);
+    // Holding the lock: the kept connection's data version, the connection opened first
+    // when none is kept. A connection that failed is closed, to be opened again.
+    Result<std::int64_t> read_version();
+    // Holding the lock: keeps `book`, built from the database at `version`.
+    void keep(std::shared_ptr<const ledger::Book> book, std::optional<std::int64_t> version);
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.
@@ -117,10 +158,16 @@ private:
     int waiting_ = 0;
     std::uint64_t writes_ = 0;  // drops so far: a preload keeps its book only when none came
     std::shared_ptr<const ledger::Book> book_;
+    // Used only with the lock held, by whichever thread holds it.
+    std::optional<store::Connection> reader_;
+    std::optional<std::int64_t> book_version_;  // reader_'s data version book_ was built at
+    std::uint64_t books_kept_ = 0;              // books kept so far
+    std::function<void()> foreign_notice_;
     mutable std::mutex published_mutex_;
     std::shared_ptr<const ledger::Book> published_;  // book_, null once broken
     std::atomic<int> loads_{0};
     std::atomic<int> warmed_{0};
+    std::atomic<int> foreign_{0};
 
     friend void warm_book(AppState& state);
 };

@@ -18,6 +18,7 @@ inline constexpr std::string_view account = "счёт";
 inline constexpr std::string_view payee_account = "счёт получателя";
 inline constexpr std::string_view number = "номер";
 inline constexpr std::string_view title = "текст";  // the operation's title
+inline constexpr std::string_view expression = "выражение";  // any of them proposed as an expression
 }  // namespace suggestion_kind
 
 struct PatternSuggestion {

@@ -18,13 +18,20 @@ struct Candidate {
     std::string text;
     std::string label;
     std::size_t length = 0;  // in code points, prefix included
+    bool alone = false;      // matches only where no letter or digit stands next to it
 };
 
-void add_candidate(std::vector<Candidate>& out, std::string text, const std::string& label) {
+void add_candidate(std::vector<Candidate>& out, std::string text, const std::string& label, bool alone = false) {
     // An empty text would match every description (and between every two characters).
     if (text.empty()) return;
     std::size_t length = unicode::char_count(text);
-    out.push_back(Candidate{std::move(text), label, length});
+    out.push_back(Candidate{std::move(text), label, length, alone});
+}
+
+// A contract number inside a word or a longer number ("A" in "STARBUCKS", an account
+// number within a longer run of digits) names no account.
+std::string standing_alone(std::string_view number) {
+    return "re:(?<![\\p{L}\\p{N}])" + escape_literal(number) + "(?![\\p{L}\\p{N}])";
 }
 
 void read_cards(const nlohmann::json& tree, Registry& out) {
@@ -49,7 +56,7 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
     for (const nlohmann::json& item : tree::elements(root, "accounts")) {
         RegistryContract contract{tree::text(item, "bank"), tree::text(item, "number"), tree::text(item, "folder"),
                                   tree::text(item, "name"), tree::flag(item, "archived")};
-        add_candidate(candidates, contract.number, contract.name);
+        add_candidate(candidates, contract.number, contract.name, true);
         for (std::string& alias : tree::texts(item, "aliases")) add_candidate(candidates, std::move(alias), contract.name);
         std::string number = contract.number;
         out.contracts.insert_or_assign(std::move(number), std::move(contract));
@@ -84,7 +91,8 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
                      [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
     out.aliases.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
-        KRV_TRY(RegexPtr pattern, compile_alias(candidate.text));
+        KRV_TRY(RegexPtr pattern, compile_alias(candidate.alone ? standing_alone(candidate.text) : candidate.text));
+        // Every text the number matches alone holds it as it is.
         Needle needle = alias_needle(candidate.text);
         out.aliases.push_back(RegistryAlias{std::move(pattern), std::move(candidate.label), std::move(needle)});
     }

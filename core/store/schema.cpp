@@ -45,6 +45,13 @@ Result<std::uint64_t> version(Connection& db) {
     return static_cast<std::uint64_t>(stored);
 }
 
+Result<std::int64_t> data_version(Connection& db) {
+    KRV_TRY(Statement stmt, db.prepare("PRAGMA data_version"));
+    KRV_TRY(bool row, stmt.step());
+    if (!row) return fail(db_error("запрос версии данных не вернул строки"));
+    return stmt.get<std::int64_t>(0);
+}
+
 Result<Connection> open(const std::filesystem::path& path) {
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);

@@ -19,6 +19,9 @@ Result<Connection> open(const std::filesystem::path& path);
 Result<Connection> open_rw(const std::filesystem::path& path);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.
 Result<std::uint64_t> version(Connection& db);
+// PRAGMA data_version: two reads on one connection differ only when another connection
+// (of this process or another) committed between them; its own commits never count.
+Result<std::int64_t> data_version(Connection& db);
 // Applies the steps above the stored version up to `target`, each in its own
 // transaction. Every step takes the write lock first and reads the version again
 // under it, so two connections migrating one file never both apply a step.

@@ -106,7 +106,11 @@ void push_suggestion(std::vector<PatternSuggestion>& list, std::string candidate
     std::string_view trimmed = unicode::trim(candidate);
     if (unicode::char_count(trimmed) < kMinChars) return;
     if (trimmed.size() != candidate.size()) candidate = std::string(trimmed);
-    if (form == Candidate::text) candidate = card_proof(std::move(candidate));
+    if (form == Candidate::text) {
+        candidate = card_proof(std::move(candidate));
+        // A text rewritten as an expression is offered as one, not as the text it was.
+        if (candidate.starts_with(kRegexPrefix)) kind = records::suggestion_kind::expression;
+    }
     for (const PatternSuggestion& known : list)
         if (same_but_ascii_case(known.pattern, candidate)) return;
     list.push_back({std::move(candidate), std::string(kind)});

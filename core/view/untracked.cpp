@@ -99,7 +99,11 @@ std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vect
     }
     std::stable_sort(counted.begin(), counted.end(), [](const CountedSuggestion& a, const CountedSuggestion& b) {
         if (a.count != b.count) return a.count > b.count;
-        return a.kind != suggestion_kind::title && b.kind == suggestion_kind::title;
+        // Of these only the title can have become an expression: it too goes last.
+        const auto last = [](const std::string& kind) {
+            return kind == suggestion_kind::title || kind == suggestion_kind::expression;
+        };
+        return !last(a.kind) && last(b.kind);
     });
     std::vector<PatternSuggestion> list = strip_counts(std::move(counted));
     if (display == Display::anonymised) return mark::anonymize_suggestions(std::move(list));

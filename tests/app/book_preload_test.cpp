@@ -118,6 +118,8 @@ protected:
     HeldBuild held_;
     state::AppState state_{held_.loader()};
     std::vector<std::string> events_;  // from the test's thread only
+    // The rates these tests drop the book for are written by nobody meanwhile.
+    const state::WrittenAlone alone_ = [] { return true; };
     commands::App app_{.state = &state_,
                        .emit = [this](std::string_view name, std::string_view) { events_.emplace_back(name); }};
 };
@@ -211,9 +213,10 @@ TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
     serve_rates();
     ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
 
-    EXPECT_FALSE(state_.drop_book_for_rates()) << "no book cached: nothing to build from";
+    EXPECT_FALSE(state_.drop_book_for_rates(state_.begin_own_write(), alone_))
+        << "no book cached: nothing to build from";
     ASSERT_TRUE(state_.preload_book());
-    std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates();
+    std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates(state_.begin_own_write(), alone_);
     ASSERT_TRUE(marked);
     EXPECT_FALSE(state_.cached());
     EXPECT_TRUE(state_.preloading());
@@ -307,7 +310,7 @@ TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
         SCOPED_TRACE(other_write);
         ASSERT_TRUE(state_.cached());
         const int reads = held_.reads();
-        std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates();
+        std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates(state_.begin_own_write(), alone_);
         ASSERT_TRUE(marked);
         if (other_write) rename("Основная");
         ASSERT_TRUE(state_.preload_marked(std::move(*marked)));

@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
                       },
                       .updater = updater};
     if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
+    main::watch_foreign_writes(app);
     main::preload_book(app, main::Ahead::book);
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many

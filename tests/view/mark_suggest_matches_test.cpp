@@ -54,7 +54,8 @@ TEST(MarkSuggestMatches, TheCardWithdrawalRuleTakesEveryWithdrawal) {
     ASSERT_EQ(withdrawals.size(), 35u);
     const auto suggestions = must(view::mark::suggest(world.book, withdrawals.front()));
     const auto title = std::find_if(suggestions.begin(), suggestions.end(), [](const records::PatternSuggestion& s) {
-        return s.kind == records::suggestion_kind::title;
+        // The title, holding a card mask, is proposed as an expression.
+        return s.kind == records::suggestion_kind::expression;
     });
     ASSERT_NE(title, suggestions.end());
     const view::mark::Preview p = must(view::mark::preview(world.db, world.book, kLabel, title->pattern));

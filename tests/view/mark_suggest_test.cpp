@@ -10,6 +10,7 @@
 #include "support/test_ledger.hpp"
 #include "view/suggestion_print.hpp"
 #include "view/marks.hpp"
+#include "view/untracked.hpp"
 
 namespace korvelin {
 namespace {
@@ -41,10 +42,10 @@ TEST_F(MarkSuggest, NameThenInnThenTitle) {
 }
 
 // A statement's own text that begins like a rule's prefix stays text: it is proposed
-// escaped, never read as an expression or a phone number.
+// escaped, as an expression of its own letters, never read as one or as a phone number.
 TEST_F(MarkSuggest, TextThatLooksLikeARuleIsProposedAsText) {
-    EXPECT_EQ(suggest("Оплата «re:Shop (1)+ 2»", statement::OpKind::interest), (Suggestions{{"re:re\\:Shop\\s+\\(1\\)\\+\\s+2", "название"}}));
-    EXPECT_EQ(suggest("Оплата «phone:79161234567»", statement::OpKind::interest), (Suggestions{{"re:phone\\:79161234567", "название"}}));
+    EXPECT_EQ(suggest("Оплата «re:Shop (1)+ 2»", statement::OpKind::interest), (Suggestions{{"re:re\\:Shop\\s+\\(1\\)\\+\\s+2", "выражение"}}));
+    EXPECT_EQ(suggest("Оплата «phone:79161234567»", statement::OpKind::interest), (Suggestions{{"re:phone\\:79161234567", "выражение"}}));
 }
 
 TEST_F(MarkSuggest, KindsAndRefusals) {
@@ -91,6 +92,26 @@ TEST_F(MarkSuggest, UnknownOperation) {
     auto suggested = view::mark::suggest(book, 424242);
     ASSERT_FALSE(suggested);
     EXPECT_EQ(suggested.error(), "операции нет в книге");
+}
+
+// A proposal the program rewrote as an expression (a card mask met in either of the forms
+// the resolver writes it, a text that begins like a rule's prefix) is offered as an
+// expression, whatever it was found as; a text proposed as it reads keeps its kind.
+TEST(FiguresAgree, AProposedExpressionIsOfferedUnderTheExpressionKind) {
+    testing::TestLedger ledger;
+    const char* contract = "40817810000000012345";
+    ledger.account("t-bank/karta", "Карта", contract);
+    ledger.op(contract, day::from_ymd(2025, 3, 1), -500000, "Снятие наличных 220070******4411 ATM 0042");
+    ledger.op(contract, day::from_ymd(2025, 3, 2), -500000, "Оплата «re:Shop (1)» ООО Ромашка");
+    const std::int64_t cash = ledger.op_id("Снятие наличных 220070******4411 ATM 0042");
+    const std::int64_t shop = ledger.op_id("Оплата «re:Shop (1)» ООО Ромашка");
+    const ledger::Book book = ledger.book();
+
+    const Suggestions card{{"re:Снятие\\s+наличных\\s+карта (.+ )?…4411\\s+ATM\\s+0042", "выражение"}};
+    EXPECT_EQ(testing::must(view::mark::suggest(book, cash)), card);
+    EXPECT_EQ(view::untracked::suggest(book, {cash}), card);
+    EXPECT_EQ(testing::must(view::mark::suggest(book, shop)),
+              (Suggestions{{"re:re\\:Shop\\s+\\(1\\)", "выражение"}, {"Оплата «re:Shop (1)» ООО Ромашка", "текст"}}));
 }
 
 TEST(MarkSuggestPush, TrimsAndDropsShortAndAsciiCaseDuplicates) {
