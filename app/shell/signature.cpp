@@ -104,25 +104,26 @@ bool verifies(const std::array<unsigned char, crypto_sign_BYTES>& signature, std
                                        message.size(), key.key.data()) == 0;
 }
 
-bool signature_holds(std::string_view package, const PublicKey& key, const Signature& signature) {
+// `signature`, and its trusted comment under the global signature, hold for
+// `signed_message`: the package or its digest, as the signature's form says.
+bool signature_holds(std::string_view signed_message, const PublicKey& key, const Signature& signature) {
     if (signature.key_id != key.key_id) return false;
-    std::string signed_message;
-    if (signature.algorithm == "Ed") {
-        signed_message = std::string(package);
-    } else if (signature.algorithm == "ED") {
-        std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(package.data()),
-                           package.size(), nullptr, 0);
-        signed_message.assign(reinterpret_cast<const char*>(digest.data()), digest.size());
-    } else {
-        return false;
-    }
     if (!verifies(signature.signature, signed_message, key)) return false;
     // The trusted comment is bound to this very signature, so it cannot be swapped in
     // from another release.
     std::string global(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
     global += signature.trusted_comment;
     return verifies(signature.global_signature, global, key);
+}
+
+std::optional<SignedOver> form_of(const Signature& signature) {
+    if (signature.algorithm == "Ed") return SignedOver::Package;
+    if (signature.algorithm == "ED") return SignedOver::Digest;
+    return std::nullopt;
+}
+
+std::string_view digest_text(const DigestBytes& digest) {
+    return {reinterpret_cast<const char*>(digest.data()), digest.size()};
 }
 
 }  // namespace
@@ -133,7 +134,53 @@ Result<std::string> verify_signature(std::string_view package, std::string_view 
     if (!sodium_ready()) return mismatch;
     std::optional<PublicKey> key = read_public_key(public_key_base64);
     std::optional<Signature> signature = read_signature(signature_base64);
-    if (!key || !signature || !signature_holds(package, *key, *signature)) return mismatch;
+    if (!key || !signature) return mismatch;
+    const std::optional<SignedOver> form = form_of(*signature);
+    if (!form) return mismatch;
+    bool holds = false;
+    if (*form == SignedOver::Package) {
+        holds = signature_holds(package, *key, *signature);
+    } else {
+        PackageDigest digest = start_digest();
+        add_to_digest(digest, package);
+        holds = signature_holds(digest_text(finish_digest(digest)), *key, *signature);
+    }
+    if (!holds) return mismatch;
+    return std::move(signature->trusted_comment);
+}
+
+std::optional<SignedOver> signed_over(std::string_view signature_base64) {
+    std::optional<Signature> signature = read_signature(signature_base64);
+    if (!signature) return std::nullopt;
+    return form_of(*signature);
+}
+
+PackageDigest start_digest() {
+    PackageDigest digest{};
+    (void)sodium_ready();
+    crypto_generichash_init(&digest.state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    return digest;
+}
+
+void add_to_digest(PackageDigest& digest, std::string_view piece) {
+    crypto_generichash_update(&digest.state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+}
+
+DigestBytes finish_digest(PackageDigest& digest) {
+    DigestBytes bytes{};
+    crypto_generichash_final(&digest.state, bytes.data(), bytes.size());
+    return bytes;
+}
+
+Result<std::string> verify_digest_signature(const DigestBytes& digest, std::string_view public_key_base64,
+                                            std::string_view signature_base64) {
+    const Error mismatch = fail("подпись не сошлась");
+    if (!sodium_ready()) return mismatch;
+    std::optional<PublicKey> key = read_public_key(public_key_base64);
+    std::optional<Signature> signature = read_signature(signature_base64);
+    if (!key || !signature || form_of(*signature) != SignedOver::Digest ||
+        !signature_holds(digest_text(digest), *key, *signature))
+        return mismatch;
     return std::move(signature->trusted_comment);
 }
 

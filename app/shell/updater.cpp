@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "base/failure_words.hpp"
@@ -25,9 +26,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr std::string_view kPlatform = "linux-x86_64";
-// A package is held in memory until its signature is checked; nothing the program could
-// be is this large.
-constexpr std::uint64_t kLargestPackage = 512ull << 20;
+// A real manifest is a few hundred bytes; the feed gets no more of the program's memory.
+constexpr std::uint64_t kLargestManifest = 1 << 20;
+// A download slower than this (for the settings' window) is a server holding it open.
+constexpr long kSlowestBytesPerSecond = 1024;
 constexpr std::string_view kTempPrefix = ".korvelin.new-";
 // Release hosts commonly answer from a download address that redirects to storage.
 constexpr int kRedirectsFollowed = 5;
@@ -97,6 +99,140 @@ Result<TempFile> locked_temp_file(const fs::path& folder) {
     }
 }
 
+// The lock lives as long as the descriptor: it is closed only once the file is renamed
+// or removed.
+void abandon(const TempFile& temp) {
+    ::unlink(temp.path.c_str());
+    ::close(temp.fd);
+}
+
+// The temporary file that will take the place of `target`, empty and executable.
+Result<TempFile> begin_install(const fs::path& target) {
+    files::ignore_file_size_signal();
+    const fs::path folder = target.parent_path();
+    remove_install_leftovers(folder);
+    KRV_TRY(const TempFile temp, locked_temp_file(folder));
+    if (::fchmod(temp.fd, 0755) != 0) {
+        const int error = errno;
+        abandon(temp);
+        return system_failure(error);
+    }
+    return temp;
+}
+
+Status write_piece(const TempFile& temp, std::string_view piece) {
+    errno = 0;
+    if (write_all(temp.fd, piece)) return {};
+    return system_failure(errno ? errno : EIO);
+}
+
+// Puts the written file in place of `target`, on disk, or removes it.
+Status finish_install(const TempFile& temp, const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    if (::fsync(temp.fd) != 0) {
+        const int error = errno;
+        abandon(temp);
+        return system_failure(error);
+    }
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        abandon(temp);
+        if (refused_for_rights(error)) return folder_not_writable(folder);
+        return system_failure(error);
+    }
+    // Written and synced above: a late close error changes nothing on disk.
+    ::close(temp.fd);
+    files::sync_folder(folder);
+    return {};
+}
+
+// Where each piece of the package goes as it arrives; a failure stops the download.
+using PieceTaker = std::function<Status(std::string_view piece, std::optional<std::uint64_t> announced)>;
+
+// Downloads the package piece by piece into `take`, refusing one past the largest size
+// as soon as it is announced or grows past it.
+Status download_package(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
+                        const PieceTaker& take) {
+    net::Request request = feed_request(updater, release.url);
+    request.total_timeout_seconds = 30 * 60;
+    request.slowest_bytes_per_second = kSlowestBytesPerSecond;
+    request.slow_for_seconds = updater.settings.slow_download_seconds;
+    const std::uint64_t largest = updater.settings.largest_package;
+    std::uint64_t received = 0;
+    bool too_large = false;
+    Status taken;
+    Result<long> downloaded =
+        net::stream_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+            if (chunk.size() > largest - received || announced.value_or(0) > largest) {
+                too_large = true;
+                return false;
+            }
+            taken = take(chunk, announced);
+            if (!taken) return false;
+            received += chunk.size();
+            if (on_chunk) on_chunk(chunk.size(), announced);
+            return true;
+        });
+    if (too_large) return fail("сборка больше " + std::to_string(largest >> 20) + " МиБ");
+    if (!taken) return taken;
+    if (!downloaded) return std::move(downloaded).take_error();
+    return {};
+}
+
+// The signature verified, the version it names must be the release's own.
+Status signed_as_release(Result<std::string> trusted_comment, const Release& release) {
+    KRV_TRY(const std::string comment, std::move(trusted_comment));
+    KRV_TRY(const std::string version, signed_version(comment));
+    if (version != release.version)
+        return fail("подписанная версия " + version + " не совпадает с объявленной " + release.version);
+    return {};
+}
+
+// A package signed over its digest goes straight to the temporary file, hashed as it
+// is written, and is never held: the file is put in place only once the digest verifies.
+Status install_prehashed(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
+                         const std::function<void()>& on_downloaded) {
+    const fs::path& target = updater.settings.target;
+    KRV_TRY(const TempFile temp, begin_install(target));
+    PackageDigest digest = start_digest();
+    Status done = download_package(updater, release, on_chunk, [&](std::string_view piece, auto) -> Status {
+        KRV_CHECK(write_piece(temp, piece));
+        add_to_digest(digest, piece);
+        return {};
+    });
+    if (done) {
+        if (on_downloaded) on_downloaded();
+        done = signed_as_release(
+            verify_digest_signature(finish_digest(digest), updater.settings.public_key, release.signature), release);
+    }
+    if (!done) {
+        abandon(temp);
+        return done;
+    }
+    return finish_install(temp, target);
+}
+
+// A package signed over its bytes is held whole until they verify: once, in a buffer of
+// the length the server announced.
+Status install_held(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
+                    const std::function<void()>& on_downloaded) {
+    std::string package;
+    auto hold = [&](std::string_view piece, std::optional<std::uint64_t> announced) -> Status {
+        // Thrown inside the transfer it would cross the library's C frames.
+        try {
+            if (package.empty() && announced) package.reserve(*announced);
+            package.append(piece);
+        } catch (const std::bad_alloc&) {
+            return fail("не хватило памяти");
+        }
+        return {};
+    };
+    KRV_CHECK(download_package(updater, release, on_chunk, hold));
+    if (on_downloaded) on_downloaded();
+    KRV_CHECK(signed_as_release(verify_signature(package, updater.settings.public_key, release.signature), release));
+    return install_file(updater.settings.target, package);
+}
+
 }  // namespace
 
 std::optional<std::array<std::uint64_t, 3>> parse_version(std::string_view text) {
@@ -149,7 +285,8 @@ Result<std::optional<Release>> read_manifest(std::string_view manifest, std::str
 Result<std::optional<Release>> check_for_release(const Updater& updater) {
     net::Request request = feed_request(updater, updater.settings.feed_url);
     request.total_timeout_seconds = 30;
-    KRV_TRY(net::Response response, net::perform(request));
+    KRV_TRY(net::Response response, net::perform(request, kLargestManifest));
+    if (response.over_limit) return fail("ответ больше 1 МиБ");
     return read_manifest(response.body, updater.settings.running_version);
 }
 
@@ -165,30 +302,11 @@ Status download_and_install(const Updater& updater, const Release& release, cons
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 && refused_for_rights(errno))
         return folder_not_writable(folder);
 
-    net::Request request = feed_request(updater, release.url);
-    request.total_timeout_seconds = 30 * 60;
-    std::string package;
-    bool too_large = false;
-    Result<long> downloaded =
-        net::stream_get(request, [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
-            if (package.size() + chunk.size() > kLargestPackage || announced.value_or(0) > kLargestPackage) {
-                too_large = true;
-                return false;
-            }
-            package.append(chunk);
-            if (on_chunk) on_chunk(chunk.size(), announced);
-            return true;
-        });
-    if (too_large) return fail("сборка больше 512 МиБ");
-    if (!downloaded) return std::move(downloaded).take_error();
-    if (on_downloaded) on_downloaded();
-
-    KRV_TRY(const std::string trusted_comment,
-            verify_signature(package, updater.settings.public_key, release.signature));
-    KRV_TRY(const std::string version, signed_version(trusted_comment));
-    if (version != release.version)
-        return fail("подписанная версия " + version + " не совпадает с объявленной " + release.version);
-    return install_file(updater.settings.target, package);
+    // Which form the signature has decides whether the package is ever held.
+    const std::optional<SignedOver> over = signed_over(release.signature);
+    if (!over) return fail("подпись не сошлась");
+    if (*over == SignedOver::Digest) return install_prehashed(updater, release, on_chunk, on_downloaded);
+    return install_held(updater, release, on_chunk, on_downloaded);
 }
 
 Status restart_program(const fs::path& program, const std::vector<std::string>& argv) {
@@ -222,32 +340,12 @@ void remove_install_leftovers(const fs::path& folder) {
 }
 
 Status install_file(const fs::path& target, std::string_view package) {
-    files::ignore_file_size_signal();
-    const fs::path folder = target.parent_path();
-    remove_install_leftovers(folder);
-    KRV_TRY(const TempFile temp, locked_temp_file(folder));
-    // The lock lives as long as the descriptor: it is closed only once the file is renamed
-    // or removed.
-    auto give_up = [&](int error) {
-        ::unlink(temp.path.c_str());
-        ::close(temp.fd);
-        return system_failure(error);
-    };
-    if (::fchmod(temp.fd, 0755) != 0) return give_up(errno);
-    errno = 0;
-    if (!write_all(temp.fd, package)) return give_up(errno ? errno : EIO);
-    if (::fsync(temp.fd) != 0) return give_up(errno);
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.path.c_str());
-        ::close(temp.fd);
-        if (refused_for_rights(error)) return folder_not_writable(folder);
-        return system_failure(error);
+    KRV_TRY(const TempFile temp, begin_install(target));
+    if (Status written = write_piece(temp, package); !written) {
+        abandon(temp);
+        return written;
     }
-    // Written and synced above: a late close error changes nothing on disk.
-    ::close(temp.fd);
-    files::sync_folder(folder);
-    return {};
+    return finish_install(temp, target);
 }
 
 }  // namespace korvelin::shell

@@ -34,6 +34,11 @@ struct UpdaterSettings {
     // Starts the installed program in place of this one. The program's own returns only
     // when the new one could not be started.
     std::function<Status()> restart;
+    // A package larger than this is refused as it arrives: nothing the program could be
+    // is this large.
+    std::uint64_t largest_package = 512ull << 20;
+    // A download slower than 1 KiB/s for this long is given up.
+    long slow_download_seconds = 60;
 };
 
 struct Updater {
@@ -79,8 +84,10 @@ Result<InstallTurn> take_install_turn(Updater& updater);
 using ChunkReport = std::function<void(std::size_t length, std::optional<std::uint64_t> announced)>;
 
 // Downloads the release's package, verifies it and the version its signature names, and
-// replaces the program file with it. Nothing reaches the program's folder before both
-// hold; any failure leaves the program file as it was and no temporary file behind.
+// replaces the program file with it. A package signed over its digest is written to the
+// temporary file as it arrives, one signed over its bytes is held in memory until they
+// verify; nothing takes the program's place before both hold, and any failure leaves the
+// program file as it was and no temporary file behind.
 Status download_and_install(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
                             const std::function<void()>& on_downloaded);
 

@@ -127,6 +127,10 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     if (!request.extra_ca_file.empty()) set(CURLOPT_CAINFO, request.extra_ca_file.c_str());
     set(CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
     set(CURLOPT_TIMEOUT, request.total_timeout_seconds);
+    if (request.slowest_bytes_per_second > 0 && request.slow_for_seconds > 0) {
+        set(CURLOPT_LOW_SPEED_LIMIT, request.slowest_bytes_per_second);
+        set(CURLOPT_LOW_SPEED_TIME, request.slow_for_seconds);
+    }
     set(CURLOPT_FAILONERROR, request.fail_on_http_error ? 1L : 0L);
     if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
     if (headers) set(CURLOPT_HTTPHEADER, headers);
@@ -166,12 +170,20 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     return status;
 }
 
-Result<Response> run(CURL* h, const Request& request, curl_slist* headers) {
+Result<Response> run(CURL* h, const Request& request, curl_slist* headers, std::uint64_t max_body_bytes) {
     Response response;
-    Result<long> status = run_streaming(h, request, headers, [&response](std::string_view chunk, auto) {
+    auto keep = [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+        // An announced length past the limit stops the transfer before anything is kept.
+        if ((announced && *announced > max_body_bytes) || chunk.size() > max_body_bytes - response.body.size()) {
+            response.over_limit = true;
+            std::string().swap(response.body);
+            return false;
+        }
         response.body.append(chunk);
         return true;
-    });
+    };
+    Result<long> status = run_streaming(h, request, headers, keep);
+    if (response.over_limit) return response;
     if (!status) return std::move(status).take_error();
     response.status = *status;
     return response;

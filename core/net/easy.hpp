@@ -3,6 +3,8 @@
 // for a request and run. Inside the net module only.
 #include <curl/curl.h>
 
+#include <cstdint>
+
 #include "base/result.hpp"
 #include "net/http.hpp"
 
@@ -17,7 +19,7 @@ Error curl_error(CURLcode code, const char* detail);
 // runs the transfer, handing the body to `sink` as it arrives; gives the status.
 Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers, const ChunkSink& sink);
 
-// The same with the whole body kept in memory.
-Result<Response> run(CURL* h, const Request& request, curl_slist* headers);
+// The same with the body kept in memory, up to `max_body_bytes` (see net::perform).
+Result<Response> run(CURL* h, const Request& request, curl_slist* headers, std::uint64_t max_body_bytes);
 
 }  // namespace korvelin::net::easy

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <limits>
 #include <memory>
 
 #include "net/easy.hpp"
@@ -36,7 +37,12 @@ auto on_fresh_handle(const Request& request, Transfer transfer) -> decltype(tran
 }  // namespace
 
 Result<Response> perform(const Request& request) {
-    return on_fresh_handle(request, [&](CURL* h, curl_slist* headers) { return easy::run(h, request, headers); });
+    return perform(request, std::numeric_limits<std::uint64_t>::max());
+}
+
+Result<Response> perform(const Request& request, std::uint64_t max_body_bytes) {
+    return on_fresh_handle(request,
+                           [&](CURL* h, curl_slist* headers) { return easy::run(h, request, headers, max_body_bytes); });
 }
 
 Result<long> stream_get(const Request& request, const ChunkSink& sink) {

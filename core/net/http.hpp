@@ -42,14 +42,23 @@ struct Request {
     // with "адрес перенаправлен на {address}", and no 3xx body reaches the caller.
     int max_redirects = 0;
     FailureWording wording = FailureWording::Curl;
+    // A transfer slower than `slowest_bytes_per_second` for `slow_for_seconds` on end
+    // fails as a timeout ("сервер не ответил вовремя"); 0 for either: no such limit.
+    long slowest_bytes_per_second = 0;
+    long slow_for_seconds = 0;
 };
 
 struct Response {
     long status = 0;
     std::string body;  // raw bytes as received
+    bool over_limit = false;  // the body passed the limit: the transfer stopped there, nothing kept
 };
 
 Result<Response> perform(const Request& request);
+
+// The same, reading no more than `max_body_bytes` of the body: one announced longer, or
+// growing past it, stops the transfer there and gives `over_limit` with no body.
+Result<Response> perform(const Request& request, std::uint64_t max_body_bytes);
 
 // One piece of a body as it arrives, with the length the server announced (none when it
 // announced none). Returning false stops the transfer.

@@ -259,5 +259,51 @@ TEST(HttpStream, StoppedSinkErrorStatusAndPlainHttpFail) {
     EXPECT_TRUE(server.hits().empty() || server.hits().front().path != "/");
 }
 
+TEST(HttpClient, BodyPastTheLimitIsNotRead) {
+    constexpr std::uint64_t kLimit = 100'000;
+    struct Case {
+        std::uint64_t size;
+        bool over;
+    };
+    for (const bool announce : {true, false}) {
+        // The last one never ends: only a client that stops reading returns at all.
+        for (const Case c : {Case{kLimit, false}, Case{kLimit + 1, true}, Case{1ull << 40, true}}) {
+            LoopbackServer server([&](const HttpHit&) {
+                HttpReply reply(200, "{}");
+                reply.filler = c.size - 2;
+                reply.announce_length = announce;
+                return reply;
+            });
+            const std::string what = std::to_string(c.size) + (announce ? " announced" : " streamed");
+            auto response = net::perform(to(server.base_url() + "/"), kLimit);
+            ASSERT_TRUE(response) << what << ": " << response.error();
+            EXPECT_EQ(response->over_limit, c.over) << what;
+            EXPECT_EQ(response->body.size(), c.over ? 0 : c.size) << what;
+        }
+    }
+}
+
+TEST(HttpStream, TransferSlowerThanTheLeastSpeedIsGivenUp) {
+    // Ten bytes a second, for a minute: only the speed limit ends it soon.
+    LoopbackServer server([](const HttpHit&) {
+        HttpReply reply(200, std::string(600, 'z'));
+        reply.piece = 1;
+        reply.pace_ms = 100;
+        return reply;
+    });
+    net::Request request = to(server.base_url() + "/");
+    request.slowest_bytes_per_second = 1024;
+    request.slow_for_seconds = 1;
+    Streamed curl_words = stream(request);
+    ASSERT_FALSE(curl_words.status);
+    EXPECT_TRUE(curl_words.status.error().starts_with("curl: (28) ")) << curl_words.status.error();
+    EXPECT_LT(curl_words.body.size(), 600u);
+
+    request.wording = net::FailureWording::Russian;
+    Streamed russian = stream(request);
+    ASSERT_FALSE(russian.status);
+    EXPECT_TRUE(russian.status.error().starts_with("сервер не ответил вовремя — ")) << russian.status.error();
+}
+
 }  // namespace
 }  // namespace korvelin

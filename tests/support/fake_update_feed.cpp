@@ -30,8 +30,10 @@ void FakeUpdateFeed::redirect(const std::string& path, std::string location, int
     redirects_[path] = HttpReply::redirect(status, std::move(location));
 }
 
-void FakeUpdateFeed::offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package) {
-    const std::string signature = signature_base64(sign_package(key_, package.bytes, release_comment(version)));
+void FakeUpdateFeed::offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package,
+                           std::string_view algorithm) {
+    const std::string signature =
+        signature_base64(sign_package(key_, package.bytes, release_comment(version), algorithm));
     set_manifest(release_manifest(version, notes, package_url(), signature));
     set_package(std::move(package));
 }
@@ -40,6 +42,12 @@ void FakeUpdateFeed::set_manifest(std::string text, int status) {
     std::lock_guard lock(mutex_);
     manifest_ = std::move(text);
     manifest_status_ = status;
+}
+
+void FakeUpdateFeed::pad_manifest(std::uint64_t blanks, bool announce_length) {
+    std::lock_guard lock(mutex_);
+    manifest_blanks_ = blanks;
+    manifest_announced_ = announce_length;
 }
 
 void FakeUpdateFeed::set_package(FeedPackage package) {
@@ -72,14 +80,21 @@ HttpReply FakeUpdateFeed::answer(const HttpHit& hit) {
         reply.body = "<a href=\"" + reply.location + "\">moved</a>";
         return reply;
     }
-    if (hit.path == "/korvelin/latest.json") return {manifest_status_, manifest_, "application/json"};
+    if (hit.path == "/korvelin/latest.json") {
+        HttpReply reply(manifest_status_, manifest_, "application/json");
+        reply.filler = manifest_blanks_;
+        reply.announce_length = manifest_announced_;
+        return reply;
+    }
     if (hit.path != "/korvelin/korvelin-linux-x86_64") return {404, "нет такого файла"};
     ++package_requests_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return !held_; });
     HttpReply reply(package_.status, package_.bytes, "application/octet-stream");
     reply.announce_length = package_.announce_length;
+    reply.piece = package_.piece;
     reply.pace_ms = package_.pace_ms;
+    reply.filler = package_.filler;
     reply.cut_after = package_.cut_after;
     return reply;
 }

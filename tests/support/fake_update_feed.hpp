@@ -4,12 +4,14 @@
 // requests; a package can be held back until the test lets it go, and any other path can
 // redirect.
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/loopback_server.hpp"
 #include "support/release_signing.hpp"
@@ -24,7 +26,11 @@ struct FeedPackage {
     std::string bytes;
     int status = 200;
     bool announce_length = true;
-    int pace_ms = 0;  // pause before each 64 KiB piece
+    std::size_t piece = 64 * 1024;
+    int pace_ms = 0;  // pause before each piece
+    // Bytes of white space sent after `bytes`, made as they go out: a package far larger
+    // than the test holds (then `pace_ms` and `cut_after` are not used).
+    std::uint64_t filler = 0;
     std::optional<std::size_t> cut_after = std::nullopt;  // the connection dropped after this many bytes
 };
 
@@ -41,11 +47,15 @@ public:
     const SigningKey& key() const { return key_; }
     std::string public_key() const { return public_key_base64(key_); }
 
-    // Offers `version` with `package`, signed by the feed's key ("ED" form) with `version`
-    // in the trusted comment.
-    void offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package);
+    // Offers `version` with `package`, signed by the feed's key (in the form `algorithm`
+    // names) with `version` in the trusted comment.
+    void offer(const std::string& version, const std::optional<std::string>& notes, FeedPackage package,
+               std::string_view algorithm = "ED");
     // The manifest as it is answered, with its status.
     void set_manifest(std::string text, int status = 200);
+    // The manifest followed by `blanks` bytes of white space (still the same JSON), sent
+    // with its length or in chunks without one.
+    void pad_manifest(std::uint64_t blanks, bool announce_length);
     void set_package(FeedPackage package);
     // `path` answers `status` with Location `location` (none when empty).
     void redirect(const std::string& path, std::string location, int status = 302);
@@ -68,6 +78,8 @@ private:
     std::condition_variable changed_;
     std::string manifest_;
     int manifest_status_ = 404;
+    std::uint64_t manifest_blanks_ = 0;
+    bool manifest_announced_ = true;
     FeedPackage package_;
     std::map<std::string, HttpReply> redirects_;
     bool held_ = false;

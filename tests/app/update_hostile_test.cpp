@@ -1,0 +1,148 @@
+// A feed that lies about its size or speed: a manifest without end, a package that drips
+// or never ends. Each is refused without the program holding what it was sent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "command_call.hpp"
+#include "commands/update.hpp"
+#include "updater_fixture.hpp"
+
+namespace korvelin {
+namespace {
+
+const std::string kNotChecked = "обновления не проверены: ";
+const std::string kNotInstalled = "обновление не установлено: ";
+constexpr std::uint64_t kMiB = 1 << 20;
+
+std::string new_program(std::size_t size = 300'000) {
+    const std::string head = "#!/bin/sh\necho new\n";
+    return head + std::string(size - head.size(), 'n');
+}
+
+long status_kb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
+    return -1;
+}
+
+// Runs `install` in a forked child and gives its answer and how far its peak memory rose
+// above what it held when it began, in KiB: "answer|growth".
+std::string installed_with_peak(testing::UpdaterFixture& f) {
+    return testing::in_child([&] {
+        // From here the peak counts this child's own pages only.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kb("VmHWM:");
+        Status installed = commands::update_install(f.app);
+        const long growth = status_kb("VmHWM:") - before;
+        return (installed ? std::string("installed") : installed.error()) + "|" + std::to_string(growth);
+    });
+}
+
+struct Peak {
+    std::string answer;
+    long growth_kb = -1;
+};
+
+Peak split(const std::string& said) {
+    const std::size_t bar = said.rfind('|');
+    if (bar == std::string::npos) return {said, -1};
+    return {said.substr(0, bar), std::stol(said.substr(bar + 1))};
+}
+
+TEST(UpdateHostile, ManifestPastOneMebibyteIsRefused) {
+    struct Case {
+        std::uint64_t size;  // of the whole answer
+        bool refused;
+    };
+    const Case cases[] = {{kMiB, false}, {kMiB + 1, true}, {2 * kMiB, true}};
+    for (const bool announced : {true, false}) {
+        for (const Case& c : cases) {
+            testing::UpdaterFixture f;
+            // White space after the document leaves it the same JSON: only its size is wrong.
+            const std::string manifest = testing::release_manifest("1.23.0", std::nullopt, f.feed.package_url(),
+                                                                   testing::to_base64("не проверяется"));
+            f.feed.set_manifest(manifest);
+            f.feed.pad_manifest(c.size - manifest.size(), announced);
+            const std::string what = std::to_string(c.size) + (announced ? " announced" : " streamed");
+            Result<std::string> checked = testing::call_command(f.app, "update_check");
+            if (!c.refused) {
+                ASSERT_TRUE(checked) << what << ": " << checked.error();
+                EXPECT_EQ(*checked, R"({"version":"1.23.0","notes":null})") << what;
+                continue;
+            }
+            ASSERT_FALSE(checked) << what;
+            EXPECT_EQ(checked.error(), kNotChecked + "ответ больше 1 МиБ") << what;
+            Result<std::string> installed = testing::call_command(f.app, "update_install");
+            ASSERT_FALSE(installed) << what;
+            EXPECT_EQ(installed.error(), kNotChecked + "ответ больше 1 МиБ") << what;
+            EXPECT_EQ(f.program_bytes(), f.old_program) << what;
+        }
+    }
+}
+
+TEST(UpdateHostile, DrippingPackageIsGivenUp) {
+    testing::UpdaterFixture f;
+    f.updater->settings.slow_download_seconds = 2;
+    // Ten bytes a second: 30 s for the whole package, far past the window.
+    f.feed.offer("1.23.0", std::nullopt, {.bytes = new_program(300), .piece = 1, .pace_ms = 100});
+    Result<std::string> answer = testing::call_command(f.app, "update_install");
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with(kNotInstalled + "сервер не ответил вовремя")) << answer.error();
+    EXPECT_EQ(f.program_bytes(), f.old_program);
+    EXPECT_TRUE(f.leftovers().empty());
+    EXPECT_EQ(f.restarts, 0);
+}
+
+// An endless package is refused at the bound (a small one here; the program's is 512 MiB)
+// whichever its signature's form; a prehashed one goes to the file as it comes, so the
+// program never holds it.
+TEST(UpdateHostile, EndlessPackageIsRefusedAtTheBound) {
+    for (const bool announced : {true, false}) {
+        for (const char* algorithm : {"ED", "Ed"}) {
+            testing::UpdaterFixture f;
+            f.updater->settings.largest_package = 64 * kMiB;
+            f.feed.offer("1.23.0", std::nullopt,
+                         {.bytes = new_program(), .announce_length = announced, .filler = 1ull << 40}, algorithm);
+            const Peak peak = split(installed_with_peak(f));
+            const std::string what = std::string(algorithm) + (announced ? " announced" : " streamed");
+            EXPECT_EQ(peak.answer, kNotInstalled + "сборка больше 64 МиБ") << what;
+            if (std::string_view(algorithm) == "ED") {
+                EXPECT_GE(peak.growth_kb, 0) << what;
+                EXPECT_LT(peak.growth_kb, 16 * 1024) << what;
+            }
+            EXPECT_EQ(f.program_bytes(), f.old_program) << what;
+            EXPECT_TRUE(f.leftovers().empty()) << what;
+            EXPECT_EQ(f.restarts, 0) << what;
+        }
+    }
+}
+
+// A package under a prehashed signature never stays in memory; under a plain one it is
+// held once, in a buffer of the announced length.
+TEST(UpdateHostile, PackageIsHeldAtMostOnce) {
+    const std::string package = new_program(40 * kMiB);
+    // What the transfer itself takes (its library's buffers and certificates) is well
+    // under this.
+    constexpr long kOverheadKb = 16 * 1024;
+    struct Case {
+        const char* algorithm;
+        long most_kb;
+    };
+    const Case cases[] = {{"ED", kOverheadKb}, {"Ed", static_cast<long>(package.size() / 1024) + kOverheadKb}};
+    for (const Case& c : cases) {
+        testing::UpdaterFixture f;
+        f.feed.offer("1.23.0", std::nullopt, {.bytes = package}, c.algorithm);
+        const Peak peak = split(installed_with_peak(f));
+        EXPECT_EQ(peak.answer, "installed") << c.algorithm;
+        EXPECT_GE(peak.growth_kb, 0) << c.algorithm;
+        EXPECT_LT(peak.growth_kb, c.most_kb) << c.algorithm;
+        EXPECT_EQ(f.program_bytes(), package) << c.algorithm;
+        EXPECT_TRUE(f.leftovers().empty()) << c.algorithm;
+    }
+}
+
+}  // namespace
+}  // namespace korvelin
