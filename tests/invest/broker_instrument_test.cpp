@@ -219,7 +219,7 @@ TEST(BrokerBondDetails, FourRequestsInOrderReadWhole) {
         {"couponNumber":1,"couponDate":"2023-11-15T00:00:00+03:00","couponType":"FLOATING","couponPeriod":"91"},
         {"couponDate":"2024-11-14T21:00:00Z","payOneBond":{"units":"35"}},
         {"couponNumber":4,"couponDate":"1970-01-01T00:00:00Z"},
-        {"couponNumber":5,"couponDate":"2025-11-14T21:00:00Z","payOneBond":{"currency":"","units":"1"},"couponType":"SOMETHING","couponPeriod":1.5}
+        {"couponNumber":5,"couponDate":"2025-11-14T21:00:00Z","payOneBond":{"currency":"","units":"1"},"couponType":"SOMETHING","couponPeriod":null}
     ])");
     const json mty = json::parse(R"([
         {"eventType":"EVENT_TYPE_MTY","eventNumber":1,"eventDate":"2041-05-14T21:00:00Z",
