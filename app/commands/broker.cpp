@@ -66,8 +66,12 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
         auto summary = invest::sync::run(db, api, Moment(clock::now_utc()));
         if (!summary) return std::move(summary).take_error();
         KRV_CHECK(invest::ledger::post_operations(db, clock::today()));
-        reply = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}", summary->account_count,
-                            summary->operations_new, summary->position_count, summary->bonds_loaded);
+        std::string text = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}",
+                                       summary->account_count, summary->operations_new, summary->position_count,
+                                       summary->bonds_loaded);
+        if (summary->unpostable_removed > 0)
+            text += fmt::format(", удалено операций с невозможной суммой {}", summary->unpostable_removed);
+        reply = std::move(text);
     }
     if (app.state) app.state->drop_book();
     return reply;

@@ -1,5 +1,7 @@
 #include "invest/account_requests.hpp"
 
+#include <fmt/format.h>
+
 #include <set>
 #include <utility>
 
@@ -9,7 +11,13 @@
 namespace korvelin::invest::api {
 namespace {
 
+constexpr std::string_view kOperationsMethod = "OperationsService/GetOperationsByCursor";
+constexpr std::string_view kPortfolioMethod = "OperationsService/GetPortfolio";
+
 constexpr std::int64_t kPageLimit = 1000;
+// A broker that always has one more page would be paged for ever.
+constexpr std::size_t kMostPages = 1000;
+constexpr std::size_t kMostOperations = 1'000'000;
 
 std::string account_kind(const nlohmann::json& type) {
     const std::string code = without_prefix(read_text(type), "ACCOUNT_TYPE_");
@@ -19,15 +27,31 @@ std::string account_kind(const nlohmann::json& type) {
     return std::string(store::invest_kinds::account_kind_text(AccountKind::brokerage));
 }
 
-// "quantityDone" when the broker filled it, else what was asked less what is left.
-std::int64_t executed_quantity(const nlohmann::json& item) {
+// "quantityDone" when the broker filled it, else what was asked less what is left; none
+// when one of them is unreadable.
+std::optional<std::int64_t> executed_quantity(const nlohmann::json& item) {
     auto done = read_int(field(item, "quantityDone"));
-    if (done && *done != 0) return *done;
-    const std::int64_t asked = read_int(field(item, "quantity")).value_or(0);
-    const std::int64_t rest = read_int(field(item, "quantityRest")).value_or(0);
+    auto asked = read_int(field(item, "quantity"));
+    auto rest = read_int(field(item, "quantityRest"));
+    if (done.unreadable() || asked.unreadable() || rest.unreadable()) return std::nullopt;
+    if (done.value_or(0) != 0) return done.value;
     std::int64_t executed = 0;
-    if (__builtin_sub_overflow(asked, rest, &executed)) return 0;
+    if (__builtin_sub_overflow(asked.value_or(0), rest.value_or(0), &executed)) return 0;
     return executed;
+}
+
+// A quotation of the answer of `method`: absent is none, unreadable fails the answer.
+Result<std::optional<Decimal>> quotation(const nlohmann::json& value, std::string_view method) {
+    auto read = quotation_to_decimal(value);
+    if (read.unreadable()) return fail(unread(method));
+    return read.optional();
+}
+
+// A sum of an operation: also failing the page when no ledger could post it.
+Result<std::optional<Decimal>> operation_sum(Reading<Decimal> read) {
+    if (read.unreadable() || (read.found == Found::value && !fits_ledger(read.value)))
+        return fail(unread(kOperationsMethod));
+    return read.optional();
 }
 
 nlohmann::json operations_body(const std::string& account_id, Moment from, Moment to,
@@ -54,30 +78,36 @@ std::optional<store::InvestAccount> read_account(const nlohmann::json& item) {
     return account;
 }
 
-std::optional<store::InvestPosition> read_position(const nlohmann::json& item) {
+Result<std::optional<store::InvestPosition>> read_position(const nlohmann::json& item) {
     store::InvestPosition position;
     position.instrument = read_text(field(item, "instrumentUid"));
-    if (position.instrument.empty()) return std::nullopt;
+    if (position.instrument.empty()) return std::optional<store::InvestPosition>();
     position.kind = read_text(field(item, "instrumentType"));
-    position.quantity = quotation_to_decimal(field(item, "quantity")).value_or(Decimal());
-    position.average = quotation_to_decimal(field(item, "averagePositionPrice"));
-    position.price = quotation_to_decimal(field(item, "currentPrice"));
-    position.nkd = read_nonzero(field(item, "currentNkd"));
+    KRV_TRY(auto quantity, quotation(field(item, "quantity"), kPortfolioMethod));
+    position.quantity = quantity.value_or(Decimal());
+    KRV_TRY(position.average, quotation(field(item, "averagePositionPrice"), kPortfolioMethod));
+    KRV_TRY(position.price, quotation(field(item, "currentPrice"), kPortfolioMethod));
+    auto nkd = read_nonzero(field(item, "currentNkd"));
+    if (nkd.unreadable()) return fail(unread(kPortfolioMethod));
+    position.nkd = nkd.optional();
     auto currency = read_currency(field(item, "currentPrice"));
     if (!currency) currency = read_currency(field(item, "averagePositionPrice"));
     position.currency = currency.value_or("RUB");
-    position.yield = quotation_to_decimal(field(item, "expectedYield"));
-    return position;
+    KRV_TRY(position.yield, quotation(field(item, "expectedYield"), kPortfolioMethod));
+    return std::optional<store::InvestPosition>(std::move(position));
 }
 
-store::PortfolioSnapshot read_portfolio(const nlohmann::json& answer) {
+Result<store::PortfolioSnapshot> read_portfolio(const nlohmann::json& answer) {
     store::PortfolioSnapshot snapshot;
     snapshot.account = read_text(field(answer, "accountId"));
     const nlohmann::json& total = field(answer, "totalAmountPortfolio");
-    snapshot.total = quotation_to_decimal(total).value_or(Decimal());
+    KRV_TRY(auto sum, quotation(total, kPortfolioMethod));
+    snapshot.total = sum.value_or(Decimal());
     snapshot.currency = read_currency(total).value_or("RUB");
-    for (const nlohmann::json& item : items(answer, "positions"))
-        if (auto position = read_position(item)) snapshot.positions.push_back(std::move(*position));
+    for (const nlohmann::json& item : items(answer, "positions")) {
+        KRV_TRY(auto position, read_position(item));
+        if (position) snapshot.positions.push_back(std::move(*position));
+    }
     return snapshot;
 }
 
@@ -101,11 +131,14 @@ Result<OperationsPage> read_operations_page(const nlohmann::json& answer) {
         op.state = without_prefix(read_text(field(item, "state")), "OPERATION_STATE_");
         op.instrument = read_nonempty_text(field(item, "instrumentUid"));
         const nlohmann::json& payment = field(item, "payment");
-        op.payment = quotation_to_decimal(payment).value_or(Decimal());
+        KRV_TRY(auto paid, operation_sum(quotation_to_decimal(payment)));
+        op.payment = paid.value_or(Decimal());
         op.currency = read_currency(payment).value_or("RUB");
-        op.price = read_nonzero(field(item, "price"));
-        op.commission = read_nonzero(field(item, "commission"));
-        op.quantity = executed_quantity(item);
+        KRV_TRY(op.price, operation_sum(read_nonzero(field(item, "price"))));
+        KRV_TRY(op.commission, operation_sum(read_nonzero(field(item, "commission"))));
+        auto quantity = executed_quantity(item);
+        if (!quantity) return fail(unread(kOperationsMethod));
+        op.quantity = *quantity;
         op.name = read_text(field(item, "name"));
         op.description = read_text(field(item, "description"));
         if (!op.id.empty()) page.operations.push_back(std::move(op));
@@ -124,8 +157,7 @@ Result<std::vector<store::InvestAccount>> get_accounts(ApiCall& api) {
 }
 
 Result<store::PortfolioSnapshot> get_portfolio(ApiCall& api, const std::string& account_id) {
-    KRV_TRY(nlohmann::json answer,
-            api.call("OperationsService/GetPortfolio", {{"accountId", account_id}, {"currency", "RUB"}}));
+    KRV_TRY(nlohmann::json answer, api.call(kPortfolioMethod, {{"accountId", account_id}, {"currency", "RUB"}}));
     return read_portfolio(answer);
 }
 
@@ -135,15 +167,22 @@ Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const s
     std::optional<std::string> cursor;
     // Every cursor sent: a broker that leads back to one of them would page for ever.
     std::set<std::string> sent;
-    while (true) {
-        KRV_TRY(nlohmann::json answer, api.call("OperationsService/GetOperationsByCursor",
-                                                 operations_body(account_id, from, to, cursor)));
-        KRV_TRY(OperationsPage page, read_operations_page(answer));
-        operations.insert(operations.end(), std::make_move_iterator(page.operations.begin()),
-                          std::make_move_iterator(page.operations.end()));
-        if (!page.next_cursor || sent.contains(*page.next_cursor)) return operations;
-        sent.insert(*page.next_cursor);
-        cursor = std::move(page.next_cursor);
+    for (std::size_t pages = 1;; ++pages) {
+        KRV_TRY(nlohmann::json answer, api.call(kOperationsMethod, operations_body(account_id, from, to, cursor)));
+        auto page = read_operations_page(answer);
+        // The text may name an operation by what the broker sent.
+        if (!page) return fail(api.hidden(std::move(page).error()));
+        if (page->operations.size() > kMostOperations - operations.size())
+            return fail(::fmt::format("Т-Инвестиции: операции счёта {} не дочитаны: больше {} страниц", account_id,
+                                      kMostPages));
+        operations.insert(operations.end(), std::make_move_iterator(page->operations.begin()),
+                          std::make_move_iterator(page->operations.end()));
+        if (!page->next_cursor || sent.contains(*page->next_cursor)) return operations;
+        if (pages == kMostPages)
+            return fail(::fmt::format("Т-Инвестиции: операции счёта {} не дочитаны: больше {} страниц", account_id,
+                                      kMostPages));
+        sent.insert(*page->next_cursor);
+        cursor = std::move(page->next_cursor);
     }
 }
 

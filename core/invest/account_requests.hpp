@@ -22,16 +22,18 @@ struct OperationsPage {
 Result<std::vector<store::InvestAccount>> get_accounts(ApiCall& api);
 Result<store::PortfolioSnapshot> get_portfolio(ApiCall& api, const std::string& account_id);
 // Every operation of the account between the two instants, over all pages; nothing
-// when any page fails.
+// when any page fails, or past 1000 pages or a million operations.
 Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const std::string& account_id, Moment from,
                                                            Moment to);
 
 // None for an item without an id.
 std::optional<store::InvestAccount> read_account(const nlohmann::json& item);
-// None for an item without an instrument uid.
-std::optional<store::InvestPosition> read_position(const nlohmann::json& item);
-store::PortfolioSnapshot read_portfolio(const nlohmann::json& answer);
-// Fails on an item without a readable date: that operation cannot be placed in time.
+// None for an item without an instrument uid. Fails on an amount that is there but
+// cannot be read.
+Result<std::optional<store::InvestPosition>> read_position(const nlohmann::json& item);
+Result<store::PortfolioSnapshot> read_portfolio(const nlohmann::json& answer);
+// Fails on an item without a readable date: that operation cannot be placed in time;
+// and on an amount or count that cannot be read or a sum no ledger can post.
 Result<OperationsPage> read_operations_page(const nlohmann::json& answer);
 
 }  // namespace korvelin::invest::api

@@ -28,7 +28,59 @@ std::string error_message(const nlohmann::json& answer) {
     return "нет описания";
 }
 
+// The parser's own tree builder, stopped past a count of values: the tree of a dense
+// answer costs many times its bytes.
+class CountingBuilder {
+public:
+    CountingBuilder(nlohmann::json& root, std::size_t most_values) : builder_(root, false), left_(most_values) {}
+
+    bool over() const { return over_; }
+
+    bool null() { return counted() && builder_.null(); }
+    bool boolean(bool value) { return counted() && builder_.boolean(value); }
+    bool number_integer(nlohmann::json::number_integer_t value) { return counted() && builder_.number_integer(value); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t value) {
+        return counted() && builder_.number_unsigned(value);
+    }
+    bool number_float(nlohmann::json::number_float_t value, const std::string& text) {
+        return counted() && builder_.number_float(value, text);
+    }
+    bool string(std::string& value) { return counted() && builder_.string(value); }
+    bool binary(nlohmann::json::binary_t& value) { return counted() && builder_.binary(value); }
+    bool start_object(std::size_t size) { return counted() && builder_.start_object(size); }
+    bool key(std::string& value) { return builder_.key(value); }
+    bool end_object() { return builder_.end_object(); }
+    bool start_array(std::size_t size) { return counted() && builder_.start_array(size); }
+    bool end_array() { return builder_.end_array(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        return builder_.parse_error(position, token, error);
+    }
+
+private:
+    bool counted() {
+        if (left_ == 0) {
+            over_ = true;
+            return false;
+        }
+        --left_;
+        return true;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder_;
+    std::size_t left_;
+    bool over_ = false;
+};
+
 }  // namespace
+
+std::optional<nlohmann::json> parse_answer(std::string_view text, std::size_t most_values) {
+    nlohmann::json root;
+    CountingBuilder builder(root, most_values);
+    const bool read = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);
+    if (builder.over()) return std::nullopt;
+    if (!read) return nlohmann::json();
+    return root;
+}
 
 std::string body_text(const nlohmann::json& body) {
     // nlohmann::json keeps object keys in a std::map, which orders them by bytes.
@@ -52,9 +104,21 @@ Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& b
     if (!response) return fail("Т-Инвестиции недоступны: " + std::string(unicode::trim(response.error())));
     if (response->over_limit) return fail("Т-Инвестиции: ответ больше 64 МиБ: " + std::string(method));
 
-    nlohmann::json answer = nlohmann::json::parse(unicode::sanitize_utf8(response->body), nullptr, false);
-    if (answer.is_discarded()) answer = nullptr;
-    return Reply{response->status, std::move(answer)};
+    std::optional<nlohmann::json> answer;
+    {
+        const std::string text = unicode::sanitize_utf8(response->body);
+        std::string().swap(response->body);
+        answer = parse_answer(text);
+    }
+    if (!answer) return fail("Т-Инвестиции: ответ не разобран: " + std::string(method));
+    // A JSON escape or another letter case hides the token from the body's own mask.
+    std::string message = hidden(error_message(*answer));
+    return Reply{response->status, std::move(*answer), std::move(message)};
+}
+
+std::string ApiCall::hidden(std::string text) const {
+    if (!session_) return text;
+    return net::hide_secrets(*session_, std::move(text));
 }
 
 Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::json& body) {
@@ -69,9 +133,9 @@ Result<nlohmann::json> judge(std::string_view method, Reply reply) {
         return std::move(reply.answer);
     }
     if (status == "401" || status == "403")
-        return fail("Т-Инвестиции: токен не подходит (" + status + ": " + error_message(reply.answer) +
+        return fail("Т-Инвестиции: токен не подходит (" + status + ": " + reply.message +
                     ") — выпустите новый токен «только чтение»");
-    return fail("Т-Инвестиции: " + std::string(method) + ": " + status + " " + error_message(reply.answer));
+    return fail("Т-Инвестиции: " + std::string(method) + ": " + status + " " + reply.message);
 }
 
 }  // namespace korvelin::invest::api

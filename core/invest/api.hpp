@@ -3,7 +3,9 @@
 // (in its client's header list only) and one connection for a whole synchronisation.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,12 +28,19 @@ struct Endpoint {
 
 // An answer is read up to this size; past it the transfer stops and the request fails.
 inline constexpr std::uint64_t kAnswerLimitBytes = 64ull * 1024 * 1024;
+// An answer of more values than this (each object, array, text, number and literal
+// counts one) is not read: dense small values would cost far more than their bytes.
+// An operations page holds about 50,000.
+inline constexpr std::size_t kAnswerLimitValues = 1'000'000;
 
 // A delivered answer before it is judged: its HTTP status and its body as JSON (null
 // when empty or not one JSON document).
 struct Reply {
     long status = 0;
     nlohmann::json answer;
+    // What a refusal says of itself ("message", else "description"), with the token
+    // hidden; "нет описания" when it says nothing.
+    std::string message;
 };
 
 class ApiCall {
@@ -46,6 +55,9 @@ public:
     // As call, but an answer of any status comes back as it is: only a failed transfer
     // is an error. For the one refusal a caller expects and takes as "nothing there".
     Result<Reply> exchange(std::string_view method, const nlohmann::json& body);
+    // `text` with the token, in any letter case, as "***": for a text that carries
+    // something the broker sent.
+    std::string hidden(std::string text) const;
 
 private:
     Endpoint endpoint_;
@@ -54,10 +66,14 @@ private:
 
 // The answer of a 200 when it is a JSON object: anything else there (empty, not JSON,
 // null, an array) was not read, and a list it should have held would be lost. Any
-// other status as the user's text, naming the method.
+// other status as the user's text, naming the method, with the reply's message.
 Result<nlohmann::json> judge(std::string_view method, Reply reply);
 
 // The compact text of a request body: no white space, keys in byte order.
 std::string body_text(const nlohmann::json& body);
+
+// One JSON document read from `text`, in one pass; null when it is empty or not one
+// JSON document, none when it holds more than `most_values` values.
+std::optional<nlohmann::json> parse_answer(std::string_view text, std::size_t most_values = kAnswerLimitValues);
 
 }  // namespace korvelin::invest::api

@@ -18,15 +18,21 @@ nlohmann::json candles_body(const std::string& uid, Day start, Day end) {
             {"interval", "CANDLE_INTERVAL_DAY"}};
 }
 
-void read_candles(const nlohmann::json& answer, std::vector<store::Candle>& out) {
+constexpr std::string_view kCandlesMethod = "MarketDataService/GetCandles";
+
+// A candle without a time or a close is skipped; one whose close cannot be read fails
+// the answer.
+Status read_candles(const nlohmann::json& answer, std::vector<store::Candle>& out) {
     for (const nlohmann::json& item : items(answer, "candles")) {
+        auto close = quotation_to_decimal(field(item, "close"));
+        if (close.unreadable()) return fail(unread(kCandlesMethod));
         const nlohmann::json& time = field(item, "time");
         if (!time.is_string()) continue;
         auto at = moment::parse(time.get_ref<const std::string&>());
-        auto close = quotation_to_decimal(field(item, "close"));
-        if (!at || !close) continue;
-        out.push_back({.day = moment::moscow_day(*at), .close = *close});
+        if (!at || close.found != Found::value) continue;
+        out.push_back({.day = moment::moscow_day(*at), .close = close.value});
     }
+    return {};
 }
 
 }  // namespace
@@ -35,8 +41,8 @@ Result<std::vector<store::Candle>> get_candles(ApiCall& api, const std::string& 
     std::vector<store::Candle> candles;
     for (Day start = from; start.ok() && start <= to;) {
         const Day end = std::min(to, day::add_days(start, kWindowDays));
-        KRV_TRY(nlohmann::json answer, api.call("MarketDataService/GetCandles", candles_body(uid, start, end)));
-        read_candles(answer, candles);
+        KRV_TRY(nlohmann::json answer, api.call(kCandlesMethod, candles_body(uid, start, end)));
+        KRV_CHECK(read_candles(answer, candles));
         start = day::add_days(end, 1);
     }
     return candles;

@@ -16,6 +16,11 @@ namespace {
 
 namespace words = store::invest_words;
 
+constexpr std::string_view kInstrumentByMethod = "InstrumentsService/GetInstrumentBy";
+constexpr std::string_view kBondByMethod = "InstrumentsService/BondBy";
+constexpr std::string_view kCouponsMethod = "InstrumentsService/GetBondCoupons";
+constexpr std::string_view kEventsMethod = "InstrumentsService/GetBondEvents";
+
 // The whole schedule, past and future, in one request.
 constexpr const char* kScheduleFrom = "2000-01-01T00:00:00Z";
 constexpr const char* kScheduleTo = "2100-01-01T00:00:00Z";
@@ -28,8 +33,8 @@ nlohmann::json schedule_body(const std::string& uid) {
 
 // The server's answer for a uid it does not know (gRPC NOT_FOUND, its own code 50002).
 bool is_unknown_instrument(const Reply& reply) {
-    return reply.status == 404 && read_int(field(reply.answer, "code")) == 5 &&
-           read_int(field(reply.answer, "description")) == 50002;
+    return reply.status == 404 && read_int(field(reply.answer, "code")).optional() == 5 &&
+           read_int(field(reply.answer, "description")).optional() == 50002;
 }
 
 std::string risk_word(const nlohmann::json& level) {
@@ -59,35 +64,46 @@ std::optional<std::string> event_kind(const nlohmann::json& type) {
 
 // Appends what each item of the answer's "events" reads as, skipping the rest.
 template <class Record, class Reader>
-void read_events(const nlohmann::json& answer, const std::string& uid, Reader read, std::vector<Record>& out) {
-    for (const nlohmann::json& item : items(answer, "events"))
-        if (auto record = read(uid, item)) out.push_back(std::move(*record));
+Status read_events(const nlohmann::json& answer, const std::string& uid, Reader read, std::vector<Record>& out) {
+    for (const nlohmann::json& item : items(answer, "events")) {
+        KRV_TRY(auto record, read(uid, item));
+        if (record) out.push_back(std::move(*record));
+    }
+    return {};
+}
+
+// A value of the answer of `method`: absent is none, unreadable fails the answer.
+template <class T>
+Result<std::optional<T>> readable(Reading<T> read, std::string_view method) {
+    if (read.unreadable()) return fail(unread(method));
+    return read.optional();
 }
 
 }  // namespace
 
-std::optional<store::InvestInstrument> read_instrument(const nlohmann::json& answer) {
+Result<std::optional<store::InvestInstrument>> read_instrument(const nlohmann::json& answer, std::string_view method) {
     const nlohmann::json& item = field(answer, "instrument");
     store::InvestInstrument instrument;
     instrument.uid = read_text(field(item, "uid"));
-    if (instrument.uid.empty()) return std::nullopt;
+    if (instrument.uid.empty()) return std::optional<store::InvestInstrument>();
     instrument.figi = read_text(field(item, "figi"));
     instrument.ticker = read_text(field(item, "ticker"));
     instrument.class_code = read_text(field(item, "classCode"));
     instrument.name = read_text(field(item, "name"));
     instrument.kind = read_text(field(item, "instrumentType"));
     instrument.currency = unicode::to_upper(read_text(field(item, "currency")));
-    instrument.nominal = quotation_to_decimal(field(item, "nominal"));
+    KRV_TRY(instrument.nominal, readable(quotation_to_decimal(field(item, "nominal")), method));
     instrument.maturity = read_moscow_day(field(item, "maturityDate"));
-    return instrument;
+    return std::optional<store::InvestInstrument>(std::move(instrument));
 }
 
-std::optional<store::BondInfo> read_bond(const nlohmann::json& answer) {
+Result<std::optional<store::BondInfo>> read_bond(const nlohmann::json& answer) {
     const nlohmann::json& item = field(answer, "instrument");
     store::BondInfo bond;
     bond.uid = read_text(field(item, "uid"));
-    if (bond.uid.empty()) return std::nullopt;
-    bond.coupons_per_year = read_int(field(item, "couponQuantityPerYear")).value_or(0);
+    if (bond.uid.empty()) return std::optional<store::BondInfo>();
+    KRV_TRY(auto per_year, readable(read_int(field(item, "couponQuantityPerYear")), kBondByMethod));
+    bond.coupons_per_year = per_year.value_or(0);
     bond.floating = read_flag(field(item, "floatingCouponFlag"));
     bond.amortization = read_flag(field(item, "amortizationFlag"));
     bond.perpetual = read_flag(field(item, "perpetualFlag"));
@@ -97,9 +113,9 @@ std::optional<store::BondInfo> read_bond(const nlohmann::json& answer) {
     bond.sector = read_text(field(item, "sector"));
     bond.rating = read_rating(field(item, "ratings"));
     bond.qualified = read_flag(field(item, "forQualInvestorFlag"));
-    bond.nominal = quotation_to_decimal(field(item, "nominal"));
+    KRV_TRY(bond.nominal, readable(quotation_to_decimal(field(item, "nominal")), kBondByMethod));
     bond.maturity = read_moscow_day(field(item, "maturityDate"));
-    return bond;
+    return std::optional<store::BondInfo>(std::move(bond));
 }
 
 std::string read_rating(const nlohmann::json& ratings) {
@@ -119,46 +135,51 @@ std::string read_rating(const nlohmann::json& ratings) {
     return std::string(unicode::trim(text));
 }
 
-std::optional<store::BondCoupon> read_coupon(const std::string& uid, const nlohmann::json& item) {
-    auto number = read_int(field(item, "couponNumber"));
-    auto day = read_moscow_day(field(item, "couponDate"));
-    if (!number || !day) return std::nullopt;
+Result<std::optional<store::BondCoupon>> read_coupon(const std::string& uid, const nlohmann::json& item) {
+    KRV_TRY(auto number, readable(read_int(field(item, "couponNumber")), kCouponsMethod));
     const nlohmann::json& pay = field(item, "payOneBond");
-    return store::BondCoupon{.instrument = uid,
-                             .number = *number,
-                             .day = *day,
-                             .pay = quotation_to_decimal(pay).value_or(Decimal()),
-                             .currency = read_currency(pay).value_or("RUB"),
-                             .kind = coupon_kind(field(item, "couponType")),
-                             .period = read_int(field(item, "couponPeriod")).value_or(0)};
+    KRV_TRY(auto paid, readable(quotation_to_decimal(pay), kCouponsMethod));
+    KRV_TRY(auto period, readable(read_int(field(item, "couponPeriod")), kCouponsMethod));
+    auto day = read_moscow_day(field(item, "couponDate"));
+    if (!number || !day) return std::optional<store::BondCoupon>();
+    return std::optional<store::BondCoupon>(store::BondCoupon{.instrument = uid,
+                                                              .number = *number,
+                                                              .day = *day,
+                                                              .pay = paid.value_or(Decimal()),
+                                                              .currency = read_currency(pay).value_or("RUB"),
+                                                              .kind = coupon_kind(field(item, "couponType")),
+                                                              .period = period.value_or(0)});
 }
 
-std::optional<store::BondEvent> read_bond_event(const std::string& uid, const nlohmann::json& item) {
+Result<std::optional<store::BondEvent>> read_bond_event(const std::string& uid, const nlohmann::json& item) {
     auto kind = event_kind(field(item, "eventType"));
-    if (!kind) return std::nullopt;
+    if (!kind) return std::optional<store::BondEvent>();
+    KRV_TRY(auto number, readable(read_int(field(item, "eventNumber")), kEventsMethod));
+    KRV_TRY(auto pay, readable(read_nonzero(field(item, "payOneBond")), kEventsMethod));
+    KRV_TRY(auto value, readable(read_nonzero(field(item, "value")), kEventsMethod));
     auto day = read_moscow_day(field(item, "eventDate"));
     if (!day) day = read_moscow_day(field(item, "payDate"));
-    if (!day) return std::nullopt;
-    return store::BondEvent{.instrument = uid,
-                            .kind = std::move(*kind),
-                            .number = read_int(field(item, "eventNumber")).value_or(0),
-                            .day = *day,
-                            .pay = read_nonzero(field(item, "payOneBond")),
-                            .value = read_nonzero(field(item, "value")),
-                            .note = read_text(field(item, "note"))};
+    if (!day) return std::optional<store::BondEvent>();
+    return std::optional<store::BondEvent>(store::BondEvent{.instrument = uid,
+                                                            .kind = std::move(*kind),
+                                                            .number = number.value_or(0),
+                                                            .day = *day,
+                                                            .pay = pay,
+                                                            .value = value,
+                                                            .note = read_text(field(item, "note"))});
 }
 
 Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, const std::string& uid) {
-    constexpr std::string_view kMethod = "InstrumentsService/GetInstrumentBy";
-    KRV_TRY(Reply reply, api.exchange(kMethod, by_uid(uid)));
+    KRV_TRY(Reply reply, api.exchange(kInstrumentByMethod, by_uid(uid)));
     if (is_unknown_instrument(reply)) return std::optional<store::InvestInstrument>();
-    KRV_TRY(nlohmann::json answer, judge(kMethod, std::move(reply)));
-    auto instrument = read_instrument(answer);
+    KRV_TRY(nlohmann::json answer, judge(kInstrumentByMethod, std::move(reply)));
+    KRV_TRY(auto instrument, read_instrument(answer, kInstrumentByMethod));
     if (!instrument || instrument_kind(instrument->kind) != InstrumentKind::bond) return instrument;
 
-    KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
+    KRV_TRY(nlohmann::json bond_answer, api.call(kBondByMethod, by_uid(uid)));
     // The bond's own answer knows its nominal and maturity better, none included.
-    if (auto bond = read_instrument(bond_answer)) {
+    KRV_TRY(auto bond, read_instrument(bond_answer, kBondByMethod));
+    if (bond) {
         instrument->nominal = bond->nominal;
         instrument->maturity = bond->maturity;
     }
@@ -166,18 +187,18 @@ Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, cons
 }
 
 Result<std::optional<BondDetails>> get_bond_details(ApiCall& api, const std::string& uid) {
-    KRV_TRY(nlohmann::json bond_answer, api.call("InstrumentsService/BondBy", by_uid(uid)));
-    auto info = read_bond(bond_answer);
+    KRV_TRY(nlohmann::json bond_answer, api.call(kBondByMethod, by_uid(uid)));
+    KRV_TRY(auto info, read_bond(bond_answer));
     if (!info) return std::optional<BondDetails>();
 
     BondDetails details{.info = std::move(*info), .coupons = {}, .events = {}};
-    KRV_TRY(nlohmann::json coupons, api.call("InstrumentsService/GetBondCoupons", schedule_body(uid)));
-    read_events(coupons, uid, read_coupon, details.coupons);
+    KRV_TRY(nlohmann::json coupons, api.call(kCouponsMethod, schedule_body(uid)));
+    KRV_CHECK(read_events(coupons, uid, read_coupon, details.coupons));
     for (const char* type : {"EVENT_TYPE_MTY", "EVENT_TYPE_CALL"}) {
         nlohmann::json body = schedule_body(uid);
         body["type"] = type;
-        KRV_TRY(nlohmann::json events, api.call("InstrumentsService/GetBondEvents", body));
-        read_events(events, uid, read_bond_event, details.events);
+        KRV_TRY(nlohmann::json events, api.call(kEventsMethod, body));
+        KRV_CHECK(read_events(events, uid, read_bond_event, details.events));
     }
     return std::optional<BondDetails>(std::move(details));
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -25,15 +26,19 @@ Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, cons
 // None when the broker describes no bond under the uid; all or nothing otherwise.
 Result<std::optional<BondDetails>> get_bond_details(ApiCall& api, const std::string& uid);
 
-// From the answer's "instrument"; none without a uid.
-std::optional<store::InvestInstrument> read_instrument(const nlohmann::json& answer);
-std::optional<store::BondInfo> read_bond(const nlohmann::json& answer);
+// The readers fail an answer holding a number that is there but cannot be read, with
+// the text naming the method whose answer it is.
+
+// From the answer's "instrument" of `method`; none without a uid.
+Result<std::optional<store::InvestInstrument>> read_instrument(const nlohmann::json& answer,
+                                                               std::string_view method);
+Result<std::optional<store::BondInfo>> read_bond(const nlohmann::json& answer);
 // "agency level" of the newest rating; the last of equally dated ones, an undated one
 // only when none is dated. Empty when there is none.
 std::string read_rating(const nlohmann::json& ratings);
 // None without a number or a date.
-std::optional<store::BondCoupon> read_coupon(const std::string& uid, const nlohmann::json& item);
+Result<std::optional<store::BondCoupon>> read_coupon(const std::string& uid, const nlohmann::json& item);
 // None for another kind than a redemption or an offer, or without a date.
-std::optional<store::BondEvent> read_bond_event(const std::string& uid, const nlohmann::json& item);
+Result<std::optional<store::BondEvent>> read_bond_event(const std::string& uid, const nlohmann::json& item);
 
 }  // namespace korvelin::invest::api

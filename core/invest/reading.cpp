@@ -2,6 +2,7 @@
 
 #include "base/moment.hpp"
 #include "base/unicode.hpp"
+#include "statement/kopecks.hpp"
 
 namespace korvelin::invest::api {
 namespace {
@@ -36,11 +37,15 @@ std::optional<std::string> read_nonempty_text(const nlohmann::json& value) {
 
 bool read_flag(const nlohmann::json& value) { return value.is_boolean() && value.get<bool>(); }
 
-std::optional<Decimal> read_nonzero(const nlohmann::json& value) {
+Reading<Decimal> read_nonzero(const nlohmann::json& value) {
     auto number = quotation_to_decimal(value);
-    if (!number || number->is_zero()) return std::nullopt;
+    if (number.found == Found::value && number.value.is_zero()) return {};
     return number;
 }
+
+bool fits_ledger(const Decimal& amount) { return statement::to_kopecks(amount).ok(); }
+
+std::string unread(std::string_view method) { return "Т-Инвестиции: ответ не разобран: " + std::string(method); }
 
 std::optional<std::string> read_currency(const nlohmann::json& money) {
     auto code = read_nonempty_text(field(money, "currency"));

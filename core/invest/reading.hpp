@@ -1,6 +1,7 @@
 #pragma once
-// The reading rules shared by every reader of the broker's answers. None of them
-// fails: what cannot be read is none or empty, and the reader picks the default.
+// The reading rules shared by every reader of the broker's answers. Texts, flags and
+// days never fail: what is not one is empty or none. A number that is there but cannot
+// be read fails the whole answer, which `unread` words.
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -24,8 +25,13 @@ std::string read_text(const nlohmann::json& value);
 std::optional<std::string> read_nonempty_text(const nlohmann::json& value);
 // JSON true; anything else is false.
 bool read_flag(const nlohmann::json& value);
-// A quotation other than zero: the broker sends zero for "no price" and "no commission".
-std::optional<Decimal> read_nonzero(const nlohmann::json& value);
+// A quotation other than zero: the broker sends zero for "no price" and "no commission",
+// which reads as absent.
+Reading<Decimal> read_nonzero(const nlohmann::json& value);
+// A sum the ledger can post: whole kopecks within 64 bits.
+bool fits_ledger(const Decimal& amount);
+// "Т-Инвестиции: ответ не разобран: {method}".
+std::string unread(std::string_view method);
 // The upper-cased "currency" of a money object, when it is a text that is not empty.
 std::optional<std::string> read_currency(const nlohmann::json& money);
 // The Moscow day of an RFC 3339 text with any offset. None before 1972: the broker

@@ -10,6 +10,7 @@
 #include "invest/candle_requests.hpp"
 #include "invest/history.hpp"
 #include "invest/instrument_requests.hpp"
+#include "statement/kopecks.hpp"
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
 #include "store/invest_history.hpp"
@@ -193,6 +194,33 @@ Status store_candles(store::Connection& db, const std::vector<InstrumentCandles>
     });
 }
 
+// Whether a stored sum (payment, price or commission) is one no ledger can post.
+bool unpostable(const std::optional<std::string>& stored) {
+    if (!stored) return false;
+    auto amount = Decimal::parse(*stored);
+    return amount && !statement::to_kopecks(*amount);
+}
+
+// Operations whose sum no ledger can post: only a broker answer read before such sums
+// were refused could have stored one, and while it stays no posting succeeds. Fewer
+// than 17 characters always fit, so only longer texts are looked at.
+Result<std::uint64_t> remove_unpostable(store::Connection& db) {
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::optional<std::string>, std::optional<std::string>,
+                                          std::optional<std::string>>(
+                           db,
+                           "SELECT id, payment, price, commission FROM invest_operation "
+                           "WHERE length(payment) >= 17 OR length(price) >= 17 OR length(commission) >= 17")));
+    std::vector<std::string> doomed;
+    for (const auto& [id, payment, price, commission] : rows)
+        if (unpostable(payment) || unpostable(price) || unpostable(commission)) doomed.push_back(id);
+    if (doomed.empty()) return std::uint64_t{0};
+    KRV_CHECK(store::under_write_lock(db, [&]() -> Status {
+        for (const auto& id : doomed) KRV_CHECK(db.execute("DELETE FROM invest_operation WHERE id = ?", id));
+        return {};
+    }));
+    return static_cast<std::uint64_t>(doomed.size());
+}
+
 }  // namespace
 
 Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
@@ -244,6 +272,7 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
     std::set<std::string> instruments;
     std::set<std::string> bonds;
 
+    KRV_TRY(summary.unpostable_removed, remove_unpostable(db));
     KRV_TRY(auto accounts, api::get_accounts(api));
     for (const auto& account : accounts) {
         KRV_TRY(auto latest, store::invest::last_operation_time(db, account.id));

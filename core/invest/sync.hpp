@@ -20,6 +20,8 @@ struct SyncSummary {
     std::uint64_t operations_new = 0;
     std::uint64_t position_count = 0;
     std::uint64_t bonds_loaded = 0;
+    // Stored operations removed before asking: their sum was one no ledger can post.
+    std::uint64_t unpostable_removed = 0;
     friend bool operator==(const SyncSummary&, const SyncSummary&) = default;
 };
 

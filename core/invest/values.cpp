@@ -21,34 +21,43 @@ std::optional<std::int64_t> read_int_text(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::int64_t> read_int(const nlohmann::json& value) {
+Reading<std::int64_t> read_int(const nlohmann::json& value) {
+    if (value.is_null()) return {};
+    const Reading<std::int64_t> unreadable{.found = Found::unreadable};
     // The parser keeps whole numbers as integers and everything with a fraction, an
     // exponent or past 64 bits as a float.
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) {
             const std::uint64_t n = value.get<std::uint64_t>();
-            if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-            return static_cast<std::int64_t>(n);
+            if (n > static_cast<std::uint64_t>(INT64_MAX)) return unreadable;
+            return {.found = Found::value, .value = static_cast<std::int64_t>(n)};
         }
-        return value.get<std::int64_t>();
+        return {.found = Found::value, .value = value.get<std::int64_t>()};
     }
-    if (value.is_string()) return read_int_text(value.get_ref<const std::string&>());
-    return std::nullopt;
+    if (value.is_string()) {
+        auto read = read_int_text(value.get_ref<const std::string&>());
+        if (!read) return unreadable;
+        return {.found = Found::value, .value = *read};
+    }
+    return unreadable;
 }
 
-std::optional<Decimal> quotation_to_decimal(const nlohmann::json& value) {
-    if (!value.is_object()) return std::nullopt;
+Reading<Decimal> quotation_to_decimal(const nlohmann::json& value) {
+    if (value.is_null()) return {};
+    const Reading<Decimal> unreadable{.found = Found::unreadable};
+    if (!value.is_object()) return unreadable;
     std::int64_t units = 0;
     std::int64_t nano = 0;
+    // A part that is missing or null is 0.
     if (auto found = value.find("units"); found != value.end()) {
         auto read = read_int(*found);
-        if (!read) return std::nullopt;
-        units = *read;
+        if (read.unreadable()) return unreadable;
+        units = read.value_or(0);
     }
     if (auto found = value.find("nano"); found != value.end()) {
         auto read = read_int(*found);
-        if (!read) return std::nullopt;
-        nano = *read;
+        if (read.unreadable()) return unreadable;
+        nano = read.value_or(0);
     }
     // Each part keeps its own sign; a 64-bit count of units and of nanos always fit.
     auto magnitude = [](std::int64_t n) {
@@ -56,10 +65,10 @@ std::optional<Decimal> quotation_to_decimal(const nlohmann::json& value) {
     };
     auto whole = Decimal::from_parts(units < 0, magnitude(units), 0);
     auto fraction = Decimal::from_parts(nano < 0, magnitude(nano), 9);
-    if (!whole || !fraction) return std::nullopt;
+    if (!whole || !fraction) return unreadable;
     auto sum = whole->add(*fraction);
-    if (!sum) return std::nullopt;
-    return sum->normalize();
+    if (!sum) return unreadable;
+    return {.found = Found::value, .value = sum->normalize()};
 }
 
 }  // namespace korvelin::invest::api

@@ -10,10 +10,26 @@
 
 namespace korvelin::invest::api {
 
+// What a reader found under a key. Absent (missing or null) keeps its old meaning of
+// "none"; unreadable is something there that is no such value, and the answer holding
+// it is not trusted at all.
+enum class Found { absent, value, unreadable };
+
+template <class T>
+struct Reading {
+    Found found = Found::absent;
+    T value{};
+
+    bool unreadable() const { return found == Found::unreadable; }
+    // The value, none for the other two cases.
+    std::optional<T> optional() const { return found == Found::value ? std::optional<T>(value) : std::nullopt; }
+    T value_or(T fallback) const { return found == Found::value ? value : fallback; }
+};
+
 // A whole JSON number or a text of an optional sign and digits, within 64 bits.
-std::optional<std::int64_t> read_int(const nlohmann::json& value);
-// units + nano × 10⁻⁹ exactly, each part with its own sign, trailing zeros removed;
-// none when the value is no object or a part is unreadable. An empty object is 0.
-std::optional<Decimal> quotation_to_decimal(const nlohmann::json& value);
+Reading<std::int64_t> read_int(const nlohmann::json& value);
+// units + nano × 10⁻⁹ exactly, each part with its own sign, trailing zeros removed.
+// Unreadable when the value is no object or a part is unreadable. An empty object is 0.
+Reading<Decimal> quotation_to_decimal(const nlohmann::json& value);
 
 }  // namespace korvelin::invest::api

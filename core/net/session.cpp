@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,51 @@ namespace {
 
 constexpr std::string_view kHidden = "***";
 
+unsigned char folded(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+struct FoldedHash {
+    std::size_t operator()(char c) const { return folded(static_cast<unsigned char>(c)); }
+};
+struct FoldedEqual {
+    bool operator()(char a, char b) const {
+        return folded(static_cast<unsigned char>(a)) == folded(static_cast<unsigned char>(b));
+    }
+};
+
+// `text` with every `secret`, in any letter case, replaced, in one pass over it: a body
+// of echoes costs no more than one without. In place when the mark is no longer than
+// the secret, so a large body gets no second copy.
+std::string without_secret(std::string text, std::string_view secret) {
+    if (secret.empty() || text.size() < secret.size()) return text;
+    const std::boyer_moore_horspool_searcher searcher(secret.begin(), secret.end(), FoldedHash{}, FoldedEqual{});
+    auto first = std::search(text.begin(), text.end(), searcher);
+    if (first == text.end()) return text;
+    if (secret.size() < kHidden.size()) {
+        std::string out;
+        auto from = text.begin();
+        for (auto at = first; at != text.end(); at = std::search(from, text.end(), searcher)) {
+            out.append(from, at);
+            out += kHidden;
+            from = at + static_cast<std::ptrdiff_t>(secret.size());
+        }
+        out.append(from, text.end());
+        return out;
+    }
+    auto write = first;
+    auto from = first;
+    for (auto at = first; at != text.end(); at = std::search(from, text.end(), searcher)) {
+        write = std::copy(from, at, write);
+        write = std::copy(kHidden.begin(), kHidden.end(), write);
+        from = at + static_cast<std::ptrdiff_t>(secret.size());
+    }
+    write = std::copy(from, text.end(), write);
+    text.erase(write, text.end());
+    return text;
+}
+
 // A server may echo what it was sent; what comes back must not carry the secret.
 std::string hidden(const SessionState& state, std::string text) {
-    for (std::string_view secret : state.secrets) {
-        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kHidden.size()))
-            text.replace(at, secret.size(), kHidden);
-    }
+    for (std::string_view secret : state.secrets) text = without_secret(std::move(text), secret);
     return text;
 }
 
@@ -71,6 +112,12 @@ Status add_header(Session& session, std::string_view prefix, std::string_view se
     return {};
 }
 
+std::string hide_secrets(const Session& session, std::string text) {
+    const SessionState* state = session.state();
+    if (!state) return text;
+    return hidden(*state, std::move(text));
+}
+
 Result<SessionResponse> perform(Session& session, const Request& request, std::uint64_t max_body_bytes) {
     SessionState* state = session.state();
     if (!state) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
@@ -87,6 +134,9 @@ Result<SessionResponse> perform(Session& session, const Request& request, std::u
             std::string().swap(response.body);
             return false;
         }
+        // The announced length at once: growing by doubling would hold the old and the
+        // new buffer together.
+        if (announced && response.body.empty()) response.body.reserve(*announced);
         response.body.append(chunk);
         return true;
     };

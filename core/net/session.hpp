@@ -3,7 +3,7 @@
 // easy handle), with fixed request headers that may hold a secret: the header lines
 // live only in libcurl's list and are wiped when the session ends. A secret of a
 // header never leaves the session: every body and error text it gives back has it
-// replaced by "***".
+// replaced by "***", in any letter case.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +26,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     SessionState* state() { return state_.get(); }
+    const SessionState* state() const { return state_.get(); }
 
 private:
     explicit Session(std::unique_ptr<SessionState> state);
@@ -47,6 +48,10 @@ struct SessionResponse {
     std::string body;
     bool over_limit = false;  // the body passed the limit: the transfer stopped there, nothing kept
 };
+
+// `text` with every secret of the session, in any letter case, replaced by "***": for
+// what is decoded from a body (a JSON escape hides a secret from the body's own mask).
+std::string hide_secrets(const Session& session, std::string text);
 
 // As `perform`, over the session's connection and with its headers; the request must
 // not carry headers of its own. A body longer than `max_body_bytes` is not read on.

@@ -148,7 +148,11 @@ TEST(BrokerAccountsRead, AnEmptyPortfolioAnswerIsAnEmptySnapshot) {
     const PortfolioSnapshot empty{.account = "", .total = Decimal(), .currency = "RUB", .positions = {}};
     for (const json& answer : {json(nullptr), json::object(), json::array({1}),
                                json::parse(R"({"totalAmountPortfolio":{"currency":""},"positions":"нет"})")})
-        EXPECT_EQ(invest::api::read_portfolio(answer), empty) << answer.dump();
+    {
+        auto read = invest::api::read_portfolio(answer);
+        ASSERT_TRUE(read) << answer.dump() << read.error();
+        EXPECT_EQ(*read, empty) << answer.dump();
+    }
 
     FakeBroker broker;
     broker.script(kPortfolio, {200, "{}"});

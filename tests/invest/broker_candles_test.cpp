@@ -65,8 +65,7 @@ TEST(BrokerCandles, DaysInMoscowAndUnreadableItemsSkipped) {
     FakeBroker broker;
     broker.script(kCandles, window_body("2020-01-01", "2020-12-30"),
                   {200, candles({candle("2020-03-01T07:00:00Z", "100"), candle("2020-03-01T21:00:00Z", "101"),
-                                 json{{"time", "2020-03-03T07:00:00Z"}},
-                                 json{{"time", "2020-03-04T07:00:00Z"}, {"close", "102"}},
+                                 json{{"time", "2020-03-03T07:00:00Z"}}, json{{"time", "2020-03-04T07:00:00Z"}, {"close", nullptr}},
                                  candle("вчера", "103"), json{{"close", {{"units", "104"}}}},
                                  candle("2020-03-05T07:00:00Z", "0"),
                                  json{{"time", "2020-03-06T07:00:00Z"}, {"close", {{"units", "99"}, {"nano", 500000000}}}}})});
@@ -80,6 +79,16 @@ TEST(BrokerCandles, DaysInMoscowAndUnreadableItemsSkipped) {
         {ymd(2020, 3, 6), dec("99.5")}, {ymd(2021, 12, 31), dec("105")}, {ymd(2021, 12, 31), dec("106")},
     };
     EXPECT_EQ(*read, expected);
+}
+
+// A close that is there but no quotation is no missing close: the window is not read.
+TEST(BrokerCandles, AnUnreadableCloseFailsItsWindow) {
+    FakeBroker broker;
+    broker.script(kCandles, {200, candles({candle("2020-03-01T07:00:00Z", "100"),
+                                           json{{"time", "2020-03-04T07:00:00Z"}, {"close", "102"}}})});
+    auto read = candles_from(broker, ymd(2020, 3, 1), ymd(2020, 3, 31));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: MarketDataService/GetCandles");
 }
 
 TEST(BrokerCandles, AFailedWindowReturnsOnlyTheError) {

@@ -120,15 +120,17 @@ TEST(BrokerInstrumentRead, FieldsDefaultsAndMaturityDays) {
     };
     for (const Case& c : cases) {
         json item = {{"uid", "uid-x"}, {"instrumentType", "share"}, {"maturityDate", c.maturity}};
-        auto read = invest::api::read_instrument(json{{"instrument", item}});
+        auto read = testing::must(invest::api::read_instrument(json{{"instrument", item}}, kInstrumentBy));
         ASSERT_TRUE(read) << c.maturity.dump();
         EXPECT_EQ(read->maturity, c.day) << c.maturity.dump();
     }
-    auto bare = invest::api::read_instrument(json::parse(R"({"instrument":{"uid":"uid-x","figi":7,"currency":null}})"));
+    auto bare = testing::must(
+        invest::api::read_instrument(json::parse(R"({"instrument":{"uid":"uid-x","figi":7,"currency":null}})"), kInstrumentBy));
     ASSERT_TRUE(bare);
     EXPECT_EQ(*bare, (InvestInstrument{.uid = "uid-x", .figi = "", .ticker = "", .class_code = "", .name = "",
                                        .kind = "", .currency = "", .nominal = std::nullopt, .maturity = std::nullopt}));
-    auto usd = invest::api::read_instrument(json::parse(R"({"instrument":{"uid":"uid-x","currency":"usd"}})"));
+    auto usd = testing::must(
+        invest::api::read_instrument(json::parse(R"({"instrument":{"uid":"uid-x","currency":"usd"}})"), kInstrumentBy));
     ASSERT_TRUE(usd);
     EXPECT_EQ(usd->currency, "USD");
 }
@@ -217,7 +219,7 @@ TEST(BrokerBondDetails, FourRequestsInOrderReadWhole) {
         {"couponNumber":1,"couponDate":"2023-11-15T00:00:00+03:00","couponType":"FLOATING","couponPeriod":"91"},
         {"couponDate":"2024-11-14T21:00:00Z","payOneBond":{"units":"35"}},
         {"couponNumber":4,"couponDate":"1970-01-01T00:00:00Z"},
-        {"couponNumber":5,"couponDate":"2025-11-14T21:00:00Z","payOneBond":{"currency":"","units":"1"},"couponType":"SOMETHING","couponPeriod":1.5}
+        {"couponNumber":5,"couponDate":"2025-11-14T21:00:00Z","payOneBond":{"currency":"","units":"1"},"couponType":"SOMETHING","couponPeriod":null}
     ])");
     const json mty = json::parse(R"([
         {"eventType":"EVENT_TYPE_MTY","eventNumber":1,"eventDate":"2041-05-14T21:00:00Z",
@@ -328,7 +330,7 @@ TEST(BrokerBondDetails, TheNewestRatingIsChosen) {
     for (const Case& c : cases) {
         EXPECT_EQ(invest::api::read_rating(c.ratings), c.rating) << c.label;
         json bond = {{"uid", kUid}, {"ratings", c.ratings}};
-        auto read = invest::api::read_bond(json{{"instrument", bond}});
+        auto read = testing::must(invest::api::read_bond(json{{"instrument", bond}}));
         ASSERT_TRUE(read) << c.label;
         EXPECT_EQ(read->rating, c.rating) << c.label;
     }
@@ -349,7 +351,7 @@ TEST(BrokerBondDetails, WordTablesAndIntegers) {
                                            {"RISK_LEVEL_", ""},
                                            {2, ""},
                                            {nullptr, ""}}) {
-        auto read = invest::api::read_bond(json{{"instrument", {{"uid", kUid}, {"riskLevel", r.level}}}});
+        auto read = testing::must(invest::api::read_bond(json{{"instrument", {{"uid", kUid}, {"riskLevel", r.level}}}}));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->risk, r.word) << r.level.dump();
     }
@@ -372,7 +374,7 @@ TEST(BrokerBondDetails, WordTablesAndIntegers) {
                                            {nullptr, words::kCouponOther}}) {
         json item = {{"couponNumber", 1}, {"couponDate", "2024-05-14T21:00:00Z"}};
         if (!k.type.is_null()) item["couponType"] = k.type;
-        auto read = invest::api::read_coupon(kUid, item);
+        auto read = testing::must(invest::api::read_coupon(kUid, item));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->kind, k.kind) << k.type.dump();
         EXPECT_EQ(read->currency, "RUB");
@@ -385,19 +387,28 @@ TEST(BrokerBondDetails, WordTablesAndIntegers) {
         json value;
         std::int64_t count;
     };
-    for (const PerYear& p : std::vector<PerYear>{{"4", 4}, {4, 4}, {4.5, 0}, {"4.5", 0}, {"", 0}, {nullptr, 0}}) {
-        auto read = invest::api::read_bond(json{{"instrument", {{"uid", kUid}, {"couponQuantityPerYear", p.value}}}});
+    for (const PerYear& p : std::vector<PerYear>{{"4", 4}, {4, 4}, {nullptr, 0}}) {
+        auto read = testing::must(
+            invest::api::read_bond(json{{"instrument", {{"uid", kUid}, {"couponQuantityPerYear", p.value}}}}));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->coupons_per_year, p.count) << p.value.dump();
     }
+    // A count that is there but no whole number is not taken for none.
+    for (const json& value : {json(4.5), json("4.5"), json("")}) {
+        auto read = invest::api::read_bond(json{{"instrument", {{"uid", kUid}, {"couponQuantityPerYear", value}}}});
+        ASSERT_FALSE(read) << value.dump();
+        EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: InstrumentsService/BondBy");
+    }
 
     for (const json type : {"EVENT_TYPE_MTY", "MTY", "EVENT_TYPE_CALL", "CALL"}) {
-        auto read = invest::api::read_bond_event(kUid, {{"eventType", type}, {"eventDate", "2030-05-14T21:00:00Z"}});
+        auto read = testing::must(
+            invest::api::read_bond_event(kUid, {{"eventType", type}, {"eventDate", "2030-05-14T21:00:00Z"}}));
         ASSERT_TRUE(read) << type.dump();
         EXPECT_TRUE(read->kind == words::kRedemption || read->kind == words::kOffer);
     }
     for (const json type : {"EVENT_TYPE_CPN", "mty", "EVENT_TYPE_", "", "EVENT_TYPE_MTY "})
-        EXPECT_FALSE(invest::api::read_bond_event(kUid, {{"eventType", type}, {"eventDate", "2030-05-14T21:00:00Z"}}))
+        EXPECT_FALSE(testing::must(
+            invest::api::read_bond_event(kUid, {{"eventType", type}, {"eventDate", "2030-05-14T21:00:00Z"}})))
             << type.dump();
     EXPECT_EQ(words::kRedemption, "MTY");
     EXPECT_EQ(words::kOffer, "CALL");

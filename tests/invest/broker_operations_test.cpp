@@ -62,7 +62,7 @@ TEST(BrokerOperationsPaging, ReadsEveryFieldOfAnOperation) {
          "parentOperationId":"","instrumentUid":"","price":{"units":0,"nano":0},"commission":{},
          "quantityDone":"0","quantity":"10","quantityRest":"4"},
         {"id":"op-3","date":"2024-02-01T00:00:00Z","quantityDone":"7","quantity":10,"quantityRest":10},
-        {"id":"op-4","date":"2024-02-01T00:00:00Z","quantityDone":null,"quantity":"12","quantityRest":"x"},
+        {"id":"op-4","date":"2024-02-01T00:00:00Z","quantityDone":null,"quantity":"12","quantityRest":null},
         {"id":"op-5","date":"2024-02-01T00:00:00Z","payment":{"units":"5"},"parentOperationId":17}
     ],"hasNext":false})");
     auto read = invest::api::read_operations_page(answer);
@@ -116,7 +116,7 @@ TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
     const json none;
     const std::vector<Case> cases = {
         {0, 10, 4, 6},        {"0", "10", "4", 6},  {7, 10, 4, 7},      {"7", 100, 100, 7},
-        {none, none, none, 0}, {none, 10, none, 10}, {none, none, 4, -4}, {0, 1.5, 0, 0},
+        {none, none, none, 0}, {none, 10, none, 10}, {none, none, 4, -4},
         {-2, 10, 4, -2},
         // No answer of the broker makes the difference overflow into nonsense.
         {0, "-9223372036854775808", "1", 0},
@@ -130,6 +130,15 @@ TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
         ASSERT_TRUE(read) << read.error();
         ASSERT_EQ(read->operations.size(), 1u);
         EXPECT_EQ(read->operations[0].quantity, c.quantity) << item.dump();
+    }
+    // A count that is there but no whole number fails the page rather than count as none.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{
+             {"quantity", 1.5}, {"quantityRest", "x"}, {"quantityDone", json::array()}}) {
+        json item = op_item("op-q");
+        item[key] = value;
+        auto read = invest::api::read_operations_page(json{{"items", {item}}});
+        ASSERT_FALSE(read) << item.dump();
+        EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: OperationsService/GetOperationsByCursor");
     }
 }
 

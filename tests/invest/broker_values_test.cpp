@@ -10,6 +10,7 @@ namespace korvelin {
 namespace {
 
 using nlohmann::json;
+using invest::api::Found;
 
 TEST(BrokerQuotation, AddsUnitsAndNanosEachWithItsSign) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -29,19 +30,23 @@ TEST(BrokerQuotation, AddsUnitsAndNanosEachWithItsSign) {
     };
     for (const auto& [text, expected] : cases) {
         auto value = invest::api::quotation_to_decimal(json::parse(text));
-        ASSERT_TRUE(value) << text;
-        EXPECT_EQ(value->to_string(), expected) << text;
+        ASSERT_EQ(value.found, Found::value) << text;
+        EXPECT_EQ(value.value.to_string(), expected) << text;
     }
 }
 
-TEST(BrokerQuotation, UnreadablePartsOrNoObjectGiveNone) {
-    for (const std::string text : {R"({"units":1.5})", R"({"units":"12a"})", R"({"units":null})",
-                                   R"({"nano":"5 "})", R"({"nano":true})", R"("114.25")", "null", "114", "[]"}) {
-        EXPECT_EQ(invest::api::quotation_to_decimal(json::parse(text)), std::nullopt) << text;
+TEST(BrokerQuotation, UnreadablePartsOrNoObjectAreUnreadableAndNullIsAbsent) {
+    for (const std::string text : {R"({"units":1.5})", R"({"units":"12a"})", R"({"nano":"5 "})", R"({"nano":true})",
+                                   R"("114.25")", "114", "[]", "true"}) {
+        EXPECT_EQ(invest::api::quotation_to_decimal(json::parse(text)).found, Found::unreadable) << text;
     }
-    // An absent member reads as null.
+    // An absent member reads as null; a null part as a missing one.
     const json empty = json::object();
-    EXPECT_EQ(invest::api::quotation_to_decimal(empty.value("price", json())), std::nullopt);
+    EXPECT_EQ(invest::api::quotation_to_decimal(empty.value("price", json())).found, Found::absent);
+    EXPECT_EQ(invest::api::quotation_to_decimal(json(nullptr)).found, Found::absent);
+    auto half = invest::api::quotation_to_decimal(json::parse(R"({"units":null,"nano":500000000})"));
+    ASSERT_EQ(half.found, Found::value);
+    EXPECT_EQ(half.value.to_string(), "0.5");
 }
 
 TEST(BrokerQuotation, ReadsIntegersFromNumbersAndDigitTexts) {
@@ -72,8 +77,12 @@ TEST(BrokerQuotation, ReadsIntegersFromNumbersAndDigitTexts) {
         {"[7]", std::nullopt},
         {R"({"units":7})", std::nullopt},
     };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(invest::api::read_int(json::parse(text)), expected) << text;
+    for (const auto& [text, expected] : cases) {
+        auto read = invest::api::read_int(json::parse(text));
+        EXPECT_EQ(read.optional(), expected) << text;
+        // Only null is absent: anything else there that is no whole number is unreadable.
+        EXPECT_EQ(read.found, expected ? Found::value : text == "null" ? Found::absent : Found::unreadable) << text;
+    }
 }
 
 }  // namespace

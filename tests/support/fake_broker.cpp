@@ -99,6 +99,7 @@ struct FakeBroker::State {
     std::map<std::pair<std::string, std::string>, BrokerReply> replies_to_instrument;  // by path and uid
     std::map<std::string, ServedOperations> operations;  // by account
     std::optional<std::vector<nlohmann::json>> candles;
+    std::map<std::string, std::function<BrokerReply(const std::string&)>> makers;  // by path
     std::function<void(const HttpHit&)> watch;
     std::condition_variable hit_came;
     std::set<std::string> paths_hit;
@@ -111,6 +112,7 @@ struct FakeBroker::State {
         if (auto found = replies_to_instrument.find({hit.path, instrument_of(hit.body)});
             found != replies_to_instrument.end())
             return found->second;
+        if (auto found = makers.find(hit.path); found != makers.end()) return found->second(hit.body);
         if (hit.path == broker_path("OperationsService/GetOperationsByCursor"))
             if (auto found = operations.find(account_of(hit.body)); found != operations.end())
                 return found->second.page(hit.body);
@@ -180,6 +182,11 @@ void FakeBroker::script_for_instrument(std::string_view method, std::string uid,
 void FakeBroker::serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
     state_->operations[std::move(account)] = {std::move(items), std::max<std::size_t>(page_size, 1)};
+}
+
+void FakeBroker::answer_with(std::string_view method, std::function<BrokerReply(const std::string& body)> make) {
+    std::lock_guard lock(state_->mutex);
+    state_->makers[broker_path(method)] = std::move(make);
 }
 
 void FakeBroker::on_request(std::function<void(const HttpHit&)> watch) {

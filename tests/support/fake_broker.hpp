@@ -58,6 +58,9 @@ public:
     // GetOperationsByCursor: only those dated within the request's window, newest first,
     // `page_size` a page with a cursor to the next.
     void serve_operations(std::string account, std::vector<nlohmann::json> items, std::size_t page_size = 1000);
+    // How `method` answers from now on, made for each request from its body, after the
+    // scripts by body, account and instrument: a server whose answers change as it is asked.
+    void answer_with(std::string_view method, std::function<BrokerReply(const std::string& body)> make);
     // Day closes as the broker serves them to GetCandles, after every script of it: of
     // any instrument asked, those whose "time" lies within the request's window.
     void serve_candles(std::vector<nlohmann::json> candles);
