@@ -59,8 +59,11 @@ std::string_view kind_of(int code) {
     }
 }
 
-// "{kind} — {the library's text}".
-std::string described(int code, std::string_view library_text) { return words::with_detail(kind_of(code), library_text); }
+// "{kind} — {the library's text}"; a trigger's RAISE speaks its writer's words, as they are.
+std::string described(int code, std::string_view library_text) {
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return std::string(library_text);
+    return words::with_detail(kind_of(code), library_text);
+}
 
 Error error_of(sqlite3* db) {
     if (!db) return Error{db_error(described(SQLITE_NOMEM, "out of memory")), SQLITE_NOMEM};
