@@ -1,6 +1,7 @@
 #include "base/file_write.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,16 +67,23 @@ Status copy_all(const Descriptor& in, const Descriptor& out) {
     }
 }
 
+bool is_link(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // Creates or opens `path` as asked, runs `fill` on it, syncs and closes; a file made
 // exclusively here is removed again when any step fails.
 template <class Fill>
 Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options, Fill&& fill) {
     ignore_file_size_signal();
     const int how = options.creation == Creation::exclusive ? O_EXCL : O_TRUNC;
-    Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, options.mode));
+    Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | how, options.mode));
     if (!out.valid()) {
-        if (errno == EEXIST && options.creation == Creation::exclusive) return WriteResult::target_exists;
-        return system_error_text(errno);
+        const int err = errno;
+        if (err == EEXIST && options.creation == Creation::exclusive) return WriteResult::target_exists;
+        if (err == ELOOP && is_link(path)) return fail(link_refusal(path));
+        return system_error_text(err);
     }
     Status done = fill(out);
     if (done && options.sync && ::fsync(out.get()) != 0) done = system_error_text(errno);
@@ -112,6 +120,27 @@ Result<WriteResult> copy_file(const fs::path& from, const fs::path& to, const Wr
 void sync_file(const fs::path& path) { sync_opened(path, O_RDONLY); }
 
 void sync_folder(const fs::path& folder) { sync_opened(folder, O_RDONLY | O_DIRECTORY); }
+
+std::string link_refusal(const fs::path& path) {
+    return ::fmt::format("{} — ссылка: по ссылкам в папке данных ничего не записывается", path.string());
+}
+
+Status check_own_folder(const fs::path& folder) {
+    // A trailing separator would make the system follow a link after all.
+    const fs::path named = folder.has_filename() || !folder.has_parent_path() ? folder : folder.parent_path();
+    const fs::path opened = named.empty() ? fs::path(".") : named;
+    const Descriptor fd(::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int err = errno;
+        if ((err == ELOOP || err == ENOTDIR) && is_link(opened)) return fail(link_refusal(opened));
+        return system_error_text(err);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return system_error_text(errno);
+    if (status.st_uid != ::geteuid())
+        return fail(::fmt::format("{} — папка другого пользователя: в неё ничего не записывается", opened.string()));
+    return {};
+}
 
 Status create_private_folders(const fs::path& folder) {
     // Up to the nearest folder that exists, then down again making each one missing.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "base/result.hpp"
 
@@ -35,6 +36,8 @@ void ignore_file_size_signal();
 // Writes all of `bytes` to `path`. A failure is the system's error text with errno as
 // its code; a file this call created exclusively is removed again, so no partial file
 // stays behind. A file-size limit fails the write (EFBIG) rather than the program.
+// A link at `path` is never followed: exclusive creation finds the name taken, and
+// emptying refuses it with `link_refusal`.
 Result<WriteResult> write_file(const std::filesystem::path& path, std::span<const std::byte> bytes,
                                const WriteOptions& options);
 
@@ -47,6 +50,17 @@ Result<WriteResult> copy_file(const std::filesystem::path& from, const std::file
 // succeeded, so a failure here is not reported.
 void sync_file(const std::filesystem::path& path);
 void sync_folder(const std::filesystem::path& folder);
+
+// The sentence that refuses a link found where a file or folder of the user's data
+// belongs: nothing is written through it.
+std::string link_refusal(const std::filesystem::path& path);
+
+// Refuses to go on unless `folder` is a folder of this user's and no link: its own name
+// is opened without following a link and its owner checked on what was opened. The
+// folders above it are the caller's to trust (the data folder may itself be a link).
+// A link or another user's folder is refused with a sentence naming it (code 0); any
+// other failure is the system's error text with errno as its code.
+Status check_own_folder(const std::filesystem::path& folder);
 
 // Creates `folder` with every missing parent, each 0700: the user's money is for the
 // user alone (a umask only ever takes bits away). Folders that exist keep their mode.

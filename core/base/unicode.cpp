@@ -102,6 +102,19 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first);
 }
 
+std::string_view typed_name(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    bool visible = false;
+    each(trimmed, [&](char32_t c, std::size_t, std::size_t) {
+        if (is_white_space(c)) return;
+        const auto type = u_charType(static_cast<UChar32>(c));
+        if (type != U_CONTROL_CHAR && type != U_FORMAT_CHAR && type != U_SPACE_SEPARATOR &&
+            type != U_LINE_SEPARATOR && type != U_PARAGRAPH_SEPARATOR)
+            visible = true;
+    });
+    return visible ? trimmed : trimmed.substr(0, 0);
+}
+
 std::string squeeze_spaces(std::string_view text) {
     std::string out;
     out.reserve(text.size());

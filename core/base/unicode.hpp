@@ -9,6 +9,10 @@ namespace korvelin::unicode {
 bool is_white_space(char32_t c);
 // Leading and trailing White_Space removed.
 std::string_view trim(std::string_view text);
+// A name the user typed, trimmed as `trim` does; the empty text when it holds no
+// visible character (only controls, format characters such as U+200B, or white space),
+// so that every check of an empty name refuses an invisible one too.
+std::string_view typed_name(std::string_view text);
 // Runs of White_Space turned into one ASCII space, ends trimmed.
 std::string squeeze_spaces(std::string_view text);
 // Every White_Space character removed; the rest, invalid bytes included, stays in order.

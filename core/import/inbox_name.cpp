@@ -42,8 +42,13 @@ std::optional<std::string> plain_file_name(std::string_view name) {
 
 Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<const std::uint8_t> bytes) {
     const std::filesystem::path inbox = store::inbox_dir();
-    if (Status made = files::create_private_folders(inbox); !made)
-        return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
+    // Made and checked from the top, so that nothing is made through a planted link.
+    for (const std::filesystem::path& folder : {store::statement_dir(), inbox}) {
+        if (Status made = files::create_private_folders(folder); !made)
+            return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
+        if (Status own = files::check_own_folder(folder); !own)
+            return fail(::fmt::format("папка входящих: {}", in_words(own.failure())));
+    }
     const std::optional<std::string> file_name = plain_file_name(name);
     if (!file_name || !has_pdf_suffix(*file_name)) return fail("нужен PDF-файл");
 

@@ -44,6 +44,28 @@ bool is_gone(const fs::path& path) {
     return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
 }
 
+Status make_own_folder(const fs::path& folder) {
+    KRV_CHECK(files::create_private_folders(folder));
+    return files::check_own_folder(folder);
+}
+
+// The statements folder and each folder below it down to `folder`, made where missing
+// and checked one by one from the top: nothing is made or moved through a link planted
+// among them.
+Status make_own_folders(const fs::path& folder) {
+    const fs::path root = store::statement_dir();
+    const fs::path inside = folder.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") return make_own_folder(folder);
+    fs::path at = root;
+    KRV_CHECK(make_own_folder(at));
+    for (const fs::path& name : inside) {
+        if (name == ".") continue;
+        at /= name;
+        KRV_CHECK(make_own_folder(at));
+    }
+    return {};
+}
+
 // Puts the file at `path` when nothing lies there, or drops it when the same bytes
 // already do; false when a different file holds the name. Nothing is ever replaced.
 Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::string& sha256) {
@@ -61,7 +83,7 @@ Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::st
                 return true;
             }
             case Slot::free: {
-                KRV_CHECK(files::create_private_folders(path.parent_path()));
+                KRV_CHECK(make_own_folders(path.parent_path()));
                 auto moved = files::move_no_replace(file, path);
                 if (!moved) {
                     // A known import of the same bytes may have filed them here and

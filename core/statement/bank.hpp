@@ -50,10 +50,13 @@ constexpr const BankIdentity* find_bank_identity(std::string_view id) {
 }
 
 // The row of a known bank id, for tables built at compile time; an unknown id gives an
-// empty row, which such a table's own checks refuse.
+// empty row, which such a table's own checks refuse. Found by value, not by address:
+// GCC takes no address test for a constant under the undefined-behaviour sanitizer.
 constexpr BankIdentity bank_identity(std::string_view id) {
-    const BankIdentity* found = find_bank_identity(id);
-    return found ? *found : BankIdentity{};
+    if (id.empty()) return {};
+    for (const BankIdentity& bank : kBankIdentities)
+        if (bank.id == id) return bank;
+    return {};
 }
 
 // "Т-Банк" for "t-bank" ...; an unknown identifier comes back as it is.

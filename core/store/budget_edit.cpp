@@ -51,7 +51,7 @@ Status edit_account(Connection& db, const records::budget_edit::Account& change,
 }
 
 Status edit_item(Connection& db, const records::budget_edit::Item& change, const std::string& since) {
-    const std::string_view name = unicode::trim(change.name);
+    const std::string_view name = unicode::typed_name(change.name);
     KRV_TRY(Decimal amount, parse_amount(change.amount));
     if (name.empty() || amount.sign() <= 0) return fail("у статьи нужны название и сумма больше нуля");
     if (unicode::char_count(name) > kMaxItemName) return fail("название длиннее 200 знаков");

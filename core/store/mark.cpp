@@ -35,7 +35,7 @@ Result<std::optional<std::int64_t>> party_by_label(Connection& db, std::string_v
 }  // namespace
 
 Result<Checked> check_label(Connection& db, std::string_view label, std::string_view pattern) {
-    Checked checked{std::string(unicode::trim(label)), std::string(unicode::trim(pattern))};
+    Checked checked{std::string(unicode::typed_name(label)), std::string(unicode::trim(pattern))};
     if (checked.label.empty()) return fail("пустая метка");
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
     if (unicode::char_count(pattern_body(checked.pattern)) < kMinPatternChars)

@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <string_view>
+
+#include "base/failure_words.hpp"
+#include "base/file_write.hpp"
 
 namespace korvelin::store {
 
@@ -24,9 +28,59 @@ Fault fault_of(const Error& error) {
 
 namespace {
 
+// The library's texts are English: the user reads first what kind of failure it is.
+std::string_view kind_of(int code) {
+    switch (code & 0xff) {
+        case SQLITE_ERROR: return "ошибка в запросе";
+        case SQLITE_INTERNAL: return "внутренняя ошибка базы";
+        case SQLITE_PERM: return "нет доступа";
+        case SQLITE_ABORT:
+        case SQLITE_INTERRUPT: return "операция прервана";
+        case SQLITE_BUSY: return "база занята другим соединением";
+        case SQLITE_LOCKED: return "таблица занята";
+        case SQLITE_NOMEM: return "не хватило памяти";
+        case SQLITE_READONLY: return "база только для чтения";
+        case SQLITE_IOERR: return "ошибка чтения или записи диска";
+        case SQLITE_CORRUPT: return "база повреждена";
+        case SQLITE_NOTFOUND: return "не найдено";
+        case SQLITE_FULL: return words::kNoSpace;
+        case SQLITE_CANTOPEN: return "файл базы не открывается";
+        case SQLITE_PROTOCOL: return "сбой блокировки базы";
+        case SQLITE_SCHEMA: return "схема базы изменилась";
+        case SQLITE_TOOBIG: return "слишком большое значение";
+        case SQLITE_CONSTRAINT: return "нарушено ограничение";
+        case SQLITE_MISMATCH: return "несовпадение типа";
+        case SQLITE_MISUSE: return "неверный вызов базы";
+        case SQLITE_NOLFS: return "нет поддержки больших файлов";
+        case SQLITE_AUTH: return "нет прав";
+        case SQLITE_RANGE: return "номер параметра вне диапазона";
+        case SQLITE_NOTADB: return "файл не является базой данных";
+        default: return "ошибка базы";
+    }
+}
+
+// "{kind} — {the library's text}"; a trigger's RAISE speaks its writer's words, as they are.
+std::string described(int code, std::string_view library_text) {
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return std::string(library_text);
+    return words::with_detail(kind_of(code), library_text);
+}
+
 Error error_of(sqlite3* db) {
-    if (!db) return Error{db_error("out of memory"), SQLITE_NOMEM};
-    return Error{db_error(sqlite3_errmsg(db)), sqlite3_extended_errcode(db)};
+    if (!db) return Error{db_error(described(SQLITE_NOMEM, "out of memory")), SQLITE_NOMEM};
+    const int code = sqlite3_extended_errcode(db);
+    return Error{db_error(described(code, sqlite3_errmsg(db))), code};
+}
+
+// The library refuses a link anywhere in a path it is told not to follow: the folders
+// above the database (the data folder may itself be a link) are resolved first, so
+// that only the database's own name is refused as one.
+std::string resolved_folders(const std::filesystem::path& path) {
+    if (path.native().starts_with("file:")) return path.native();  // a URI is the library's to read
+    std::error_code ec;
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::path resolved = std::filesystem::canonical(folder, ec);
+    if (ec || !path.has_filename()) return path.native();
+    return (resolved / path.filename()).native();
 }
 
 const char* storage_class_name(int type) {
@@ -47,10 +101,13 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
     int flags = mode == OpenMode::read_only
                     ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    flags |= SQLITE_OPEN_NOFOLLOW;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const std::string opened = resolved_folders(path);
+    int rc = sqlite3_open_v2(opened.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        Error error = error_of(db);
+        const bool link = db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK;
+        Error error = link ? Error{db_error(files::link_refusal(path)), SQLITE_CANTOPEN_SYMLINK} : error_of(db);
         sqlite3_close_v2(db);
         return error;
     }
@@ -110,7 +167,7 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-std::string Connection::error_text() const { return sqlite3_errmsg(db_); }
+std::string Connection::error_text() const { return described(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
 
 // --- Statement ---
 

@@ -1,8 +1,9 @@
 #pragma once
 // A thin owner of the SQLite C API: a connection, a prepared statement with typed
 // binds and column reads, and a transaction that rolls back unless committed.
-// Every failure is the user's text "база: {}" with the library's own message, and
-// keeps the library's extended result code for `fault_of`.
+// Every failure is the user's text "база: {}" with the kind of failure in Russian and
+// the library's own message after a dash, and keeps the library's extended result code
+// for `fault_of`.
 // A connection is used by one thread only.
 #include <chrono>
 #include <cstdint>
@@ -41,6 +42,8 @@ class Statement;
 
 class Connection {
 public:
+    // A link in the database's place is refused, never followed; the folders above it
+    // may be links.
     static Result<Connection> open(const std::filesystem::path& path, OpenMode mode);
 
     Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -61,7 +64,7 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     bool in_transaction() const;
-    // The library's message for the most recent failure on this connection.
+    // The kind and the library's message for the most recent failure on this connection.
     std::string error_text() const;
 
 private:

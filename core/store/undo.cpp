@@ -192,7 +192,7 @@ Result<Applied> apply_within(Connection& db, const Edit& edit) {
 }
 
 Result<std::string> required_text(std::string_view text, std::string_view field) {
-    std::string_view trimmed = unicode::trim(text);
+    std::string_view trimmed = unicode::typed_name(text);
     if (trimmed.empty()) return fail(::fmt::format("пустое поле: {}", field));
     return std::string(trimmed);
 }

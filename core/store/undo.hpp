@@ -24,7 +24,7 @@ Result<Applied> apply(Connection& db, const records::Edit& edit);
 // with what the caller writes after it.
 Result<Applied> apply_within(Connection& db, const records::Edit& edit);
 
-// The text trimmed, or "пустое поле: {field}" when nothing is left.
+// The text trimmed, or "пустое поле: {field}" when nothing visible is left.
 Result<std::string> required_text(std::string_view text, std::string_view field);
 // A party's incoming as stored: "income" is none, "refund" itself.
 Result<std::optional<std::string>> parse_incoming(std::string_view text);

@@ -113,7 +113,7 @@ std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vect
 Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
                                           std::string_view pattern, Display display) {
     KRV_TRY(mark::Preview marked, mark::preview(db, book, label, pattern));
-    const std::string_view trimmed = unicode::trim(label);
+    const std::string_view trimmed = unicode::typed_name(label);
     std::vector<ledger::LedgerOp> ops = book.ops;
     ledger::prepare(book, ops, book.categories);
     std::uint64_t regroup = 0;

@@ -109,7 +109,7 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {account("income", "all", std::nullopt, "\u22121"), "сумма не может быть отрицательной"},
         {account("expense", "5", "fixed", "1.505"), "больше двух знаков после запятой"},
         {account("income", "all", std::nullopt, "99999999999999999999"), "сумма слишком большая"},
-        {account("income", "all", std::nullopt, "5", "tbank/none"), "база: FOREIGN KEY constraint failed"},
+        {account("income", "all", std::nullopt, "5", "tbank/none"), "база: нарушено ограничение — FOREIGN KEY constraint failed"},
         {item("  ", "100"), "у статьи нужны название и сумма больше нуля"},
         {item("Валюта", "0"), "у статьи нужны название и сумма больше нуля"},
         {item("Валюта", "-1"), "у статьи нужны название и сумма больше нуля"},
@@ -117,7 +117,7 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {item("Валюта", "100", "32"), "график: «all» или число месяца 1–31"},
         {item("Валюта", "99999999999999999999"), "сумма слишком большая"},
         {item("Валюта", "1000000000000000000000000000000"), "сумма слишком большая"},
-        {item("Валюта", "100", "all", "tbank/none"), "база: FOREIGN KEY constraint failed"},
+        {item("Валюта", "100", "all", "tbank/none"), "база: нарушено ограничение — FOREIGN KEY constraint failed"},
         {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "база: запрос не вернул строки"},  // matched as sent
         {{{"kind", "remove_item"}, {"name", "Валюта"}}, "база: запрос не вернул строки"},
     };

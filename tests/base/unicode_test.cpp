@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace korvelin {
 namespace {
 
@@ -34,6 +36,28 @@ TEST(Unicode, TrimRemovesOnlyTheEnds) {
     EXPECT_EQ(unicode::trim(" а  б "), "а  б");
     EXPECT_EQ(unicode::trim("\u3000"), "");
     EXPECT_EQ(unicode::trim(""), "");
+}
+
+TEST(VisibleNames, ATypedNameNeedsACharacterThatShows) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string typed;
+        std::string name;  // empty: nothing visible
+    };
+    const Case cases[] = {
+        {"\0"s, ""},
+        {"\u200b", ""},                         // zero width space, a format character
+        {"\u2060", ""},                         // word joiner
+        {"\ufeff", ""},                         // byte order mark
+        {"\u00ad\u200e\u202e", ""},             // soft hyphen, direction marks
+        {" \t\u2028\u3000\x01\x7f\u0085", ""},  // white space and controls
+        {"", ""},
+        {" Вклад\u00a0", "Вклад"},
+        {"\u200bВклад", "\u200bВклад"},  // a visible character makes it a name, kept as typed
+        {"\0a"s, "\0a"s},
+        {"\xff", "\xff"},  // an invalid byte is not hidden
+    };
+    for (const Case& c : cases) EXPECT_EQ(unicode::typed_name(c.typed), c.name) << ::testing::PrintToString(c.typed);
 }
 
 TEST(Unicode, LowerCasingIsFullAndLocaleFree) {

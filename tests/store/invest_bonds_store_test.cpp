@@ -200,7 +200,7 @@ TEST_F(BondStore, BondOfAnUnstoredInstrumentWritesNothing) {
     its.instrument = "uid-unknown";
     auto saved = bonds::save_bond(db, stranger, {its}, {});
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "база: FOREIGN KEY constraint failed");
+    EXPECT_EQ(saved.error(), "база: нарушено ограничение — FOREIGN KEY constraint failed");
     EXPECT_EQ(rows(), before);
     EXPECT_FALSE(db.in_transaction());
 }

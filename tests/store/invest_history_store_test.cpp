@@ -119,12 +119,12 @@ TEST_F(CandleHistoryTables, HistoryReplacedWholeOrNotAtAll) {
     auto replaced = history::replace_history(
         db, "A1", {{ymd(2024, 4, 1), dec("1"), dec("1")}, {ymd(2024, 4, 1), dec("2"), dec("2")}});
     ASSERT_FALSE(replaced);
-    EXPECT_TRUE(replaced.error().starts_with("база: UNIQUE constraint failed")) << replaced.error();
+    EXPECT_TRUE(replaced.error().starts_with("база: нарушено ограничение — UNIQUE constraint failed")) << replaced.error();
     EXPECT_EQ(rows("invest_history"), before);
 
     auto stranger = history::replace_history(db, "no-such-account", {{ymd(2024, 4, 1), dec("1"), dec("1")}});
     ASSERT_FALSE(stranger);
-    EXPECT_EQ(stranger.error(), "база: FOREIGN KEY constraint failed");
+    EXPECT_EQ(stranger.error(), "база: нарушено ограничение — FOREIGN KEY constraint failed");
     EXPECT_FALSE(db.in_transaction());
 
     must(history::replace_history(db, "A1", {}));

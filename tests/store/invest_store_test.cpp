@@ -176,7 +176,7 @@ TEST_F(BrokerTablesRoundTrip, BatchWithAnUnknownAccountStoresNothingOfItself) {
 
     auto saved = invest::save_operations(db, batch);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "база: FOREIGN KEY constraint failed");
+    EXPECT_EQ(saved.error(), "база: нарушено ограничение — FOREIGN KEY constraint failed");
     EXPECT_EQ(must(invest::load_operations(db, std::nullopt)).size(), 1u) << "only the earlier call's row";
     EXPECT_FALSE(db.in_transaction());
     // The connection goes on working, and the same ids count as new.
@@ -385,13 +385,13 @@ TEST_F(BrokerTablesLoad, SnapshotThatFailsStoresNothing) {
     PortfolioSnapshot twice{.account = "A1", .total = dec("200"), .currency = "RUB", .positions = {ofz, ofz}};
     auto saved = invest::save_positions(db, twice, ymd(2024, 3, 1), "second");
     ASSERT_FALSE(saved);
-    EXPECT_TRUE(saved.error().starts_with("база: UNIQUE constraint failed")) << saved.error();
+    EXPECT_TRUE(saved.error().starts_with("база: нарушено ограничение — UNIQUE constraint failed")) << saved.error();
     EXPECT_EQ(testing::dump_tables(db, {"invest_position", "invest_value"}), before);
 
     PortfolioSnapshot stranger{.account = "no-such-account", .total = dec("1"), .currency = "RUB", .positions = {}};
     auto refused = invest::save_positions(db, stranger, ymd(2024, 3, 1), "third");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "база: FOREIGN KEY constraint failed");
+    EXPECT_EQ(refused.error(), "база: нарушено ограничение — FOREIGN KEY constraint failed");
     EXPECT_EQ(testing::dump_tables(db, {"invest_position", "invest_value"}), before);
     EXPECT_FALSE(db.in_transaction());
 }

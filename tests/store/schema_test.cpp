@@ -154,7 +154,7 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
          .repair = "DROP TABLE invest_account"},
         {.name = "step 7 meets 'Переводы людям' of kind income", .version = 6,
          .spoil = "UPDATE category SET code = NULL, kind = 'income' WHERE code = 'people'", .failing_step = 7,
-         .message_start = "миграция базы 7: UNIQUE constraint failed: category.name",
+         .message_start = "миграция базы 7: нарушено ограничение — UNIQUE constraint failed: category.name",
          .repair = "UPDATE category SET kind = 'spending' WHERE name = 'Переводы людям'"},
         {.name = "step 14 meets an existing column", .version = 13, .spoil = "ALTER TABLE party ADD COLUMN bank TEXT",
          .failing_step = 14, .message_start = "миграция базы 14: ", .repair = "ALTER TABLE party DROP COLUMN bank"},

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
+#include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -74,15 +76,28 @@ TEST_F(SqliteLayer, ReadOfAnotherStorageClassOrNullFails) {
 TEST_F(SqliteLayer, FailuresCarryTheDatabaseText) {
     auto bad = db_.prepare("SELECT nope FROM t");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), "база: no such column: nope");
+    EXPECT_EQ(bad.error(), "база: ошибка в запросе — no such column: nope");
     EXPECT_EQ(store::db_error("disk I/O error"), "база: disk I/O error");
     // One statement per prepare: a second one would otherwise be dropped unseen.
     EXPECT_FALSE(db_.prepare("DELETE FROM t; DROP TABLE t").ok());
     EXPECT_TRUE(db_.prepare("SELECT 1; -- one\n").ok());
 }
 
+// The library's English texts reach the user after their kind in Russian.
+TEST(SqliteTexts, AFileThatIsNoDatabaseSaysSoInRussianFirst) {
+    testing::TempDir dir;
+    const std::filesystem::path path = dir / "korvelin.db";
+    testing::write_file(path, std::string(4096, 'x'));
+    auto db = store::Connection::open(path, store::OpenMode::read_only);
+    ASSERT_TRUE(db) << db.error();  // the library reads the file at the first statement
+    auto read = db->prepare("SELECT name FROM sqlite_master");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "база: файл не является базой данных — file is not a database");
+    EXPECT_EQ(db->error_text(), "файл не является базой данных — file is not a database");
+}
+
 // Constraint failures are told by the code the error keeps, never by its text; the
-// text stays the library's own.
+// library's own text follows its kind.
 TEST_F(SqliteLayer, FailuresKeepTheirKind) {
     testing::exec_sql(db_,
                       "CREATE TABLE parent(id INTEGER PRIMARY KEY, name TEXT UNIQUE);"
@@ -111,7 +126,7 @@ TEST_F(SqliteLayer, FailuresKeepTheirKind) {
         EXPECT_EQ(store::fault_of(db_.exec(c.sql).failure()), c.fault);
     }
     EXPECT_EQ(db_.execute("INSERT INTO parent(name) VALUES ('а')").error(),
-              "база: UNIQUE constraint failed: parent.name");
+              "база: нарушено ограничение — UNIQUE constraint failed: parent.name");
 
     // A deferred key fails at the commit.
     auto tx = testing::must(store::Transaction::begin(db_));
@@ -123,7 +138,7 @@ TEST_F(SqliteLayer, FailuresKeepTheirKind) {
     // Words in a message are not a kind.
     const auto named = db_.prepare("SELECT UNIQUE_CHECK FROM t");
     ASSERT_FALSE(named.ok());
-    EXPECT_EQ(named.error(), "база: no such column: UNIQUE_CHECK");
+    EXPECT_EQ(named.error(), "база: ошибка в запросе — no such column: UNIQUE_CHECK");
     EXPECT_EQ(store::fault_of(named.failure()), Fault::other);
     EXPECT_EQ(store::fault_of(fail("база: UNIQUE constraint failed: parent.name")), Fault::other);
 }
