@@ -234,6 +234,16 @@ struct Place {
     const char* unstored;
 };
 
+// The world's sync fails on the answer named, and nothing of that answer is stored.
+void expect_refused(BrokerHostile& test, World& world, std::string_view method, const char* unstored) {
+    FakeBroker broker;
+    world.script(broker);
+    auto failed = test.sync(broker);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), unread(method));
+    EXPECT_EQ(query_int(test.db, unstored), 0);
+}
+
 const std::vector<Place>& quotation_places() {
     static const std::vector<Place> places = {
         {"payment", [](World& w) -> json& { return w.operation["payment"]; }, kBrokerOperations,
@@ -290,12 +300,7 @@ TEST_F(BrokerHostile, AnUnreadableAmountFailsItsAnswerAndNothingOfItIsStored) {
                     value = form;
                 }
                 SCOPED_TRACE(fmt::format("{} {} {}", place.name, part, form.dump()));
-                FakeBroker broker;
-                world.script(broker);
-                auto failed = sync(broker);
-                ASSERT_FALSE(failed);
-                EXPECT_EQ(failed.error(), unread(place.method));
-                EXPECT_EQ(query_int(db, place.unstored), 0);
+                expect_refused(*this, world, place.method, place.unstored);
             }
         }
     }
@@ -324,12 +329,7 @@ TEST_F(BrokerHostile, AnUnreadableCountFailsItsAnswerAndNothingOfItIsStored) {
             World world;
             place.value(world) = form;
             SCOPED_TRACE(fmt::format("{} {}", place.name, form.dump()));
-            FakeBroker broker;
-            world.script(broker);
-            auto failed = sync(broker);
-            ASSERT_FALSE(failed);
-            EXPECT_EQ(failed.error(), unread(place.method));
-            EXPECT_EQ(query_int(db, place.unstored), 0);
+            expect_refused(*this, world, place.method, place.unstored);
         }
     }
 }
@@ -346,12 +346,7 @@ TEST_F(BrokerHostile, ASumTooLargeForKopecksFailsItsPage) {
             World world;
             world.operation[key] = sum;
             fresh_database();
-            FakeBroker broker;
-            world.script(broker);
-            auto failed = sync(broker);
-            ASSERT_FALSE(failed);
-            EXPECT_EQ(failed.error(), unread(kBrokerOperations));
-            EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+            expect_refused(*this, world, kBrokerOperations, "SELECT COUNT(*) FROM invest_operation");
         }
     }
     // The largest sum a ledger holds is read.
