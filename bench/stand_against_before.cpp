@@ -74,7 +74,7 @@ void against_before(benchmark::State& state, const char* command) {
     // Untimed: the first start prepares the database; both warm the file's pages.
     now();
     then();
-    std::vector<double> wall_ratios, cpu_ratios, now_wall, then_wall;
+    std::vector<double> wall_ratios, cpu_ratios, now_wall, then_wall, now_cpu, then_cpu;
     int pair = 0;
     for (auto _ : state) {
         // Alternating which goes first, so neither always meets the other's wake.
@@ -90,18 +90,22 @@ void against_before(benchmark::State& state, const char* command) {
         cpu_ratios.push_back(n.cpu_ms / t.cpu_ms);
         now_wall.push_back(n.wall_ms);
         then_wall.push_back(t.wall_ms);
+        now_cpu.push_back(n.cpu_ms);
+        then_cpu.push_back(t.cpu_ms);
     }
     state.counters["ms"] = median(now_wall);
     state.counters["before_ms"] = median(then_wall);
     state.counters["x"] = median(wall_ratios);
+    state.counters["cpu_ms"] = median(now_cpu);
+    state.counters["before_cpu_ms"] = median(then_cpu);
     state.counters["x_cpu"] = median(cpu_ratios);
 }
 
 void BM_OperationsOneMonth(benchmark::State& state) { against_before(state, "operations"); }
 void BM_OverviewOneMonth(benchmark::State& state) { against_before(state, "overview"); }
 
-BENCHMARK(BM_OperationsOneMonth)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OverviewOneMonth)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OperationsOneMonth)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OverviewOneMonth)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvelin
