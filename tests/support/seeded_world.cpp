@@ -147,13 +147,16 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
     auto cancellation = [&](Day d, std::int64_t kopecks, int shop) {
         add(rub_main, d, kopecks, ::fmt::format("Отмена операции {}", shop_text(shop))).card = "1234";
     };
+    // Days on which the rows close no gap between the monthly statements: a statement
+    // spans the booking days of its rows.
     auto add_late_rows = [&](Day d) {
-        if (d == edge) {
+        if (d == day::add_days(edge, -2)) {
             purchase(d, 286'232, 1);
             add(rub_main, d, -1'234'567, "Перевод на счёт " + accounts[rub_save].contract);
         }
-        if (d == last_month) {
-            add(rub_save, d, 1'234'567, "Перевод со счёта " + accounts[rub_main].contract);
+        if (d == last_month) add(rub_save, d, 1'234'567, "Перевод со счёта " + accounts[rub_main].contract);
+        if (d == day::add_days(last_month, 1)) {
+            cancellation(d, 286'232, 1);
             if (usd != 0) {  // made on the month's last day, booked with its other leg
                 auto& out = add(rub_main, edge, -915'000, "Покупка валюты USD");
                 out.kind = statement::OpKind::conversion;
@@ -163,7 +166,6 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
                 add(usd, d, 10'000, "Покупка валюты USD").kind = statement::OpKind::conversion;
             }
         }
-        if (d == day::add_days(last_month, 1)) cancellation(d, 286'232, 1);
         if (d == day::add_days(last_month, 9)) purchase(d, 77'700, 2);
         if (d == day::add_days(last_month, 11)) cancellation(d, 77'700, 2);
     };

@@ -46,7 +46,7 @@ struct LargeWorldFeed : ::testing::Test {
 constexpr unsigned kMonths = testing::kLargeWorld.months;
 
 // Savings get 30 000 from the main account in another bank on the 6th of every month,
-// and once 12 345.67 sent on the last day of November 2028 that arrives on December 1st.
+// and once 12 345.67 sent on 28 November 2028 that arrives on December 1st.
 struct TransferSide {
     std::optional<std::string> account;  // none: the whole feed, which shows each pair once
     std::string amount;
@@ -77,7 +77,7 @@ TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart)
             if (is_late_transfer(row)) {
                 ++late;
                 const bool outgoing = row.account == "t-bank/schet-1";
-                EXPECT_EQ(row.day, outgoing ? day::from_ymd(2028, 11, 30) : day::from_ymd(2028, 12, 1));
+                EXPECT_EQ(row.day, outgoing ? day::from_ymd(2028, 11, 28) : day::from_ymd(2028, 12, 1));
                 EXPECT_EQ(row.amount, outgoing ? "-12345.67" : "12345.67");
                 EXPECT_EQ(row.counterpart->amount, outgoing ? "12345.67" : "-12345.67");
                 continue;
@@ -95,7 +95,7 @@ TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart)
 // Only the currency purchases stay conversions: dollars on the 10th, yuan on the 12th.
 TEST_F(LargeWorldFeed, ConversionsAreTheCurrencyPurchasesAlone) {
     const OpsPage main = all_of("конвертация", "t-bank/schet-1");
-    // One more dollar purchase, made on 2028-11-30 and booked with its dollars on 12-01.
+    // One more dollar purchase, made on 2028-11-30 and booked with its dollars on 12-02.
     EXPECT_EQ(main.total, 2 * kMonths + 1);
     for (const OpRow& row : main.items) EXPECT_TRUE(row.description.starts_with("Покупка валюты")) << row.description;
     const auto late = std::find_if(main.items.begin(), main.items.end(),
