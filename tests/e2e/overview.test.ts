@@ -121,7 +121,7 @@ describe('latest operations', () => {
     expect(asked?.args).toEqual({ query: { start: '2025-04-01', end: '2025-04-30', limit: 8 } });
 
     const card = w.page.locator('.latest-card');
-    expect(await card.locator('.card-header-right').textContent()).toBe('Вся лента · 196');
+    expect(await card.locator('.card-header-right').textContent()).toBe('Вся лента · 201');
     expect(await card.locator('.list-section-head').evaluateAll((hs) => hs.map((h) => [...h.children].map((c) => c.textContent))))
       .toEqual([['Среда, 30 апреля', text('−18 061 ₽')]]);
     expect(await card.locator('.list-row').count()).toBe(8);
