@@ -93,7 +93,7 @@ Result<records::Distribution> distribution(store::Connection& db, const ledger::
     KRV_TRY(const std::vector<store::source::PayoutSource> parties, store::source::distributed_parties(db));
     std::vector<PaySource> sources;
     for (const store::source::PayoutSource& party : parties) sources.push_back({party.label, party.days});
-    const std::vector<Payout> arrived = payouts::received(report.ops, sources);
+    const std::vector<Payout> arrived = payouts::received(report.ops, sources, *report.cancelled);
     const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
 
     records::Distribution out;

@@ -95,10 +95,12 @@ bool due_before(const store::budget::PayoutSchedule& schedule, Day payout_day, s
     return !next || due < *next;
 }
 
-std::vector<Payout> received(const std::vector<ledger::LedgerOp>& ops, const std::vector<PaySource>& sources) {
+std::vector<Payout> received(const std::vector<ledger::LedgerOp>& ops, const std::vector<PaySource>& sources,
+                             const ledger::CancelSet& cancelled) {
     std::vector<const ledger::LedgerOp*> incoming;
     for (const ledger::LedgerOp& op : ops)
-        if (op.group == ledger::OpGroup::income && op.amount.sign() > 0) incoming.push_back(&op);
+        if (op.group == ledger::OpGroup::income && op.amount.sign() > 0 && !cancelled.contains(op.id))
+            incoming.push_back(&op);
     std::stable_sort(incoming.begin(), incoming.end(),
                      [](const ledger::LedgerOp* a, const ledger::LedgerOp* b) { return a->date < b->date; });
 

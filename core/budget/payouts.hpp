@@ -10,6 +10,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "ledger/book.hpp"
+#include "ledger/cancel_set.hpp"
 #include "store/budget.hpp"
 
 namespace korvelin::budget {
@@ -54,8 +55,10 @@ Day shift_weekend(Day date);
 bool due_before(const store::budget::PayoutSchedule& schedule, Day payout_day, std::optional<Day> next);
 // Classified operations of group "поступление" and amount above zero, of the sources,
 // grouped into payouts: by scheduled date for a source with pay days, by runs with gaps
-// of at most 3 days without. Ordered by `first`.
-std::vector<Payout> received(const std::vector<ledger::LedgerOp>& ops, const std::vector<PaySource>& sources);
+// of at most 3 days without; a cancellation and the charge it takes back (in
+// `cancelled`) are no payout. Ordered by `first`.
+std::vector<Payout> received(const std::vector<ledger::LedgerOp>& ops, const std::vector<PaySource>& sources,
+                             const ledger::CancelSet& cancelled = {});
 // Two entries per source with pay days: the first pay date whose moved date is not
 // before today and that has not been received, and the one after it. Ordered by the
 // moved date.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fmt/day.hpp"
+#include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
 #include "store/source.hpp"
 
@@ -45,7 +46,7 @@ Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const
         ops = &salary_only;
         sources.push_back(PaySource{});
     }
-    const std::vector<Payout> arrived = payouts::received(*ops, sources);
+    const std::vector<Payout> arrived = payouts::received(*ops, sources, *ledger::cancelled(book));
     const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
     std::vector<records::PayPeriod> out;
     for (const periods::Period& period : periods::build(arrived, expected, today)) out.push_back(to_record(period));

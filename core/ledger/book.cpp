@@ -575,6 +575,7 @@ Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const 
         copy.memo.set_days_as_stored();
         copy.memo.keep_sums(book->memo.sums_if_built());
     }
+    copy.memo.keep_cancelled(book->memo.cancelled_if_built());
     copy.memo.set_rates_only_from(std::move(book));
     return copy;
 }

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -80,8 +81,8 @@ struct DateLags {
 };
 
 // What is worked out from the whole book once and kept with it, built on first use:
-// the whole book classified, the whole history's period report, and the operations
-// summed by day. A copy of a book starts with an empty memo, so an edited copy never
+// the whole book classified, the whole history's period report, the operations
+// summed by day, and the ids of the cancellations with their charges. A copy of a book starts with an empty memo, so an edited copy never
 // sees what its original worked out; a moved book is the same book and keeps it.
 class BookMemo {
 public:
@@ -100,6 +101,8 @@ public:
         rates_only_from_ = std::move(other.rates_only_from_);
         std::lock_guard lags_lock(other.lags_mutex_);
         lags_ = std::exchange(other.lags_, std::nullopt);
+        std::lock_guard cancelled_lock(other.cancelled_mutex_);
+        cancelled_ = std::move(other.cancelled_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -112,6 +115,8 @@ public:
         rates_only_from_.reset();
         std::lock_guard lags_lock(lags_mutex_);
         lags_.reset();
+        std::lock_guard cancelled_lock(cancelled_mutex_);
+        cancelled_.reset();
         return *this;
     }
 
@@ -177,6 +182,23 @@ public:
         return *lags_;
     }
 
+    // The ids of the cancellations and their charges, found once by `find`. They read
+    // neither the rates nor the categories.
+    template <class Find>
+    std::shared_ptr<const std::unordered_set<std::int64_t>> cancelled(Find&& find) {
+        std::lock_guard lock(cancelled_mutex_);
+        if (!cancelled_) cancelled_ = find();
+        return cancelled_;
+    }
+    std::shared_ptr<const std::unordered_set<std::int64_t>> cancelled_if_built() const {
+        std::lock_guard lock(cancelled_mutex_);
+        return cancelled_;
+    }
+    void keep_cancelled(std::shared_ptr<const std::unordered_set<std::int64_t>> cancelled) {
+        std::lock_guard lock(cancelled_mutex_);
+        if (!cancelled_) cancelled_ = std::move(cancelled);
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
@@ -220,6 +242,8 @@ private:
     std::shared_ptr<const Book> rates_only_from_;
     std::mutex lags_mutex_;
     std::optional<std::optional<DateLags>> lags_;
+    mutable std::mutex cancelled_mutex_;
+    std::shared_ptr<const std::unordered_set<std::int64_t>> cancelled_;
 };
 
 struct Book {
@@ -246,8 +270,8 @@ struct Resolved {
 Result<Book> load(store::Connection& db, const registry::Registry& registry);
 // A copy of `book` with the central bank's rates read again: the book afresh when only
 // the rates were written since it was built. Its memo starts empty but for what does
-// not read the rates: the sums by day when `book` has them, and the classification,
-// taken from `book` on first use and paired under the new rates.
+// not read the rates: the sums by day and the cancel set when `book` has them, and the
+// classification, taken from `book` on first use and paired under the new rates.
 Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const Book> book);
 Result<std::map<std::string, std::string, std::less<>>> account_names(store::Connection& db);
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "cbr/rates.hpp"
+#include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
 
 namespace korvelin::ledger::report {
@@ -60,6 +61,13 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
     for (const LedgerOp& op : report.ops) ids.insert(op.id);
     auto partner_inside = [&](const LedgerOp& op) { return op.pair && ids.contains(*op.pair); };
 
+    report.cancelled = ledger::cancelled(book);
+    const CancelSet& cancelled_ids = *report.cancelled;
+    // A charge and its cancellation count in no category, as in the feed's totals.
+    auto categorised = [&](const LedgerOp& op) {
+        return cancelled_ids.empty() || !cancelled_ids.contains(op.id);
+    };
+
     std::set<std::string, std::less<>> missing_rates;
     for (const LedgerOp& op : report.ops) {
         CurrencyReport& record = currency_record(report.currencies, op.currency);
@@ -68,12 +76,15 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
         KRV_CHECK(add_to(report.accounts[{op.account.str(), op.currency.str()}], op.amount));
         switch (op.group) {
             case OpGroup::spending:
+                if (!categorised(op)) break;
                 KRV_CHECK(add_categorised(book, op, -1, record.spending, record.spending_rub, missing_rates, overrides));
                 break;
             case OpGroup::income:
+                if (!categorised(op)) break;
                 KRV_CHECK(add_categorised(book, op, 1, record.income, record.income_rub, missing_rates, overrides));
                 break;
             case OpGroup::outside:
+                if (!categorised(op)) break;
                 KRV_CHECK(add_categorised(book, op, 1, record.outside, record.outside_rub, missing_rates, overrides));
                 break;
             case OpGroup::transfer:

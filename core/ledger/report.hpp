@@ -16,6 +16,7 @@
 #include "base/decimal.hpp"
 #include "base/result.hpp"
 #include "ledger/book.hpp"
+#include "ledger/cancel_set.hpp"
 #include "records/untracked_summary.hpp"
 
 namespace korvelin::store {
@@ -65,6 +66,9 @@ struct PeriodReport {
     std::vector<std::string> missing_rates;  // ascending, each once
     CoverageGaps gaps;
     std::map<std::string, Decimal, std::less<>> rates;  // currency -> rate on `end` (RUB is 1)
+    // The book's cancellations and their charges: in `ops`, left out of every category
+    // list, whichever month or side the other of the pair falls on.
+    std::shared_ptr<const CancelSet> cancelled;
 };
 
 namespace report {

@@ -120,6 +120,7 @@ Result<records::Analytics> build(store::Connection& db, const ledger::Book& book
     CategoryTally spending;
     CategoryTally income;
     std::set<std::string, std::less<>> missing;
+    const ledger::CancelSet& cancelled = *report.cancelled;
 
     for (const ledger::LedgerOp& op : report.ops) {
         const std::size_t month = month_index(first, op.date);
@@ -152,6 +153,7 @@ Result<records::Analytics> build(store::Connection& db, const ledger::Book& book
             default:
                 continue;
         }
+        if (cancelled.contains(op.id)) continue;  // counts in no month, as in the feed
         const auto rub = ledger::amount_rub(book, op);
         if (!rub) {
             missing.insert(op.currency.str());

@@ -157,7 +157,8 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     const std::vector<ledger::LedgerOp>& ops = *classified;
 
     const auto index = index_by_id(ops);
-    const CancelSet cancelled = cancelled_ops(book.ops);
+    const std::shared_ptr<const CancelSet> cancel_set = ledger::cancelled(book);
+    const CancelSet& cancelled = *cancel_set;
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
 
     std::vector<Match> matches;

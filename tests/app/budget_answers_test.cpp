@@ -41,7 +41,7 @@ const std::vector<BudgetWorld>& worlds() {
         {"source on the 5th and 20th with a budget",
          testing::add_source_and_budget,
          12,
-         {{"distribution", 19951, "f907175a926fce9d62fd3ef90d2f431d1a04ab2424a3502d495d8129dcaf9e8b"},
+         {{"distribution", 20149, "934a57715b5712a4860f1c3e4870bedbbfca3db2c61481edaabd0a3d9c26faf1"},
           {"pay_periods", 12121, "e75e0111a97f9fa32b969e71bd82f7add5af11d7a1a09ef3c5cdab08c70a4beb"}}},
         {"a payout on most days",
          testing::add_daily_payouts,

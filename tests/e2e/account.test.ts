@@ -127,7 +127,7 @@ describe('an account with hand-entered balances', () => {
       ['operations', { query: { start: '2024-01-01', end: '2025-05-05', account: ALFA, limit: 300 } }],
       ['snapshots', { account: ALFA }],
     ]);
-    expect(await tab(w, 'Операции').textContent()).toBe('Операции · 442');
+    expect(await tab(w, 'Операции').textContent()).toBe('Операции · 443');
     const panel = w.page.getByRole('tabpanel');
     const rows = panel.locator('.list-row');
     expect(await rows.count()).toBe(300);
@@ -138,7 +138,7 @@ describe('an account with hand-entered balances', () => {
 
     const from = w.backend.calls.length;
     await panel.getByRole('button', { name: 'Показать ещё' }).click();
-    await expect.poll(() => rows.count(), { timeout: 90_000 }).toBe(442);
+    await expect.poll(() => rows.count(), { timeout: 90_000 }).toBe(443);
     expect(sent(w, from, 'operations')).toEqual([
       ['operations', { query: { start: '2024-01-01', end: '2025-05-05', account: ALFA, limit: 600 } }],
     ]);

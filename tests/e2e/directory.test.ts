@@ -51,7 +51,7 @@ describe('directory screen', () => {
     expect(await w.page.locator('.directory-section-title').allTextContents()).toEqual(banks);
 
     const alfa = account(w, 'Счёт alfa 2');
-    expect(await alfa.locator('.directory-contract .directory-dim').textContent()).toBe('счёт физлица · 442 операции, по 30.04.2025');
+    expect(await alfa.locator('.directory-contract .directory-dim').textContent()).toBe('счёт физлица · 443 операции, по 30.04.2025');
     const chip = alfa.locator('.alias-chip');
     expect(await chip.locator('.pattern-text').textContent()).toBe('текст содержит: Счёт alfa 2 шаблон');
     await chip.getByRole('button', { name: 'шаблон' }).click();

@@ -16,7 +16,7 @@ const NB = '\u00a0';
 const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`).replace(/≈ /g, `≈${NB}`);
 
 const ROMASHKA = 'Оплата по счёту 40702810900000054321 ООО Ромашка';
-const ROMASHKA_ID = 2593;
+const ROMASHKA_ID = 2599;
 const SUPERMARKETS = 14;
 
 async function openFeed(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
@@ -56,22 +56,22 @@ describe('feed screen', () => {
     await empty.getByRole('button', { name: 'Искать за всё время' }).click();
     await expect.poll(() => lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', limit: 300 });
     const more = w.page.locator('.feed-more button');
-    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 427'));
-    expect(await subtitle(w)).toBe(text('2 727 операций'));
+    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 433'));
+    expect(await subtitle(w)).toBe(text('2 733 операции'));
     expect(await w.page.locator('.feed-results .list-row').count()).toBe(300);
 
     await more.click();
-    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 127'));
+    await expect.poll(() => more.textContent()).toBe(text('Показать ещё · осталось 2 133'));
     expect(lastQuery(w)).toMatchObject({ limit: 600 });
 
     // A new question starts from the first page again.
     await group(w, 'Траты').click();
-    await expect.poll(() => subtitle(w)).toBe(text('2 453 операции · ≈ −5 769 920 ₽'));
+    await expect.poll(() => subtitle(w)).toBe(text('2 455 операций · ≈ −5 769 920 ₽'));
     expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', group: 'трата', limit: 300 });
 
     await group(w, 'Все').click();
     await w.page.getByRole('combobox', { name: 'Счёт' }).selectOption({ label: 'Альфа-Банк · Счёт alfa 2' });
-    await expect.poll(() => subtitle(w)).toBe(text('442 операции · траты −921 034 ₽ · поступления +61 233 ₽'));
+    await expect.poll(() => subtitle(w)).toBe(text('443 операции · траты −921 034 ₽ · поступления +61 233 ₽'));
     expect(lastQuery(w)).toEqual({ start: '2024-01-01', end: '2025-05-05', account: 'alfa/schet-2', limit: 300 });
   });
 

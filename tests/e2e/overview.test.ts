@@ -121,7 +121,7 @@ describe('latest operations', () => {
     expect(asked?.args).toEqual({ query: { start: '2025-04-01', end: '2025-04-30', limit: 8 } });
 
     const card = w.page.locator('.latest-card');
-    expect(await card.locator('.card-header-right').textContent()).toBe('Вся лента · 196');
+    expect(await card.locator('.card-header-right').textContent()).toBe('Вся лента · 201');
     // The day's ten operations, not the eight rows shown, make its figure: as the feed has it.
     expect(await card.locator('.list-section-head').evaluateAll((hs) => hs.map((h) => [...h.children].map((c) => c.textContent))))
       .toEqual([['Среда, 30 апреля', 'показаны 8 из 10', text('−20 661 ₽')]]);

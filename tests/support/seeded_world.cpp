@@ -133,6 +133,42 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
     const std::size_t usd = accounts.size() > 6 ? 6 : 0;
     const std::size_t cny = accounts.size() > 7 ? 7 : 0;
     const std::size_t rouble_accounts = std::min<std::size_t>(6, accounts.size());
+    // What the daily rows never make, put late so that the history before it keeps its
+    // ids: T-Bank cancellations without the refund kind (so on the income side), one
+    // within the last month and one across the end of the month before, and an own
+    // transfer and a conversion whose legs fall on either side of that month's end.
+    const Day last_month = day::add_months_clamped(start, size.months - 1);
+    const Day edge = day::add_days(last_month, -1);
+    auto purchase = [&](Day d, std::int64_t kopecks, int shop) {
+        auto& op = add(rub_main, d, -kopecks, ::fmt::format("Оплата в {} MOSCOW RUS", shop_text(shop)));
+        op.kind = statement::OpKind::card_purchase;
+        op.card = "1234";
+    };
+    auto cancellation = [&](Day d, std::int64_t kopecks, int shop) {
+        add(rub_main, d, kopecks, ::fmt::format("Отмена операции {}", shop_text(shop))).card = "1234";
+    };
+    // Days on which the rows close no gap between the monthly statements: a statement
+    // spans the booking days of its rows.
+    auto add_late_rows = [&](Day d) {
+        if (d == day::add_days(edge, -2)) {
+            purchase(d, 286'232, 1);
+            add(rub_main, d, -1'234'567, "Перевод на счёт " + accounts[rub_save].contract);
+        }
+        if (d == last_month) add(rub_save, d, 1'234'567, "Перевод со счёта " + accounts[rub_main].contract);
+        if (d == day::add_days(last_month, 1)) {
+            cancellation(d, 286'232, 1);
+            if (usd != 0) {  // made on the month's last day, booked with its other leg
+                auto& out = add(rub_main, edge, -915'000, "Покупка валюты USD");
+                out.kind = statement::OpKind::conversion;
+                out.book_date = d;
+                out.op_amount = Decimal::from_kopecks(10'000);
+                out.op_currency = "USD";
+                add(usd, d, 10'000, "Покупка валюты USD").kind = statement::OpKind::conversion;
+            }
+        }
+        if (d == day::add_days(last_month, 9)) purchase(d, 77'700, 2);
+        if (d == day::add_days(last_month, 11)) cancellation(d, 77'700, 2);
+    };
 
     for (Day d = start; d < end; d = day::add_days(d, 1)) {
         const unsigned dom = static_cast<unsigned>(d.day());
@@ -195,6 +231,7 @@ WorldStats build_world(const std::filesystem::path& data_dir, const WorldSize& s
         }
         if (usd != 0 && dice.chance(10)) add(usd, d, -(500 + static_cast<std::int64_t>(dice.below(9'000))),
                                              "Оплата в AMAZON SEATTLE USA").kind = statement::OpKind::card_purchase;
+        add_late_rows(d);
         if (d == day::month_end(d)) {
             world.flush();
             world.snapshot(accounts[rub_save].folder, d, 100'000'000 + cash_kopecks % 1'000'000, "вручную");

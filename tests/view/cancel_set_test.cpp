@@ -182,7 +182,7 @@ TEST(CancelPairs, EveryCancellationOfTheSmallWorldIsPaired) {
     std::size_t cancellations = 0;
     for (const LedgerOp& op : world.book.ops)
         if (op.amount.sign() > 0 && regex::is_match(marks::cancel_pattern(), op.description.view())) ++cancellations;
-    EXPECT_EQ(cancellations, 54u);
+    EXPECT_EQ(cancellations, 56u);
     EXPECT_EQ(cancelled_ops(world.book.ops).size(), 2 * cancellations);
 }
 

@@ -45,13 +45,16 @@ struct LargeWorldFeed : ::testing::Test {
 
 constexpr unsigned kMonths = testing::kLargeWorld.months;
 
-// Savings get 30 000 from the main account in another bank on the 6th of every month.
+// Savings get 30 000 from the main account in another bank on the 6th of every month,
+// and once 12 345.67 sent on 28 November 2028 that arrives on December 1st.
 struct TransferSide {
     std::optional<std::string> account;  // none: the whole feed, which shows each pair once
     std::string amount;
     std::string other;
     std::string other_amount;
 };
+
+bool is_late_transfer(const OpRow& row) { return row.amount == "-12345.67" || row.amount == "12345.67"; }
 
 TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart) {
     const TransferSide sides[] = {
@@ -62,19 +65,29 @@ TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart)
     for (const TransferSide& side : sides) {
         SCOPED_TRACE(side.account.value_or("вся лента"));
         const OpsPage page = all_of("перевод", side.account);
-        EXPECT_EQ(page.total, kMonths);
+        EXPECT_EQ(page.total, kMonths + 1);
         ASSERT_EQ(page.items.size(), page.total);
         std::set<Day> days;
+        std::size_t late = 0;
         for (const OpRow& row : page.items) {
             SCOPED_TRACE(row.account + " " + fmt::day_text(row.day) + " " + row.description);
+            ASSERT_TRUE(row.counterpart.has_value());
+            EXPECT_EQ(row.counterpart->account, side.other);
+            EXPECT_EQ(row.counterpart->currency, "RUB");
+            if (is_late_transfer(row)) {
+                ++late;
+                const bool outgoing = row.account == "t-bank/schet-1";
+                EXPECT_EQ(row.day, outgoing ? day::from_ymd(2028, 11, 28) : day::from_ymd(2028, 12, 1));
+                EXPECT_EQ(row.amount, outgoing ? "-12345.67" : "12345.67");
+                EXPECT_EQ(row.counterpart->amount, outgoing ? "12345.67" : "-12345.67");
+                continue;
+            }
             days.insert(row.day);
             EXPECT_EQ(static_cast<unsigned>(row.day.day()), 6u);
             EXPECT_EQ(row.amount, side.amount);
-            ASSERT_TRUE(row.counterpart.has_value());
-            EXPECT_EQ(row.counterpart->account, side.other);
             EXPECT_EQ(row.counterpart->amount, side.other_amount);
-            EXPECT_EQ(row.counterpart->currency, "RUB");
         }
+        EXPECT_EQ(late, 1u);
         EXPECT_EQ(days.size(), kMonths);
     }
 }
@@ -82,8 +95,15 @@ TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart)
 // Only the currency purchases stay conversions: dollars on the 10th, yuan on the 12th.
 TEST_F(LargeWorldFeed, ConversionsAreTheCurrencyPurchasesAlone) {
     const OpsPage main = all_of("конвертация", "t-bank/schet-1");
-    EXPECT_EQ(main.total, 2 * kMonths);
+    // One more dollar purchase, made on 2028-11-30 and booked with its dollars on 12-02.
+    EXPECT_EQ(main.total, 2 * kMonths + 1);
     for (const OpRow& row : main.items) EXPECT_TRUE(row.description.starts_with("Покупка валюты")) << row.description;
+    const auto late = std::find_if(main.items.begin(), main.items.end(),
+                                   [](const OpRow& row) { return row.date != row.day; });
+    ASSERT_NE(late, main.items.end());
+    EXPECT_EQ(late->date, day::from_ymd(2028, 11, 30));
+    ASSERT_TRUE(late->counterpart.has_value());
+    EXPECT_EQ(late->counterpart->currency, "USD");
     EXPECT_EQ(all_of("конвертация", "alfa/schet-2").total, 0u);
 }
 
@@ -93,7 +113,7 @@ TEST_F(LargeWorldFeed, EveryCancellationIsPaired) {
     std::size_t cancellations = 0;
     for (const ledger::LedgerOp& op : world->book.ops)
         if (op.amount.sign() > 0 && regex::is_match(marks::cancel_pattern(), op.description.view())) ++cancellations;
-    EXPECT_EQ(cancellations, 1102u);
+    EXPECT_EQ(cancellations, 1104u);
     EXPECT_EQ(cancelled_ops(world->book.ops).size(), 2 * cancellations);
 }
 

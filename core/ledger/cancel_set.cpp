@@ -1,6 +1,4 @@
-#include "view/cancel_set.hpp"
-
-#include "base/static_pattern.hpp"
+#include "ledger/cancel_set.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -9,13 +7,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace korvelin::view::marks {
+namespace korvelin::ledger {
 
 const regex::StaticPattern cancel_pattern{"(?i)^(отмена|сторно)\\b"};
 
-}  // namespace korvelin::view::marks
-
-namespace korvelin::view::operations {
 namespace {
 
 // How far back a cancellation looks for its charge.
@@ -73,19 +68,19 @@ bool is_cancellation(std::string_view description) {
     static constexpr std::string_view kFirstLetters[] = {"о", "О", "с", "С"};
     bool may = false;
     for (std::string_view letter : kFirstLetters) may = may || description.starts_with(letter);
-    return may && regex::is_match(marks::cancel_pattern(), description);
+    return may && regex::is_match(cancel_pattern(), description);
 }
 
 // Ascending; a cancellation takes the last fitting charge: the latest made, then the
 // latest booked, then the highest id.
-bool charge_order(const ledger::LedgerOp* a, const ledger::LedgerOp* b) {
+bool charge_order(const LedgerOp* a, const LedgerOp* b) {
     return std::tie(a->date, a->book_date, a->id) < std::tie(b->date, b->book_date, b->id);
 }
 
 }  // namespace
 
-CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
-    std::vector<const ledger::LedgerOp*> cancellations;  // book order
+CancelSet cancelled_ops(const std::vector<LedgerOp>& ops) {
+    std::vector<const LedgerOp*> cancellations;  // book order
     for (const auto& op : ops) {
         if (op.amount.sign() > 0 && is_cancellation(op.description.view())) cancellations.push_back(&op);
     }
@@ -93,7 +88,7 @@ CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
     if (cancellations.empty()) return set;
 
     // Only the charges that some cancellation may take.
-    std::unordered_map<ChargeKey, std::vector<const ledger::LedgerOp*>, ChargeKeyHash> charges;
+    std::unordered_map<ChargeKey, std::vector<const LedgerOp*>, ChargeKeyHash> charges;
     AmountForms forms;
     for (const auto* op : cancellations) {
         if (charges.try_emplace(ChargeKey{op->account.view(), op->amount}).second) add_forms(forms, op->amount);
@@ -112,7 +107,7 @@ CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
         const Day earliest = day::add_days(op->date, -kCancelDays);
         const auto& list = charges.at(ChargeKey{op->account.view(), op->amount});
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            const ledger::LedgerOp& charge = **it;
+            const LedgerOp& charge = **it;
             if (charge.date > op->date) continue;
             if (charge.date < earliest) break;
             if (set.insert(charge.id).second) break;
@@ -121,4 +116,8 @@ CancelSet cancelled_ops(const std::vector<ledger::LedgerOp>& ops) {
     return set;
 }
 
-}  // namespace korvelin::view::operations
+std::shared_ptr<const CancelSet> cancelled(const Book& book) {
+    return book.memo.cancelled([&] { return std::make_shared<const CancelSet>(cancelled_ops(book.ops)); });
+}
+
+}  // namespace korvelin::ledger
