@@ -82,8 +82,9 @@ struct DateLags {
 
 // What is worked out from the whole book once and kept with it, built on first use:
 // the whole book classified, the whole history's period report, the operations
-// summed by day, and the ids of the cancellations with their charges. A copy of a book starts with an empty memo, so an edited copy never
-// sees what its original worked out; a moved book is the same book and keeps it.
+// summed by day, and the ids of the cancellations with their charges. A copy of a book
+// starts with an empty memo, so an edited copy never sees what its original worked out;
+// a moved book is the same book and keeps it.
 class BookMemo {
 public:
     BookMemo() {}

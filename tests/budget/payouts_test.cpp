@@ -157,6 +157,20 @@ std::vector<std::string> describe(const std::vector<UpcomingPayDay>& days) {
     return out;
 }
 
+// A credit of a source that cancels a charge is money back, not pay: the distribution
+// counts neither it nor its charge, as no sum of income does.
+TEST(PayoutsReceived, ACancellationIsNoPayout) {
+    const std::vector<PaySource> sources = {{"Работодатель", {5, 20}}};
+    std::vector<ledger::LedgerOp> ops = {op(ymd(2025, 9, 5), "Работодатель", 100),
+                                         op(ymd(2025, 9, 6), "Работодатель", 700)};
+    ops[0].id = 1;
+    ops[1].id = 2;
+    EXPECT_EQ(describe(payouts::received(ops, sources, {2})),
+              (std::vector<std::string>{"Работодатель 2025-09-05..2025-09-05 2025-09-05 1.00 x1 tbank/card;"}));
+    EXPECT_EQ(describe(payouts::received(ops, sources)),
+              (std::vector<std::string>{"Работодатель 2025-09-05..2025-09-06 2025-09-05 8.00 x2 tbank/card;"}));
+}
+
 TEST(PayoutsReceived, UpcomingSkipsWhatIsPastOrReceived) {
     struct Case {
         std::string name;
