@@ -142,6 +142,11 @@ Status check_own_folder(const fs::path& folder) {
     return {};
 }
 
+Status create_own_folder(const fs::path& folder) {
+    if (!folder.empty()) KRV_CHECK(create_private_folders(folder));
+    return check_own_folder(folder);
+}
+
 Status create_private_folders(const fs::path& folder) {
     // Up to the nearest folder that exists, then down again making each one missing.
     std::vector<fs::path> missing;

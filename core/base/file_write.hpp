@@ -62,6 +62,10 @@ std::string link_refusal(const std::filesystem::path& path);
 // other failure is the system's error text with errno as its code.
 Status check_own_folder(const std::filesystem::path& folder);
 
+// `folder` made with its missing parents as create_private_folders makes them (none for
+// the empty path, the current folder), then checked as check_own_folder checks it.
+Status create_own_folder(const std::filesystem::path& folder);
+
 // Creates `folder` with every missing parent, each 0700: the user's money is for the
 // user alone (a umask only ever takes bits away). Folders that exist keep their mode.
 // A failure is the system's error text with errno as its code.

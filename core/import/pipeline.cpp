@@ -44,24 +44,19 @@ bool is_gone(const fs::path& path) {
     return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
 }
 
-Status make_own_folder(const fs::path& folder) {
-    KRV_CHECK(files::create_private_folders(folder));
-    return files::check_own_folder(folder);
-}
-
 // The statements folder and each folder below it down to `folder`, made where missing
 // and checked one by one from the top: nothing is made or moved through a link planted
 // among them.
 Status make_own_folders(const fs::path& folder) {
     const fs::path root = store::statement_dir();
     const fs::path inside = folder.lexically_relative(root);
-    if (inside.empty() || *inside.begin() == "..") return make_own_folder(folder);
+    if (inside.empty() || *inside.begin() == "..") return files::create_own_folder(folder);
     fs::path at = root;
-    KRV_CHECK(make_own_folder(at));
+    KRV_CHECK(files::create_own_folder(at));
     for (const fs::path& name : inside) {
         if (name == ".") continue;
         at /= name;
-        KRV_CHECK(make_own_folder(at));
+        KRV_CHECK(files::create_own_folder(at));
     }
     return {};
 }

@@ -54,6 +54,11 @@ Result<std::optional<Decimal>> operation_sum(Reading<Decimal> read) {
     return read.optional();
 }
 
+// One text for either bound: a broker past them is paging for ever.
+std::string unfinished(const std::string& account_id) {
+    return ::fmt::format("Т-Инвестиции: операции счёта {} не дочитаны: больше {} страниц", account_id, kMostPages);
+}
+
 nlohmann::json operations_body(const std::string& account_id, Moment from, Moment to,
                                const std::optional<std::string>& cursor) {
     nlohmann::json body = {{"accountId", account_id},
@@ -172,15 +177,11 @@ Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const s
         auto page = read_operations_page(answer);
         // The text may name an operation by what the broker sent.
         if (!page) return fail(api.hidden(std::move(page).error()));
-        if (page->operations.size() > kMostOperations - operations.size())
-            return fail(::fmt::format("Т-Инвестиции: операции счёта {} не дочитаны: больше {} страниц", account_id,
-                                      kMostPages));
+        if (page->operations.size() > kMostOperations - operations.size()) return fail(unfinished(account_id));
         operations.insert(operations.end(), std::make_move_iterator(page->operations.begin()),
                           std::make_move_iterator(page->operations.end()));
         if (!page->next_cursor || sent.contains(*page->next_cursor)) return operations;
-        if (pages == kMostPages)
-            return fail(::fmt::format("Т-Инвестиции: операции счёта {} не дочитаны: больше {} страниц", account_id,
-                                      kMostPages));
+        if (pages == kMostPages) return fail(unfinished(account_id));
         sent.insert(*page->next_cursor);
         cursor = std::move(page->next_cursor);
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "invest/reading.hpp"
 
 namespace korvelin::invest::api {
 namespace {
@@ -110,7 +111,7 @@ Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& b
         std::string().swap(response->body);
         answer = parse_answer(text);
     }
-    if (!answer) return fail("Т-Инвестиции: ответ не разобран: " + std::string(method));
+    if (!answer) return fail(unread(method));
     // A JSON escape or another letter case hides the token from the body's own mask.
     std::string message = hidden(error_message(*answer));
     return Reply{response->status, std::move(*answer), std::move(message)};

@@ -1,5 +1,6 @@
 #include "net/easy.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -170,17 +171,24 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     return status;
 }
 
+bool keep_within(std::string& body, bool& over_limit, std::string_view chunk, std::optional<std::uint64_t> announced,
+                 std::uint64_t max_body_bytes) {
+    if ((announced && *announced > max_body_bytes) || chunk.size() > max_body_bytes - body.size()) {
+        over_limit = true;
+        std::string().swap(body);
+        return false;
+    }
+    // Only so much is taken on a server's word: past it an unbounded body grows as it comes.
+    constexpr std::uint64_t kLargestReservation = 64ull << 20;
+    if (announced && body.empty()) body.reserve(std::min(*announced, kLargestReservation));
+    body.append(chunk);
+    return true;
+}
+
 Result<Response> run(CURL* h, const Request& request, curl_slist* headers, std::uint64_t max_body_bytes) {
     Response response;
     auto keep = [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
-        // An announced length past the limit stops the transfer before anything is kept.
-        if ((announced && *announced > max_body_bytes) || chunk.size() > max_body_bytes - response.body.size()) {
-            response.over_limit = true;
-            std::string().swap(response.body);
-            return false;
-        }
-        response.body.append(chunk);
-        return true;
+        return keep_within(response.body, response.over_limit, chunk, announced, max_body_bytes);
     };
     Result<long> status = run_streaming(h, request, headers, keep);
     if (response.over_limit) return response;

@@ -126,19 +126,7 @@ Result<SessionResponse> perform(Session& session, const Request& request, std::u
     curl_easy_reset(state->handle);
     SessionResponse response;
     auto keep = [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
-        // An announced length past the limit stops the transfer before anything is kept.
-        const bool too_long = (announced && *announced > max_body_bytes) ||
-                              chunk.size() > max_body_bytes - response.body.size();
-        if (too_long) {
-            response.over_limit = true;
-            std::string().swap(response.body);
-            return false;
-        }
-        // The announced length at once: growing by doubling would hold the old and the
-        // new buffer together.
-        if (announced && response.body.empty()) response.body.reserve(*announced);
-        response.body.append(chunk);
-        return true;
+        return easy::keep_within(response.body, response.over_limit, chunk, announced, max_body_bytes);
     };
     Result<long> status = easy::run_streaming(state->handle, request, state->headers, keep);
     if (response.over_limit) return response;

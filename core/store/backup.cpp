@@ -67,8 +67,7 @@ std::string recorded_version(const fs::path& db_path) {
 
 Status write_version_file(const fs::path& db_path, std::string_view running) {
     const fs::path file = version_file(db_path);
-    KRV_CHECK(files::create_private_folders(file.parent_path()).context("папка данных: "));
-    KRV_CHECK(files::check_own_folder(file.parent_path()).context("папка данных: "));
+    KRV_CHECK(files::create_own_folder(file.parent_path()).context("папка данных: "));
     const files::WriteOptions rewrite{.creation = files::Creation::truncate, .mode = 0600};
     KRV_CHECK(files::write_file(file, std::as_bytes(std::span(running)), rewrite).context("версия приложения: "));
     return {};
@@ -179,8 +178,7 @@ Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view
     if (!metadata_readable(db_path)) return std::optional<fs::path>();
     const fs::path folder = folder_of(db_path) / "backups";
     KRV_CHECK(files::check_own_folder(folder_of(db_path)).context("папка данных: "));
-    KRV_CHECK(files::create_private_folders(folder).context("папка копий: "));
-    KRV_CHECK(files::check_own_folder(folder).context("папка копий: "));
+    KRV_CHECK(files::create_own_folder(folder).context("папка копий: "));
     const fs::path target =
         folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(clock::now_local()));
     KRV_CHECK(vacuum_into(db_path, target));
@@ -190,8 +188,7 @@ Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view
 
 Status vacuum_into(const fs::path& db_path, const fs::path& target) {
     if (metadata_readable(target, false)) return fail(exists_text(target));
-    if (target.has_parent_path()) KRV_CHECK(files::create_private_folders(target.parent_path()).context("папка копии: "));
-    KRV_CHECK(files::check_own_folder(folder_of(target)).context("папка копии: "));
+    KRV_CHECK(files::create_own_folder(target.parent_path()).context("папка копии: "));
     KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
     KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
     return copy_through_temp(db, target);

@@ -63,8 +63,7 @@ Result<Connection> open(const std::filesystem::path& path) {
 }
 
 Result<Connection> open_rw(const std::filesystem::path& path) {
-    if (path.has_parent_path()) KRV_CHECK(files::create_private_folders(path.parent_path()).context("папка базы: "));
-    KRV_CHECK(files::check_own_folder(path.parent_path()).context("папка базы: "));
+    KRV_CHECK(files::create_own_folder(path.parent_path()).context("папка базы: "));
     KRV_CHECK(create_private_file(path));
     KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write));
     KRV_CHECK(db.set_busy_timeout(kBusyTimeout));

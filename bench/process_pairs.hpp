@@ -1,0 +1,89 @@
+#pragma once
+// Two whole programs timed against each other: each started anew for every repetition,
+// in alternating pairs, so that each pair meets the same load of the machine. The
+// figures are medians, the ratios the medians of the pairs' ratios, of the wall clock and
+// of the children's processor time (every thread, user and system).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "timing.hpp"
+
+namespace korvelin::bench {
+
+struct Run {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+// Processor time of the children waited for so far, every thread, user and system.
+inline double children_cpu_ms() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    double ms = 0;
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+        ms += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    return ms;
+}
+
+// One run of `program`; one that fails or does not print `expect` skips the benchmark.
+inline Run timed(const std::string& program, const std::vector<std::string>& environment, const std::string& input,
+                 const std::vector<std::string>& arguments, const char* expect, benchmark::State& state) {
+    const double cpu_before = children_cpu_ms();
+    const auto started = std::chrono::steady_clock::now();
+    testing::Finished finished = testing::run_program(program, environment, input, arguments);
+    const auto ended = std::chrono::steady_clock::now();
+    if (finished.exit_code != 0 || finished.standard_output.find(expect) == std::string::npos)
+        state.SkipWithError((program + ": " + finished.standard_error + finished.standard_output.substr(0, 200)).c_str());
+    return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before};
+}
+
+// The counters' names: the subject's medians, the yardstick's, and their ratios.
+struct PairNames {
+    const char* subject_ms;
+    const char* yardstick_ms;
+    const char* ratio;
+    const char* subject_cpu_ms;
+    const char* yardstick_cpu_ms;
+    const char* ratio_cpu;
+};
+
+// Both run once untimed (the first start may prepare the database; both warm the
+// file's pages), then a pair for every repetition, which goes first alternating so that
+// neither always meets the other's wake.
+inline void alternate_pairs(benchmark::State& state, const std::function<Run()>& subject,
+                            const std::function<Run()>& yardstick, const PairNames& names) {
+    subject();
+    yardstick();
+    std::vector<double> wall_ratios, cpu_ratios, subject_wall, yardstick_wall, subject_cpu, yardstick_cpu;
+    int pair = 0;
+    for (auto _ : state) {
+        Run s, y;
+        if (pair++ % 2 == 0) {
+            y = yardstick();
+            s = subject();
+        } else {
+            s = subject();
+            y = yardstick();
+        }
+        wall_ratios.push_back(s.wall_ms / y.wall_ms);
+        cpu_ratios.push_back(s.cpu_ms / y.cpu_ms);
+        subject_wall.push_back(s.wall_ms);
+        yardstick_wall.push_back(y.wall_ms);
+        subject_cpu.push_back(s.cpu_ms);
+        yardstick_cpu.push_back(y.cpu_ms);
+    }
+    state.counters[names.subject_ms] = median(subject_wall);
+    state.counters[names.yardstick_ms] = median(yardstick_wall);
+    state.counters[names.ratio] = median(wall_ratios);
+    state.counters[names.subject_cpu_ms] = median(subject_cpu);
+    state.counters[names.yardstick_cpu_ms] = median(yardstick_cpu);
+    state.counters[names.ratio_cpu] = median(cpu_ratios);
+}
+
+}  // namespace korvelin::bench
