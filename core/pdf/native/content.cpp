@@ -208,7 +208,7 @@ struct Interpreter {
             }
             break;
         case Op::concat_matrix:
-            state.ctm = concat(operand_matrix(operand_numbers(operands)), state.ctm);
+            state.ctm = concat(operand_matrix(operands), state.ctm);
             break;
         case Op::begin_text:
             tm = tlm = Matrix{};
@@ -239,7 +239,7 @@ struct Interpreter {
             move_line(number_at(operands, 0), number_at(operands, 1));
             break;
         case Op::text_matrix:
-            tlm = tm = operand_matrix(operand_numbers(operands));
+            tlm = tm = operand_matrix(operands);
             break;
         case Op::next_line:
             move_line(0, -state.leading);
@@ -281,6 +281,19 @@ Matrix concat(const Matrix& m, const Matrix& n) {
 Matrix operand_matrix(const std::vector<double>& numbers) {
     if (numbers.size() != 6) return Matrix{};
     return Matrix{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
+}
+
+Matrix operand_matrix(const std::vector<Operand>& operands) {
+    // Read in place: cm and Tm come with every few glyphs.
+    double n[6];
+    std::size_t count = 0;
+    for (const Operand& o : operands) {
+        if (o.kind != Operand::Kind::number) continue;
+        if (count == 6) return Matrix{};
+        n[count++] = o.number;
+    }
+    if (count != 6) return Matrix{};
+    return Matrix{n[0], n[1], n[2], n[3], n[4], n[5]};
 }
 
 void run_content(PageContext& context, std::string_view content, std::optional<QPDFObjectHandle> resources,
