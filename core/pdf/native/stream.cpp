@@ -13,10 +13,12 @@ namespace korvelin::pdf::native {
 namespace {
 
 // Collects decoded data, or only counts it when there is nowhere to put it, and stops
-// the decoding once it would pass the limit.
+// the decoding once it would pass the limit. Past `keep` bytes it lets go of what it
+// collected and only counts on.
 class LimitedSink : public Pipeline {
 public:
-    LimitedSink(std::string* out, std::size_t limit) : Pipeline("limited sink", nullptr), out_(out), limit_(limit) {}
+    LimitedSink(std::string* out, std::size_t limit, std::size_t keep = kMaxDecodedStream)
+        : Pipeline("limited sink", nullptr), out_(out), limit_(limit), keep_(keep) {}
 
     void write(unsigned char const* data, size_t len) override {
         if (len > limit_ - size_) {
@@ -26,6 +28,11 @@ public:
         }
         size_ += len;
         if (!out_) return;
+        if (size_ > keep_) {
+            std::string().swap(*out_);
+            out_ = nullptr;
+            return;
+        }
         try {
             out_->append(reinterpret_cast<const char*>(data), len);
         } catch (const std::bad_alloc&) {
@@ -42,6 +49,7 @@ public:
 private:
     std::string* out_;
     std::size_t limit_;
+    std::size_t keep_;
     std::size_t size_ = 0;
     bool too_large_ = false;
     bool out_of_memory_ = false;
@@ -81,14 +89,13 @@ Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t l
 }
 
 std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget, std::size_t limit) {
-    std::size_t size = 0;
-    const Decoding measured = measure_decoded(stream, size, limit);
-    if (measured == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
-    spend_decoded_bytes(budget, size);
-    if (measured == Decoding::failed) return std::nullopt;
+    // Decoded once: what the budget could never take is counted, not kept.
     std::string data;
-    data.reserve(size);
-    if (append_decoded(stream, data, limit) != Decoding::done) return std::nullopt;
+    LimitedSink sink(&data, limit, decoded_bytes_affordable(budget));
+    const Decoding decoded = pipe(stream, sink);
+    if (decoded == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
+    spend_decoded_bytes(budget, sink.size());
+    if (decoded == Decoding::failed) return std::nullopt;
     return data;
 }
 
