@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +258,43 @@ TEST(PdfWalkPages, RoundCoordWritesOneDecimal) {
     EXPECT_EQ(round_coord(-0.04), 0.0);
     EXPECT_TRUE(std::signbit(round_coord(-0.04)));
     EXPECT_EQ(round_coord(702.5), 702.5);
+}
+
+// The value as written with one decimal (the exact value rounded half to even) and read
+// back: what round_coord must give for every value, ties and signs of zero included.
+double written_and_read_back(double value) {
+    char buffer[512];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    double back = 0;
+    std::from_chars(buffer, written.ptr, back);
+    return back;
+}
+
+TEST(PdfWalkPages, RoundCoordAgreesWithTheWrittenDecimal) {
+    std::vector<double> values = {0.0, -0.0, 0.05, -0.05, 0.25, -0.25, 0.75, 0.15, 2.5, 1e-300, -1e-300,
+                                  0.049999999999999996, 0.05000000000000001, 1e11 + 0.05, 0x1p40, -0x1p40,
+                                  0x1p40 - 0.5, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::denorm_min(), 4503599627370495.5};
+    // Every value within a few units in the last place of each halfway point between
+    // tenths, and of each tenth, from -1000 to 1000.
+    for (int k = -20000; k <= 20000; ++k) {
+        for (double mid : {(k + 0.5) / 10, k / 10.0, k * 0.1 + 0.05}) {
+            double v = mid;
+            for (int i = 0; i < 4; ++i) v = std::nextafter(v, -1e9);
+            for (int i = 0; i < 9; ++i, v = std::nextafter(v, 1e9)) values.push_back(v);
+        }
+    }
+    // And values of every size: random bits, the exponent kept within the page and far past it.
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 120) - 60);
+        values.push_back((static_cast<double>(random() >> 11) / 0x1p53 * 2 - 1) * magnitude);
+    }
+    for (double v : values) {
+        const double want = written_and_read_back(v);
+        const double got = round_coord(v);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << ::fmt::format("{:a}: {} instead of {}", v, got, want);
+    }
 }
 
 }  // namespace

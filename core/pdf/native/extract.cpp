@@ -187,7 +187,10 @@ Result<std::string> read_file(const std::string& path) {
 
 }  // namespace
 
-double round_coord(double value) {
+namespace {
+
+// The value written with one decimal and read back, through the text.
+double round_coord_as_text(double value) {
     char buffer[512];
     auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     if (written.ec != std::errc()) return value;
@@ -195,6 +198,28 @@ double round_coord(double value) {
     auto read = std::from_chars(buffer, written.ptr, back);
     if (read.ec != std::errc() || read.ptr != written.ptr) return value;
     return back;
+}
+
+// Below this the tenths are counted exactly in a double, and a tenth lies at least a
+// unit in the last place of ten times the value away from any other halfway point.
+constexpr double kCountedTenths = 0x1p40;
+
+}  // namespace
+
+double round_coord(double value) {
+    // Every glyph line has two: the text's way costs more than the page's lines.
+    if (!(std::fabs(value) < kCountedTenths)) return round_coord_as_text(value);
+    const double scaled = value * 10;
+    // Ten times the value is scaled + error exactly; scaled alone rounds the same way
+    // unless it lies exactly halfway, where the error tells (or, when there is none, the
+    // even neighbour, as the text does).
+    const double error = std::fma(value, 10.0, -scaled);
+    const double below = std::floor(scaled);
+    double tenths = std::nearbyint(scaled);
+    if (scaled == below + 0.5 && error != 0) tenths = error > 0 ? below + 1 : below;
+    // A negative value that rounds to nothing is written "-0.0".
+    if (tenths == 0) tenths = std::copysign(0.0, value);
+    return tenths / 10;
 }
 
 Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
