@@ -11,14 +11,23 @@ namespace korvelin::pdf::assemble {
 namespace {
 
 // The line being built; its text is kept apart, in one buffer that serves every line.
+// A run's box without its text.
+struct Box {
+    double x0 = 0;
+    double x1 = 0;
+    double y0 = 0;
+    double y1 = 0;
+};
+
 struct Building {
-    Text last;  // geometry of the last run added; its text is not kept
+    Box last;  // of the last run added
     double tallest = 0;
     double x = 0;
     double y = 0;
 };
 
 double height(const Text& r) { return r.y1 - r.y0; }
+double height(const Box& r) { return r.y1 - r.y0; }
 
 // Whether r continues the line, judged against its last run P.
 struct Fit {
@@ -27,7 +36,7 @@ struct Fit {
 };
 
 Fit fit(const Building& line, const Text& r) {
-    const Text& p = line.last;
+    const Box& p = line.last;
     const double h = height(r);
     const double hp = height(p);
     const double t = std::max(line.tallest, h);
@@ -41,7 +50,7 @@ Fit fit(const Building& line, const Text& r) {
     return result;
 }
 
-Text geometry(const Text& r) { return Text{{}, r.x0, r.x1, r.y0, r.y1}; }
+Box geometry(const Text& r) { return Box{r.x0, r.x1, r.y0, r.y1}; }
 
 void start_line(Building& line, std::string& text, const Text& r) {
     line.tallest = height(r);
