@@ -208,6 +208,41 @@ TEST(PdfWalkPages, PagesGiveOrderedRoundedLines) {
     }
 }
 
+TEST(PdfWalkPages, FontsSwitchedByNameOnOnePage) {
+    // The composite font reads two-byte codes as U+FFFD; the simple one, bytes as Windows-1252.
+    WalkPdf pdf;
+    pdf.add_page("BT /F1 10 Tf 1 0 0 1 50 700 Tm (AB) Tj /F2 10 Tf 1 0 0 1 50 650 Tm <00410042> Tj "
+                 "/F1 10 Tf 1 0 0 1 50 600 Tm (CD) Tj /F2 10 Tf 1 0 0 1 50 550 Tm <0043> Tj /F3 10 Tf "
+                 "1 0 0 1 50 500 Tm (EF) Tj /F1 10 Tf 1 0 0 1 50 450 Tm (GH) Tj ET");
+    pdf.add_page("BT /F2 10 Tf 1 0 0 1 50 700 Tm <0041> Tj /F1 10 Tf 1 0 0 1 50 650 Tm (IJ) Tj ET");
+    auto lists = extract_lines_from_bytes(pdf.bytes(), "t.pdf", {std::nullopt});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    // An unknown font name shows nothing.
+    EXPECT_EQ(describe(lists->front()),
+              "p0 (50,708) AB; p0 (50,658) \uFFFD\uFFFD; p0 (50,608) CD; p0 (50,558) \uFFFD; p0 (50,458) GH; "
+              "p1 (50,708) \uFFFD; p1 (50,658) IJ");
+}
+
+// Many pages after a first one full of lines: the room the first page promised for
+// the rest is not kept once the rest is read.
+TEST(PdfWalkPages, DenseFirstPageThenEmptyPagesKeepsNoPromisedRoom) {
+    WalkPdf pdf;
+    std::string dense = "BT /F1 10 Tf";
+    for (int i = 0; i < 100; ++i) dense += ::fmt::format(" 1 0 0 1 50 {} Tm (L{}) Tj", 790 - 7 * i, i);
+    pdf.add_page(dense + " ET");
+    for (int i = 0; i < 199; ++i) pdf.add_page_with("", pdf.resources());
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (Last) Tj ET");
+    auto lists = extract_lines_from_bytes(pdf.bytes(), "t.pdf", {std::nullopt, assemble::Band{0, 10}});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    const std::vector<TextLine>& lines = lists->front();
+    ASSERT_EQ(lines.size(), 101u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)].text, ::fmt::format("L{}", i));
+    EXPECT_EQ(lines.back().text, "Last");
+    EXPECT_EQ(lines.back().page, 200u);
+    EXPECT_LE(lines.capacity(), 2 * lines.size());
+    EXPECT_TRUE((*lists)[1].empty());
+}
+
 // A page under a chain of page-tree nodes whose top node alone holds the resources.
 std::string page_under_ancestors(int levels_up) {
     WalkPdf pdf;
