@@ -3,6 +3,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -11,6 +12,9 @@
 namespace korvelin::pdf::native {
 
 namespace {
+
+// Most of a stream kept while it is first decoded.
+constexpr std::size_t kKeptWhileDecoding = std::size_t{4} << 20;
 
 // Collects decoded data, or only counts it when there is nowhere to put it, and stops
 // the decoding once it would pass the limit. Past `keep` bytes it lets go of what it
@@ -89,13 +93,21 @@ Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t l
 }
 
 std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget, std::size_t limit) {
-    // Decoded once: what the budget could never take is counted, not kept.
+    // A page's content is decoded once and kept as it comes. Data past a few megabytes,
+    // or more than the budget could take, is only counted on: a stream standing for
+    // gigabytes is refused without growing a buffer for it, and one within the budget is
+    // decoded a second time into room of its exact size.
     std::string data;
-    LimitedSink sink(&data, limit, decoded_bytes_affordable(budget));
+    LimitedSink sink(&data, limit, std::min(kKeptWhileDecoding, decoded_bytes_affordable(budget)));
     const Decoding decoded = pipe(stream, sink);
     if (decoded == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
-    spend_decoded_bytes(budget, sink.size());
+    const std::size_t size = sink.size();
+    spend_decoded_bytes(budget, size);
     if (decoded == Decoding::failed) return std::nullopt;
+    if (data.size() == size) return data;
+    data.clear();
+    data.reserve(size);
+    if (append_decoded(stream, data, limit) != Decoding::done) return std::nullopt;
     return data;
 }
 
