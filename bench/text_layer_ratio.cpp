@@ -1,23 +1,28 @@
 // The text layer against `pdftotext -layout` (poppler-utils) on the invented long
-// statement at 1, 200 and 1,000 pages, each side a whole process reading the file and
-// writing its text, as a user's import meets it. Every iteration is one pair, the side
-// that goes first alternating; the figures are medians over the pairs of one run, so a
-// busy moment of the shared machine falls on both sides alike. `x_pdftotext` is the
-// median ratio of processor times (user + system of the child), `x_pdftotext_wall` the
-// median ratio of wall times.
+// statement at 1, 200 and 1,000 pages, each side a whole process reading the file.
+// Every iteration is one pair, the side that goes first alternating; the figures are
+// medians over the pairs of one run, so a busy moment of the shared machine falls on
+// both sides alike. `x_pdftotext` is the median ratio of processor times (user + system
+// of the child), `x_pdftotext_wall` the median ratio of wall times; `*_minflt` are the
+// children's median page faults and `*_peak_mb` their largest peak resident memory.
 //
 // The program is also its own "ours" side: `bench_text_layer_ratio --extract FILE`
-// extracts the lines and writes them as `extract-lines` does, to standard output.
-// Starting any process that loads the PDF reader (qpdf and the crypto libraries it
-// links) costs most of what pdftotext takes for one page; the second benchmark times the
-// text layer inside the running program, as an import meets it, against the same
-// pdftotext process; the third starts this program and ends it at once, reading nothing:
-// what loading its libraries alone costs against pdftotext reading the page.
+// extracts the lines as an import does and writes nothing (pdftotext writes to
+// /dev/null). The second benchmark runs the `extract-lines` tool the same way, its lines
+// written to /dev/null. Starting any process that loads the PDF reader (qpdf and the
+// crypto libraries it links) costs most of what pdftotext takes for one page; the third
+// benchmark times the text layer inside the running program against the same pdftotext
+// process; the fourth starts this program and ends it at once, reading nothing: what
+// loading its libraries alone costs against pdftotext reading the page.
+//
+// With `--busy N` (before the benchmark's own flags) N busy loops run beside both sides
+// for the whole run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +30,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -49,6 +55,7 @@ constexpr int kPairs = 11;
 struct Times {
     double wall_ms = 0;
     double cpu_ms = 0;
+    double minflt = 0;
 };
 
 double ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
@@ -77,7 +84,58 @@ bool run(const std::vector<std::string>& args, Times& times) {
     if (wait4(pid, &status, 0, &usage) != pid) return false;
     times.wall_ms = now_ms() - started;
     times.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    times.minflt = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// `--peak PROGRAM ARGS…`: runs the program as `run` does and prints its peak resident
+// memory in kibibytes. A child started by vfork inherits its parent's high-water mark,
+// so the peak is taken in this small fresh process, not in the benchmark that holds the
+// statements.
+int print_peak(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+// The program's peak resident memory in megabytes, measured by `--peak`; 0 when it fails.
+double peak_mb(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) return 0;
+    std::vector<std::string> all = {self_path(), "--peak"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+    long kib = 0;
+    std::from_chars(text.data(), text.data() + text.size(), kib);
+    return static_cast<double>(kib) / 1024;
 }
 
 // The statement of that many pages, written once into the temp folder.
@@ -97,37 +155,15 @@ std::string statement_file(int pages) {
     return files.emplace(pages, path.string()).first->second;
 }
 
-// The lines as `extract-lines` writes them: "page<TAB>y<TAB>x<TAB>text", numbers with six
-// decimals.
-std::string lines_text(const std::vector<korvelin::pdf::TextLine>& lines) {
-    std::string out;
-    char number[64];
-    auto append_number = [&](double v) {
-        auto written = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 6);
-        out.append(number, written.ptr);
-    };
-    for (const auto& line : lines) {
-        out += std::to_string(line.page);
-        out += '\t';
-        append_number(line.y);
-        out += '\t';
-        append_number(line.x);
-        out += '\t';
-        out += line.text;
-        out += '\n';
-    }
-    return out;
-}
-
-// The "ours" side as its own process.
+// The "ours" side as its own process: the lines held as an import holds them, written
+// nowhere.
 int extract(const char* path) {
     auto lines = korvelin::pdf::native::extract_lines(path);
     if (!lines) {
         std::cerr << lines.error() << "\n";
         return 1;
     }
-    const std::string out = lines_text(*lines);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    benchmark::DoNotOptimize(lines->data());
     return 0;
 }
 
@@ -143,7 +179,7 @@ bool extract_in_process(const std::string& file, Times& times) {
     const double cpu = thread_cpu_ms();
     auto lines = korvelin::pdf::native::extract_lines(file);
     if (!lines) return false;
-    benchmark::DoNotOptimize(lines_text(*lines));
+    benchmark::DoNotOptimize(lines->data());
     times.cpu_ms = thread_cpu_ms() - cpu;
     times.wall_ms = now_ms() - wall;
     return true;
@@ -152,14 +188,16 @@ bool extract_in_process(const std::string& file, Times& times) {
 using Side = std::function<bool(Times&)>;
 
 // One untimed run of each side, then one pair per iteration, the side that goes first
-// alternating; the counters are medians over the pairs.
-void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs) {
+// alternating; the counters are medians over the pairs. The peaks come from one more run
+// of each program given (none for a side inside this process).
+void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs,
+                   const std::vector<std::string>& our_program, const std::vector<std::string>& their_program) {
     Times warm;
     if (!ours(warm) || !theirs(warm)) {
         state.SkipWithError("a side failed (is poppler-utils installed?)");
         return;
     }
-    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall;
+    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall, our_faults, their_faults;
     bool ours_first = true;
     for (auto _ : state) {
         Times a, b;
@@ -175,6 +213,8 @@ void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs
         their_cpu.push_back(b.cpu_ms);
         our_wall.push_back(a.wall_ms);
         their_wall.push_back(b.wall_ms);
+        our_faults.push_back(a.minflt);
+        their_faults.push_back(b.minflt);
     }
     state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
     state.counters["ours_ms"] = median(our_cpu);
@@ -183,27 +223,45 @@ void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs
     state.counters["pdftotext_wall_ms"] = median(their_wall);
     state.counters["x_pdftotext"] = median(cpu_ratios);
     state.counters["x_pdftotext_wall"] = median(wall_ratios);
+    if (!our_program.empty()) {
+        state.counters["ours_minflt"] = median(our_faults);
+        state.counters["ours_peak_mb"] = peak_mb(our_program);
+    }
+    state.counters["pdftotext_minflt"] = median(their_faults);
+    state.counters["pdftotext_peak_mb"] = peak_mb(their_program);
 }
 
-Side pdftotext_side(const std::string& file) {
-    return [args = std::vector<std::string>{"pdftotext", "-layout", file, "/dev/null"}](Times& t) {
-        return run(args, t);
-    };
+std::vector<std::string> pdftotext_program(const std::string& file) {
+    return {"pdftotext", "-layout", file, "/dev/null"};
+}
+
+// Both sides whole processes.
+void measure_programs(benchmark::State& state, const std::vector<std::string>& ours, const std::string& file) {
+    const std::vector<std::string> theirs = pdftotext_program(file);
+    measure_pairs(state, [&](Times& t) { return run(ours, t); }, [&](Times& t) { return run(theirs, t); }, ours, theirs);
 }
 
 // Both sides whole processes.
 void BM_TextLayerAgainstPdftotext(benchmark::State& state) {
     const std::string file = statement_file(static_cast<int>(state.range(0)));
-    const std::vector<std::string> ours = {self_path(), "--extract", file};
-    measure_pairs(state, [&](Times& t) { return run(ours, t); }, pdftotext_side(file));
+    measure_programs(state, {self_path(), "--extract", file}, file);
 }
 BENCHMARK(BM_TextLayerAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+// The `extract-lines` tool, its lines written to /dev/null, against the same pdftotext.
+void BM_ExtractLinesToolAgainstPdftotext(benchmark::State& state) {
+    const std::string file = statement_file(static_cast<int>(state.range(0)));
+    measure_programs(state, {KORVELIN_EXTRACT_LINES, file}, file);
+}
+BENCHMARK(BM_ExtractLinesToolAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
 // The text layer as an import meets it, inside the running program, against pdftotext's
 // whole process.
 void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
     const std::string file = statement_file(static_cast<int>(state.range(0)));
-    measure_pairs(state, [&](Times& t) { return extract_in_process(file, t); }, pdftotext_side(file));
+    const std::vector<std::string> theirs = pdftotext_program(file);
+    measure_pairs(state, [&](Times& t) { return extract_in_process(file, t); }, [&](Times& t) { return run(theirs, t); },
+                  {}, theirs);
 }
 BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
@@ -211,19 +269,52 @@ BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->I
 // libraries loaded, and ended at once.
 void BM_ProcessStartAgainstPdftotext(benchmark::State& state) {
     const std::string file = statement_file(static_cast<int>(state.range(0)));
-    const std::vector<std::string> ours = {self_path(), "--start-only"};
-    measure_pairs(state, [&](Times& t) { return run(ours, t); }, pdftotext_side(file));
+    measure_programs(state, {self_path(), "--start-only"}, file);
 }
 BENCHMARK(BM_ProcessStartAgainstPdftotext)->Arg(1)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+// Busy loops beside both sides, ended with the run.
+std::vector<pid_t> start_busy_loops(int count) {
+    std::vector<pid_t> loops;
+    char sh[] = "sh";
+    char dash_c[] = "-c";
+    char loop[] = "while :; do :; done";
+    char* argv[] = {sh, dash_c, loop, nullptr};
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) == 0) loops.push_back(pid);
+    }
+    return loops;
+}
+
+void stop_busy_loops(const std::vector<pid_t>& loops) {
+    for (pid_t pid : loops) kill(pid, SIGKILL);
+    for (pid_t pid : loops) waitpid(pid, nullptr, 0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--extract") return extract(argv[2]);
     if (argc == 2 && std::string(argv[1]) == "--start-only") return 0;
+    if (argc >= 3 && std::string(argv[1]) == "--peak") return print_peak(std::vector<std::string>(argv + 2, argv + argc));
+    int busy = 0;
+    if (argc >= 3 && std::string(argv[1]) == "--busy") {
+        auto [end, ec] = std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), busy);
+        if (ec != std::errc() || *end != '\0' || busy < 0 || busy > 64) {
+            std::cerr << "--busy N: от 0 до 64 циклов\n";
+            return 2;
+        }
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const std::vector<pid_t> loops = start_busy_loops(busy);
+    benchmark::AddCustomContext("busy_loops", std::to_string(loops.size()));
     benchmark::RunSpecifiedBenchmarks();
+    stop_busy_loops(loops);
     benchmark::Shutdown();
     return 0;
 }

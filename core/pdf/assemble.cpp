@@ -10,15 +10,24 @@ namespace korvelin::pdf::assemble {
 
 namespace {
 
+// The line being built; its text is kept apart, in one buffer that serves every line.
+// A run's box without its text.
+struct Box {
+    double x0 = 0;
+    double x1 = 0;
+    double y0 = 0;
+    double y1 = 0;
+};
+
 struct Building {
-    Text last;  // geometry of the last run added; its text is not kept
+    Box last;  // of the last run added
     double tallest = 0;
     double x = 0;
     double y = 0;
-    std::string text;
 };
 
 double height(const Text& r) { return r.y1 - r.y0; }
+double height(const Box& r) { return r.y1 - r.y0; }
 
 // Whether r continues the line, judged against its last run P.
 struct Fit {
@@ -27,7 +36,7 @@ struct Fit {
 };
 
 Fit fit(const Building& line, const Text& r) {
-    const Text& p = line.last;
+    const Box& p = line.last;
     const double h = height(r);
     const double hp = height(p);
     const double t = std::max(line.tallest, h);
@@ -41,21 +50,19 @@ Fit fit(const Building& line, const Text& r) {
     return result;
 }
 
-Text geometry(const Text& r) { return Text{{}, r.x0, r.x1, r.y0, r.y1}; }
+Box geometry(const Text& r) { return Box{r.x0, r.x1, r.y0, r.y1}; }
 
-void start_line(std::vector<Building>& lines, const Text& r) {
-    Building line;
+void start_line(Building& line, std::string& text, const Text& r) {
     line.tallest = height(r);
     line.x = r.x0;
     line.y = r.y1;
-    line.text = r.text;
     line.last = geometry(r);
-    lines.push_back(std::move(line));
+    text.assign(r.text);
 }
 
-void join_line(Building& line, const Text& r, bool space) {
-    if (space) line.text.push_back(' ');
-    line.text += r.text;
+void join_line(Building& line, std::string& text, const Text& r, bool space) {
+    if (space) text.push_back(' ');
+    text += r.text;
     line.tallest = std::max(line.tallest, height(r));
     line.x = std::min(line.x, r.x0);
     line.y = std::max(line.y, r.y1);
@@ -90,10 +97,25 @@ bool already_squeezed(std::string_view text) {
     return true;
 }
 
+// The finished line, its text copied once at its own length: the lines of a long
+// statement are held together, and a text grown by doubling keeps up to twice its bytes.
+void finish_line(std::vector<Line>& lines, const Building& line, std::string_view text) {
+    if (already_squeezed(text)) {
+        lines.push_back(Line{line.x, line.y, std::string(text)});
+        return;
+    }
+    if (unicode::trim(text).empty()) return;
+    lines.push_back(Line{line.x, line.y, unicode::squeeze_spaces(text)});
+}
+
 }  // namespace
 
 std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional<Band> band) {
-    std::vector<Building> building;
+    std::vector<Line> lines;
+    // Only the last line started can be continued: each is finished when the next starts.
+    Building line;
+    bool building = false;
+    std::string text;
     bool pending_break = false;
     for (const RunItem& item : runs) {
         const Text* r = std::get_if<Text>(&item);
@@ -109,24 +131,17 @@ std::vector<Line> assemble_lines(const std::vector<RunItem>& runs, std::optional
                 continue;
             }
         }
-        const Fit f = building.empty() ? Fit{} : fit(building.back(), *r);
+        const Fit f = building ? fit(line, *r) : Fit{};
         if (f.joins) {
-            join_line(building.back(), *r, f.spaced || pending_break);
+            join_line(line, text, *r, f.spaced || pending_break);
         } else {
-            start_line(building, *r);
+            if (building) finish_line(lines, line, text);
+            start_line(line, text, *r);
+            building = true;
         }
         pending_break = false;
     }
-
-    std::vector<Line> lines;
-    for (Building& line : building) {
-        if (already_squeezed(line.text)) {
-            lines.push_back(Line{line.x, line.y, std::move(line.text)});
-            continue;
-        }
-        if (unicode::trim(line.text).empty()) continue;
-        lines.push_back(Line{line.x, line.y, unicode::squeeze_spaces(line.text)});
-    }
+    if (building) finish_line(lines, line, text);
     return lines;
 }
 

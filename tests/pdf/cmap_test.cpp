@@ -38,6 +38,43 @@ TEST(PdfFontCodeMap, LaterAssignmentWinsOverTheCodesItCovers) {
     EXPECT_EQ(*map.find(4294967295u).value, 8);
 }
 
+// A frozen map answers from an array, or from an index by code when its codes lie close:
+// every code in and around its ranges finds what the tree finds, the first code of its
+// range included.
+TEST(PdfFontCodeMap, FrozenMapFindsWhatTheTreeFinds) {
+    const std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> layouts = {
+        {{3, 3}, {5, 9}, {12, 12}, {13, 200}, {4000, 4097}},  // close: indexed by code
+        {{0, 0}, {1, 4094}, {4095, 4095}},                    // exactly as many codes as the index takes
+        {{0, 10}, {4096, 4100}},                              // one code too far apart for the index
+        {{100, 100}, {4294967200u, 4294967295u}},             // far apart, up to the last code
+        {{4294967290u, 4294967295u}},                         // close, at the very end
+    };
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+        CodeMap<int> tree;
+        for (std::size_t i = 0; i < layouts[l].size(); ++i) {
+            tree.assign(layouts[l][i].first, layouts[l][i].second, static_cast<int>(i));
+        }
+        CodeMap<int> frozen = tree;
+        frozen.freeze();
+        std::vector<std::uint32_t> codes;
+        for (auto [lo, hi] : layouts[l]) {
+            for (std::uint32_t c : {lo - 1, lo, lo + 1, hi - 1, hi, hi + 1}) codes.push_back(c);
+        }
+        for (std::uint32_t c = 0; c < 300; ++c) codes.push_back(c);
+        for (std::uint32_t code : codes) {
+            SCOPED_TRACE(::testing::Message() << "layout " << l << ", code " << code);
+            const auto want = tree.find(code);
+            const auto got = frozen.find(code);
+            ASSERT_EQ(got.value == nullptr, want.value == nullptr);
+            if (!want.value) continue;
+            EXPECT_EQ(*got.value, *want.value);
+            EXPECT_EQ(got.lo, want.lo);
+        }
+        frozen.assign(layouts[l].front().first, 7);  // thawed: the tree answers again
+        EXPECT_EQ(*frozen.find(layouts[l].front().first).value, 7);
+    }
+}
+
 TEST(PdfFontCmap, HexHelpers) {
     EXPECT_EQ(cmap::hex_digits("00 4g1\n"), "0041");
     EXPECT_EQ(cmap::parse_hex_code(""), 0u);

@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +208,41 @@ TEST(PdfWalkPages, PagesGiveOrderedRoundedLines) {
     }
 }
 
+TEST(PdfWalkPages, FontsSwitchedByNameOnOnePage) {
+    // The composite font reads two-byte codes as U+FFFD; the simple one, bytes as Windows-1252.
+    WalkPdf pdf;
+    pdf.add_page("BT /F1 10 Tf 1 0 0 1 50 700 Tm (AB) Tj /F2 10 Tf 1 0 0 1 50 650 Tm <00410042> Tj "
+                 "/F1 10 Tf 1 0 0 1 50 600 Tm (CD) Tj /F2 10 Tf 1 0 0 1 50 550 Tm <0043> Tj /F3 10 Tf "
+                 "1 0 0 1 50 500 Tm (EF) Tj /F1 10 Tf 1 0 0 1 50 450 Tm (GH) Tj ET");
+    pdf.add_page("BT /F2 10 Tf 1 0 0 1 50 700 Tm <0041> Tj /F1 10 Tf 1 0 0 1 50 650 Tm (IJ) Tj ET");
+    auto lists = extract_lines_from_bytes(pdf.bytes(), "t.pdf", {std::nullopt});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    // An unknown font name shows nothing.
+    EXPECT_EQ(describe(lists->front()),
+              "p0 (50,708) AB; p0 (50,658) \uFFFD\uFFFD; p0 (50,608) CD; p0 (50,558) \uFFFD; p0 (50,458) GH; "
+              "p1 (50,708) \uFFFD; p1 (50,658) IJ");
+}
+
+// Many pages after a first one full of lines: the room the first page promised for
+// the rest is not kept once the rest is read.
+TEST(PdfWalkPages, DenseFirstPageThenEmptyPagesKeepsNoPromisedRoom) {
+    WalkPdf pdf;
+    std::string dense = "BT /F1 10 Tf";
+    for (int i = 0; i < 100; ++i) dense += ::fmt::format(" 1 0 0 1 50 {} Tm (L{}) Tj", 790 - 7 * i, i);
+    pdf.add_page(dense + " ET");
+    for (int i = 0; i < 199; ++i) pdf.add_page_with("", pdf.resources());
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (Last) Tj ET");
+    auto lists = extract_lines_from_bytes(pdf.bytes(), "t.pdf", {std::nullopt, assemble::Band{0, 10}});
+    ASSERT_TRUE(lists.ok()) << lists.error();
+    const std::vector<TextLine>& lines = lists->front();
+    ASSERT_EQ(lines.size(), 101u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)].text, ::fmt::format("L{}", i));
+    EXPECT_EQ(lines.back().text, "Last");
+    EXPECT_EQ(lines.back().page, 200u);
+    EXPECT_LE(lines.capacity(), 2 * lines.size());
+    EXPECT_TRUE((*lists)[1].empty());
+}
+
 // A page under a chain of page-tree nodes whose top node alone holds the resources.
 std::string page_under_ancestors(int levels_up) {
     WalkPdf pdf;
@@ -254,6 +293,43 @@ TEST(PdfWalkPages, RoundCoordWritesOneDecimal) {
     EXPECT_EQ(round_coord(-0.04), 0.0);
     EXPECT_TRUE(std::signbit(round_coord(-0.04)));
     EXPECT_EQ(round_coord(702.5), 702.5);
+}
+
+// The value as written with one decimal (the exact value rounded half to even) and read
+// back: what round_coord must give for every value, ties and signs of zero included.
+double written_and_read_back(double value) {
+    char buffer[512];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    double back = 0;
+    std::from_chars(buffer, written.ptr, back);
+    return back;
+}
+
+TEST(PdfWalkPages, RoundCoordAgreesWithTheWrittenDecimal) {
+    std::vector<double> values = {0.0, -0.0, 0.05, -0.05, 0.25, -0.25, 0.75, 0.15, 2.5, 1e-300, -1e-300,
+                                  0.049999999999999996, 0.05000000000000001, 1e11 + 0.05, 0x1p40, -0x1p40,
+                                  0x1p40 - 0.5, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::denorm_min(), 4503599627370495.5};
+    // Every value within a few units in the last place of each halfway point between
+    // tenths, and of each tenth, from -1000 to 1000.
+    for (int k = -20000; k <= 20000; ++k) {
+        for (double mid : {(k + 0.5) / 10, k / 10.0, k * 0.1 + 0.05}) {
+            double v = mid;
+            for (int i = 0; i < 4; ++i) v = std::nextafter(v, -1e9);
+            for (int i = 0; i < 9; ++i, v = std::nextafter(v, 1e9)) values.push_back(v);
+        }
+    }
+    // And values of every size: random bits, the exponent kept within the page and far past it.
+    std::mt19937_64 random(20261215);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 120) - 60);
+        values.push_back((static_cast<double>(random() >> 11) / 0x1p53 * 2 - 1) * magnitude);
+    }
+    for (double v : values) {
+        const double want = written_and_read_back(v);
+        const double got = round_coord(v);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << ::fmt::format("{:a}: {} instead of {}", v, got, want);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,52 @@
 // extract-lines FILE.pdf: the text layer's lines, one a row as "page<TAB>y<TAB>x<TAB>text",
-// for scripts and for looking at a statement by hand. Exit status 1 with the message on
-// standard error when the file cannot be read.
+// the numbers with six decimals, for scripts and for looking at a statement by hand. Exit
+// status 1 with the message on standard error when the file cannot be read.
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "pdf/native/extract.hpp"
+
+namespace {
+
+// The rows go out through one buffer of their own as they are written: a long
+// statement's text is never held whole beside its lines.
+class RowWriter {
+public:
+    ~RowWriter() { flush(); }
+
+    void text(std::string_view s) {
+        if (s.size() > kSize - used_) flush();
+        if (s.size() > kSize) {
+            std::fwrite(s.data(), 1, s.size(), stdout);
+            return;
+        }
+        s.copy(buffer_ + used_, s.size());
+        used_ += s.size();
+    }
+    void number(unsigned v) {
+        char digits[16];
+        text(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+    }
+    // As printf's "%f" writes it.
+    void number(double v) {
+        char digits[400];
+        const auto written = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
+        text(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    }
+    void flush() {
+        std::fwrite(buffer_, 1, used_, stdout);
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 16;
+    char buffer_[kSize];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -17,11 +58,17 @@ int main(int argc, char** argv) {
         std::cerr << lines.error() << "\n";
         return 1;
     }
-    std::string out;
+    static RowWriter out;
     for (const auto& line : *lines) {
-        out += std::to_string(line.page) + '\t' + std::to_string(line.y) + '\t' + std::to_string(line.x) + '\t' +
-               line.text + '\n';
+        out.number(line.page);
+        out.text("\t");
+        out.number(line.y);
+        out.text("\t");
+        out.number(line.x);
+        out.text("\t");
+        out.text(line.text);
+        out.text("\n");
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.flush();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace korvelin::pdf::native {
 
 namespace {
@@ -33,6 +35,13 @@ void spend_operations(Budget& budget, std::size_t count) {
 
 void spend_decoded_bytes(Budget& budget, std::size_t bytes) {
     spend_operations(budget, bytes / kDecodedBytesPerOperation);
+}
+
+std::size_t decoded_bytes_affordable(const Budget& budget) {
+    const std::size_t page_left = kPageOperations - std::min(kPageOperations, budget.page_operations);
+    const std::size_t document_left = kDocumentOperations - std::min(kDocumentOperations, budget.document_operations);
+    // n bytes cost n / kDecodedBytesPerOperation operations, rounded down.
+    return (std::min(page_left, document_left) + 1) * kDecodedBytesPerOperation - 1;
 }
 
 void spend_glyphs(Budget& budget, std::size_t count) {

@@ -51,6 +51,8 @@ struct Budget {
 void start_page(Budget& budget);
 void spend_operations(Budget& budget, std::size_t count);
 void spend_decoded_bytes(Budget& budget, std::size_t bytes);
+// The most decoded bytes spend_decoded_bytes would take now without passing a bound.
+std::size_t decoded_bytes_affordable(const Budget& budget);
 void spend_glyphs(Budget& budget, std::size_t count);
 void spend_elements(Budget& budget, std::size_t count);
 

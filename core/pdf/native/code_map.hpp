@@ -21,6 +21,7 @@ public:
         if (hi < lo) return;
         frozen_ = false;
         flat_.clear();
+        dense_.clear();
         auto it = spans_.upper_bound(lo);
         if (it != spans_.begin()) {
             auto prev = std::prev(it);
@@ -54,6 +55,12 @@ public:
         const V* value;
     };
     Found find(std::uint32_t code) const {
+        if (!dense_.empty()) {
+            if (code < dense_lo_ || code - dense_lo_ >= dense_.size()) return {0, nullptr};
+            const std::uint32_t at = dense_[code - dense_lo_];
+            if (at == 0) return {0, nullptr};
+            return {flat_[at - 1].lo, &flat_[at - 1].value};
+        }
         if (frozen_) {
             auto it = std::upper_bound(flat_.begin(), flat_.end(), code,
                                        [](std::uint32_t c, const FlatSpan& span) { return c < span.lo; });
@@ -70,12 +77,23 @@ public:
     }
 
     // Once built: lookups then search one array instead of walking the tree (a font's
-    // map is read for every glyph shown). Another assignment thaws it.
+    // map is read for every glyph shown), or, when all its codes lie close together as
+    // in a subset font, index it by the code. Another assignment thaws it.
     void freeze() {
         flat_.clear();
+        dense_.clear();
         flat_.reserve(spans_.size());
         for (const auto& [lo, span] : spans_) flat_.push_back(FlatSpan{lo, span.hi, span.value});
         frozen_ = true;
+        if (flat_.empty() || flat_.back().hi - flat_.front().lo >= kDenseCodes) return;
+        dense_lo_ = flat_.front().lo;
+        dense_.assign(flat_.back().hi - dense_lo_ + 1, 0);
+        for (std::size_t i = 0; i < flat_.size(); ++i) {
+            for (std::uint32_t code = flat_[i].lo;; ++code) {
+                dense_[code - dense_lo_] = static_cast<std::uint32_t>(i + 1);
+                if (code == flat_[i].hi) break;
+            }
+        }
     }
 
     bool contains(std::uint32_t code) const { return find(code).value != nullptr; }
@@ -89,6 +107,9 @@ public:
     }
 
 private:
+    // Codes a map indexed by the code may span: 16 KiB of index at most.
+    static constexpr std::uint32_t kDenseCodes = 4096;
+
     struct Span {
         std::uint32_t hi;
         V value;
@@ -100,6 +121,10 @@ private:
         V value;
     };
     std::vector<FlatSpan> flat_;  // the spans in order, while frozen
+    // While frozen, when the codes lie close: for each code from dense_lo_, the place of
+    // its span in flat_ plus one, or 0 for none.
+    std::vector<std::uint32_t> dense_;
+    std::uint32_t dense_lo_ = 0;
     bool frozen_ = false;
 };
 

@@ -90,6 +90,10 @@ struct Interpreter {
     std::vector<GraphicsState> saved;
     Matrix tm;
     Matrix tlm;
+    // The fonts by reference this content has named, by resource name: a Tf comes with
+    // nearly every line, naming one of the same few fonts, each already in the page's
+    // fonts and charged to it.
+    std::vector<std::pair<std::string, std::shared_ptr<const font::Font>>> named_fonts;
 
     static double number_at(const std::vector<Operand>& operands, std::size_t i) {
         return i < operands.size() && operands[i].kind == Operand::Kind::number ? operands[i].number : 0.0;
@@ -110,6 +114,13 @@ struct Interpreter {
         state.font = nullptr;
         state.font_size = number_at(operands, 1);
         if (operands.empty() || operands[0].kind != Operand::Kind::name || !resources) return;
+        const std::string_view name = operands[0].bytes;
+        for (const auto& [named, font] : named_fonts) {
+            if (named == name) {
+                state.font = font;
+                return;
+            }
+        }
         auto fonts = resource_dict(*resources, "/Font", context.budget);
         if (!fonts) return;
         auto found = entry(*fonts, std::string(operands[0].bytes), context.budget);
@@ -119,12 +130,14 @@ struct Interpreter {
         if (by_reference) {
             if (auto cached = context.fonts.find(key); cached != context.fonts.end()) {
                 state.font = cached->second;
+                named_fonts.emplace_back(name, state.font);
                 return;
             }
             if (auto known = context.kept.fonts.find(key); known != context.kept.fonts.end()) {
                 spend_operations(context.budget, kFontBuildWeight + known->second->build_work);
                 context.fonts[key] = known->second;
                 state.font = known->second;
+                named_fonts.emplace_back(name, state.font);
                 return;
             }
         }
@@ -133,6 +146,7 @@ struct Interpreter {
         spend_operations(context.budget, kFontBuildWeight + font->build_work);
         if (by_reference) {
             context.fonts[key] = font;
+            named_fonts.emplace_back(name, font);
             if (font->build_work <= kPageOperations - std::min(kPageOperations, context.kept.work)) {
                 context.kept.work += font->build_work;
                 context.kept.fonts[key] = font;
@@ -208,7 +222,7 @@ struct Interpreter {
             }
             break;
         case Op::concat_matrix:
-            state.ctm = concat(operand_matrix(operand_numbers(operands)), state.ctm);
+            state.ctm = concat(operand_matrix(operands), state.ctm);
             break;
         case Op::begin_text:
             tm = tlm = Matrix{};
@@ -239,7 +253,7 @@ struct Interpreter {
             move_line(number_at(operands, 0), number_at(operands, 1));
             break;
         case Op::text_matrix:
-            tlm = tm = operand_matrix(operand_numbers(operands));
+            tlm = tm = operand_matrix(operands);
             break;
         case Op::next_line:
             move_line(0, -state.leading);
@@ -283,9 +297,22 @@ Matrix operand_matrix(const std::vector<double>& numbers) {
     return Matrix{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]};
 }
 
+Matrix operand_matrix(const std::vector<Operand>& operands) {
+    // Read in place: cm and Tm come with every few glyphs.
+    double n[6];
+    std::size_t count = 0;
+    for (const Operand& o : operands) {
+        if (o.kind != Operand::Kind::number) continue;
+        if (count == 6) return Matrix{};
+        n[count++] = o.number;
+    }
+    if (count != 6) return Matrix{};
+    return Matrix{n[0], n[1], n[2], n[3], n[4], n[5]};
+}
+
 void run_content(PageContext& context, std::string_view content, std::optional<QPDFObjectHandle> resources,
                  const Matrix& ctm, int depth) {
-    Interpreter interpreter{context, resources, depth, GraphicsState{}, {}, Matrix{}, Matrix{}};
+    Interpreter interpreter{context, resources, depth, GraphicsState{}, {}, Matrix{}, Matrix{}, {}};
     interpreter.state.ctm = ctm;
     const std::size_t first_run = context.runs.size();
     const bool parsed = parse_content(content, context.budget, [&](const Operation& operation) {
@@ -317,6 +344,12 @@ void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std
     const double s = state.font_size;
     const double h = state.font_size * state.horizontal_scaling;
     std::string scratch;
+    // The glyph's scales change only with the text matrix's a to d, which an advance
+    // leaves as they are: they are worked out again only when those differ.
+    double xs = 0;
+    double ys = 0;
+    Matrix scaled_for;
+    bool scaled = false;
     for (std::size_t p = 0; p < bytes.size();) {
         const font::GlyphView glyph = font::glyph_at(font, bytes, p, scratch);
         p += glyph.code_length;
@@ -328,8 +361,13 @@ void show_text(PageContext& context, const GraphicsState& state, Matrix& tm, std
             const double yt = state.rise * tm.d + tm.f;
             const double x = ctm.a * xt + ctm.c * yt + ctm.e;
             const double y = ctm.b * xt + ctm.d * yt + ctm.f;
-            const double xs = length(ctm.a * h * tm.a + ctm.c * h * tm.b, ctm.b * h * tm.a + ctm.d * h * tm.b);
-            const double ys = length(ctm.a * s * tm.c + ctm.c * s * tm.d, ctm.b * s * tm.c + ctm.d * s * tm.d);
+            if (!scaled || tm.a != scaled_for.a || tm.b != scaled_for.b || tm.c != scaled_for.c ||
+                tm.d != scaled_for.d) {
+                xs = length(ctm.a * h * tm.a + ctm.c * h * tm.b, ctm.b * h * tm.a + ctm.d * h * tm.b);
+                ys = length(ctm.a * s * tm.c + ctm.c * s * tm.d, ctm.b * s * tm.c + ctm.d * s * tm.d);
+                scaled_for = tm;
+                scaled = true;
+            }
             if (all_white_space(glyph.text)) {
                 context.runs.emplace_back(assemble::Break{});
             } else {

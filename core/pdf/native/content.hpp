@@ -13,6 +13,7 @@
 
 #include "pdf/assemble.hpp"
 #include "pdf/native/budget.hpp"
+#include "pdf/native/content_parse.hpp"
 #include "pdf/native/font.hpp"
 
 namespace korvelin::pdf::native {
@@ -27,6 +28,8 @@ Matrix concat(const Matrix& m, const Matrix& n);
 
 // Exactly six numbers give that matrix; any other count the identity.
 Matrix operand_matrix(const std::vector<double>& numbers);
+// The same over an operation's operands, of which only the numbers count.
+Matrix operand_matrix(const std::vector<Operand>& operands);
 
 // What q saves and Q restores.
 struct GraphicsState {

@@ -97,6 +97,9 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
 
     Operation operation;
     std::vector<Operand> open;  // arrays and dictionaries being read, innermost last
+    // Element lists of operations handled, kept for the next arrays: a TJ array comes
+    // with nearly every line of text.
+    std::vector<std::vector<Operand>> spare_items;
     auto add = [&](Operand operand) {
         if (open.empty()) {
             operation.operands.push_back(std::move(operand));
@@ -141,6 +144,10 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
             if (open.size() >= kMaxNesting) return false;
             Operand container;
             container.kind = token.kind == TokenKind::array_open ? Operand::Kind::array : Operand::Kind::dict;
+            if (!spare_items.empty()) {
+                container.items = std::move(spare_items.back());
+                spare_items.pop_back();
+            }
             open.push_back(std::move(container));
             break;
         }
@@ -165,6 +172,11 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
             }
             operation.op = token.value;
             handle(operation);
+            for (Operand& operand : operation.operands) {
+                if (operand.items.capacity() == 0) continue;
+                operand.items.clear();
+                spare_items.push_back(std::move(operand.items));
+            }
             operation.operands.clear();
             keeping.clear();
             if (operation.op == "ID") {
@@ -178,14 +190,6 @@ bool parse_content(std::string_view bytes, Budget& budget, const std::function<v
             return false;
         }
     }
-}
-
-std::vector<double> operand_numbers(const std::vector<Operand>& operands) {
-    std::vector<double> numbers;
-    for (const Operand& o : operands) {
-        if (o.kind == Operand::Kind::number) numbers.push_back(o.number);
-    }
-    return numbers;
 }
 
 }  // namespace korvelin::pdf::native

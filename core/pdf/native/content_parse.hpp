@@ -30,7 +30,4 @@ struct Operation {
 // spent from the budget.
 bool parse_content(std::string_view bytes, Budget& budget, const std::function<void(const Operation&)>& handle);
 
-// The operands that are numbers, in order.
-std::vector<double> operand_numbers(const std::vector<Operand>& operands);
-
 }  // namespace korvelin::pdf::native

@@ -7,12 +7,14 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -139,6 +141,29 @@ void order_lines(std::vector<assemble::Line>& lines) {
     }
 }
 
+// Room for one page's lines more. The list is made as large at once as the pages read so
+// far promise for the whole document: a list grown by doubling touches half again as
+// much memory as it ends with, in fresh pages. Every line holds a glyph, so no document
+// has more lines than the glyph bound; a room that cannot be had is grown as usual.
+void make_room(std::vector<TextLine>& list, std::size_t adding, std::size_t pages_read, std::size_t pages) {
+    const std::size_t needed = list.size() + adding;
+    if (needed <= list.capacity()) return;
+    const double promised = static_cast<double>(needed) / static_cast<double>(pages_read) * static_cast<double>(pages);
+    std::size_t room = promised < static_cast<double>(kDocumentGlyphs) ? static_cast<std::size_t>(promised)
+                                                                       : kDocumentGlyphs;
+    room = std::max({room, needed, 2 * list.capacity()});
+    try {
+        list.reserve(room);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
+// A room promised by the first pages and not filled by the rest is given back.
+void fit_room(std::vector<TextLine>& list) {
+    if (list.capacity() / 2 > list.size()) list.shrink_to_fit();
+}
+
 Result<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return open_error(path, "файл не открывается");
@@ -162,7 +187,10 @@ Result<std::string> read_file(const std::string& path) {
 
 }  // namespace
 
-double round_coord(double value) {
+namespace {
+
+// The value written with one decimal and read back, through the text.
+double round_coord_as_text(double value) {
     char buffer[512];
     auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     if (written.ec != std::errc()) return value;
@@ -170,6 +198,28 @@ double round_coord(double value) {
     auto read = std::from_chars(buffer, written.ptr, back);
     if (read.ec != std::errc() || read.ptr != written.ptr) return value;
     return back;
+}
+
+// Below this the tenths are counted exactly in a double, and a tenth lies at least a
+// unit in the last place of ten times the value away from any other halfway point.
+constexpr double kCountedTenths = 0x1p40;
+
+}  // namespace
+
+double round_coord(double value) {
+    // Every glyph line has two: the text's way costs more than the page's lines.
+    if (!(std::fabs(value) < kCountedTenths)) return round_coord_as_text(value);
+    const double scaled = value * 10;
+    // Ten times the value is scaled + error exactly; scaled alone rounds the same way
+    // unless it lies exactly halfway, where the error tells (or, when there is none, the
+    // even neighbour, as the text does).
+    const double error = std::fma(value, 10.0, -scaled);
+    const double below = std::floor(scaled);
+    double tenths = std::nearbyint(scaled);
+    if (scaled == below + 0.5 && error != 0) tenths = error > 0 ? below + 1 : below;
+    // A negative value that rounds to nothing is written "-0.0".
+    if (tenths == 0) tenths = std::copysign(0.0, value);
+    return tenths / 10;
 }
 
 Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
@@ -226,6 +276,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
                                       ::fmt::format("страница {}: слишком много строк (больше {})", i + 1, kPageLines));
                 }
                 order_lines(lines);
+                make_room(result[b], lines.size(), i + 1, pages.size());
                 for (assemble::Line& line : lines) {
                     result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
                 }
@@ -236,6 +287,11 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         } catch (const std::bad_alloc&) {
             return page_out_of_memory(name, i);
         }
+    }
+    try {
+        for (std::vector<TextLine>& list : result) fit_room(list);
+    } catch (const std::bad_alloc&) {
+        // shrink_to_fit keeps the list as it was when it cannot copy it
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -12,11 +13,16 @@ namespace korvelin::pdf::native {
 
 namespace {
 
+// Most of a stream kept while it is first decoded.
+constexpr std::size_t kKeptWhileDecoding = std::size_t{4} << 20;
+
 // Collects decoded data, or only counts it when there is nowhere to put it, and stops
-// the decoding once it would pass the limit.
+// the decoding once it would pass the limit. Past `keep` bytes it lets go of what it
+// collected and only counts on.
 class LimitedSink : public Pipeline {
 public:
-    LimitedSink(std::string* out, std::size_t limit) : Pipeline("limited sink", nullptr), out_(out), limit_(limit) {}
+    LimitedSink(std::string* out, std::size_t limit, std::size_t keep = kMaxDecodedStream)
+        : Pipeline("limited sink", nullptr), out_(out), limit_(limit), keep_(keep) {}
 
     void write(unsigned char const* data, size_t len) override {
         if (len > limit_ - size_) {
@@ -26,6 +32,11 @@ public:
         }
         size_ += len;
         if (!out_) return;
+        if (size_ > keep_) {
+            std::string().swap(*out_);
+            out_ = nullptr;
+            return;
+        }
         try {
             out_->append(reinterpret_cast<const char*>(data), len);
         } catch (const std::bad_alloc&) {
@@ -42,6 +53,7 @@ public:
 private:
     std::string* out_;
     std::size_t limit_;
+    std::size_t keep_;
     std::size_t size_ = 0;
     bool too_large_ = false;
     bool out_of_memory_ = false;
@@ -81,12 +93,19 @@ Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t l
 }
 
 std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget, std::size_t limit) {
-    std::size_t size = 0;
-    const Decoding measured = measure_decoded(stream, size, limit);
-    if (measured == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
-    spend_decoded_bytes(budget, size);
-    if (measured == Decoding::failed) return std::nullopt;
+    // A page's content is decoded once and kept as it comes. Data past a few megabytes,
+    // or more than the budget could take, is only counted on: a stream standing for
+    // gigabytes is refused without growing a buffer for it, and one within the budget is
+    // decoded a second time into room of its exact size.
     std::string data;
+    LimitedSink sink(&data, limit, std::min(kKeptWhileDecoding, decoded_bytes_affordable(budget)));
+    const Decoding decoded = pipe(stream, sink);
+    if (decoded == Decoding::too_large) throw BudgetExceeded{stream_too_large_reason()};
+    const std::size_t size = sink.size();
+    spend_decoded_bytes(budget, size);
+    if (decoded == Decoding::failed) return std::nullopt;
+    if (data.size() == size) return data;
+    data.clear();
     data.reserve(size);
     if (append_decoded(stream, data, limit) != Decoding::done) return std::nullopt;
     return data;

@@ -26,9 +26,9 @@ Decoding measure_decoded(QPDFObjectHandle stream, std::size_t& size, std::size_t
 // failure `out` holds what was decoded before it.
 Decoding append_decoded(QPDFObjectHandle stream, std::string& out, std::size_t limit = kMaxDecodedStream);
 
-// The decoded data, its size spent from the budget before any of it is kept; none when
-// it cannot be decoded (what was decoded is spent all the same). `limit` bounds this
-// stream. Throws BudgetExceeded past the limit or the budget.
+// The decoded data, its size spent from the budget; no more of it is kept than the
+// budget could take. None when it cannot be decoded (what was decoded is spent all the
+// same). `limit` bounds this stream. Throws BudgetExceeded past the limit or the budget.
 std::optional<std::string> decode_spending(QPDFObjectHandle stream, Budget& budget,
                                            std::size_t limit = kMaxDecodedStream);
 
