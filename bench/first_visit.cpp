@@ -1,7 +1,8 @@
 // Every page's first visit, as the window makes it: a fresh stand draws the first figures
 // (the month's overview and its latest operations, asked together), then each page of
-// the sidebar is visited once in the sidebar's order, and the first account's page;
-// a page's calls go together, as the page sends them. Each call's answer is timed from
+// the sidebar is visited once in the sidebar's order, then the page of the account with
+// the longest history; a page's calls go together, as the page sends them. Each call's
+// answer is timed from
 // its page's send (wall clock), each page by the stand's processor time (every thread)
 // from the send to its last answer, which bounds every call of it. The yardstick is this
 // program started anew in its scan mode, which opens the same file and reads every column
@@ -75,7 +76,9 @@ struct WorldFacts {
     std::string db;
     std::string scan_cells;  // what a whole scan prints first
     Day first;
-    Day today;  // the day after the last operation
+    // The last operation's day: the month so far, which the pages show first, is then a
+    // whole month of the world rather than an empty one.
+    Day today;
 };
 
 WorldFacts facts_of(int months) {
@@ -93,7 +96,7 @@ WorldFacts facts_of(int months) {
     const auto& [count, first, last] = rows->front();
     facts.scan_cells = std::to_string(count * stmt->column_count()) + " ";
     facts.first = fmt::parse_day(first).value();
-    facts.today = day::add_days(fmt::parse_day(last).value(), 1);
+    facts.today = fmt::parse_day(last).value();
     return facts;
 }
 
