@@ -2,17 +2,17 @@
 // (the month's overview and its latest operations, asked together), then each page of
 // the sidebar is visited once in the sidebar's order, then the page of the account with
 // the longest history; a page's calls go together, as the page sends them. Each call's
-// answer is timed from
-// its page's send (wall clock), each page by the stand's processor time (every thread)
-// from the send to its last answer, which bounds every call of it. The yardstick is this
-// program started anew in its scan mode, which opens the same file and reads every column
-// of every operation; one scan is timed beside each start of the stand, first and second
-// alternating. Every figure is the median of the per-start ratios.
+// answer is timed from its page's send (wall clock), each page by the stand's processor
+// time (every thread) from the send to its last answer, which bounds every call of it.
+// The yardstick is a whole-process scan that opens the same file and reads every column
+// of every operation: this program in its scan mode, or the small program KORVELIN_SCAN
+// names; one scan is timed beside each start of the stand, first and second alternating.
+// Every figure is the median of the per-start ratios.
 //
-//   bench_first_visit                    the visits at 120 months; the whole-history feed
-//                                        at 12, 60 and 120 months
-//   bench_first_visit --scan DB          the scan alone (the child)
-//   KORVELIN_SCAN=PROGRAM bench_first_visit   PROGRAM DB as the scan instead
+//   bench_first_visit                          the visits at 120 months; the whole-history
+//                                              feed at 12, 60 and 120 months
+//   bench_first_visit --scan DB                the scan alone (the child)
+//   KORVELIN_SCAN=PROGRAM bench_first_visit    `PROGRAM DB` as the scan instead
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <time.h>
