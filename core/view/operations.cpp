@@ -187,6 +187,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
 
     std::vector<Match> matches;
+    matches.reserve(ops.size());
     OpsTotalsSums sums;
     for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
         const ledger::LedgerOp& op = *it;
