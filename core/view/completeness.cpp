@@ -5,6 +5,7 @@
 
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/title.hpp"
 #include "store/query.hpp"
 #include "view/bank_template.hpp"
@@ -24,10 +25,11 @@ std::string account_name(const ledger::Book& book, std::string_view folder) {
 
 }  // namespace
 
-Result<std::pair<Day, std::shared_ptr<const ledger::PeriodReport>>> unpaired_report(store::Connection& db,
-                                                                                  const ledger::Book& book, Day today) {
-    KRV_TRY(auto report, ledger::report::whole_history(db, book, today));
-    return std::pair{ledger::report::first_day(book, today), std::move(report)};
+WholeHistory whole_history(const ledger::Book& book, Day today) {
+    const Day first = ledger::report::first_day(book, today);
+    // The book's one classification, shared: only the operations are read here, and a
+    // period report of the whole history would copy and sum every one of them first.
+    return {first, ledger::classified::period(book, first, today)};
 }
 
 bool is_unpaired_own(const ledger::Book& book, const ledger::LedgerOp& op) {
@@ -77,16 +79,16 @@ Result<std::vector<CoverageRow>> coverage(store::Connection& db) {
 }
 
 Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, Display display) {
-    KRV_TRY(auto period, unpaired_report(db, book, today));
-    const Day first = period.first;
-    const ledger::PeriodReport& report = *period.second;
+    const WholeHistory history = whole_history(book, today);
+    const Day first = history.first;
+    const std::vector<ledger::LedgerOp>& ops = *history.ops;
 
     records::Completeness result;
     Decimal in_rub;
     Decimal out_rub;  // positive
     std::set<std::string, std::less<>> missing;
     std::map<GroupKey, PendingGroup> by_key;
-    for (const ledger::LedgerOp& op : report.ops) {
+    for (const ledger::LedgerOp& op : ops) {
         if (!is_unpaired_own(book, op)) continue;
         // The cleaned text in both modes: the source must not depend on the display.
         const auto guess = guess_source(op.text.view());
@@ -127,7 +129,7 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
     for (std::size_t i : order) sorted.push_back(std::move(ordered[i]));
     result.groups = group_transfers(sorted, book, display == Display::anonymised);
 
-    result.untracked = ledger::unpaired_transfers(book, report.ops, missing);
+    result.untracked = ledger::unpaired_transfers(book, ops, missing);
 
     KRV_TRY(const auto rows, coverage(db));
     std::vector<std::pair<Day, Day>> spans;

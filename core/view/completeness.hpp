@@ -24,10 +24,13 @@ class Connection;
 
 namespace korvelin::view::completeness {
 
-// The book's first operation date (today for an empty book) and the report from it
-// through today.
-Result<std::pair<Day, std::shared_ptr<const ledger::PeriodReport>>> unpaired_report(store::Connection& db,
-                                                                                  const ledger::Book& book, Day today);
+// The book's first operation date (today for an empty book) and the operations from it
+// through today, classified together.
+struct WholeHistory {
+    Day first;
+    std::shared_ptr<const std::vector<ledger::LedgerOp>> ops;
+};
+WholeHistory whole_history(const ledger::Book& book, Day today);
 
 // An own transfer without its second side, other than one with an untracked own
 // account (those are summed apart).

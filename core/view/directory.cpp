@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "accounts/classify.hpp"
 #include "category/category.hpp"
 #include "ledger/book.hpp"
-#include "ledger/prepare.hpp"
+#include "ledger/classified.hpp"
 #include "statement/bank.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
@@ -161,14 +162,15 @@ Result<records::RulePreview> preview_of(const ledger::Book& book, const store::p
 }  // namespace
 
 Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db, const ledger::Book& book) {
-    std::vector<ledger::LedgerOp> ops = book.ops;
-    ledger::prepare(book, ops, book.categories);
+    // The book's one classification, shared with the other views: classifying a copy of
+    // the whole book again on every visit cost more than the rest of the screen.
+    const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
     struct Usage {
         std::uint64_t operations = 0;
         std::uint64_t manual = 0;
     };
     std::map<std::string_view, Usage> usage;
-    for (const ledger::LedgerOp& op : ops) {
+    for (const ledger::LedgerOp& op : classified->whole) {
         Usage& counted = usage[op.category.view()];
         ++counted.operations;
         if (op.category_manual) ++counted.manual;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "fmt/day.hpp"
@@ -69,6 +70,30 @@ bool newer(const Match& a, const Match& b) {
     return a.op->time && *a.op->time > *b.op->time;
 }
 
+// `newer`, and among rows it holds equal the later book position first: the order in
+// which they were gathered, so this whole order is that of a stable sort by `newer`.
+bool shown_before(const Match& a, const Match& b) {
+    if (newer(a, b)) return true;
+    if (newer(b, a)) return false;
+    return std::greater<const ledger::LedgerOp*>()(a.op, b.op);
+}
+
+// The first `limit` matches in their order, then the rest of the last one's day (which
+// the page's day sums take in), then the others: sorting a long history whole, when the
+// page shows a few hundred rows of it, cost most of the feed.
+void put_page_in_order(std::vector<Match>& matches, std::size_t limit) {
+    if (matches.size() <= limit) {
+        std::sort(matches.begin(), matches.end(), shown_before);
+        return;
+    }
+    if (limit == 0) return;
+    const auto cut = matches.begin() + static_cast<std::ptrdiff_t>(limit);
+    std::nth_element(matches.begin(), cut - 1, matches.end(), shown_before);
+    std::sort(matches.begin(), cut - 1, shown_before);
+    const Day last_day = (cut - 1)->op->date;
+    std::partition(cut, matches.end(), [&](const Match& m) { return m.op->date == last_day; });
+}
+
 records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSet& cancelled) {
     const ledger::LedgerOp& op = *m.op;
     records::OpRow row;
@@ -129,10 +154,10 @@ Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const 
 
 }  // namespace
 
-std::unordered_map<std::int64_t, const ledger::LedgerOp*> index_by_id(const std::vector<ledger::LedgerOp>& ops) {
+std::unordered_map<std::int64_t, const ledger::LedgerOp*> paired_by_id(const std::vector<ledger::LedgerOp>& ops) {
     std::unordered_map<std::int64_t, const ledger::LedgerOp*> index;
-    index.reserve(ops.size());
-    for (const auto& op : ops) index.emplace(op.id, &op);
+    for (const auto& op : ops)
+        if (op.pair) index.emplace(op.id, &op);
     return index;
 }
 
@@ -156,12 +181,13 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     const std::shared_ptr<const std::vector<ledger::LedgerOp>> classified = ledger::classified::period(book, start, end);
     const std::vector<ledger::LedgerOp>& ops = *classified;
 
-    const auto index = index_by_id(ops);
+    const auto index = paired_by_id(ops);
     const std::shared_ptr<const CancelSet> cancel_set = ledger::cancelled(book);
     const CancelSet& cancelled = *cancel_set;
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
 
     std::vector<Match> matches;
+    matches.reserve(ops.size());
     OpsTotalsSums sums;
     for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
         const ledger::LedgerOp& op = *it;
@@ -175,11 +201,11 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
         KRV_CHECK(add_to_totals(sums, op, book, cancelled));
         matches.push_back(m);
     }
-    std::stable_sort(matches.begin(), matches.end(), newer);
+    const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
+    put_page_in_order(matches, limit);
 
     records::OpsPage page;
     page.total = matches.size();
-    const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
     KRV_TRY(page.days, shown_days(book, matches, limit, cancelled));
     if (matches.size() > limit) matches.resize(limit);
     page.items.reserve(matches.size());

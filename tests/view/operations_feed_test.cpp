@@ -192,6 +192,38 @@ TEST_F(OperationsFeed, LimitCutsThePageButNotTheTotals) {
     EXPECT_EQ(cut.totals.spending_rub, "-15.00");
 }
 
+// Many rows equal in order (the same day, the same time or none) stored in two
+// statements, income and spending mixed: whatever the limit, the page is the head of the
+// whole feed and its days are the whole feed's days.
+TEST_F(OperationsFeed, EveryPageIsTheHeadOfTheWholeFeed) {
+    for (int i = 0; i < 60; ++i) {
+        const std::int64_t kopecks = (i % 4 == 0 ? 1 : -1) * 100 * (i + 1);
+        auto& op = ledger.op(i < 30 ? kCard : kSave, march(1 + i % 3), kopecks, "операция " + std::to_string(i));
+        if (i % 3 == 1) op.time = i % 5 ? "10:00" : "09:15";
+        if (i == 29) ledger.flush();
+    }
+    OpsQuery all = query();
+    all.limit = 100;
+    const OpsPage whole = page(all);
+    ASSERT_EQ(whole.items.size(), 60u);
+    for (std::size_t limit = 0; limit <= 61; ++limit) {
+        SCOPED_TRACE(limit);
+        OpsQuery q = query();
+        q.limit = limit;
+        const OpsPage cut = page(q);
+        EXPECT_EQ(cut.total, whole.total);
+        ASSERT_EQ(cut.items.size(), std::min<std::size_t>(limit, 60));
+        for (std::size_t i = 0; i < cut.items.size(); ++i) EXPECT_EQ(cut.items[i].id, whole.items[i].id) << i;
+        ASSERT_LE(cut.days.size(), whole.days.size());
+        for (std::size_t d = 0; d < cut.days.size(); ++d) {
+            EXPECT_EQ(cut.days[d].date, whole.days[d].date);
+            EXPECT_EQ(cut.days[d].sum_rub, whole.days[d].sum_rub);
+            EXPECT_EQ(cut.days[d].count, whole.days[d].count);
+        }
+        if (!cut.items.empty()) EXPECT_EQ(cut.days.back().date, cut.items.back().date);
+    }
+}
+
 TEST_F(OperationsFeed, DefaultPageHoldsFiveHundred) {
     for (int i = 0; i < 501; ++i) ledger.op(kCard, march(1 + i % 28), -100, "покупка " + std::to_string(i));
     const OpsPage p = page();
