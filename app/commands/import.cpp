@@ -16,12 +16,12 @@ records::ImportReply dropping_book(state::AppState& state, korvelin::import::Inb
 
 records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
                                    std::span<const std::uint8_t> bytes) {
-    return dropping_book(state, korvelin::import::save_to_inbox(title, name, bytes));
+    return dropping_book(state, korvelin::import::save_to_inbox(title, name, bytes, &state.kept_statements));
 }
 
 records::ImportReply adopt(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
                            std::string_view name) {
-    return dropping_book(state, korvelin::import::adopt(inbox, folder, name));
+    return dropping_book(state, korvelin::import::adopt(inbox, folder, name, &state.kept_statements));
 }
 
 }  // namespace korvelin::commands::import

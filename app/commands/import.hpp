@@ -1,6 +1,7 @@
 #pragma once
 // The statement imports of the commands (import/inbox_import.hpp): each empties the
-// cached book once it reached the database.
+// cached book once it reached the database. The statement of an unknown contract waits
+// for its adoption in the state's kept statements, parsed once.
 #include <cstdint>
 #include <optional>
 #include <span>
