@@ -136,11 +136,13 @@ void BM_ImportAdoptAgainstPdftotext(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
     const testing::TempDir dir;
     const fs::path file = statement_file(dir, pages);
+    const std::vector<std::string> pdftotext_args = {"-layout", file.string(), "/dev/null"};
     SubjectFigures figures;
     bench::alternate_pairs(
         state, [&] { return subject_run(state, file, pages, figures); },
-        [&] { return bench::timed(kPdftotext, testing::environment_without({}), {}, {"-layout", file.string(), "/dev/null"}, "", state); },
-        {"import_adopt_ms", "pdftotext_ms", "x_pdftotext", "import_adopt_cpu_ms", "pdftotext_cpu_ms", "x_pdftotext_cpu"});
+        [&] { return bench::timed(kPdftotext, testing::environment_without({}), {}, pdftotext_args, "", state); },
+        {"import_adopt_ms", "pdftotext_ms", "x_pdftotext", "import_adopt_cpu_ms", "pdftotext_cpu_ms",
+         "x_pdftotext_cpu"});
     // The untimed first run is no pair's.
     if (!figures.import_ms.empty()) {
         figures.import_ms.erase(figures.import_ms.begin());
@@ -152,7 +154,12 @@ void BM_ImportAdoptAgainstPdftotext(benchmark::State& state) {
     state.counters["adopt_ms"] = median(figures.adopt_ms);
     state.counters["parses"] = figures.parses;
 }
-BENCHMARK(BM_ImportAdoptAgainstPdftotext)->ArgName("pages")->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportAdoptAgainstPdftotext)
+    ->ArgName("pages")
+    ->Arg(1000)
+    ->Iterations(kPairs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,14 +1,12 @@
 #pragma once
 // The only state kept between two commands: the cached book of operations and one
-// read-only connection beside it, behind one lock, and the statements that wait in the
-// inbox for adoption, kept as their import parsed them (import/kept_statements.hpp).
-// Reading commands reach the book through with_book; every write of this program
-// empties the cache with drop_book, so the next reading command builds it afresh. A
-// write of another program (a second window, the stand) is found through the
-// connection's data version before each use of the book: the book is built again and
-// the notice set by on_foreign_write is given. preload_book builds the book ahead of
-// any command (at start, after new rates); a reading command that comes meanwhile
-// waits for that build rather than starting its own.
+// read-only connection beside it, behind one lock. Reading commands reach the book
+// through with_book; every write of this program empties the cache with drop_book, so
+// the next reading command builds it afresh. A write of another program (a second
+// window, the stand) is found through the connection's data version before each use of
+// the book: the book is built again and the notice set by on_foreign_write is given.
+// preload_book builds the book ahead of any command (at start, after new rates); a
+// reading command that comes meanwhile waits for that build rather than starting its own.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,7 +18,6 @@
 #include <utility>
 
 #include "base/result.hpp"
-#include "import/kept_statements.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::ledger {
@@ -118,10 +115,6 @@ struct AppState {
 
     // Returns once no preload is building; at once when none is.
     void await_preload();
-
-    // Statements of unknown contracts parsed by an import, until their file is adopted or
-    // the program ends; independent of the book and its lock.
-    import::KeptStatements kept_statements;
 
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }

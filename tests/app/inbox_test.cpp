@@ -296,7 +296,7 @@ TEST_F(InboxParsedOnce, AnImportOfAnUnknownContractThenItsAdoptionParseTheFileOn
     EXPECT_EQ(adopted["added"], 5);
     EXPECT_EQ(parses_since(before), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM operation WHERE account = 't-bank/karta'"), 5);
-    EXPECT_EQ(state_.kept_statements.size(), 0u);
+    EXPECT_EQ(app_.kept_statements->size(), 0u);
     EXPECT_TRUE(inbox_files().empty());
 }
 
@@ -326,14 +326,14 @@ TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM contract WHERE number = '40817810000000099999'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contract WHERE number = '" + std::string(kContract) + "'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 3);
-    EXPECT_EQ(state_.kept_statements.size(), 0u);
+    EXPECT_EQ(app_.kept_statements->size(), 0u);
 }
 
 // Nothing of what was kept outlives the program: a new one parses the waiting file.
 TEST_F(InboxParsedOnce, AProgramStartedAgainAdoptsFromTheFile) {
     ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
     state::AppState again;
-    commands::App restarted{.state = &again, .emit = {}};
+    commands::App restarted{.state = &again, .emit = {}};  // nothing kept
     const std::uint64_t before = parsers::files_parsed();
     const json adopted = json::parse(testing::call_command(restarted, "adopt_pdf",
                                                            json{{"inbox", "выписка.pdf"}, {"folder", nullptr},
@@ -351,9 +351,9 @@ TEST_F(InboxParsedOnce, CopiesOfTheAdoptedBytesAreKeptNoLonger) {
     ASSERT_EQ(import("a.pdf", pdf_)["inbox"], "a.pdf");
     ASSERT_EQ(import("b.pdf", pdf_)["inbox"], "b.pdf");
     ASSERT_EQ(import("c.pdf", other_account_pdf())["inbox"], "c.pdf");
-    EXPECT_EQ(state_.kept_statements.size(), 3u);
+    EXPECT_EQ(app_.kept_statements->size(), 3u);
     EXPECT_EQ(adopt("a.pdf", nullptr, "Карта")["ok"], true);
-    EXPECT_EQ(state_.kept_statements.size(), 1u);
+    EXPECT_EQ(app_.kept_statements->size(), 1u);
     EXPECT_EQ(inbox_files(), (std::set<std::string>{"c.pdf"}));
 }
 

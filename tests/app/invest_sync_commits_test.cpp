@@ -32,10 +32,13 @@ TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     commands::App app{.state = &state, .emit = {}};
     app.broker = broker.endpoint();
     constexpr std::uint64_t kAccounts = 2;
+    const std::string first(testing::kTwoAccountsSummary);
+    const std::string next = "счетов 2, новых операций 0, позиций 2, облигаций 1";
 
-    for (const char* summary : {testing::kTwoAccountsSummary.data(), "счетов 2, новых операций 0, позиций 2, облигаций 1"}) {
+    for (const std::string& summary : {first, next}) {
         testing::CommitCounter counter;
-        Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string("t.COMMITS-token-0123456789")));
+        Result<std::string> answer =
+            commands::invest_sync_with(app, SecretText(std::string("t.COMMITS-token-0123456789")));
         ASSERT_TRUE(answer) << answer.error();
         EXPECT_EQ(*answer, summary);
         EXPECT_LE(counter.commits(), kAccounts + 3) << summary;
