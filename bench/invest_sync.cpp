@@ -7,7 +7,8 @@
 // sent over one connection of a fresh ApiCall with no store (`x_requests`: the median of
 // the pairs' ratios, wall clock: the store's cost is waiting for the disk). Counters:
 // "handshakes" (connections the broker saw per sync), "requests", "commits" (the whole
-// command, by a commit hook on its connection) and "sync_commits" (invest::sync::run
+// command, by a commit hook on its connection; the benchmark fails when they are more
+// than "commits_allowed", the accounts and three) and "sync_commits" (invest::sync::run
 // alone, counted in one more untimed run).
 #include <benchmark/benchmark.h>
 
@@ -257,7 +258,9 @@ void BM_InvestSync(benchmark::State& state) {
     state.counters["handshakes"] = static_cast<double>(connections);
     state.counters["commits"] = static_cast<double>(commits) / pairs;
     state.counters["sync_commits"] = commits_alone;
+    state.counters["commits_allowed"] = kAccounts + 3;
     state.SetLabel(summary);
+    if (static_cast<double>(commits) / pairs > kAccounts + 3) state.SkipWithError("more commits than the accounts and three");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
         slot = import::refusal(title, std::move(name).error());
         return;
     }
-    import::InboxImport imported = import::save_to_inbox(title, *name, *result);
+    import::InboxImport imported = import::save_to_inbox(title, *name, *result, run.connector.kept);
     if (imported.reached_store && run.connector.state) run.connector.state->drop_book();
     slot = std::move(imported.reply);
 }

@@ -16,6 +16,9 @@
 #include "records/import_reply.hpp"
 #include "shell/web_windows.hpp"
 
+namespace korvelin::import {
+class KeptStatements;
+}
 namespace korvelin::state {
 struct AppState;
 }
@@ -30,6 +33,9 @@ struct Connector {
     shell::Windows windows;
     // The cached book each import empties; none where no book is kept.
     state::AppState* state = nullptr;
+    // Where a statement of an unknown contract waits for its adoption, as parsed; none
+    // where none are kept.
+    import::KeptStatements* kept = nullptr;
     run::Timings timings = {};
 };
 

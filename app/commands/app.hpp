@@ -10,6 +10,7 @@
 
 #include "bank/window.hpp"
 #include "base/result.hpp"
+#include "import/kept_statements.hpp"
 #include "invest/api.hpp"
 #include "shell/web_windows.hpp"
 
@@ -41,6 +42,9 @@ struct App {
     // The first overview worked out at start (overview_ahead.hpp); none where the start
     // does not work it out.
     std::shared_ptr<OverviewAhead> overview_ahead = nullptr;
+    // Statements of unknown contracts as their import parsed them, until their file is
+    // adopted or the program ends.
+    std::shared_ptr<import::KeptStatements> kept_statements = std::make_shared<import::KeptStatements>();
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

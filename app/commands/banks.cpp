@@ -22,7 +22,9 @@ Result<const bank::BankSite*> site_of(std::string_view id) {
 
 // Every fetched statement goes through the inbox and the import of a dropped file, and
 // empties the cached book as that import does.
-bank::Connector connector(const App& app) { return bank::Connector{.windows = app.windows, .state = app.state}; }
+bank::Connector connector(const App& app) {
+    return bank::Connector{.windows = app.windows, .state = app.state, .kept = app.kept_statements.get()};
+}
 
 }  // namespace
 

@@ -15,13 +15,13 @@ records::ImportReply dropping_book(state::AppState& state, korvelin::import::Inb
 }  // namespace
 
 records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
-                                   std::span<const std::uint8_t> bytes) {
-    return dropping_book(state, korvelin::import::save_to_inbox(title, name, bytes));
+                                   std::span<const std::uint8_t> bytes, korvelin::import::KeptStatements* kept) {
+    return dropping_book(state, korvelin::import::save_to_inbox(title, name, bytes, kept));
 }
 
 records::ImportReply adopt(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
-                           std::string_view name) {
-    return dropping_book(state, korvelin::import::adopt(inbox, folder, name));
+                           std::string_view name, korvelin::import::KeptStatements* kept) {
+    return dropping_book(state, korvelin::import::adopt(inbox, folder, name, kept));
 }
 
 }  // namespace korvelin::commands::import

@@ -17,16 +17,20 @@ Result<statement::Statement> read_inbox_statement(const std::filesystem::path& p
 }
 
 Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path) {
-    auto statement = parsers::parse_pdf_bytes(bytes, path);
-    if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
-    return InboxStatement{std::move(statement).value(), sha256::hex_of(bytes)};
+    return read_inbox_bytes(bytes, sha256::hex_of(bytes), path);
 }
 
-Result<InboxStatement> read_inbox_file(const std::filesystem::path& path) {
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256,
+                                        const std::filesystem::path& path) {
+    auto statement = parsers::parse_pdf_bytes(bytes, path);
+    if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
+    return InboxStatement{std::move(statement).value(), std::move(sha256)};
+}
+
+Result<std::string> inbox_file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail(::fmt::format("не открывается: {}", path.filename().string()));
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return read_inbox_bytes(bytes, path);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace korvelin::import

@@ -23,7 +23,10 @@ struct InboxStatement {
 // bytes and their digest.
 Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path);
 
-// The file read once, then read_inbox_bytes.
-Result<InboxStatement> read_inbox_file(const std::filesystem::path& path);
+// The same when the digest of `bytes` is known already.
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256, const std::filesystem::path& path);
+
+// The whole inbox file, read once; "не открывается: {file name}" when it cannot be read.
+Result<std::string> inbox_file_bytes(const std::filesystem::path& path);
 
 }  // namespace korvelin::import

@@ -1,9 +1,12 @@
 #include "import/inbox_import.hpp"
 
+#include <memory>
 #include <system_error>
 
+#include "base/sha256.hpp"
 #include "import/inbox.hpp"
 #include "import/inbox_name.hpp"
+#include "import/kept_statements.hpp"
 #include "import/pipeline.hpp"
 #include "import/reply.hpp"
 #include "import/unknown_contract.hpp"
@@ -70,9 +73,25 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
     return attempt;
 }
 
+// What an import leaves in `kept`: the statement of an unknown contract waits there for
+// its file's adoption; whatever else was kept for that name is stale, and a stored
+// statement's bytes are filed, every copy of them gone from the inbox.
+void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt& attempt,
+                       std::shared_ptr<const InboxStatement> read, bool unknown) {
+    if (!kept) return;
+    const std::string file_name = path.filename().string();
+    if (unknown) {
+        kept->keep(file_name, std::move(read));
+        return;
+    }
+    kept->drop(file_name);
+    if (attempt.outcome && read) kept->drop_digest(read->sha256);
+}
+
 // Imports the file of the inbox `path` from `bytes`, what was written there; `name` is
 // the reply's `file`.
-InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::string_view bytes) {
+InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::string_view bytes,
+                              KeptStatements* kept) {
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
@@ -91,19 +110,38 @@ InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::
     std::optional<records::UnknownContract> unknown;
     if (!attempt.outcome && statement && attempt.registry)
         unknown = describe_unknown_contract(statement->statement, *attempt.registry);
+    std::shared_ptr<const InboxStatement> read;
+    if (statement) read = std::make_shared<const InboxStatement>(std::move(*statement));
+    keep_after_import(kept, path, attempt, std::move(read), unknown.has_value());
     return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(unknown)), .reached_store = true};
+}
+
+// The statement of the inbox file `file_name` at `path`: the one kept for the bytes read
+// now, else parsed from them. The digest decides, so a file changed since its import is
+// parsed afresh.
+Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& path, const std::string& file_name,
+                                                                KeptStatements* kept) {
+    KRV_TRY(const std::string bytes, inbox_file_bytes(path));
+    std::string digest = sha256::hex_of(bytes);
+    if (kept) {
+        if (auto found = kept->find(file_name, digest)) return found;
+    }
+    KRV_TRY(InboxStatement read, read_inbox_bytes(bytes, std::move(digest), path));
+    return std::make_shared<const InboxStatement>(std::move(read));
 }
 
 }  // namespace
 
-InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes) {
+InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes,
+                          KeptStatements* kept) {
     Result<fs::path> path = write_inbox_file(name, bytes);
     if (!path) return {.reply = refusal(title, std::move(path).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return import_inbox_file(title, *path, written);
+    return import_inbox_file(title, *path, written, kept);
 }
 
-InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name) {
+InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name,
+                  KeptStatements* kept) {
     const std::optional<std::string> file_name = plain_file_name(inbox);
     const fs::path path = store::inbox_dir() / file_name.value_or("");
     std::error_code ec;
@@ -111,15 +149,19 @@ InboxImport adopt(std::string_view inbox, const std::optional<std::string>& fold
     if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec)))
         return {.reply = refusal(inbox, "файла нет во входящих")};
 
-    auto statement = read_inbox_file(path);
+    auto statement = adopted_statement(path, *file_name, kept);
     if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
     Attempt attempt;
     {
         auto db = store::schema::open_rw(store::db_path());
         if (!db) return {.reply = refusal(*file_name, std::move(db).error(), *file_name), .reached_store = true};
-        const records::edit::AddContract contract{statement->statement.bank, statement->statement.contract, folder,
-                                                  std::string(name)};
-        attempt = import_under_lock(*db, path, *statement, contract);
+        const statement::Statement& read = (*statement)->statement;
+        const records::edit::AddContract contract{read.bank, read.contract, folder, std::string(name)};
+        attempt = import_under_lock(*db, path, **statement, contract);
+    }
+    if (kept && attempt.outcome) {
+        kept->drop(*file_name);
+        kept->drop_digest((*statement)->sha256);
     }
 
     if (attempt.before_import)

@@ -193,17 +193,18 @@ std::string title_of(const Posting& posting, std::string_view name, std::int64_t
 // The account's statement goes and the new one comes in one transaction: a failure
 // leaves the previous statement in place.
 Status replace_statement(store::Connection& db, const statement::Statement& statement, std::string_view identity) {
-    KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
-    KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ?", statement.contract));
-    KRV_CHECK(db.execute("DELETE FROM statement WHERE contract = ?", statement.contract));
-    KRV_TRY(auto registry, store::registry::load(db));
-    KRV_CHECK(store::import::save_statement(db, statement, registry, identity, std::nullopt));
-    return tx.commit();
+    return store::under_write_lock(db, [&]() -> Status {
+        KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ?", statement.contract));
+        KRV_CHECK(db.execute("DELETE FROM statement WHERE contract = ?", statement.contract));
+        KRV_TRY(auto registry, store::registry::load(db));
+        KRV_CHECK(store::import::save_statement(db, statement, registry, identity, std::nullopt));
+        return {};
+    });
 }
 
-}  // namespace
-
-Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
+// Every broker account's statement, linked first: post_operations' work inside its
+// transaction.
+Result<std::uint64_t> post_all(store::Connection& db, Day today) {
     KRV_TRY(auto accounts, accounts_with_operations(db));
     KRV_TRY(auto names, instrument_names(db));
     std::uint64_t count = 0;
@@ -253,6 +254,14 @@ Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
         ++count;
     }
     return count;
+}
+
+}  // namespace
+
+Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
+    // Every account's link and statement in one transaction: one commit, one flush of
+    // the disk, however many accounts.
+    return store::under_write_lock(db, [&] { return post_all(db, today); });
 }
 
 }  // namespace korvelin::invest::ledger

@@ -39,7 +39,7 @@ std::optional<Posting> posting_of(std::string_view type);
 
 // Writes each broker account's executed rouble money as the statement of its linked
 // ledger account, linking or creating that account first; returns how many statements
-// were written.
+// were written. All of it is one transaction (the caller's, when one is open).
 Result<std::uint64_t> post_operations(store::Connection& db, Day today);
 
 }  // namespace korvelin::invest::ledger

@@ -225,16 +225,15 @@ Result<std::uint64_t> remove_unpostable(store::Connection& db) {
 
 Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
     KRV_TRY(auto traded, traded_instruments(db));
-    {
-        std::vector<InstrumentCandles> batch;
-        Status fetched = fetch_candles(db, api, traded, today, batch);
-        KRV_CHECK(fetched_then_stored(std::move(fetched), store_candles(db, batch)));
-    }
+    std::vector<InstrumentCandles> batch;
+    Status fetched = fetch_candles(db, api, traded, today, batch);
+    if (!fetched) return fetched_then_stored(std::move(fetched), store_candles(db, batch));
 
     // Each history is decided from what is stored: read and replaced under the write
     // lock, so another program's sync cannot store operations in between that this
-    // history would then leave out.
+    // history would then leave out. The candles join them: one commit for both.
     return store::under_write_lock(db, [&]() -> Status {
+        KRV_CHECK(store_candles(db, batch));
         KRV_TRY(auto priced, traded_instruments(db));
         std::vector<std::string> uids;
         for (const auto& instrument : priced)

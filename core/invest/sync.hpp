@@ -26,13 +26,15 @@ struct SyncSummary {
 };
 
 // Asks first and writes after, one transaction per account (the account, its operations
-// and portfolio), one for the instruments and bonds, one for the candles and one for
-// the histories; none is open during a request. A run stopped by an error keeps the
+// and portfolio), one for the instruments and bonds and one for the candles and the
+// histories; none is open during a request. A run stopped by an error keeps the
 // batches it finished and what its stopping step had brought before the failed request.
 Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now);
 // Closes of every traded instrument up to `today` (the last stored day asked again,
-// so an intraday price never stays a day's close), then every account's history.
-// Inside a caller's open transaction its writes run there.
+// so an intraday price never stays a day's close), then every account's history, both
+// stored in one transaction once every close was received; after a failed request the
+// closes received before it are stored alone. Inside a caller's open transaction its
+// writes run there.
 Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today);
 
 }  // namespace korvelin::invest::sync

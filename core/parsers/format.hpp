@@ -1,6 +1,7 @@
 #pragma once
 // Which bank's layout a statement follows, and the one road from a file to a
 // Statement.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -29,6 +30,10 @@ Result<statement::Statement> parse_pdf(const std::filesystem::path& path);
 
 // The same over the file's bytes already in memory; `path` names it in messages.
 Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path);
+
+// How many files this process has parsed (parse_pdf, parse_pdf_bytes), whatever came
+// of them.
+std::uint64_t files_parsed();
 
 // "неизвестный формат выписки: {file name}".
 std::string unknown_format_message(const std::filesystem::path& path);

@@ -1,4 +1,6 @@
 // Kept apart from the format table: it alone needs the page walk.
+#include <atomic>
+
 #include "parsers/domrf_archive.hpp"
 #include "parsers/format.hpp"
 #include "pdf/native/extract.hpp"
@@ -6,6 +8,8 @@
 namespace korvelin::parsers {
 
 namespace {
+
+std::atomic<std::uint64_t> parsed{0};
 
 // Every page is interpreted once; the archive layout's two column bands are
 // assembled from the same runs, which costs little beside the interpretation.
@@ -25,12 +29,16 @@ Result<statement::Statement> parse_lines(const std::vector<std::vector<pdf::Text
 
 }  // namespace
 
+std::uint64_t files_parsed() { return parsed.load(); }
+
 Result<statement::Statement> parse_pdf(const std::filesystem::path& path) {
+    parsed.fetch_add(1);
     KRV_TRY(const auto extracted, pdf::native::extract_lines_bands(path.string(), statement_bands()));
     return parse_lines(extracted, path);
 }
 
 Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path) {
+    parsed.fetch_add(1);
     KRV_TRY(const auto extracted, pdf::native::extract_lines_from_bytes(bytes, path.string(), statement_bands()));
     return parse_lines(extracted, path);
 }

@@ -19,9 +19,11 @@
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "commands/import.hpp"
+#include "parsers/format.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
+#include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
 #include "support/statement_layout.hpp"
@@ -270,6 +272,89 @@ TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"x.pdf", "x (2).pdf", "x (3).pdf", "x (4).pdf"}));
     EXPECT_EQ(inbox_files().size(), 4u);
+}
+
+// The statement an import parsed waits with its inbox file, for those very bytes only,
+// until the file is adopted or the program ends.
+class InboxParsedOnce : public Inbox {
+protected:
+    // The bytes of another account's statement: three rows, 10 to 12 March.
+    json other_account_pdf() {
+        return pdf_data(testing::tbank_statement_of(
+            testing::march(10), testing::march(12), testing::march(13),
+            testing::one_row_a_day(testing::march(10), testing::march(12), "Чай", -9'000), "40817810000000099999"));
+    }
+    std::uint64_t parses_since(std::uint64_t before) { return parsers::files_parsed() - before; }
+};
+
+TEST_F(InboxParsedOnce, AnImportOfAnUnknownContractThenItsAdoptionParseTheFileOnce) {
+    const std::uint64_t before = parsers::files_parsed();
+    const json waiting = import("выписка.pdf", pdf_);
+    ASSERT_EQ(waiting["message"], "договора нет в справочнике") << waiting;
+    const json adopted = adopt("выписка.pdf", nullptr, "Карта");
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(adopted["added"], 5);
+    EXPECT_EQ(parses_since(before), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation WHERE account = 't-bank/karta'"), 5);
+    EXPECT_EQ(app_.kept_statements->size(), 0u);
+    EXPECT_TRUE(inbox_files().empty());
+}
+
+// A refused adoption leaves the file waiting, and its statement with it.
+TEST_F(InboxParsedOnce, AnAdoptionRefusedKeepsTheStatementForTheNext) {
+    add_archived_account();
+    const std::uint64_t before = parsers::files_parsed();
+    ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
+    EXPECT_EQ(adopt("выписка.pdf", "t-bank/none", "")["message"], "t-bank/none нет в справочнике");
+    const json adopted = adopt("выписка.pdf", "t-bank/old", "");
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(parses_since(before), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation WHERE account = 't-bank/old'"), 5);
+}
+
+// Other bytes under the waiting file's name are parsed afresh: what is adopted is always
+// what the file holds now.
+TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
+    ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
+    const std::vector<std::uint8_t> other = other_account_pdf().get<std::vector<std::uint8_t>>();
+    testing::write_file(store::inbox_dir() / "выписка.pdf", std::string(other.begin(), other.end()));
+    const std::uint64_t before = parsers::files_parsed();
+    const json adopted = adopt("выписка.pdf", nullptr, "Другая");
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(adopted["added"], 3);
+    EXPECT_EQ(parses_since(before), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contract WHERE number = '40817810000000099999'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM contract WHERE number = '" + std::string(kContract) + "'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 3);
+    EXPECT_EQ(app_.kept_statements->size(), 0u);
+}
+
+// Nothing of what was kept outlives the program: a new one parses the waiting file.
+TEST_F(InboxParsedOnce, AProgramStartedAgainAdoptsFromTheFile) {
+    ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
+    state::AppState again;
+    commands::App restarted{.state = &again, .emit = {}};  // nothing kept
+    const std::uint64_t before = parsers::files_parsed();
+    const json adopted = json::parse(testing::call_command(restarted, "adopt_pdf",
+                                                           json{{"inbox", "выписка.pdf"}, {"folder", nullptr},
+                                                                {"name", "Карта"}}
+                                                               .dump())
+                                         .value());
+    EXPECT_EQ(adopted["ok"], true) << adopted;
+    EXPECT_EQ(adopted["added"], 5);
+    EXPECT_EQ(parses_since(before), 1u);
+}
+
+// Copies of the same bytes waiting under other names are filed with the adopted one:
+// nothing is kept for them.
+TEST_F(InboxParsedOnce, CopiesOfTheAdoptedBytesAreKeptNoLonger) {
+    ASSERT_EQ(import("a.pdf", pdf_)["inbox"], "a.pdf");
+    ASSERT_EQ(import("b.pdf", pdf_)["inbox"], "b.pdf");
+    ASSERT_EQ(import("c.pdf", other_account_pdf())["inbox"], "c.pdf");
+    EXPECT_EQ(app_.kept_statements->size(), 3u);
+    EXPECT_EQ(adopt("a.pdf", nullptr, "Карта")["ok"], true);
+    EXPECT_EQ(app_.kept_statements->size(), 1u);
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"c.pdf"}));
 }
 
 // No statement file is left in the inbox for good: not by an import killed between its

@@ -1,5 +1,5 @@
-// A synchronisation asks first and writes after: its commits are one per account and
-// one each for the instruments and bonds, the candles and the histories, and no write
+// A synchronisation asks first and writes after: its commits are one per account, one
+// for the instruments and bonds and one for the candles and the histories, and no write
 // transaction is open while a request waits for the broker.
 #include <gtest/gtest.h>
 
