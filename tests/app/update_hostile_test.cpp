@@ -21,37 +21,6 @@ std::string new_program(std::size_t size = 300'000) {
     return head + std::string(size - head.size(), 'n');
 }
 
-long status_kb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field)) return std::stol(line.substr(std::string_view(field).size()));
-    return -1;
-}
-
-// Runs `install` in a forked child and gives its answer and how far its peak memory rose
-// above what it held when it began, in KiB: "answer|growth".
-std::string installed_with_peak(testing::UpdaterFixture& f) {
-    return testing::in_child([&] {
-        // From here the peak counts this child's own pages only.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = status_kb("VmHWM:");
-        Status installed = commands::update_install(f.app);
-        const long growth = status_kb("VmHWM:") - before;
-        return (installed ? std::string("installed") : installed.error()) + "|" + std::to_string(growth);
-    });
-}
-
-struct Peak {
-    std::string answer;
-    long growth_kb = -1;
-};
-
-Peak split(const std::string& said) {
-    const std::size_t bar = said.rfind('|');
-    if (bar == std::string::npos) return {said, -1};
-    return {said.substr(0, bar), std::stol(said.substr(bar + 1))};
-}
-
 TEST(UpdateHostile, ManifestPastOneMebibyteIsRefused) {
     struct Case {
         std::uint64_t size;  // of the whole answer
@@ -106,7 +75,7 @@ TEST(UpdateHostile, EndlessPackageIsRefusedAtTheBound) {
             f.updater->settings.largest_package = 64 * kMiB;
             f.feed.offer("1.23.0", std::nullopt,
                          {.bytes = new_program(), .announce_length = announced, .filler = 1ull << 40}, algorithm);
-            const Peak peak = split(installed_with_peak(f));
+            const testing::InstalledAlone peak = testing::install_alone(f);
             const std::string what = std::string(algorithm) + (announced ? " announced" : " streamed");
             EXPECT_EQ(peak.answer, kNotInstalled + "сборка больше 64 МиБ") << what;
             if (std::string_view(algorithm) == "ED") {
@@ -135,7 +104,7 @@ TEST(UpdateHostile, PackageIsHeldAtMostOnce) {
     for (const Case& c : cases) {
         testing::UpdaterFixture f;
         f.feed.offer("1.23.0", std::nullopt, {.bytes = package}, c.algorithm);
-        const Peak peak = split(installed_with_peak(f));
+        const testing::InstalledAlone peak = testing::install_alone(f);
         EXPECT_EQ(peak.answer, "installed") << c.algorithm;
         EXPECT_GE(peak.growth_kb, 0) << c.algorithm;
         EXPECT_LT(peak.growth_kb, c.most_kb) << c.algorithm;

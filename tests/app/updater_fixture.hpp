@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "shell/updater.hpp"
 #include "state/app_state.hpp"
 #include "support/fake_update_feed.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::testing {
@@ -26,6 +29,19 @@ namespace korvelin::testing {
 // The version the updater runs as here, below every release the tests offer ("1.23.0"),
 // whatever the program's own version is.
 inline constexpr const char* kRunningVersion = "1.22.0";
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in the folder of `file` but its own.
+inline std::vector<std::string> names_beside(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        if (entry.path() != file) names.push_back(entry.path().filename().string());
+    return names;
+}
 
 struct UpdaterFixture {
     explicit UpdaterFixture(std::string running_version = kRunningVersion) {
@@ -45,18 +61,10 @@ struct UpdaterFixture {
         };
     }
 
-    std::string program_bytes() const {
-        std::ifstream in(program, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string program_bytes() const { return file_bytes(program); }
 
     // Whatever lies beside the program but itself.
-    std::vector<std::string> leftovers() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(program.parent_path()))
-            if (entry.path() != program) names.push_back(entry.path().filename().string());
-        return names;
-    }
+    std::vector<std::string> leftovers() const { return names_beside(program); }
 
     std::vector<std::string> events() {
         std::lock_guard lock(events_mutex);
@@ -81,32 +89,41 @@ struct UpdaterFixture {
                       .updater = updater};
 };
 
-// Runs `body` in a forked child and gives what it returned (its limits and mounts stay
-// in the child). The child calls no command through the router: its pools' threads
-// stayed in the parent.
-inline std::string in_child(const std::function<std::string()>& body) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipe_ends[0]);
-        const std::string said = body();
-        for (std::size_t at = 0; at < said.size();) {
-            const ssize_t written = ::write(pipe_ends[1], said.data() + at, said.size() - at);
-            if (written <= 0) break;
-            at += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
+// What an installation in a process of its own answered (see tests/tools/install_update.cpp).
+struct InstalledAlone {
+    std::string answer;  // "installed", the error, or why the tool did not run
+    long growth_kb = -1;
+    std::string program;               // with --small-disk: the program's bytes after it
+    std::vector<std::string> beside;  // with --small-disk: the other names in its folder
+};
+
+// The fixture's updater installs in a fresh process, under `limit` (the tool's option and
+// its value) where one is given. Never a fork of this process: the feed's server threads
+// run here, and a forked child could wait for good on a lock one of them held.
+inline InstalledAlone install_alone(const UpdaterFixture& f, const std::vector<std::string>& limit = {}) {
+    const shell::UpdaterSettings& settings = f.updater->settings;
+    std::vector<std::string> arguments = {settings.feed_url, settings.public_key, settings.extra_ca_file,
+                                          settings.target.string(), settings.running_version,
+                                          "--largest-package", std::to_string(settings.largest_package)};
+    arguments.insert(arguments.end(), limit.begin(), limit.end());
+    // Under the address sanitizer, freed memory waits in its quarantine and a fresh process
+    // takes new pages for everything: its peak would be the sanitizer's, not the updater's.
+    std::vector<std::string> environment = environment_without({"ASAN_OPTIONS"});
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":quarantine_size_mb=0");
+    const Finished finished = run_program(KORVELIN_INSTALL_UPDATE, environment, "", arguments);
+    const nlohmann::json said = nlohmann::json::parse(finished.standard_output, nullptr, false);
+    InstalledAlone installed;
+    if (finished.exit_code != 0 || !said.is_object() || !said.contains("answer")) {
+        installed.answer = "install-update " + std::to_string(finished.exit_code) + ": " + finished.standard_output +
+                           finished.standard_error;
+        return installed;
     }
-    ::close(pipe_ends[1]);
-    std::string heard;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-        heard.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return heard;
+    installed.answer = said["answer"].get<std::string>();
+    installed.growth_kb = said.value("growth_kb", -1L);
+    installed.program = said.value("program", std::string());
+    installed.beside = said.value("beside", std::vector<std::string>());
+    return installed;
 }
 
 // Another process holding the lock of `path` until the value goes away, as an

@@ -46,28 +46,33 @@ TEST(UpdaterLeftovers, NextInstallationRemovesFreeLeftoversOnly) {
     EXPECT_EQ(sorted(f.leftovers()), (std::vector<std::string>{".korvelin.new-held", "korvelin.new-abc"}));
 }
 
+// No feed here: a child forked beside its server's threads could wait for good on a lock
+// one of them held at the fork.
 TEST(UpdaterLeftovers, KilledInstallationLeavesAFileTheNextOneRemoves) {
-    testing::UpdaterFixture f;
-    const fs::path folder = f.program.parent_path();
+    testing::TempDir dir;
+    const fs::path program = dir.path() / "korvelin";
+    const std::string old_program = "#!/bin/sh\necho old\n";
+    std::ofstream(program, std::ios::binary) << old_program;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        (void)shell::install_file(f.program, std::string(256u << 20, 'b'));
+        (void)shell::install_file(program, std::string(256u << 20, 'b'));
         ::_exit(0);
     }
     // Killed once its temporary file exists, well before 256 MiB are on disk.
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (f.leftovers().empty() && std::chrono::steady_clock::now() < guard)
+    while (testing::names_beside(program).empty() && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the installation ended before it was killed";
-    ASSERT_EQ(f.leftovers().size(), 1u);
-    EXPECT_TRUE(f.leftovers()[0].starts_with(".korvelin.new-")) << f.leftovers()[0];
-    EXPECT_EQ(f.program_bytes(), f.old_program);
+    const std::vector<std::string> left = testing::names_beside(program);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".korvelin.new-")) << left[0];
+    EXPECT_EQ(testing::file_bytes(program), old_program);
 
-    ASSERT_TRUE(shell::install_file(f.program, "#!/bin/sh\necho new\n"));
-    EXPECT_TRUE(f.leftovers().empty());
+    ASSERT_TRUE(shell::install_file(program, "#!/bin/sh\necho new\n"));
+    EXPECT_TRUE(testing::names_beside(program).empty());
 }
 
 // The program itself, copied into a folder of its own: it sweeps at start, before the

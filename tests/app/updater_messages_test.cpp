@@ -1,9 +1,6 @@
 // The updater's failures in Russian, each with its kind and the library's detail after a
 // dash: a full disk, a file-size limit, a transfer cut short, an error status, no server.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -61,17 +58,12 @@ TEST(UpdaterMessages, TransferFailuresByKind) {
     EXPECT_TRUE(answer.error().starts_with(kNotChecked + "не удалось соединиться — ")) << answer.error();
 }
 
-// Both run the whole installation in a child, where the limit or the small disk stays.
+// Both install in a process of their own, where the limit or the small disk stays.
 TEST(UpdaterMessages, FileSizeLimitReadsAsNoSpace) {
     testing::UpdaterFixture f;
     f.feed.offer("1.23.0", std::nullopt, {.bytes = kPackage});
-    const std::string said = testing::in_child([&] {
-        const rlimit limit{.rlim_cur = 64 * 1024, .rlim_max = 64 * 1024};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
-        Status installed = commands::update_install(f.app);
-        return installed ? std::string("installed") : installed.error();
-    });
-    EXPECT_EQ(said, kNotInstalled + "нет места на диске — File too large");
+    const testing::InstalledAlone installed = testing::install_alone(f, {"--file-size-limit", "65536"});
+    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске — File too large");
     EXPECT_EQ(f.program_bytes(), f.old_program);
     EXPECT_TRUE(f.leftovers().empty());
 }
@@ -79,19 +71,12 @@ TEST(UpdaterMessages, FileSizeLimitReadsAsNoSpace) {
 TEST(UpdaterMessages, FullDiskReadsAsNoSpace) {
     testing::UpdaterFixture f;
     f.feed.offer("1.23.0", std::nullopt, {.bytes = kPackage});
-    const std::string said = testing::in_child([&] {
-        // A disk of 256 KiB over the program's folder, seen by this child only.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", f.program.parent_path().c_str(), "tmpfs", 0, "size=256k") != 0)
-            return std::string("no disk");
-        std::ofstream(f.program, std::ios::binary) << f.old_program;
-        Status installed = commands::update_install(f.app);
-        std::string leftovers;
-        for (const std::string& name : f.leftovers()) leftovers += " " + name;
-        return (installed ? std::string("installed") : installed.error()) + "|" + f.program_bytes() + "|" + leftovers;
-    });
-    if (said == "no disk") GTEST_SKIP() << "this test cannot mount a small disk here";
-    EXPECT_EQ(said, kNotInstalled + "нет места на диске — No space left on device|" + f.old_program + "|");
+    // A disk of 256 KiB over the program's folder, seen by that process only.
+    const testing::InstalledAlone installed = testing::install_alone(f, {"--small-disk", "256k"});
+    if (installed.answer == "no disk") GTEST_SKIP() << "this test cannot mount a small disk here";
+    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске — No space left on device");
+    EXPECT_EQ(installed.program, f.old_program);
+    EXPECT_TRUE(installed.beside.empty());
 }
 
 }  // namespace
