@@ -1,96 +1,187 @@
-// The first book load in a fresh process: the stand started anew for each repetition
-// answering one `operations` of the world's last month, against this program started
-// anew in its scan mode, which opens the same file and reads every column of every
-// operation. The two run in alternating pairs, each pair meeting the same load of the
+// A fresh program's first answer: the stand started anew for each repetition, its today
+// the day after the world's last, answering one `operations` of the world's last month
+// (limit 50) with its output read whole, against `operation-scan` (bench/scan), a small
+// program that links SQLite alone and reads every column of every operation of the same
+// file. The two run in alternating pairs, each pair meeting the same load of the
 // machine; the figures are the medians of the per-pair ratios, of the wall clock and of
-// the processes' processor time (every thread, user and system).
+// the processes' processor time (every thread, user and system), with the page faults of
+// each side. The scan's count of cells and bytes is checked against the table, so a scan
+// that skipped anything fails.
 //
-//   bench_first_book_load                 the pairs at 60 and 120 months
-//   bench_first_book_load --scan DB       the scan alone (the child)
+//   bench_first_book_load    the pairs at 60 and 120 months (50k and 100k operations),
+//                            on the machine as it is and with 8 busy loops beside both
+//                            sides; the 120-month ratio over the 60-month one at the end
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/day.hpp"
 #include "fmt/day.hpp"
+#include "store/query.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
 #include "process_pairs.hpp"
 
+extern char** environ;
+
 namespace korvelin {
 namespace {
 
 using bench::alternate_pairs;
-using bench::self_path;
+using bench::median;
+using bench::Run;
 using bench::timed;
 
-// Every column of every operation, read as the book reads them; the count of cells read
-// and their text bytes go out so nothing is skipped.
-int scan(const char* path) {
-    auto db = store::schema::open(path);
-    if (!db) {
-        std::fprintf(stderr, "scan: %s\n", db.error().c_str());
-        return 1;
+// The scan's line as it must read: every column of every operation, a text or blob by
+// its length, an integer or real as 8 bytes, a null as none.
+Result<std::string> expected_scan(const std::filesystem::path& path) {
+    KRV_TRY(store::Connection db, store::schema::open(path));
+    KRV_TRY(auto names, (store::query_rows<std::string>(db, "SELECT name FROM pragma_table_info('operation')")));
+    std::string bytes = "0";
+    for (const auto& [name] : names) {
+        const std::string column = "\"" + name + "\"";
+        bytes += " + coalesce(sum(CASE typeof(" + column + ") WHEN 'text' THEN length(CAST(" + column +
+                 " AS BLOB)) WHEN 'blob' THEN length(" + column + ") WHEN 'null' THEN 0 ELSE 8 END), 0)";
     }
-    auto stmt = db->prepare("SELECT * FROM operation");
-    if (!stmt) {
-        std::fprintf(stderr, "scan: %s\n", stmt.error().c_str());
-        return 1;
-    }
-    const int columns = stmt->column_count();
-    long long cells = 0;
-    long long bytes = 0;
-    for (;;) {
-        auto more = stmt->step();
-        if (!more || !*more) break;
-        for (int c = 0; c < columns; ++c) {
-            const auto cell = stmt->cell(c);
-            bytes += static_cast<long long>(cell.text.size()) + (cell.integer & 1);
-            ++cells;
+    KRV_TRY(auto rows, (store::query_rows<std::int64_t, std::int64_t>(
+                           db, "SELECT count(*) * " + std::to_string(names.size()) + ", " + bytes + " FROM operation")));
+    const auto& [cells, sum] = rows.at(0);
+    return std::to_string(cells) + " " + std::to_string(sum) + " ";
+}
+
+// The day after the world's last operation, as the stand's --today.
+Result<std::string> day_after_last(const std::filesystem::path& path) {
+    KRV_TRY(store::Connection db, store::schema::open(path));
+    KRV_TRY(auto rows, (store::query_rows<std::string>(db, "SELECT max(max(book_date), max(date)) FROM operation")));
+    KRV_TRY(Day last, fmt::parse_day(std::get<0>(rows.at(0))));
+    return fmt::day_text(day::add_days(last, 1));
+}
+
+// Minor page faults of the children waited for so far.
+long children_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_minflt;
+}
+
+// `count` shell loops that spin until killed, beside both sides of every pair.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+        char* argv[] = {sh, c, loop, nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
         }
     }
-    std::printf("%lld %lld\n", cells, bytes);
-    return 0;
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    ~BusyLoops() {
+        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    int started() const { return static_cast<int>(pids_.size()); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The wall and processor ratios of each run, by (busy loops, months), for the line on
+// linearity at the end.
+std::map<std::pair<int, int>, std::pair<double, double>>& ratios() {
+    static std::map<std::pair<int, int>, std::pair<double, double>> kept;
+    return kept;
 }
 
 void BM_FirstBookLoad(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
+    const int busy = static_cast<int>(state.range(1));
     const std::filesystem::path& db = testing::large_world_db(months);
     const std::string data_dir = db.parent_path().parent_path().string();
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
     environment.push_back("KORVELIN_DATA=" + data_dir);
+    Result<std::string> scan_line = expected_scan(db);
+    Result<std::string> today = day_after_last(db);
+    if (!scan_line || !today) {
+        state.SkipWithError((scan_line ? today.error() : scan_line.error()).c_str());
+        return;
+    }
     // The world's last month: it starts in January 2024.
     const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
     const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + fmt::day_text(last) +
                              R"(","end":")" + fmt::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
-    const std::string self = self_path();
-    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {}, "\"ok\"", state); };
-    auto scanned = [&] { return timed(self, environment, "", {"--scan", db.string()}, " ", state); };
+    std::vector<double> stand_faults, scan_faults;
+    // Each side runs once untimed before the pairs: their faults are not kept.
+    int runs = 0;
+    auto counted = [&](std::vector<double>& faults, auto&& run) {
+        const long before = children_faults();
+        const Run done = run();
+        if (++runs > 2) faults.push_back(static_cast<double>(children_faults() - before));
+        return done;
+    };
+    auto stand = [&] {
+        return counted(stand_faults, [&] {
+            return timed(KORVELIN_STAND, environment, call, {"--today", *today}, "\"ok\"", state);
+        });
+    };
+    auto scanned = [&] {
+        return counted(scan_faults, [&] {
+            return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
+        });
+    };
+    BusyLoops loops(busy);
+    if (loops.started() != busy) {
+        state.SkipWithError("busy loops not started");
+        return;
+    }
     alternate_pairs(state, stand, scanned,
                     {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu"});
+    state.counters["stand_faults"] = median(stand_faults);
+    state.counters["scan_faults"] = median(scan_faults);
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) > 0) state.counters["load1"] = load[0];
+    ratios()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"]};
 }
 
 BENCHMARK(BM_FirstBookLoad)
-    ->ArgName("months")
-    ->Arg(60)
-    ->Arg(120)
+    ->ArgNames({"months", "busy"})
+    ->Args({60, 0})
+    ->Args({120, 0})
+    ->Args({60, 8})
+    ->Args({120, 8})
     ->Iterations(11)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// How far the ratio grows from 50k to 100k operations.
+void report_linearity() {
+    for (const int busy : {0, 8}) {
+        const auto half = ratios().find({busy, 60});
+        const auto whole = ratios().find({busy, 120});
+        if (half == ratios().end() || whole == ratios().end()) continue;
+        std::printf("busy %d: x_scan at 120 months over 60 months: wall %.2f, cpu %.2f\n", busy,
+                    whole->second.first / half->second.first, whole->second.second / half->second.second);
+    }
+}
 
 }  // namespace
 }  // namespace korvelin
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) return korvelin::scan(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    korvelin::report_linearity();
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The allocator's settings for this program, applied once at start-up before any
 // thread is started.
+#include <cstddef>
+
 namespace korvelin::memory {
 
 // One malloc arena for every thread: commands take turns on the cached book, and each
@@ -8,5 +10,10 @@ namespace korvelin::memory {
 // Large blocks stay mapped by glibc's own rule: kept in the heap, a statement import's
 // buffers would raise the program's peak for good.
 void tune_allocator();
+
+// Asks for huge pages under the 2 MiB-aligned part of [start, start + size), before it
+// is first written: one fault for each 2 MiB instead of one for each 4 KiB page. Only a
+// hint, taken where the kernel grants huge pages on request.
+void advise_huge_pages(const void* start, std::size_t size);
 
 }  // namespace korvelin::memory

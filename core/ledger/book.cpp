@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/memory.hpp"
 #include "base/text_hash.hpp"
 #include "fmt/day.hpp"
 #include "ledger/resolve.hpp"
@@ -421,6 +422,7 @@ public:
     // Before the row that goes to `ops_[row]`, within the room reserved.
     void before(std::size_t row) {
         if (row < next_ || row >= ops_.capacity()) return;
+        if (row == 0) memory::advise_huge_pages(ops_.data(), ops_.capacity() * sizeof(LedgerOp));
         constexpr std::uintptr_t kAhead = std::uintptr_t{4} << 20;
         static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         const auto base = reinterpret_cast<std::uintptr_t>(ops_.data());

@@ -1,6 +1,8 @@
 // The texts kept for the whole run, and the bundles of one-row texts.
 #include "ledger/shared_text.hpp"
 
+#include <sys/mman.h>
+
 #include <mutex>
 #include <unordered_set>
 
@@ -18,7 +20,36 @@ Lasting& lasting_texts() {
     return *texts;
 }
 
+// Slabs of bundles, aligned to their size and asked for on huge pages: a book's one-row
+// texts (a fingerprint on every operation) come to megabytes, which would otherwise be
+// faulted in 4 KiB at a time. Bundles are cut from a slab in turn; the room not cut yet
+// is never touched.
+constexpr std::size_t kSlabSize = std::size_t{2} << 20;
+
 }  // namespace
+
+// A slab goes when the last of its bundles has gone and its bundler cuts no more.
+struct SharedText::Slab {
+    std::atomic<std::size_t> holds{1};  // its bundles still held, and its bundler's while it cuts
+    char* base = nullptr;
+
+    static Slab* make() {
+        void* mapped = ::mmap(nullptr, 2 * kSlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        const auto from = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (from + kSlabSize - 1) & ~(kSlabSize - 1);
+        if (aligned > from) ::munmap(mapped, aligned - from);
+        const std::uintptr_t tail = aligned + kSlabSize;
+        if (from + 2 * kSlabSize > tail) ::munmap(reinterpret_cast<void*>(tail), from + 2 * kSlabSize - tail);
+        ::madvise(reinterpret_cast<void*>(aligned), kSlabSize, MADV_HUGEPAGE);
+        return new Slab{.base = reinterpret_cast<char*>(aligned)};
+    }
+    void release() noexcept {
+        if (holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        ::munmap(base, kSlabSize);
+        delete this;
+    }
+};
 
 SharedText SharedText::lasting(std::string_view text) {
     SharedText out;
@@ -34,12 +65,32 @@ SharedText SharedText::lasting(std::string_view text) {
 }
 
 void SharedText::free_bundle(Bundle* bundle) noexcept {
+    Slab* slab = bundle->slab;
     bundle->~Bundle();
-    ::operator delete(bundle, std::align_val_t{kBundleSize});
+    if (slab)
+        slab->release();
+    else
+        ::operator delete(bundle, std::align_val_t{kBundleSize});
 }
 
 SharedText::Bundler::~Bundler() {
     if (open_ && open_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_bundle(open_);
+    if (slab_) slab_->release();
+}
+
+SharedText::Bundle* SharedText::Bundler::next_bundle() {
+    static_assert(kSlabSize % kBundleSize == 0);
+    if (!slab_ || slab_used_ == kSlabSize) {
+        if (slab_) slab_->release();
+        slab_ = Slab::make();
+        slab_used_ = 0;
+    }
+    // Without a slab, a bundle of its own.
+    if (!slab_) return new (::operator new(kBundleSize, std::align_val_t{kBundleSize})) Bundle{};
+    char* at = slab_->base + slab_used_;
+    slab_used_ += kBundleSize;
+    slab_->holds.fetch_add(1, std::memory_order_relaxed);
+    return new (at) Bundle{.slab = slab_};
 }
 
 SharedText SharedText::Bundler::add(std::string_view text) {
@@ -51,7 +102,7 @@ SharedText SharedText::Bundler::add(std::string_view text) {
     if (!open_ || used_ + need > kBundleSize) {
         // The bundler's own share keeps the open bundle while it fills.
         if (open_ && open_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_bundle(open_);
-        open_ = new (::operator new(kBundleSize, std::align_val_t{kBundleSize})) Bundle{};
+        open_ = next_bundle();
         used_ = kFirst;
     }
     char* at = reinterpret_cast<char*>(open_) + used_;

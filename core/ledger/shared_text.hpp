@@ -20,6 +20,7 @@ namespace korvelin::ledger {
 class SharedText {
     struct Block;
     struct Bundle;
+    struct Slab;
 
 public:
     SharedText() = default;
@@ -56,8 +57,12 @@ public:
         SharedText add(std::string_view text);
 
     private:
+        Bundle* next_bundle();
+
         Bundle* open_ = nullptr;
         std::size_t used_ = 0;
+        Slab* slab_ = nullptr;  // the bundles are cut from
+        std::size_t slab_used_ = 0;
     };
 
     std::string_view view() const {
@@ -87,6 +92,7 @@ private:
     static constexpr std::size_t kBundleSize = 64 * 1024;
     struct Bundle {
         std::atomic<std::size_t> refs{1};
+        Slab* slab = nullptr;  // the slab it was cut from; none for one allocated alone
     };
 
     // The low bits of a handle say the block's kind; blocks are aligned, so they are free.

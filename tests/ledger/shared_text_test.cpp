@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,26 @@ TEST(SharedText, BundledTextsLiveUntilTheirLastHandle) {
     }
     copies.clear();
     for (std::size_t i = 1; i < texts.size(); i += 2) EXPECT_EQ(handles[i], texts[i]) << i;
+}
+
+// A book's worth of one-row texts spans several slabs of bundles: texts dropped slab by
+// slab, from the last made to the first, leave the others readable until their own
+// last handle goes.
+TEST(SharedText, BundledTextsOverSeveralSlabs) {
+    constexpr int kTexts = 60000;  // about 5 MiB of blocks: three slabs
+    auto text_of = [](int i) { return std::to_string(i) + ":" + std::string(64, 'a' + i % 26); };
+    std::vector<SharedText> handles;
+    {
+        SharedText::Bundler bundler;
+        for (int i = 0; i < kTexts; ++i) handles.push_back(bundler.add(text_of(i)));
+    }
+    const std::vector<SharedText> firsts(handles.begin(), handles.begin() + 10);
+    for (int end = kTexts; end > 0; end -= kTexts / 6) {
+        const int begin = std::max(0, end - kTexts / 6);
+        for (int i = begin; i < end; ++i) handles[i] = SharedText();
+        for (int i = 0; i < begin; i += 97) ASSERT_EQ(handles[i], text_of(i)) << i;
+    }
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(firsts[i], text_of(i));
 }
 
 // Command threads copy and drop one book's texts at once: the shared count of a bundle
