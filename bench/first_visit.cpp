@@ -5,16 +5,13 @@
 // answer is timed from its page's send (wall clock), each page by the stand's processor
 // time (every thread) from the send to its last answer, which bounds every call of it.
 // The yardstick is a whole-process scan that opens the same file and reads every column
-// of every operation: this program in its scan mode, or the small program KORVELIN_SCAN
-// names; one scan is timed beside each start of the stand, first and second alternating.
+// of every operation (`operation-scan`, bench/scan); one scan is timed beside each start
+// of the stand, first and second alternating.
 // Every figure is the median of the per-start ratios.
 //
 //   bench_first_visit                          the visits at 120 months; the whole-history
 //                                              feed at 12, 60 and 120 months
-//   bench_first_visit --scan DB                the scan alone (the child)
-//   KORVELIN_SCAN=PROGRAM bench_first_visit    `PROGRAM DB` as the scan instead
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <time.h>
 
 #include <chrono>
@@ -40,36 +37,10 @@ namespace {
 
 using bench::median;
 using bench::Run;
-using bench::self_path;
 using bench::timed;
 using nlohmann::json;
 
 constexpr auto kGuard = std::chrono::minutes(5);
-
-// Every column of every operation through SQLite alone; the cells and their bytes go
-// out, so nothing is skipped.
-int scan(const char* path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM operation", -1, &stmt, nullptr) != SQLITE_OK) return 1;
-    const int columns = sqlite3_column_count(stmt);
-    long long cells = 0;
-    long long bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER)
-                bytes += sqlite3_column_int64(stmt, c) & 1;
-            else if (sqlite3_column_text(stmt, c) != nullptr)
-                bytes += sqlite3_column_bytes(stmt, c);
-            ++cells;
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    std::printf("%lld %lld\n", cells, bytes);
-    return 0;
-}
 
 struct WorldFacts {
     std::string data_dir;
@@ -211,12 +182,9 @@ struct Start {
     std::map<std::string, double> cpu_ms;   // by page
 };
 
-// This program's scan mode, or the program KORVELIN_SCAN names, run as `PROGRAM DB` and
-// printing the same count first.
+// The scan program, checked by the cells it printed first.
 Run scan_once(const WorldFacts& w, const std::vector<std::string>& environment, benchmark::State& state) {
-    const char* other = std::getenv("KORVELIN_SCAN");
-    if (other && *other) return timed(other, environment, "", {w.db}, w.scan_cells.c_str(), state);
-    return timed(self_path(), environment, "", {"--scan", w.db}, w.scan_cells.c_str(), state);
+    return timed(KORVELIN_OPERATION_SCAN, environment, "", {w.db}, w.scan_cells.c_str(), state);
 }
 
 // A fresh stand up to its first figures; then `after` with it.
@@ -341,7 +309,6 @@ BENCHMARK(BM_WholeHistoryFeed)
 }  // namespace korvelin
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) return korvelin::scan(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
