@@ -66,26 +66,33 @@ double now_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Runs the program with standard output sent to /dev/null; false when it fails.
-bool run(const std::vector<std::string>& args, Times& times) {
+// Runs the program with standard output sent to /dev/null and waits for it; false when
+// it fails. `usage` is the child's own.
+bool run_quiet(const std::vector<std::string>& args, rusage& usage) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double started = now_ms();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     int status = 0;
-    rusage usage{};
+    usage = rusage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool run(const std::vector<std::string>& args, Times& times) {
+    const double started = now_ms();
+    rusage usage{};
+    const bool ran = run_quiet(args, usage);
     times.wall_ms = now_ms() - started;
     times.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
     times.minflt = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ran;
 }
 
 // `--peak PROGRAM ARGS…`: runs the program as `run` does and prints its peak resident
@@ -93,19 +100,8 @@ bool run(const std::vector<std::string>& args, Times& times) {
 // so the peak is taken in this small fresh process, not in the benchmark that holds the
 // statements.
 int print_peak(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 1;
-    int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    if (!run_quiet(args, usage)) return 1;
     std::printf("%ld\n", usage.ru_maxrss);
     return 0;
 }
