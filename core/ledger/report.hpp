@@ -87,9 +87,13 @@ struct CoveredSpan {
     Day from;
     Day to;
     std::optional<std::int64_t> opening;  // kopecks
+    Day reach;  // the latest `to` of this span and those before it
 };
+// Each account's spans ascending by (from, to, opening).
 using StatementCoverage = std::map<std::string, std::vector<CoveredSpan>, std::less<>>;
 Result<StatementCoverage> read_coverage(store::Connection& db);
+// Fails as `read_coverage` fails, keeping nothing.
+Status check_coverage(store::Connection& db);
 // Whether `statement_periods` over [start, end] would report a gap for the account.
 bool has_gap(const StatementCoverage& coverage, std::string_view account, Day start, Day end);
 
