@@ -120,9 +120,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
 Day first_day(const Book& book, Day today) {
     if (book.ops.empty()) return today;
     // The book is in booking order; the operation's own date can be earlier.
-    Day first = book.ops.front().date;
-    for (const LedgerOp& op : book.ops) first = std::min(first, op.date);
-    return first;
+    return book::extent(book)->first;
 }
 
 Result<std::shared_ptr<const PeriodReport>> whole_history(store::Connection& db, const Book& book, Day today) {
