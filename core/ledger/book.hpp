@@ -72,6 +72,9 @@ struct ClassifiedHistory;
 namespace balance {
 struct BookSums;
 }
+namespace report {
+struct KeptCoverage;
+}
 
 // How many days an operation's book date lies after its own date, least and most, over
 // the whole book.
@@ -90,8 +93,9 @@ struct BookExtent {
 
 // What is worked out from the whole book once and kept with it, built on first use:
 // the whole book classified, the whole history's period report, the operations
-// summed by day, the ids of the cancellations with their charges, the book's extent
-// and the whole history's count of own transfers without a second side. A copy of a book
+// summed by day, the ids of the cancellations with their charges, the book's extent,
+// the whole history's count of own transfers without a second side and the statements'
+// spans. A copy of a book
 // starts with an empty memo, so an edited copy never sees what its original worked out;
 // a moved book is the same book and keeps it.
 class BookMemo {
@@ -117,6 +121,8 @@ public:
         extent_ = std::move(other.extent_);
         std::lock_guard unpaired_lock(other.unpaired_mutex_);
         unpaired_total_ = std::exchange(other.unpaired_total_, std::nullopt);
+        std::lock_guard coverage_lock(other.coverage_mutex_);
+        coverage_ = std::move(other.coverage_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -135,6 +141,8 @@ public:
         extent_.reset();
         std::lock_guard unpaired_lock(unpaired_mutex_);
         unpaired_total_.reset();
+        std::lock_guard coverage_lock(coverage_mutex_);
+        coverage_.reset();
         return *this;
     }
 
@@ -234,6 +242,18 @@ public:
         return *unpaired_total_;
     }
 
+    // The statements' spans as read beside the book, kept once `read` gives them: the
+    // book is built again after any write, statements included. A failed read is not
+    // kept, so each asker meets its failure.
+    template <class Read>
+    auto coverage(Read&& read) -> decltype(read()) {
+        std::lock_guard lock(coverage_mutex_);
+        if (coverage_) return coverage_;
+        auto built = read();
+        if (built) coverage_ = *built;
+        return built;
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
@@ -283,6 +303,8 @@ private:
     std::shared_ptr<const BookExtent> extent_;
     std::mutex unpaired_mutex_;
     std::optional<std::uint64_t> unpaired_total_;
+    std::mutex coverage_mutex_;
+    std::shared_ptr<const report::KeptCoverage> coverage_;
 };
 
 struct Book {

@@ -96,14 +96,39 @@ bool has_gap(const StatementCoverage& coverage, std::string_view account, Day st
     return cursor <= end;
 }
 
-Result<CoverageGaps> statement_periods(store::Connection& db, Day start, Day end) {
-    KRV_TRY(StatementCoverage by_account, read_coverage(db));
+namespace {
+
+CoverageGaps gaps_of(const StatementCoverage& by_account, Day start, Day end) {
     CoverageGaps result;
-    for (auto& [account, statements] : by_account) {
+    for (const auto& [account, statements] : by_account) {
         auto gaps = account_gaps(statements, start, end);
         if (!gaps.empty()) result.emplace(account, std::move(gaps));
     }
     return result;
+}
+
+}  // namespace
+
+Result<CoverageGaps> statement_periods(store::Connection& db, Day start, Day end) {
+    KRV_TRY(StatementCoverage by_account, read_coverage(db));
+    return gaps_of(by_account, start, end);
+}
+
+Result<std::shared_ptr<const KeptCoverage>> book_coverage(store::Connection& db, const Book& book) {
+    return book.memo.coverage([&]() -> Result<std::shared_ptr<const KeptCoverage>> {
+        KRV_TRY(StatementCoverage by_account, read_coverage(db));
+        return std::make_shared<const KeptCoverage>(KeptCoverage{std::move(by_account)});
+    });
+}
+
+Status check_coverage(store::Connection& db, const Book& book) {
+    KRV_CHECK(book_coverage(db, book));
+    return {};
+}
+
+Result<CoverageGaps> statement_periods(store::Connection& db, const Book& book, Day start, Day end) {
+    KRV_TRY(const std::shared_ptr<const KeptCoverage> kept, book_coverage(db, book));
+    return gaps_of(kept->by_account, start, end);
 }
 
 }  // namespace korvelin::ledger::report

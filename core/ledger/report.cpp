@@ -112,7 +112,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
         }
     }
 
-    KRV_TRY(report.gaps, statement_periods(db, start, end));
+    KRV_TRY(report.gaps, statement_periods(db, book, start, end));
     report.missing_rates.assign(missing_rates.begin(), missing_rates.end());
     return report;
 }

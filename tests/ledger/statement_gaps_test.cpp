@@ -152,5 +152,33 @@ TEST_F(StatementGaps, CheckFailsAsTheReadFails) {
     }
 }
 
+// The spans kept with a book answer as a fresh read did when the book was built; a
+// later write is met by the next book, as every write drops the cached one. A read that
+// fails is not kept: each asker meets the failure, and the book serves once it reads.
+TEST_F(StatementGaps, KeptSpansAreTheBooksOwnAndAFailureIsNotKept) {
+    covered("t-bank/karta", march(5), march(20), 1000);
+    const ledger::Book book = ledger.book();
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), book, march(1), march(31))), gaps());
+    EXPECT_TRUE(ledger::report::check_coverage(ledger.db(), book));
+
+    covered("alfa/tekushchiy", march(10), march(12));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), book, march(1), march(31))),
+              (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(1), march(4)}, {march(21), march(31)}}}}));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), ledger.book(), march(1), march(31))),
+              gaps());
+
+    ledger.sql("UPDATE statement SET covered_to = '2024-02-30' WHERE account = 'alfa/tekushchiy'");
+    const ledger::Book spoilt = ledger.book();
+    for (int ask = 0; ask < 2; ++ask) {
+        const Status checked = ledger::report::check_coverage(ledger.db(), spoilt);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), ledger::report::read_coverage(ledger.db()).error());
+        EXPECT_FALSE(ledger::report::statement_periods(ledger.db(), spoilt, march(1), march(31)));
+    }
+    ledger.sql("UPDATE statement SET covered_to = '2024-03-12' WHERE account = 'alfa/tekushchiy'");
+    EXPECT_TRUE(ledger::report::check_coverage(ledger.db(), spoilt));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), spoilt, march(1), march(31))), gaps());
+}
+
 }  // namespace
 }  // namespace korvelin
