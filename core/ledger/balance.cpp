@@ -100,21 +100,22 @@ Result<Decimal> kopecks_decimal(__int128 kopecks) {
 }
 
 __int128 sum_through(const DaySums& sums, const std::string& through) {
-    const auto end = std::upper_bound(sums.days.begin(), sums.days.end(), through);
-    return sums.prefix[static_cast<std::size_t>(end - sums.days.begin())];
+    const DayTable& table = *sums.table;
+    const auto end = std::upper_bound(table.days.begin(), table.days.end(), through);
+    return table.prefix[static_cast<std::size_t>(end - table.days.begin())];
 }
 
 DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    DaySums sums;
-    sums.days.reserve(rows.size());
-    sums.prefix.reserve(rows.size() + 1);
-    sums.prefix.push_back(0);
+    auto sums = std::make_shared<DayTable>();
+    sums->days.reserve(rows.size());
+    sums->prefix.reserve(rows.size() + 1);
+    sums->prefix.push_back(0);
     for (auto& [day, amount] : rows) {
-        sums.days.push_back(std::move(day));
-        sums.prefix.push_back(sums.prefix.back() + amount);
+        sums->days.push_back(std::move(day));
+        sums->prefix.push_back(sums->prefix.back() + amount);
     }
-    return sums;
+    return DaySums{std::move(sums)};
 }
 
 Result<std::vector<std::string>> contracts_of(store::Connection& db, std::string_view account) {
@@ -168,26 +169,24 @@ const std::string& made_sql() {
 // day takes all of them or none.
 DaySums collapsed_sums(std::vector<std::pair<Day, std::int64_t>> rows) {
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    DaySums sums;
-    sums.prefix.push_back(0);
+    auto sums = std::make_shared<DayTable>();
+    sums->prefix.push_back(0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0 && rows[i].first == rows[i - 1].first) {
-            sums.prefix.back() += rows[i].second;
+            sums->prefix.back() += rows[i].second;
             continue;
         }
-        sums.days.push_back(fmt::day_text(rows[i].first));
-        sums.prefix.push_back(sums.prefix.back() + rows[i].second);
+        sums->days.push_back(fmt::day_text(rows[i].first));
+        sums->prefix.push_back(sums->prefix.back() + rows[i].second);
     }
-    return sums;
+    return DaySums{std::move(sums)};
 }
 
 // The sums of a key the book has no operation of are empty, as its query would be.
 DaySums sums_of(const std::map<std::string, DaySums, std::less<>>& sums, std::string_view key) {
     const auto found = sums.find(key);
     if (found != sums.end()) return found->second;
-    DaySums none;
-    none.prefix.push_back(0);
-    return none;
+    return DaySums{};
 }
 
 std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
@@ -266,6 +265,11 @@ Result<History> statement_history(store::Connection& db, std::string_view accoun
 }
 
 }  // namespace
+
+std::shared_ptr<const DayTable> no_days() {
+    static const std::shared_ptr<const DayTable> none = std::make_shared<const DayTable>(DayTable{{}, {0}});
+    return none;
+}
 
 // As the sum queries compare: day texts after `after` and not after `through`.
 Result<Decimal> sum_between(const DaySums& sums, Day after, Day through) {

@@ -59,9 +59,16 @@ Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::st
 // The balance history of one account read once, for callers that ask for many days:
 // `history_at` answers exactly what `balance_at` answers for the same rows, without
 // a query per day.
-struct DaySums {
+// The table is shared: a history taken from the book's sums holds the book's own, and
+// a copy costs no walk over the account's days.
+struct DayTable {
     std::vector<std::string> days;    // ascending "YYYY-MM-DD" texts, as stored
     std::vector<__int128> prefix;     // prefix[i]: sum of the first i amounts, kopecks
+};
+// The sums of no operation: one prefix of zero.
+std::shared_ptr<const DayTable> no_days();
+struct DaySums {
+    std::shared_ptr<const DayTable> table = no_days();
 };
 
 struct ContractHistory {

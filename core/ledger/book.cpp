@@ -582,4 +582,24 @@ Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const 
     return copy;
 }
 
+std::shared_ptr<const BookExtent> extent(const Book& book) {
+    return book.memo.extent([&] {
+        auto found = std::make_shared<BookExtent>();
+        if (book.ops.empty()) return std::shared_ptr<const BookExtent>(std::move(found));
+        found->first = found->last = book.ops.front().date;
+        std::set<std::string_view> currencies;
+        // Neighbouring operations mostly share a currency: one set search per run of them.
+        std::string_view last_currency;
+        for (const LedgerOp& op : book.ops) {
+            found->first = std::min(found->first, op.date);
+            found->last = std::max(found->last, op.date);
+            if (op.currency.view() == last_currency) continue;
+            last_currency = op.currency.view();
+            currencies.insert(last_currency);
+        }
+        found->currencies.assign(currencies.begin(), currencies.end());
+        return std::shared_ptr<const BookExtent>(std::move(found));
+    });
+}
+
 }  // namespace korvelin::ledger::book

@@ -72,6 +72,9 @@ struct ClassifiedHistory;
 namespace balance {
 struct BookSums;
 }
+namespace report {
+struct KeptCoverage;
+}
 
 // How many days an operation's book date lies after its own date, least and most, over
 // the whole book.
@@ -80,9 +83,19 @@ struct DateLags {
     long long most = 0;
 };
 
+// The earliest and the latest own date of the book's operations and their currencies,
+// ascending, each once; both dates are default days for an empty book.
+struct BookExtent {
+    Day first;
+    Day last;
+    std::vector<std::string> currencies;
+};
+
 // What is worked out from the whole book once and kept with it, built on first use:
 // the whole book classified, the whole history's period report, the operations
-// summed by day, and the ids of the cancellations with their charges. A copy of a book
+// summed by day, the ids of the cancellations with their charges, the book's extent,
+// the whole history's count of own transfers without a second side and the statements'
+// spans. A copy of a book
 // starts with an empty memo, so an edited copy never sees what its original worked out;
 // a moved book is the same book and keeps it.
 class BookMemo {
@@ -104,6 +117,12 @@ public:
         lags_ = std::exchange(other.lags_, std::nullopt);
         std::lock_guard cancelled_lock(other.cancelled_mutex_);
         cancelled_ = std::move(other.cancelled_);
+        std::lock_guard extent_lock(other.extent_mutex_);
+        extent_ = std::move(other.extent_);
+        std::lock_guard unpaired_lock(other.unpaired_mutex_);
+        unpaired_total_ = std::exchange(other.unpaired_total_, std::nullopt);
+        std::lock_guard coverage_lock(other.coverage_mutex_);
+        coverage_ = std::move(other.coverage_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -118,6 +137,12 @@ public:
         lags_.reset();
         std::lock_guard cancelled_lock(cancelled_mutex_);
         cancelled_.reset();
+        std::lock_guard extent_lock(extent_mutex_);
+        extent_.reset();
+        std::lock_guard unpaired_lock(unpaired_mutex_);
+        unpaired_total_.reset();
+        std::lock_guard coverage_lock(coverage_mutex_);
+        coverage_.reset();
         return *this;
     }
 
@@ -200,6 +225,35 @@ public:
         if (!cancelled_) cancelled_ = std::move(cancelled);
     }
 
+    // The book's extent, found once by `find`.
+    template <class Find>
+    std::shared_ptr<const BookExtent> extent(Find&& find) {
+        std::lock_guard lock(extent_mutex_);
+        if (!extent_) extent_ = find();
+        return extent_;
+    }
+    // The own transfers without a second side over the whole history, counted once by
+    // `count`: which ones stand unpaired does not read the rates. Its own lock: the
+    // count asks for the extent and the classification.
+    template <class Count>
+    std::uint64_t unpaired_total(Count&& count) {
+        std::lock_guard lock(unpaired_mutex_);
+        if (!unpaired_total_) unpaired_total_ = count();
+        return *unpaired_total_;
+    }
+
+    // The statements' spans as read beside the book, kept once `read` gives them: the
+    // book is built again after any write, statements included. A failed read is not
+    // kept, so each asker meets its failure.
+    template <class Read>
+    auto coverage(Read&& read) -> decltype(read()) {
+        std::lock_guard lock(coverage_mutex_);
+        if (coverage_) return coverage_;
+        auto built = read();
+        if (built) coverage_ = *built;
+        return built;
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
@@ -245,6 +299,12 @@ private:
     std::optional<std::optional<DateLags>> lags_;
     mutable std::mutex cancelled_mutex_;
     std::shared_ptr<const std::unordered_set<std::int64_t>> cancelled_;
+    std::mutex extent_mutex_;
+    std::shared_ptr<const BookExtent> extent_;
+    std::mutex unpaired_mutex_;
+    std::optional<std::uint64_t> unpaired_total_;
+    std::mutex coverage_mutex_;
+    std::shared_ptr<const report::KeptCoverage> coverage_;
 };
 
 struct Book {
@@ -275,6 +335,8 @@ Result<Book> load(store::Connection& db, const registry::Registry& registry);
 // classification, taken from `book` on first use and paired under the new rates.
 Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const Book> book);
 Result<std::map<std::string, std::string, std::less<>>> account_names(store::Connection& db);
+// Kept in the book's memo.
+std::shared_ptr<const BookExtent> extent(const Book& book);
 
 // The cleaned text and the party of one description. `own_account_name` is the name
 // of the operation's account ("" when unknown): an alias of the account itself never

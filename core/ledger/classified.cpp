@@ -155,13 +155,13 @@ std::shared_ptr<const ClassifiedHistory> paired_again(const Book& book, const Cl
     return h;
 }
 
-// Every operation is dated within the period: its window is the whole book in book order.
-bool holds_all(const Book& book, Day start, Day end) {
-    return std::all_of(book.ops.begin(), book.ops.end(),
-                       [&](const LedgerOp& op) { return within(op.date, start, end); });
-}
-
 }  // namespace
+
+bool holds_all(const Book& book, Day start, Day end) {
+    if (book.ops.empty()) return true;
+    const std::shared_ptr<const BookExtent> extent = book::extent(book);
+    return start <= extent->first && extent->last <= end;
+}
 
 std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
     return book.memo.classified([&](const Book* rates_only_from) {

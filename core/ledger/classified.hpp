@@ -39,6 +39,9 @@ namespace classified {
 // Transfers and conversions at the edge of a period find their partner in these days.
 inline constexpr long long kMarginDays = 3;
 
+// Whether every operation is dated within [start, end]: then a window is the whole book.
+bool holds_all(const Book& book, Day start, Day end);
+
 // Built on first use and kept in the book's memo, for the book's own categories.
 std::shared_ptr<const ClassifiedHistory> history(const Book& book);
 

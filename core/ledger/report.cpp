@@ -112,7 +112,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
         }
     }
 
-    KRV_TRY(report.gaps, statement_periods(db, start, end));
+    KRV_TRY(report.gaps, statement_periods(db, book, start, end));
     report.missing_rates.assign(missing_rates.begin(), missing_rates.end());
     return report;
 }
@@ -120,9 +120,7 @@ Result<PeriodReport> build(store::Connection& db, const Book& book, Day start, D
 Day first_day(const Book& book, Day today) {
     if (book.ops.empty()) return today;
     // The book is in booking order; the operation's own date can be earlier.
-    Day first = book.ops.front().date;
-    for (const LedgerOp& op : book.ops) first = std::min(first, op.date);
-    return first;
+    return book::extent(book)->first;
 }
 
 Result<std::shared_ptr<const PeriodReport>> whole_history(store::Connection& db, const Book& book, Day today) {

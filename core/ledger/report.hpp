@@ -87,9 +87,22 @@ struct CoveredSpan {
     Day from;
     Day to;
     std::optional<std::int64_t> opening;  // kopecks
+    Day reach;  // the latest `to` of this span and those before it
 };
+// Each account's spans ascending by (from, to, opening).
 using StatementCoverage = std::map<std::string, std::vector<CoveredSpan>, std::less<>>;
 Result<StatementCoverage> read_coverage(store::Connection& db);
+// Fails as `read_coverage` fails, keeping nothing.
+Status check_coverage(store::Connection& db);
+// The coverage kept in the book's memo, read from `db` on first use: `db` must hold
+// the rows the book was built from, as the cached book's reader does.
+struct KeptCoverage {
+    StatementCoverage by_account;
+};
+Result<std::shared_ptr<const KeptCoverage>> book_coverage(store::Connection& db, const Book& book);
+// As `check_coverage` and `statement_periods`, the coverage taken from the book's memo.
+Status check_coverage(store::Connection& db, const Book& book);
+Result<CoverageGaps> statement_periods(store::Connection& db, const Book& book, Day start, Day end);
 // Whether `statement_periods` over [start, end] would report a gap for the account.
 bool has_gap(const StatementCoverage& coverage, std::string_view account, Day start, Day end);
 

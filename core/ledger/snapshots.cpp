@@ -35,10 +35,11 @@ Result<std::vector<Noted>> load_noted(store::Connection& db, std::string_view ac
     return out;
 }
 
-// The pairs, the account's operations summed by `made_sums` when there are pairs.
-template <class MadeSums>
+// The pairs, the account's operations summed by `made_sums` when there are pairs and
+// the statements' spans given by `spans` when a pair differs.
+template <class MadeSums, class Spans>
 Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std::string_view account,
-                                                       MadeSums&& made_sums) {
+                                                       MadeSums&& made_sums, Spans&& spans) {
     KRV_TRY(auto balances, load(db, account));
     KRV_TRY(bool has_statements,
             store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
@@ -46,7 +47,7 @@ Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std
     if (balances.size() < 2) return out;
     // One read of the account's operations and of the statements serves every pair.
     KRV_TRY(balance::DaySums made, made_sums());
-    std::optional<report::StatementCoverage> coverage;
+    std::shared_ptr<const report::KeptCoverage> coverage;
     for (std::size_t i = 1; i < balances.size(); ++i) {
         const Snapshot& a = balances[i - 1];
         const Snapshot& b = balances[i];
@@ -56,9 +57,9 @@ Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std
         bool covered = false;
         if (has_statements) {
             if (!coverage) {
-                KRV_TRY(coverage, report::read_coverage(db));
+                KRV_TRY(coverage, spans());
             }
-            covered = !report::has_gap(*coverage, account, day::add_days(a.day, 1), b.day);
+            covered = !report::has_gap(coverage->by_account, account, day::add_days(a.day, 1), b.day);
         }
         out.push_back(SnapshotMismatch{a.day, b.day, expected, b.amount, covered});
     }
@@ -94,11 +95,18 @@ Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view accou
 }
 
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
-    return mismatches_with(db, account, [&] { return balance::made_sums(db, account); });
+    return mismatches_with(
+        db, account, [&] { return balance::made_sums(db, account); },
+        [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
+            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db));
+            return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
+        });
 }
 
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account) {
-    return mismatches_with(db, account, [&] { return balance::made_sums(db, book, account); });
+    return mismatches_with(
+        db, account, [&] { return balance::made_sums(db, book, account); },
+        [&] { return report::book_coverage(db, book); });
 }
 
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {

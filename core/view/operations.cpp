@@ -177,7 +177,7 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     KRV_TRY(const Day start, fmt::parse_day(query.start));
     KRV_TRY(const Day end, fmt::parse_day(query.end));
     // A statement period that does not read fails the feed as it fails every report.
-    KRV_CHECK(ledger::report::read_coverage(db));
+    KRV_CHECK(ledger::report::check_coverage(db, book));
     const std::shared_ptr<const std::vector<ledger::LedgerOp>> classified = ledger::classified::period(book, start, end);
     const std::vector<ledger::LedgerOp>& ops = *classified;
 

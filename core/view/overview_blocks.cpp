@@ -19,14 +19,9 @@ std::optional<std::pair<std::string, Decimal>> rate_entry(const ledger::Book& bo
 }
 
 DayRates day_rates(const ledger::Book& book, Day day) {
+    const std::shared_ptr<const ledger::BookExtent> extent = ledger::book::extent(book);
     std::set<std::string_view> currencies{"RUB"};
-    // Neighbouring operations mostly share a currency: one set search per run of them.
-    std::string_view last;
-    for (const ledger::LedgerOp& op : book.ops) {
-        if (op.currency.view() == last) continue;
-        last = op.currency.view();
-        currencies.insert(last);
-    }
+    currencies.insert(extent->currencies.begin(), extent->currencies.end());
     DayRates rates;
     for (std::string_view currency : currencies)
         if (auto entry = rate_entry(book, day, currency)) rates.insert(std::move(*entry));
@@ -77,7 +72,10 @@ UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
     // The operations of the whole history's report, without the report's sums: which
     // ones stand unpaired does not read the rates.
     const Day first = ledger::report::first_day(book, today);
-    return UnpairedTotal{unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)), first};
+    const auto count = [&] { return unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)); };
+    // Up to today the history mostly holds the whole book, whose count is kept with it.
+    if (ledger::classified::holds_all(book, first, today)) return UnpairedTotal{book.memo.unpaired_total(count), first};
+    return UnpairedTotal{count(), first};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {

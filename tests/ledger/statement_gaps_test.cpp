@@ -92,5 +92,93 @@ TEST_F(StatementGaps, BadStoredDayFailsWithItsText) {
     EXPECT_TRUE(result.error().starts_with("не дата 2024-02-30: ")) << result.error();
 }
 
+// The quick question of the snapshot checks answers as the whole list of gaps does,
+// over statements stored out of order, nested, overlapping, touching and apart, an
+// earliest one opened at zero, and periods before, across and after all of them.
+TEST_F(StatementGaps, HasGapAgreesWithTheGapsOfEveryPeriod) {
+    const auto d = [](int month, int day_of_month) { return day::from_ymd(2024, static_cast<unsigned>(month),
+                                                                          static_cast<unsigned>(day_of_month)); };
+    covered("t-bank/karta", d(3, 15), d(3, 25));
+    covered("t-bank/karta", d(1, 10), d(2, 20), 0);
+    covered("t-bank/karta", d(2, 1), d(2, 10));  // nested in the one before
+    covered("t-bank/karta", d(2, 21), d(3, 5));  // touching it
+    covered("t-bank/karta", d(3, 1), d(3, 2));   // nested, ending before its outer one
+    covered("t-bank/karta", d(5, 1), d(5, 31));
+    covered("alfa/tekushchiy", d(2, 1), d(2, 29), 70000);
+    covered("alfa/tekushchiy", d(4, 1), d(4, 30));
+    const ledger::report::StatementCoverage coverage = testing::must(ledger::report::read_coverage(ledger.db()));
+    int with_gap = 0, without = 0;
+    for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
+        for (int length : {0, 1, 4, 9, 20, 45, 100})
+            for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"}) {
+                const Day end = day::add_days(start, length);
+                const bool expected = gaps(start, end).contains(account);
+                EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
+                    << account << " " << fmt::day_text(start) << ".." << fmt::day_text(end);
+                ++(expected ? with_gap : without);
+            }
+    EXPECT_GT(with_gap, 50);
+    EXPECT_GT(without, 50);
+}
+
+// The feed's check of the statements fails exactly as their full read does, and
+// passes where it passes.
+TEST_F(StatementGaps, CheckFailsAsTheReadFails) {
+    covered("t-bank/karta", march(5), march(20), 1000);
+    covered("alfa/tekushchiy", march(1), march(31));
+    EXPECT_TRUE(ledger::report::check_coverage(ledger.db()));
+    const std::vector<std::string> spoilt = {
+        "UPDATE statement SET covered_to = '2024-02-30' WHERE account = 'alfa/tekushchiy'",
+        "UPDATE statement SET period_from = ' 2024-03-01' WHERE account = 't-bank/karta'",
+        "UPDATE statement SET opening = 'много' WHERE account = 't-bank/karta'",
+        "UPDATE statement SET opening = 10.5 WHERE account = 't-bank/karta'",
+        "UPDATE statement SET period_from = 20240301 WHERE account = 'alfa/tekushchiy'",
+    };
+    for (const std::string& sql : spoilt) {
+        testing::TestLedger other;
+        other.account("t-bank/karta", "Карта", "40817810000000000001");
+        other.account("alfa/tekushchiy", "Текущий", "40817810000000000002");
+        testing::must(other.db().execute(
+            "INSERT INTO statement(account, contract, currency, period_from, covered_to, opening, file_sha256, "
+            "imported_at) VALUES ('t-bank/karta', 'договор', 'RUB', '2024-03-05', '2024-03-20', 1000, 'a', "
+            "'2024-04-01'), ('alfa/tekushchiy', 'договор', 'RUB', '2024-03-01', '2024-03-31', NULL, 'b', "
+            "'2024-04-01')"));
+        other.sql(sql);
+        const auto read = ledger::report::read_coverage(other.db());
+        const Status checked = ledger::report::check_coverage(other.db());
+        ASSERT_FALSE(read) << sql;
+        ASSERT_FALSE(checked) << sql;
+        EXPECT_EQ(checked.error(), read.error()) << sql;
+    }
+}
+
+// The spans kept with a book answer as a fresh read did when the book was built; a
+// later write is met by the next book, as every write drops the cached one. A read that
+// fails is not kept: each asker meets the failure, and the book serves once it reads.
+TEST_F(StatementGaps, KeptSpansAreTheBooksOwnAndAFailureIsNotKept) {
+    covered("t-bank/karta", march(5), march(20), 1000);
+    const ledger::Book book = ledger.book();
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), book, march(1), march(31))), gaps());
+    EXPECT_TRUE(ledger::report::check_coverage(ledger.db(), book));
+
+    covered("alfa/tekushchiy", march(10), march(12));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), book, march(1), march(31))),
+              (ledger::CoverageGaps{{"t-bank/karta", Spans{{march(1), march(4)}, {march(21), march(31)}}}}));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), ledger.book(), march(1), march(31))),
+              gaps());
+
+    ledger.sql("UPDATE statement SET covered_to = '2024-02-30' WHERE account = 'alfa/tekushchiy'");
+    const ledger::Book spoilt = ledger.book();
+    for (int ask = 0; ask < 2; ++ask) {
+        const Status checked = ledger::report::check_coverage(ledger.db(), spoilt);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), ledger::report::read_coverage(ledger.db()).error());
+        EXPECT_FALSE(ledger::report::statement_periods(ledger.db(), spoilt, march(1), march(31)));
+    }
+    ledger.sql("UPDATE statement SET covered_to = '2024-03-12' WHERE account = 'alfa/tekushchiy'");
+    EXPECT_TRUE(ledger::report::check_coverage(ledger.db(), spoilt));
+    EXPECT_EQ(testing::must(ledger::report::statement_periods(ledger.db(), spoilt, march(1), march(31))), gaps());
+}
+
 }  // namespace
 }  // namespace korvelin
