@@ -107,8 +107,8 @@ TEST_F(ForeignWrite, AnotherProcessesImportIsSeenByTheNextFeedAndOverview) {
 
     EXPECT_EQ(march_total(), 5);
     const json after = march_overview();
-    EXPECT_NE(after["spending"], before["spending"]) << after;
-    EXPECT_NE(after["income"], before["income"]) << after;
+    EXPECT_NE(after.at("period").at("spending_rub"), before.at("period").at("spending_rub")) << after;
+    EXPECT_NE(after.at("period").at("income_rub"), before.at("period").at("income_rub")) << after;
     EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
     EXPECT_EQ(state_.book_loads(), 2);
     EXPECT_EQ(state_.foreign_writes(), 1);
