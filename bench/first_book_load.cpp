@@ -12,10 +12,6 @@
 //                            on the machine as it is and with 8 busy loops beside both
 //                            sides; the 120-month ratio over the 60-month one at the end
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,14 +28,10 @@
 #include "support/seeded_world.hpp"
 #include "process_pairs.hpp"
 
-extern char** environ;
-
 namespace korvelin {
 namespace {
 
 using bench::alternate_pairs;
-using bench::median;
-using bench::Run;
 using bench::timed;
 
 // The scan's line as it must read: every column of every operation, a text or blob by
@@ -67,36 +59,6 @@ Result<std::string> day_after_last(const std::filesystem::path& path) {
     return fmt::day_text(day::add_days(last, 1));
 }
 
-// Minor page faults of the children waited for so far.
-long children_faults() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_minflt;
-}
-
-// `count` shell loops that spin until killed, beside both sides of every pair.
-class BusyLoops {
-public:
-    explicit BusyLoops(int count) {
-        char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
-        char* argv[] = {sh, c, loop, nullptr};
-        for (int i = 0; i < count; ++i) {
-            pid_t pid = -1;
-            if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
-        }
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-    ~BusyLoops() {
-        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-    }
-    int started() const { return static_cast<int>(pids_.size()); }
-
-private:
-    std::vector<pid_t> pids_;
-};
-
 // The wall and processor ratios of each run, by (busy loops, months), for the line on
 // linearity at the end.
 std::map<std::pair<int, int>, std::pair<double, double>>& ratios() {
@@ -121,34 +83,18 @@ void BM_FirstBookLoad(benchmark::State& state) {
     const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
     const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + fmt::day_text(last) +
                              R"(","end":")" + fmt::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
-    std::vector<double> stand_faults, scan_faults;
-    // Each side runs once untimed before the pairs: their faults are not kept.
-    int runs = 0;
-    auto counted = [&](std::vector<double>& faults, auto&& run) {
-        const long before = children_faults();
-        const Run done = run();
-        if (++runs > 2) faults.push_back(static_cast<double>(children_faults() - before));
-        return done;
-    };
-    auto stand = [&] {
-        return counted(stand_faults, [&] {
-            return timed(KORVELIN_STAND, environment, call, {"--today", *today}, "\"ok\"", state);
-        });
-    };
+    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--today", *today}, "\"ok\"", state); };
     auto scanned = [&] {
-        return counted(scan_faults, [&] {
-            return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
-        });
+        return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
     };
-    BusyLoops loops(busy);
+    bench::BusyLoops loops(busy);
     if (loops.started() != busy) {
         state.SkipWithError("busy loops not started");
         return;
     }
     alternate_pairs(state, stand, scanned,
-                    {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu"});
-    state.counters["stand_faults"] = median(stand_faults);
-    state.counters["scan_faults"] = median(scan_faults);
+                    {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu", "stand_faults",
+                     "scan_faults"});
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) > 0) state.counters["load1"] = load[0];
     ratios()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"]};

@@ -2,9 +2,13 @@
 // Two whole programs timed against each other: each started anew for every repetition,
 // in alternating pairs, so that each pair meets the same load of the machine. The
 // figures are medians, the ratios the medians of the pairs' ratios, of the wall clock and
-// of the children's processor time (every thread, user and system).
+// of the children's processor time (every thread, user and system); the page faults,
+// where a side counts them, are medians too.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -14,11 +18,14 @@
 #include "support/run_program.hpp"
 #include "timing.hpp"
 
+extern char** environ;
+
 namespace korvelin::bench {
 
 struct Run {
     double wall_ms = 0;
     double cpu_ms = 0;
+    double faults = -1;  // page faults, minor and major; below 0 where not counted
 };
 
 // Processor time of the children waited for so far, every thread, user and system.
@@ -31,16 +38,25 @@ inline double children_cpu_ms() {
     return ms;
 }
 
+// Page faults of the children waited for so far.
+inline double children_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // One run of `program`; one that fails or does not print `expect` skips the benchmark.
 inline Run timed(const std::string& program, const std::vector<std::string>& environment, const std::string& input,
                  const std::vector<std::string>& arguments, const char* expect, benchmark::State& state) {
     const double cpu_before = children_cpu_ms();
+    const double faults_before = children_faults();
     const auto started = std::chrono::steady_clock::now();
     testing::Finished finished = testing::run_program(program, environment, input, arguments);
     const auto ended = std::chrono::steady_clock::now();
     if (finished.exit_code != 0 || finished.standard_output.find(expect) == std::string::npos)
         state.SkipWithError((program + ": " + finished.standard_error + finished.standard_output.substr(0, 200)).c_str());
-    return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before};
+    return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before,
+               children_faults() - faults_before};
 }
 
 // The counters' names: the subject's medians, the yardstick's, and their ratios.
@@ -51,6 +67,9 @@ struct PairNames {
     const char* subject_cpu_ms;
     const char* yardstick_cpu_ms;
     const char* ratio_cpu;
+    // The page faults' counters, set when named and both sides count them.
+    const char* subject_faults = nullptr;
+    const char* yardstick_faults = nullptr;
 };
 
 // Both run once untimed (the first start may prepare the database; both warm the
@@ -60,7 +79,8 @@ inline void alternate_pairs(benchmark::State& state, const std::function<Run()>&
                             const std::function<Run()>& yardstick, const PairNames& names) {
     subject();
     yardstick();
-    std::vector<double> wall_ratios, cpu_ratios, subject_wall, yardstick_wall, subject_cpu, yardstick_cpu;
+    std::vector<double> wall_ratios, cpu_ratios, subject_wall, yardstick_wall, subject_cpu, yardstick_cpu,
+        subject_faults, yardstick_faults;
     int pair = 0;
     for (auto _ : state) {
         Run s, y;
@@ -77,13 +97,42 @@ inline void alternate_pairs(benchmark::State& state, const std::function<Run()>&
         yardstick_wall.push_back(y.wall_ms);
         subject_cpu.push_back(s.cpu_ms);
         yardstick_cpu.push_back(y.cpu_ms);
+        if (s.faults >= 0) subject_faults.push_back(s.faults);
+        if (y.faults >= 0) yardstick_faults.push_back(y.faults);
     }
+    state.counters["pairs"] = static_cast<double>(wall_ratios.size());
     state.counters[names.subject_ms] = median(subject_wall);
     state.counters[names.yardstick_ms] = median(yardstick_wall);
     state.counters[names.ratio] = median(wall_ratios);
     state.counters[names.subject_cpu_ms] = median(subject_cpu);
     state.counters[names.yardstick_cpu_ms] = median(yardstick_cpu);
     state.counters[names.ratio_cpu] = median(cpu_ratios);
+    if (names.subject_faults && !subject_faults.empty()) state.counters[names.subject_faults] = median(subject_faults);
+    if (names.yardstick_faults && !yardstick_faults.empty())
+        state.counters[names.yardstick_faults] = median(yardstick_faults);
 }
+
+// `count` shell loops that spin until killed, beside both sides of every pair.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        char sh[] = "/bin/sh", c[] = "-c", loop[] = "while :; do :; done";
+        char* argv[] = {sh, c, loop, nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    ~BusyLoops() {
+        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    int started() const { return static_cast<int>(pids_.size()); }
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 }  // namespace korvelin::bench

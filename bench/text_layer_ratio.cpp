@@ -41,22 +41,18 @@
 
 #include "pdf/native/extract.hpp"
 #include "support/long_statement.hpp"
+#include "process_pairs.hpp"
 #include "timing.hpp"
 
 extern char** environ;
 
 namespace {
 
-using korvelin::bench::median;
+using korvelin::bench::alternate_pairs;
+using korvelin::bench::Run;
 using korvelin::bench::self_path;
 
 constexpr int kPairs = 11;
-
-struct Times {
-    double wall_ms = 0;
-    double cpu_ms = 0;
-    double minflt = 0;
-};
 
 double ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
@@ -85,14 +81,13 @@ bool run_quiet(const std::vector<std::string>& args, rusage& usage) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool run(const std::vector<std::string>& args, Times& times) {
+// One run of the program; one that fails skips the benchmark.
+Run run(const std::vector<std::string>& args, benchmark::State& state) {
     const double started = now_ms();
     rusage usage{};
-    const bool ran = run_quiet(args, usage);
-    times.wall_ms = now_ms() - started;
-    times.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
-    times.minflt = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-    return ran;
+    if (!run_quiet(args, usage)) state.SkipWithError((args.front() + " failed (is poppler-utils installed?)").c_str());
+    return Run{now_ms() - started, ms(usage.ru_utime) + ms(usage.ru_stime),
+               static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
 }
 
 // `--peak PROGRAM ARGS…`: runs the program as `run` does and prints its peak resident
@@ -169,62 +164,26 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The text layer inside the running program, from the file to its lines.
-bool extract_in_process(const std::string& file, Times& times) {
+// The text layer inside the running program, from the file to its lines; its page
+// faults are the benchmark's own and not counted.
+Run extract_in_process(const std::string& file, benchmark::State& state) {
     const double wall = now_ms();
     const double cpu = thread_cpu_ms();
     auto lines = korvelin::pdf::native::extract_lines(file);
-    if (!lines) return false;
-    benchmark::DoNotOptimize(lines->data());
-    times.cpu_ms = thread_cpu_ms() - cpu;
-    times.wall_ms = now_ms() - wall;
-    return true;
+    if (!lines) state.SkipWithError(lines.error().c_str());
+    else benchmark::DoNotOptimize(lines->data());
+    return Run{now_ms() - wall, thread_cpu_ms() - cpu};
 }
 
-using Side = std::function<bool(Times&)>;
-
-// One untimed run of each side, then one pair per iteration, the side that goes first
-// alternating; the counters are medians over the pairs. The peaks come from one more run
-// of each program given (none for a side inside this process).
-void measure_pairs(benchmark::State& state, const Side& ours, const Side& theirs,
-                   const std::vector<std::string>& our_program, const std::vector<std::string>& their_program) {
-    Times warm;
-    if (!ours(warm) || !theirs(warm)) {
-        state.SkipWithError("a side failed (is poppler-utils installed?)");
-        return;
-    }
-    std::vector<double> cpu_ratios, wall_ratios, our_cpu, their_cpu, our_wall, their_wall, our_faults, their_faults;
-    bool ours_first = true;
-    for (auto _ : state) {
-        Times a, b;
-        const bool ok = ours_first ? ours(a) && theirs(b) : theirs(b) && ours(a);
-        if (!ok) {
-            state.SkipWithError("a side failed");
-            return;
-        }
-        ours_first = !ours_first;
-        cpu_ratios.push_back(a.cpu_ms / b.cpu_ms);
-        wall_ratios.push_back(a.wall_ms / b.wall_ms);
-        our_cpu.push_back(a.cpu_ms);
-        their_cpu.push_back(b.cpu_ms);
-        our_wall.push_back(a.wall_ms);
-        their_wall.push_back(b.wall_ms);
-        our_faults.push_back(a.minflt);
-        their_faults.push_back(b.minflt);
-    }
-    state.counters["pairs"] = static_cast<double>(cpu_ratios.size());
-    state.counters["ours_ms"] = median(our_cpu);
-    state.counters["pdftotext_ms"] = median(their_cpu);
-    state.counters["ours_wall_ms"] = median(our_wall);
-    state.counters["pdftotext_wall_ms"] = median(their_wall);
-    state.counters["x_pdftotext"] = median(cpu_ratios);
-    state.counters["x_pdftotext_wall"] = median(wall_ratios);
-    if (!our_program.empty()) {
-        state.counters["ours_minflt"] = median(our_faults);
-        state.counters["ours_peak_mb"] = peak_mb(our_program);
-    }
-    state.counters["pdftotext_minflt"] = median(their_faults);
-    state.counters["pdftotext_peak_mb"] = peak_mb(their_program);
+// Pairs of our side and pdftotext, then the peak of each program given (none for a side
+// inside this process).
+void measure_pairs(benchmark::State& state, const std::function<Run()>& ours, const std::vector<std::string>& theirs,
+                   const std::vector<std::string>& our_program) {
+    alternate_pairs(state, ours, [&] { return run(theirs, state); },
+                    {"ours_wall_ms", "pdftotext_wall_ms", "x_pdftotext_wall", "ours_ms", "pdftotext_ms", "x_pdftotext",
+                     "ours_minflt", "pdftotext_minflt"});
+    if (!our_program.empty()) state.counters["ours_peak_mb"] = peak_mb(our_program);
+    state.counters["pdftotext_peak_mb"] = peak_mb(theirs);
 }
 
 std::vector<std::string> pdftotext_program(const std::string& file) {
@@ -233,8 +192,7 @@ std::vector<std::string> pdftotext_program(const std::string& file) {
 
 // Both sides whole processes.
 void measure_programs(benchmark::State& state, const std::vector<std::string>& ours, const std::string& file) {
-    const std::vector<std::string> theirs = pdftotext_program(file);
-    measure_pairs(state, [&](Times& t) { return run(ours, t); }, [&](Times& t) { return run(theirs, t); }, ours, theirs);
+    measure_pairs(state, [&] { return run(ours, state); }, pdftotext_program(file), ours);
 }
 
 // Both sides whole processes.
@@ -255,9 +213,7 @@ BENCHMARK(BM_ExtractLinesToolAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Ite
 // whole process.
 void BM_TextLayerInProgramAgainstPdftotext(benchmark::State& state) {
     const std::string file = statement_file(static_cast<int>(state.range(0)));
-    const std::vector<std::string> theirs = pdftotext_program(file);
-    measure_pairs(state, [&](Times& t) { return extract_in_process(file, t); }, [&](Times& t) { return run(theirs, t); },
-                  {}, theirs);
+    measure_pairs(state, [&] { return extract_in_process(file, state); }, pdftotext_program(file), {});
 }
 BENCHMARK(BM_TextLayerInProgramAgainstPdftotext)->Arg(1)->Arg(200)->Arg(1000)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
@@ -268,25 +224,6 @@ void BM_ProcessStartAgainstPdftotext(benchmark::State& state) {
     measure_programs(state, {self_path(), "--start-only"}, file);
 }
 BENCHMARK(BM_ProcessStartAgainstPdftotext)->Arg(1)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
-
-// Busy loops beside both sides, ended with the run.
-std::vector<pid_t> start_busy_loops(int count) {
-    std::vector<pid_t> loops;
-    char sh[] = "sh";
-    char dash_c[] = "-c";
-    char loop[] = "while :; do :; done";
-    char* argv[] = {sh, dash_c, loop, nullptr};
-    for (int i = 0; i < count; ++i) {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) == 0) loops.push_back(pid);
-    }
-    return loops;
-}
-
-void stop_busy_loops(const std::vector<pid_t>& loops) {
-    for (pid_t pid : loops) kill(pid, SIGKILL);
-    for (pid_t pid : loops) waitpid(pid, nullptr, 0);
-}
 
 }  // namespace
 
@@ -307,10 +244,11 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const std::vector<pid_t> loops = start_busy_loops(busy);
-    benchmark::AddCustomContext("busy_loops", std::to_string(loops.size()));
-    benchmark::RunSpecifiedBenchmarks();
-    stop_busy_loops(loops);
+    {
+        const korvelin::bench::BusyLoops loops(busy);
+        benchmark::AddCustomContext("busy_loops", std::to_string(loops.started()));
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     return 0;
 }
