@@ -1,7 +1,6 @@
 #include "net/easy.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "base/failure_words.hpp"
@@ -23,12 +22,12 @@ std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* o
     auto* streaming = static_cast<Streaming*>(out);
     long status = 0;
     // The body of a redirect that is followed or refused is nobody's data.
-    if (streaming->follows_redirects && curl_easy_getinfo(streaming->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+    if (streaming->follows_redirects && loaded_curl().easy_getinfo(streaming->easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
         is_redirect(status))
         return size * count;
     curl_off_t length = -1;
     std::optional<std::uint64_t> announced;
-    if (curl_easy_getinfo(streaming->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (loaded_curl().easy_getinfo(streaming->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         announced = static_cast<std::uint64_t>(length);
     // Anything short of the whole piece makes curl stop with CURLE_WRITE_ERROR.
     return (*streaming->sink)(std::string_view(data, size * count), announced) ? size * count : 0;
@@ -73,10 +72,10 @@ std::string_view transfer_kind(CURLcode code) {
 Error russian_failure(CURL* h, CURLcode code, const char* detail) {
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        loaded_curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         return Error{words::server_answered(status), static_cast<int>(code)};
     }
-    const char* text = (detail && *detail) ? detail : curl_easy_strerror(code);
+    const char* text = (detail && *detail) ? detail : loaded_curl().easy_strerror(code);
     return Error{words::with_detail(transfer_kind(code), text), static_cast<int>(code)};
 }
 
@@ -85,8 +84,9 @@ Error redirected_to(std::string_view address) { return fail("адрес пере
 // One transfer of `url` with every other option already set on `h`.
 Result<long> run_once(CURL* h, const Request& request, const std::string& url, char* error_buffer) {
     error_buffer[0] = '\0';
-    CURLcode code = curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    if (code == CURLE_OK) code = curl_easy_perform(h);
+    const CurlLibrary& curl = loaded_curl();
+    CURLcode code = curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK) code = curl.easy_perform(h);
     if (code != CURLE_OK) {
         if (request.wording == FailureWording::Russian) return russian_failure(h, code, error_buffer);
         Error failure = curl_error(code, error_buffer);
@@ -94,19 +94,16 @@ Result<long> run_once(CURL* h, const Request& request, const std::string& url, c
         return failure;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
 }  // namespace
 
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 Error curl_error(CURLcode code, const char* detail) {
-    const char* message = (detail && *detail) ? detail : curl_easy_strerror(code);
+    Result<const CurlLibrary*> curl = curl_library();
+    if (!curl) return std::move(curl).take_error();
+    const char* message = (detail && *detail) ? detail : (*curl)->easy_strerror(code);
     // curl's error buffer may end in a line feed.
     return fail("curl: (" + std::to_string(static_cast<int>(code)) + ") " +
                 std::string(unicode::trim(message)));
@@ -115,9 +112,10 @@ Error curl_error(CURLcode code, const char* detail) {
 Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers, const ChunkSink& sink) {
     char error_buffer[CURL_ERROR_SIZE] = {};
     Streaming stream{.easy = h, .sink = &sink, .follows_redirects = request.max_redirects > 0};
+    const CurlLibrary& curl = loaded_curl();
     CURLcode code = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
-        if (code == CURLE_OK) code = curl_easy_setopt(h, option, value);
+        if (code == CURLE_OK) code = curl.easy_setopt(h, option, value);
     };
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_NOSIGNAL, 1L);
@@ -151,7 +149,7 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
             status = run_once(h, request, url, error_buffer);
             if (!status || !stream.follows_redirects || !is_redirect(*status)) break;
             const char* location = nullptr;
-            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
             if (!location) {
                 status = request.wording == FailureWording::Russian ? fail(words::server_answered(*status))
                                                                     : curl_error(CURLE_TOO_MANY_REDIRECTS, nullptr);
@@ -167,7 +165,7 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
         }
     }
     // The handle may outlive this frame (a session): it must not keep the buffer.
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     return status;
 }
 

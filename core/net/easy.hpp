@@ -1,21 +1,19 @@
 #pragma once
 // What the one-shot request and the session share: one libcurl easy handle set up
 // for a request and run. Inside the net module only.
-#include <curl/curl.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "net/curl_library.hpp"
 #include "net/http.hpp"
 
 namespace korvelin::net::easy {
 
-void global_init_once();
-
-// The text curl itself prints for a failed transfer: "curl: (7) Failed to connect …".
+// The text curl itself prints for a failed transfer: "curl: (7) Failed to connect …";
+// where the library could not be loaded, why not.
 Error curl_error(CURLcode code, const char* detail);
 
 // Sets every option of `request` on `h` (sending `headers`, which may be null) and

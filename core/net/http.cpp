@@ -1,7 +1,5 @@
 #include "net/http.hpp"
 
-#include <curl/curl.h>
-
 #include <limits>
 #include <memory>
 
@@ -11,22 +9,22 @@ namespace korvelin::net {
 namespace {
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { loaded_curl().easy_cleanup(h); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { loaded_curl().slist_free_all(l); }
 };
 
 // Runs `transfer` on a fresh handle that carries the request's headers.
 template <typename Transfer>
 auto on_fresh_handle(const Request& request, Transfer transfer) -> decltype(transfer(nullptr, nullptr)) {
-    easy::global_init_once();
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    KRV_TRY(const CurlLibrary* curl, curl_library());
+    std::unique_ptr<CURL, EasyDeleter> handle(curl->easy_init());
     if (!handle) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const Header& header : request.headers) {
         std::string line = header.name + ": " + header.value;
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = curl->slist_append(headers.get(), line.c_str());
         if (!grown) return easy::curl_error(CURLE_OUT_OF_MEMORY, nullptr);
         headers.release();
         headers.reset(grown);
@@ -54,8 +52,10 @@ Result<long> stream_get(const Request& request, const ChunkSink& sink) {
 }
 
 std::string curl_user_agent() {
-    easy::global_init_once();
-    return std::string("curl/") + curl_version_info(CURLVERSION_NOW)->version;
+    Result<const CurlLibrary*> curl = curl_library();
+    // Without the library no request goes out either, and its failure says why.
+    if (!curl) return "curl";
+    return std::string("curl/") + (*curl)->version_info(CURLVERSION_NOW)->version;
 }
 
 std::string query_escape(std::string_view value) {

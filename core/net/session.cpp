@@ -20,8 +20,8 @@ struct SessionState {
 
     ~SessionState() {
         for (curl_slist* node = headers; node; node = node->next) explicit_bzero(node->data, strlen(node->data));
-        curl_slist_free_all(headers);
-        if (handle) curl_easy_cleanup(handle);
+        if (headers) loaded_curl().slist_free_all(headers);
+        if (handle) loaded_curl().easy_cleanup(handle);
     }
 };
 
@@ -86,9 +86,9 @@ Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 
 Result<Session> open_session() {
-    easy::global_init_once();
+    KRV_TRY(const CurlLibrary* curl, curl_library());
     auto state = std::make_unique<SessionState>();
-    state->handle = curl_easy_init();
+    state->handle = curl->easy_init();
     if (!state->handle) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
     return Session(std::move(state));
 }
@@ -100,7 +100,7 @@ Status add_header(Session& session, std::string_view prefix, std::string_view se
     line.reserve(prefix.size() + secret.size());
     line += prefix;
     line += secret;
-    curl_slist* grown = curl_slist_append(state->headers, line.c_str());
+    curl_slist* grown = loaded_curl().slist_append(state->headers, line.c_str());
     wipe(line);
     if (!grown) return easy::curl_error(CURLE_OUT_OF_MEMORY, nullptr);
     state->headers = grown;
@@ -123,7 +123,7 @@ Result<SessionResponse> perform(Session& session, const Request& request, std::u
     if (!state) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
     if (!request.headers.empty()) return fail("curl: заголовки запроса сессии задаются сессии");
     // Options of the last request are dropped; the open connection is kept.
-    curl_easy_reset(state->handle);
+    loaded_curl().easy_reset(state->handle);
     SessionResponse response;
     auto keep = [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
         return easy::keep_within(response.body, response.over_limit, chunk, announced, max_body_bytes);
