@@ -61,14 +61,9 @@ Result<Balance> contract_balance(const ContractSpans& indexed, Day day, Contract
     // A statement nested inside a longer one ends earlier than the one that reaches
     // furthest: that one decides where the statements end.
     const StatementSpan& last = spans[indexed.reach];
-    // The latest of the statements that have an opening and begin no later than the
-    // day after `day`.
-    const Day next = day::add_days(day, 1);
-    const auto up_to = std::upper_bound(indexed.openings.begin(), indexed.openings.end(), next,
-                                        [](Day d, const auto& opening) { return d < opening.first; });
-    if (up_to != indexed.openings.begin()) {
+    if (const StatementSpan* opened = opening_base(indexed, day)) {
         if (day <= last.covered_to) {
-            const StatementSpan& base = spans[std::prev(up_to)->second];
+            const StatementSpan& base = *opened;
             KRV_TRY(Decimal moved, sum(day::add_days(base.period_from, -1), day));
             KRV_TRY(Decimal value, Decimal::from_kopecks(*base.opening).add(moved));
             return Balance{value};
@@ -376,6 +371,14 @@ ContractSpans index_spans(Result<std::vector<StatementSpan>> spans) {
     }
     indexed.spans = std::move(spans);
     return indexed;
+}
+
+const StatementSpan* opening_base(const ContractSpans& indexed, Day day) {
+    if (!indexed.spans) return nullptr;
+    const auto up_to = std::upper_bound(indexed.openings.begin(), indexed.openings.end(), day::add_days(day, 1),
+                                        [](Day next, const auto& opening) { return next < opening.first; });
+    if (up_to == indexed.openings.begin()) return nullptr;
+    return &(*indexed.spans)[std::prev(up_to)->second];
 }
 
 Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::string_view contract) {

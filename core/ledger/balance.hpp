@@ -83,6 +83,8 @@ struct ContractSpans {
     std::vector<std::pair<Day, std::size_t>> openings;
 };
 ContractSpans index_spans(Result<std::vector<StatementSpan>> spans);
+// The last of `opening_candidates` for the day, found in the index; null when none.
+const StatementSpan* opening_base(const ContractSpans& indexed, Day day);
 
 struct ContractHistory {
     std::string contract;
