@@ -259,22 +259,26 @@ public:
         return built;
     }
 
-    // Rows read from the database beside the book, kept by their type and `key` (an
-    // account, a contract; "" for a whole table) once `read` gives them, so that a view
-    // asked again reads none of them: the book is built again after any write. `read`
-    // must read what the book was built from, as the cached book's reader does, and
-    // must not ask the memo. A failed read is not kept, so each asker meets its failure.
+    // Rows read from the database beside the book, or what is worked out from them and
+    // the book alone, kept by their type and `key` (an account, a contract; "" for a
+    // whole table) once `read` gives them, so that a view asked again reads none of
+    // them: the book is built again after any write. `read` must read what the book was
+    // built from, as the cached book's reader does. It runs outside the lock, so that it
+    // may ask for other rows kept here; of two reads of one slot at once the first kept
+    // serves both. A failed read is not kept, so each asker meets its failure.
     template <class Kept, class Read>
     Result<std::shared_ptr<const Kept>> read_once(std::string_view key, Read&& read) {
-        std::lock_guard lock(read_mutex_);
-        const auto slot = std::pair(std::type_index(typeid(Kept)), std::string(key));
-        if (const auto found = read_.find(slot); found != read_.end())
-            return std::static_pointer_cast<const Kept>(found->second);
+        auto slot = std::pair(std::type_index(typeid(Kept)), std::string(key));
+        {
+            std::lock_guard lock(read_mutex_);
+            if (const auto found = read_.find(slot); found != read_.end())
+                return std::static_pointer_cast<const Kept>(found->second);
+        }
         Result<Kept> built = read();
         if (!built) return std::move(built).take_error();
-        auto kept = std::make_shared<const Kept>(std::move(*built));
-        read_.emplace(slot, kept);
-        return kept;
+        std::shared_ptr<const void> kept = std::make_shared<const Kept>(std::move(*built));
+        std::lock_guard lock(read_mutex_);
+        return std::static_pointer_cast<const Kept>(read_.emplace(std::move(slot), std::move(kept)).first->second);
     }
 
     // The book this one copies with other rates: its classification, which does not
