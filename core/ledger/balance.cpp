@@ -54,23 +54,21 @@ Result<Decimal> from_snapshots(const std::vector<Snapshot>& snapshots, Day day, 
 // or closed with nothing, or unknown. `sum(after, through)` sums the contract's
 // operations by booking day.
 template <class ContractSum>
-Result<Balance> contract_balance(const std::vector<StatementSpan>& spans, Day day, ContractSum&& sum) {
+Result<Balance> contract_balance(const ContractSpans& indexed, Day day, ContractSum&& sum) {
+    if (!indexed.spans) return fail(indexed.spans.error());
+    const std::vector<StatementSpan>& spans = *indexed.spans;
     if (spans.empty()) return Balance{};
     // A statement nested inside a longer one ends earlier than the one that reaches
     // furthest: that one decides where the statements end.
-    const StatementSpan* last = nullptr;
-    for (const StatementSpan& s : spans) {
-        if (last == nullptr || s.covered_to >= last->covered_to) last = &s;
-    }
-    const auto candidates = opening_candidates(spans, day);
-    if (!candidates.empty()) {
-        if (day <= last->covered_to) {
-            const StatementSpan& base = *candidates.back();
+    const StatementSpan& last = spans[indexed.reach];
+    if (const StatementSpan* opened = opening_base(indexed, day)) {
+        if (day <= last.covered_to) {
+            const StatementSpan& base = *opened;
             KRV_TRY(Decimal moved, sum(day::add_days(base.period_from, -1), day));
             KRV_TRY(Decimal value, Decimal::from_kopecks(*base.opening).add(moved));
             return Balance{value};
         }
-        if (last->closing && *last->closing == 0) return Balance{zero()};
+        if (last.closing && *last.closing == 0) return Balance{zero()};
         return Balance{};
     }
     const StatementSpan& first = spans.front();
@@ -222,16 +220,43 @@ std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
     return sums;
 }
 
-// The statement history, the operations summed from `sums` when given, else read.
-Result<History> statement_history(store::Connection& db, std::string_view account, const BookSums* sums) {
+struct KeptContracts {
+    std::vector<std::string> contracts;
+};
+
+// The account's contracts, read once per book when given.
+Result<std::vector<std::string>> account_contracts(store::Connection& db, const Book* book, std::string_view account) {
+    if (!book) return contracts_of(db, account);
+    KRV_TRY(const auto kept, book->memo.read_once<KeptContracts>(account, [&]() -> Result<KeptContracts> {
+        KRV_TRY(auto contracts, contracts_of(db, account));
+        return KeptContracts{std::move(contracts)};
+    }));
+    return kept->contracts;
+}
+
+// The contract's spans, read once per book when given.
+Result<std::shared_ptr<const ContractSpans>> read_spans(store::Connection& db, const Book* book,
+                                                        std::string_view contract) {
+    const auto read = [&]() -> Result<ContractSpans> {
+        KRV_TRY(auto rows, span_rows(db, contract));
+        return index_spans(parse_spans(rows));
+    };
+    if (book) return book->memo.read_once<ContractSpans>(contract, read);
+    KRV_TRY(ContractSpans spans, read());
+    return std::make_shared<const ContractSpans>(std::move(spans));
+}
+
+// The statement history, the operations summed from `sums` when given, else read; the
+// statements read once per book when `book` is given.
+Result<History> statement_history(store::Connection& db, std::string_view account, const Book* book,
+                                  const BookSums* sums) {
     History history;
     history.account = std::string(account);
     const std::string& sweeps = sweep_clause();
-    KRV_TRY(auto contracts, contracts_of(db, account));
+    KRV_TRY(auto contracts, account_contracts(db, book, account));
     for (std::string& contract : contracts) {
         ContractHistory part;
-        KRV_TRY(auto rows, span_rows(db, contract));
-        part.spans = parse_spans(rows);
+        KRV_TRY(part.spans, read_spans(db, book, contract));
         if (sums) {
             part.booked = sums_of(sums->contract_booked, contract);
         } else {
@@ -299,7 +324,7 @@ Result<Balance> statement_balance(store::Connection& db, std::string_view accoun
         contracts,
         [&](const std::string& contract) -> Result<Balance> {
             KRV_TRY(auto spans, contract_spans(db, contract));
-            return contract_balance(spans, day, [&](Day after, Day through) {
+            return contract_balance(index_spans(std::move(spans)), day, [&](Day after, Day through) {
                 return contract_sum(db, contract, after, through);
             });
         },
@@ -332,6 +357,30 @@ std::vector<const StatementSpan*> opening_candidates(const std::vector<Statement
     return out;
 }
 
+ContractSpans index_spans(Result<std::vector<StatementSpan>> spans) {
+    ContractSpans indexed;
+    if (spans) {
+        const std::vector<StatementSpan>& read = *spans;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (read[i].covered_to >= read[indexed.reach].covered_to) indexed.reach = i;
+            if (read[i].opening) indexed.openings.emplace_back(read[i].period_from, i);
+        }
+        std::sort(indexed.openings.begin(), indexed.openings.end());
+        for (std::size_t i = 1; i < indexed.openings.size(); ++i)
+            indexed.openings[i].second = std::max(indexed.openings[i].second, indexed.openings[i - 1].second);
+    }
+    indexed.spans = std::move(spans);
+    return indexed;
+}
+
+const StatementSpan* opening_base(const ContractSpans& indexed, Day day) {
+    if (!indexed.spans) return nullptr;
+    const auto up_to = std::upper_bound(indexed.openings.begin(), indexed.openings.end(), day::add_days(day, 1),
+                                        [](Day next, const auto& opening) { return next < opening.first; });
+    if (up_to == indexed.openings.begin()) return nullptr;
+    return &(*indexed.spans)[std::prev(up_to)->second];
+}
+
 Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::string_view contract) {
     KRV_TRY(auto rows, span_rows(db, contract));
     return parse_spans(rows);
@@ -339,12 +388,18 @@ Result<std::vector<StatementSpan>> contract_spans(store::Connection& db, std::st
 
 namespace {
 
-// The history, the operations summed from `sums` when given, else read.
-Result<History> history_of(store::Connection& db, std::string_view account, const BookSums* sums) {
+// The history, the operations summed from `sums` when given, else read; the statements
+// and balances read once per book when `book` is given.
+Result<History> history_of(store::Connection& db, std::string_view account, const Book* book,
+                           const BookSums* sums) {
     History history;
     history.account = std::string(account);
-    KRV_TRY(history.snapshots, snapshots::load(db, account));
-    if (history.snapshots.empty()) return statement_history(db, account, sums);
+    if (book) {
+        KRV_TRY(history.snapshots, snapshots::load(db, *book, account));
+    } else {
+        KRV_TRY(history.snapshots, snapshots::load(db, account));
+    }
+    if (history.snapshots.empty()) return statement_history(db, account, book, sums);
     if (sums) {
         history.made = sums_of(sums->made, account);
     } else {
@@ -356,11 +411,11 @@ Result<History> history_of(store::Connection& db, std::string_view account, cons
 }  // namespace
 
 Result<History> load_history(store::Connection& db, std::string_view account) {
-    return history_of(db, account, nullptr);
+    return history_of(db, account, nullptr, nullptr);
 }
 
 Result<History> load_statement_history(store::Connection& db, std::string_view account) {
-    return statement_history(db, account, nullptr);
+    return statement_history(db, account, nullptr, nullptr);
 }
 
 std::shared_ptr<const BookSums> book_sums(const Book& book) {
@@ -368,11 +423,11 @@ std::shared_ptr<const BookSums> book_sums(const Book& book) {
 }
 
 Result<History> load_history(store::Connection& db, const Book& book, std::string_view account) {
-    return history_of(db, account, book_sums(book).get());
+    return history_of(db, account, &book, book_sums(book).get());
 }
 
 Result<History> load_statement_history(store::Connection& db, const Book& book, std::string_view account) {
-    return statement_history(db, account, book_sums(book).get());
+    return statement_history(db, account, &book, book_sums(book).get());
 }
 
 Result<DaySums> made_sums(store::Connection& db, const Book& book, std::string_view account) {
@@ -395,7 +450,7 @@ Result<Balance> statement_history_at(const History& history, Day day) {
     return over_contracts(
         history.contracts,
         [&](const ContractHistory& contract) -> Result<Balance> {
-            if (!contract.spans) return fail(contract.spans.error());
+            if (!contract.spans) return Result<Balance>(Balance{});
             return contract_balance(*contract.spans, day, [&](Day after, Day through) {
                 return sum_between(contract.booked, after, through);
             });

@@ -3,12 +3,14 @@
 // read from the database: from the hand-entered balances when the account has any,
 // else from its statements' opening and closing balances moved by the operations.
 // Unknown is not a failure: a Result holding no value.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/day.hpp"
@@ -71,10 +73,23 @@ struct DaySums {
     std::shared_ptr<const DayTable> table = no_days();
 };
 
+// One contract's spans as read, with what a balance on any day asks of them found once:
+// that day's balance then looks at two of them instead of every one.
+struct ContractSpans {
+    Result<std::vector<StatementSpan>> spans = std::vector<StatementSpan>{};  // a bad day fails when reached
+    std::size_t reach = 0;  // the span that ends last, the later one of equals
+    // The spans with an opening by first day, each day with the latest position in
+    // `spans` of those beginning no later.
+    std::vector<std::pair<Day, std::size_t>> openings;
+};
+ContractSpans index_spans(Result<std::vector<StatementSpan>> spans);
+// The last of `opening_candidates` for the day, found in the index; null when none.
+const StatementSpan* opening_base(const ContractSpans& indexed, Day day);
+
 struct ContractHistory {
     std::string contract;
-    Result<std::vector<StatementSpan>> spans = std::vector<StatementSpan>{};  // a bad day fails when reached
-    DaySums booked;                                                        // by book_date
+    std::shared_ptr<const ContractSpans> spans;  // null stands for no statement
+    DaySums booked;                              // by book_date
 };
 
 struct History {

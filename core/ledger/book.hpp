@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -94,8 +95,8 @@ struct BookExtent {
 // What is worked out from the whole book once and kept with it, built on first use:
 // the whole book classified, the whole history's period report, the operations
 // summed by day, the ids of the cancellations with their charges, the book's extent,
-// the whole history's count of own transfers without a second side and the statements'
-// spans. A copy of a book
+// the whole history's count of own transfers without a second side, the statements'
+// spans and the rows the views read beside the book (read_once). A copy of a book
 // starts with an empty memo, so an edited copy never sees what its original worked out;
 // a moved book is the same book and keeps it.
 class BookMemo {
@@ -123,6 +124,8 @@ public:
         unpaired_total_ = std::exchange(other.unpaired_total_, std::nullopt);
         std::lock_guard coverage_lock(other.coverage_mutex_);
         coverage_ = std::move(other.coverage_);
+        std::lock_guard read_lock(other.read_mutex_);
+        read_ = std::move(other.read_);
     }
     BookMemo& operator=(const BookMemo&) {
         std::lock_guard lock(mutex_);
@@ -143,6 +146,8 @@ public:
         unpaired_total_.reset();
         std::lock_guard coverage_lock(coverage_mutex_);
         coverage_.reset();
+        std::lock_guard read_lock(read_mutex_);
+        read_.clear();
         return *this;
     }
 
@@ -254,6 +259,28 @@ public:
         return built;
     }
 
+    // Rows read from the database beside the book, or what is worked out from them and
+    // the book alone, kept by their type and `key` (an account, a contract; "" for a
+    // whole table) once `read` gives them, so that a view asked again reads none of
+    // them: the book is built again after any write. `read` must read what the book was
+    // built from, as the cached book's reader does. It runs outside the lock, so that it
+    // may ask for other rows kept here; of two reads of one slot at once the first kept
+    // serves both. A failed read is not kept, so each asker meets its failure.
+    template <class Kept, class Read>
+    Result<std::shared_ptr<const Kept>> read_once(std::string_view key, Read&& read) {
+        auto slot = std::pair(std::type_index(typeid(Kept)), std::string(key));
+        {
+            std::lock_guard lock(read_mutex_);
+            if (const auto found = read_.find(slot); found != read_.end())
+                return std::static_pointer_cast<const Kept>(found->second);
+        }
+        Result<Kept> built = read();
+        if (!built) return std::move(built).take_error();
+        std::shared_ptr<const void> kept = std::make_shared<const Kept>(std::move(*built));
+        std::lock_guard lock(read_mutex_);
+        return std::static_pointer_cast<const Kept>(read_.emplace(std::move(slot), std::move(kept)).first->second);
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
@@ -305,6 +332,8 @@ private:
     std::optional<std::uint64_t> unpaired_total_;
     std::mutex coverage_mutex_;
     std::shared_ptr<const report::KeptCoverage> coverage_;
+    std::mutex read_mutex_;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> read_;
 };
 
 struct Book {

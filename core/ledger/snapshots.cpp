@@ -1,12 +1,14 @@
 #include "ledger/snapshots.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 #include <utility>
 
 #include "fmt/day.hpp"
 #include "fmt/money.hpp"
 #include "ledger/balance.hpp"
+#include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "store/query.hpp"
 #include "store/records.hpp"
@@ -35,12 +37,24 @@ Result<std::vector<Noted>> load_noted(store::Connection& db, std::string_view ac
     return out;
 }
 
+struct KeptNoted {
+    std::vector<Noted> noted;
+};
+
+// The account's balances and notes as read beside the book, read once per book.
+Result<std::shared_ptr<const KeptNoted>> kept_noted(store::Connection& db, const Book& book, std::string_view account) {
+    return book.memo.read_once<KeptNoted>(account, [&]() -> Result<KeptNoted> {
+        KRV_TRY(auto noted, load_noted(db, account));
+        return KeptNoted{std::move(noted)};
+    });
+}
+
 // The pairs, the account's operations summed by `made_sums` when there are pairs and
 // the statements' spans given by `spans` when a pair differs.
 template <class MadeSums, class Spans>
 Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std::string_view account,
-                                                       MadeSums&& made_sums, Spans&& spans) {
-    KRV_TRY(auto balances, load(db, account));
+                                                       const std::vector<Snapshot>& balances, MadeSums&& made_sums,
+                                                       Spans&& spans) {
     KRV_TRY(bool has_statements,
             store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", account));
     std::vector<SnapshotMismatch> out;
@@ -69,18 +83,23 @@ Result<std::vector<SnapshotMismatch>> mismatches_with(store::Connection& db, std
 // The entered balances, each beside the statements' balance that day; the statements and
 // operations read by `statement_history` once for every balance of the account.
 template <class StatementHistory>
-Result<std::vector<SnapshotEntry>> list_with(store::Connection& db, std::string_view account,
-                                              StatementHistory&& statement_history) {
-    KRV_TRY(auto noted, load_noted(db, account));
+Result<std::vector<SnapshotEntry>> list_with(const std::vector<Noted>& noted, StatementHistory&& statement_history) {
     std::vector<SnapshotEntry> out;
     if (noted.empty()) return out;
     out.reserve(noted.size());
     KRV_TRY(balance::History read, statement_history());
-    for (Noted& n : noted) {
+    for (const Noted& n : noted) {
         KRV_TRY(balance::Balance statements, balance::statement_history_at(read, n.snapshot.day));
         const bool from_statement = n.note == store::records::kStatementBalanceNote;
-        out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, std::move(n.note), statements, from_statement});
+        out.push_back(SnapshotEntry{n.snapshot.day, n.snapshot.amount, n.note, statements, from_statement});
     }
+    return out;
+}
+
+std::vector<Snapshot> snapshots_of(const std::vector<Noted>& noted) {
+    std::vector<Snapshot> out;
+    out.reserve(noted.size());
+    for (const Noted& n : noted) out.push_back(n.snapshot);
     return out;
 }
 
@@ -88,15 +107,18 @@ Result<std::vector<SnapshotEntry>> list_with(store::Connection& db, std::string_
 
 Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account) {
     KRV_TRY(auto noted, load_noted(db, account));
-    std::vector<Snapshot> out;
-    out.reserve(noted.size());
-    for (const Noted& n : noted) out.push_back(n.snapshot);
-    return out;
+    return snapshots_of(noted);
+}
+
+Result<std::vector<Snapshot>> load(store::Connection& db, const Book& book, std::string_view account) {
+    KRV_TRY(const auto kept, kept_noted(db, book, account));
+    return snapshots_of(kept->noted);
 }
 
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account) {
+    KRV_TRY(auto balances, load(db, account));
     return mismatches_with(
-        db, account, [&] { return balance::made_sums(db, account); },
+        db, account, balances, [&] { return balance::made_sums(db, account); },
         [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
             KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db));
             return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
@@ -104,17 +126,20 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
 }
 
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account) {
+    KRV_TRY(auto balances, load(db, book, account));
     return mismatches_with(
-        db, account, [&] { return balance::made_sums(db, book, account); },
+        db, account, balances, [&] { return balance::made_sums(db, book, account); },
         [&] { return report::book_coverage(db, book); });
 }
 
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account) {
-    return list_with(db, account, [&] { return balance::load_statement_history(db, account); });
+    KRV_TRY(const auto noted, load_noted(db, account));
+    return list_with(noted, [&] { return balance::load_statement_history(db, account); });
 }
 
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, const Book& book, std::string_view account) {
-    return list_with(db, account, [&] { return balance::load_statement_history(db, book, account); });
+    KRV_TRY(const auto kept, kept_noted(db, book, account));
+    return list_with(kept->noted, [&] { return balance::load_statement_history(db, book, account); });
 }
 
 std::optional<Decimal> mismatch(const SnapshotEntry& entry) {

@@ -46,6 +46,8 @@ namespace snapshots {
 
 // Ascending by day.
 Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account);
+// The same, read once per book: `db` must hold the rows the book was built from.
+Result<std::vector<Snapshot>> load(store::Connection& db, const Book& book, std::string_view account);
 // In the order of the pairs.
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account);
 // The same, the operations summed from the book when it can stand for the stored rows.

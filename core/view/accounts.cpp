@@ -1,5 +1,6 @@
 #include "view/accounts.hpp"
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -109,12 +110,45 @@ Result<AccountBalances> account_balances(store::Connection& db, const ledger::Bo
     return balances;
 }
 
-Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
-                             const overview::DayRates& rates) {
+// What the list reads of the statements and balances beside the operations: read once
+// per book when given, else on each call.
+struct KeptAccounts {
+    std::vector<AccountCoverageRow> coverage;
+    std::set<std::string, std::less<>> with_snapshots;
+};
+struct KeptStatementRows {
+    std::vector<records::StatementRow> rows;
+};
+
+Result<KeptAccounts> read_accounts(store::Connection& db) {
     KRV_TRY(std::vector<AccountCoverageRow> coverage, store::query_all(db, kCoverageSql, coverage_row));
     KRV_TRY(auto snapshot_rows, store::query_rows<std::string>(db, "SELECT DISTINCT account FROM snapshot"));
     std::set<std::string, std::less<>> with_snapshots;
     for (auto& [folder] : snapshot_rows) with_snapshots.insert(std::move(folder));
+    return KeptAccounts{std::move(coverage), std::move(with_snapshots)};
+}
+
+Result<std::shared_ptr<const KeptAccounts>> accounts_read(store::Connection& db, const ledger::Book* book) {
+    if (book) return book->memo.read_once<KeptAccounts>("", [&] { return read_accounts(db); });
+    KRV_TRY(KeptAccounts read, read_accounts(db));
+    return std::make_shared<const KeptAccounts>(std::move(read));
+}
+
+Result<std::vector<records::StatementRow>> account_statements(store::Connection& db, const ledger::Book* book,
+                                                               std::string_view folder) {
+    if (!book) return store::query_all(db, kStatementsSql, statement_row, folder);
+    KRV_TRY(const auto kept, book->memo.read_once<KeptStatementRows>(folder, [&]() -> Result<KeptStatementRows> {
+        KRV_TRY(std::vector<records::StatementRow> rows, store::query_all(db, kStatementsSql, statement_row, folder));
+        return KeptStatementRows{std::move(rows)};
+    }));
+    return kept->rows;
+}
+
+Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
+                             const overview::DayRates& rates) {
+    KRV_TRY(const std::shared_ptr<const KeptAccounts> read, accounts_read(db, book));
+    std::vector<AccountCoverageRow> coverage = read->coverage;
+    const std::set<std::string, std::less<>>& with_snapshots = read->with_snapshots;
 
     Listed listed;
     listed.rows.reserve(coverage.size());
@@ -134,8 +168,7 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
                 KRV_TRY(balance, balance->add(*securities));
             }
         }
-        KRV_TRY(std::vector<records::StatementRow> statements,
-                store::query_all(db, kStatementsSql, statement_row, account.folder));
+        KRV_TRY(std::vector<records::StatementRow> statements, account_statements(db, book, account.folder));
 
         records::AccountRow row;
         row.id = std::move(account.folder);

@@ -34,8 +34,10 @@ OverviewWarning no_balance(const records::AccountRow& row) {
                  ::fmt::format("{}: в выписках нет остатков — введите текущий остаток", row.name), row);
 }
 
-Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
-                std::vector<OverviewWarning>& out) {
+namespace {
+
+Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+                         std::vector<OverviewWarning>& out) {
     KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, book, row.id));
     for (const ledger::SnapshotMismatch& pair : pairs) {
         KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
@@ -61,6 +63,25 @@ Status snapshot(store::Connection& db, const ledger::Book& book, const records::
                                           day::dotted(entry.day), fmt::money_text(*mismatch), row.currency),
                             row));
     }
+    return {};
+}
+
+struct KeptSnapshotWarnings {
+    std::vector<OverviewWarning> warnings;
+};
+
+}  // namespace
+
+Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+                std::vector<OverviewWarning>& out) {
+    // They hold for every period: worked out once per book, over the whole history.
+    const std::string key = row.id + '\n' + row.name + '\n' + row.currency;
+    KRV_TRY(const auto kept, book.memo.read_once<KeptSnapshotWarnings>(key, [&]() -> Result<KeptSnapshotWarnings> {
+        KeptSnapshotWarnings worked_out;
+        KRV_CHECK(snapshot_warnings(db, book, row, worked_out.warnings));
+        return worked_out;
+    }));
+    out.insert(out.end(), kept->warnings.begin(), kept->warnings.end());
     return {};
 }
 

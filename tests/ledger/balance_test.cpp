@@ -263,6 +263,45 @@ TEST_F(BalancesStatements, OpeningCandidatesBeginNoLaterThanTheNextDay) {
     EXPECT_TRUE(starts(day::from_ymd(2023, 12, 30)).empty());
 }
 
+// The index answers for every day what a walk over all the spans answers, in whatever
+// order they come: equal first days, nested spans, spans without an opening.
+TEST_F(BalancesStatements, IndexedSpansAnswerAsTheWalkOverEverySpan) {
+    using ledger::balance::StatementSpan;
+    const std::vector<std::vector<StatementSpan>> cases{
+        {},
+        {{std::nullopt, ymd(2024, 1, 1), ymd(2024, 1, 31), std::nullopt}},
+        {{100, ymd(2024, 1, 1), ymd(2024, 1, 31), std::nullopt},
+         {std::nullopt, ymd(2024, 1, 15), ymd(2024, 2, 14), std::nullopt},
+         {200, ymd(2024, 2, 1), ymd(2024, 2, 29), std::nullopt},
+         {300, ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt}},
+        {{100, ymd(2024, 1, 1), ymd(2024, 3, 31), 0},
+         {200, ymd(2024, 1, 1), ymd(2024, 1, 31), 5},
+         {300, ymd(2024, 1, 1), ymd(2024, 3, 31), 7},
+         {400, ymd(2024, 2, 1), ymd(2024, 2, 10), std::nullopt}},
+        {{300, ymd(2024, 3, 1), ymd(2024, 3, 31), std::nullopt},
+         {100, ymd(2024, 1, 1), ymd(2024, 1, 31), std::nullopt},
+         {std::nullopt, ymd(2024, 2, 1), ymd(2024, 4, 30), std::nullopt},
+         {200, ymd(2024, 2, 1), ymd(2024, 2, 29), std::nullopt}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<StatementSpan>& spans = cases[c];
+        const ledger::balance::ContractSpans indexed = ledger::balance::index_spans(spans);
+        const StatementSpan* furthest = nullptr;
+        for (const StatementSpan& s : spans)
+            if (furthest == nullptr || s.covered_to >= furthest->covered_to) furthest = &s;
+        if (furthest) {
+            EXPECT_EQ(indexed.reach, static_cast<std::size_t>(furthest - spans.data())) << c;
+        }
+        for (Day day = ymd(2023, 12, 25); day <= ymd(2024, 5, 5); day = day::add_days(day, 1)) {
+            const auto candidates = ledger::balance::opening_candidates(spans, day);
+            const StatementSpan* base = ledger::balance::opening_base(indexed, day);
+            const std::ptrdiff_t expected = candidates.empty() ? -1 : candidates.back() - spans.data();
+            const std::ptrdiff_t found = base == nullptr ? -1 : base - &(*indexed.spans)[0];
+            EXPECT_EQ(found, expected) << c << " " << fmt::day_text(day);
+        }
+    }
+}
+
 // The contract's operations count whichever account they are filed under.
 TEST_F(BalancesStatements, ContractSumsFollowTheContractText) {
     ledger.account("alfa/old", "Старый", "OLD-1");

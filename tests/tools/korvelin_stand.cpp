@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -69,9 +70,10 @@ constexpr std::string_view kLoopbackTls = "https://127.0.0.1:";
 // Lines go out whole, one writer at a time.
 std::mutex output_mutex;
 
-void write_line(const std::string& line) {
+// One line of `parts` written in turn, so that a long answer is never copied into one.
+void write_line(std::initializer_list<std::string_view> parts) {
     std::lock_guard lock(output_mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    for (std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -96,12 +98,12 @@ struct InFlight {
 };
 
 void answer(const json& id, const korvelin::Result<std::string>& result) {
-    std::string line = "{\"id\":" + id.dump();
-    if (result)
-        line += ",\"ok\":" + (result->empty() ? std::string("null") : *result);
-    else
-        line += ",\"err\":" + json(result.error()).dump(-1, ' ', false, json::error_handler_t::replace);
-    write_line(line + "}");
+    const std::string head = "{\"id\":" + id.dump();
+    if (result) {
+        write_line({head, ",\"ok\":", result->empty() ? std::string_view("null") : std::string_view(*result), "}"});
+        return;
+    }
+    write_line({head, ",\"err\":", json(result.error()).dump(-1, ' ', false, json::error_handler_t::replace), "}"});
 }
 
 // Only the scheme's "://127.0.0.1:" and a port: anything after the port could send the
@@ -259,8 +261,7 @@ int main(int argc, char** argv) {
 
     static auto* const state = new state::AppState();
     commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
-                          write_line("{\"event\":" + json(std::string(event)).dump() + ",\"payload\":" +
-                                     std::string(payload) + "}");
+                          write_line({"{\"event\":", json(std::string(event)).dump(), ",\"payload\":", payload, "}"});
                       },
                       .updater = updater};
     if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
