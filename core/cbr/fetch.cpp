@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "base/regex.hpp"
 #include "base/static_pattern.hpp"
 #include "base/unicode.hpp"
@@ -26,12 +28,16 @@ const regex::StaticPattern record_pattern{R"re(<Record Date="(\d\d\.\d\d\.\d{4})
 std::string base_url(const Site& site) { return site.base + "/scripts"; }
 
 Result<std::string> curl_get(const Site& site, const std::string& url, const std::string& user_agent) {
+    // The bank's largest page, decades of daily rates, is about a megabyte: a body past
+    // this bound is no page of its, and is not held.
+    constexpr std::uint64_t kLargestPage = std::uint64_t{32} << 20;
     net::Request request;
     request.url = url;
     request.user_agent = user_agent;
     request.extra_ca_file = site.extra_ca_file;
-    auto response = net::perform(request);
+    auto response = net::perform(request, kLargestPage);
     if (!response) return fail(std::string(kSiteLabel) + " недоступен: " + response.error());
+    if (response->over_limit) return fail(std::string(kSiteLabel) + " недоступен: ответ больше 32 МиБ");
     return unicode::sanitize_utf8(response->body);
 }
 

@@ -132,6 +132,16 @@ TEST(RateRefreshFetch, DirectoryFailures) {
     }
 }
 
+// A page that never ends, or runs past any page of the bank's, is refused, not held: the
+// directory before the padding is not taken either.
+TEST(RateRefreshFetch, APagePastTheBoundIsRefused) {
+    FakeCbr fake;
+    fake.set_directory(testing::cbr_directory_xml(testing::fake_currencies()) + std::string((32u << 20) + 1, ' '));
+    auto ids = cbr::fetch::currency_ids(fake.site());
+    ASSERT_FALSE(ids) << ids->size();
+    EXPECT_EQ(ids.error(), "www.cbr.ru недоступен: ответ больше 32 МиБ");
+}
+
 TEST(RateRefreshFetch, DynamicAddressHasSlashedDaysAndAnEscapedIdentifier) {
     FakeCbr fake;
     fake.set_dynamic("R01235", testing::cbr_dynamic_xml("R01235", {{"14.06.2024", "1", "89,0000"}}));
