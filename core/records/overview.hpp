@@ -15,6 +15,7 @@
 #include "records/untracked_summary.hpp"
 #include "records/currency_total.hpp"
 #include "records/fields.hpp"
+#include "records/shared_list.hpp"
 
 namespace korvelin::records {
 
@@ -54,7 +55,7 @@ struct AccountRow {
     std::optional<std::string> as_of;        // none without a balance
     bool stale = false;
     bool has_snapshot = false;
-    std::vector<StatementRow> statements;
+    SharedList<StatementRow> statements;  // the book's kept rows, shared by every answer
 
     static constexpr std::string_view record_name = "AccountRow";
     static constexpr auto fields() {

@@ -15,6 +15,7 @@
 #include "records/fields.hpp"
 #include "records/json.hpp"
 #include "records/json_text.hpp"
+#include "records/shared_list.hpp"
 #include "records/value_kinds.hpp"
 
 namespace korvelin::records {
@@ -89,6 +90,8 @@ void write_value(std::string& out, const T& value) {
             write_value(out, item);
         }
         out += ']';
+    } else if constexpr (is_shared_list<T>::value) {
+        write_value(out, value.rows());
     } else if constexpr (is_tuple<T>::value) {
         out += '[';
         std::apply(

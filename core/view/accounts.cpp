@@ -134,14 +134,19 @@ Result<std::shared_ptr<const KeptAccounts>> accounts_read(store::Connection& db,
     return std::make_shared<const KeptAccounts>(std::move(read));
 }
 
-Result<std::vector<records::StatementRow>> account_statements(store::Connection& db, const ledger::Book* book,
-                                                               std::string_view folder) {
-    if (!book) return store::query_all(db, kStatementsSql, statement_row, folder);
+// The kept rows are shared, not copied: the 1M world keeps thousands of them.
+Result<records::SharedList<records::StatementRow>> account_statements(store::Connection& db, const ledger::Book* book,
+                                                                     std::string_view folder) {
+    if (!book) {
+        KRV_TRY(std::vector<records::StatementRow> rows, store::query_all(db, kStatementsSql, statement_row, folder));
+        return records::SharedList<records::StatementRow>(std::move(rows));
+    }
     KRV_TRY(const auto kept, book->memo.read_once<KeptStatementRows>(folder, [&]() -> Result<KeptStatementRows> {
         KRV_TRY(std::vector<records::StatementRow> rows, store::query_all(db, kStatementsSql, statement_row, folder));
         return KeptStatementRows{std::move(rows)};
     }));
-    return kept->rows;
+    return records::SharedList<records::StatementRow>(
+        std::shared_ptr<const std::vector<records::StatementRow>>(kept, &kept->rows));
 }
 
 Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
@@ -168,7 +173,7 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
                 KRV_TRY(balance, balance->add(*securities));
             }
         }
-        KRV_TRY(std::vector<records::StatementRow> statements, account_statements(db, book, account.folder));
+        KRV_TRY(records::SharedList<records::StatementRow> statements, account_statements(db, book, account.folder));
 
         records::AccountRow row;
         row.id = std::move(account.folder);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ledger/book.hpp"
 #include "ledger/title.hpp"
@@ -98,10 +99,13 @@ namespace korvelin::view::overview {
 
 records::Overview anonymize(records::Overview overview) {
     for (records::AccountRow& account : overview.accounts) {
-        for (records::StatementRow& statement : account.statements) {
+        // The rows are the book's kept ones, shared with every other answer: mask a copy.
+        std::vector<records::StatementRow> masked = account.statements.rows();
+        for (records::StatementRow& statement : masked) {
             if (statement.file) statement.file = mask_digits(*statement.file);
             if (statement.name) statement.name = mask_digits(*statement.name);
         }
+        account.statements = std::move(masked);
     }
     return overview;
 }

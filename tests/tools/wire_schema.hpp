@@ -17,6 +17,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "records/fields.hpp"
+#include "records/shared_list.hpp"
 #include "records/value_kinds.hpp"
 
 namespace korvelin::wire {
@@ -172,6 +173,8 @@ std::string type_of(Schema& schema, Side side, const std::string& text) {
         const std::string present = type_of<typename T::value_type>(schema, side, text);
         return present.ends_with(" | null") ? present : present + " | null";
     } else if constexpr (records::is_vector<T>::value) {
+        return in_array(type_of<typename T::value_type>(schema, side, text));
+    } else if constexpr (records::is_shared_list<T>::value) {
         return in_array(type_of<typename T::value_type>(schema, side, text));
     } else if constexpr (records::is_tuple<T>::value) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {

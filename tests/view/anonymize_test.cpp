@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "ledger/book.hpp"
 #include "ledger/title.hpp"
 #include "ledger/op_group.hpp"
 #include "records/directory.hpp"
@@ -21,6 +24,8 @@
 #include "view/anon.hpp"
 #include "view/marks.hpp"
 #include "view/operations.hpp"
+#include "view/overview.hpp"
+#include "view/overview_fixture.hpp"
 #include "view/untracked.hpp"
 
 namespace korvelin {
@@ -244,12 +249,42 @@ TEST(AnonymizeOverview, StatementFilesAndNamesLoseTheirDigits) {
     // Days, amounts and names are shown as they are.
     records::Overview expected = overview;
     for (std::size_t a = 0; a < expected.accounts.size(); ++a) {
+        std::vector<records::StatementRow> rows = expected.accounts[a].statements.rows();
         for (std::size_t s = 0; s < 3; ++s) {
-            expected.accounts[a].statements[s].file = masked.accounts[a].statements[s].file;
-            expected.accounts[a].statements[s].name = masked.accounts[a].statements[s].name;
+            rows[s].file = masked.accounts[a].statements[s].file;
+            rows[s].name = masked.accounts[a].statements[s].name;
         }
+        expected.accounts[a].statements = std::move(rows);
     }
     EXPECT_EQ(records::to_json(masked), records::to_json(expected));
+}
+
+// The statements an overview lists are the book's kept rows: masking them for one
+// answer must leave them whole for the next.
+TEST(AnonymizeOverview, TheNextPlainOverviewOfTheSameBookShowsTheFilesAsStored) {
+    testing::TestLedger ledger;
+    ledger.account("t-bank/card", "Карта", kCard);
+    const std::int64_t id = testing::stated(ledger, kCard, "RUB", march(1), march(31), 100000);
+    ledger.sql(::fmt::format("UPDATE statement SET file_path = 'statement/t-bank/card/vypiska_40817810099910004312.pdf' "
+                             "WHERE id = {}",
+                             id));
+    const ledger::Book book = ledger.book();
+    const auto overview = [&](view::Display display) {
+        return must(view::overview::build(ledger.db(), book, march(31), march(1), march(31), display));
+    };
+
+    const records::Overview masked = overview(view::Display::anonymised);
+    ASSERT_EQ(masked.accounts.size(), 1u);
+    ASSERT_EQ(masked.accounts[0].statements.size(), 1u);
+    EXPECT_EQ(masked.accounts[0].statements[0].file, "statement/t-bank/card/vypiska_" + bullets(20) + ".pdf");
+
+    const records::Overview plain = overview(view::Display::plain);
+    ASSERT_EQ(plain.accounts.size(), 1u);
+    ASSERT_EQ(plain.accounts[0].statements.size(), 1u);
+    EXPECT_EQ(plain.accounts[0].statements[0].file, "statement/t-bank/card/vypiska_40817810099910004312.pdf");
+    EXPECT_EQ(plain.accounts[0].statements[0].name, "vypiska_…4312.pdf");
+    // And the masked answer already given stays masked.
+    EXPECT_EQ(masked.accounts[0].statements[0].file, "statement/t-bank/card/vypiska_" + bullets(20) + ".pdf");
 }
 
 TEST(AnonymizeDirectory, ContractNumbersLoseTheirDigitsAndEveryAliasReadsThreeBullets) {
