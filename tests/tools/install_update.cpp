@@ -28,6 +28,7 @@
 
 #include "commands/app.hpp"
 #include "commands/update.hpp"
+#include "net/http.hpp"
 #include "shell/updater.hpp"
 
 namespace {
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const commands::App app{.updater = updater};
+    // A program has loaded its network library by the time it installs an update (the
+    // library comes with a run's first transfer): loading it is not the installation's.
+    net::curl_user_agent();
 
     // From here the peak counts the installation's own pages only.
     std::ofstream("/proc/self/clear_refs") << "5";
