@@ -1,0 +1,27 @@
+#pragma once
+// The stored operations read into the book's records, for the book's build only.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "ledger/book.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+namespace korvelin::registry {
+struct Registry;
+}
+
+namespace korvelin::ledger::book {
+
+// Every operation in book order (book date, then id), each with its party and cleaned
+// text; `names` holds each account folder's name. `days_as_stored` tells whether every
+// day read prints back as its stored text.
+Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
+                                              const std::map<std::string, std::string, std::less<>>& names,
+                                              bool& days_as_stored);
+
+}  // namespace korvelin::ledger::book
