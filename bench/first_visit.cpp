@@ -182,6 +182,24 @@ struct Start {
     std::map<std::string, double> cpu_ms;   // by page
 };
 
+// One table of the starts' medians by name, each beside its ratio to the same start's
+// scan (`figure` of the stand, `scan_figure` of the scan); the worst median ratio.
+double print_against_scan(const std::vector<Start>& starts, const char* title, const char* unit, const char* ratio,
+                          std::map<std::string, double> Start::*figure, double Run::*scan_figure) {
+    double worst = 0;
+    std::printf("%-28s %9s %8s\n", title, unit, ratio);
+    for (const auto& [name, _] : starts.front().*figure) {
+        std::vector<double> ms, x;
+        for (const Start& s : starts) {
+            ms.push_back((s.*figure).at(name));
+            x.push_back((s.*figure).at(name) / (s.scan.*scan_figure));
+        }
+        worst = std::max(worst, median(x));
+        std::printf("%-28s %9.1f %8.2f\n", name.c_str(), median(ms), median(x));
+    }
+    return worst;
+}
+
 // The scan program, checked by the cells it printed first.
 Run scan_once(const WorldFacts& w, const std::vector<std::string>& environment, benchmark::State& state) {
     return timed(KORVELIN_OPERATION_SCAN, environment, "", {w.db}, w.scan_cells.c_str(), state);
@@ -251,27 +269,11 @@ void BM_FirstVisits(benchmark::State& state) {
     state.counters["scan_ms"] = median(scan_wall);
     state.counters["scan_cpu_ms"] = median(scan_cpu);
     state.counters["figures_ms"] = median(figures);
-    double worst = 0, worst_cpu = 0;
-    std::printf("\n%-28s %9s %8s\n", "call (wall from its page's send)", "ms", "x_scan");
-    for (const auto& [name, _] : starts.front().wall_ms) {
-        std::vector<double> ms, x;
-        for (const Start& s : starts) {
-            ms.push_back(s.wall_ms.at(name));
-            x.push_back(s.wall_ms.at(name) / s.scan.wall_ms);
-        }
-        worst = std::max(worst, median(x));
-        std::printf("%-28s %9.1f %8.2f\n", name.c_str(), median(ms), median(x));
-    }
-    std::printf("%-28s %9s %8s\n", "page (stand's cpu)", "cpu_ms", "x_cpu");
-    for (const auto& [name, _] : starts.front().cpu_ms) {
-        std::vector<double> ms, x;
-        for (const Start& s : starts) {
-            ms.push_back(s.cpu_ms.at(name));
-            x.push_back(s.cpu_ms.at(name) / s.scan.cpu_ms);
-        }
-        worst_cpu = std::max(worst_cpu, median(x));
-        std::printf("%-28s %9.1f %8.2f\n", name.c_str(), median(ms), median(x));
-    }
+    std::printf("\n");
+    const double worst = print_against_scan(starts, "call (wall from its page's send)", "ms", "x_scan",
+                                            &Start::wall_ms, &Run::wall_ms);
+    const double worst_cpu =
+        print_against_scan(starts, "page (stand's cpu)", "cpu_ms", "x_cpu", &Start::cpu_ms, &Run::cpu_ms);
     std::fflush(stdout);
     state.counters["worst_x"] = worst;
     state.counters["worst_x_cpu"] = worst_cpu;
