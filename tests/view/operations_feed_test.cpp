@@ -220,7 +220,9 @@ TEST_F(OperationsFeed, EveryPageIsTheHeadOfTheWholeFeed) {
             EXPECT_EQ(cut.days[d].sum_rub, whole.days[d].sum_rub);
             EXPECT_EQ(cut.days[d].count, whole.days[d].count);
         }
-        if (!cut.items.empty()) EXPECT_EQ(cut.days.back().date, cut.items.back().date);
+        if (!cut.items.empty()) {
+            EXPECT_EQ(cut.days.back().date, cut.items.back().date);
+        }
     }
 }
 
