@@ -32,7 +32,7 @@ test-asan: deps ui
 # (TSAN_GROUPS is a ctest label regex; each test is labelled with its group). The system's
 # libraries are not instrumented: tests/support/tsan.supp names what is suppressed in them
 # and why; a report whose frames are ours is never suppressed.
-TSAN_GROUPS ?= ^(app|bank|base|cbr|import|invest|keyring|ledger|net|shell|store)$$
+TSAN_GROUPS ?= ^(app|app_bank|base|cbr|import|invest|keyring|ledger|net|shell|store)$$
 TSAN_OPTIONS_ALL = halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp
 test-tsan: deps ui
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=thread
