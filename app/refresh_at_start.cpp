@@ -133,10 +133,6 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     work_ahead(app);
 }
 
-void setup(const commands::App& app, const cbr::Site& site) {
-    start_thread([app, site] { refresh_rates_at_start(app, site, stderr); });
-}
-
 void setup_and_reload(const commands::App& app, const cbr::Site& site) {
     start_thread([app, site] {
         // New rates stored after the start's build only have the rates read into it

@@ -9,11 +9,9 @@
 
 namespace korvelin::main {
 
-// The setup hook: starts the refresh thread and returns at once; nobody waits for it.
-// Its failures go to standard error.
-void setup(const commands::App& app, const cbr::Site& site = cbr::Site{});
-// The program's hook: the same, and the book built again at once on that thread when
-// the refresh emptied it.
+// The program's hook: starts the refresh thread and returns at once; nobody waits for
+// it, and its failures go to standard error. The book is built again at once on that
+// thread when the refresh emptied it.
 // The refresh waits there for the start's build of the book, if one is under way.
 void setup_and_reload(const commands::App& app, const cbr::Site& site = cbr::Site{});
 

@@ -73,6 +73,8 @@ struct Command {
 std::span<const Command> command_table();
 // The command whose name is exactly `name` (bytes, case and blanks count), or nullptr.
 const Command* find_command(std::string_view name);
+// The same in any table of rows: a name of any length is found.
+const Command* find_command(std::span<const Command> table, std::string_view name);
 
 // The wrapper run so that nothing escapes it: an exception out of a body becomes
 // "внутренняя ошибка: {what}". `respond` is called once, now or later.

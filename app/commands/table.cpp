@@ -22,20 +22,17 @@ constexpr std::array<Command, sizeof...(Rows)> commands_of(std::tuple<Rows...>*)
 
 constexpr auto kCommands = commands_of(static_cast<CommandRows*>(nullptr));
 
-// The shortest and longest names: anything outside is no command, unread.
-constexpr std::size_t kShortestName = 5;
-constexpr std::size_t kLongestName = 21;
-
 }  // namespace
 
 std::span<const Command> command_table() { return kCommands; }
 
-const Command* find_command(std::string_view name) {
-    if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
-    for (const Command& command : kCommands)
-        if (command.name.size() == name.size() && command.name == name) return &command;
+const Command* find_command(std::span<const Command> table, std::string_view name) {
+    for (const Command& command : table)
+        if (command.name == name) return &command;
     return nullptr;
 }
+
+const Command* find_command(std::string_view name) { return find_command(kCommands, name); }
 
 std::string internal_error(const std::exception& e) { return ::fmt::format("внутренняя ошибка: {}", e.what()); }
 std::string internal_error() { return "внутренняя ошибка: неизвестное исключение"; }

@@ -31,7 +31,6 @@ struct BankQueue {
     std::mutex mutex;
     std::condition_variable added;
     std::deque<std::function<void()>> tasks;
-    std::size_t pending = 0;  // queued and running
 };
 
 void serve(BankQueue& queue) {
@@ -44,9 +43,6 @@ void serve(BankQueue& queue) {
             queue.tasks.pop_front();
         }
         run_guarded(task, "очередь банка");
-        task = nullptr;
-        std::lock_guard lock(queue.mutex);
-        --queue.pending;
     }
 }
 
@@ -74,14 +70,7 @@ void post_bank_run(std::function<void()> task) {
     BankQueue& queue = bank_queue();
     std::lock_guard lock(queue.mutex);
     queue.tasks.push_back(std::move(task));
-    ++queue.pending;
     queue.added.notify_one();
-}
-
-std::size_t bank_runs_pending() {
-    BankQueue& queue = bank_queue();
-    std::lock_guard lock(queue.mutex);
-    return queue.pending;
 }
 
 }  // namespace korvelin::shell

@@ -28,9 +28,6 @@ void post_blocking(std::function<void()> task);
 // long the runs before it take.
 void post_bank_run(std::function<void()> task);
 
-// Tasks handed to the bank queue that have not ended, the running one included.
-std::size_t bank_runs_pending();
-
 // Runs `task` on the blocking pool and waits for its answer. A task that throws answers
 // "внутренняя ошибка: {what}", as a command body does.
 template <class T>

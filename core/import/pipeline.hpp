@@ -28,10 +28,6 @@ struct ImportOutcome {
     bool known = false;  // the same file was stored before: nothing written
 };
 
-// Parses the file, then import_parsed_statement.
-Result<ImportOutcome> import_statement_file(const std::filesystem::path& file, const registry::Registry& registry,
-                                            store::Connection& db);
-
 // What the database half of an import leaves for moving its file.
 struct StoredStatement {
     std::string account;

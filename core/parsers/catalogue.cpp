@@ -95,10 +95,4 @@ std::vector<const Bank*> banks_by(int Bank::*place) {
     return banks;
 }
 
-const Bank* find_bank(std::string_view id) {
-    if (id.empty()) return nullptr;
-    const auto found = std::ranges::find(kBanks, id, [](const Bank& bank) { return bank.identity.id; });
-    return found == std::ranges::end(kBanks) ? nullptr : &*found;
-}
-
 }  // namespace korvelin::parsers

@@ -32,7 +32,4 @@ std::span<const Bank> bank_catalogue();
 // The banks with a place in `place` (Bank::format_place or Bank::mention_place), by it.
 std::vector<const Bank*> banks_by(int Bank::*place);
 
-// The row of a bank id; none for an empty or unknown one.
-const Bank* find_bank(std::string_view id);
-
 }  // namespace korvelin::parsers

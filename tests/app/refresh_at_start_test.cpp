@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.hpp"
@@ -179,15 +180,23 @@ TEST_F(RefreshAtStart, NothingIsFetchedOrOpenedAfterAStartUpFailure) {
     EXPECT_FALSE(main::startup_error());
 }
 
-// The setup hook returns at once; the refresh runs on its own thread and ends by itself.
+// The program's hook returns at once; the refresh runs on its own thread, tells the page
+// once and builds the book again.
 TEST_F(RefreshAtStart, SetupRunsTheRefreshOnAThreadOfItsOwn) {
     add_statement("USD");
     fake_.set_dynamic(kUsd, testing::cbr_dynamic_xml(kUsd, {{"14.06.2024", "1", "89,0000"}}));
     fill_cache();
-    main::setup(app_, fake_.site());
+    main::setup_and_reload(app_, fake_.site());
     ASSERT_TRUE(events_.wait_for_one());
     EXPECT_EQ(events_.list(), std::vector<std::string>{"books-changed null"});
-    EXPECT_FALSE(state_.cached());
+    EXPECT_EQ(stored_rates("USD"), 1);
+    // The thread goes on to the new book after keeping it: the state must outlive that.
+    const auto deadline = std::chrono::steady_clock::now() + testing::kHangGuard;
+    while (state_.books_warmed() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(state_.books_warmed(), 1);
+    EXPECT_TRUE(state_.cached());
+    EXPECT_EQ(events_.list(), std::vector<std::string>{"books-changed null"});
 }
 
 }  // namespace

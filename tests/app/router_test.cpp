@@ -1,8 +1,6 @@
 // The command router: exact names only, and every call answered from the command pool.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,16 +15,6 @@
 namespace korvelin {
 namespace {
 
-// The commands the interface calls, as it spells them.
-const std::vector<std::string> kAllCommands = {
-    "about", "update_check", "update_install", "overview", "analytics", "completeness",
-    "history", "operations", "directory", "registry_edit", "mark_suggest", "mark_preview",
-    "untracked_suggest", "untracked_preview", "category_rule_preview", "import_pdf", "adopt_pdf",
-    "banks", "bank_open", "bank_close", "bank_fetch", "bank_fetch_gap", "bank_accounts",
-    "bank_fetch_account", "snapshots", "set_snapshot", "delete_snapshot", "invest", "invest_token",
-    "invest_sync", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods", "budget_edit",
-};
-
 class Router : public ::testing::Test {
 protected:
     testing::TempDir data_;
@@ -36,18 +24,38 @@ protected:
 };
 
 TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
-    ASSERT_EQ(kAllCommands.size(), 36u);
-    std::set<std::string> in_table;
-    for (const commands::Command& command : commands::command_table()) in_table.insert(std::string(command.name));
-    EXPECT_EQ(in_table, std::set<std::string>(kAllCommands.begin(), kAllCommands.end()));
-
-    for (const std::string& name : kAllCommands) {
+    ASSERT_FALSE(commands::command_table().empty());
+    for (const commands::Command& command : commands::command_table()) {
+        const std::string name(command.name);
+        // Its name finds this row, not an earlier one of the same name.
+        EXPECT_EQ(commands::find_command(name), &command) << name;
         testing::RoutedCall call = testing::route(app_, name);
         EXPECT_TRUE(call.handled) << name;
         // Whatever it says, it is an answer of that command, not a refusal of the name.
         if (!call.answer) {
             EXPECT_EQ(call.answer.error().find("not found"), std::string::npos) << call.answer.error();
         }
+    }
+}
+
+void answers_null(const commands::App&, const std::string&, const commands::Respond& respond) {
+    respond(std::string("null"));
+}
+
+// No length is kept apart: a row of a name shorter or longer than any of today's is
+// found all the same, and only by its exact name.
+TEST(FindCommand, ARowOfAnyNameLengthIsFound) {
+    const std::string long_name(64, 'x');
+    const std::vector<commands::Command> table = {
+        {"a", answers_null}, {"opc", answers_null}, {"list", answers_null},
+        {"category_rule_preview_x", answers_null}, {long_name, answers_null},
+    };
+    for (const commands::Command& row : table) {
+        EXPECT_EQ(commands::find_command(table, row.name), &row) << row.name;
+    }
+    for (const std::string& miss : {std::string("b"), std::string("op"), std::string("opcx"), std::string("OPC"),
+                                    std::string(63, 'x'), std::string(65, 'x'), std::string()}) {
+        EXPECT_EQ(commands::find_command(table, miss), nullptr) << miss;
     }
 }
 

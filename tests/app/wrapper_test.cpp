@@ -5,12 +5,16 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "base/version.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "commands/table.hpp"
+#include "records/write.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 
@@ -138,6 +142,26 @@ TEST_F(Wrapper, ImportOfBytesThatAreNoPdfResolvesNotOk) {
     EXPECT_EQ(json::parse(*answer)["ok"], false);
 }
 
+// Each row's arguments as the records writer writes its record, every key present: what
+// the interface's generated types let it send (a command taking none gets "{}").
+template <class Row>
+std::string written_args() {
+    if constexpr (std::is_same_v<typename Row::Args, commands::wrap::NoArgs>) {
+        return "{}";
+    } else {
+        // An arguments record has no name of its own: its fields are the call's object.
+        std::string out = "{";
+        bool first = true;
+        records::write_fields(out, first, typename Row::Args{});
+        return out + "}";
+    }
+}
+
+template <class... Rows>
+std::map<std::string, std::string> args_of_rows(std::tuple<Rows...>*) {
+    return {{std::string(Rows::name), written_args<Rows>()}...};
+}
+
 // Every command reads the arguments the interface documents for it: whatever it answers,
 // it is not a refusal of them.
 TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
@@ -145,42 +169,15 @@ TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
     state::AppState state;
     commands::App app{.state = &state, .emit = {}};
-    // Arguments that decode for every command.
-    const std::map<std::string, std::string> valid_args = {
-        {"overview", R"({"start":"2025-01-01","end":"2025-01-31"})"},
-        {"analytics", R"({"start":"2025-01-01","end":"2025-01-31"})"},
-        {"history", R"({"account":"a/b","from":"2025-01-01","to":"2025-01-31"})"},
-        {"operations", R"({"query":{"start":"2025-01-01","end":"2025-01-31"}})"},
-        {"registry_edit", R"({"edit":{"op":"delete_card","tail":"1234"}})"},
-        {"mark_suggest", R"({"id":1})"},
-        {"mark_preview", R"({"label":"a","pattern":"b"})"},
-        {"untracked_suggest", R"({"ids":[1,2]})"},
-        {"untracked_preview", R"({"label":"a","pattern":"b"})"},
-        {"category_rule_preview", R"({"category":1,"pattern":"b"})"},
-        {"import_pdf", R"({"name":"a.pdf","data":[37,80,68,70]})"},
-        {"adopt_pdf", R"({"inbox":"a.pdf","folder":null,"name":"Карта"})"},
-        {"bank_open", R"({"id":"t-bank"})"},
-        {"bank_close", R"({"id":"t-bank"})"},
-        {"bank_fetch", R"({"id":"t-bank"})"},
-        {"bank_fetch_gap", R"({"id":"t-bank","account":"a","from":"2025-01-01","to":"2025-01-31"})"},
-        {"bank_accounts", R"({"id":"t-bank"})"},
-        {"bank_fetch_account",
-         R"({"id":"t-bank","account":{"id":"40817810000000000001","name":"Счёт","kind":"Current","currency":"RUB"},"from":"2025-01-01"})"},
-        {"snapshots", R"({"account":"a/b"})"},
-        {"set_snapshot", R"({"account":"a/b","dayIso":"2025-01-31","amount":"1","note":""})"},
-        {"delete_snapshot", R"({"account":"a/b","dayIso":"2025-01-31"})"},
-        {"invest_token", R"({"token":null})"},
-        {"invest_bond", R"({"uid":"x"})"},
-        {"tax_year", R"({"year":2025})"},
-        {"budget_edit", R"({"edit":{"kind":"remove_item","name":"x"}})"},
-    };
+    const std::map<std::string, std::string> args = args_of_rows(static_cast<commands::CommandRows*>(nullptr));
+    ASSERT_EQ(args.size(), commands::command_table().size());
     for (const commands::Command& command : commands::command_table()) {
         const std::string name(command.name);
         if (name == "open_link") continue;  // starts a browser when it works
-        auto args = valid_args.find(name);
-        Result<std::string> answer = testing::call_command(app, name, args == valid_args.end() ? "{}" : args->second);
+        const std::string& sent = args.at(name);
+        Result<std::string> answer = testing::call_command(app, name, sent);
         if (!answer) {
-            EXPECT_FALSE(answer.error().starts_with("invalid args")) << answer.error();
+            EXPECT_FALSE(answer.error().starts_with("invalid args")) << sent << ": " << answer.error();
         }
     }
 }

@@ -52,6 +52,7 @@ TEST_F(BankCommands, OnlyTheExactIdIsABank) {
 }
 
 TEST_F(BankCommands, OpeningTwiceMakesOneWindowWithOneWatcher) {
+    const long idle = fake_.state.use_count();
     Result<std::string> first = call("bank_open", R"({"id":"t-bank"})");
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(*first, "null");
@@ -89,7 +90,8 @@ TEST_F(BankCommands, OpeningTwiceMakesOneWindowWithOneWatcher) {
     ASSERT_TRUE(fake_.wait_for([](const testing::FakeWindowsState& s) {
         return !s.events.empty() && s.events.back().find("closed") != std::string::npos;
     }));
-    std::this_thread::sleep_for(50ms);
+    // Every watcher has ended: none can tell more.
+    ASSERT_TRUE(fake_.wait_let_go(idle));
     EXPECT_EQ(fake_.events(), (std::vector<std::string>{R"({"id":"t-bank","state":"ready"})",
                                                         R"({"id":"t-bank","state":"closed"})"}));
     std::lock_guard lock(fake_.state->mutex);
@@ -97,12 +99,14 @@ TEST_F(BankCommands, OpeningTwiceMakesOneWindowWithOneWatcher) {
 }
 
 TEST_F(BankCommands, AFailedFocusIsTheAnswerAndStartsNothing) {
+    const long idle = fake_.state.use_count();
     fake_.set_address("bank-t-bank", "https://www.tbank.ru/auth/login");
     fake_.state->focus_answer = fail("окно не получило фокус");
     Result<std::string> answer = call("bank_open", R"({"id":"t-bank"})");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "окно не получило фокус");
-    std::this_thread::sleep_for(20ms);
+    // A watcher started all the same would hold the windows until it ended.
+    ASSERT_TRUE(fake_.wait_let_go(idle));
     std::lock_guard lock(fake_.state->mutex);
     EXPECT_TRUE(fake_.state->created.empty());
     EXPECT_EQ(fake_.state->reads, 0u);

@@ -128,6 +128,18 @@ public:
         return state->changed.wait_for(lock, kHangGuard, [&] { return done(*state); });
     }
 
+    // Every record handed out by windows() or emit() holds the state, so a watcher
+    // thread holds it until it ends. Waits until no more than `holders` hold it: then
+    // no watcher is left to act. The limit only guards a hang.
+    bool wait_let_go(long holders) const {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (state.use_count() > holders) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
 private:
     static bool exists_locked(const FakeWindowsState& s, std::string_view label) {
         if (s.script && label == s.scripted_label) return s.reads < s.script->size() && (*s.script)[s.reads].has_value();

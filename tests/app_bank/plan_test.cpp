@@ -11,6 +11,7 @@
 #include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "support/days.hpp"
+#include "support/import_file.hpp"
 #include "support/must.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
@@ -47,7 +48,7 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         testing::write_file(file, statement_bytes(contract, from, to, agreement));
         const registry::Registry registry = testing::must(store::registry::load(ledger_.db()));
-        testing::must(import::import_statement_file(file, registry, ledger_.db()));
+        testing::must(testing::import_statement_file(file, registry, ledger_.db()));
     }
 
     // A statement row as an older version may have left it, its file (when any) under

@@ -5,18 +5,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <fmt/format.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/command_call.hpp"
 #include "bank/run.hpp"
 #include "bank/site.hpp"
 #include "commands/app.hpp"
-#include "router.hpp"
 #include "shell/pools.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
@@ -68,14 +68,27 @@ struct HoldingPage {
     }
 };
 
-// The queue tells nobody when a run joins or leaves it: its count is read until it fits.
-bool runs_pending_become(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (shell::bank_runs_pending() != count) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+// Sends a command as the router does, onto a command worker, and waits until its wrapper
+// has handed the run to the bank queue and let the worker go: a run that held the worker
+// would never let it go.
+bool send_to_queue(const commands::App& app, const std::string& name, std::string args, commands::Respond respond) {
+    const commands::Command* command = commands::find_command(name);
+    if (!command) return false;
+    auto handed = std::make_shared<std::promise<void>>();
+    std::future<void> worker_free = handed->get_future();
+    shell::post_command([command, app, args = std::move(args), respond = std::move(respond), handed] {
+        commands::run_wrapper(*command, app, args, respond);
+        handed->set_value();
+    });
+    return worker_free.wait_for(testing::kHangGuard) == std::future_status::ready;
+}
+
+// Every run handed to the queue before has ended once a task handed after them runs.
+bool drain_bank_queue() {
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> drained = ran->get_future();
+    shell::post_bank_run([ran] { ran->set_value(); });
+    return drained.wait_for(testing::kHangGuard) == std::future_status::ready;
 }
 
 // One waiting command: its name, its arguments and a text its run's injection holds.
@@ -125,10 +138,10 @@ TEST(BankQueue, ManyWaitingRunsHoldNoWorkerAndEndInArrivalOrder) {
     std::vector<Waiting> sent;
     for (int n = 0; n < kWaiting; ++n) {
         sent.push_back(waiting_command(n));
-        ASSERT_TRUE(main::invoke_handler(app, sent.back().name, sent.back().args.dump(),
-                                         [&page, n](Result<std::string>) { page.note(fmt::format("reply {}", n)); }));
         // Each is in the queue before the next is sent, so that the order is known.
-        ASSERT_TRUE(runs_pending_become(static_cast<std::size_t>(n + 1))) << sent.back().name;
+        ASSERT_TRUE(send_to_queue(app, sent.back().name, sent.back().args.dump(),
+                                  [&page, n](Result<std::string>) { page.note(fmt::format("reply {}", n)); }))
+            << sent.back().name;
     }
     ASSERT_TRUE(page.wait_for([&] { return !page.log.empty(); }));
 
@@ -153,7 +166,7 @@ TEST(BankQueue, ManyWaitingRunsHoldNoWorkerAndEndInArrivalOrder) {
         EXPECT_NE(started.find(sent[n].marker), std::string::npos) << n << " " << sent[n].name << ": " << started;
         EXPECT_EQ(page.log[2 * n + 1], fmt::format("reply {}", n));
     }
-    EXPECT_TRUE(runs_pending_become(0));
+    EXPECT_TRUE(drain_bank_queue());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/import_file.hpp"
+
 namespace korvelin::testing {
 
 BankImport::BankImport(const std::string& bank, const std::string& contract, const std::string& folder) {
@@ -16,7 +18,7 @@ std::filesystem::path BankImport::inbox_pdf(const Layout& layout, double size, c
 }
 
 Result<import::ImportOutcome> BankImport::import_layout(const Layout& layout, double size) {
-    return import::import_statement_file(inbox_pdf(layout, size, "выписка.pdf"), pipeline.registry, pipeline.db);
+    return import_statement_file(inbox_pdf(layout, size, "выписка.pdf"), pipeline.registry, pipeline.db);
 }
 
 }  // namespace korvelin::testing

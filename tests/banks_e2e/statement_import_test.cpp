@@ -12,6 +12,7 @@
 #include "support/alfa_statement.hpp"
 #include "support/cifra_statement.hpp"
 #include "support/days.hpp"
+#include "support/import_file.hpp"
 #include "support/ozon_statement.hpp"
 #include "support/rshb_statement.hpp"
 #include "support/sber_statement.hpp"
@@ -75,7 +76,7 @@ void expect_imports_whole(const BankFile& file) {
     registry.contracts.emplace(file.contract,
                                registry::RegistryContract{file.bank, file.contract, folder, "Карта", false});
 
-    auto outcome = import_statement_file(pdf, registry, *db);
+    auto outcome = testing::import_statement_file(pdf, registry, *db);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->added, file.operations.size());
     EXPECT_EQ(outcome->replaced, 0u);

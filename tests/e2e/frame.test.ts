@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { builtStand, makeSmallWorld, type Backend } from './backend';
 import { closeChecked, openPage, type OpenPage } from './harness';
+import { settled } from './screens';
 
 const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
 
@@ -287,7 +288,8 @@ describe('start-up banner', () => {
     const o = await open(1280, await standOn());
     await o.page.locator('.page-view').waitFor();
     await expect.poll(() => backend!.commands.filter((c) => c === 'about').length).toBeGreaterThan(0);
-    await o.page.waitForTimeout(300);
+    // Every load answered and painted: the banner shows now or never.
+    await settled(backend!);
     expect(await o.page.locator('.startup-banner').count()).toBe(0);
     expect(await o.page.getByText(/База не подготовлена/).count()).toBe(0);
   });

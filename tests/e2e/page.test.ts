@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { builtStand, makeSmallWorld, type Backend } from './backend';
 import { startFakeCbr } from './fakeCbr';
 import { openPage, type OpenPage } from './harness';
+import { settled } from './screens';
 import { programVersion } from '../../ui/test/programVersion';
 
 // One fresh data folder for the run, made ready by the stand's own start-up.
@@ -163,7 +164,8 @@ describe('page', () => {
     cbr.release();
     await expect.poll(() => events, { timeout: 90_000 }).toEqual(['books-changed']);
     await expect.poll(overviews).toBe(2);
-    await o.page.waitForTimeout(500);
+    // Every call answered and none since: a third load would have been sent by now.
+    await settled(stand);
     expect(overviews()).toBe(2);
     expect(events).toEqual(['books-changed']);
     expect(cbr.paths).toEqual(expect.arrayContaining(['/scripts/XML_valFull.asp', '/scripts/XML_dynamic.asp']));

@@ -13,6 +13,7 @@
 #include "store/paths.hpp"
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
+#include "support/import_file.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/statement_values.hpp"
@@ -74,7 +75,7 @@ TEST(DataFolderLinks, AnAccountFolderLinkFilesNothingAndTheInboxKeepsTheFile) {
     ASSERT_TRUE(bytes) << bytes.error();
     const fs::path file = f.inbox_file("выписка.pdf", *bytes);
 
-    auto outcome = import_statement_file(file, f.registry, f.db);
+    auto outcome = testing::import_statement_file(file, f.registry, f.db);
     ASSERT_FALSE(outcome);
     expect_refused_naming(outcome.error(), store::statement_dir() / "t-bank");
     EXPECT_TRUE(empty_folder(outside));

@@ -9,6 +9,7 @@
 #include "import/pipeline.hpp"
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
+#include "support/import_file.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
@@ -45,7 +46,7 @@ TEST(StatementBoundary, ConsecutiveMonthFilesKeepARowBookedInTheNext) {
             if (!march_first) std::swap(order[0], order[1]);
             std::uint64_t added = 0;
             for (const testing::Layout* layout : order) {
-                auto outcome = import_statement_file(inbox_pdf(f, "выписка.pdf", *layout), f.registry, f.db);
+                auto outcome = testing::import_statement_file(inbox_pdf(f, "выписка.pdf", *layout), f.registry, f.db);
                 ASSERT_TRUE(outcome) << outcome.error();
                 EXPECT_EQ(outcome->replaced, 0u);
                 added += outcome->added;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "parsers/catalogue.hpp"
 #include "parsers/domrf.hpp"
 #include "parsers/domrf_archive.hpp"
@@ -30,6 +32,13 @@ int chosen_row(Lines lines) {
         if (table[i].detect(lines)) return static_cast<int>(i);
     }
     return -1;
+}
+
+// The catalogue's row of a bank id, or none.
+const Bank* catalogue_row(std::string_view id) {
+    for (const Bank& bank : bank_catalogue())
+        if (bank.identity.id == id) return &bank;
+    return nullptr;
 }
 
 struct BankHeader {
@@ -78,15 +87,14 @@ TEST(BankCatalogue, EachBanksHeaderPicksTheLayoutOfItsOwnRow) {
     for (const Bank& bank : bank_catalogue()) read += bank.format_place > 0 ? 1 : 0;
     EXPECT_EQ(table.size(), read);
     for (const BankHeader& h : bank_headers()) {
-        const Bank* bank = find_bank(h.bank);
+        ASSERT_NE(std::string_view(h.bank), "");
+        const Bank* bank = catalogue_row(h.bank);
         ASSERT_NE(bank, nullptr) << h.bank;
         const int row = chosen_row(lines_of(h.lines));
         ASSERT_GE(row, 0) << h.bank;
         EXPECT_EQ(table[static_cast<std::size_t>(row)].detect, bank->format.detect) << h.bank;
         EXPECT_EQ(table[static_cast<std::size_t>(row)].parse, bank->format.parse) << h.bank;
     }
-    // A bank only named in transfer texts has no id to be found by.
-    EXPECT_EQ(find_bank(""), nullptr);
 }
 
 TEST(BankCatalogue, ARowHasItsLayoutExactlyWhenItIsRead) {

@@ -6,6 +6,7 @@
 #include "import/pipeline.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
+#include "support/import_file.hpp"
 #include "support/must.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
@@ -26,7 +27,7 @@ void import_tbank(TestLedger& ledger, const std::string& contract, Day from, Day
     const auto file = store::inbox_dir() / (contract + "-" + day::iso(to) + ".pdf");
     std::filesystem::create_directories(file.parent_path());
     write_file(file, tbank_fetched_pdf(contract, from, to, agreement));
-    must(import::import_statement_file(file, must(store::registry::load(ledger.db())), ledger.db()));
+    must(import_statement_file(file, must(store::registry::load(ledger.db())), ledger.db()));
 }
 
 std::string base64_of(const std::string& bytes) {

@@ -43,7 +43,7 @@ struct Texts {
 // records the program sends as events. `narrow(schema)` names the kind-table texts.
 template <class Rows, class Events, class NoArgs, class Null, class Narrow>
 Texts generate(Narrow narrow) {
-    auto walk = [&](Schema& schema, bool answers, std::string* commands) {
+    auto walk = [&](Schema& schema, bool answers, std::string* commands, std::string* names) {
         schema.declare("Money", "// Decimal text with two places, \"-1234.50\".\nexport type Money = string;\n");
         schema.declare("Day", "// \"YYYY-MM-DD\".\nexport type Day = string;\n");
         narrow(schema);
@@ -55,6 +55,7 @@ Texts generate(Narrow narrow) {
                     const std::string args = command_type<typename Rs::Args, NoArgs, Null>(schema, Side::argument);
                     if (commands)
                         *commands += "  " + std::string(Rs::name) + ": { args: " + args + "; answer: " + answer + " };\n";
+                    if (names) *names += "  '" + std::string(Rs::name) + "',\n";
                 }(),
                 ...);
         }(static_cast<Rows*>(nullptr));
@@ -65,11 +66,12 @@ Texts generate(Narrow narrow) {
     // First the arguments alone: a record that is ever read may leave its optional keys
     // out, answered too or not.
     Schema arguments;
-    walk(arguments, false, nullptr);
+    walk(arguments, false, nullptr, nullptr);
     Schema schema;
     for (const auto& [name, text] : arguments.declared) schema.read.insert(name);
     std::string commands;
-    walk(schema, true, &commands);
+    std::string names;
+    walk(schema, true, &commands, &names);
 
     Texts out;
     out.error = schema.error.empty() ? arguments.error : schema.error;
@@ -92,7 +94,9 @@ Texts generate(Narrow narrow) {
                    "// Each command's arguments and answer, by its name in the table.\n"
                    "import type {\n" + imports + "} from './records';\n\n"
                    "export interface Commands {\n" + commands + "}\n\n"
-                   "export type CommandName = keyof Commands;\n";
+                   "export type CommandName = keyof Commands;\n\n"
+                   "// Every name of the table, in its order.\n"
+                   "export const commandNames: readonly CommandName[] = [\n" + names + "];\n";
     return out;
 }
 

@@ -2,6 +2,7 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { commandNames } from '../src/client/commands';
 import { fakeBridge, settle, type FakeBridge } from './fakeBridge';
 
 type Client = typeof import('../src/client');
@@ -45,9 +46,15 @@ describe('call and api', () => {
     ]);
   });
 
-  it('has one method for each of the 36 commands', async () => {
-    const { api } = await loadClient(fakeBridge(async () => null));
-    expect(Object.keys(api)).toHaveLength(36);
+  it('has one method for each command of the table, each calling its own', async () => {
+    const bridge = fakeBridge(async () => null);
+    const { api } = await loadClient(bridge);
+    // Whatever a method takes, a file stands in for it: only the name sent is looked at.
+    const file = new File([], 'x.pdf');
+    for (const method of Object.values(api) as Array<(...args: unknown[]) => Promise<unknown>>) {
+      await method(file, file, file, file);
+    }
+    expect(bridge.calls.map((c) => c.cmd).sort()).toEqual([...commandNames].sort());
   });
 
   it('sends a file as the array of its bytes under its own name', async () => {

@@ -134,13 +134,14 @@ describe('CompletenessScreen', () => {
   });
 
   it('keeps "Это мой счёт" off for an empty preview and counts gain and already into the notice', async () => {
+    vi.useFakeTimers();
     completeness = { ...empty, count: 1, groups: [group({ bank: true, source: 'ВТБ', bank_id: 'vtb' })] };
     const root = await mountScreen();
     await click(byText(root, 'button', 'Это мой счёт без выписок…'));
     const dialog = () => document.querySelector('dialog') as HTMLElement;
     expect((dialog().querySelector('.untracked-label') as HTMLInputElement).value).toBe('Счёт в ВТБ');
     expect((dialog().querySelector('.untracked-bank') as HTMLInputElement).value).toBe('ВТБ');
-    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(400)));
     await flush();
     expect((dialog().querySelector('.untracked-rule') as HTMLInputElement).value).toBe('ПЕРЕВОД НА ВКЛАД');
     const submit = () => dialog().querySelector('button[type="submit"]') as HTMLButtonElement;
@@ -150,7 +151,7 @@ describe('CompletenessScreen', () => {
     preview = { gain: 3, already: 2, taken: [], samples: [], regroup: 2 };
     await type(dialog().querySelector('.untracked-label') as HTMLInputElement, 'Вклад');
     expect(submit().disabled).toBe(true);
-    await act(() => new Promise((r) => setTimeout(r, 400)));
+    await act(async () => void (await vi.advanceTimersByTimeAsync(400)));
     await flush();
     expect(submit().textContent).toBe('Это мой счёт · 5');
     expect(dialog().querySelector('.untracked-regroup')?.textContent).toMatch(/^2 операции сейчас/);

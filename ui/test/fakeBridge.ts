@@ -1,4 +1,5 @@
 // A bridge object like the one the shell puts into the page, answering from a function.
+import { vi } from 'vitest';
 import type { Bridge, Unlisten } from '../src/client/bridge';
 
 export interface FakeBridge extends Bridge {
@@ -52,7 +53,10 @@ export function deferred<T>(): Deferred<T> {
   return { promise, resolve, reject };
 }
 
-// Lets every settled promise run its handlers.
+// Lets every settled promise run its handlers; works with fake timers too.
 export async function settle(): Promise<void> {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  for (let i = 0; i < 5; i++) {
+    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(0);
+    else await new Promise((r) => setTimeout(r, 0));
+  }
 }

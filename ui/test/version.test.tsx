@@ -10,6 +10,7 @@ import { awaitFirstFrame } from '../src/client/firstFrame';
 import { byLabel, byText, click, flush, mount, unmountAll } from './dom';
 import type { Deferred, FakeBridge } from './fakeBridge';
 import { programVersion } from './programVersion';
+import packageText from '../package.json?raw';
 
 // The bridge answers through `answer`, which each test sets.
 const shell = await vi.hoisted(async () => {
@@ -46,6 +47,11 @@ const release_1_15_1 = [
 ].join('\n');
 
 describe('the changelog', () => {
+  it('names the version of the program and of the interface package as its newest release', () => {
+    const copies = { changelog: parseChangelog()[0]?.version, package: (JSON.parse(packageText) as { version?: string }).version };
+    expect(copies).toEqual({ changelog: programVersion, package: programVersion });
+  });
+
   it('holds a release per section, the running version first, with the two quoted ones as written', () => {
     const entries = parseChangelog();
     expect(entries).toHaveLength(CHANGELOG.split('\n').filter((line) => line.startsWith('## ')).length);

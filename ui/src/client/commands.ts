@@ -69,3 +69,43 @@ export interface Commands {
 }
 
 export type CommandName = keyof Commands;
+
+// Every name of the table, in its order.
+export const commandNames: readonly CommandName[] = [
+  'about',
+  'update_check',
+  'update_install',
+  'overview',
+  'analytics',
+  'completeness',
+  'history',
+  'operations',
+  'directory',
+  'registry_edit',
+  'mark_suggest',
+  'mark_preview',
+  'untracked_suggest',
+  'untracked_preview',
+  'category_rule_preview',
+  'import_pdf',
+  'adopt_pdf',
+  'banks',
+  'bank_open',
+  'bank_close',
+  'bank_fetch',
+  'bank_fetch_gap',
+  'bank_accounts',
+  'bank_fetch_account',
+  'snapshots',
+  'set_snapshot',
+  'delete_snapshot',
+  'invest',
+  'invest_token',
+  'invest_sync',
+  'invest_bond',
+  'tax_year',
+  'open_link',
+  'distribution',
+  'pay_periods',
+  'budget_edit',
+];

@@ -1,0 +1,13 @@
+#include "support/import_file.hpp"
+
+#include "import/inbox.hpp"
+
+namespace korvelin::testing {
+
+Result<import::ImportOutcome> import_statement_file(const std::filesystem::path& file,
+                                                    const registry::Registry& registry, store::Connection& db) {
+    KRV_TRY(const statement::Statement statement, import::read_inbox_statement(file));
+    return import::import_parsed_statement(file, statement, registry, db);
+}
+
+}  // namespace korvelin::testing
