@@ -12,6 +12,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "base/enum_values.hpp"
 #include "base/result.hpp"
 #include "budget/payouts.hpp"
 #include "ledger/balance.hpp"
@@ -34,7 +35,13 @@ struct PlanSalary {
 };
 
 enum class LineKind { expense, item, buffer, savings, other };
+inline constexpr LineKind kLineKinds[] = {LineKind::expense, LineKind::item, LineKind::buffer, LineKind::savings,
+                                          LineKind::other};
+static_assert(enum_values::lists_every_value(kLineKinds), "kLineKinds lists every LineKind in order");
 enum class LineStatus { done, partial, pending, unknown, stays };
+inline constexpr LineStatus kLineStatuses[] = {LineStatus::done, LineStatus::partial, LineStatus::pending,
+                                               LineStatus::unknown, LineStatus::stays};
+static_assert(enum_values::lists_every_value(kLineStatuses), "kLineStatuses lists every LineStatus in order");
 
 std::string_view line_kind_text(LineKind kind);
 std::string_view line_status_text(LineStatus status);

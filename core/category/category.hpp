@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/enum_values.hpp"
 #include "base/regex.hpp"
 #include "base/result.hpp"
 #include "registry/alias_needle.hpp"
@@ -21,6 +22,9 @@
 namespace korvelin::category {
 
 enum class CategoryKind { income, spending, refund, outside };
+inline constexpr CategoryKind kCategoryKinds[] = {CategoryKind::income, CategoryKind::spending, CategoryKind::refund,
+                                                  CategoryKind::outside};
+static_assert(enum_values::lists_every_value(kCategoryKinds), "kCategoryKinds lists every CategoryKind in order");
 
 // "income", "spending", "refund", "outside".
 std::string_view kind_text(CategoryKind kind);

@@ -39,7 +39,7 @@ bool fits_side(CategoryKind kind, bool income_side) {
 }
 
 Result<CategoryKind> parse_kind(std::string_view text) {
-    for (CategoryKind kind : {CategoryKind::income, CategoryKind::spending, CategoryKind::refund, CategoryKind::outside})
+    for (CategoryKind kind : kCategoryKinds)
         if (text == kind_text(kind)) return kind;
     return fail("неизвестный вид категории: " + std::string(text));
 }

@@ -11,6 +11,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "base/enum_values.hpp"
 #include "store/invest_records.hpp"
 
 namespace korvelin::invest::metrics {
@@ -20,6 +21,9 @@ enum class BondCashFlowKind : std::uint8_t {
     Amortisation = 1,
     Redemption = 2,
 };
+inline constexpr BondCashFlowKind kBondCashFlowKinds[] = {BondCashFlowKind::Coupon, BondCashFlowKind::Amortisation,
+                                                          BondCashFlowKind::Redemption};
+static_assert(enum_values::lists_every_value(kBondCashFlowKinds), "kBondCashFlowKinds lists every BondCashFlowKind in order");
 
 struct BondCashFlow {
     Decimal amount;

@@ -2,6 +2,8 @@
 // The group an operation falls in once classified; none while unclassified.
 #include <string_view>
 
+#include "base/enum_values.hpp"
+
 namespace korvelin::ledger {
 
 enum class OpGroup {
@@ -14,6 +16,9 @@ enum class OpGroup {
     conversion,  // "конвертация"
     internal,    // "внутри": to or from a deposit inside one account
 };
+inline constexpr OpGroup kOpGroups[] = {OpGroup::none,     OpGroup::income,   OpGroup::spending,   OpGroup::outside,
+                                        OpGroup::unpaired, OpGroup::transfer, OpGroup::conversion, OpGroup::internal};
+static_assert(enum_values::lists_every_value(kOpGroups), "kOpGroups lists every OpGroup in order");
 
 std::string_view group_text(OpGroup group);
 

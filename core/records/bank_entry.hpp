@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/enum_values.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -13,6 +14,9 @@ namespace korvelin::records {
 // The bank window: none open, open but not logged in, logged in. Also the `state` of
 // the "bank-state" event.
 enum class BankWindowState { Closed, Login, Ready };
+inline constexpr BankWindowState kBankWindowStates[] = {BankWindowState::Closed, BankWindowState::Login,
+                                                        BankWindowState::Ready};
+static_assert(enum_values::lists_every_value(kBankWindowStates), "kBankWindowStates lists every BankWindowState in order");
 
 // "closed", "login", "ready".
 std::string_view json_name(BankWindowState state);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/enum_values.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
@@ -29,6 +30,8 @@ struct Counterpart {
 
 // An income on a spending category given back, or an operation the bank cancelled.
 enum class OpMark { refund, cancel };
+inline constexpr OpMark kOpMarks[] = {OpMark::refund, OpMark::cancel};
+static_assert(enum_values::lists_every_value(kOpMarks), "kOpMarks lists every OpMark in order");
 
 inline std::string_view json_name(OpMark mark) { return mark == OpMark::cancel ? "cancel" : "refund"; }
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/enum_values.hpp"
 #include "records/untracked_summary.hpp"
 #include "records/currency_total.hpp"
 #include "records/fields.hpp"
@@ -130,6 +131,10 @@ struct UnmatchedTotal {
 };
 
 enum class WarningKind { NoBalance, LabelConflict, NoRate, Snapshot, Gap, Stale, Unmatched, Proposals };
+inline constexpr WarningKind kWarningKinds[] = {WarningKind::NoBalance, WarningKind::LabelConflict, WarningKind::NoRate,
+                                                WarningKind::Snapshot,  WarningKind::Gap,           WarningKind::Stale,
+                                                WarningKind::Unmatched, WarningKind::Proposals};
+static_assert(enum_values::lists_every_value(kWarningKinds), "kWarningKinds lists every WarningKind in order");
 
 // "no_balance", "label_conflict", ...
 std::string_view json_name(WarningKind kind);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/enum_values.hpp"
+
 namespace korvelin::statement {
 
 enum class OpKind : std::uint8_t {
@@ -41,6 +43,7 @@ inline constexpr OpKind kOpKinds[] = {
     OpKind::other,              OpKind::coupon,   OpKind::dividend,     OpKind::invest_tax,
     OpKind::invest_trade,
 };
+static_assert(enum_values::lists_every_value(kOpKinds), "kOpKinds lists every OpKind in order");
 
 // The text stored in `operation.kind`.
 std::string_view op_kind_text(OpKind kind);

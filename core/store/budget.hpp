@@ -11,6 +11,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "base/enum_values.hpp"
 #include "base/result.hpp"
 #include "records/budget_edit.hpp"
 #include "store/sqlite.hpp"
@@ -23,6 +24,9 @@ enum class BudgetRole {
     expense,  // topped up when a payout is distributed
     none,     // takes no part
 };
+inline constexpr BudgetRole kBudgetRoles[] = {BudgetRole::income, BudgetRole::savings, BudgetRole::expense,
+                                              BudgetRole::none};
+static_assert(enum_values::lists_every_value(kBudgetRoles), "kBudgetRoles lists every BudgetRole in order");
 
 // Of expense accounts only.
 enum class BudgetMode {
@@ -30,6 +34,8 @@ enum class BudgetMode {
     fixed,      // the amount is transferred
     on_demand,  // not topped up; no amount
 };
+inline constexpr BudgetMode kBudgetModes[] = {BudgetMode::limit, BudgetMode::fixed, BudgetMode::on_demand};
+static_assert(enum_values::lists_every_value(kBudgetModes), "kBudgetModes lists every BudgetMode in order");
 
 // When an account or item is funded: from every payout, or once a month by a day.
 struct PayoutSchedule {

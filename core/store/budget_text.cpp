@@ -54,7 +54,7 @@ std::optional<PayoutSchedule> parse_schedule(std::string_view text) {
 }
 
 std::optional<BudgetMode> parse_mode(std::string_view text) {
-    for (BudgetMode mode : {BudgetMode::limit, BudgetMode::fixed, BudgetMode::on_demand})
+    for (BudgetMode mode : kBudgetModes)
         if (text == mode_text(mode)) return mode;
     return std::nullopt;
 }
@@ -67,7 +67,7 @@ Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::s
 }
 
 std::optional<BudgetRole> parse_role(std::string_view text) {
-    for (BudgetRole role : {BudgetRole::income, BudgetRole::savings, BudgetRole::expense, BudgetRole::none})
+    for (BudgetRole role : kBudgetRoles)
         if (text == role_text(role)) return role;
     return std::nullopt;
 }

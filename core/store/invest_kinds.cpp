@@ -61,9 +61,8 @@ PositionMoney position_money(std::string_view type) {
 }
 
 InstrumentKind instrument_kind(std::string_view text) {
-    for (InstrumentKind kind :
-         {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf, InstrumentKind::currency})
-        if (text == instrument_kind_text(kind)) return kind;
+    for (InstrumentKind kind : kInstrumentKinds)
+        if (kind != InstrumentKind::other && text == instrument_kind_text(kind)) return kind;
     return InstrumentKind::other;
 }
 
@@ -79,7 +78,7 @@ std::string_view instrument_kind_text(InstrumentKind kind) {
 }
 
 std::optional<AccountKind> account_kind(std::string_view text) {
-    for (AccountKind kind : {AccountKind::brokerage, AccountKind::iis, AccountKind::invest_box})
+    for (AccountKind kind : kAccountKinds)
         if (text == account_kind_text(kind)) return kind;
     return std::nullopt;
 }

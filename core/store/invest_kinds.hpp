@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/enum_values.hpp"
+
 namespace korvelin::store::invest_kinds {
 
 // What an operation type does to money and holdings. The groups split the broker's
@@ -29,6 +31,15 @@ enum class OperationGroup {
     fee,
     other,
 };
+inline constexpr OperationGroup kOperationGroups[] = {
+    OperationGroup::input,       OperationGroup::input_other,       OperationGroup::input_securities,
+    OperationGroup::output,      OperationGroup::output_securities, OperationGroup::buy,
+    OperationGroup::sell,        OperationGroup::trade_other,       OperationGroup::coupon,
+    OperationGroup::dividend,    OperationGroup::repayment,         OperationGroup::repayment_full,
+    OperationGroup::repayment_other, OperationGroup::tax,           OperationGroup::fee,
+    OperationGroup::other,
+};
+static_assert(enum_values::lists_every_value(kOperationGroups), "kOperationGroups lists every OperationGroup in order");
 
 // How a rule's text meets a type: the whole type, its start, or anywhere in it.
 enum class Match { whole, prefix, part };
@@ -49,11 +60,16 @@ PositionMoney position_money(std::string_view type);
 
 // The instrument kind, as the broker writes it; the rest counts as `other`.
 enum class InstrumentKind { bond, share, etf, currency, other };
+inline constexpr InstrumentKind kInstrumentKinds[] = {InstrumentKind::bond, InstrumentKind::share, InstrumentKind::etf,
+                                                      InstrumentKind::currency, InstrumentKind::other};
+static_assert(enum_values::lists_every_value(kInstrumentKinds), "kInstrumentKinds lists every InstrumentKind in order");
 InstrumentKind instrument_kind(std::string_view text);
 std::string_view instrument_kind_text(InstrumentKind kind);  // empty for `other`
 
 // The account kinds as stored.
 enum class AccountKind { brokerage, iis, invest_box };
+inline constexpr AccountKind kAccountKinds[] = {AccountKind::brokerage, AccountKind::iis, AccountKind::invest_box};
+static_assert(enum_values::lists_every_value(kAccountKinds), "kAccountKinds lists every AccountKind in order");
 std::optional<AccountKind> account_kind(std::string_view text);
 std::string_view account_kind_text(AccountKind kind);
 

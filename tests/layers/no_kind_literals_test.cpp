@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "statement/op_kind.hpp"
@@ -30,24 +31,21 @@ namespace budget = store::budget;
 
 const fs::path kSource = KORVELIN_SOURCE_DIR;
 
-// Each text of a kind table, with the file under core/ that spells it.
+// Each text of a kind table, with the file under core/ that spells it. The tables are
+// walked through the enums' value arrays, so a value added to a kind is checked too.
 std::map<std::string, std::string> kind_texts() {
     std::map<std::string, std::string> out;
+    auto add = [&out](std::string_view text, const std::string& file) {
+        if (!text.empty()) out.emplace(text, file);  // a value kept without a text
+    };
     const std::string invest = "store/invest_kinds.cpp";
-    for (const kinds::OperationRule& rule : kinds::operation_rules()) out.emplace(rule.text, invest);
-    for (kinds::InstrumentKind kind : {kinds::InstrumentKind::bond, kinds::InstrumentKind::share,
-                                       kinds::InstrumentKind::etf, kinds::InstrumentKind::currency})
-        out.emplace(kinds::instrument_kind_text(kind), invest);
-    for (kinds::AccountKind kind :
-         {kinds::AccountKind::brokerage, kinds::AccountKind::iis, kinds::AccountKind::invest_box})
-        out.emplace(kinds::account_kind_text(kind), invest);
+    for (const kinds::OperationRule& rule : kinds::operation_rules()) add(rule.text, invest);
+    for (kinds::InstrumentKind kind : kinds::kInstrumentKinds) add(kinds::instrument_kind_text(kind), invest);
+    for (kinds::AccountKind kind : kinds::kAccountKinds) add(kinds::account_kind_text(kind), invest);
     const std::string budget_texts = "store/budget_text.cpp";
-    for (budget::BudgetRole role :
-         {budget::BudgetRole::income, budget::BudgetRole::savings, budget::BudgetRole::expense, budget::BudgetRole::none})
-        out.emplace(budget::role_text(role), budget_texts);
-    for (budget::BudgetMode mode : {budget::BudgetMode::limit, budget::BudgetMode::fixed, budget::BudgetMode::on_demand})
-        out.emplace(budget::mode_text(mode), budget_texts);
-    for (statement::OpKind kind : statement::kOpKinds) out.emplace(statement::op_kind_text(kind), "statement/op_kind.cpp");
+    for (budget::BudgetRole role : budget::kBudgetRoles) add(budget::role_text(role), budget_texts);
+    for (budget::BudgetMode mode : budget::kBudgetModes) add(budget::mode_text(mode), budget_texts);
+    for (statement::OpKind kind : statement::kOpKinds) add(statement::op_kind_text(kind), "statement/op_kind.cpp");
     return out;
 }
 

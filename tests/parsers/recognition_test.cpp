@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "parsers/catalogue.hpp"
 #include "parsers/domrf.hpp"
@@ -103,6 +107,80 @@ TEST(BankCatalogue, ARowHasItsLayoutExactlyWhenItIsRead) {
         EXPECT_EQ(bank.format.detect != nullptr, read) << bank.identity.name;
         EXPECT_EQ(bank.format.parse != nullptr, read) << bank.identity.name;
     }
+}
+
+// The bank a statement's lines are recognised as: the first read bank by its format
+// place whose layout accepts them, unless the DOM.RF archive layout, tried first, takes them.
+std::string recognised_as(std::span<const Bank> catalogue, Lines lines) {
+    if (domrf_archive::detect(lines)) return "the DOM.RF archive layout";
+    const Bank* found = nullptr;
+    for (const Bank& bank : catalogue)
+        if (bank.format_place > 0 && bank.format.detect(lines) && (!found || bank.format_place < found->format_place))
+            found = &bank;
+    return found ? std::string(found->identity.id) : "no bank";
+}
+
+// Every read bank of the catalogue carries the header sample its recogniser is tested
+// against, and the sample is recognised as that bank: "<id>: ..." for each that does not.
+std::vector<std::string> header_sample_faults(std::span<const Bank> catalogue, const std::vector<BankHeader>& headers) {
+    std::vector<std::string> faults;
+    for (const Bank& bank : catalogue) {
+        if (bank.format_place == 0) continue;
+        const std::string id(bank.identity.id);
+        const auto sample = std::ranges::find(headers, id, [](const BankHeader& h) { return std::string(h.bank); });
+        if (sample == headers.end()) {
+            faults.push_back(id + ": no header sample");
+            continue;
+        }
+        const std::string recognised = recognised_as(catalogue, lines_of(sample->lines));
+        if (recognised != id) faults.push_back(id + ": its header sample is recognised as " + recognised);
+    }
+    return faults;
+}
+
+TEST(BankCatalogue, EveryReadBankHasAHeaderSampleRecognisedAsItself) {
+    const std::vector<std::string> faults = header_sample_faults(bank_catalogue(), bank_headers());
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+TEST(BankCatalogue, TheSampleWalkNamesABankWithoutItsSampleOrRecognisedAsAnother) {
+    constexpr auto never = [](Lines) { return false; };
+    constexpr auto always = [](Lines) { return true; };
+    const auto with_bank = [](bool (*detect)(Lines)) {
+        std::vector<Bank> catalogue(bank_catalogue().begin(), bank_catalogue().end());
+        int last = 0;
+        for (const Bank& bank : catalogue) last = std::max(last, bank.format_place);
+        catalogue.push_back({.identity = {.id = "newbank", .name = "Новый банк"}, .document = "«Выписка»",
+                             .format_place = last + 1, .format = {detect, sber::parse}});
+        return catalogue;
+    };
+    std::vector<BankHeader> headers = bank_headers();
+    const auto with_sample = [&headers](std::vector<std::string> lines) {
+        std::vector<BankHeader> out = headers;
+        out.push_back({.bank = "newbank", .row = -1, .lines = std::move(lines)});
+        return out;
+    };
+    const auto sber = std::ranges::find(headers, std::string("sber"), [](const BankHeader& h) { return std::string(h.bank); });
+    ASSERT_NE(sber, headers.end());
+    const std::vector<std::string> sber_header = sber->lines;
+    const std::vector<std::string> archive_header = {"АО \"Банк ДОМ.РФ\"", "Выписка", "Лицевой счёт 40817810000000000003"};
+    struct Case {
+        const char* what;
+        std::vector<Bank> catalogue;
+        std::vector<BankHeader> headers;
+        std::vector<std::string> faults;
+    };
+    const std::vector<Case> cases = {
+        {"a new bank without a sample", with_bank(always), headers, {"newbank: no header sample"}},
+        {"a sample an earlier bank's layout takes", with_bank(always), with_sample(sber_header),
+         {"newbank: its header sample is recognised as sber"}},
+        {"a sample no layout takes", with_bank(never), with_sample({"Выписка", "Новый банк"}),
+         {"newbank: its header sample is recognised as no bank"}},
+        {"a sample the archive layout takes", with_bank(always), with_sample(archive_header),
+         {"newbank: its header sample is recognised as the DOM.RF archive layout"}},
+        {"a sample only its own layout takes", with_bank(always), with_sample({"Выписка", "Новый банк"}), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(header_sample_faults(c.catalogue, c.headers), c.faults) << c.what;
 }
 
 TEST(Recognition, DetectAndParseRunsTheChosenParserAndPassesItsErrorOn) {
