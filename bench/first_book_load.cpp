@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
@@ -55,8 +55,8 @@ Result<std::string> expected_scan(const std::filesystem::path& path) {
 Result<std::string> day_after_last(const std::filesystem::path& path) {
     KRV_TRY(store::Connection db, store::schema::open(path));
     KRV_TRY(auto rows, (store::query_rows<std::string>(db, "SELECT max(max(book_date), max(date)) FROM operation")));
-    KRV_TRY(Day last, fmt::parse_day(std::get<0>(rows.at(0))));
-    return fmt::day_text(day::add_days(last, 1));
+    KRV_TRY(Day last, notation::parse_day(std::get<0>(rows.at(0))));
+    return notation::day_text(day::add_days(last, 1));
 }
 
 // The wall and processor ratios of each run, by (busy loops, months), for the line on
@@ -81,8 +81,8 @@ void BM_FirstBookLoad(benchmark::State& state) {
     }
     // The world's last month: it starts in January 2024.
     const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
-    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + fmt::day_text(last) +
-                             R"(","end":")" + fmt::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
+    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
+                             R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
     auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--today", *today}, "\"ok\"", state); };
     auto scanned = [&] {
         return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "process_pairs.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
@@ -66,8 +66,8 @@ WorldFacts facts_of(int months) {
     if (!stmt) std::abort();
     const auto& [count, first, last] = rows->front();
     facts.scan_cells = std::to_string(count * stmt->column_count()) + " ";
-    facts.first = fmt::parse_day(first).value();
-    facts.today = fmt::parse_day(last).value();
+    facts.first = notation::parse_day(first).value();
+    facts.today = notation::parse_day(last).value();
     return facts;
 }
 
@@ -134,7 +134,7 @@ Visit visit(testing::RunningProgram& stand, const std::vector<Call>& calls, int&
     return v;
 }
 
-std::string day_text(Day d) { return fmt::day_text(d); }
+std::string day_text(Day d) { return notation::day_text(d); }
 
 json period(Day start, Day end) { return {{"start", day_text(start)}, {"end", day_text(end)}}; }
 

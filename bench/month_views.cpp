@@ -33,7 +33,7 @@
 
 #include "base/day.hpp"
 #include "base/memory.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "records/json.hpp"
 #include "records/overview.hpp"
@@ -80,7 +80,7 @@ World& world(const char* variable, int months) {
     fs::permissions(db_path, fs::perms::owner_read | fs::perms::owner_write);
     store::Connection db = must(store::schema::open(db_path));
     const auto rows = must(store::query_rows<std::string>(db, "SELECT max(date) FROM operation"));
-    const Day last = must(fmt::parse_day(std::get<0>(rows.at(0))));
+    const Day last = must(notation::parse_day(std::get<0>(rows.at(0))));
     const Day this_month = day::from_ymd(static_cast<int>(last.year()), static_cast<unsigned>(last.month()), 1);
     w->today = day::add_days(last, 1);
     w->start = day::add_months_clamped(this_month, -1);
@@ -155,12 +155,12 @@ StandRun run_stand(const World& w) {
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
     environment.push_back("KORVELIN_DATA=" + w.dir.path().string());
     const std::string period =
-        R"("start":")" + fmt::day_text(w.start) + R"(","end":")" + fmt::day_text(w.end) + R"(")";
+        R"("start":")" + notation::day_text(w.start) + R"(","end":")" + notation::day_text(w.end) + R"(")";
     const std::string overview_args = "{" + period + "}";
     const std::string operations_args = R"({"query":{)" + period + R"(,"limit":50}})";
 
     const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--today", fmt::day_text(w.today)});
+    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--today", notation::day_text(w.today)});
     if (!stand.started()) return out;
     // Every id of two digits, so that equal answers are lines of equal size.
     const std::optional<Answer> first = call(stand, 99, "overview", overview_args);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "records/ops_query.hpp"
 #include "store/registry.hpp"
@@ -52,8 +52,8 @@ records::OpsQuery query(bool all_time, std::optional<std::string> text) {
         last = std::max(last, op.date);
     }
     records::OpsQuery q;
-    q.start = fmt::day_text(all_time ? first : day::add_days(last, -30));
-    q.end = fmt::day_text(last);
+    q.start = notation::day_text(all_time ? first : day::add_days(last, -30));
+    q.end = notation::day_text(last);
     q.text = std::move(text);
     return q;
 }

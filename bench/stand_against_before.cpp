@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "support/seeded_world.hpp"
 #include "process_pairs.hpp"
 
@@ -37,7 +37,7 @@ void against_before(benchmark::State& state, const char* command) {
     // The last whole month: the world starts in January 2024 and its last month is cut.
     const Day month = day::add_months_clamped(day::from_ymd(2024, 1, 1), kMonths - 2);
     const std::string period =
-        R"("start":")" + fmt::day_text(month) + R"(","end":")" + fmt::day_text(day::month_end(month)) + R"(")";
+        R"("start":")" + notation::day_text(month) + R"(","end":")" + notation::day_text(day::month_end(month)) + R"(")";
     const std::string args = std::string(command) == "operations" ? R"({"query":{)" + period + R"(,"limit":500}})"
                                                                   : "{" + period + "}";
     const std::string call = R"({"id":1,"cmd":")" + std::string(command) + R"(","args":)" + args + "}\n";

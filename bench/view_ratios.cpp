@@ -17,7 +17,7 @@
 
 #include "base/memory.hpp"
 #include "budget/distribution.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/prepare.hpp"
@@ -119,8 +119,8 @@ void BM_WholeFeedOverScan(benchmark::State& state) {
     testing::OpenWorld& w = world(static_cast<int>(state.range(0)), Kind::plain);
     const Days d = days_of(w.book);
     records::OpsQuery q;
-    q.start = fmt::day_text(d.first);
-    q.end = fmt::day_text(d.last);
+    q.start = notation::day_text(d.first);
+    q.end = notation::day_text(d.last);
     measure(
         state, w, [&] { check(state, view::operations::build(w.db, w.book, q)); },
         [&] { benchmark::DoNotOptimize(testing::scan_operations(w.db)); });

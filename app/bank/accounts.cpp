@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "bank/plan.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "import/reply.hpp"
 #include "records/page_answer.hpp"
 #include "store/paths.hpp"
@@ -64,8 +64,8 @@ Result<ImportReply> fetch_account_task(const Connector& connector, const BankSit
     if (!has_window(connector, site)) return fail(login_needed());
     const std::vector<FetchJob> jobs{FetchJob{.account = {},
                                               .name = std::string(name),
-                                              .from = fmt::day_text(from),
-                                              .to = fmt::day_text(today),
+                                              .from = notation::day_text(from),
+                                              .to = notation::day_text(today),
                                               .number = std::string(number)}};
     FetchRun run{.connector = connector,
                  .site = site,

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "bank/plan.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "import/inbox_import.hpp"
 #include "import/reply.hpp"
 #include "state/app_state.hpp"
@@ -17,9 +17,9 @@ bool has_window(const Connector& connector, const BankSite& site) {
 }
 
 Result<std::string> statement_file_name(const BankSite& site, const FetchJob& job) {
-    KRV_TRY(const Day from, fmt::parse_day(job.from));
-    KRV_TRY(const Day to, fmt::parse_day(job.to));
-    return ::fmt::format("{}-{}-{}.pdf", site.id, fmt::day_text(from), fmt::day_text(to));
+    KRV_TRY(const Day from, notation::parse_day(job.from));
+    KRV_TRY(const Day to, notation::parse_day(job.to));
+    return ::fmt::format("{}-{}-{}.pdf", site.id, notation::day_text(from), notation::day_text(to));
 }
 
 void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std::uint8_t>> result) {
@@ -70,8 +70,8 @@ Result<ImportReply> fetch_gap_task(const Connector& connector, const BankSite& s
     KRV_TRY(const plan::BankPlan planned, plan::load(site));
     std::optional<FetchJob> job = plan::find_job(planned.jobs, account);
     if (!job) return fail("для этого счёта банк выписки не выдаёт");
-    job->from = fmt::day_text(from);
-    job->to = fmt::day_text(to);
+    job->from = notation::day_text(from);
+    job->to = notation::day_text(to);
     KRV_TRY(std::vector<ImportReply> replies, fetch_jobs(connector, site, {*job}));
     return std::move(replies.front());
 }

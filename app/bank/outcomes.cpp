@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "import/reply.hpp"
 
 namespace korvelin::bank {
@@ -16,7 +16,7 @@ std::string job_title(const records::FetchJob& job) {
 namespace korvelin::bank::run {
 
 std::string ru_date(std::string_view text) {
-    Result<Day> day = fmt::parse_day(text);
+    Result<Day> day = notation::parse_day(text);
     return day ? day::dotted(*day) : std::string(text);
 }
 

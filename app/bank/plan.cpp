@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/clock.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "parsers/format.hpp"
 #include "store/paths.hpp"
 #include "store/query.hpp"
@@ -48,11 +48,11 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
             planned.skipped.push_back(::fmt::format("{}: в выписке нет номера договора", label));
             continue;
         }
-        KRV_TRY(const Day covered_to, fmt::parse_day(row.covered_to));
+        KRV_TRY(const Day covered_to, notation::parse_day(row.covered_to));
         planned.jobs.push_back(FetchJob{.account = row.account,
                                         .name = label,
-                                        .from = fmt::day_text(std::min(today, covered_to)),
-                                        .to = fmt::day_text(today),
+                                        .from = notation::day_text(std::min(today, covered_to)),
+                                        .to = notation::day_text(today),
                                         .number = **number});
     }
     return planned;

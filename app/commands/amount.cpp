@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fmt/typed_amount.hpp"
+#include "notation/typed_amount.hpp"
 
 namespace korvelin::commands {
 namespace {
@@ -19,9 +19,9 @@ bool vanished(std::string_view scientific, const Decimal& value) {
 }  // namespace
 
 Result<Decimal> read_amount(std::string_view text) {
-    const std::string normal = fmt::plain_amount_text(text);
+    const std::string normal = notation::plain_amount_text(text);
     Result<Decimal> number = Decimal::parse(normal);
-    if (number && fmt::digits_past_two_places(normal)) return fail(kTooManyPlaces);
+    if (number && notation::digits_past_two_places(normal)) return fail(kTooManyPlaces);
     if (!number && normal.find_first_of("eE") != std::string::npos) {
         number = Decimal::parse_scientific(normal);
         if (number && vanished(normal, *number)) return fail(kTooManyPlaces);

@@ -7,7 +7,7 @@
 #include "bank/status.hpp"
 #include "bank/window.hpp"
 #include "base/clock.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "shell/pools.hpp"
 
 namespace korvelin::commands {
@@ -55,8 +55,8 @@ Result<QueuedRun<std::vector<records::ImportReply>>> bank_fetch(const App& app, 
 
 Result<QueuedRun<records::ImportReply>> bank_fetch_gap(const App& app, records::BankFetchGapArgs args) {
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
-    KRV_TRY(const Day from, fmt::parse_day(args.from));
-    KRV_TRY(const Day to, fmt::parse_day(args.to));
+    KRV_TRY(const Day from, notation::parse_day(args.from));
+    KRV_TRY(const Day to, notation::parse_day(args.to));
     if (from > to || to > clock::today()) return fail("неверный период пропуска");
     return QueuedRun<records::ImportReply>{[connected = connector(app), site, account = std::move(args.account), from,
                                             to] { return bank::fetch_gap_task(connected, *site, account, from, to); }};
@@ -72,7 +72,7 @@ Result<QueuedRun<records::ImportReply>> bank_fetch_account(const App& app, recor
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
     if (!bank::accounts::is_valid_account(args.account)) return fail("неверный счёт");
     const Day today = clock::today();
-    KRV_TRY(const Day from, fmt::parse_day(args.from));
+    KRV_TRY(const Day from, notation::parse_day(args.from));
     if (from > today) return fail("начало периода позже сегодня");
     // Only the account's number and name go on; its kind and currency served the check.
     return QueuedRun<records::ImportReply>{

@@ -8,7 +8,7 @@
 #include "base/clock.hpp"
 #include "base/secret_text.hpp"
 #include "invest/bond_view.hpp"
-#include "invest/ledger.hpp"
+#include "invest/posting.hpp"
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
 #include "state/app_state.hpp"
@@ -65,7 +65,7 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
         invest::api::ApiCall api(std::move(token), app.broker);
         auto summary = invest::sync::run(db, api, Moment(clock::now_utc()));
         if (!summary) return std::move(summary).take_error();
-        KRV_CHECK(invest::ledger::post_operations(db, clock::today()));
+        KRV_CHECK(invest::posting::post_operations(db, clock::today()));
         std::string text = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}",
                                        summary->account_count, summary->operations_new, summary->position_count,
                                        summary->bonds_loaded);

@@ -7,7 +7,7 @@
 
 #include "base/clock.hpp"
 #include "commands/overview_ahead.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -31,8 +31,8 @@ std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Di
     if (!app.overview_ahead) return std::nullopt;
     const std::shared_ptr<const ledger::Book> book = app.state->book();
     if (!book) return std::nullopt;
-    const Result<Day> start = fmt::parse_day(period.start);
-    const Result<Day> end = fmt::parse_day(period.end);
+    const Result<Day> start = notation::parse_day(period.start);
+    const Result<Day> end = notation::parse_day(period.end);
     if (!start || !end) return std::nullopt;
     return take_overview_ahead(app, *book, {.today = clock::today(), .start = *start, .end = *end, .display = display});
 }
@@ -43,8 +43,8 @@ Result<records::Overview> overview(const App& app, view::Display display, record
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
         const Day today = clock::today();
-        KRV_TRY(Day start, fmt::parse_day(period.start));
-        KRV_TRY(Day end, fmt::parse_day(period.end));
+        KRV_TRY(Day start, notation::parse_day(period.start));
+        KRV_TRY(Day end, notation::parse_day(period.end));
         if (auto ahead = take_overview_ahead(
                 app, book, {.today = today, .start = start, .end = end, .display = display}))
             return std::move(*ahead);
@@ -54,8 +54,8 @@ Result<records::Overview> overview(const App& app, view::Display display, record
 
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period) {
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Analytics> {
-        KRV_TRY(Day start, fmt::parse_day(period.start));
-        KRV_TRY(Day end, fmt::parse_day(period.end));
+        KRV_TRY(Day start, notation::parse_day(period.start));
+        KRV_TRY(Day end, notation::parse_day(period.end));
         return view::analytics::build(db, book, start, end, display);
     });
 }
@@ -69,8 +69,8 @@ Result<records::Completeness> completeness(const App& app, view::Display display
 // No book and no lock: it runs beside a long reading command.
 Result<std::vector<records::BalanceDay>> history(records::HistoryArgs days) {
     KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
-    KRV_TRY(Day from, fmt::parse_day(days.from));
-    KRV_TRY(Day to, fmt::parse_day(days.to));
+    KRV_TRY(Day from, notation::parse_day(days.from));
+    KRV_TRY(Day to, notation::parse_day(days.to));
     return view::accounts::history(db, days.account, from, to);
 }
 

@@ -1,7 +1,7 @@
 #include "commands/snapshots.hpp"
 
 #include "commands/amount.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/records.hpp"
@@ -17,7 +17,7 @@ Result<std::vector<records::SnapshotRow>> snapshots(records::AccountArgs account
 
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
     KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-    KRV_TRY(Day day, fmt::parse_day(snapshot.day_iso));
+    KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_TRY(Decimal amount, read_amount(snapshot.amount));
     KRV_CHECK(store::records::set_snapshot(db, snapshot.account, day, amount, snapshot.note));
     app.state->drop_book();
@@ -26,7 +26,7 @@ Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
 
 Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot) {
     KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-    KRV_TRY(Day day, fmt::parse_day(snapshot.day_iso));
+    KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_CHECK(store::records::delete_snapshot(db, snapshot.account, day));
     app.state->drop_book();
     return {};

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/report.hpp"
 #include "store/budget.hpp"
 #include "store/query.hpp"
@@ -21,11 +21,11 @@ using store::budget::BudgetItem;
 constexpr int kWindowDays = 190;
 
 std::optional<std::string> money(const std::optional<Decimal>& amount) {
-    return amount ? std::optional(fmt::money_text(*amount)) : std::nullopt;
+    return amount ? std::optional(notation::money_text(*amount)) : std::nullopt;
 }
 
 std::optional<std::string> day_text(const std::optional<Day>& day) {
-    return day ? std::optional(fmt::day_text(*day)) : std::nullopt;
+    return day ? std::optional(notation::day_text(*day)) : std::nullopt;
 }
 
 // a + b when both are known; none also past the decimal's range.
@@ -67,7 +67,7 @@ Result<std::vector<records::BudgetAccountRow>> account_rows(store::Connection& d
             if (found->mode) row.mode = std::string(store::budget::mode_text(*found->mode));
             row.amount = money(found->amount);
             row.payouts = store::budget::schedule_text(found->payouts);
-            row.since = fmt::day_text(found->since);
+            row.since = notation::day_text(found->since);
         }
         out.push_back(std::move(row));
     }
@@ -78,10 +78,10 @@ std::vector<records::BudgetItemRow> item_rows(const store::budget::Budget& budge
     std::vector<records::BudgetItemRow> out;
     for (const BudgetItem& item : plan::items_in_force(budget, today))
         out.push_back({.name = item.name,
-                       .amount = fmt::money_text(item.amount),
+                       .amount = notation::money_text(item.amount),
                        .payout = store::budget::schedule_text(item.payout),
                        .account = item.account,
-                       .since = fmt::day_text(item.since)});
+                       .since = notation::day_text(item.since)});
     return out;
 }
 
@@ -97,7 +97,7 @@ Result<records::Distribution> distribution(store::Connection& db, const ledger::
     const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
 
     records::Distribution out;
-    out.today = fmt::day_text(today);
+    out.today = notation::day_text(today);
     BalanceReads reads{db, book, {}};
 
     // The next payout: the first expected one, expected on the Friday before a weekend;
@@ -140,12 +140,12 @@ namespace payouts {
 records::PayoutPlan period_view(const PeriodPlan& plan) {
     records::PayoutPlan out{.source = plan.source,
                             .nominal = day_text(plan.nominal),
-                            .day = fmt::day_text(plan.day),
+                            .day = notation::day_text(plan.day),
                             .salary = money(plan.salary),
                             .salary_estimated = plan.salary_estimated,
                             .income_account = plan.income_account,
                             .income_before = money(plan.income_before),
-                            .before_day = fmt::day_text(plan.before_day),
+                            .before_day = notation::day_text(plan.before_day),
                             .available = money(sum_of(plan.salary, plan.income_before)),
                             .fact_to = day_text(plan.fact_to),
                             .has_params = plan.has_params,

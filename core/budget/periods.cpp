@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
 #include "store/source.hpp"
@@ -22,10 +22,10 @@ void keep_salary_unnamed(std::vector<ledger::LedgerOp>& ops) {
 }
 
 records::PayPeriod to_record(const periods::Period& period) {
-    return {.start = fmt::day_text(period.start),
-            .end = fmt::day_text(period.end),
+    return {.start = notation::day_text(period.start),
+            .end = notation::day_text(period.end),
             .source = period.source,
-            .nominal = period.nominal ? std::optional(fmt::day_text(*period.nominal)) : std::nullopt};
+            .nominal = period.nominal ? std::optional(notation::day_text(*period.nominal)) : std::nullopt};
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/classified.hpp"
 #include "store/query.hpp"
@@ -278,7 +278,7 @@ Result<std::optional<DatedBalance>> data_until(BalanceReads& reads, std::string_
     KRV_TRY(auto rows, store::query_rows<std::optional<std::string>>(
                            reads.db, "SELECT MAX(covered_to) FROM statement WHERE account = ?", account));
     if (rows.empty() || !std::get<0>(rows.front())) return std::optional<DatedBalance>();
-    KRV_TRY(Day covered_to, fmt::parse_day(*std::get<0>(rows.front())));
+    KRV_TRY(Day covered_to, notation::parse_day(*std::get<0>(rows.front())));
     if (covered_to >= day) return std::optional<DatedBalance>();
     KRV_TRY(ledger::balance::Balance last, balance_on(reads, account, covered_to));
     if (!last) return std::optional<DatedBalance>();

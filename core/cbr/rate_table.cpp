@@ -1,7 +1,7 @@
 #include "cbr/fetch.hpp"
 #include "cbr/rates.hpp"
 #include "cbr/stored.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::cbr {
@@ -32,7 +32,7 @@ Result<CbrRates> load_rates(store::Connection& db) {
         KRV_TRY(std::string_view rate_text, stmt.get<std::string_view>(2));
         auto rate = fetch::parse_decimal(rate_text);
         if (!rate) return fail("курс ЦБ " + std::string(currency) + " " + std::string(day_text) + ": " + rate.error());
-        KRV_TRY(Day day, fmt::parse_day(day_text));
+        KRV_TRY(Day day, notation::parse_day(day_text));
         if (!days || currency != days_currency) {
             auto [at, added] = rates.try_emplace(std::string(currency));
             days = &at->second;

@@ -5,7 +5,7 @@
 
 #include "cbr/fetch.hpp"
 #include "cbr/rates.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::cbr {
@@ -41,7 +41,7 @@ Result<std::uint64_t> store_rates(store::Connection& db, const std::string& curr
     std::uint64_t changed = 0;
     for (const fetch::DailyRate& rate : rates) {
         KRV_CHECK(upsert.reset());
-        KRV_CHECK(upsert.bind_all(currency, fmt::day_text(rate.day), rate.rate.normalize().to_string()));
+        KRV_CHECK(upsert.bind_all(currency, notation::day_text(rate.day), rate.rate.normalize().to_string()));
         KRV_CHECK(upsert.run());
         changed += static_cast<std::uint64_t>(db.changes());
     }
@@ -70,7 +70,7 @@ Result<std::vector<RateRefresh>> refresh_rates(store::Connection& db, Day today,
         if (last_stored) {
             first = day::add_days(*last_stored, -7);
         } else {
-            KRV_TRY(Day statements_from, fmt::parse_day(row.first_day));
+            KRV_TRY(Day statements_from, notation::parse_day(row.first_day));
             first = day::add_days(statements_from, -7);
         }
         KRV_TRY(std::vector<fetch::DailyRate> rates,

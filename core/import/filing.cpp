@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/sha256.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "registry/registry.hpp"
 #include "store/paths.hpp"
 
@@ -31,8 +31,8 @@ std::string contract_tail(const std::string& contract) {
 }
 
 std::string filing_name(const statement::Statement& statement, bool several_contracts) {
-    std::string name = ::fmt::format("{}_{}", fmt::day_text(statement.period_from),
-                                     fmt::day_text(statement::covered_to(statement)));
+    std::string name = ::fmt::format("{}_{}", notation::day_text(statement.period_from),
+                                     notation::day_text(statement::covered_to(statement)));
     if (several_contracts) {
         name += '_';
         name += contract_tail(statement.contract);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 
 namespace korvelin::import {
 
@@ -45,7 +45,7 @@ records::ImportReply tried_import_reply(std::string_view name, const std::filesy
     reply.added = outcome->added;
     reply.replaced = outcome->replaced;
     reply.known = outcome->known;
-    if (outcome->snapshot) reply.snapshot = fmt::day_text(*outcome->snapshot);
+    if (outcome->snapshot) reply.snapshot = notation::day_text(*outcome->snapshot);
     return reply;
 }
 

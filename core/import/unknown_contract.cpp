@@ -1,5 +1,5 @@
 #include "accounts/classify.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "import/filing.hpp"
 #include "import/unknown_contract.hpp"
 #include "parsers/format.hpp"
@@ -18,8 +18,8 @@ std::optional<UnknownContract> describe_unknown_contract(const statement::Statem
         contract_tail(statement.contract),
         number_class ? number_class->kind : "счёт",
         statement.currency,
-        fmt::day_text(statement.period_from),
-        fmt::day_text(statement::covered_to(statement)),
+        notation::day_text(statement.period_from),
+        notation::day_text(statement::covered_to(statement)),
     };
 }
 

@@ -1,7 +1,7 @@
 #include "invest/bond_card.hpp"
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "store/invest_bonds.hpp"
 
 namespace korvelin::invest {
@@ -16,18 +16,18 @@ records::BondMetrics shown(const store::BondInfo& bond, const metrics::BondFigur
     m.ytc = figures.ytc;
     m.duration = figures.duration;
     if (figures.next_coupon) {
-        m.next_coupon = fmt::day_text(figures.next_coupon->first);
-        m.next_coupon_amount = fmt::money_text(figures.next_coupon->second);
+        m.next_coupon = notation::day_text(figures.next_coupon->first);
+        m.next_coupon_amount = notation::money_text(figures.next_coupon->second);
     }
-    if (bond.call_date && *bond.call_date > today) m.call_date = fmt::day_text(*bond.call_date);
+    if (bond.call_date && *bond.call_date > today) m.call_date = notation::day_text(*bond.call_date);
     m.rating = bond.rating;
     m.risk = bond.risk;
     m.floating = bond.floating;
     m.amortization = bond.amortization;
     m.estimated = figures.estimated;
-    m.coupons_year = fmt::money_text(figures.coupons_year);
-    m.potential = fmt::money_text(figures.potential);
-    m.potential_net = fmt::money_text(figures.potential_net);
+    m.coupons_year = notation::money_text(figures.coupons_year);
+    m.potential = notation::money_text(figures.potential);
+    m.potential_net = notation::money_text(figures.potential_net);
     return m;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "invest/xirr.hpp"
 
 namespace korvelin::invest {
@@ -28,7 +28,7 @@ Decimal total_value(const std::vector<BondHolding>& holdings) {
 }
 
 records::CouponMonth row(std::string key, const PaymentSums& sums) {
-    return {std::move(key), fmt::money_text(sums.coupons), fmt::money_text(sums.principal)};
+    return {std::move(key), notation::money_text(sums.coupons), notation::money_text(sums.principal)};
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ std::pair<std::optional<records::BondSummary>, std::optional<double>> bond_summa
     const std::vector<BondHolding>& holdings, const std::optional<cbr::MacroPoint>& month, Day today) {
     if (holdings.empty()) return {std::nullopt, std::nullopt};
     records::BondSummary s;
-    s.bonds_value = fmt::money_text(total_value(holdings));
+    s.bonds_value = notation::money_text(total_value(holdings));
     const std::optional<double> ytm = bonds_yield(holdings, today);
     s.ytm = ytm;
     if (month) {
@@ -72,11 +72,11 @@ std::pair<std::optional<records::BondSummary>, std::optional<double>> bond_summa
         for (const ScheduledFlow& f : h.flows)
             if (!horizon || f.day > *horizon) horizon = f.day;
     }
-    s.coupons_year = fmt::money_text(coupons_year);
-    s.coupons_year_net = fmt::money_text(saturating::times(coupons_year, kNetFactor).round_dp(2));
-    s.potential = fmt::money_text(potential);
-    s.potential_net = fmt::money_text(potential_net);
-    if (horizon) s.horizon = fmt::day_text(*horizon);
+    s.coupons_year = notation::money_text(coupons_year);
+    s.coupons_year_net = notation::money_text(saturating::times(coupons_year, kNetFactor).round_dp(2));
+    s.potential = notation::money_text(potential);
+    s.potential_net = notation::money_text(potential_net);
+    if (horizon) s.horizon = notation::day_text(*horizon);
     return {std::move(s), ytm};
 }
 

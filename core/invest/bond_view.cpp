@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "invest/bond_card.hpp"
 #include "invest/hold.hpp"
 #include "invest/money_product.hpp"
@@ -70,7 +70,7 @@ std::string coupons_received(const std::vector<records::BondTrade>& trades) {
         if (store::invest_kinds::operation_group(trade.kind) != store::invest_kinds::OperationGroup::coupon) continue;
         if (auto payment = text::read_decimal(trade.payment)) sum = saturating::plus(sum, *payment);
     }
-    return fmt::money_text(sum);
+    return notation::money_text(sum);
 }
 
 std::string flow_kind_text(BondCashFlowKind kind) {
@@ -101,7 +101,7 @@ Status fill_position(store::Connection& db, std::string_view uid, const LatestRo
         KRV_TRY(const auto coupons, store::invest_bonds::load_coupons(db, uid));
         const hold::HeldBond held{.flows = figures.flows, .coupons = coupons, .quantity = position.quantity};
         for (const auto& point : hold::value_path(held, *figures.ytm, today))
-            card.path.push_back({fmt::day_text(point.day), fmt::money_text(point.value)});
+            card.path.push_back({notation::day_text(point.day), notation::money_text(point.value)});
     }
 
     KRV_TRY(auto operations, store::invest::load_operations(db, row.account));
@@ -115,7 +115,7 @@ Status fill_position(store::Connection& db, std::string_view uid, const LatestRo
 
     for (const auto& flow : figures.flows)
         card.flows.push_back(
-            {fmt::day_text(flow.date), flow_kind_text(flow.kind), fmt::money_text(flow.amount), flow.estimated});
+            {notation::day_text(flow.date), flow_kind_text(flow.kind), notation::money_text(flow.amount), flow.estimated});
     return {};
 }
 
@@ -133,7 +133,7 @@ Result<records::BondCard> invest_bond_view(store::Connection& db, std::string_vi
     const store::BondInfo empty;
     const store::BondInfo& shown = bond ? *bond : empty;
     card.sector = shown.sector;
-    if (shown.nominal) card.nominal = fmt::money_text(*shown.nominal);
+    if (shown.nominal) card.nominal = notation::money_text(*shown.nominal);
     card.coupons_per_year = shown.coupons_per_year;
     card.subordinated = shown.subordinated;
     card.qualified = shown.qualified;

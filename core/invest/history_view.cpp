@@ -5,9 +5,9 @@
 #include <set>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
-#include "invest/ledger.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
+#include "invest/posting.hpp"
 #include "store/invest.hpp"
 #include "store/invest_history.hpp"
 
@@ -24,8 +24,8 @@ struct Held {
 
 bool moves_deposits(const store::InvestOperation& op) {
     if (op.state != "EXECUTED" || op.currency != "RUB") return false;
-    const auto money = ledger::money_class(op.kind);
-    return money == ledger::MoneyClass::in || money == ledger::MoneyClass::out;
+    const auto money = posting::money_class(op.kind);
+    return money == posting::MoneyClass::in || money == posting::MoneyClass::out;
 }
 
 }  // namespace
@@ -65,8 +65,8 @@ Result<std::vector<records::InvestHistoryDay>> history_view(store::Connection& d
             cash = plus(cash, latest.cash);
             securities = plus(securities, latest.securities);
         }
-        out.push_back({fmt::day_text(d), fmt::money_text(plus(cash, securities)), fmt::money_text(cash),
-                       fmt::money_text(securities), fmt::money_text(invested)});
+        out.push_back({notation::day_text(d), notation::money_text(plus(cash, securities)), notation::money_text(cash),
+                       notation::money_text(securities), notation::money_text(invested)});
     }
     return out;
 }

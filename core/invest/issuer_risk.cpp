@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 
 namespace korvelin::invest {
 
@@ -46,7 +46,7 @@ std::vector<PortfolioItem> portfolio_items(const std::vector<HeldPosition>& posi
         }
         item.value = read_back(row.value);
         if (row.maturity)
-            if (auto day = fmt::parse_day(*row.maturity)) item.maturity = *day;
+            if (auto day = notation::parse_day(*row.maturity)) item.maturity = *day;
         items.push_back(std::move(item));
     }
     return items;
@@ -58,7 +58,7 @@ std::vector<records::StructureBlock> structure_blocks(const std::vector<structur
         if (block.items.empty()) continue;
         records::StructureBlock shown{.title = block.title, .bonds = block.bonds, .items = {}};
         for (const structure::ShareRow& item : block.items)
-            shown.items.push_back({item.label, fmt::money_text(item.value), item.share});
+            shown.items.push_back({item.label, notation::money_text(item.value), item.share});
         out.push_back(std::move(shown));
     }
     return out;
@@ -104,10 +104,10 @@ std::vector<records::IssuerRisk> issuer_risk(const std::vector<BondExposure>& ex
             if (auto ratio = sums.value.div(total)) share = ratio->to_double() * 100.0;
         rows.push_back({.issuer = label,
                         .state = sums.state,
-                        .value = fmt::money_text(sums.value),
+                        .value = notation::money_text(sums.value),
                         .share = share,
-                        .at_risk = fmt::money_text(sums.at_risk),
-                        .to_come = fmt::money_text(sums.to_come),
+                        .at_risk = notation::money_text(sums.at_risk),
+                        .to_come = notation::money_text(sums.to_come),
                         .rating = sums.rating,
                         .risk = sums.risk});
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
-#include "invest/ledger.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
+#include "invest/posting.hpp"
 #include "invest/xirr.hpp"
 #include "store/invest.hpp"
 
@@ -18,21 +18,21 @@ AccountFigures account_result(const std::vector<store::InvestOperation>& operati
                               Day today) {
     AccountFigures f;
     std::vector<CashFlow> flows;
-    ledger::each_executed_money(operations, [&](const store::InvestOperation& op, ledger::MoneyClass money) {
+    posting::each_executed_money(operations, [&](const store::InvestOperation& op, posting::MoneyClass money) {
         switch (money) {
-            case ledger::MoneyClass::in:
+            case posting::MoneyClass::in:
                 f.invested = plus(f.invested, op.payment);
                 flows.push_back({op.day, -op.payment.to_double()});
                 f.since = f.since ? std::min(*f.since, op.day) : op.day;
                 break;
-            case ledger::MoneyClass::out:
+            case posting::MoneyClass::out:
                 f.withdrawn = minus(f.withdrawn, op.payment);
                 flows.push_back({op.day, -op.payment.to_double()});
                 break;
-            case ledger::MoneyClass::coupon: f.coupons = plus(f.coupons, op.payment); break;
-            case ledger::MoneyClass::dividend: f.dividends = plus(f.dividends, op.payment); break;
-            case ledger::MoneyClass::tax: f.taxes = plus(f.taxes, op.payment); break;
-            case ledger::MoneyClass::fee: f.fees = plus(f.fees, op.payment); break;
+            case posting::MoneyClass::coupon: f.coupons = plus(f.coupons, op.payment); break;
+            case posting::MoneyClass::dividend: f.dividends = plus(f.dividends, op.payment); break;
+            case posting::MoneyClass::tax: f.taxes = plus(f.taxes, op.payment); break;
+            case posting::MoneyClass::fee: f.fees = plus(f.fees, op.payment); break;
         }
     });
     flows.push_back({today, value.to_double()});
@@ -52,19 +52,19 @@ AccountFigures account_result(const std::vector<store::InvestOperation>& operati
 records::InvestResult result_row(const std::string& label, const AccountFigures& figures, std::optional<Day> day) {
     records::InvestResult row;
     row.label = label;
-    row.invested = fmt::money_text(figures.invested);
-    row.withdrawn = fmt::money_text(figures.withdrawn);
-    row.value = fmt::money_text(figures.value);
-    row.coupons = fmt::money_text(figures.coupons);
-    row.dividends = fmt::money_text(figures.dividends);
-    row.taxes = fmt::money_text(figures.taxes);
-    row.fees = fmt::money_text(figures.fees);
-    row.price = fmt::money_text(figures.price);
-    row.total = fmt::money_text(figures.total);
+    row.invested = notation::money_text(figures.invested);
+    row.withdrawn = notation::money_text(figures.withdrawn);
+    row.value = notation::money_text(figures.value);
+    row.coupons = notation::money_text(figures.coupons);
+    row.dividends = notation::money_text(figures.dividends);
+    row.taxes = notation::money_text(figures.taxes);
+    row.fees = notation::money_text(figures.fees);
+    row.price = notation::money_text(figures.price);
+    row.total = notation::money_text(figures.total);
     row.total_pct = figures.total_pct;
     row.xirr = figures.xirr;
-    if (figures.since) row.since = fmt::day_text(*figures.since);
-    if (day) row.day = fmt::day_text(*day);
+    if (figures.since) row.since = notation::day_text(*figures.since);
+    if (day) row.day = notation::day_text(*day);
     return row;
 }
 

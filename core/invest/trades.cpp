@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/saturating.hpp"
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "store/invest_kinds.hpp"
 
 namespace korvelin::invest {
@@ -50,11 +50,11 @@ std::optional<records::HoldTotals> hold_totals(const std::vector<std::pair<Posit
         flows.insert(flows.end(), outcome.flows.begin(), outcome.flows.end());
     }
     records::HoldTotals totals;
-    totals.paid = fmt::money_text(paid);
-    totals.received = fmt::money_text(received);
-    totals.to_come = fmt::money_text(to_come);
-    totals.total = fmt::money_text(total);
-    totals.sell_now = fmt::money_text(minus(plus(values, received), paid));
+    totals.paid = notation::money_text(paid);
+    totals.received = notation::money_text(received);
+    totals.to_come = notation::money_text(to_come);
+    totals.total = notation::money_text(total);
+    totals.sell_now = notation::money_text(minus(plus(values, received), paid));
     if (auto rate = xirr(flows)) totals.xirr = *rate * 100.0;
     return totals;
 }
@@ -63,13 +63,13 @@ std::optional<records::HoldTotals> hold_totals(const std::vector<std::pair<Posit
 
 records::HoldOutcome format_totals(const PositionOutcome& outcome, const Decimal& value) {
     records::HoldOutcome shown;
-    shown.paid = fmt::money_text(outcome.paid);
-    shown.received = fmt::money_text(outcome.received);
-    shown.to_come = fmt::money_text(outcome.to_come);
-    shown.total = fmt::money_text(outcome.total);
-    shown.sell_now = fmt::money_text(minus(plus(value, outcome.received), outcome.paid));
+    shown.paid = notation::money_text(outcome.paid);
+    shown.received = notation::money_text(outcome.received);
+    shown.to_come = notation::money_text(outcome.to_come);
+    shown.total = notation::money_text(outcome.total);
+    shown.sell_now = notation::money_text(minus(plus(value, outcome.received), outcome.paid));
     shown.xirr = outcome.xirr;
-    shown.at_risk = fmt::money_text(outcome.at_risk);
+    shown.at_risk = notation::money_text(outcome.at_risk);
     return shown;
 }
 

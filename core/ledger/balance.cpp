@@ -5,7 +5,7 @@
 #include <tuple>
 #include <utility>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "statement/op_kind.hpp"
 #include "store/query.hpp"
@@ -137,8 +137,8 @@ Result<std::vector<StatementSpan>> parse_spans(const std::vector<SpanRow>& rows)
     std::vector<StatementSpan> spans;
     spans.reserve(rows.size());
     for (const auto& [from, to, opening, closing] : rows) {
-        KRV_TRY(Day first, fmt::parse_day(from));
-        KRV_TRY(Day last, fmt::parse_day(to));
+        KRV_TRY(Day first, notation::parse_day(from));
+        KRV_TRY(Day last, notation::parse_day(to));
         spans.push_back(StatementSpan{opening, first, last, closing});
     }
     return spans;
@@ -174,7 +174,7 @@ DaySums collapsed_sums(std::vector<std::pair<Day, std::int64_t>> rows) {
             sums->prefix.back() += rows[i].second;
             continue;
         }
-        sums->days.push_back(fmt::day_text(rows[i].first));
+        sums->days.push_back(notation::day_text(rows[i].first));
         sums->prefix.push_back(sums->prefix.back() + rows[i].second);
     }
     return DaySums{std::move(sums)};
@@ -298,8 +298,8 @@ std::shared_ptr<const DayTable> no_days() {
 
 // As the sum queries compare: day texts after `after` and not after `through`.
 Result<Decimal> sum_between(const DaySums& sums, Day after, Day through) {
-    const std::string from = fmt::day_text(after);
-    const std::string to = fmt::day_text(through);
+    const std::string from = notation::day_text(after);
+    const std::string to = notation::day_text(through);
     if (to <= from) return zero();
     return kopecks_decimal(sum_through(sums, to) - sum_through(sums, from));
 }
@@ -333,19 +333,19 @@ Result<Balance> statement_balance(store::Connection& db, std::string_view accoun
 
 Result<Decimal> contract_sum(store::Connection& db, std::string_view contract, Day after, Day through) {
     return sum_query(db, "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE contract = ? AND book_date > ? AND book_date <= ? AND ",
-                     contract, fmt::day_text(after), fmt::day_text(through));
+                     contract, notation::day_text(after), notation::day_text(through));
 }
 
 Result<Decimal> account_sum(store::Connection& db, std::string_view account, Day after, Day through) {
     return sum_query(db, "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ? AND date > ? AND date <= ? AND ",
-                     account, fmt::day_text(after), fmt::day_text(through));
+                     account, notation::day_text(after), notation::day_text(through));
 }
 
 Result<Decimal> book_date_correction(store::Connection& db, std::string_view account, Day day) {
     return sum_query(db,
                      "SELECT COALESCE(SUM(amount * ((date <= ?1) - (book_date <= ?1))), 0) FROM operation "
                      "WHERE account = ?2 AND (date <= ?1) <> (book_date <= ?1) AND ",
-                     fmt::day_text(day), account);
+                     notation::day_text(day), account);
 }
 
 std::vector<const StatementSpan*> opening_candidates(const std::vector<StatementSpan>& spans, Day day) {
@@ -456,7 +456,7 @@ Result<Balance> statement_history_at(const History& history, Day day) {
             });
         },
         [&] {
-            const std::string through = fmt::day_text(day);
+            const std::string through = notation::day_text(day);
             return kopecks_decimal(sum_through(history.made, through) - sum_through(history.booked, through));
         });
 }

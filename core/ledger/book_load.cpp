@@ -14,7 +14,7 @@
 
 #include "base/memory.hpp"
 #include "base/text_hash.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/resolve.hpp"
 #include "ledger/text_table.hpp"
 #include "registry/registry.hpp"
@@ -189,7 +189,7 @@ Result<Day> stored_day(std::string_view text, bool& as_stored) {
         if (d.ok() && static_cast<int>(d.year()) >= day::kFirstYear) return d;
     }
     as_stored = false;
-    return fmt::parse_day(text);
+    return notation::parse_day(text);
 }
 
 // The columns of one operation row, in the order of the queries; the texts live until

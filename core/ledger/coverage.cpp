@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/report.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -38,7 +38,7 @@ bool plain_row(const store::Statement& row) {
     if (row.cell(0).kind != Kind::text || (opening.kind != Kind::null && opening.kind != Kind::integer)) return false;
     for (int column : {1, 2}) {
         const store::Statement::Cell day = row.cell(column);
-        if (day.kind != Kind::text || !fmt::parse_day(day.text)) return false;
+        if (day.kind != Kind::text || !notation::parse_day(day.text)) return false;
     }
     return true;
 }
@@ -50,8 +50,8 @@ Result<StatementCoverage> read_coverage(store::Connection& db) {
                            db, "SELECT account, period_from, covered_to, opening FROM statement")));
     StatementCoverage coverage;
     for (auto& [account, from_text, to_text, opening] : rows) {
-        KRV_TRY(Day from, fmt::parse_day(from_text));
-        KRV_TRY(Day to, fmt::parse_day(to_text));
+        KRV_TRY(Day from, notation::parse_day(from_text));
+        KRV_TRY(Day to, notation::parse_day(to_text));
         coverage[std::move(account)].push_back({from, to, opening, to});
     }
     for (auto& [account, statements] : coverage) {

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <utility>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
@@ -31,7 +31,7 @@ Result<std::vector<Noted>> load_noted(store::Connection& db, std::string_view ac
     std::vector<Noted> out;
     out.reserve(rows.size());
     for (auto& [text, kopecks, note] : rows) {
-        KRV_TRY(Day day, fmt::parse_day(text));
+        KRV_TRY(Day day, notation::parse_day(text));
         out.push_back(Noted{Snapshot{day, Decimal::from_kopecks(kopecks)}, std::move(note)});
     }
     return out;
@@ -152,12 +152,12 @@ std::optional<Decimal> mismatch(const SnapshotEntry& entry) {
 
 records::SnapshotRow snapshot_row(const SnapshotEntry& entry) {
     records::SnapshotRow row;
-    row.day = fmt::day_text(entry.day);
-    row.amount = fmt::money_text(entry.amount);
+    row.day = notation::day_text(entry.day);
+    row.amount = notation::money_text(entry.amount);
     row.note = entry.note;
     row.from_statement = entry.from_statement;
-    if (entry.statements) row.statements = fmt::money_text(*entry.statements);
-    if (auto difference = mismatch(entry)) row.mismatch = fmt::money_text(*difference);
+    if (entry.statements) row.statements = notation::money_text(*entry.statements);
+    if (auto difference = mismatch(entry)) row.mismatch = notation::money_text(*difference);
     return row;
 }
 

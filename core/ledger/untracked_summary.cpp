@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "ledger/report.hpp"
 
 namespace korvelin::ledger {
@@ -64,11 +64,11 @@ UntrackedSummary unpaired_transfers(const Book& book, const std::vector<LedgerOp
 
     UntrackedSummary summary;
     summary.count = total.count;
-    summary.in_rub = fmt::money_text(total.in);
-    summary.out_rub = fmt::money_text(total.out);
+    summary.in_rub = notation::money_text(total.in);
+    summary.out_rub = notation::money_text(total.out);
     for (const Row& row : rows) {
         summary.accounts.push_back({*row.label, book.own_parties.find(*row.label)->second, row.running->count,
-                                    fmt::money_text(row.running->in), fmt::money_text(row.running->out)});
+                                    notation::money_text(row.running->in), notation::money_text(row.running->out)});
     }
     return summary;
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/unicode.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "records/float_text.hpp"
 
 namespace korvelin::records {
@@ -57,13 +57,13 @@ void append_float(std::string& out, double value) {
 
 void append_money(std::string& out, const Decimal& amount) {
     out += '"';
-    out += fmt::money_text(amount);
+    out += notation::money_text(amount);
     out += '"';
 }
 
 void append_day(std::string& out, Day day) {
     out += '"';
-    out += fmt::day_text(day);
+    out += notation::day_text(day);
     out += '"';
 }
 

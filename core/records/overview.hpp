@@ -2,7 +2,7 @@
 // The answer of `overview`: capital now, the accounts with their statements, the sums of
 // the chosen period and the notices that keep the picture from being complete.
 //
-// Money is text with two decimals (fmt::money_text), rouble values by fmt::rub_text;
+// Money is text with two decimals (notation::money_text), rouble values by notation::rub_text;
 // days are "%Y-%m-%d" text; what is read from the database stays as stored.
 #include <cstdint>
 #include <functional>

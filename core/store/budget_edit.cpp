@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "base/unicode.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/budget.hpp"
 #include "store/write_lock.hpp"
@@ -83,7 +83,7 @@ Result<std::string> latest_payout(Statement& newest, std::string_view name) {
 }
 
 Status edit(Connection& db, const records::BudgetEdit& change, Day day) {
-    const std::string since = fmt::day_text(day);
+    const std::string since = notation::day_text(day);
     return std::visit(
         [&](const auto& variant) -> Status {
             using V = std::decay_t<decltype(variant)>;

@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "base/unicode.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/budget.hpp"
 #include "store/query.hpp"
 
@@ -27,7 +27,7 @@ Result<BudgetAccount> read_account(const Statement& row) {
     auto& [account, since, role, mode, amount, payouts] = columns;
     BudgetAccount out;
     out.account = std::move(account);
-    KRV_TRY(out.since, fmt::parse_day(since));
+    KRV_TRY(out.since, notation::parse_day(since));
     std::optional<BudgetRole> known_role = parse_role(role);
     if (!known_role) return unknown_stored("роль", role);
     out.role = *known_role;
@@ -47,7 +47,7 @@ Result<BudgetItem> read_item(const Statement& row) {
     auto& [name, since, amount, payout, account] = columns;
     BudgetItem out;
     out.name = std::move(name);
-    KRV_TRY(out.since, fmt::parse_day(since));
+    KRV_TRY(out.since, notation::parse_day(since));
     out.amount = Decimal::from_kopecks(amount);
     KRV_TRY(out.payout, stored_schedule(payout));
     out.account = std::move(account);

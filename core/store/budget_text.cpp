@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "base/unicode.hpp"
-#include "fmt/typed_amount.hpp"
+#include "notation/typed_amount.hpp"
 #include "statement/kopecks.hpp"
 #include "store/budget.hpp"
 
@@ -30,11 +30,11 @@ bool plain_number_shape(std::string_view plain) {
 }  // namespace
 
 Result<Decimal> parse_amount(std::string_view text) {
-    const std::string plain = fmt::plain_amount_text(text);
+    const std::string plain = notation::plain_amount_text(text);
     Result<Decimal> number = Decimal::parse(plain);
     if (!number && plain_number_shape(plain)) return fail(statement::kAmountTooLarge);
     if (!number) return fail("не сумма: " + std::string(text));
-    if (fmt::digits_past_two_places(plain) || number->round_dp(2) != *number)
+    if (notation::digits_past_two_places(plain) || number->round_dp(2) != *number)
         return fail("больше двух знаков после запятой");
     return number;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/invest_text.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -30,7 +30,7 @@ Result<InvestOperation> read_operation(const Statement& row) {
            name, description] = columns;
     InvestOperation op;
     KRV_TRY(op.time, moment::parse(time).context("время операции брокера: "));
-    KRV_TRY(op.day, fmt::parse_day(day));
+    KRV_TRY(op.day, notation::parse_day(day));
     op.id = std::move(id);
     op.account = std::move(account);
     op.parent = std::move(parent);
@@ -54,7 +54,7 @@ Result<std::optional<InvestValue>> latest_value(Connection& db, const std::strin
     if (rows.empty()) return std::optional<InvestValue>();
     auto& [day, total, currency, synced] = rows.front();
     InvestValue value;
-    KRV_TRY(value.day, fmt::parse_day(day));
+    KRV_TRY(value.day, notation::parse_day(day));
     KRV_TRY(value.total, text::read_decimal(total).context("стоимость портфеля: "));
     value.currency = std::move(currency);
     value.synced = std::move(synced);
@@ -97,7 +97,7 @@ Result<std::uint64_t> save_operations(Connection& db, const std::vector<InvestOp
             KRV_TRY(bool known, exists.get<bool>(0));
             KRV_CHECK(exists.reset());
 
-            KRV_CHECK(insert.bind_all(op.id, op.account, op.parent, moment::utc_text(op.time), fmt::day_text(op.day),
+            KRV_CHECK(insert.bind_all(op.id, op.account, op.parent, moment::utc_text(op.time), notation::day_text(op.day),
                                       op.kind, op.state, op.instrument, text::decimal(op.payment), op.currency,
                                       text::decimal(op.price), text::decimal(op.commission), op.quantity, op.name,
                                       op.description));
@@ -110,7 +110,7 @@ Result<std::uint64_t> save_operations(Connection& db, const std::vector<InvestOp
 }
 
 Status save_positions(Connection& db, const PortfolioSnapshot& snapshot, Day day, std::string_view synced) {
-    const std::string day_text = fmt::day_text(day);
+    const std::string day_text = notation::day_text(day);
     return under_write_lock(db, [&]() -> Status {
         KRV_CHECK(db.execute("DELETE FROM invest_position WHERE account = ? AND day = ?", snapshot.account, day_text));
         KRV_TRY(Statement insert,

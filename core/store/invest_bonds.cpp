@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/invest_text.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -82,13 +82,13 @@ Result<bool> stored_as_given(Connection& db, const BondInfo& bond, const std::ve
     std::map<std::int64_t, Columns> coupon_rows;
     for (const BondCoupon& c : coupons) {
         if (c.instrument != bond.uid) return false;
-        coupon_rows[c.number] = {fmt::day_text(c.day), text::decimal(c.pay), c.currency, c.kind, c.period};
+        coupon_rows[c.number] = {notation::day_text(c.day), text::decimal(c.pay), c.currency, c.kind, c.period};
     }
     using EventKey = std::tuple<std::string, std::int64_t, std::string>;
     std::map<EventKey, Columns> event_rows;
     for (const BondEvent& e : events) {
         if (e.instrument != bond.uid) return false;
-        event_rows[{e.kind, e.number, fmt::day_text(e.day)}] = {column_of(text::decimal(e.pay)),
+        event_rows[{e.kind, e.number, notation::day_text(e.day)}] = {column_of(text::decimal(e.pay)),
                                                                 column_of(text::decimal(e.value)), e.note};
     }
 
@@ -139,7 +139,7 @@ Status save_bond(Connection& db, const BondInfo& bond, const std::vector<BondCou
                 db.prepare("INSERT OR REPLACE INTO invest_coupon(instrument, number, day, pay, currency, kind, period) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (const BondCoupon& c : coupons) {
-            KRV_CHECK(coupon.bind_all(c.instrument, c.number, fmt::day_text(c.day), text::decimal(c.pay), c.currency,
+            KRV_CHECK(coupon.bind_all(c.instrument, c.number, notation::day_text(c.day), text::decimal(c.pay), c.currency,
                                       c.kind, c.period));
             KRV_CHECK(coupon.run());
             KRV_CHECK(coupon.reset());
@@ -150,7 +150,7 @@ Status save_bond(Connection& db, const BondInfo& bond, const std::vector<BondCou
                 db.prepare("INSERT OR REPLACE INTO invest_event(instrument, kind, number, day, pay, value, note) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (const BondEvent& e : events) {
-            KRV_CHECK(event.bind_all(e.instrument, e.kind, e.number, fmt::day_text(e.day), text::decimal(e.pay),
+            KRV_CHECK(event.bind_all(e.instrument, e.kind, e.number, notation::day_text(e.day), text::decimal(e.pay),
                                      text::decimal(e.value), e.note));
             KRV_CHECK(event.run());
             KRV_CHECK(event.reset());
@@ -197,7 +197,7 @@ Result<std::vector<BondCoupon>> load_coupons(Connection& db, std::string_view ui
             BondCoupon coupon;
             coupon.instrument = std::string(uid);
             coupon.number = number;
-            KRV_TRY(coupon.day, fmt::parse_day(day));
+            KRV_TRY(coupon.day, notation::parse_day(day));
             coupon.pay = text::read_decimal_or(pay, Decimal());
             coupon.currency = std::move(currency);
             coupon.kind = std::move(kind);
@@ -218,7 +218,7 @@ Result<std::vector<BondEvent>> load_events(Connection& db, std::string_view uid)
             event.instrument = std::string(uid);
             event.kind = std::move(kind);
             event.number = number;
-            KRV_TRY(event.day, fmt::parse_day(day));
+            KRV_TRY(event.day, notation::parse_day(day));
             event.pay = text::read_optional_decimal(pay);
             event.value = text::read_optional_decimal(value);
             event.note = std::move(note);

@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/invest_text.hpp"
 #include "store/query.hpp"
 #include "store/sqlite.hpp"
@@ -41,7 +41,7 @@ std::optional<std::pair<Day, Decimal>> read_candle(const Statement& row) {
     const Statement::Cell day_text = row.cell(1);
     const Statement::Cell close_text = row.cell(2);
     if (day_text.kind != Statement::CellKind::text || close_text.kind != Statement::CellKind::text) return std::nullopt;
-    auto day = fmt::parse_day(day_text.text);
+    auto day = notation::parse_day(day_text.text);
     auto close = invest_text::read_decimal(close_text.text);
     if (!day || !close) return std::nullopt;
     return std::pair{*day, *close};
@@ -153,7 +153,7 @@ Result<std::optional<Day>> last_candle_day(Statement& prepared, std::string_view
     // caller goes to the network next.
     KRV_CHECK(prepared.reset());
     if (!last) return std::optional<Day>();
-    KRV_TRY(Day day, fmt::parse_day(*last));
+    KRV_TRY(Day day, notation::parse_day(*last));
     return std::optional<Day>(day);
 }
 
@@ -170,7 +170,7 @@ Status save_candles(Connection& db, std::string_view instrument, const std::vect
                                              "ON CONFLICT(instrument, day) DO UPDATE SET close = excluded.close "
                                              "WHERE close IS NOT excluded.close"));
         for (const Candle& candle : candles) {
-            KRV_CHECK(insert.bind_all(instrument, fmt::day_text(candle.day), invest_text::decimal(candle.close)));
+            KRV_CHECK(insert.bind_all(instrument, notation::day_text(candle.day), invest_text::decimal(candle.close)));
             KRV_CHECK(insert.run());
             KRV_CHECK(insert.reset());
         }
@@ -187,7 +187,7 @@ Result<std::map<Day, Decimal>> load_candles(Connection& db, std::string_view ins
         KRV_TRY(bool row, stmt.step());
         if (!row) break;
         KRV_TRY(std::string_view day_text, stmt.get<std::string_view>(0));
-        KRV_TRY(Day day, fmt::parse_day(day_text));
+        KRV_TRY(Day day, notation::parse_day(day_text));
         KRV_TRY(std::string_view close_text, stmt.get<std::string_view>(1));
         KRV_TRY(Decimal close, invest_text::read_decimal(close_text).context("цена бумаги: "));
         // The key's order is the rows' order, so the hint mostly holds.
@@ -235,7 +235,7 @@ Status replace_history(Connection& db, std::string_view account, const std::vect
     std::vector<StoredPoint> wanted;
     wanted.reserve(points.size());
     for (const HistoryPoint& point : points)
-        wanted.push_back({fmt::day_text(point.day), invest_text::decimal(point.cash),
+        wanted.push_back({notation::day_text(point.day), invest_text::decimal(point.cash),
                           invest_text::decimal(point.securities)});
     const bool ascending = std::ranges::adjacent_find(wanted, std::greater_equal<>{}, &StoredPoint::day) == wanted.end();
     return under_write_lock(db, [&]() -> Status {
@@ -252,7 +252,7 @@ Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view 
             KRV_TRY(auto columns, (read_columns<std::string_view, std::string_view, std::string_view>(row)));
             const auto [day, cash, securities] = columns;
             HistoryPoint point;
-            KRV_TRY(point.day, fmt::parse_day(day));
+            KRV_TRY(point.day, notation::parse_day(day));
             point.cash = invest_text::read_decimal_or(cash, Decimal());
             point.securities = invest_text::read_decimal_or(securities, Decimal());
             return point;
@@ -263,7 +263,7 @@ Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view 
 Result<std::optional<Decimal>> securities_value(Connection& db, std::string_view folder, Day day) {
     KRV_TRY(auto ids, linked_accounts(db, folder));
     if (!ids) return std::optional<Decimal>();
-    const std::string through = fmt::day_text(day);
+    const std::string through = notation::day_text(day);
     Decimal total;
     for (const std::string& id : *ids) {
         KRV_TRY(auto rows, query_rows<std::string>(
@@ -291,7 +291,7 @@ Result<Holdings> load_holdings(Connection& db, std::string_view folder) {
 
 Result<std::optional<Decimal>> value_on(const Holdings& holdings, Day day) {
     if (!holdings.linked) return std::optional<Decimal>();
-    const std::string through = fmt::day_text(day);
+    const std::string through = notation::day_text(day);
     Decimal total;
     for (const auto& days : holdings.accounts) {
         auto after = std::upper_bound(days.begin(), days.end(), through,

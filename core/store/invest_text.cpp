@@ -1,6 +1,6 @@
 #include "store/invest_text.hpp"
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 
 namespace korvelin::store::invest_text {
 
@@ -13,7 +13,7 @@ std::optional<std::string> decimal(const std::optional<Decimal>& value) {
 
 std::optional<std::string> day(const std::optional<Day>& value) {
     if (!value) return std::nullopt;
-    return fmt::day_text(*value);
+    return notation::day_text(*value);
 }
 
 Result<Decimal> read_decimal(std::string_view text) { return Decimal::parse_any(text); }
@@ -32,7 +32,7 @@ std::optional<Decimal> read_optional_decimal(const std::optional<std::string>& t
 
 std::optional<Day> read_optional_day(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto value = fmt::parse_day(*text);
+    auto value = notation::parse_day(*text);
     if (!value) return std::nullopt;
     return *value;
 }

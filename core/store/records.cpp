@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/query.hpp"
 #include "store/write_lock.hpp"
@@ -14,11 +14,11 @@ Status set_snapshot(Connection& db, std::string_view account, Day day, const Dec
     return db.execute(
         "INSERT INTO snapshot(account, day, amount, note) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(account, day) DO UPDATE SET amount = excluded.amount, note = excluded.note",
-        account, fmt::day_text(day), kopecks, note);
+        account, notation::day_text(day), kopecks, note);
 }
 
 Status delete_snapshot(Connection& db, std::string_view account, Day day) {
-    const std::string day_text = fmt::day_text(day);
+    const std::string day_text = notation::day_text(day);
     KRV_CHECK(db.execute("DELETE FROM snapshot WHERE account = ? AND day = ?", account, day_text));
     if (db.changes() == 0) return fail(::fmt::format("нет остатка {} на {}", account, day_text));
     return {};
@@ -40,7 +40,7 @@ Result<std::optional<Day>> snapshot_from_statement(Connection& db, std::string_v
                 query_flag(db,
                            "SELECT EXISTS(SELECT 1 FROM snapshot WHERE account = ? AND day = ? "
                            "AND COALESCE(note, '') <> ?)",
-                           account, fmt::day_text(day), kStatementBalanceNote));
+                           account, notation::day_text(day), kStatementBalanceNote));
         if (other_contract || hand_entered) return std::optional<Day>();
         KRV_CHECK(set_snapshot(db, account, day, balance, kStatementBalanceNote));
         return std::optional<Day>(day);

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cbr/stored.hpp"
-#include "fmt/day.hpp"
-#include "invest/ledger.hpp"
+#include "notation/day.hpp"
+#include "invest/posting.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
 #include "store/invest_kinds.hpp"
@@ -37,7 +37,7 @@ Result<std::optional<Day>> data_date(store::Connection& db, bool broker_tables) 
                       : "SELECT MAX(covered_to) FROM statement";
     KRV_TRY(auto rows, store::query_rows<std::optional<std::string>>(db, sql));
     if (rows.empty() || !std::get<0>(rows.front())) return std::optional<Day>{};
-    KRV_TRY(Day day, fmt::parse_day(*std::get<0>(rows.front())));
+    KRV_TRY(Day day, notation::parse_day(*std::get<0>(rows.front())));
     return std::optional<Day>(day);
 }
 
@@ -76,8 +76,8 @@ Result<BrokerFigures> broker_of(store::Connection& db, bool broker_tables, Day f
     for (const store::InvestAccount& account : accounts)
         kinds.emplace(account.id, store::invest_kinds::account_kind(account.kind));
     KRV_TRY(const std::vector<store::InvestOperation> operations, store::invest::load_operations(db, std::nullopt));
-    using invest::ledger::MoneyClass;
-    invest::ledger::each_executed_money(operations, [&](const store::InvestOperation& op, MoneyClass money) {
+    using invest::posting::MoneyClass;
+    invest::posting::each_executed_money(operations, [&](const store::InvestOperation& op, MoneyClass money) {
         if (op.currency != "RUB" || op.day < first || op.day > end) return;
         const auto kind = kinds.find(op.account);
         const bool iis = kind != kinds.end() && kind->second == store::invest_kinds::AccountKind::iis;

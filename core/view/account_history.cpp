@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
@@ -26,7 +26,7 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
     rows.reserve(static_cast<std::size_t>(day::days_between(from, to) + 1));
     for (Day d = from; d <= to; d = day::add_days(d, 1)) {
         records::BalanceDay row;
-        row.day = fmt::day_text(d);
+        row.day = notation::day_text(d);
         row.unknown = std::any_of(checks.begin(), checks.end(), [&](const ledger::SnapshotMismatch& m) {
             return !m.covered && m.from < d && d < m.to;
         });
@@ -34,7 +34,7 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
         if (cash) {
             KRV_TRY(const auto securities, store::invest_history::value_on(holdings, d));
             KRV_TRY(const Decimal balance, cash->add(securities.value_or(Decimal())));
-            row.balance = fmt::money_text(balance);
+            row.balance = notation::money_text(balance);
         }
         rows.push_back(std::move(row));
     }

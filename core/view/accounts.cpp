@@ -4,8 +4,8 @@
 #include <optional>
 #include <set>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "statement/bank.hpp"
@@ -24,7 +24,7 @@ constexpr std::string_view kStatementsSql =
 
 std::optional<std::string> money(const std::optional<std::int64_t>& kopecks) {
     if (!kopecks) return std::nullopt;
-    return fmt::money_text(Decimal::from_kopecks(*kopecks));
+    return notation::money_text(Decimal::from_kopecks(*kopecks));
 }
 
 std::string_view file_name(std::string_view path) {
@@ -159,7 +159,7 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
     listed.rows.reserve(coverage.size());
     listed.money.reserve(coverage.size());
     for (AccountCoverageRow& account : coverage) {
-        KRV_TRY(const Day last_covered, fmt::parse_day(account.data_to));
+        KRV_TRY(const Day last_covered, notation::parse_day(account.data_to));
         KRV_TRY(const AccountBalances balances, account_balances(db, book, account.folder));
         KRV_TRY(ledger::balance::Balance balance, balances.at(day));
         Day balance_day = day;
@@ -190,9 +190,9 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
             // Kept as shown, two places: the overview sums what is shown.
             money.balance = balance->round_dp(2);
             money.balance_rub = overview::rub_value(rates, row.currency, *balance);
-            row.balance = fmt::money_text(*money.balance);
-            if (money.balance_rub) row.balance_rub = fmt::money_text(*money.balance_rub);
-            row.as_of = fmt::day_text(balance_day);
+            row.balance = notation::money_text(*money.balance);
+            if (money.balance_rub) row.balance_rub = notation::money_text(*money.balance_rub);
+            row.as_of = notation::day_text(balance_day);
         }
         row.stale = day::days_between(last_covered, day) >= kStaleDays;
         row.has_snapshot = with_snapshots.contains(row.id);

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "ledger/title.hpp"
@@ -83,10 +83,10 @@ std::vector<records::MonthSummary> month_rows(const std::vector<MonthSpan>& mont
     rows.reserve(months.size());
     for (std::size_t i = 0; i < months.size(); ++i) {
         const MonthSpan& m = months[i];
-        rows.push_back({day::year_month(m.first), fmt::day_text(m.start), fmt::day_text(m.end), m.partial,
-                        fmt::money_text(sums.income[i]), fmt::money_text(sums.spending[i]),
-                        fmt::money_text(sums.outside[i]), fmt::money_text(sums.unmatched_in[i]),
-                        fmt::money_text(sums.unmatched_out[i])});
+        rows.push_back({day::year_month(m.first), notation::day_text(m.start), notation::day_text(m.end), m.partial,
+                        notation::money_text(sums.income[i]), notation::money_text(sums.spending[i]),
+                        notation::money_text(sums.outside[i]), notation::money_text(sums.unmatched_in[i]),
+                        notation::money_text(sums.unmatched_out[i])});
     }
     return rows;
 }
@@ -170,8 +170,8 @@ Result<records::Analytics> build(store::Connection& db, const ledger::Book& book
     const NameSet by_party = party_category_names(report.ops);
 
     records::Analytics result;
-    result.start = fmt::day_text(first);
-    result.end = fmt::day_text(end);
+    result.start = notation::day_text(first);
+    result.end = notation::day_text(end);
     result.months = month_rows(spans, sums);
     KRV_TRY(result.spending, category_rows(spending.rows, book.categories, full, by_party));
     KRV_TRY(result.income, category_rows(income.rows, book.categories, full, by_party));

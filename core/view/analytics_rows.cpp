@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "category/category.hpp"
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 
 namespace korvelin::view::analytics {
 namespace {
@@ -45,14 +45,14 @@ Result<std::pair<Decimal, records::CategoryRow>> build_row(const CategorySums& s
     std::copy_n(sums.months.begin(), std::min(sums.months.size(), full.size()), months.begin());
     KRV_TRY(const Decimal total, sum_of(months));
     KRV_TRY(const Decimal average, average_of(months, full, total));
-    for (const Decimal& m : months) row.months.push_back(fmt::money_text(m));
-    row.total = fmt::money_text(total);
-    row.average = fmt::money_text(average);
+    for (const Decimal& m : months) row.months.push_back(notation::money_text(m));
+    row.total = notation::money_text(total);
+    row.average = notation::money_text(average);
 
     std::vector<PartyTotal> parties = sums.parties;
     std::stable_sort(parties.begin(), parties.end(), [](const PartyTotal& a, const PartyTotal& b) { return a.rub > b.rub; });
     for (std::size_t i = 0; i < std::min(parties.size(), kTopParties); ++i)
-        row.top.push_back(records::PartySum{parties[i].name, fmt::money_text(parties[i].rub), parties[i].count});
+        row.top.push_back(records::PartySum{parties[i].name, notation::money_text(parties[i].rub), parties[i].count});
     if (parties.size() > kTopParties) {
         Decimal rest_rub;
         std::uint64_t rest_count = 0;
@@ -61,7 +61,7 @@ Result<std::pair<Decimal, records::CategoryRow>> build_row(const CategorySums& s
             rest_count += parties[i].count;
         }
         row.rest = records::PartySum{::fmt::format("остальные ({})", parties.size() - kTopParties),
-                                     fmt::money_text(rest_rub), rest_count};
+                                     notation::money_text(rest_rub), rest_count};
     }
     return std::pair{total, std::move(row)};
 }

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cbr/rates.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
@@ -87,8 +87,8 @@ Result<records::CapitalDay> capital_on(store::Connection& db, const ledger::Book
         KRV_CHECK(add_to(sums, a.currency, value, rub));
     }
     std::stable_partition(sums.begin(), sums.end(), [](const CurrencySum& s) { return s.currency == "RUB"; });
-    out.day = fmt::day_text(day);
-    out.rub = fmt::money_text(total);
+    out.day = notation::day_text(day);
+    out.rub = notation::money_text(total);
     out.unknown = std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) { return inside_uncovered(a, day); });
     out.by_currency = currency_total(sums);
     return out;
@@ -109,7 +109,7 @@ std::vector<Day> sample_days(Day from, Day to) {
 std::vector<records::CurrencyTotal> currency_total(const std::vector<CurrencySum>& sums) {
     std::vector<records::CurrencyTotal> out;
     out.reserve(sums.size());
-    for (const CurrencySum& s : sums) out.push_back({s.currency, fmt::money_text(s.amount), fmt::money_text(s.rub)});
+    for (const CurrencySum& s : sums) out.push_back({s.currency, notation::money_text(s.amount), notation::money_text(s.rub)});
     return out;
 }
 

@@ -6,8 +6,8 @@
 
 #include "base/unicode.hpp"
 #include "category/rule_match.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
 
@@ -48,9 +48,9 @@ WorkingKey key_of(const ledger::LedgerOp& op) { return {op.currency.str(), op.am
 records::RuleChange change_of(const ledger::Book& book, const ledger::LedgerOp& op, bool plain) {
     auto name = book.account_names.find(op.account.view());
     return records::RuleChange{
-        fmt::day_text(op.date),
+        notation::day_text(op.date),
         name == book.account_names.end() ? op.account.str() : name->second,
-        fmt::money_text(op.amount),
+        notation::money_text(op.amount),
         op.currency.str(),
         plain ? op.description.str() : op.text.str(),
         op.category.empty() ? std::string(ledger::group_text(op.group)) : op.category.str(),

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/title.hpp"
 #include "store/query.hpp"
@@ -52,15 +52,15 @@ std::vector<records::TransferGroup> group_transfers(const std::vector<std::pair<
         group.bank = pending.bank;
         group.bank_id = pending.bank_id;
         group.count = ops.size();
-        group.in_rub = fmt::money_text(pending.in_rub);
-        group.out_rub = fmt::money_text(pending.out_rub);
+        group.in_rub = notation::money_text(pending.in_rub);
+        group.out_rub = notation::money_text(pending.out_rub);
         if (!ops.empty()) {
-            group.first = fmt::day_text(ops.back()->date);
-            group.last = fmt::day_text(ops.front()->date);
+            group.first = notation::day_text(ops.back()->date);
+            group.last = notation::day_text(ops.front()->date);
         }
         group.ops.reserve(ops.size());
         for (const ledger::LedgerOp* op : ops) {
-            group.ops.push_back({op->id, fmt::day_text(op->date), fmt::money_text(op->amount), op->currency.str(),
+            group.ops.push_back({op->id, notation::day_text(op->date), notation::money_text(op->amount), op->currency.str(),
                                  title::normalize(anonymised ? op->text.view() : op->description.view(),
                                                   op->kind)});
         }
@@ -135,8 +135,8 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
     std::vector<std::pair<Day, Day>> spans;
     spans.reserve(rows.size());
     for (const CoverageRow& row : rows) {
-        KRV_TRY(const Day from, fmt::parse_day(row.first));
-        KRV_TRY(const Day to, fmt::parse_day(row.last));
+        KRV_TRY(const Day from, notation::parse_day(row.first));
+        KRV_TRY(const Day to, notation::parse_day(row.last));
         spans.emplace_back(from, to);
     }
     // One walk over all statements from the earliest first day to the latest last day;
@@ -158,15 +158,15 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
         const auto [span_from, span_to] = spans[i];
         for (const auto& [gap_from, gap_to] : found->second) {
             if (gap_to < span_from || gap_from > span_to) continue;
-            result.gaps.push_back({rows[i].account, account_name(book, rows[i].account), fmt::day_text(gap_from),
-                                   fmt::day_text(gap_to)});
+            result.gaps.push_back({rows[i].account, account_name(book, rows[i].account), notation::day_text(gap_from),
+                                   notation::day_text(gap_to)});
         }
     }
 
-    result.start = fmt::day_text(first);
-    result.end = fmt::day_text(today);
-    result.in_rub = fmt::money_text(in_rub);
-    result.out_rub = fmt::money_text(out_rub);
+    result.start = notation::day_text(first);
+    result.end = notation::day_text(today);
+    result.in_rub = notation::money_text(in_rub);
+    result.out_rub = notation::money_text(out_rub);
     result.missing_rates.assign(missing.begin(), missing.end());
     return result;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/saturating.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "invest/iis.hpp"
 #include "ledger/report.hpp"
 #include "store/invest.hpp"
@@ -37,8 +37,8 @@ Decimal sum_of_year(const std::vector<invest::iis::Deposit>& deposits, int year)
 }
 
 records::IisOutcome shown(const invest::iis::Outcome& o) {
-    return {fmt::money_text(o.contributed), fmt::money_text(o.refunds), fmt::money_text(o.value_end),
-            fmt::money_text(o.income),      o.xirr_with,                 o.xirr_without};
+    return {notation::money_text(o.contributed), notation::money_text(o.refunds), notation::money_text(o.value_end),
+            notation::money_text(o.income),      o.xirr_with,                 o.xirr_without};
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ Result<std::vector<records::IisAccountRow>> build(store::Connection& db, const l
         const auto account = std::find_if(accounts.begin(), accounts.end(),
                                            [&](const store::InvestAccount& a) { return a.id == id; });
         if (account == accounts.end()) continue;
-        KRV_TRY(const Day opened, fmt::parse_day(opened_text));
+        KRV_TRY(const Day opened, notation::parse_day(opened_text));
         KRV_TRY(const auto operations, store::invest::load_operations(db, std::string_view(id)));
         const std::vector<invest::iis::Deposit> deposits = rub_deposits(operations);
         const Decimal contributed = sum_of_year(deposits, this_year);
@@ -108,23 +108,23 @@ Result<std::vector<records::IisAccountRow>> build(store::Connection& db, const l
                  .full_refund = tax::calc::marginal_tax(figures.gross, cap),
                  .end = *figures.exempt_from},
                 today);
-            full_term = records::IisTerm{.end = fmt::day_text(term.end),
+            full_term = records::IisTerm{.end = notation::day_text(term.end),
                                          .rate = term.rate,
-                                         .value_now = fmt::money_text(account->latest->total),
+                                         .value_now = notation::money_text(account->latest->total),
                                          .as_is = shown(term.as_is),
                                          .full = shown(term.full),
-                                         .early_cost = fmt::money_text(term.early_cost)};
+                                         .early_cost = notation::money_text(term.early_cost)};
         }
         rows.push_back({.account = account->name,
-                        .opened = fmt::day_text(opened),
+                        .opened = notation::day_text(opened),
                         .year = this_year,
-                        .contributed = fmt::money_text(figures.contributed),
-                        .base = fmt::money_text(cap),
-                        .left = fmt::money_text(figures.left),
-                        .refund = fmt::money_text(figures.refund),
-                        .refund_more = fmt::money_text(figures.refund_more),
-                        .gross = fmt::money_text(figures.gross),
-                        .exempt_from = figures.exempt_from ? std::optional(fmt::day_text(*figures.exempt_from))
+                        .contributed = notation::money_text(figures.contributed),
+                        .base = notation::money_text(cap),
+                        .left = notation::money_text(figures.left),
+                        .refund = notation::money_text(figures.refund),
+                        .refund_more = notation::money_text(figures.refund_more),
+                        .gross = notation::money_text(figures.gross),
+                        .exempt_from = figures.exempt_from ? std::optional(notation::day_text(*figures.exempt_from))
                                                            : std::nullopt,
                         .term = figures.term,
                         .full_term = std::move(full_term)});

@@ -4,8 +4,8 @@
 
 #include "base/saturating.hpp"
 #include "cbr/macros.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "invest/bond_card.hpp"
 #include "invest/bond_summary.hpp"
 #include "invest/history_view.hpp"
@@ -53,7 +53,7 @@ struct Collected {
 Status collect_account(store::Connection& db, const store::InvestAccount& account, Day today, Collected& into) {
     KRV_TRY(const auto operations, store::invest::load_operations(db, std::string_view(account.id)));
     KRV_TRY(const auto rows,
-            store::query_all(db, kPositionQuery, position_row, account.id, fmt::day_text(account.latest->day)));
+            store::query_all(db, kPositionQuery, position_row, account.id, notation::day_text(account.latest->day)));
     for (const PositionColumns& c : rows) {
         const Decimal quantity = decimal_of(c.quantity).value_or(Decimal{});
         const Decimal price = decimal_of(c.price).value_or(Decimal{});
@@ -68,7 +68,7 @@ Status collect_account(store::Connection& db, const store::InvestAccount& accoun
                                  .price = c.price,
                                  .nkd = c.nkd,
                                  .average = c.average,
-                                 .value = fmt::money_text(value),
+                                 .value = notation::money_text(value),
                                  .expected_yield = c.yield,
                                  .currency = c.currency,
                                  .maturity = c.maturity,
@@ -120,9 +120,9 @@ std::vector<records::InvestAccountRow> account_rows(const std::vector<store::Inv
         row.kind = a.kind;
         row.operations = a.operation_count;
         if (a.latest) {
-            row.value = fmt::money_text(a.latest->total);
+            row.value = notation::money_text(a.latest->total);
             row.currency = a.latest->currency;
-            row.day = fmt::day_text(a.latest->day);
+            row.day = notation::day_text(a.latest->day);
             row.synced = a.latest->synced;
         }
         rows.push_back(std::move(row));
@@ -176,7 +176,7 @@ Result<records::InvestView> invest_view(store::Connection& db, const korvelin::l
     std::optional<Day> as_of;
     for (const store::InvestAccount& a : accounts)
         if (a.latest && (!as_of || a.latest->day > *as_of)) as_of = a.latest->day;
-    if (as_of) view.as_of = fmt::day_text(*as_of);
+    if (as_of) view.as_of = notation::day_text(*as_of);
     view.accounts = account_rows(accounts);
     view.positions.reserve(positions.size());
     for (HeldPosition& p : positions) view.positions.push_back(std::move(p.row));

@@ -8,8 +8,8 @@
 #include "base/static_pattern.hpp"
 #include "accounts/classify.hpp"
 #include "base/unicode.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/title.hpp"
 #include "registry/alias.hpp"
@@ -144,8 +144,8 @@ Result<std::vector<PatternSuggestion>> suggest(const ledger::Book& book, std::in
 }
 
 records::SampleOp sample(const ledger::LedgerOp& op) {
-    return records::SampleOp{op.id,         fmt::day_text(op.date),        title::normalize(op.description, op.kind),
-                             op.kind_text.str(), fmt::money_text(op.amount), op.currency.str()};
+    return records::SampleOp{op.id,         notation::day_text(op.date),        title::normalize(op.description, op.kind),
+                             op.kind_text.str(), notation::money_text(op.amount), op.currency.str()};
 }
 
 Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/report.hpp"
 #include "ledger/title.hpp"
@@ -104,9 +104,9 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
     row.account = op.account.str();
     row.account_name = name_or_folder(book, op.account.view());
     row.currency = op.currency;
-    row.amount = fmt::money_text(op.amount);
-    if (auto rub = ledger::amount_rub(book, op)) row.amount_rub = fmt::money_text(*rub);
-    if (op.op_amount) row.op_amount = fmt::money_text(*op.op_amount);
+    row.amount = notation::money_text(op.amount);
+    if (auto rub = ledger::amount_rub(book, op)) row.amount_rub = notation::money_text(*rub);
+    if (op.op_amount) row.op_amount = notation::money_text(*op.op_amount);
     row.op_currency = op.op_currency;
     row.description = op.description.str();
     const std::string_view party = op.party.view();
@@ -124,7 +124,7 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
         const ledger::LedgerOp& other = *m.counterpart;
         row.counterpart = records::Counterpart{.account = other.account.str(),
                                                .account_name = name_or_folder(book, other.account.view()),
-                                               .amount = fmt::money_text(other.amount),
+                                               .amount = notation::money_text(other.amount),
                                                .currency = other.currency.str()};
     }
     row.mark = refund_kind(op, cancelled);
@@ -147,7 +147,7 @@ Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const 
         for (; i < matches.size() && matches[i].op->date == date; ++i)
             KRV_CHECK(add_to_day(sums, *matches[i].op, book, cancelled));
         days.push_back(records::OpsDay{
-            .date = date, .sum_rub = fmt::money_text(sums.sum), .approx = sums.approx, .count = sums.count});
+            .date = date, .sum_rub = notation::money_text(sums.sum), .approx = sums.approx, .count = sums.count});
     }
     return days;
 }
@@ -174,8 +174,8 @@ std::optional<std::string> conversion_title(const records::OpRow& row) {
 
 Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display) {
-    KRV_TRY(const Day start, fmt::parse_day(query.start));
-    KRV_TRY(const Day end, fmt::parse_day(query.end));
+    KRV_TRY(const Day start, notation::parse_day(query.start));
+    KRV_TRY(const Day end, notation::parse_day(query.end));
     // A statement period that does not read fails the feed as it fails every report.
     KRV_CHECK(ledger::report::check_coverage(db, book));
     const std::shared_ptr<const std::vector<ledger::LedgerOp>> classified = ledger::classified::period(book, start, end);

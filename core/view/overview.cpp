@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cbr/rates.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/report.hpp"
 #include "store/proposal.hpp"
@@ -82,7 +82,7 @@ Result<std::string> list_total(const ledger::PeriodReport& report, CategoryList 
         for (const auto& [name, amount] : section_list(section, which)) {
             KRV_TRY(total, total.add(amount));
         }
-    return fmt::money_text(total);
+    return notation::money_text(total);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ Result<std::vector<records::CategorySum>> merge_categories(const ledger::Book& b
 Result<records::Overview> build(store::Connection& db, const ledger::Book& book, Day today, Day start, Day end,
                                 Display display) {
     records::Overview out;
-    out.today = fmt::day_text(today);
+    out.today = notation::day_text(today);
     const DayRates rates = day_rates(book, today);
     KRV_TRY(accounts::Listed listed, accounts::list_with_money(db, book, today, rates));
     std::vector<records::OverviewWarning>& warnings = out.warnings;
@@ -139,18 +139,18 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
     if (unmatched > 0) {
         const UnpairedTotal total = unpaired_count(book, today);
         warnings.push_back(warnings::unmatched(unmatched, total));
-        out.unmatched_total = records::UnmatchedTotal{total.count, fmt::day_text(total.since)};
+        out.unmatched_total = records::UnmatchedTotal{total.count, notation::day_text(total.since)};
     }
 
     out.rates = rates_text(rates);
-    if (auto day = rates_day(book, rates, today)) out.rates_day = fmt::day_text(*day);
-    out.capital_rub = fmt::money_text(capital.rub);
+    if (auto day = rates_day(book, rates, today)) out.rates_day = notation::day_text(*day);
+    out.capital_rub = notation::money_text(capital.rub);
     out.capital_complete = capital.complete;
     for (const auto& sum : capital.by_currency) out.by_currency.push_back(currency_total(rates, sum));
 
     records::PeriodSummary& period = out.period;
-    period.start = fmt::day_text(start);
-    period.end = fmt::day_text(end);
+    period.start = notation::day_text(start);
+    period.end = notation::day_text(end);
     KRV_TRY(period.income_rub, list_total(report, CategoryList::income));
     KRV_TRY(period.spending_rub, list_total(report, CategoryList::spending));
     KRV_TRY(period.outside_rub, list_total(report, CategoryList::outside));

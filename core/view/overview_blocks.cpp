@@ -2,8 +2,8 @@
 
 #include "category/category.hpp"
 #include "cbr/rates.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/report.hpp"
@@ -46,7 +46,7 @@ std::optional<Decimal> rub_value(const DayRates& rates, std::string_view currenc
 
 records::CurrencyTotal currency_total(const DayRates& rates, const std::pair<std::string, Decimal>& sum) {
     auto rub = rub_value(rates, sum.first, sum.second);
-    return {sum.first, fmt::money_text(sum.second), rub ? std::optional(fmt::money_text(*rub)) : std::nullopt};
+    return {sum.first, notation::money_text(sum.second), rub ? std::optional(notation::money_text(*rub)) : std::nullopt};
 }
 
 records::CategorySum category_sum(const category::Categories& categories,
@@ -57,7 +57,7 @@ records::CategorySum category_sum(const category::Categories& categories,
     if (const category::Category* category = category::find_by_name(categories, sum.first))
         row.code = category->code;
     row.by_party = party_named.contains(sum.first);
-    row.rub = fmt::money_text(sum.second);
+    row.rub = notation::money_text(sum.second);
     return row;
 }
 
@@ -81,9 +81,9 @@ UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {
     CoverageMap map;
     for (const records::AccountRow& row : rows) {
-        auto first = fmt::parse_day(row.data_from);
+        auto first = notation::parse_day(row.data_from);
         if (!first) continue;
-        auto last = fmt::parse_day(row.data_to);
+        auto last = notation::parse_day(row.data_to);
         if (!last) continue;
         map.insert_or_assign(std::string_view(row.id), std::pair{*first, *last});
     }

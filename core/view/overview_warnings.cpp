@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "cbr/site.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
 
@@ -41,7 +41,7 @@ Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const 
     KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, book, row.id));
     for (const ledger::SnapshotMismatch& pair : pairs) {
         KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
-        const std::string amount = fmt::money_text(difference);
+        const std::string amount = notation::money_text(difference);
         if (pair.covered)
             out.push_back(about(WarningKind::Snapshot,
                                 ::fmt::format("{}: ручной остаток на {} не сходится с выписками на {} {}", row.name,
@@ -60,7 +60,7 @@ Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const 
         if (!mismatch) continue;
         out.push_back(about(WarningKind::Snapshot,
                             ::fmt::format("{}: введённый остаток на {} расходится с выписками на {} {}", row.name,
-                                          day::dotted(entry.day), fmt::money_text(*mismatch), row.currency),
+                                          day::dotted(entry.day), notation::money_text(*mismatch), row.currency),
                             row));
     }
     return {};
@@ -86,7 +86,7 @@ Status snapshot(store::Connection& db, const ledger::Book& book, const records::
 }
 
 Result<OverviewWarning> stale(const records::AccountRow& row) {
-    KRV_TRY(Day last, fmt::parse_day(row.data_to));
+    KRV_TRY(Day last, notation::parse_day(row.data_to));
     return about(WarningKind::Stale, ::fmt::format("{}: выписки по {}", row.name, day::dotted(last)), row);
 }
 
@@ -114,7 +114,7 @@ void gaps(const ledger::CoverageGaps& gaps, const ledger::Book& book, const std:
             if (first > data_to || last < data_from) continue;
             out.push_back({WarningKind::Gap,
                            ::fmt::format("{}: нет выписок за {}\u2013{}", shown, day_month(first), day::dotted(last)),
-                           folder, fmt::day_text(first), fmt::day_text(last)});
+                           folder, notation::day_text(first), notation::day_text(last)});
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "view/page_totals.hpp"
 
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "ledger/report.hpp"
 
 namespace korvelin::view::operations {
@@ -48,9 +48,9 @@ Status add_to_day(DaySums& day, const ledger::LedgerOp& op, const ledger::Book& 
 }
 
 records::OpsTotals totals_to_strings(const OpsTotalsSums& sums) {
-    return records::OpsTotals{.spending_rub = fmt::money_text(sums.spending_sum),
-                              .income_rub = fmt::money_text(sums.income_sum),
-                              .neutral_rub = fmt::money_text(sums.neutral_sum),
+    return records::OpsTotals{.spending_rub = notation::money_text(sums.spending_sum),
+                              .income_rub = notation::money_text(sums.income_sum),
+                              .neutral_rub = notation::money_text(sums.neutral_sum),
                               .spending = sums.spending_count,
                               .income = sums.income_count,
                               .neutral = sums.neutral_count,

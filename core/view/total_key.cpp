@@ -3,7 +3,7 @@
 namespace korvelin::view::overview {
 namespace {
 
-// The summary writes its sums with fmt::money_text, which always reads back.
+// The summary writes its sums with notation::money_text, which always reads back.
 Decimal read_sum(const std::string& text) {
     auto sum = Decimal::parse(text);
     return sum ? *sum : Decimal();

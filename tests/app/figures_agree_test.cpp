@@ -15,8 +15,8 @@
 #include "base/decimal.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
 #include "support/seeded_world.hpp"
@@ -42,7 +42,7 @@ Decimal money(const json& text) {
 }
 
 // Compared as sums, shown as money: "-0.00" and "0.00" are one figure.
-std::string shown(const Decimal& value) { return fmt::money_text(value.is_zero() ? Decimal() : value); }
+std::string shown(const Decimal& value) { return notation::money_text(value.is_zero() ? Decimal() : value); }
 
 class Commands {
 public:
@@ -66,7 +66,7 @@ public:
     json feed(Day start, Day end) { return call("operations", json{{"query", period(start, end)}}); }
 
 private:
-    static json period(Day start, Day end) { return {{"start", fmt::day_text(start)}, {"end", fmt::day_text(end)}}; }
+    static json period(Day start, Day end) { return {{"start", notation::day_text(start)}, {"end", notation::day_text(end)}}; }
 
     testing::ScopedEnv env_;
     state::AppState state_;
@@ -174,7 +174,7 @@ TEST(FiguresAgree, EveryMonthOfTheLargeWorldEqualsTheFeedsItOpens) {
 
     for (const Day start : months) {
         const Day end = day::month_end(start);
-        SCOPED_TRACE(fmt::day_text(start));
+        SCOPED_TRACE(notation::day_text(start));
         const json period = app.overview(start, end)["period"];
         const std::vector<std::pair<const char*, const char*>> sides = {
             {kSpending, "spending"}, {kIncome, "income"}, {kOutside, "outside"}};
@@ -192,7 +192,7 @@ TEST(FiguresAgree, EveryMonthOfTheLargeWorldEqualsTheFeedsItOpens) {
     for (std::size_t i = 0; i < months.size(); ++i) {
         const Day start = months[i];
         const Day end = day::month_end(start);
-        SCOPED_TRACE(fmt::day_text(start));
+        SCOPED_TRACE(notation::day_text(start));
         const json& month = analytics["months"][i];
         EXPECT_EQ(shown(money(month["spending_rub"])), shown(feeds.side(start, end, kSpending)));
         EXPECT_EQ(shown(money(month["income_rub"])), shown(feeds.side(start, end, kIncome)));

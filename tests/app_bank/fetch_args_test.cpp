@@ -9,7 +9,7 @@
 
 #include "app/command_call.hpp"
 #include "commands/app.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
 #include "support/fixed_today.hpp"
@@ -62,7 +62,7 @@ TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
         ledger.account("t-bank/karta", "Карта", "40817810000000000001");
         testing::import_tbank(ledger, "40817810000000000001", ymd(2025, 2, 1), ymd(2025, 3, 31), "5012345678");
     }
-    const std::string not_a_day = fmt::parse_day("2025-02-30").error();
+    const std::string not_a_day = notation::parse_day("2025-02-30").error();
     ASSERT_TRUE(not_a_day.starts_with("не дата 2025-02-30: ")) << not_a_day;
     const std::string valid_id = "50123456780";
 

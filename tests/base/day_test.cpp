@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "support/days.hpp"
 
 namespace korvelin {
@@ -14,20 +14,20 @@ namespace {
 using testing::ymd;
 
 TEST(DayText, ParseDayRefusesMissingDayWithTextAndReason) {
-    auto r = fmt::parse_day("2025-02-29");
+    auto r = notation::parse_day("2025-02-29");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("не дата 2025-02-29: ")) << r.error();
     EXPECT_EQ(r.error(), "не дата 2025-02-29: input is out of range");
 }
 
 TEST(DayText, ParseDayRefusesTrailingText) {
-    auto r = fmt::parse_day("2025-01-01x");
+    auto r = notation::parse_day("2025-01-01x");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "не дата 2025-01-01x: trailing input");
 }
 
 TEST(DayText, ParseDayReadsLeapDay) {
-    auto r = fmt::parse_day("2024-02-29");
+    auto r = notation::parse_day("2024-02-29");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, ymd(2024, 2, 29));
 }
@@ -40,7 +40,7 @@ TEST(DayText, ParseDayAnswersAsTheGeneralReader) {
                            "2024-3-015", "2024-3-1", " 2024-01-1", "2024-01-1 ", "+2024-01-1", "20240-1-01"};
     for (const char* text : texts) {
         const Result<Day> general = day::parse_in_years(text, DayForm::Iso);
-        const Result<Day> read = fmt::parse_day(text);
+        const Result<Day> read = notation::parse_day(text);
         if (general) {
             ASSERT_TRUE(read.ok()) << text << ": " << read.error();
             EXPECT_EQ(*read, *general) << text;
@@ -49,12 +49,12 @@ TEST(DayText, ParseDayAnswersAsTheGeneralReader) {
             EXPECT_EQ(read.error(), "не дата " + std::string(text) + ": " + general.error());
         }
     }
-    for (Day d = ymd(1999, 12, 1); d != ymd(2001, 3, 2); d = day::add_days(d, 1)) EXPECT_EQ(*fmt::parse_day(day::iso(d)), d);
+    for (Day d = ymd(1999, 12, 1); d != ymd(2001, 3, 2); d = day::add_days(d, 1)) EXPECT_EQ(*notation::parse_day(day::iso(d)), d);
 }
 
 TEST(DayText, DayTextWritesFullIsoForm) {
-    EXPECT_EQ(fmt::day_text(ymd(2025, 3, 5)), "2025-03-05");
-    EXPECT_EQ(fmt::day_text(ymd(987, 12, 31)), "0987-12-31");
+    EXPECT_EQ(notation::day_text(ymd(2025, 3, 5)), "2025-03-05");
+    EXPECT_EQ(notation::day_text(ymd(987, 12, 31)), "0987-12-31");
     // Every year the calendar type holds, the ends of the four-digit years among them.
     struct Case {
         Day day;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 
 namespace korvelin {
 namespace {
@@ -43,9 +43,9 @@ TEST(FarDays, DaysAreReadInYearsOneTo9999) {
             EXPECT_EQ(read.error(), c.reason) << c.text;
         }
     }
-    EXPECT_EQ(fmt::parse_day("+32767-12-31").error(), "не дата +32767-12-31: year is out of range 1 to 9999");
-    EXPECT_EQ(fmt::parse_day("-0001-01-01").error(), "не дата -0001-01-01: year is out of range 1 to 9999");
-    EXPECT_EQ(*fmt::parse_day("9999-12-31"), ymd(9999, 12, 31));
+    EXPECT_EQ(notation::parse_day("+32767-12-31").error(), "не дата +32767-12-31: year is out of range 1 to 9999");
+    EXPECT_EQ(notation::parse_day("-0001-01-01").error(), "не дата -0001-01-01: year is out of range 1 to 9999");
+    EXPECT_EQ(*notation::parse_day("9999-12-31"), ymd(9999, 12, 31));
 }
 
 // What a step past either end gives is not a day, and sorts after (or before) every day.

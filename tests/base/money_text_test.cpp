@@ -1,4 +1,4 @@
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "statement/kopecks.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST(MoneyText, TwoPlacesHalfToEven) {
         {"79228162514264337593543950335", "79228162514264337593543950335.00"},
         {"79228162514264337593543950.335", "79228162514264337593543950.34"},
     };
-    for (const auto& c : cases) EXPECT_EQ(fmt::money_text(dec(c.in)), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(notation::money_text(dec(c.in)), c.out) << c.in;
 }
 
 TEST(MoneyText, ToKopecksRoundsThenCounts) {
@@ -76,15 +76,15 @@ TEST(MoneyText, ToKopecksRefusesWhatDoesNotFit64Bits) {
 TEST(MoneyText, RubTextMultipliesByTheExactRateThenRoundsOnce) {
     const std::map<std::string, Decimal> rates{
         {"USD", dec("90.5")}, {"EUR", dec("33.335")}, {"CNY", dec("0.616425")}};
-    EXPECT_EQ(fmt::rub_text(rates, "USD", dec("10")), "905.00");
-    EXPECT_EQ(fmt::rub_text(rates, "usd", dec("10")), std::nullopt);
-    EXPECT_EQ(fmt::rub_text(rates, "GBP", dec("10")), std::nullopt);
-    EXPECT_EQ(fmt::rub_text(rates, "USD", dec("-0.01")), "-0.90");
+    EXPECT_EQ(notation::rub_text(rates, "USD", dec("10")), "905.00");
+    EXPECT_EQ(notation::rub_text(rates, "usd", dec("10")), std::nullopt);
+    EXPECT_EQ(notation::rub_text(rates, "GBP", dec("10")), std::nullopt);
+    EXPECT_EQ(notation::rub_text(rates, "USD", dec("-0.01")), "-0.90");
     // 3 x 33.335 = 100.005: rounded once on the product, not per factor.
-    EXPECT_EQ(fmt::rub_text(rates, "EUR", dec("3")), "100.00");
-    EXPECT_EQ(fmt::rub_text(rates, "CNY", dec("100")), "61.64");
+    EXPECT_EQ(notation::rub_text(rates, "EUR", dec("3")), "100.00");
+    EXPECT_EQ(notation::rub_text(rates, "CNY", dec("100")), "61.64");
     // A product past 96 bits has no rouble text rather than a wrong one.
-    EXPECT_EQ(fmt::rub_text(rates, "USD", dec("79228162514264337593543950335")), std::nullopt);
+    EXPECT_EQ(notation::rub_text(rates, "USD", dec("79228162514264337593543950335")), std::nullopt);
 }
 
 }  // namespace

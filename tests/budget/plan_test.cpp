@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "budget/distribution.hpp"
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "records/json.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
@@ -64,7 +64,7 @@ budget::Payout payout(Decimal amount, Day day) {
             .first = day, .last = day, .nominal = day};
 }
 
-std::string money(const std::optional<Decimal>& value) { return value ? fmt::money_text(*value) : "null"; }
+std::string money(const std::optional<Decimal>& value) { return value ? notation::money_text(*value) : "null"; }
 
 const PlanLine* find_line(const PeriodPlan& plan, LineKind kind, std::string_view account = "") {
     for (const PlanLine& line : plan.lines)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "invest/hold.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
@@ -41,7 +41,7 @@ void PrintTo(const Shown& s, std::ostream* os) { *os << day::iso(s.day) << " " <
 
 std::vector<Shown> shown(const std::vector<ValuePoint>& path) {
     std::vector<Shown> out;
-    for (const auto& p : path) out.push_back({p.day, fmt::money_text(p.value)});
+    for (const auto& p : path) out.push_back({p.day, notation::money_text(p.value)});
     return out;
 }
 
@@ -89,7 +89,7 @@ TEST(BondValuePath, OnACouponDayTheValueIsThePresentValueAlone) {
     ASSERT_GE(path.size(), 2u);
     ASSERT_EQ(path[1].day, ymd(2024, 4, 1));
     const double present = 1035.0 / std::pow(1.1, 183.0 / 365.0);
-    EXPECT_EQ(fmt::money_text(path[1].value), fmt::money_text(must(Decimal::parse(std::to_string(present)))));
+    EXPECT_EQ(notation::money_text(path[1].value), notation::money_text(must(Decimal::parse(std::to_string(present)))));
     // The day before, nearly a whole coupon has accrued and is taken off.
     const Decimal before = value_at(bond, 0.10, ymd(2024, 3, 31));
     EXPECT_LT(before, dec("1000"));
@@ -116,7 +116,7 @@ TEST(BondValuePath, NoFlowsNoPathAndAnUnboundedValueCountsAsZero) {
     const std::vector<BondCashFlow> flows = {flow("1000", ymd(2024, 6, 28), Kind::Redemption)};
     const std::vector<store::BondCoupon> coupons = {coupon(ymd(2024, 6, 28), "30", 182)};
     const HeldBond bond{.flows = flows, .coupons = coupons, .quantity = dec("1")};
-    EXPECT_EQ(fmt::money_text(value_at(bond, -1.0, ymd(2024, 3, 20))), "-13.52");
+    EXPECT_EQ(notation::money_text(value_at(bond, -1.0, ymd(2024, 3, 20))), "-13.52");
 }
 
 }  // namespace

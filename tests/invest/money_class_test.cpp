@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "invest/ledger.hpp"
+#include "invest/posting.hpp"
 #include "store/invest_kinds.hpp"
 
 namespace korvelin {
@@ -14,9 +14,9 @@ namespace {
 TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
     struct Case {
         std::string kind;
-        std::optional<invest::ledger::MoneyClass> expected;
+        std::optional<invest::posting::MoneyClass> expected;
     };
-    using M = invest::ledger::MoneyClass;
+    using M = invest::posting::MoneyClass;
     const std::vector<Case> cases = {
         {"INPUT", M::in},
         {"INPUT_SECURITIES", M::in},  // counted as money in although never posted
@@ -47,7 +47,7 @@ TEST(BrokerMoneyClass, ClassesTypesInTheTableOrder) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(invest::ledger::money_class(c.kind), c.expected) << c.kind;
+        EXPECT_EQ(invest::posting::money_class(c.kind), c.expected) << c.kind;
     }
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
@@ -34,7 +34,7 @@ constexpr const char* kSecond = "40817810000000067890";
 using testing::ymd;
 
 // "950.00", or "unknown".
-std::string shown(const ledger::balance::Balance& b) { return b ? fmt::money_text(*b) : "unknown"; }
+std::string shown(const ledger::balance::Balance& b) { return b ? notation::money_text(*b) : "unknown"; }
 
 // One card account whose rows each test writes as it needs.
 struct OneAccount {
@@ -52,7 +52,7 @@ struct OneAccount {
         const std::string direct = shown(must(ledger::balance::balance_at(ledger.db(), kFolder, day)));
         // The history read once answers the same on every day.
         const auto history = must(ledger::balance::load_history(ledger.db(), kFolder));
-        EXPECT_EQ(shown(must(ledger::balance::history_at(history, day))), direct) << fmt::day_text(day);
+        EXPECT_EQ(shown(must(ledger::balance::history_at(history, day))), direct) << notation::day_text(day);
         return direct;
     }
 
@@ -255,7 +255,7 @@ TEST_F(BalancesStatements, OpeningCandidatesBeginNoLaterThanTheNextDay) {
     };
     auto starts = [&](Day day) {
         std::vector<std::string> out;
-        for (const auto* s : ledger::balance::opening_candidates(spans, day)) out.push_back(fmt::day_text(s->period_from));
+        for (const auto* s : ledger::balance::opening_candidates(spans, day)) out.push_back(notation::day_text(s->period_from));
         return out;
     };
     EXPECT_EQ(starts(ymd(2024, 1, 31)), (std::vector<std::string>{"2024-01-01", "2024-02-01"}));
@@ -297,7 +297,7 @@ TEST_F(BalancesStatements, IndexedSpansAnswerAsTheWalkOverEverySpan) {
             const StatementSpan* base = ledger::balance::opening_base(indexed, day);
             const std::ptrdiff_t expected = candidates.empty() ? -1 : candidates.back() - spans.data();
             const std::ptrdiff_t found = base == nullptr ? -1 : base - &(*indexed.spans)[0];
-            EXPECT_EQ(found, expected) << c << " " << fmt::day_text(day);
+            EXPECT_EQ(found, expected) << c << " " << notation::day_text(day);
         }
     }
 }
@@ -336,7 +336,7 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
         for (Day day = day::from_ymd(2023, 12, 25); day <= day::from_ymd(2024, 7, 10); day = day::add_days(day, 3)) {
             const auto direct = must(ledger::balance::balance_at(db, folder, day));
             ASSERT_EQ(shown(must(ledger::balance::history_at(history, day))), shown(direct))
-                << folder << " " << fmt::day_text(day);
+                << folder << " " << notation::day_text(day);
             known += direct.has_value();
         }
     }
@@ -352,16 +352,16 @@ namespace {
 std::string entry_text(const std::vector<ledger::SnapshotEntry>& entries) {
     std::string out;
     for (const auto& e : entries)
-        out += fmt::day_text(e.day) + " " + fmt::money_text(e.amount) + " " + e.note + " " +
-               (e.statements ? fmt::money_text(*e.statements) : "unknown") + (e.from_statement ? " statement;" : ";");
+        out += notation::day_text(e.day) + " " + notation::money_text(e.amount) + " " + e.note + " " +
+               (e.statements ? notation::money_text(*e.statements) : "unknown") + (e.from_statement ? " statement;" : ";");
     return out;
 }
 
 std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
     std::string out;
     for (const auto& m : pairs)
-        out += fmt::day_text(m.from) + ".." + fmt::day_text(m.to) + " " + fmt::money_text(m.expected) + "/" +
-               fmt::money_text(m.actual) + (m.covered ? " covered;" : ";");
+        out += notation::day_text(m.from) + ".." + notation::day_text(m.to) + " " + notation::money_text(m.expected) + "/" +
+               notation::money_text(m.actual) + (m.covered ? " covered;" : ";");
     return out;
 }
 
@@ -391,11 +391,11 @@ TEST(BalancesHistory, BookSumsAgreeWithTheReads) {
             for (Day day = day::from_ymd(2023, 12, 25); day <= day::from_ymd(2024, 7, 10); day = day::add_days(day, 2)) {
                 const auto direct = shown(must(ledger::balance::history_at(read, day)));
                 ASSERT_EQ(shown(must(ledger::balance::history_at(summed, day))), direct)
-                    << folder << " " << fmt::day_text(day);
+                    << folder << " " << notation::day_text(day);
                 known += direct != "unknown";
                 const auto statements = shown(must(ledger::balance::statement_history_at(statements_read, day)));
                 ASSERT_EQ(shown(must(ledger::balance::statement_history_at(statements_summed, day))), statements)
-                    << folder << " " << fmt::day_text(day);
+                    << folder << " " << notation::day_text(day);
                 statements_known += statements != "unknown";
             }
             EXPECT_EQ(entry_text(must(ledger::snapshots::list(db, book, folder))),

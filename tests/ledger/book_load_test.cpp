@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "ledger/title.hpp"
 #include "registry/registry.hpp"
@@ -72,12 +72,12 @@ TEST_F(BookLoad, OperationsComeByBookDateThenId) {
     const ledger::Book book = ledger.book();
 
     std::vector<std::string> order;
-    for (const auto& op : book.ops) order.push_back(fmt::day_text(op.book_date) + " " + op.description.str());
+    for (const auto& op : book.ops) order.push_back(notation::day_text(op.book_date) + " " + op.description.str());
     EXPECT_EQ(order, (std::vector<std::string>{"2024-01-03 третье", "2024-01-05 пятое", "2024-01-05 пятое на копилке",
                                                "2024-01-06 проведено шестого"}));
     EXPECT_LT(book.ops[1].id, book.ops[2].id);
     const auto& moved = only(book, "проведено шестого");
-    EXPECT_EQ(fmt::day_text(moved.date), "2024-01-01");
+    EXPECT_EQ(notation::day_text(moved.date), "2024-01-01");
     EXPECT_EQ(moved.account, "t-bank/karta");
     EXPECT_EQ(moved.contract, kCard);
     EXPECT_EQ(moved.currency, "RUB");
@@ -424,7 +424,7 @@ TEST_F(BookLoad, BookDatesOrderAsTheirStoredText) {
     ASSERT_TRUE(book) << book.error();
 
     std::vector<std::string> order;
-    for (const auto& op : book->ops) order.push_back(op.description.str() + " " + fmt::day_text(op.book_date));
+    for (const auto& op : book->ops) order.push_back(op.description.str() + " " + notation::day_text(op.book_date));
     EXPECT_EQ(order, (std::vector<std::string>{"январь 2024-01-15", "октябрь 2024-10-01", "февраль 2024-02-01"}));
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fmt/day.hpp"
-#include "fmt/money.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "ledger/snapshots.hpp"
 #include "records/json.hpp"
 #include "support/days.hpp"
@@ -58,15 +58,15 @@ TEST_F(ManualBalances, EntriesCarryNoteAndWhatTheStatementsSay) {
 
     const auto entries = must(ledger::snapshots::list(ledger.db(), kFolder));
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(fmt::day_text(entries[0].day), "2024-03-01");
+    EXPECT_EQ(notation::day_text(entries[0].day), "2024-03-01");
     EXPECT_TRUE(entries[0].from_statement);
     EXPECT_EQ(entries[0].note, "остаток из выписки");
-    EXPECT_EQ(fmt::money_text(entries[0].statements.value()), "990.00");
+    EXPECT_EQ(notation::money_text(entries[0].statements.value()), "990.00");
     EXPECT_FALSE(ledger::snapshots::mismatch(entries[0]));
 
     EXPECT_FALSE(entries[1].from_statement);
-    EXPECT_EQ(fmt::money_text(entries[1].statements.value()), "990.00");
-    EXPECT_EQ(fmt::money_text(ledger::snapshots::mismatch(entries[1]).value()), "10.00");
+    EXPECT_EQ(notation::money_text(entries[1].statements.value()), "990.00");
+    EXPECT_EQ(notation::money_text(ledger::snapshots::mismatch(entries[1]).value()), "10.00");
 
     // After the statement, whose closing is not 0.00, the statements say nothing.
     EXPECT_FALSE(entries[2].from_statement);
@@ -123,8 +123,8 @@ TEST_F(ManualBalances, PairsThatTheOperationsBetweenThemDoNotExplain) {
 
         std::string shown;
         for (const auto& m : must(ledger::snapshots::mismatches(l.db(), kFolder))) {
-            shown += fmt::day_text(m.from) + " " + fmt::day_text(m.to) + " " + fmt::money_text(m.expected) + " " +
-                     fmt::money_text(m.actual) + (m.covered ? " covered" : " uncovered");
+            shown += notation::day_text(m.from) + " " + notation::day_text(m.to) + " " + notation::money_text(m.expected) + " " +
+                     notation::money_text(m.actual) + (m.covered ? " covered" : " uncovered");
         }
         EXPECT_EQ(shown, c.expected) << c.name;
     }
@@ -137,7 +137,7 @@ TEST_F(ManualBalances, WithoutStatementsNoPairIsCoveredAndOneBalanceIsNoPair) {
     ledger.snapshot("cash/wallet", ymd(2024, 3, 10), 100001).snapshot("cash/wallet", ymd(2024, 3, 20), 100001);
     const auto found = must(ledger::snapshots::mismatches(ledger.db(), "cash/wallet"));
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(fmt::day_text(found[0].to), "2024-03-10");
+    EXPECT_EQ(notation::day_text(found[0].to), "2024-03-10");
     EXPECT_EQ(found[0].expected, Decimal::from_kopecks(100000));
     EXPECT_FALSE(found[0].covered);
 }

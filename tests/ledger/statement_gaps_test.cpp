@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/report.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
@@ -28,7 +28,7 @@ struct StatementGaps : ::testing::Test {
     void covered(std::string_view folder, Day from, Day to, std::optional<std::int64_t> opening = std::nullopt) {
         testing::must(ledger.db().execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, opening, "
                      "file_sha256, imported_at) VALUES (?, 'договор', 'RUB', ?, ?, ?, ?, '2024-04-01')",
-                     folder, fmt::day_text(from), fmt::day_text(to), opening, "sha-" + std::to_string(++files)));
+                     folder, notation::day_text(from), notation::day_text(to), opening, "sha-" + std::to_string(++files)));
     }
 
     ledger::CoverageGaps gaps(Day start = march(1), Day end = march(31)) {
@@ -114,7 +114,7 @@ TEST_F(StatementGaps, HasGapAgreesWithTheGapsOfEveryPeriod) {
                 const Day end = day::add_days(start, length);
                 const bool expected = gaps(start, end).contains(account);
                 EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
-                    << account << " " << fmt::day_text(start) << ".." << fmt::day_text(end);
+                    << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
                 ++(expected ? with_gap : without);
             }
     EXPECT_GT(with_gap, 50);

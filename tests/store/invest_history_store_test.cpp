@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/invest.hpp"
 #include "store/schema.hpp"
 #include "support/days.hpp"
@@ -83,7 +83,7 @@ TEST_F(CandleHistoryTables, ClosesComeAscendingWithTheirScale) {
     must(history::save_candles(db, "uid-sber", {{ymd(2024, 1, 1), dec("300")}}));
     const auto closes = must(history::load_candles(db, "uid-ofz"));
     std::vector<std::string> seen;
-    for (const auto& [day, close] : closes) seen.push_back(fmt::day_text(day) + " " + close.to_string());
+    for (const auto& [day, close] : closes) seen.push_back(notation::day_text(day) + " " + close.to_string());
     EXPECT_EQ(seen, (std::vector<std::string>{"2023-12-29 98", "2024-01-09 99.5", "2024-03-05 100.10"}));
     EXPECT_TRUE(must(history::load_candles(db, "uid-none")).empty());
 }

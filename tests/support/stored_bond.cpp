@@ -1,6 +1,6 @@
 #include "support/stored_bond.hpp"
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
 #include "support/must.hpp"
@@ -50,7 +50,7 @@ void store_broker_account(store::Connection& db, const std::string& id) {
 void store_position(store::Connection& db, const PositionRow& row) {
     must(db.execute("INSERT INTO invest_position(account, day, instrument, kind, quantity, average, price, nkd, "
                     "currency) VALUES (?, ?, ?, 'bond', ?, ?, ?, ?, 'rub')",
-                    row.account, fmt::day_text(row.day), row.instrument, row.quantity, row.average, row.price,
+                    row.account, notation::day_text(row.day), row.instrument, row.quantity, row.average, row.price,
                     row.nkd));
 }
 

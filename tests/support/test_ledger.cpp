@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "base/decimal.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "store/import/save.hpp"
 #include "store/query.hpp"
 #include "store/records.hpp"
@@ -194,7 +194,7 @@ std::int64_t TestLedger::op_proposal(std::string_view category_name, std::string
 
 TestLedger& TestLedger::rate(std::string_view currency, Day day, std::string_view rate_text) {
     must(db_.execute("INSERT OR REPLACE INTO cbr_rate(currency, day, rate) VALUES (?, ?, ?)", currency,
-                     fmt::day_text(day), rate_text));
+                     notation::day_text(day), rate_text));
     return *this;
 }
 

@@ -53,7 +53,7 @@
 #include "call_line.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "shell/updater.hpp"
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         } else if (option == "--broker-ca") {
             known = once(broker_ca, value);
         } else if (option == "--today" && !today) {
-            if (Result<Day> day = fmt::parse_day(value)) {
+            if (Result<Day> day = notation::parse_day(value)) {
                 today = *day;
                 known = true;
             }

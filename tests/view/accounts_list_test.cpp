@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "store/registry.hpp"
@@ -55,7 +55,7 @@ TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
     const auto rows = list();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        EXPECT_EQ(row_of(rows, c.folder).data_to, fmt::day_text(c.covered_to));
+        EXPECT_EQ(row_of(rows, c.folder).data_to, notation::day_text(c.covered_to));
         EXPECT_EQ(row_of(rows, c.folder).stale, c.stale);
     }
 }
@@ -196,7 +196,7 @@ TEST(AccountsListFromTheBook, SameRowsAsTheReads) {
         for (Day day = day::from_ymd(2023, 12, 20); day <= day::from_ymd(2024, 8, 10); day = day::add_days(day, 5)) {
             const auto read = testing::must(view::accounts::list_with_money(db, day, rates));
             const auto summed = testing::must(view::accounts::list_with_money(db, book, day, rates));
-            ASSERT_EQ(rows_text(summed), rows_text(read)) << fmt::day_text(day);
+            ASSERT_EQ(rows_text(summed), rows_text(read)) << notation::day_text(day);
             for (const auto& money : read.money) known += money.balance.has_value();
         }
         EXPECT_GT(known, 100);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "records/json.hpp"
 #include "store/invest_history.hpp"
@@ -169,7 +169,7 @@ TEST_F(CapitalHistory, LinkedSecuritiesAreAddedBeforeConversion) {
         const auto once = must(store::invest_history::value_on(holdings, day));
         const auto each = must(store::invest_history::securities_value(ledger.db(), "c-bank/usd", day));
         ASSERT_EQ(once.has_value(), each.has_value());
-        EXPECT_EQ(*once, *each) << fmt::day_text(day);
+        EXPECT_EQ(*once, *each) << notation::day_text(day);
     }
     EXPECT_FALSE(must(store::invest_history::securities_value(ledger.db(), "b-bank/rub", ymd(2024, 2, 1))));
 }

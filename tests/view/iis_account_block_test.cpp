@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 #include "tax/calc.hpp"
 #include "support/broker_world.hpp"
 #include "view/invest_iis.hpp"
@@ -93,8 +93,8 @@ TEST_F(IisAccountBlock, ContributionsOfTheYearAgainstTheCap) {
     EXPECT_EQ(row.contributed, "500000.00");
     EXPECT_EQ(row.base, "400000.00");
     EXPECT_EQ(row.left, "0.00");
-    EXPECT_EQ(row.gross, fmt::money_text(gross));
-    EXPECT_EQ(row.refund, fmt::money_text(tax::calc::marginal_tax(gross, dec("400000"))));
+    EXPECT_EQ(row.gross, notation::money_text(gross));
+    EXPECT_EQ(row.refund, notation::money_text(tax::calc::marginal_tax(gross, dec("400000"))));
     EXPECT_EQ(row.refund_more, "0.00");
     ASSERT_TRUE(row.term);
     ASSERT_TRUE(row.exempt_from);
@@ -106,7 +106,7 @@ TEST_F(IisAccountBlock, ContributionsOfTheYearAgainstTheCap) {
     EXPECT_EQ(term.as_is.contributed, "600000.00");
     // 2024's 100 000 off a year without salary saves nothing; 2025 counts 400 000 only.
     EXPECT_EQ(term.as_is.refunds, row.refund);
-    EXPECT_EQ(term.early_cost, fmt::money_text(must(tax::calc::marginal_tax(gross, dec("400000")).add(dec("6500")))));
+    EXPECT_EQ(term.early_cost, notation::money_text(must(tax::calc::marginal_tax(gross, dec("400000")).add(dec("6500")))));
 
     const records::IisAccountRow& old = named(list, "ИИС старый");
     EXPECT_EQ(old.contributed, "50000.00");
@@ -132,14 +132,14 @@ TEST_F(IisAccountBlock, EarlierYearsRefundOnTheirOwnSalaryAndEmptyYearsNone) {
     const Decimal refunds = must(tax::calc::marginal_tax(gross_2024, dec("100000"))
                                      .add(tax::calc::marginal_tax(gross_2025, dec("150000"))));
     ASSERT_TRUE(list[0].full_term);
-    EXPECT_EQ(list[0].full_term->as_is.refunds, fmt::money_text(refunds));
+    EXPECT_EQ(list[0].full_term->as_is.refunds, notation::money_text(refunds));
     EXPECT_FALSE(list[0].full_term->rate);
     EXPECT_EQ(list[0].full_term->as_is.value_end, "300000.00");
 
     // Without 2024's deposit that year has no entry, although it had salary.
     world_.ledger.sql("DELETE FROM invest_operation WHERE day = '2024-02-01'");
     const auto later = rows("2025-06-15", std::nullopt);
-    EXPECT_EQ(later[0].full_term->as_is.refunds, fmt::money_text(tax::calc::marginal_tax(gross_2025, dec("150000"))));
+    EXPECT_EQ(later[0].full_term->as_is.refunds, notation::money_text(tax::calc::marginal_tax(gross_2025, dec("150000"))));
 }
 
 TEST_F(IisAccountBlock, ATermOverOrAnAccountWithoutValueHasNoProjection) {

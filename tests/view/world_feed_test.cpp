@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "records/ops_page.hpp"
 #include "records/ops_query.hpp"
 #include "support/large_world.hpp"
@@ -32,8 +32,8 @@ struct LargeWorldFeed : ::testing::Test {
         const auto [first, last] = std::minmax_element(
             ops.begin(), ops.end(), [](const ledger::LedgerOp& a, const ledger::LedgerOp& b) { return a.date < b.date; });
         records::OpsQuery q;
-        q.start = fmt::day_text(first->date);
-        q.end = fmt::day_text(last->date);
+        q.start = notation::day_text(first->date);
+        q.end = notation::day_text(last->date);
         q.group = std::move(group);
         q.account = std::move(account);
         q.limit = ops.size();
@@ -70,7 +70,7 @@ TEST_F(LargeWorldFeed, OwnTransfersArePairedEveryMonthEachLegWithItsCounterpart)
         std::set<Day> days;
         std::size_t late = 0;
         for (const OpRow& row : page.items) {
-            SCOPED_TRACE(row.account + " " + fmt::day_text(row.day) + " " + row.description);
+            SCOPED_TRACE(row.account + " " + notation::day_text(row.day) + " " + row.description);
             ASSERT_TRUE(row.counterpart.has_value());
             EXPECT_EQ(row.counterpart->account, side.other);
             EXPECT_EQ(row.counterpart->currency, "RUB");

@@ -11,7 +11,7 @@
 
 #include "accounts/classify.hpp"
 #include "base/clock.hpp"
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 #include "registry/registry.hpp"
 #include "statement/kopecks.hpp"
 #include "store/import/coverage.hpp"
@@ -54,13 +54,13 @@ std::string local_stamp(ch::local_seconds now) {
     const ch::local_days days = ch::floor<ch::days>(now);
     const Day d{days};
     const ch::hh_mm_ss time{now - days};
-    return ::fmt::format("{}T{:02}:{:02}:{:02}", fmt::day_text(d), time.hours().count(), time.minutes().count(),
+    return ::fmt::format("{}T{:02}:{:02}:{:02}", notation::day_text(d), time.hours().count(), time.minutes().count(),
                          time.seconds().count());
 }
 
 Result<std::optional<Day>> parse_optional_day(const std::optional<std::string>& text) {
     if (!text) return std::optional<Day>();
-    KRV_TRY(Day d, fmt::parse_day(*text));
+    KRV_TRY(Day d, notation::parse_day(*text));
     return std::optional<Day>(d);
 }
 
@@ -83,15 +83,15 @@ Result<std::map<Day, NewDay>> new_days(const statement::Statement& statement) {
 Result<std::map<Day, StoredDay>> stored_days(Connection& db, std::string_view contract, Day from, Day to) {
     KRV_TRY(store::Statement stmt,
             db.prepare("SELECT id, book_date, date, fp FROM operation WHERE contract = ? AND book_date BETWEEN ? AND ?"));
-    KRV_CHECK(stmt.bind_all(contract, fmt::day_text(from), fmt::day_text(to)));
+    KRV_CHECK(stmt.bind_all(contract, notation::day_text(from), notation::day_text(to)));
     std::map<Day, StoredDay> days;
     for (;;) {
         KRV_TRY(bool more, stmt.step());
         if (!more) return days;
         KRV_TRY(auto row, (read_columns<std::int64_t, std::string, std::string, std::string>(stmt)));
         auto& [id, day_text, made_text, fp] = row;
-        KRV_TRY(Day d, fmt::parse_day(day_text));
-        KRV_TRY(Day made, fmt::parse_day(made_text));
+        KRV_TRY(Day d, notation::parse_day(day_text));
+        KRV_TRY(Day made, notation::parse_day(made_text));
         days[d].push_back(StoredRow{id, std::move(fp), made});
     }
 }
@@ -101,12 +101,12 @@ Result<std::vector<StoredSpan>> overlapping_statements(Connection& db, std::stri
         db, "SELECT period_from, covered_to, created FROM statement WHERE contract = ? AND period_from <= ? AND covered_to >= ?",
         [](const store::Statement& row) -> Result<StoredSpan> {
             KRV_TRY(auto cols, (read_columns<std::string, std::string, std::optional<std::string>>(row)));
-            KRV_TRY(Day period_from, fmt::parse_day(std::get<0>(cols)));
-            KRV_TRY(Day covered, fmt::parse_day(std::get<1>(cols)));
+            KRV_TRY(Day period_from, notation::parse_day(std::get<0>(cols)));
+            KRV_TRY(Day covered, notation::parse_day(std::get<1>(cols)));
             KRV_TRY(std::optional<Day> created, parse_optional_day(std::get<2>(cols)));
             return StoredSpan{period_from, covered, created};
         },
-        contract, fmt::day_text(to), fmt::day_text(from));
+        contract, notation::day_text(to), notation::day_text(from));
 }
 
 // What one day comes to: the rows to write and the stored rows to delete.
@@ -248,11 +248,11 @@ Result<std::int64_t> insert_statement_row(Connection& db, const statement::State
         KRV_TRY(closing, statement::to_kopecks(*statement.closing));
     }
     const std::optional<std::string> created =
-        statement.created ? std::optional<std::string>(fmt::day_text(*statement.created)) : std::nullopt;
+        statement.created ? std::optional<std::string>(notation::day_text(*statement.created)) : std::nullopt;
     KRV_CHECK(db.execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, created, opening, "
                          "closing, file_sha256, file_path, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                         folder, statement.contract, statement.currency, fmt::day_text(statement.period_from),
-                         fmt::day_text(covered_to(statement)), created, opening, closing, file_sha256, file_path,
+                         folder, statement.contract, statement.currency, notation::day_text(statement.period_from),
+                         notation::day_text(covered_to(statement)), created, opening, closing, file_sha256, file_path,
                          local_stamp(clock::now_local())));
     return db.last_insert_rowid();
 }
@@ -271,11 +271,11 @@ Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, con
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     std::uint64_t added = 0;
     for (const auto& [d, rows] : plan.insert) {
-        const std::string day_text = fmt::day_text(d);
+        const std::string day_text = notation::day_text(d);
         for (const NewRow* row : rows) {
             const statement::ParsedOperation& op = *row->op;
             KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
-                                      fmt::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
+                                      notation::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
                                       op.card, stored_kind(op.kind), op.doc_id, op.description, row->fp));
             KRV_CHECK(insert.run());
             KRV_CHECK(insert.reset());

@@ -1,11 +1,11 @@
-#include "fmt/day.hpp"
+#include "notation/day.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <optional>
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 
 namespace {
 
@@ -47,4 +47,4 @@ Result<Day> parse_day(std::string_view text) {
     return *d;
 }
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation

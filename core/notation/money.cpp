@@ -1,6 +1,6 @@
-#include "fmt/money.hpp"
+#include "notation/money.hpp"
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 
 std::string money_text(const Decimal& amount) {
     // round_dp never leaves a negative zero, so -0.004 prints as 0.00.
@@ -21,4 +21,4 @@ std::optional<std::string> rub_text(const std::map<std::string, Decimal>& rates,
     return money_text(*rub);
 }
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation

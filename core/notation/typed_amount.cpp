@@ -1,8 +1,8 @@
-#include "fmt/typed_amount.hpp"
+#include "notation/typed_amount.hpp"
 
 #include "base/unicode.hpp"
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 namespace {
 
 // Each `from` in `text` written as `to`, in one pass.
@@ -34,4 +34,4 @@ bool digits_past_two_places(std::string_view plain) {
     return false;
 }
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation

@@ -1,4 +1,4 @@
-#include "invest/ledger.hpp"
+#include "invest/posting.hpp"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@
 #include "store/undo.hpp"
 #include "store/write_lock.hpp"
 
-namespace korvelin::invest::ledger {
+namespace korvelin::invest::posting {
 
 std::optional<MoneyClass> money_class(std::string_view kind) {
     using store::invest_kinds::OperationGroup;
@@ -264,4 +264,4 @@ Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
     return store::under_write_lock(db, [&] { return post_all(db, today); });
 }
 
-}  // namespace korvelin::invest::ledger
+}  // namespace korvelin::invest::posting

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 
 // Every White_Space character removed, "," read as the point, U+2212 as "-".
 std::string plain_amount_text(std::string_view typed);
@@ -13,4 +13,4 @@ std::string plain_amount_text(std::string_view typed);
 // rounds digits past its 28th place away, so the text is what tells 0.{28 zeros}1 from 0.
 bool digits_past_two_places(std::string_view plain);
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation

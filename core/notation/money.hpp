@@ -6,7 +6,7 @@
 
 #include "base/decimal.hpp"
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 
 // Half-to-even to two places, plain form, no grouping; a rounded zero has no sign.
 std::string money_text(const Decimal& amount);
@@ -15,4 +15,4 @@ std::string money_text(const Decimal& amount);
 std::optional<std::string> rub_text(const std::map<std::string, Decimal>& rates, const std::string& currency,
                                     const Decimal& amount);
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation

@@ -16,7 +16,7 @@ namespace korvelin::store {
 class Connection;
 }
 
-namespace korvelin::invest::ledger {
+namespace korvelin::invest::posting {
 
 // The money class of a broker operation type: none for trades, repayments and anything
 // unknown. Unlike posting, the securities transfers count as in and out here.
@@ -42,4 +42,4 @@ std::optional<Posting> posting_of(std::string_view type);
 // were written. All of it is one transaction (the caller's, when one is open).
 Result<std::uint64_t> post_operations(store::Connection& db, Day today);
 
-}  // namespace korvelin::invest::ledger
+}  // namespace korvelin::invest::posting

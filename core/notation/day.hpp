@@ -5,7 +5,7 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 
-namespace korvelin::fmt {
+namespace korvelin::notation {
 
 // "YYYY-MM-DD".
 std::string day_text(Day d);
@@ -13,4 +13,4 @@ std::string day_text(Day d);
 // "не дата {text}: {reason}".
 Result<Day> parse_day(std::string_view text);
 
-}  // namespace korvelin::fmt
+}  // namespace korvelin::notation
