@@ -43,7 +43,7 @@ Result<records::InvestView> invest(const App& app) {
     }  // the token itself goes no further
     KRV_TRY(records::InvestView view,
             app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
-                return invest::invest_view(db, book, connected, clock::today());
+                return view::invest_view(db, book, connected, clock::today());
             }));
     view.token_unknown = std::move(unknown);
     return view;

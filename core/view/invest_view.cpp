@@ -18,7 +18,10 @@
 #include "store/query.hpp"
 #include "view/invest_iis.hpp"
 
-namespace korvelin::invest {
+namespace korvelin::view {
+
+// The screen shows the broker module's figures throughout.
+using namespace invest;
 
 using store::invest_kinds::InstrumentKind;
 using store::invest_kinds::instrument_kind;
@@ -184,4 +187,4 @@ Result<records::InvestView> invest_view(store::Connection& db, const korvelin::l
     return view;
 }
 
-}  // namespace korvelin::invest
+}  // namespace korvelin::view

@@ -20,7 +20,7 @@ namespace korvelin::ledger {
 struct Book;
 }
 
-namespace korvelin::invest {
+namespace korvelin::view {
 
 inline constexpr const char* kTokenPlace = "хранилище секретов системы";
 
@@ -49,4 +49,4 @@ bool positions_order(const records::PositionRow& a, const records::PositionRow& 
 
 Result<records::InvestView> invest_view(store::Connection& db, const korvelin::ledger::Book& book, bool connected, Day today);
 
-}  // namespace korvelin::invest
+}  // namespace korvelin::view

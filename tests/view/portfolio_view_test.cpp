@@ -9,7 +9,7 @@
 #include "support/broker_world.hpp"
 #include "view/invest_view.hpp"
 
-namespace korvelin::invest {
+namespace korvelin::view {
 namespace {
 
 using testing::iso_day;
@@ -210,4 +210,4 @@ TEST_F(PortfolioView, SameNamedAccountsEachCountTheirOwnBond) {
 }
 
 }  // namespace
-}  // namespace korvelin::invest
+}  // namespace korvelin::view
