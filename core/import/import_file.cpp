@@ -5,9 +5,9 @@
 namespace korvelin::import {
 
 Result<ImportOutcome> import_statement_file(const std::filesystem::path& file, const registry::Registry& registry,
-                                            store::Connection& db) {
+                                            store::Connection& db, const Effects& effects) {
     KRV_TRY(const statement::Statement statement, read_inbox_statement(file));
-    return import_parsed_statement(file, statement, registry, db);
+    return import_parsed_statement(file, statement, registry, db, effects);
 }
 
 }  // namespace korvelin::import

@@ -12,6 +12,7 @@
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -26,9 +27,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
@@ -142,9 +143,9 @@ TEST_F(Wrapper, ImportOfBytesThatAreNoPdfResolvesNotOk) {
 // it is not a refusal of them.
 TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::TempDir data;
-    testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
-    state::AppState state;
-    commands::App app{.state = &state, .emit = {}};
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState state{ctx.data.database};
+    commands::App app{.context = ctx, .state = &state, .emit = {}};
     // Arguments that decode for every command.
     const std::map<std::string, std::string> valid_args = {
         {"overview", R"({"start":"2025-01-01","end":"2025-01-31"})"},
