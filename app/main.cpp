@@ -10,6 +10,7 @@
 #include "base/memory.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
+#include "context/configuration.hpp"
 #include "program_updater.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
@@ -19,7 +20,6 @@
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
 #include "window_events.hpp"
 
 namespace {
@@ -40,12 +40,15 @@ int main(int argc, char** argv) {
     using namespace korvelin;
     memory::tune_allocator();
     shell::choose_painting();
-    main::start_up(stderr);
+    // The environment is read here, once: the program's context holds what it said.
+    const context::Context context = context::read_configuration(context::process_environment());
+    main::start_up(context, stderr);
 
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes.
-    static auto* const state = new state::AppState();
-    commands::App app{.state = state,
+    static auto* const state = new state::AppState(context.data.database);
+    commands::App app{.context = context,
+                      .state = state,
                       .emit = shell::emit,
                       .updater = main::program_updater(argc, argv),
                       .windows = shell::web_windows(),
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     main::watch_foreign_writes(app);
     main::preload_book(app);
     shell::StartOptions options;
-    options.data_dir = store::data_dir();
+    options.data_dir = context.data.root;
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup_and_reload(app); };
     options.on_close_request = [windows = app.windows] {

@@ -7,22 +7,21 @@
 #include <thread>
 #include <utility>
 
-#include "base/clock.hpp"
 #include "cbr/macros.hpp"
 #include "cbr/refresh.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
+#include "commands/app.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::main {
 namespace {
 
 // True when a stored rate was added or corrected.
-Result<bool> refresh(store::Connection& db, const cbr::Site& site) {
+Result<bool> refresh(store::Connection& db, Day today, const cbr::Site& site) {
     // The key rate serves the investment screens only: without it everything else works.
-    (void)cbr::macros::refresh(db, clock::today(), site);
-    KRV_TRY(auto refreshed, cbr::refresh_rates(db, clock::today(), site));
+    (void)cbr::macros::refresh(db, today, site);
+    KRV_TRY(auto refreshed, cbr::refresh_rates(db, today, site));
     return std::any_of(refreshed.begin(), refreshed.end(), [](const cbr::RateRefresh& r) { return r.changed > 0; });
 }
 
@@ -68,9 +67,9 @@ struct Writer {
     }
 };
 
-Result<Writer> open_writer() {
-    return guarded([]() -> Result<Writer> {
-        KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+Result<Writer> open_writer(const context::Context& context) {
+    return guarded([&]() -> Result<Writer> {
+        KRV_TRY(store::Connection db, context::open_write(context));
         KRV_TRY(std::int64_t seen, store::schema::data_version(db));
         return Writer{std::move(db), seen};
     });
@@ -85,7 +84,7 @@ bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site&
     // Asked after the writer's connection was opened: a write of another between the two
     // is met by one or the other.
     const state::OwnWrite write = app.state->begin_own_write();
-    Result<bool> changed = guarded([&] { return refresh(writer.db, site); });
+    Result<bool> changed = guarded([&] { return refresh(writer.db, context::today(app.context), site); });
     const state::WrittenAlone alone = [&writer] { return writer.alone(); };
     if (!changed || !*changed) {
         // The key rates and any rate stored before a failure are none of the book's.
@@ -107,7 +106,7 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
     // A database that start-up left alone (say, its backup failed before an upgrade) must
     // not be opened for writing here, which would upgrade it all the same.
     if (startup_error()) return false;
-    Result<Writer> writer = open_writer();
+    Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());
         return false;
@@ -121,7 +120,7 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     // again on "books-changed": its command waits for this build. A failure is met again
     // by that command.
     if (startup_error()) return;
-    Result<Writer> writer = open_writer();
+    Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());
         return;

@@ -13,31 +13,30 @@
 #include "state/app_state.hpp"
 #include "state/startup_cells.hpp"
 #include "store/backup.hpp"
-#include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::main {
 namespace {
 
-Status prepare() {
-    KRV_CHECK(store::schema::check_app_version(store::db_path(), kVersion));
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-    KRV_CHECK(store::registry::migrate_json(db, store::registry_json_path()));
+Status prepare(const context::Context& context) {
+    KRV_CHECK(store::schema::check_app_version(context.data.database, kVersion, context::now_local(context)));
+    KRV_TRY(store::Connection db, context::open_write(context));
+    KRV_CHECK(store::registry::migrate_json(db, context.data.registry_json));
     return {};
 }
 
 }  // namespace
 
-std::optional<std::string> prepare_database() {
-    Status prepared = prepare();
+std::optional<std::string> prepare_database(const context::Context& context) {
+    Status prepared = prepare(context);
     if (prepared) return std::nullopt;
     return std::move(prepared).error();
 }
 
-void start_up(std::FILE* diagnostics) {
-    remember_previous_version(store::schema::previous_app_version(store::db_path()));
-    std::optional<std::string> error = prepare_database();
+void start_up(const context::Context& context, std::FILE* diagnostics) {
+    remember_previous_version(store::schema::previous_app_version(context.data.database));
+    std::optional<std::string> error = prepare_database(context);
     if (error) {
         std::fprintf(diagnostics, "база не подготовлена: %s\n", error->c_str());
         std::fflush(diagnostics);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "context/context.hpp"
 #include "state/startup_cells.hpp"
 
 namespace korvelin::commands {
@@ -16,12 +17,12 @@ namespace korvelin::main {
 
 // The version record (with its backup), the writing open with every migration, and the
 // one-time move of a legacy registry.json. None on success, else the first failure.
-std::optional<std::string> prepare_database();
+std::optional<std::string> prepare_database(const context::Context& context);
 
-// Both in order, with the database path taken afresh: the version file is read before
-// the preparation rewrites it. A failed preparation is written to `diagnostics` as
-// "база не подготовлена: {error}" and kept as the start-up error.
-void start_up(std::FILE* diagnostics);
+// Both in order: the version file is read before the preparation rewrites it. A failed
+// preparation is written to `diagnostics` as "база не подготовлена: {error}" and kept as
+// the start-up error.
+void start_up(const context::Context& context, std::FILE* diagnostics);
 
 // What the start's worker makes ready: the book, and with the window also what the
 // first overview takes from it (the stand, with no page of its own, stops at the book).

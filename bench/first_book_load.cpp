@@ -71,8 +71,7 @@ void BM_FirstBookLoad(benchmark::State& state) {
     const int busy = static_cast<int>(state.range(1));
     const std::filesystem::path& db = testing::large_world_db(months);
     const std::string data_dir = db.parent_path().parent_path().string();
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data_dir);
+    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
     Result<std::string> scan_line = expected_scan(db);
     Result<std::string> today = day_after_last(db);
     if (!scan_line || !today) {
@@ -83,7 +82,8 @@ void BM_FirstBookLoad(benchmark::State& state) {
     const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
     const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
                              R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
-    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--today", *today}, "\"ok\"", state); };
+    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--data", data_dir, "--today", *today}, "\"ok\"", state);
+    };
     auto scanned = [&] {
         return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
     };

@@ -71,11 +71,8 @@ WorldFacts facts_of(int months) {
     return facts;
 }
 
-std::vector<std::string> stand_environment(const WorldFacts& facts) {
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    environment.push_back("KORVELIN_DATA=" + facts.data_dir);
-    return environment;
-}
+// The stand's folder goes as --data, never through the environment.
+std::vector<std::string> stand_environment() { return testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"}); }
 
 double ms_since(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
@@ -211,7 +208,7 @@ double first_figures(const WorldFacts& w, const std::vector<std::string>& enviro
                      After&& after) {
     const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
     const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--today", day_text(w.today)});
+    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--data", w.data_dir, "--today", day_text(w.today)});
     if (!stand.started()) {
         state.SkipWithError("the stand did not start");
         return 0;
@@ -229,7 +226,7 @@ double first_figures(const WorldFacts& w, const std::vector<std::string>& enviro
 
 void BM_FirstVisits(benchmark::State& state) {
     const WorldFacts w = facts_of(static_cast<int>(state.range(0)));
-    const std::vector<std::string> environment = stand_environment(w);
+    const std::vector<std::string> environment = stand_environment();
     auto one_start = [&]() {
         Start s;
         s.figures_ms = first_figures(w, environment, state, [&](testing::RunningProgram& stand, Visit& figures,
@@ -283,7 +280,7 @@ void BM_FirstVisits(benchmark::State& state) {
 // "all time" with its first page of rows), against the scan.
 void BM_WholeHistoryFeed(benchmark::State& state) {
     const WorldFacts w = facts_of(static_cast<int>(state.range(0)));
-    const std::vector<std::string> environment = stand_environment(w);
+    const std::vector<std::string> environment = stand_environment();
     auto one_start = [&]() {
         Run r;
         first_figures(w, environment, state, [&](testing::RunningProgram& stand, Visit&, int& next_id) {

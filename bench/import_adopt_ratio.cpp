@@ -37,6 +37,7 @@
 #include "support/statement_layout.hpp"
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -54,13 +55,14 @@ double ms_since(std::chrono::steady_clock::time_point started) {
 }
 
 // The subject: import, then adoption, of `file` in this one process.
-int import_adopt(const char* file) {
+int import_adopt(const char* file, const char* data) {
     memory::tune_allocator();
     std::ifstream in(file, std::ios::binary);
     records::ImportPdfArgs args{.name = fs::path(file).filename().string(),
                                 .data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
-    state::AppState state;
-    const commands::App app{.state = &state, .emit = {}};
+    const context::Context context = testing::test_context(data);
+    state::AppState state{context.data.database};
+    const commands::App app{.context = context, .state = &state, .emit = {}};
 
     const auto started = std::chrono::steady_clock::now();
     const records::ImportReply waiting = commands::import_pdf(app, std::move(args));
@@ -102,17 +104,15 @@ struct SubjectFigures {
 // read from what it printed.
 Run subject_run(benchmark::State& state, const fs::path& file, int pages, SubjectFigures& figures) {
     testing::TempDir data;
-    const std::string data_env = "KORVELIN_DATA=" + data.path().string();
-    ::setenv("KORVELIN_DATA", data.path().c_str(), 1);
-    if (!store::schema::open_rw(store::db_path())) state.SkipWithError("the database was not made");
-    ::unsetenv("KORVELIN_DATA");
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back(data_env);
+    if (!store::schema::open_rw(store::data_folder(data.path()).database))
+        state.SkipWithError("the database was not made");
+    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
 
     const double cpu_before = bench::children_cpu_ms();
     const auto started = std::chrono::steady_clock::now();
     const testing::Finished finished =
-        testing::run_program(bench::self_path(), environment, {}, {"--import-adopt", file.string()});
+        testing::run_program(bench::self_path(), environment, {},
+                             {"--import-adopt", file.string(), data.path().string()});
     const Run run{ms_since(started), bench::children_cpu_ms() - cpu_before};
 
     unsigned long long parses = 0, added = 0;
@@ -164,7 +164,7 @@ BENCHMARK(BM_ImportAdoptAgainstPdftotext)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--import-adopt") return import_adopt(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--import-adopt") return import_adopt(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -35,6 +35,7 @@
 #include "support/broker_scenario.hpp"
 #include "support/fake_broker.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -175,13 +176,12 @@ struct Bench {
         script_world(broker);
         app.broker = broker.endpoint((files.path() / "broker.crt").string());
     }
-    ~Bench() { ::unsetenv("KORVELIN_DATA"); }
 
     // An empty data folder with its schema, as the program leaves it at start.
     void fresh_data() {
         data = std::make_unique<testing::TempDir>();
-        ::setenv("KORVELIN_DATA", data->path().c_str(), 1);
-        if (!store::schema::open_rw(store::db_path())) throw std::runtime_error("schema not made");
+        app.context = testing::test_context(data->path());
+        if (!store::schema::open_rw(app.context.data.database)) throw std::runtime_error("schema not made");
     }
     std::string sync() {
         Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string(bench_token().view())));
@@ -199,7 +199,7 @@ struct Bench {
         fresh_data();
         if (again) sync();
         testing::CommitCounter counter;  // hooks the connections opened from here on
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(app.context.data.database);
         if (!db) throw std::runtime_error(db.error());
         invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
         if (!invest::sync::run(*db, api, Moment(std::chrono::system_clock::now())))

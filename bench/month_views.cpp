@@ -152,15 +152,15 @@ std::optional<Answer> call(testing::RunningProgram& stand, int id, const std::st
 
 StandRun run_stand(const World& w) {
     StandRun out;
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    environment.push_back("KORVELIN_DATA=" + w.dir.path().string());
+    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
     const std::string period =
         R"("start":")" + notation::day_text(w.start) + R"(","end":")" + notation::day_text(w.end) + R"(")";
     const std::string overview_args = "{" + period + "}";
     const std::string operations_args = R"({"query":{)" + period + R"(,"limit":50}})";
 
     const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--today", notation::day_text(w.today)});
+    testing::RunningProgram stand(KORVELIN_STAND, environment,
+                                  {"--data", w.dir.path().string(), "--today", notation::day_text(w.today)});
     if (!stand.started()) return out;
     // Every id of two digits, so that equal answers are lines of equal size.
     const std::optional<Answer> first = call(stand, 99, "overview", overview_args);

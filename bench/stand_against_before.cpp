@@ -32,8 +32,10 @@ void against_before(benchmark::State& state, const char* command) {
         return;
     }
     const std::filesystem::path& db = testing::large_world_db(kMonths);
+    const std::string data = db.parent_path().parent_path().string();
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    environment.push_back("KORVELIN_DATA=" + db.parent_path().parent_path().string());
+    // An earlier stand may still take its folder from KORVELIN_DATA; this one takes --data.
+    environment.push_back("KORVELIN_DATA=" + data);
     // The last whole month: the world starts in January 2024 and its last month is cut.
     const Day month = day::add_months_clamped(day::from_ymd(2024, 1, 1), kMonths - 2);
     const std::string period =
@@ -42,7 +44,7 @@ void against_before(benchmark::State& state, const char* command) {
                                                                   : "{" + period + "}";
     const std::string call = R"({"id":1,"cmd":")" + std::string(command) + R"(","args":)" + args + "}\n";
 
-    auto now = [&] { return timed(KORVELIN_STAND, environment, call, {}, "\"ok\":", state); };
+    auto now = [&] { return timed(KORVELIN_STAND, environment, call, {"--data", data}, "\"ok\":", state); };
     auto then = [&] { return timed(before, environment, call, {}, "\"ok\":", state); };
     alternate_pairs(state, now, then, {"ms", "before_ms", "x", "cpu_ms", "before_cpu_ms", "x_cpu"});
 }

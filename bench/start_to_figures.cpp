@@ -29,6 +29,7 @@
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
+#include "context/configuration.hpp"
 #include "page_driver.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
@@ -91,14 +92,21 @@ return 'drawn';
 int child(bool capital, const std::string& site) {
     memory::tune_allocator();
     shell::choose_painting();
-    main::start_up(stderr);
-    static auto* const state = new state::AppState();
-    commands::App app{.state = state, .emit = shell::emit, .updater = nullptr, .windows = shell::web_windows(),
-                      .bank_timings = {}};
+    // As the program: its configuration read once from the environment its parent set.
+    const context::Context context = context::read_configuration(context::process_environment());
+    main::start_up(context, stderr);
+    static auto* const state = new state::AppState(context.data.database);
+    commands::App app{.context = context,
+                      .state = state,
+                      .emit = shell::emit,
+                      .updater = nullptr,
+                      .windows = shell::web_windows(),
+                      .bank_timings = {},
+                      .broker = {}};
     app.overview_ahead = std::make_shared<commands::OverviewAhead>();
     main::preload_book(app);
     shell::StartOptions options;
-    options.data_dir = store::data_dir();
+    options.data_dir = context.data.root;
     options.router = main::router_for(app);
     options.on_ready = [app, site] { main::setup_and_reload(app, cbr::Site{.base = site, .extra_ca_file = {}}); };
     if (Status started = shell::start(std::move(options)); !started) {

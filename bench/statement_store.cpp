@@ -14,6 +14,7 @@
 #include "store/import/save.hpp"
 #include "store/schema.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -71,7 +72,7 @@ const fs::path& template_db(const testing::TempDir& dir, const registry::Registr
         if (!db) throw std::runtime_error(db.error());
         for (int n = 0; n < kStoredStatements; ++n) {
             auto saved = store::import::save_statement(*db, statement_number(n), registry,
-                                                       ::fmt::format("stored-{}", n), std::nullopt);
+                                                       ::fmt::format("stored-{}", n), std::nullopt, testing::kImportStamp);
             if (!saved) throw std::runtime_error(saved.error());
         }
         return p;
@@ -92,7 +93,7 @@ void BM_SaveStatement(benchmark::State& state) {
         auto db = store::schema::open_rw(work);
         if (!db) throw std::runtime_error(db.error());
         state.ResumeTiming();
-        auto saved = store::import::save_statement(*db, incoming, registry, "incoming", std::nullopt);
+        auto saved = store::import::save_statement(*db, incoming, registry, "incoming", std::nullopt, testing::kImportStamp);
         if (!saved || saved->state != store::import::SaveState::stored) {
             state.SkipWithError(saved ? "not stored" : saved.error().c_str());
             break;

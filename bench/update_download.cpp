@@ -19,6 +19,7 @@
 #include "support/fake_update_feed.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 
 namespace korvelin {
 namespace {
@@ -41,7 +42,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // One installation with the program's settings; says its answer and its peak.
 int child() {
-    state::AppState state;
+    testing::TempDir data;
+    const context::Context context = testing::test_context(data.path());
+    state::AppState state{context.data.database};
     auto updater = std::make_shared<shell::Updater>();
     updater->settings = shell::UpdaterSettings{
         .feed_url = std::getenv(kFeedVar),
@@ -51,7 +54,13 @@ int child() {
         .target = std::getenv(kTargetVar),
         .restart = [] { return Status(); },
     };
-    const commands::App app{.state = &state, .emit = [](std::string_view, std::string_view) {}, .updater = updater};
+    const commands::App app{.context = context,
+                            .state = &state,
+                            .emit = [](std::string_view, std::string_view) {},
+                            .updater = updater,
+                            .windows = {},
+                            .bank_timings = {},
+                            .broker = {}};
     const Status installed = commands::update_install(app);
     std::printf("%s\n%ld\n", installed ? "installed" : installed.error().c_str(), peak_kb());
     return 0;

@@ -8,7 +8,6 @@
 #include "notation/day.hpp"
 #include "import/reply.hpp"
 #include "records/page_answer.hpp"
-#include "store/paths.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::bank::accounts {
@@ -54,8 +53,8 @@ Result<std::vector<BankAccount>> accounts_task(const Connector& connector, const
     if (!has_window(connector, site)) return fail(login_needed());
     KRV_TRY(const nlohmann::json answer, run::query(connector.windows, site, site.accounts_script, connector.timings));
     KRV_TRY(std::vector<BankAccount> listed, read_page_list(answer));
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
-    KRV_TRY(const std::set<std::string> known, plan::known_numbers(db, site.id));
+    KRV_TRY(store::Connection db, context::open_read(connector.context));
+    KRV_TRY(const std::set<std::string> known, plan::known_numbers(db, site.id, connector.context.data.root));
     return drop_known(std::move(listed), known);
 }
 

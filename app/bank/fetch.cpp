@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "bank/plan.hpp"
+#include "context/import_effects.hpp"
 #include "notation/day.hpp"
 #include "import/inbox_import.hpp"
 #include "import/reply.hpp"
@@ -35,7 +36,7 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
         slot = import::refusal(title, std::move(name).error());
         return;
     }
-    import::InboxImport imported = import::save_to_inbox(title, *name, *result, run.connector.kept);
+    import::InboxImport imported = import::save_to_inbox(context::import_effects(run.connector.context), title, *name, *result, run.connector.kept);
     if (imported.reached_store && run.connector.state) run.connector.state->drop_book();
     slot = std::move(imported.reply);
 }
@@ -60,14 +61,14 @@ Result<std::vector<ImportReply>> fetch_jobs(const Connector& connector, const Ba
 }
 
 Result<std::vector<ImportReply>> fetch_all_task(const Connector& connector, const BankSite& site) {
-    KRV_TRY(const plan::BankPlan planned, plan::load(site));
+    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site));
     if (planned.jobs.empty()) return fail("нет счетов для выписок");
     return fetch_jobs(connector, site, planned.jobs);
 }
 
 Result<ImportReply> fetch_gap_task(const Connector& connector, const BankSite& site, std::string_view account,
                                    Day from, Day to) {
-    KRV_TRY(const plan::BankPlan planned, plan::load(site));
+    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site));
     std::optional<FetchJob> job = plan::find_job(planned.jobs, account);
     if (!job) return fail("для этого счёта банк выписки не выдаёт");
     job->from = notation::day_text(from);

@@ -12,6 +12,7 @@
 #include "bank/site.hpp"
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "context/context.hpp"
 #include "records/bank_entry.hpp"
 #include "records/import_reply.hpp"
 #include "shell/web_windows.hpp"
@@ -30,6 +31,8 @@ using records::ImportReply;
 
 // What a fetch uses of the running program.
 struct Connector {
+    // The program's: the database, the inbox and today.
+    context::Context context;
     shell::Windows windows;
     // The cached book each import empties; none where no book is kept.
     state::AppState* state = nullptr;

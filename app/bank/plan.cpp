@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "base/clock.hpp"
 #include "notation/day.hpp"
 #include "parsers/format.hpp"
-#include "store/paths.hpp"
 #include "store/query.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
@@ -22,13 +20,14 @@ constexpr std::string_view kLatestStatements =
 
 }  // namespace
 
-Result<BankPlan> load(const BankSite& site) {
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+Result<BankPlan> load(const context::Context& context, const BankSite& site) {
+    KRV_TRY(store::Connection db, context::open_read(context));
     KRV_TRY(const registry::Registry registry, store::registry::load(db));
-    return plan(db, registry, site.id, clock::today());
+    return plan(db, registry, site.id, context::today(context), context.data.root);
 }
 
-Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today) {
+Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
+                      const std::filesystem::path& data_root) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
     BankPlan planned;
     for (const LatestStatement& row : rows) {
@@ -39,7 +38,7 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
             planned.skipped.push_back(::fmt::format("{}: нет файла последней выписки", label));
             continue;
         }
-        Result<std::optional<std::string>> number = statement_number(*row.file_path);
+        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path);
         if (!number) {
             planned.skipped.push_back(::fmt::format("{}: последняя выписка не прочитана ({})", label, number.error()));
             continue;
@@ -69,22 +68,25 @@ Result<LatestStatement> read_latest_row(const store::Statement& row) {
     return LatestStatement{std::move(contract), std::move(account), std::move(covered_to), std::move(file_path)};
 }
 
-Result<std::optional<std::string>> statement_number(const std::string& file_path) {
-    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(store::data_dir() / file_path));
+Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
+                                                    const std::string& file_path) {
+    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / file_path));
     if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
     return statement.account_title;
 }
 
-Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank) {
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
+                                            const std::filesystem::path& data_root) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
-    return collect_known_numbers(rows);
+    return collect_known_numbers(rows, data_root);
 }
 
-std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows) {
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
+                                            const std::filesystem::path& data_root) {
     std::set<std::string> numbers;
     for (const LatestStatement& row : rows) {
         if (!row.file_path) continue;
-        Result<std::optional<std::string>> number = statement_number(*row.file_path);
+        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path);
         if (number && *number) numbers.insert(**number);
     }
     return numbers;

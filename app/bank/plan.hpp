@@ -12,6 +12,7 @@
 #include "bank/site.hpp"
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "context/context.hpp"
 #include "records/bank_entry.hpp"
 #include "registry/registry.hpp"
 #include "store/sqlite.hpp"
@@ -33,9 +34,11 @@ struct LatestStatement {
     std::optional<std::string> file_path;  // relative to the data folder
 };
 
-// On a read-only connection of its own, with today's date.
-Result<BankPlan> load(const BankSite& site);
-Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today);
+// On a read-only connection of its own, with the context's today.
+Result<BankPlan> load(const context::Context& context, const BankSite& site);
+// The statement files named by the rows lie under `data_root`.
+Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
+                      const std::filesystem::path& data_root);
 
 // Of every contract its statement with the latest `covered_to` (the higher id on a tie),
 // kept when that statement's account is of `bank`; by account folder.
@@ -45,12 +48,15 @@ Result<LatestStatement> read_latest_row(const store::Statement& row);
 // The agreement number printed in the stored statement file (`file_path` under the data
 // folder): none when the statement has none or an empty one; the parser's message when
 // the file can't be read.
-Result<std::optional<std::string>> statement_number(const std::string& file_path);
+Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
+                                                    const std::string& file_path);
 
 // The agreement numbers of the bank's latest statements, whatever the registry says;
 // rows without a readable number are left out.
-Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank);
-std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows);
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
+                                            const std::filesystem::path& data_root);
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
+                                            const std::filesystem::path& data_root);
 
 // The first job of that account folder.
 std::optional<FetchJob> find_job(const std::vector<FetchJob>& jobs, std::string_view account);

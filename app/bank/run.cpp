@@ -100,7 +100,7 @@ std::string no_answer_error() { return "скрипт не вернул отве�
 std::string window_closed_error() { return "окно банка закрыто — откройте банк снова"; }
 std::string script_error(std::string_view reason) { return ::fmt::format("ответ скрипта: {}", reason); }
 
-Result<bool> open_window(const shell::Windows& windows, const BankSite& site) {
+Result<bool> open_window(const shell::Windows& windows, const std::filesystem::path& data_root, const BankSite& site) {
     const std::string label = window_label(site);
     if (windows.exists(label)) {
         // The window keeps its page; only focusing it must work.
@@ -116,7 +116,7 @@ Result<bool> open_window(const shell::Windows& windows, const BankSite& site) {
                                     .title = ::fmt::format("{} — Корвелин", site.name),
                                     .width = kWindowWidth,
                                     .height = kWindowHeight,
-                                    .data_dir = browser_data_dir(site),
+                                    .data_dir = browser_data_dir(data_root, site),
                                     .trusted_certificate = site.trusted_certificate,
                                     .trusted_host = site.trusted_certificate.empty() ? std::string() : site.host};
     if (Status created = windows.create(spec); !created)

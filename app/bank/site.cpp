@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "statement/bank.hpp"
-#include "store/paths.hpp"
 
 namespace korvelin::bank {
 namespace {
@@ -34,6 +33,8 @@ std::string unsupported_bank(std::string_view id) { return ::fmt::format("бан
 
 std::string window_label(const BankSite& site) { return "bank-" + site.id; }
 
-std::filesystem::path browser_data_dir(const BankSite& site) { return store::data_dir() / "webview" / site.id; }
+std::filesystem::path browser_data_dir(const std::filesystem::path& data_root, const BankSite& site) {
+    return data_root / "webview" / site.id;
+}
 
 }  // namespace korvelin::bank

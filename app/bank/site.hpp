@@ -39,6 +39,6 @@ std::string unsupported_bank(std::string_view id);
 // "bank-t-bank": the one window a site may have.
 std::string window_label(const BankSite& site);
 // <data>/webview/<id>: the window's cookies, storage and cache, kept after it closes.
-std::filesystem::path browser_data_dir(const BankSite& site);
+std::filesystem::path browser_data_dir(const std::filesystem::path& data_root, const BankSite& site);
 
 }  // namespace korvelin::bank

@@ -7,15 +7,16 @@
 
 namespace korvelin::bank {
 
-Result<std::vector<records::BankEntry>> banks_task(const shell::Windows& windows) {
-    return bank_entries(SITES, windows);
+Result<std::vector<records::BankEntry>> banks_task(const context::Context& context, const shell::Windows& windows) {
+    return bank_entries(context, SITES, windows);
 }
 
-Result<std::vector<records::BankEntry>> bank_entries(std::span<const BankSite> sites, const shell::Windows& windows) {
+Result<std::vector<records::BankEntry>> bank_entries(const context::Context& context, std::span<const BankSite> sites,
+                                                     const shell::Windows& windows) {
     std::vector<records::BankEntry> entries;
     for (const BankSite& site : sites) {
         const BankWindowState state = window_state(windows, site);
-        KRV_TRY(plan::BankPlan planned, plan::load(site));
+        KRV_TRY(plan::BankPlan planned, plan::load(context, site));
         entries.push_back(records::BankEntry{.id = site.id,
                                              .title = site.name,
                                              .state = state,

@@ -5,14 +5,16 @@
 
 #include "bank/site.hpp"
 #include "base/result.hpp"
+#include "context/context.hpp"
 #include "records/bank_entry.hpp"
 #include "shell/web_windows.hpp"
 
 namespace korvelin::bank {
 
 // Over SITES, in table order.
-Result<std::vector<records::BankEntry>> banks_task(const shell::Windows& windows);
+Result<std::vector<records::BankEntry>> banks_task(const context::Context& context, const shell::Windows& windows);
 // Over `sites`, in order; the first plan that fails fails the whole list.
-Result<std::vector<records::BankEntry>> bank_entries(std::span<const BankSite> sites, const shell::Windows& windows);
+Result<std::vector<records::BankEntry>> bank_entries(const context::Context& context, std::span<const BankSite> sites,
+                                                     const shell::Windows& windows);
 
 }  // namespace korvelin::bank

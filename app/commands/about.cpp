@@ -1,12 +1,10 @@
 #include "commands/about.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 #include "base/version.hpp"
 #include "parsers/catalogue.hpp"
 #include "state/startup_cells.hpp"
-#include "store/paths.hpp"
 
 namespace korvelin::commands {
 
@@ -35,12 +33,11 @@ std::string home_relative(std::string_view path, std::string_view home) {
     return relative;
 }
 
-records::AboutInfo about() {
+records::AboutInfo about(const App& app) {
     records::AboutInfo info;
     info.version = kVersion;
     info.dev = false;
-    const char* home = std::getenv("HOME");
-    info.data_dir = home_relative(store::data_dir().string(), home ? home : "");
+    info.data_dir = home_relative(app.context.data.root.string(), app.context.home);
     info.startup_error = main::startup_error();
     info.previous_version = main::previous_version();
     const auto banks = supported_banks();

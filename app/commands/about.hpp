@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "commands/app.hpp"
 #include "records/about.hpp"
 
 namespace korvelin::commands {
 
-records::AboutInfo about();
+records::AboutInfo about(const App& app);
 
 // `path` with the home folder at its start written "~"; unchanged when it does not
 // start with the home folder as a whole component, or when `home` is empty.

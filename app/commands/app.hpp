@@ -10,6 +10,7 @@
 
 #include "bank/window.hpp"
 #include "base/result.hpp"
+#include "context/context.hpp"
 #include "import/kept_statements.hpp"
 #include "invest/api.hpp"
 #include "shell/web_windows.hpp"
@@ -25,9 +26,11 @@ namespace korvelin::commands {
 
 struct OverviewAhead;
 
-// The running program as a command sees it: the cached book, the page's listeners and
-// the windows beside the main one.
+// The running program as a command sees it: its context, the cached book, the page's
+// listeners and the windows beside the main one.
 struct App {
+    // The program's effects, settled at start.
+    context::Context context;
     state::AppState* state = nullptr;
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;

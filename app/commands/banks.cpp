@@ -6,7 +6,6 @@
 #include "bank/site.hpp"
 #include "bank/status.hpp"
 #include "bank/window.hpp"
-#include "base/clock.hpp"
 #include "notation/day.hpp"
 #include "shell/pools.hpp"
 
@@ -23,19 +22,20 @@ Result<const bank::BankSite*> site_of(std::string_view id) {
 // Every fetched statement goes through the inbox and the import of a dropped file, and
 // empties the cached book as that import does.
 bank::Connector connector(const App& app) {
-    return bank::Connector{.windows = app.windows, .state = app.state, .kept = app.kept_statements.get()};
+    return bank::Connector{.context = app.context,
+                           .windows = app.windows, .state = app.state, .kept = app.kept_statements.get()};
 }
 
 }  // namespace
 
 Result<std::vector<records::BankEntry>> banks(const App& app) {
-    return shell::wait_blocking<std::vector<records::BankEntry>>([&app] { return bank::banks_task(app.windows); });
+    return shell::wait_blocking<std::vector<records::BankEntry>>([&app] { return bank::banks_task(app.context, app.windows); });
 }
 
 Status bank_open(const App& app, records::BankIdArgs bank) {
     const bank::BankSite* site = bank::find_site(bank.id);
     if (!site) return fail(bank::unsupported_bank(bank.id));
-    KRV_TRY(const bool created, bank::run::open_window(app.windows, *site));
+    KRV_TRY(const bool created, bank::run::open_window(app.windows, app.context.data.root, *site));
     if (created) bank::start_watcher(app.windows, app.emit, app.bank_timings, *site);
     return {};
 }
@@ -57,7 +57,7 @@ Result<QueuedRun<records::ImportReply>> bank_fetch_gap(const App& app, records::
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
     KRV_TRY(const Day from, notation::parse_day(args.from));
     KRV_TRY(const Day to, notation::parse_day(args.to));
-    if (from > to || to > clock::today()) return fail("неверный период пропуска");
+    if (from > to || to > context::today(app.context)) return fail("неверный период пропуска");
     return QueuedRun<records::ImportReply>{[connected = connector(app), site, account = std::move(args.account), from,
                                             to] { return bank::fetch_gap_task(connected, *site, account, from, to); }};
 }
@@ -71,7 +71,7 @@ Result<QueuedRun<std::vector<records::BankAccount>>> bank_accounts(const App& ap
 Result<QueuedRun<records::ImportReply>> bank_fetch_account(const App& app, records::BankFetchAccountArgs args) {
     KRV_TRY(const bank::BankSite* site, site_of(args.id));
     if (!bank::accounts::is_valid_account(args.account)) return fail("неверный счёт");
-    const Day today = clock::today();
+    const Day today = context::today(app.context);
     KRV_TRY(const Day from, notation::parse_day(args.from));
     if (from > today) return fail("начало периода позже сегодня");
     // Only the account's number and name go on; its kind and currency served the check.

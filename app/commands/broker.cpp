@@ -5,15 +5,12 @@
 #include <chrono>
 #include <mutex>
 
-#include "base/clock.hpp"
 #include "base/secret_text.hpp"
 #include "invest/bond_view.hpp"
 #include "invest/posting.hpp"
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
-#include "store/schema.hpp"
 #include "view/invest_view.hpp"
 
 namespace korvelin::commands {
@@ -43,7 +40,7 @@ Result<records::InvestView> invest(const App& app) {
     }  // the token itself goes no further
     KRV_TRY(records::InvestView view,
             app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
-                return view::invest_view(db, book, connected, clock::today());
+                return view::invest_view(db, book, connected, context::today(app.context));
             }));
     view.token_unknown = std::move(unknown);
     return view;
@@ -61,11 +58,12 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     std::scoped_lock lock(one_at_a_time);
     Result<std::string> reply = fail("");
     {
-        KRV_TRY(auto db, store::schema::open_rw(store::db_path()));
+        KRV_TRY(auto db, context::open_write(app.context));
         invest::api::ApiCall api(std::move(token), app.broker);
-        auto summary = invest::sync::run(db, api, Moment(clock::now_utc()));
+        auto summary = invest::sync::run(db, api, Moment(context::now_utc(app.context)));
         if (!summary) return std::move(summary).take_error();
-        KRV_CHECK(invest::posting::post_operations(db, clock::today()));
+        KRV_CHECK(
+            invest::posting::post_operations(db, context::today(app.context), context::now_local(app.context)));
         std::string text = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}",
                                        summary->account_count, summary->operations_new, summary->position_count,
                                        summary->bonds_loaded);
@@ -78,9 +76,9 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
 }
 
 // No book and no lock: nothing here comes from the ledger.
-Result<records::BondCard> invest_bond(records::InvestBondArgs args) {
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
-    return invest::invest_bond_view(db, args.uid, clock::today());
+Result<records::BondCard> invest_bond(const App& app, records::InvestBondArgs args) {
+    KRV_TRY(store::Connection db, context::open_read(app.context));
+    return invest::invest_bond_view(db, args.uid, context::today(app.context));
 }
 
 }  // namespace korvelin::commands

@@ -29,6 +29,6 @@ Result<std::string> invest_sync(const App& app);
 Result<std::string> invest_sync_with(const App& app, SecretText token);
 
 // `invest_bond`: the page of one bond, read without the book.
-Result<records::BondCard> invest_bond(records::InvestBondArgs args);
+Result<records::BondCard> invest_bond(const App& app, records::InvestBondArgs args);
 
 }  // namespace korvelin::commands

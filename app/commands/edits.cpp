@@ -2,10 +2,7 @@
 
 #include <variant>
 
-#include "base/clock.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
-#include "store/schema.hpp"
 #include "store/undo.hpp"
 #include "view/account_history.hpp"
 
@@ -30,7 +27,7 @@ Status check_archivable(const App& app, const records::Edit& edit) {
     const auto* archive = std::get_if<records::edit::SetArchived>(&edit.value);
     if (archive == nullptr || !archive->archived) return {};
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
-        return view::accounts::check_archivable(db, book, archive->folder, clock::today());
+        return view::accounts::check_archivable(db, book, archive->folder, context::today(app.context));
     });
 }
 
@@ -40,7 +37,7 @@ Result<std::optional<records::Edit>> registry_edit(const App& app, view::Display
                                                    records::RegistryEditArgs change) {
     KRV_CHECK(guard_registry_edit(change.edit, display));
     KRV_CHECK(check_archivable(app, change.edit));
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_TRY(store::Connection db, context::open_write(app.context));
     KRV_TRY(store::undo::Applied applied, store::undo::apply(db, change.edit));
     app.state->drop_book();
     return std::move(applied.inverse);

@@ -1,5 +1,6 @@
 #include "commands/import.hpp"
 
+#include "context/import_effects.hpp"
 #include "import/inbox_import.hpp"
 #include "state/app_state.hpp"
 
@@ -14,14 +15,17 @@ records::ImportReply dropping_book(state::AppState& state, korvelin::import::Inb
 
 }  // namespace
 
-records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
-                                   std::span<const std::uint8_t> bytes, korvelin::import::KeptStatements* kept) {
-    return dropping_book(state, korvelin::import::save_to_inbox(title, name, bytes, kept));
+records::ImportReply save_to_inbox(const context::Context& context, state::AppState& state, std::string_view title,
+                                   std::string_view name, std::span<const std::uint8_t> bytes,
+                                   korvelin::import::KeptStatements* kept) {
+    return dropping_book(state,
+                         korvelin::import::save_to_inbox(context::import_effects(context), title, name, bytes, kept));
 }
 
-records::ImportReply adopt(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
-                           std::string_view name, korvelin::import::KeptStatements* kept) {
-    return dropping_book(state, korvelin::import::adopt(inbox, folder, name, kept));
+records::ImportReply adopt(const context::Context& context, state::AppState& state, std::string_view inbox,
+                           const std::optional<std::string>& folder, std::string_view name,
+                           korvelin::import::KeptStatements* kept) {
+    return dropping_book(state, korvelin::import::adopt(context::import_effects(context), inbox, folder, name, kept));
 }
 
 }  // namespace korvelin::commands::import

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/context.hpp"
 #include "records/import_reply.hpp"
 
 namespace korvelin::state {
@@ -21,13 +22,15 @@ namespace korvelin::commands::import {
 
 // import::save_to_inbox: `bytes` into the inbox under `name`, then imported; `title` is
 // the reply's `file`.
-records::ImportReply save_to_inbox(state::AppState& state, std::string_view title, std::string_view name,
+records::ImportReply save_to_inbox(const context::Context& context, state::AppState& state, std::string_view title,
+                                   std::string_view name,
                                    std::span<const std::uint8_t> bytes,
                                    korvelin::import::KeptStatements* kept = nullptr);
 
 // import::adopt: the inbox file `inbox` with its contract filed under `folder`, or a new
 // account named `name`.
-records::ImportReply adopt(state::AppState& state, std::string_view inbox, const std::optional<std::string>& folder,
-                           std::string_view name, korvelin::import::KeptStatements* kept = nullptr);
+records::ImportReply adopt(const context::Context& context, state::AppState& state, std::string_view inbox,
+                           const std::optional<std::string>& folder, std::string_view name,
+                           korvelin::import::KeptStatements* kept = nullptr);
 
 }  // namespace korvelin::commands::import

@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/clock.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
-#include "store/schema.hpp"
 #include "view/overview.hpp"
 
 namespace korvelin::commands {
@@ -17,14 +14,14 @@ void make_overview_ahead(const App& app) {
     if (!app.overview_ahead || !app.state) return;
     const std::shared_ptr<const ledger::Book> book = app.state->book();
     if (!book) return;
-    Result<store::Connection> db = store::schema::open(store::db_path());
+    Result<store::Connection> db = context::open_read(app.context);
     if (!db) return;
     OverviewAhead& slot = *app.overview_ahead;
-    const Day today = clock::today();
+    const Day today = context::today(app.context);
     const OverviewAsk ask{.today = today,
                           .start = Day{today.year(), today.month(), std::chrono::day{1}},
                           .end = today,
-                          .display = view::current_display()};
+                          .display = app.context.display};
     // One being made for an older book meanwhile is replaced: its answer is dropped.
     std::uint64_t round = 0;
     {

@@ -5,12 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "base/clock.hpp"
 #include "commands/overview_ahead.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
-#include "store/schema.hpp"
 #include "view/account_history.hpp"
 #include "view/analytics.hpp"
 #include "view/category_preview.hpp"
@@ -34,7 +31,8 @@ std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Di
     const Result<Day> start = notation::parse_day(period.start);
     const Result<Day> end = notation::parse_day(period.end);
     if (!start || !end) return std::nullopt;
-    return take_overview_ahead(app, *book, {.today = clock::today(), .start = *start, .end = *end, .display = display});
+    return take_overview_ahead(
+        app, *book, {.today = context::today(app.context), .start = *start, .end = *end, .display = display});
 }
 
 }  // namespace
@@ -42,7 +40,7 @@ std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Di
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
-        const Day today = clock::today();
+        const Day today = context::today(app.context);
         KRV_TRY(Day start, notation::parse_day(period.start));
         KRV_TRY(Day end, notation::parse_day(period.end));
         if (auto ahead = take_overview_ahead(
@@ -62,13 +60,13 @@ Result<records::Analytics> analytics(const App& app, view::Display display, reco
 
 Result<records::Completeness> completeness(const App& app, view::Display display) {
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
-        return view::completeness::build(db, book, clock::today(), display);
+        return view::completeness::build(db, book, context::today(app.context), display);
     });
 }
 
 // No book and no lock: it runs beside a long reading command.
-Result<std::vector<records::BalanceDay>> history(records::HistoryArgs days) {
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days) {
+    KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(Day from, notation::parse_day(days.from));
     KRV_TRY(Day to, notation::parse_day(days.to));
     return view::accounts::history(db, days.account, from, to);

@@ -21,7 +21,7 @@ namespace korvelin::commands {
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Completeness> completeness(const App& app, view::Display display);
-Result<std::vector<records::BalanceDay>> history(records::HistoryArgs days);
+Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days);
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args);
 Result<records::Directory> directory(const App& app, view::Display display);
 Result<records::RulePreview> category_rule_preview(const App& app, view::Display display,

@@ -3,20 +3,18 @@
 #include "commands/amount.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
-#include "store/paths.hpp"
 #include "store/records.hpp"
-#include "store/schema.hpp"
 #include "view/snapshots.hpp"
 
 namespace korvelin::commands {
 
-Result<std::vector<records::SnapshotRow>> snapshots(records::AccountArgs account) {
-    KRV_TRY(store::Connection db, store::schema::open(store::db_path()));
+Result<std::vector<records::SnapshotRow>> snapshots(const App& app, records::AccountArgs account) {
+    KRV_TRY(store::Connection db, context::open_read(app.context));
     return view::snapshots::list(db, account.account);
 }
 
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_TRY(store::Connection db, context::open_write(app.context));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_TRY(Decimal amount, read_amount(snapshot.amount));
     KRV_CHECK(store::records::set_snapshot(db, snapshot.account, day, amount, snapshot.note));
@@ -25,7 +23,7 @@ Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
 }
 
 Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot) {
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
+    KRV_TRY(store::Connection db, context::open_write(app.context));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_CHECK(store::records::delete_snapshot(db, snapshot.account, day));
     app.state->drop_book();

@@ -11,7 +11,7 @@
 namespace korvelin::commands {
 
 // Reads the database alone: the cached book is neither needed nor touched.
-Result<std::vector<records::SnapshotRow>> snapshots(records::AccountArgs account);
+Result<std::vector<records::SnapshotRow>> snapshots(const App& app, records::AccountArgs account);
 // The day is read before the amount, so a wrong day is told first.
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot);
 Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot);

@@ -1,6 +1,5 @@
 #include "commands/tax.hpp"
 
-#include "base/clock.hpp"
 #include "state/app_state.hpp"
 #include "tax/report.hpp"
 
@@ -8,7 +7,7 @@ namespace korvelin::commands {
 
 Result<records::TaxYearReport> tax_year(const App& app, records::TaxYearArgs args) {
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
-        return tax::tax_year_view(db, book, args.year, clock::today());
+        return tax::tax_year_view(db, book, args.year, context::today(app.context));
     });
 }
 

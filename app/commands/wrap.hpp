@@ -65,14 +65,14 @@ struct Reading<Secret<Args>> {
     }
 };
 
-// What a body takes, each at most once and in this order: the program, the display of
-// the call (read here, once), its arguments record.
+// What a body takes, each at most once and in this order: the program, the program's
+// display, its arguments record.
 template <class Param, class Args>
 decltype(auto) hand(const App& app, Args& args) {
     if constexpr (std::is_same_v<Param, App>) {
         return (app);
     } else if constexpr (std::is_same_v<Param, view::Display>) {
-        return view::current_display();
+        return app.context.display;
     } else {
         static_assert(std::is_same_v<Param, Args>, "a body takes the App, the display and its arguments record");
         return std::move(args);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,8 +69,10 @@ struct OwnWrite {
 };
 
 struct AppState {
-    AppState();
-    explicit AppState(BookLoader loader);
+    // Over the database file `database`, each connection opened there as the program
+    // opens its read-only ones.
+    explicit AppState(std::filesystem::path database);
+    AppState(std::filesystem::path database, BookLoader loader);
 
     // Takes the lock, opens the read-only connection when none is kept, builds the book
     // when none is cached or another connection wrote since it was built, and runs
@@ -150,6 +153,7 @@ private:
     // Holding the lock, shows the cached book to book() as it now stands.
     void publish();
 
+    const std::filesystem::path database_;
     const BookLoader loader_;
     mutable std::mutex mutex_;
     std::condition_variable preloaded_;

@@ -29,6 +29,16 @@ Result<MoveResult> remove_source(const fs::path& from) {
 
 }  // namespace
 
+Result<MoveResult> link_no_replace(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return MoveResult::moved;
+    const int err = errno;
+    if (err == EEXIST) return MoveResult::target_exists;
+    if (err != EXDEV && err != EPERM && err != EINVAL && err != ENOSYS && err != ENOTSUP) {
+        return system_error_text(err);
+    }
+    return copy_exclusive(from, to);
+}
+
 Result<MoveResult> move_no_replace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return MoveResult::moved;
     int err = errno;

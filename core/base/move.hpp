@@ -18,4 +18,10 @@ enum class MoveResult {
 // system's error text; a failed copy leaves no partial target behind.
 Result<MoveResult> move_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Puts the file `from` also at `to`, only when nothing lies there, and leaves `from` as it
+// is: a hard link, else (another file system) a copy into a target created exclusively
+// with mode 0600 and synced. A failure is the system's error text; a failed copy leaves
+// no partial target behind.
+Result<MoveResult> link_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace korvelin::files

@@ -7,7 +7,6 @@
 #include "base/sha256.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
-#include "store/paths.hpp"
 
 namespace korvelin::import {
 namespace fs = std::filesystem;
@@ -42,13 +41,13 @@ std::string filing_name(const statement::Statement& statement, bool several_cont
 }
 
 std::optional<fs::path> statement_target_path(const statement::Statement& statement,
-                                              const registry::Registry& registry) {
+                                              const registry::Registry& registry, const fs::path& statements) {
     const auto contract = registry.contracts.find(statement.contract);
     if (contract == registry.contracts.end()) return std::nullopt;
     const std::string& folder = contract->second.folder;
     const auto contracts = std::count_if(registry.contracts.begin(), registry.contracts.end(),
                                          [&](const auto& entry) { return entry.second.folder == folder; });
-    return store::statement_dir() / fs::path(folder) / filing_name(statement, contracts > 1);
+    return statements / fs::path(folder) / filing_name(statement, contracts > 1);
 }
 
 fs::path candidate_path(const fs::path& filing, const std::string& sha256, std::size_t n) {

@@ -22,10 +22,11 @@ namespace korvelin::import {
 // before ".pdf" when the account holds more than one contract.
 std::string filing_name(const statement::Statement& statement, bool several_contracts);
 
-// statement_dir / account folder / filing name; none when no contract of the registry
-// equals the statement's.
+// `statements` (the statements folder) / account folder / filing name; none when no
+// contract of the registry equals the statement's.
 std::optional<std::filesystem::path> statement_target_path(const statement::Statement& statement,
-                                                           const registry::Registry& registry);
+                                                           const registry::Registry& registry,
+                                                           const std::filesystem::path& statements);
 
 // An account folder stays inside the statements folder: relative, no empty, "." or
 // ".." part.

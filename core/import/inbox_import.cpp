@@ -12,7 +12,6 @@
 #include "import/unknown_contract.hpp"
 #include "records/edit.hpp"
 #include "registry/registry.hpp"
-#include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "store/registry_lookup.hpp"
 #include "store/schema.hpp"
@@ -33,12 +32,13 @@ struct Attempt {
     std::optional<registry::Registry> registry;  // as the import saw it
 };
 
-// The database half of one import under one write lock: an adoption's contract first
-// (unless the registry already holds it), then the registry read and the statement's
-// rows, committed together, so that a refused import leaves no contract behind. The
-// file moves only after the commit.
+// One import under one write lock: an adoption's contract first (unless the registry
+// already holds it), then the registry read, the statement's rows and the file put in
+// its place under a second name, all before the commit, so that whatever fails leaves
+// no contract, no row and no file behind. The file's inbox name goes only after the
+// commit: a crash in between leaves it to import again as known.
 Attempt import_under_lock(store::Connection& db, const fs::path& path, const InboxStatement& read,
-                          const std::optional<records::edit::AddContract>& adoption) {
+                          const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {
     const statement::Statement& statement = read.statement;
     Attempt attempt;
     const auto stop_before = [&](std::string message) {
@@ -60,16 +60,22 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
     if (!registry) return stop_before(std::move(registry).error());
     attempt.registry = std::move(*registry);
 
-    auto stored = store_parsed_statement(path, read.sha256, statement, *attempt.registry, db);
+    auto stored = store_parsed_statement(path, read.sha256, statement, *attempt.registry, db, effects);
     if (!stored) {
         attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
         return attempt;
     }
+    auto placement = place_statement_copy(path, *stored, db, effects);
+    if (!placement) {
+        attempt.outcome = fail(std::move(placement).error());  // the guard rolls everything back
+        return attempt;
+    }
     if (Status committed = tx->commit(); !committed) {
+        withdraw_placement(*placement);
         attempt.outcome = fail(std::move(committed).error());
         return attempt;
     }
-    attempt.outcome = place_statement_file(path, *stored, db);
+    attempt.outcome = finish_placement(path, *placement, *stored, effects);
     return attempt;
 }
 
@@ -90,16 +96,16 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
 
 // Imports the file of the inbox `path` from `bytes`, what was written there; `name` is
 // the reply's `file`.
-InboxImport import_inbox_file(std::string_view name, const fs::path& path, std::string_view bytes,
-                              KeptStatements* kept) {
+InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
+                              std::string_view bytes, KeptStatements* kept) {
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(effects.data.database);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         statement = read_inbox_bytes(bytes, path);
         if (statement) {
-            attempt = import_under_lock(*db, path, *statement, std::nullopt);
+            attempt = import_under_lock(*db, path, *statement, std::nullopt, effects);
         } else {
             attempt.outcome = fail(statement.error());
         }
@@ -132,18 +138,18 @@ Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& 
 
 }  // namespace
 
-InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes,
-                          KeptStatements* kept) {
-    Result<fs::path> path = write_inbox_file(name, bytes);
+InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
+                          std::span<const std::uint8_t> bytes, KeptStatements* kept) {
+    Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
     if (!path) return {.reply = refusal(title, std::move(path).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return import_inbox_file(title, *path, written, kept);
+    return import_inbox_file(effects, title, *path, written, kept);
 }
 
-InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name,
-                  KeptStatements* kept) {
+InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
+                  std::string_view name, KeptStatements* kept) {
     const std::optional<std::string> file_name = plain_file_name(inbox);
-    const fs::path path = store::inbox_dir() / file_name.value_or("");
+    const fs::path path = effects.data.inbox / file_name.value_or("");
     std::error_code ec;
     // A link could lead out of the inbox: only a plain file of it is taken.
     if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec)))
@@ -153,11 +159,11 @@ InboxImport adopt(std::string_view inbox, const std::optional<std::string>& fold
     if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
     Attempt attempt;
     {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(effects.data.database);
         if (!db) return {.reply = refusal(*file_name, std::move(db).error(), *file_name), .reached_store = true};
         const statement::Statement& read = (*statement)->statement;
         const records::edit::AddContract contract{read.bank, read.contract, folder, std::string(name)};
-        attempt = import_under_lock(*db, path, **statement, contract);
+        attempt = import_under_lock(*db, path, **statement, contract, effects);
     }
     if (kept && attempt.outcome) {
         kept->drop(*file_name);

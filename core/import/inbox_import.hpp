@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/pipeline.hpp"
 #include "records/import_reply.hpp"
 
 namespace korvelin::import {
@@ -24,16 +25,17 @@ struct InboxImport {
 
 // Writes `bytes` as a new file of the inbox under `name` (write_inbox_file) and imports
 // it. `title` is the reply's `file`. A statement whose contract is unknown waits for
-// adoption in `kept` too, when given.
-InboxImport save_to_inbox(std::string_view title, std::string_view name, std::span<const std::uint8_t> bytes,
-                          KeptStatements* kept = nullptr);
+// adoption in `kept` too, when given. The database is `effects.data`'s, opened anew for
+// writing.
+InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
+                          std::span<const std::uint8_t> bytes, KeptStatements* kept = nullptr);
 
 // Imports the inbox file `inbox`, first filing its contract under the account `folder`
 // (a new account named `name` when none) unless the registry holds it already. The
 // contract and the import are one transaction: a refused import files nothing. The file
 // is read whole either way; its statement is parsed only when `kept` holds none for
 // these very bytes.
-InboxImport adopt(std::string_view inbox, const std::optional<std::string>& folder, std::string_view name,
-                  KeptStatements* kept = nullptr);
+InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
+                  std::string_view name, KeptStatements* kept = nullptr);
 
 }  // namespace korvelin::import

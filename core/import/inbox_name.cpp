@@ -4,7 +4,6 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_write.hpp"
-#include "store/paths.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -40,10 +39,11 @@ std::optional<std::string> plain_file_name(std::string_view name) {
     return std::string(last);
 }
 
-Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path inbox = store::inbox_dir();
+Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, const files::Writer& writer,
+                                               std::string_view name, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path& inbox = data.inbox;
     // Made and checked from the top, so that nothing is made through a planted link.
-    for (const std::filesystem::path& folder : {store::statement_dir(), inbox}) {
+    for (const std::filesystem::path& folder : {data.statements, inbox}) {
         if (Status made = files::create_private_folders(folder); !made)
             return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
         if (Status own = files::check_own_folder(folder); !own)
@@ -57,7 +57,7 @@ Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<
     // A statement is the user's alone: 0600, and never written over another file.
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
     for (int n = 2;; ++n) {
-        auto written = files::write_file(path, std::as_bytes(bytes), fresh);
+        auto written = writer.write(path, std::as_bytes(bytes), fresh);
         if (!written) return fail(::fmt::format("не записан во входящие: {}", in_words(written.failure())));
         if (*written == files::WriteResult::written) return path;
         path = inbox / ::fmt::format("{} ({}).pdf", stem, n);

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
+#include "store/paths.hpp"
 
 namespace korvelin::import {
 
@@ -17,7 +19,9 @@ std::optional<std::string> plain_file_name(std::string_view name);
 
 // Writes `bytes` as a new file of the inbox under the last component of `name` (a
 // ".pdf" name; "{stem} ({n}).pdf" when taken), 0600 and never over another file, and
-// gives its path. The error is the reply's message as it is.
-Result<std::filesystem::path> write_inbox_file(std::string_view name, std::span<const std::uint8_t> bytes);
+// gives its path. The folders are `data`'s, the file goes through `writer`. The error is
+// the reply's message as it is.
+Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, const files::Writer& writer,
+                                               std::string_view name, std::span<const std::uint8_t> bytes);
 
 }  // namespace korvelin::import

@@ -6,10 +6,10 @@
 #include "accounts/classify.hpp"
 #include "base/file_write.hpp"
 #include "base/move.hpp"
+#include "base/writer.hpp"
 #include "import/filing.hpp"
 #include "import/reconcile.hpp"
 #include "registry/registry.hpp"
-#include "store/paths.hpp"
 #include "store/query.hpp"
 
 namespace korvelin::import {
@@ -44,42 +44,48 @@ bool is_gone(const fs::path& path) {
     return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
 }
 
+// One folder made where missing and checked; a folder made here is noted in `made`.
+Status make_own_folder(const fs::path& folder, const Effects& effects, std::vector<fs::path>& made) {
+    std::error_code ec;
+    const bool existed = fs::symlink_status(folder, ec).type() != fs::file_type::not_found;
+    KRV_CHECK(effects.writer.make_folder(folder));
+    if (!existed) made.push_back(folder);
+    return {};
+}
+
 // The statements folder and each folder below it down to `folder`, made where missing
 // and checked one by one from the top: nothing is made or moved through a link planted
 // among them.
-Status make_own_folders(const fs::path& folder) {
-    const fs::path root = store::statement_dir();
+Status make_own_folders(const fs::path& folder, const Effects& effects, std::vector<fs::path>& made) {
+    const fs::path& root = effects.data.statements;
     const fs::path inside = folder.lexically_relative(root);
-    if (inside.empty() || *inside.begin() == "..") return files::create_own_folder(folder);
+    if (inside.empty() || *inside.begin() == "..") return make_own_folder(folder, effects, made);
     fs::path at = root;
-    KRV_CHECK(files::create_own_folder(at));
+    KRV_CHECK(make_own_folder(at, effects, made));
     for (const fs::path& name : inside) {
         if (name == ".") continue;
         at /= name;
-        KRV_CHECK(files::create_own_folder(at));
+        KRV_CHECK(make_own_folder(at, effects, made));
     }
     return {};
 }
 
-// Puts the file at `path` when nothing lies there, or drops it when the same bytes
-// already do; false when a different file holds the name. Nothing is ever replaced.
-Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::string& sha256) {
+// Puts the file also at `path` when nothing lies there (noted in `placement`), or takes
+// the same bytes lying there already; false when a different file holds the name.
+// Nothing is ever replaced, and the file keeps its own name.
+Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::string& sha256,
+                       const Effects& effects, Placement& placement) {
     for (;;) {
         KRV_TRY(const Slot slot, look(file, path, sha256));
         switch (slot) {
             case Slot::itself:
+            case Slot::same_bytes:
                 return true;
             case Slot::other:
                 return false;
-            case Slot::same_bytes: {
-                std::error_code ec;
-                fs::remove(file, ec);
-                if (ec) return fail(ec.message());
-                return true;
-            }
             case Slot::free: {
-                KRV_CHECK(make_own_folders(path.parent_path()));
-                auto moved = files::move_no_replace(file, path);
+                KRV_CHECK(make_own_folders(path.parent_path(), effects, placement.folders));
+                auto moved = effects.writer.link(file, path);
                 if (!moved) {
                     // A known import of the same bytes may have filed them here and
                     // cleared this copy out of the inbox meanwhile.
@@ -89,7 +95,10 @@ Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::st
                     }
                     return fail(std::move(moved).error());
                 }
-                if (*moved == files::MoveResult::moved) return true;
+                if (*moved == files::MoveResult::moved) {
+                    placement.created = path;
+                    return true;
+                }
                 break;  // taken since it was looked at: look again
             }
         }
@@ -114,10 +123,11 @@ Result<Choice> choose_name(const fs::path& file, const fs::path& filing, const s
 
 // From name n on, the first name the file settles at; a name taken meanwhile by
 // another import leads to the next one.
-Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const std::string& sha256, std::size_t n) {
+Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const std::string& sha256, std::size_t n,
+                            const Effects& effects, Placement& placement) {
     for (; n < kMaxNames; ++n) {
         fs::path path = candidate_path(filing, sha256, n);
-        KRV_TRY(const bool settled, settle_at(file, path, sha256));
+        KRV_TRY(const bool settled, settle_at(file, path, sha256, effects, placement));
         if (settled) return path;
     }
     return fail(::fmt::format("нет свободного имени для {}", filing.string()));
@@ -131,21 +141,23 @@ std::string path_text_under(const fs::path& path, const fs::path& base) {
 }
 
 // The row of the file with this digest points at `placed`.
-Status record_original(store::Connection& db, const fs::path& placed, const std::string& sha256) {
-    return db.execute("UPDATE statement SET file_path = ? WHERE file_sha256 = ?",
-                      path_text_under(placed, store::data_dir()), sha256);
+Status record_original(store::Connection& db, const fs::path& placed, const std::string& sha256,
+                       const store::DataFolder& data) {
+    return db.execute("UPDATE statement SET file_path = ? WHERE file_sha256 = ?", path_text_under(placed, data.root),
+                      sha256);
 }
 
 // Where the row of a stored file keeps its original; none when it keeps none, or
 // when the text is no plain path under the statements folder outside the inbox.
-Result<std::optional<fs::path>> recorded_original(store::Connection& db, const std::string& sha256) {
+Result<std::optional<fs::path>> recorded_original(store::Connection& db, const std::string& sha256,
+                                                  const store::DataFolder& data) {
     KRV_TRY(const auto rows, (store::query_rows<std::optional<std::string>>(
                                  db, "SELECT file_path FROM statement WHERE file_sha256 = ?", sha256)));
     if (rows.empty() || !std::get<0>(rows.front())) return std::optional<fs::path>();
     const fs::path text(*std::get<0>(rows.front()));
-    const fs::path path = text.is_absolute() ? text : store::data_dir() / text;
-    const fs::path inside = path.lexically_relative(store::statement_dir());
-    if (!plain_account_folder(inside.string()) || path.parent_path() == store::inbox_dir()) {
+    const fs::path path = text.is_absolute() ? text : data.root / text;
+    const fs::path inside = path.lexically_relative(data.statements);
+    if (!plain_account_folder(inside.string()) || path.parent_path() == data.inbox) {
         return std::optional<fs::path>();
     }
     return std::optional<fs::path>(path);
@@ -155,11 +167,11 @@ Result<std::optional<fs::path>> recorded_original(store::Connection& db, const s
 // or one of the same bytes still running, leaves one): the bytes are stored and filed,
 // so the copies would only wait there for good. Best effort: a copy that cannot be
 // read stays.
-void remove_inbox_copies(const fs::path& filed, const std::string& sha256) {
+void remove_inbox_copies(const fs::path& filed, const std::string& sha256, const fs::path& inbox) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(filed, ec);
     if (ec) return;
-    for (fs::directory_iterator it(store::inbox_dir(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
         std::error_code entry;
         if (!fs::is_regular_file(fs::symlink_status(path, entry))) continue;
@@ -172,16 +184,17 @@ void remove_inbox_copies(const fs::path& filed, const std::string& sha256) {
 
 // A known file goes back where its row says, unless a different file lies there;
 // then it is filed as a new one would be and the row follows it.
-Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored, store::Connection& db) {
+Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored, store::Connection& db,
+                             const Effects& effects, Placement& placement) {
     std::optional<fs::path> placed;
     if (stored.recorded) {
-        KRV_TRY(const bool settled, settle_at(file, *stored.recorded, stored.sha256));
+        KRV_TRY(const bool settled, settle_at(file, *stored.recorded, stored.sha256, effects, placement));
         if (settled) placed = *stored.recorded;
     }
     if (!placed) {
-        KRV_TRY(placed, place_file(file, stored.filing, stored.sha256, stored.chosen_n));
+        KRV_TRY(placed, place_file(file, stored.filing, stored.sha256, stored.chosen_n, effects, placement));
         if (stored.recorded) {
-            KRV_CHECK(record_original(db, *placed, stored.sha256));
+            KRV_CHECK(record_original(db, *placed, stored.sha256, effects.data));
         }
     }
     return *placed;
@@ -191,12 +204,13 @@ Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored
 
 Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string sha256,
                                                const statement::Statement& statement,
-                                               const registry::Registry& registry, store::Connection& db) {
+                                               const registry::Registry& registry, store::Connection& db,
+                                               const Effects& effects) {
     if (const auto mismatches = reconcile_totals(statement); !mismatches.empty()) {
         return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(mismatches, "; ")));
     }
 
-    const auto filing = statement_target_path(statement, registry);
+    const auto filing = statement_target_path(statement, registry, effects.data.statements);
     if (!filing) {
         return fail(::fmt::format("счёт {} …{} не найден в справочнике", statement.bank,
                                   contract_tail(statement.contract)));
@@ -212,46 +226,80 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string
     }
 
     KRV_TRY(Choice choice, choose_name(file, *filing, sha256, 0));
-    const std::string stored_path = path_text_under(choice.path, store::data_dir());
+    const std::string stored_path = path_text_under(choice.path, effects.data.root);
 
-    KRV_TRY(SaveOutcome saved, store::import::save_statement(db, statement, registry, sha256, stored_path));
+    KRV_TRY(SaveOutcome saved,
+            store::import::save_statement(db, statement, registry, sha256, stored_path, effects.now));
     if (saved.state == SaveState::conflict) {
         return fail(::fmt::format("расходится с загруженными выписками в полных днях: {}",
                                   ::fmt::join(format_days(saved.conflicts), ", ")));
     }
     std::optional<fs::path> recorded;
     if (saved.state == SaveState::known_file) {
-        KRV_TRY(recorded, recorded_original(db, sha256));
+        KRV_TRY(recorded, recorded_original(db, sha256, effects.data));
     }
     return StoredStatement{account.name,         *filing,           std::move(sha256),
                            std::move(choice.path), choice.n,        std::move(recorded),
                            std::move(saved)};
 }
 
-Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredStatement& stored,
-                                           store::Connection& db) {
-    const bool known = stored.saved.state == SaveState::known_file;
-    fs::path placed;
-    if (known) {
-        KRV_TRY(placed, place_known(file, stored, db));
-    } else {
-        KRV_TRY(placed, place_file(file, stored.filing, stored.sha256, stored.chosen_n));
-        if (placed != stored.chosen) {
+Result<Placement> place_statement_copy(const fs::path& file, const StoredStatement& stored, store::Connection& db,
+                                       const Effects& effects) {
+    Placement placement;
+    const auto placed = [&]() -> Result<fs::path> {
+        if (stored.saved.state == SaveState::known_file) return place_known(file, stored, db, effects, placement);
+        KRV_TRY(fs::path path, place_file(file, stored.filing, stored.sha256, stored.chosen_n, effects, placement));
+        if (path != stored.chosen) {
             // Another import filed a different file under the chosen name in between.
-            KRV_CHECK(record_original(db, placed, stored.sha256));
+            KRV_CHECK(record_original(db, path, stored.sha256, effects.data));
         }
+        return path;
+    }();
+    if (!placed) {
+        withdraw_placement(placement);
+        return placed.failure();
     }
-    remove_inbox_copies(placed, stored.sha256);
-    return ImportOutcome{stored.account,       path_text_under(placed, store::statement_dir()),
-                         stored.saved.added,   stored.saved.replaced,
-                         stored.saved.snapshot, known};
+    placement.placed = *placed;
+    return placement;
+}
+
+void withdraw_placement(const Placement& placement) {
+    std::error_code ec;
+    if (placement.created) fs::remove(*placement.created, ec);
+    // Innermost first; a folder something else was put in meanwhile stays.
+    for (auto folder = placement.folders.rbegin(); folder != placement.folders.rend(); ++folder) {
+        fs::remove(*folder, ec);
+    }
+}
+
+ImportOutcome finish_placement(const fs::path& file, const Placement& placement, const StoredStatement& stored,
+                               const Effects& effects) {
+    if (!same_file(file, placement.placed)) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+    remove_inbox_copies(placement.placed, stored.sha256, effects.data.inbox);
+    return ImportOutcome{stored.account,
+                         path_text_under(placement.placed, effects.data.statements),
+                         stored.saved.added,
+                         stored.saved.replaced,
+                         stored.saved.snapshot,
+                         stored.saved.state == SaveState::known_file};
+}
+
+Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredStatement& stored,
+                                           store::Connection& db, const Effects& effects) {
+    KRV_TRY(const Placement placement, place_statement_copy(file, stored, db, effects));
+    return finish_placement(file, placement, stored, effects);
 }
 
 Result<ImportOutcome> import_parsed_statement(const fs::path& file, const statement::Statement& statement,
-                                              const registry::Registry& registry, store::Connection& db) {
+                                              const registry::Registry& registry, store::Connection& db,
+                                              const Effects& effects) {
     KRV_TRY(std::string sha256, file_sha256(file));
-    KRV_TRY(const StoredStatement stored, store_parsed_statement(file, std::move(sha256), statement, registry, db));
-    return place_statement_file(file, stored, db);
+    KRV_TRY(const StoredStatement stored,
+            store_parsed_statement(file, std::move(sha256), statement, registry, db, effects));
+    return place_statement_file(file, stored, db, effects);
 }
 
 }  // namespace korvelin::import

@@ -1,16 +1,20 @@
 #pragma once
 // One statement file from the inbox all the way into the database and the account's
 // folder. Every refusal is the user's message and leaves the file where it was.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/day.hpp"
 #include "base/result.hpp"
+#include "base/writer.hpp"
 #include "statement/statement.hpp"
 #include "store/import/save.hpp"
+#include "store/paths.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::registry {
@@ -18,6 +22,14 @@ struct Registry;
 }
 
 namespace korvelin::import {
+
+// What an import works with besides its statement: the data folder it files under, the
+// writer its files go through, and the local time stamped on its rows.
+struct Effects {
+    store::DataFolder data;
+    files::Writer writer;
+    std::chrono::local_seconds now{};
+};
 
 struct ImportOutcome {
     std::string account;  // the registry account's name
@@ -46,19 +58,41 @@ struct StoredStatement {
 // open (begun IMMEDIATE): the caller commits, and only then places the file.
 Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file, std::string sha256,
                                                const statement::Statement& statement,
-                                               const registry::Registry& registry, store::Connection& db);
+                                               const registry::Registry& registry, store::Connection& db,
+                                               const Effects& effects);
 
-// Moves the file where the committed rows expect it; a known file goes back to the
-// place its row records when nothing lies there. Every other copy of it waiting in the
-// inbox is then removed: its bytes are stored and filed.
+// A statement file put where its rows expect it while its inbox name still holds it, so
+// that rows not committed can leave everything as it was.
+struct Placement {
+    std::filesystem::path placed;                  // where the original now lies
+    std::optional<std::filesystem::path> created;  // the name made for it there, if any
+    std::vector<std::filesystem::path> folders;    // folders made for it, outermost first
+};
+
+// Inside the transaction that stores the rows: puts the file where they expect it under
+// a second name (a hard link or a copy), the inbox name kept; a known file goes back to
+// the place its row records when nothing lies there. The row follows a name taken
+// meanwhile.
+Result<Placement> place_statement_copy(const std::filesystem::path& file, const StoredStatement& stored,
+                                       store::Connection& db, const Effects& effects);
+// The rows were not committed: the name and the folders made for the file go again.
+void withdraw_placement(const Placement& placement);
+// The rows are committed: the inbox name goes, and every other copy of the file waiting
+// in the inbox with it (its bytes are stored and filed). Best effort: a copy that stays
+// is removed by the next import of its bytes.
+ImportOutcome finish_placement(const std::filesystem::path& file, const Placement& placement,
+                               const StoredStatement& stored, const Effects& effects);
+
+// Both of the above for rows committed already.
 Result<ImportOutcome> place_statement_file(const std::filesystem::path& file, const StoredStatement& stored,
-                                           store::Connection& db);
+                                           store::Connection& db, const Effects& effects);
 
 // Both halves, outside any transaction: the file moves after the statement is
 // committed, so that a crash in between leaves a file that imports again as known
 // and is then moved.
 Result<ImportOutcome> import_parsed_statement(const std::filesystem::path& file,
                                               const statement::Statement& statement,
-                                              const registry::Registry& registry, store::Connection& db);
+                                              const registry::Registry& registry, store::Connection& db,
+                                              const Effects& effects);
 
 }  // namespace korvelin::import

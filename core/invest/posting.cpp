@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
@@ -192,19 +193,20 @@ std::string title_of(const Posting& posting, std::string_view name, std::int64_t
 
 // The account's statement goes and the new one comes in one transaction: a failure
 // leaves the previous statement in place.
-Status replace_statement(store::Connection& db, const statement::Statement& statement, std::string_view identity) {
+Status replace_statement(store::Connection& db, const statement::Statement& statement, std::string_view identity,
+                         std::chrono::local_seconds now) {
     return store::under_write_lock(db, [&]() -> Status {
         KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ?", statement.contract));
         KRV_CHECK(db.execute("DELETE FROM statement WHERE contract = ?", statement.contract));
         KRV_TRY(auto registry, store::registry::load(db));
-        KRV_CHECK(store::import::save_statement(db, statement, registry, identity, std::nullopt));
+        KRV_CHECK(store::import::save_statement(db, statement, registry, identity, std::nullopt, now));
         return {};
     });
 }
 
 // Every broker account's statement, linked first: post_operations' work inside its
 // transaction.
-Result<std::uint64_t> post_all(store::Connection& db, Day today) {
+Result<std::uint64_t> post_all(store::Connection& db, Day today, std::chrono::local_seconds now) {
     KRV_TRY(auto accounts, accounts_with_operations(db));
     KRV_TRY(auto names, instrument_names(db));
     std::uint64_t count = 0;
@@ -250,7 +252,7 @@ Result<std::uint64_t> post_all(store::Connection& db, Day today) {
         }
         if (statement.operations.empty()) lines = account.id + "\n";
         statement.closing = closing;
-        KRV_CHECK(replace_statement(db, statement, "t-invest:" + sha256::hex_of(lines)));
+        KRV_CHECK(replace_statement(db, statement, "t-invest:" + sha256::hex_of(lines), now));
         ++count;
     }
     return count;
@@ -258,10 +260,10 @@ Result<std::uint64_t> post_all(store::Connection& db, Day today) {
 
 }  // namespace
 
-Result<std::uint64_t> post_operations(store::Connection& db, Day today) {
+Result<std::uint64_t> post_operations(store::Connection& db, Day today, std::chrono::local_seconds now) {
     // Every account's link and statement in one transaction: one commit, one flush of
     // the disk, however many accounts.
-    return store::under_write_lock(db, [&] { return post_all(db, today); });
+    return store::under_write_lock(db, [&] { return post_all(db, today, now); });
 }
 
 }  // namespace korvelin::invest::posting

@@ -1,5 +1,6 @@
 #pragma once
 // Broker operations as the ledger and the tax year see them.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,7 +40,8 @@ std::optional<Posting> posting_of(std::string_view type);
 
 // Writes each broker account's executed rouble money as the statement of its linked
 // ledger account, linking or creating that account first; returns how many statements
-// were written. All of it is one transaction (the caller's, when one is open).
-Result<std::uint64_t> post_operations(store::Connection& db, Day today);
+// were written. All of it is one transaction (the caller's, when one is open); `now` is
+// the local time stamped on the statements' rows.
+Result<std::uint64_t> post_operations(store::Connection& db, Day today, std::chrono::local_seconds now);
 
 }  // namespace korvelin::invest::posting

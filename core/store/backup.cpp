@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/clock.hpp"
+#include "base/day.hpp"
 #include "base/file_write.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
@@ -150,7 +150,8 @@ void prune(const fs::path& folder) {
 
 }  // namespace
 
-Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::string_view running) {
+Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::string_view running,
+                                                  ch::local_seconds now) {
     const std::string stored = recorded_version(db_path);
     std::optional<fs::path> written;
     if (metadata_readable(db_path)) {
@@ -161,7 +162,7 @@ Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::
             KRV_TRY(schema, version(db));
         }
         if (stored != running || schema < kSchemaVersion) {
-            KRV_TRY(written, backup(db_path, ::fmt::format("before-{}", running)));
+            KRV_TRY(written, backup(db_path, ::fmt::format("before-{}", running), now));
         }
     }
     if (stored != running) KRV_CHECK(write_version_file(db_path, running));
@@ -174,13 +175,13 @@ std::optional<std::string> previous_app_version(const fs::path& db_path) {
     return stored;
 }
 
-Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag) {
+Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag, ch::local_seconds now) {
     if (!metadata_readable(db_path)) return std::optional<fs::path>();
     const fs::path folder = folder_of(db_path) / "backups";
     KRV_CHECK(files::check_own_folder(folder_of(db_path)).context("папка данных: "));
     KRV_CHECK(files::create_own_folder(folder).context("папка копий: "));
     const fs::path target =
-        folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(clock::now_local()));
+        folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(now));
     KRV_CHECK(vacuum_into(db_path, target));
     prune(folder);
     return std::optional<fs::path>(target);

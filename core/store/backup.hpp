@@ -3,6 +3,7 @@
 // `app-version` records which version last ran; when the running one differs (or the
 // schema is older than the current one) the database is copied into `backups` as
 // "korvelin-{tag}-{%Y%m%d-%H%M%S}.db", keeping the ten most recently written copies.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,14 +15,18 @@ namespace korvelin::store::schema {
 
 // Backs the database up when `running` differs from the recorded version or the
 // schema is older, then records `running`. Returns the copy written, if any. A
-// failed copy leaves the version file as it was, so the next start tries again.
+// failed copy leaves the version file as it was, so the next start tries again. `now`
+// (local time) names the copy.
 Result<std::optional<std::filesystem::path>> check_app_version(const std::filesystem::path& db_path,
-                                                               std::string_view running);
+                                                               std::string_view running,
+                                                               std::chrono::local_seconds now);
 // The recorded version, trimmed; none when the file is missing, unreadable or blank.
 std::optional<std::string> previous_app_version(const std::filesystem::path& db_path);
 // Copies the database into the backups folder under a new name and prunes the folder
-// to the ten newest copies. None when there is no database file yet.
-Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& db_path, std::string_view tag);
+// to the ten newest copies, its name stamped with `now` (local time). None when there is
+// no database file yet.
+Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& db_path, std::string_view tag,
+                                                    std::chrono::local_seconds now);
 // A consistent copy of the database at `target`. An existing file is never
 // overwritten, and `target` appears only once the copy is complete.
 Status vacuum_into(const std::filesystem::path& db_path, const std::filesystem::path& target);

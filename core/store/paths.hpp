@@ -1,23 +1,22 @@
 #pragma once
 // Where everything the program keeps lives: one data folder and the paths under it.
-// Paths are computed afresh on every call, so a changed environment counts at once;
-// nothing here creates anything on disk. Whoever writes under the data folder makes
-// its missing folders 0700 (files::create_private_folders).
+// The folder itself is found once, at start, by the program's configuration; nothing
+// here reads the environment or creates anything on disk. Whoever writes under the data
+// folder makes its missing folders 0700 (files::create_private_folders).
 #include <filesystem>
 
 namespace korvelin::store {
 
-// KORVELIN_DATA when set and not empty (used as given, made absolute); otherwise
-// "app.korvelin.desktop" under the first of: APPDATA (when absolute), XDG_DATA_HOME
-// (when absolute), the home folder's ".local/share".
-std::filesystem::path data_dir();
-// data/korvelin.db
-std::filesystem::path db_path();
-// statement
-std::filesystem::path statement_dir();
-// statement/inbox
-std::filesystem::path inbox_dir();
-// statement/registry.json
-std::filesystem::path registry_json_path();
+struct DataFolder {
+    std::filesystem::path root;
+    std::filesystem::path database;       // data/korvelin.db
+    std::filesystem::path statements;     // statement
+    std::filesystem::path inbox;          // statement/inbox
+    std::filesystem::path registry_json;  // statement/registry.json
+    std::filesystem::path backups;        // data/backups
+};
+
+// The paths under `root`, which is taken as given.
+DataFolder data_folder(const std::filesystem::path& root);
 
 }  // namespace korvelin::store

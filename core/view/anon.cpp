@@ -1,7 +1,6 @@
 #include "view/anon.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,13 +38,6 @@ void retitle(std::vector<records::SampleOp>& samples, const ledger::Book& book) 
 }
 
 }  // namespace
-
-bool anonymised_display() {
-    const char* value = std::getenv("KORVELIN_ANON");
-    return value != nullptr && std::string_view(value) == "1";
-}
-
-Display current_display() { return anonymised_display() ? Display::anonymised : Display::plain; }
 
 std::string mask_digits(std::string_view text) {
     std::string out;

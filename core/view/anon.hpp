@@ -1,9 +1,8 @@
 #pragma once
-// The anonymised display: with KORVELIN_ANON exactly "1" a screen is shown without
-// card, account and contract numbers, alias patterns or the raw statement texts. A
-// command reads the display once and hands it to its view, whose build passes its
-// finished record through these. Only fields of the records change; the database is
-// never read.
+// The anonymised display: a screen shown without card, account and contract numbers,
+// alias patterns or the raw statement texts. The program settles its display once, at
+// start; a command hands it to its view, whose build passes its finished record through
+// these. Only fields of the records change; the database is never read.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,6 @@ namespace korvelin::view {
 // How a view shows its record: as built, or masked for the anonymised display.
 enum class Display { plain, anonymised };
 
-// Read anew on every call: "1" and nothing else switches it on.
-bool anonymised_display();
-// The display of the call now running, as anonymised_display() reads it.
-Display current_display();
 // Every ASCII digit becomes "•"; everything else, other scripts' digits included, stays.
 std::string mask_digits(std::string_view text);
 

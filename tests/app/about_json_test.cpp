@@ -10,20 +10,22 @@
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 
 namespace korvelin {
 namespace {
 
 TEST(AboutJson, OrdinaryStartGolden) {
     testing::TempDir folder;
-    testing::ScopedEnv data("KORVELIN_DATA", folder.path().c_str());
-    testing::ScopedEnv home("HOME", "/nonexistent-home");
+    context::Context ctx = testing::test_context(folder.path());
+    ctx.home = "/nonexistent-home";
     std::FILE* diagnostics = std::tmpfile();
-    main::start_up(diagnostics);
+    main::start_up(ctx, diagnostics);
     std::fclose(diagnostics);
 
-    state::AppState state;
-    Result<std::string> answer = testing::call_command(commands::App{.state = &state, .emit = {}}, "about");
+    state::AppState state{ctx.data.database};
+    const commands::App app{.context = ctx, .state = &state, .emit = {}};
+    Result<std::string> answer = testing::call_command(app, "about");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer,
               std::string(R"({"version":")") + kVersion + R"(","dev":false,"data_dir":")" + folder.path().string() +

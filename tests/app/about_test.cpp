@@ -10,6 +10,7 @@
 #include "command_call.hpp"
 #include "commands/about.hpp"
 #include "state/app_state.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -35,9 +36,9 @@ TEST(About, DataFolderUnderTheHomeFolderIsWrittenWithATilde) {
         {.home = "/", .data = "/home/user/books", .shown = "/home/user/books"},
     };
     for (const Case& c : cases) {
-        testing::ScopedEnv home("HOME", c.home);
-        testing::ScopedEnv data("KORVELIN_DATA", c.data.c_str());
-        EXPECT_EQ(commands::about().data_dir, c.shown) << "HOME=" << (c.home ? c.home : "(unset)") << " data " << c.data;
+        commands::App app{.context = testing::test_context(c.data), .state = nullptr, .emit = {}};
+        app.context.home = c.home ? c.home : "";
+        EXPECT_EQ(commands::about(app).data_dir, c.shown) << "HOME=" << (c.home ? c.home : "(unset)") << " data " << c.data;
     }
 }
 
@@ -48,9 +49,9 @@ TEST(About, HomeRelativeReplacesOnlyALeadingHomeFolder) {
 
 TEST(About, AnswersTheVersionAndTheNineBanksInOrder) {
     testing::TempDir folder;
-    testing::ScopedEnv data("KORVELIN_DATA", folder.path().c_str());
-    state::AppState state;
-    Result<std::string> answer = testing::call_command(commands::App{.state = &state, .emit = {}}, "about");
+    const context::Context ctx = testing::test_context(folder.path());
+    state::AppState state{ctx.data.database};
+    Result<std::string> answer = testing::call_command(commands::App{.context = ctx, .state = &state, .emit = {}}, "about");
     ASSERT_TRUE(answer) << answer.error();
     const json about = json::parse(*answer);
     // Keys in the record's order.

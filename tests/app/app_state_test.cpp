@@ -15,6 +15,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -23,7 +24,7 @@ namespace {
 
 class AppState : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(store::db_path())); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database)); }
 
     // A reading command's use of the book: it checks the connection is a live one.
     Result<int> read(state::AppState& state) {
@@ -34,8 +35,8 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
 };
 
 TEST_F(AppState, BuildsTheBookOnceAndReusesIt) {
@@ -64,8 +65,8 @@ TEST_F(AppState, ClosureFailureIsTheAnswerAndTheBookStays) {
 
 TEST(AppStateNoDatabase, FailsWithTheOpenErrorAndLeavesTheCacheEmpty) {
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-    state::AppState state;
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState state{ctx.data.database};
     Result<int> answer = state.with_book([](store::Connection&, const ledger::Book&) -> Result<int> { return 1; });
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("база не создана")) << answer.error();
@@ -133,11 +134,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(AppStateCommands, WritesEmptyTheCacheAndTheNextReadSeesThem) {

@@ -15,7 +15,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
@@ -27,6 +26,7 @@
 #include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
 #include "support/fake_cbr.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -83,12 +83,11 @@ struct HeldBuild {
 class BookPreload : public ::testing::Test {
 protected:
     BookPreload() {
-        clock::set_today_for_tests(day::from_ymd(2024, 6, 20));
+        app_.context.today = day::from_ymd(2024, 6, 20);
         ledger_.account("t-bank/usd", "Карта", "40817840000000012345", "USD");
         ledger_.op("40817840000000012345", day::from_ymd(2024, 6, 1), -50000, "Кофейня");
         ledger_.flush();
     }
-    ~BookPreload() override { clock::set_today_for_tests(std::nullopt); }
 
     // The account name and the count of operations the cached book holds.
     std::string book_view() {
@@ -112,15 +111,15 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     testing::FakeCbr fake_;
     HeldBuild held_;
-    state::AppState state_{held_.loader()};
+    state::AppState state_{context_.data.database, held_.loader()};
     std::vector<std::string> events_;  // from the test's thread only
     // The rates these tests drop the book for are written by nobody meanwhile.
     const state::WrittenAlone alone_ = [] { return true; };
-    commands::App app_{.state = &state_,
+    commands::App app_{.context = context_, .state = &state_,
                        .emit = [this](std::string_view name, std::string_view) { events_.emplace_back(name); }};
 };
 
@@ -208,8 +207,8 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
 // command that comes meanwhile waits for this build instead of loading the whole book.
 TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
     held_.release();
-    state::AppState elsewhere;
-    const commands::App stores{.state = &elsewhere, .emit = {}};
+    state::AppState elsewhere{context_.data.database};
+    const commands::App stores{.context = app_.context, .state = &elsewhere, .emit = {}};
     serve_rates();
     ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
 
@@ -324,7 +323,7 @@ TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
     held_.release();
     ASSERT_TRUE(state_.preload_book());
     serve_rates();
-    commands::App app{.state = &state_, .emit = {}};
+    commands::App app{.context = app_.context, .state = &state_, .emit = {}};
     main::setup_and_reload(app, fake_.site());
     ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
     EXPECT_EQ(book_view(), "Карта 1 2");
@@ -340,7 +339,7 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
     serve_rates();
     std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
     ASSERT_TRUE(held_.wait_read(1));
-    commands::App app{.state = &state_, .emit = {}};
+    commands::App app{.context = app_.context, .state = &state_, .emit = {}};
     main::setup_and_reload(app, fake_.site());
     ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
     EXPECT_TRUE(fake_.hits().empty());
@@ -356,17 +355,17 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
 // builds it itself and meets the failure, if any, as its answer.
 TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-    state::AppState missing;
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState missing{ctx.data.database};
     Status no_database = missing.preload_book();
     ASSERT_FALSE(no_database);
     EXPECT_TRUE(no_database.error().starts_with("база не создана")) << no_database.error();
     EXPECT_FALSE(missing.cached());
     EXPECT_FALSE(missing.preloading());
 
-    ASSERT_TRUE(store::schema::open_rw(store::db_path()));
+    ASSERT_TRUE(store::schema::open_rw(ctx.data.database));
     bool thrown = false;
-    state::AppState throwing([&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
+    state::AppState throwing(ctx.data.database, [&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
         if (!thrown) {
             thrown = true;
             throw std::runtime_error("нет памяти");

@@ -14,6 +14,7 @@
 #include "support/db_builder.hpp"
 #include "support/fake_broker.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -37,9 +38,9 @@ store::InvestOperation stored_operation(std::string id, std::string payment) {
 
 TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) {
     testing::TempDir data;
-    testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
+    const context::Context ctx = testing::test_context(data.path());
     {
-        store::Connection db = must(store::schema::open_rw(store::db_path()));
+        store::Connection db = must(store::schema::open_rw(ctx.data.database));
         store::InvestAccount account;
         account.id = "A";
         account.name = "Брокерский";
@@ -52,17 +53,17 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
         fine.commission = must(Decimal::parse("-92233720368547758.07"));
         ASSERT_TRUE(store::invest::save_operations(db, {impossible, price_impossible, fine}));
     }
-    state::AppState state;
+    state::AppState state{ctx.data.database};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
-    commands::App app{.state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = &state, .emit = {}};
     app.broker = broker.endpoint();
 
     Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string("t.HOSTILE-token-0123456789")));
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, std::string(testing::kTwoAccountsSummary) + ", удалено операций с невозможной суммой 2");
 
-    store::Connection db = must(store::schema::open(store::db_path()));
+    store::Connection db = must(store::schema::open(ctx.data.database));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation WHERE id IN ('x1', 'x2')"), 0);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation WHERE id = 'x3'"), 1);
     EXPECT_GT(query_int(db, "SELECT COUNT(*) FROM operation WHERE contract = 'A'"), 0);

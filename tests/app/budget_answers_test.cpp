@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "base/sha256.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "support/budget_world.hpp"
 #include "support/seeded_world.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -53,15 +53,14 @@ const std::vector<BudgetWorld>& worlds() {
 }
 
 TEST(BudgetAnswers, DistributionAndPayPeriodsAnswerByteForByteAsRecorded) {
-    clock::set_today_for_tests(day::from_ymd(2029, 1, 2));
     for (const BudgetWorld& world : worlds()) {
         SCOPED_TRACE(world.name);
         testing::TempDir data;
         testing::build_world(data.path(), testing::kLargeWorld);
         world.make(data.path() / "data" / "korvelin.db");
-        testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-        state::AppState state;
-        const commands::App app{.state = &state, .emit = {}};
+        const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
+        state::AppState state{ctx.data.database};
+        const commands::App app{.context = ctx, .state = &state, .emit = {}};
         for (const Recorded& r : world.answers) {
             SCOPED_TRACE(r.cmd);
             Result<std::string> answer = testing::call_command(app, r.cmd, "{}");
@@ -73,7 +72,6 @@ TEST(BudgetAnswers, DistributionAndPayPeriodsAnswerByteForByteAsRecorded) {
             }
         }
     }
-    clock::set_today_for_tests(std::nullopt);
 }
 
 }  // namespace

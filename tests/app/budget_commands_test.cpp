@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
-#include "support/fixed_today.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -28,12 +27,10 @@ using testing::exec_sql;
 using testing::query_int;
 using testing::query_text;
 
-using testing::FixedToday;
-
 class BudgetEditCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        store::Connection db = testing::must(store::schema::open_rw(store::db_path()));
+        store::Connection db = testing::must(store::schema::open_rw(context_.data.database));
         exec_sql(db,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица');"
@@ -48,7 +45,7 @@ protected:
 
     // Every stored budget row, one text a row, for checks that nothing changed.
     std::string tables() {
-        store::Connection db = testing::open_plain(store::db_path());
+        store::Connection db = testing::open_plain(context_.data.database);
         return query_text(db,
                           "SELECT COALESCE((SELECT group_concat(account || since || role || COALESCE(mode, '-') || "
                           "COALESCE(amount, '-') || payouts, '|') FROM budget_account), '') || '/' || "
@@ -58,7 +55,7 @@ protected:
 
     // (mode, amount, payouts) of the account's row of today, "-" for NULL.
     std::string account_row(const std::string& account) {
-        store::Connection db = testing::open_plain(store::db_path());
+        store::Connection db = testing::open_plain(context_.data.database);
         return query_text(db, "SELECT COALESCE(mode, '-') || ' ' || COALESCE(amount, '-') || ' ' || payouts || ' ' || "
                               "role FROM budget_account WHERE since = '2025-09-25' AND account = '" + account + "'");
     }
@@ -69,10 +66,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    FixedToday today_{day::from_ymd(2025, 9, 25)};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 json account(std::string role, std::string payouts, std::optional<std::string> mode = std::nullopt,
@@ -154,7 +150,7 @@ TEST_F(BudgetEditCommand, WritesOneRowOfTodayAndDropsTheBook) {
         EXPECT_EQ(account_row(c.folder), c.row) << c.change.dump();
     }
     // Two edits of one account on one day leave one row, the second's.
-    store::Connection db = testing::open_plain(store::db_path());
+    store::Connection db = testing::open_plain(context_.data.database);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_account WHERE account = 'tbank/card'"), 1);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_account WHERE account = 'alfa/save'"), 1);
 }
@@ -163,7 +159,7 @@ TEST_F(BudgetEditCommand, ItemsAreStoredTrimmedAndRemovedWithTheirPayout) {
     ASSERT_TRUE(edit(item(" Валюта\u00a0", "1 000,5", "+5", "alfa/save")));
     ASSERT_TRUE(edit(item("Ипотека", "46000", "10")));
     ASSERT_TRUE(edit({{"kind", "remove_item"}, {"name", "Ипотека"}}));  // replaces the day's row
-    store::Connection db = testing::open_plain(store::db_path());
+    store::Connection db = testing::open_plain(context_.data.database);
     EXPECT_EQ(query_text(db, "SELECT name || ' ' || amount || ' ' || payout || ' ' || COALESCE(account, '-') "
                              "FROM budget_item WHERE since = '2025-09-25' AND name = 'Валюта'"),
               "Валюта 100050 +5 alfa/save");
@@ -204,7 +200,7 @@ TEST_F(BudgetEditCommand, ItemNamesAreAtMostTwoHundredCharacters) {
             EXPECT_EQ(tables(), before);
         }
     }
-    store::Connection db = testing::open_plain(store::db_path());
+    store::Connection db = testing::open_plain(context_.data.database);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM budget_item WHERE name <> 'Ипотека'"), 3);
     EXPECT_EQ(query_int(db, "SELECT MAX(length(name)) FROM budget_item"), 200);
 }
@@ -269,11 +265,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    FixedToday today_{day::from_ymd(2025, 9, 25)};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(PayPeriodsCommand, CutsTimeAtEachPayoutOfTheSource) {

@@ -8,6 +8,7 @@
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -28,10 +29,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(DeepArguments, RegistryEditRefusesAHundredThousandLevelsAndGoesOn) {

@@ -6,14 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "ledger/report.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
-#include "support/fixed_today.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "support/days.hpp"
@@ -29,8 +28,6 @@ constexpr const char* kFun = "40817810000000000003";
 constexpr const char* kOld = "40817810000000000004";
 
 using testing::ymd;
-
-using testing::FixedToday;
 
 // Salary of «ООО Ромашка» on the salary account, an envelope for food, an account for
 // fun, an archived account with a statement and one without statements.
@@ -75,11 +72,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path(), ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    FixedToday today_{ymd(2025, 9, 25)};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(DistributionView, WithoutASourceTheNextPlanIsOfTodaysBalances) {
@@ -101,7 +97,7 @@ TEST_F(DistributionView, WithoutASourceTheNextPlanIsOfTodaysBalances) {
 }
 
 TEST_F(DistributionView, NextPayDayOnASundayIsExpectedOnFriday) {
-    FixedToday today(ymd(2025, 7, 10));
+    app_.context.today = ymd(2025, 7, 10);
     source("20");
     salary(ymd(2025, 6, 20), 8000000);
     const json view = distribution();

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "view/account_history.hpp"
@@ -36,21 +36,20 @@ protected:
         ledger_.op(kCard, day::from_ymd(9999, 12, 15), -50000, "МАГАЗИН В КОНЦЕ ВРЕМЁН");
         ledger_.flush();
         book_ = ledger_.book();
-        clock::set_today_for_tests(day::from_ymd(2024, 4, 10));
+        app_.context.today = day::from_ymd(2024, 4, 10);
     }
-    ~FarDays() override { clock::set_today_for_tests(std::nullopt); }
+    ~FarDays() override { app_.context.today = std::nullopt; }
 
     Result<std::string> answer(std::string_view name, const json& args) {
         return testing::call_command(app_, name, args.dump());
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 // Each day as the first and as the last of the range of every reading command that
@@ -108,7 +107,7 @@ TEST_F(FarDays, TheLastMonthOfTheLastYearAnswers) {
 
     const Result<std::string> overview = answer("overview", period);
     ASSERT_TRUE(overview) << overview.error();
-    EXPECT_EQ(*overview, records::to_json(must(view::overview::build(ledger_.db(), book_, clock::today(), first, last))));
+    EXPECT_EQ(*overview, records::to_json(must(view::overview::build(ledger_.db(), book_, context::today(app_.context), first, last))));
 
     const Result<std::string> operations = answer("operations", {{"query", period}});
     ASSERT_TRUE(operations) << operations.error();

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "command_call.hpp"
@@ -24,6 +23,7 @@
 #include "support/statement_values.hpp"
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 
 namespace korvelin {
 namespace {
@@ -46,7 +46,7 @@ std::string shown(const Decimal& value) { return notation::money_text(value.is_z
 
 class Commands {
 public:
-    explicit Commands(const std::filesystem::path& data) : env_("KORVELIN_DATA", data.c_str()) {}
+    explicit Commands(const std::filesystem::path& data, std::optional<Day> today = std::nullopt) : context_(testing::test_context(data, today)) {}
 
     json call(const char* name, const json& args) {
         Result<std::string> answer = testing::call_command(app_, name, args.dump());
@@ -68,9 +68,9 @@ public:
 private:
     static json period(Day start, Day end) { return {{"start", notation::day_text(start)}, {"end", notation::day_text(end)}}; }
 
-    testing::ScopedEnv env_;
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_;
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 // A T-Bank statement through the real import: two purchases cancelled by «Отмена
@@ -163,8 +163,7 @@ private:
 TEST(FiguresAgree, EveryMonthOfTheLargeWorldEqualsTheFeedsItOpens) {
     testing::TempDir data;
     testing::build_world(data.path(), testing::kLargeWorld);
-    clock::set_today_for_tests(ymd(2029, 1, 2));
-    Commands app(data.path());
+    Commands app(data.path(), ymd(2029, 1, 2));
     LargeWorldFeeds feeds(app);
     const Day first = ymd(2024, 1, 1);
     const Day last = ymd(2028, 12, 31);
@@ -205,7 +204,6 @@ TEST(FiguresAgree, EveryMonthOfTheLargeWorldEqualsTheFeedsItOpens) {
             }
         }
     }
-    clock::set_today_for_tests(std::nullopt);
 }
 
 }  // namespace

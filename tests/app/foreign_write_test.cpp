@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
@@ -24,6 +23,7 @@
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -45,15 +45,12 @@ std::string import_line() {
     return json{{"id", "import"}, {"cmd", "import_pdf"}, {"args", {{"name", "выписка.pdf"}, {"data", data}}}}.dump();
 }
 
-std::vector<std::string> environment_for(const std::filesystem::path& data) {
-    std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data.string());
-    return environment;
-}
+std::vector<std::string> environment_without_data() { return testing::environment_without({"KORVELIN_DATA"}); }
 
 // The other program: a stand of its own that imports the statement and ends.
 void import_in_another_process(const std::filesystem::path& data) {
-    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment_for(data), import_line() + "\n");
+    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment_without_data(), import_line() + "\n",
+                                                            {"--data", data.string()});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
     ASSERT_FALSE(finished.standard_output.empty()) << finished.standard_error;
     const json answer = json::parse(finished.standard_output.substr(0, finished.standard_output.find('\n')));
@@ -84,12 +81,12 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_;
+    state::AppState state_{context_.data.database};
     std::mutex events_mutex_;
     std::vector<std::string> events_;  // emitted on the commands' threads
-    commands::App app_{.state = &state_, .emit = [this](std::string_view name, std::string_view payload) {
+    commands::App app_{.context = context_, .state = &state_, .emit = [this](std::string_view name, std::string_view payload) {
                            std::lock_guard lock(events_mutex_);
                            events_.push_back(std::string(name) + " " + std::string(payload));
                        }};
@@ -180,7 +177,7 @@ TEST(ForeignWriteStands, TheRunningStandSeesTheOtherStandsImport) {
         ledger.account("t-bank/karta", "Карта", kContract);
         ledger.flush();
     }
-    testing::RunningProgram first(KORVELIN_STAND, environment_for(data.path()), {});
+    testing::RunningProgram first(KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()});
     ASSERT_TRUE(first.started());
     const auto ask_feed = [&](int id) {
         EXPECT_TRUE(first.send(json{{"id", id}, {"cmd", "operations"}, {"args", {{"query", kMarch}}}}.dump()));

@@ -29,6 +29,7 @@
 #include "support/statement_layout.hpp"
 #include "support/statement_values.hpp"
 #include "support/tbank_statement.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -66,27 +67,27 @@ protected:
 
     std::set<std::string> inbox_files() {
         std::set<std::string> names;
-        if (!fs::exists(store::inbox_dir())) return names;
-        for (const auto& entry : fs::directory_iterator(store::inbox_dir())) names.insert(entry.path().filename());
+        if (!fs::exists(context_.data.inbox)) return names;
+        for (const auto& entry : fs::directory_iterator(context_.data.inbox)) names.insert(entry.path().filename());
         return names;
     }
 
     std::int64_t count(const std::string& sql) {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(context_.data.database);
         if (!db) throw std::runtime_error(db.error());
         return testing::query_int(*db, sql);
     }
 
     // An account with no contract, "t-bank/old", archived.
     void add_archived_account() {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(context_.data.database);
         if (!db) throw std::runtime_error(db.error());
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
                                "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
     }
 
     std::string text(const std::string& sql) {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(context_.data.database);
         if (!db) throw std::runtime_error(db.error());
         return testing::query_text(*db, sql);
     }
@@ -98,9 +99,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
     json pdf_;
     std::string text_;
 };
@@ -182,10 +183,10 @@ TEST_F(Inbox, AdoptionUnderAnExistingAccount) {
 }
 
 TEST_F(Inbox, AdoptionOpensOnlyPlainFilesOfTheInbox) {
-    fs::create_directories(store::inbox_dir());
+    fs::create_directories(context_.data.inbox);
     const fs::path outside = data_.path() / "secret.pdf";
     testing::write_file(outside, "x");
-    fs::create_symlink(outside, store::inbox_dir() / "link.pdf");
+    fs::create_symlink(outside, context_.data.inbox / "link.pdf");
     for (const std::string name : {"../secret.pdf", "link.pdf", "", "..", "нет.pdf", "/"}) {
         const json reply = adopt(name, nullptr, "Карта");
         EXPECT_EQ(reply["message"], "файла нет во входящих") << name;
@@ -229,30 +230,30 @@ TEST_F(Inbox, AnImportThatReachedTheDatabaseEmptiesTheCachedBook) {
 TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
     const testing::ScopedUmask mask(022);
     fs::permissions(data_.path(), fs::perms(0755));
-    fs::create_directories(store::statement_dir());
-    fs::permissions(store::statement_dir(), fs::perms(0755));
+    fs::create_directories(context_.data.statements);
+    fs::permissions(context_.data.statements, fs::perms(0755));
 
     const json waiting = import("выписка.pdf", pdf_);
     ASSERT_EQ(waiting["inbox"], "выписка.pdf") << waiting;
-    EXPECT_EQ(testing::mode_of(store::inbox_dir()), 0700);
-    EXPECT_EQ(testing::mode_of(store::inbox_dir() / "выписка.pdf"), 0600);
-    EXPECT_EQ(testing::mode_of(store::db_path().parent_path()), 0700);
-    EXPECT_EQ(testing::mode_of(store::db_path()), 0600);
+    EXPECT_EQ(testing::mode_of(context_.data.inbox), 0700);
+    EXPECT_EQ(testing::mode_of(context_.data.inbox / "выписка.pdf"), 0600);
+    EXPECT_EQ(testing::mode_of(context_.data.database.parent_path()), 0700);
+    EXPECT_EQ(testing::mode_of(context_.data.database), 0600);
 
     const json adopted = adopt("выписка.pdf", nullptr, "Карта");
     ASSERT_EQ(adopted["ok"], true) << adopted;
     std::string filed;
     {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(context_.data.database);
         ASSERT_TRUE(db) << db.error();
         filed = testing::query_text(*db, "SELECT file_path FROM statement");
     }
     const fs::path original = data_.path() / filed;
     ASSERT_TRUE(fs::is_regular_file(original)) << filed;
     EXPECT_EQ(testing::mode_of(original), 0600);
-    for (fs::path folder = original.parent_path(); folder != store::statement_dir(); folder = folder.parent_path())
+    for (fs::path folder = original.parent_path(); folder != context_.data.statements; folder = folder.parent_path())
         EXPECT_EQ(testing::mode_of(folder), 0700) << folder;
-    EXPECT_EQ(testing::mode_of(store::statement_dir()), 0755);
+    EXPECT_EQ(testing::mode_of(context_.data.statements), 0755);
     EXPECT_EQ(testing::mode_of(data_.path()), 0755);
 }
 
@@ -264,7 +265,7 @@ TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < names.size(); ++i) {
             threads.emplace_back([&, i] {
-                const auto reply = commands::import::save_to_inbox(state_, "x.pdf", "x.pdf", bytes);
+                const auto reply = commands::import::save_to_inbox(context_, state_, "x.pdf", "x.pdf", bytes);
                 names[i] = reply.inbox.value_or("");
             });
         }
@@ -317,7 +318,7 @@ TEST_F(InboxParsedOnce, AnAdoptionRefusedKeepsTheStatementForTheNext) {
 TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
     ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
     const std::vector<std::uint8_t> other = other_account_pdf().get<std::vector<std::uint8_t>>();
-    testing::write_file(store::inbox_dir() / "выписка.pdf", std::string(other.begin(), other.end()));
+    testing::write_file(context_.data.inbox / "выписка.pdf", std::string(other.begin(), other.end()));
     const std::uint64_t before = parsers::files_parsed();
     const json adopted = adopt("выписка.pdf", nullptr, "Другая");
     EXPECT_EQ(adopted["ok"], true) << adopted;
@@ -332,8 +333,8 @@ TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
 // Nothing of what was kept outlives the program: a new one parses the waiting file.
 TEST_F(InboxParsedOnce, AProgramStartedAgainAdoptsFromTheFile) {
     ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
-    state::AppState again;
-    commands::App restarted{.state = &again, .emit = {}};  // nothing kept
+    state::AppState again{context_.data.database};
+    commands::App restarted{.context = context_, .state = &again, .emit = {}};  // nothing kept
     const std::uint64_t before = parsers::files_parsed();
     const json adopted = json::parse(testing::call_command(restarted, "adopt_pdf",
                                                            json{{"inbox", "выписка.pdf"}, {"folder", nullptr},
@@ -373,12 +374,12 @@ protected:
 TEST_F(InboxStranded, AStoredStatementWhoseOriginalStayedInTheInboxIsFiledFromTheNextCopy) {
     ASSERT_EQ(import_adopted("выписка.pdf", pdf_)["ok"], true);
     const std::string target = filed_target();
-    const fs::path filed = store::statement_dir() / target;
+    const fs::path filed = context_.data.statements / target;
     const std::string bytes = testing::file_bytes(filed);
     // Killed after the commit, before the move: the row names a file that is not
     // there, the original waits in the inbox, and a copy of it besides.
-    fs::rename(filed, store::inbox_dir() / "выписка.pdf");
-    fs::copy_file(store::inbox_dir() / "выписка.pdf", store::inbox_dir() / "копия.pdf");
+    fs::rename(filed, context_.data.inbox / "выписка.pdf");
+    fs::copy_file(context_.data.inbox / "выписка.pdf", context_.data.inbox / "копия.pdf");
     const json other = import("другая.pdf", pdf_data(testing::tbank_statement_of(
                                                  testing::march(10), testing::march(12), testing::march(13),
                                                  testing::one_row_a_day(testing::march(10), testing::march(12), "Чай", -9'000),
@@ -415,7 +416,7 @@ TEST_F(InboxStranded, AKnownFileIsNeverFiledTwice) {
     EXPECT_EQ(again["ok"], true) << again;
     EXPECT_EQ(again["message"], "уже в базе → " + target);
     EXPECT_TRUE(inbox_files().empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(store::statement_dir() / folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(context_.data.statements / folder), fs::directory_iterator()), 2);
 }
 
 // Three statements of one contract the registry does not know yet.
@@ -464,7 +465,7 @@ TEST_F(InboxStranded, FilesOfOneNewContractAdoptedAtOnceAllGoToOneAccount) {
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            threads.emplace_back([&, i] { replies[i] = commands::import::adopt(state_, names[i], std::nullopt, "Карта"); });
+            threads.emplace_back([&, i] { replies[i] = commands::import::adopt(context_, state_, names[i], std::nullopt, "Карта"); });
         }
     }
     for (const records::ImportReply& reply : replies) EXPECT_TRUE(reply.ok) << reply.file << ": " << reply.message;
@@ -520,7 +521,7 @@ protected:
         // it is no sign).
         int release = -1;
 
-        WriteLock() {
+        explicit WriteLock(const std::filesystem::path& database) {
             int locked[2];
             int let_go[2];
             if (::pipe(locked) != 0 || ::pipe(let_go) != 0) throw std::runtime_error("pipe");
@@ -529,7 +530,7 @@ protected:
             if (pid == 0) {
                 ::close(locked[0]);
                 ::close(let_go[1]);
-                auto db = store::schema::open_rw(store::db_path());
+                auto db = store::schema::open_rw(database);
                 if (!db || !db->execute("BEGIN IMMEDIATE")) ::_exit(1);
                 const bool told = ::write(locked[1], "L", 1) == 1;
                 char byte = 0;
@@ -567,7 +568,7 @@ protected:
         if (pid < 0) throw std::runtime_error("fork");
         if (pid == 0) {
             ::close(ends[0]);
-            const auto reply = commands::import::save_to_inbox(state_, name, name, bytes_);
+            const auto reply = commands::import::save_to_inbox(context_, state_, name, name, bytes_);
             const std::string said = reply.ok ? (reply.known ? "known" : "new") : reply.message;
             const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
             ::_exit(written ? 0 : 1);
@@ -593,7 +594,7 @@ protected:
             std::size_t whole = 0;
             for (const std::string& name : inbox_files()) {
                 std::error_code ec;
-                whole += fs::file_size(store::inbox_dir() / name, ec) == bytes_.size() ? 1 : 0;
+                whole += fs::file_size(context_.data.inbox / name, ec) == bytes_.size() ? 1 : 0;
             }
             if (whole >= count) return;
             if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("no copies in the inbox");
@@ -606,7 +607,7 @@ protected:
 
 TEST_F(InboxAfterKill, AnImportKilledBeforeItsCommitIsClearedByTheNextOfTheSameBytes) {
     {
-        WriteLock lock;
+        WriteLock lock(context_.data.database);
         const Child child = import_in_child("июнь.pdf");
         wait_for_copies(1);
         ::kill(child.pid, SIGKILL);
@@ -631,7 +632,7 @@ TEST_F(InboxAfterKill, TwoProcessesImportingTheSameBytesAtOnceStoreThemOnce) {
     {
         std::vector<Child> children;
         {
-            WriteLock lock;
+            WriteLock lock(context_.data.database);
             for (int i = 0; i < 2; ++i) children.push_back(import_in_child("июнь.pdf"));
             wait_for_copies(2);
         }
@@ -652,9 +653,9 @@ TEST_F(RegistryEditCommand, GuardsComeBeforeTheDatabase) {
         R"({"edit":{"op":"add_contract","bank":"t-bank","number":"1","folder":null,"name":"x"}})");
     ASSERT_FALSE(contract);
     EXPECT_EQ(contract.error(), "договор добавляется только из выписки");
-    EXPECT_FALSE(fs::exists(store::db_path()));
+    EXPECT_FALSE(fs::exists(context_.data.database));
     {
-        testing::ScopedEnv anon{"KORVELIN_ANON", "1"};
+        app_.context.display = view::Display::anonymised;
         for (const std::string edit : {R"({"op":"mark","label":"a","pattern":"b"})",
                                        R"({"op":"mark_untracked","label":"a","bank":"","pattern":"b"})"}) {
             Result<std::string> refused = testing::call_command(app_, "registry_edit", R"({"edit":)" + edit + "}");
@@ -662,7 +663,7 @@ TEST_F(RegistryEditCommand, GuardsComeBeforeTheDatabase) {
             EXPECT_EQ(refused.error(), "в обезличенном показе правила замаскированы — метка не записывается");
         }
     }
-    EXPECT_FALSE(fs::exists(store::db_path()));
+    EXPECT_FALSE(fs::exists(context_.data.database));
 }
 
 TEST_F(RegistryEditCommand, AnswersTheInverseAndUndoesWithIt) {

@@ -12,9 +12,9 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/days.hpp"
-#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/stored_bond.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -96,11 +96,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::FixedToday today_{kToday};
-    store::Connection db_ = must(store::schema::open_rw(store::db_path()));
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path(), kToday);
+    store::Connection db_ = must(store::schema::open_rw(context_.data.database));
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(InvestBondCommand, OperationsOnlyGiveTheTradesAsStoredAndTheCouponsOfEveryAccount) {
@@ -193,10 +192,12 @@ TEST_F(InvestBondCommand, UnreadableOrMissingPositionNumbers) {
 
 TEST_F(InvestBondCommand, ADatabaseThatCannotOpenIsTheCommandsError) {
     testing::TempDir empty;
-    testing::ScopedEnv data{"KORVELIN_DATA", empty.path().c_str()};
-    Result<std::string> answer = testing::call_command(app_, "invest_bond", R"({"uid":"B"})");
+    const context::Context elsewhere = testing::test_context(empty.path(), kToday);
+    state::AppState state{elsewhere.data.database};
+    const commands::App app{.context = elsewhere, .state = &state, .emit = {}};
+    Result<std::string> answer = testing::call_command(app, "invest_bond", R"({"uid":"B"})");
     ASSERT_FALSE(answer);
-    auto direct = store::schema::open(store::db_path());
+    auto direct = store::schema::open(elsewhere.data.database);
     ASSERT_FALSE(direct);
     EXPECT_EQ(answer.error(), direct.error());
 }

@@ -14,6 +14,7 @@
 #include "support/db_builder.hpp"
 #include "support/fake_broker.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -24,12 +25,12 @@ using testing::query_int;
 
 TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     testing::TempDir data;
-    testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
-    must(store::schema::open_rw(store::db_path()));  // as the program leaves it at start
-    state::AppState state;
+    const context::Context ctx = testing::test_context(data.path());
+    must(store::schema::open_rw(ctx.data.database));  // as the program leaves it at start
+    state::AppState state{ctx.data.database};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
-    commands::App app{.state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = &state, .emit = {}};
     app.broker = broker.endpoint();
     constexpr std::uint64_t kAccounts = 2;
     const std::string first(testing::kTwoAccountsSummary);
@@ -43,7 +44,7 @@ TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
         EXPECT_EQ(*answer, summary);
         EXPECT_LE(counter.commits(), kAccounts + 3) << summary;
     }
-    store::Connection db = must(store::schema::open(store::db_path()));
+    store::Connection db = must(store::schema::open(ctx.data.database));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
     EXPECT_GT(query_int(db, "SELECT COUNT(*) FROM operation WHERE contract = 'A'"), 0);
 }

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "base/sha256.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
 #include "support/seeded_world.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -82,12 +82,12 @@ TEST(LargeWorldAnswers, ReadingCommandsAnswerByteForByteAsRecorded) {
         auto db = testing::open_plain(data.path() / "data" / "korvelin.db");
         testing::exec_sql(db, "UPDATE statement SET imported_at = '2029-01-01T10:00:00'");
     }
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-    clock::set_today_for_tests(day::from_ymd(2029, 1, 2));
-    state::AppState state;
-    const commands::App app{.state = &state, .emit = {}};
+    const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
+    state::AppState state{ctx.data.database};
+    commands::App app{.context = ctx, .state = &state, .emit = {}};
     for (const Recorded& r : recorded()) {
-        testing::ScopedEnv anon("KORVELIN_ANON", r.anon);
+        // The display as the program settles it from KORVELIN_ANON.
+        app.context.display = std::string_view(r.anon) == "1" ? view::Display::anonymised : view::Display::plain;
         const std::string args = r.args.dump();
         SCOPED_TRACE(r.cmd + " " + args + " anon=" + r.anon);
         Result<std::string> answer = testing::call_command(app, r.cmd, args);
@@ -95,7 +95,6 @@ TEST(LargeWorldAnswers, ReadingCommandsAnswerByteForByteAsRecorded) {
         EXPECT_EQ(answer->size(), r.size);
         EXPECT_EQ(sha256::hex_of(*answer), r.sha256);
     }
-    clock::set_today_for_tests(std::nullopt);
     EXPECT_EQ(state.book_loads(), 1);
 }
 

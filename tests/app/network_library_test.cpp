@@ -28,7 +28,6 @@ protected:
 
     std::vector<std::string> environment() const {
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "LD_LIBRARY_PATH"});
-        environment.push_back("KORVELIN_DATA=" + data_.path().string());
         environment.push_back("LD_LIBRARY_PATH=" + libraries_.path().string());
         return environment;
     }
@@ -41,7 +40,7 @@ TEST_F(NetworkLibrary, AProgramThatStaysOfflineRunsWithoutIt) {
     const std::string call =
         R"({"id":1,"cmd":"operations","args":{"query":{"start":"2024-03-01","end":"2024-03-31"}}})"
         "\n";
-    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment(), call);
+    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment(), call, {"--data", data_.path().string()});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
     const json answer = json::parse(finished.standard_output.substr(0, finished.standard_output.find('\n')));
     EXPECT_EQ(answer.at("ok").at("total"), 0) << answer;

@@ -12,6 +12,7 @@
 #include "command_call.hpp"
 #include "commands/links.hpp"
 #include "state/app_state.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -56,9 +57,9 @@ protected:
     fs::path log_ = data_.path() / "xdg-open.log";
     testing::ScopedEnv path_{"PATH", (bin_.path().string() + ":" + std::getenv("PATH")).c_str()};
     testing::ScopedEnv log_env_{"FAKE_XDG_LOG", log_.c_str()};
-    testing::ScopedEnv data_env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(OpenLink, OpensTheTokenPageWithOneHttpsArgument) {

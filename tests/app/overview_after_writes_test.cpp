@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "ledger/book.hpp"
@@ -18,11 +17,11 @@
 #include "state/app_state.hpp"
 #include "store/registry.hpp"
 #include "store/schema.hpp"
-#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "view/overview.hpp"
@@ -67,12 +66,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
-    testing::FixedToday today_{kToday};
+    context::Context context_ = testing::test_context(data_.path(), kToday);
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(OverviewAfterWrites, EachWriteIsListedByTheNextOverview) {

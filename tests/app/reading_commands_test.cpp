@@ -14,9 +14,9 @@
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "support/must.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
-#include "base/clock.hpp"
 #include "view/account_history.hpp"
 #include "view/analytics.hpp"
 #include "view/anon.hpp"
@@ -69,12 +69,11 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
+    context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
@@ -106,11 +105,11 @@ TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
 // Analytics and completeness take the display as a flag; history reads no book.
 TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
     const Day today = day::from_ymd(2024, 4, 10);
-    clock::set_today_for_tests(today);
+    app_.context.today = today;
     const json period = {{"start", "2024-01-01"}, {"end", "2024-03-31"}};
-    for (const char* value : {"0", "1"}) {
-        testing::ScopedEnv anon("KORVELIN_ANON", value);
-        const view::Display on = std::string_view(value) == "1" ? view::Display::anonymised : view::Display::plain;
+    for (const view::Display on : {view::Display::plain, view::Display::anonymised}) {
+        app_.context.display = on;
+        const char* value = on == view::Display::anonymised ? "anonymised" : "plain";
         EXPECT_EQ(call("analytics", period),
                   records::to_json(must(view::analytics::build(ledger_.db(), book_, day::from_ymd(2024, 1, 1),
                                                                day::from_ymd(2024, 3, 31), on))))
@@ -119,7 +118,6 @@ TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
                   records::to_json(must(view::completeness::build(ledger_.db(), book_, today, on))))
             << value;
     }
-    clock::set_today_for_tests(std::nullopt);
     EXPECT_EQ(state_.book_loads(), 1);
     EXPECT_TRUE(refusal("analytics", {{"start", "2024-01-01"}, {"end", "2024-02-30"}}).starts_with("не дата 2024-02-30: "));
 
@@ -174,27 +172,22 @@ TEST_F(ReadingCommands, AnonymisedDisplayMasksTheSeven) {
         {"untracked_suggest", {{"ids", {loan}}},
          records::to_json(view::mark::anonymize_suggestions(view::untracked::suggest(book_, {loan})))},
     };
-    clock::set_today_for_tests(today);
+    app_.context.today = today;
     for (const auto& [command, args, masked] : cases) {
         const std::string plain = call(command, args);
-        {
-            testing::ScopedEnv anon("KORVELIN_ANON", "1");
-            EXPECT_EQ(call(command, args), masked) << command;
-        }
-        // "1" followed by a blank is not the display.
-        testing::ScopedEnv near("KORVELIN_ANON", "1 ");
+        app_.context.display = view::Display::anonymised;
+        EXPECT_EQ(call(command, args), masked) << command;
+        app_.context.display = view::Display::plain;
         EXPECT_EQ(call(command, args), plain) << command;
     }
-    clock::set_today_for_tests(std::nullopt);
     // The suggestions of this fixture carry digits, so the mask shows.
     EXPECT_NE(std::get<2>(cases[5]), records::to_json(must(view::mark::suggest(book_, film))));
 }
 
 TEST_F(ReadingCommands, OverviewValuesOnTodayOfTheCall) {
     const Day today = day::from_ymd(2024, 4, 10);
-    clock::set_today_for_tests(today);
+    app_.context.today = today;
     const std::string answer = call("overview", {{"start", "2024-03-01"}, {"end", "2024-03-31"}});
-    clock::set_today_for_tests(std::nullopt);
     EXPECT_EQ(answer, records::to_json(must(view::overview::build(ledger_.db(), book_, today, day::from_ymd(2024, 3, 1),
                                                                    day::from_ymd(2024, 3, 31)))));
 }
@@ -215,8 +208,8 @@ TEST_F(ReadingCommands, FailuresAreTheViewsTextsAndKeepTheBook) {
     EXPECT_TRUE(state_.cached());
 }
 
-// Only the exact text "1" turns the display on; the rule preview then shows cleaned
-// texts instead of the statement's descriptions.
+// Under the anonymised display the rule preview shows cleaned texts instead of the
+// statement's descriptions.
 TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
     const json args = {{"category", category("Кино")}, {"pattern", "Киномир"}};
     const std::string plain = records::to_json(
@@ -224,11 +217,8 @@ TEST_F(ReadingCommands, RulePreviewTakesTheDisplayFlag) {
     const std::string cleaned = records::to_json(
         must(view::category_preview::rule_preview(book_, category("Кино"), "Киномир", view::Display::anonymised)));
     ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
-    for (const char* value : {"1 ", "01", "true", ""}) {
-        testing::ScopedEnv anon("KORVELIN_ANON", value);
-        EXPECT_EQ(call("category_rule_preview", args), plain) << '"' << value << '"';
-    }
-    testing::ScopedEnv anon("KORVELIN_ANON", "1");
+    EXPECT_EQ(call("category_rule_preview", args), plain);
+    app_.context.display = view::Display::anonymised;
     EXPECT_EQ(call("category_rule_preview", args), cleaned);
 }
 
@@ -243,7 +233,7 @@ TEST_F(ReadingCommands, DirectoryProposalsFollowTheDisplay) {
     ASSERT_EQ(plain.size(), 1u);
     ASSERT_NE(plain, cleaned) << "the fixture shows no difference";
     EXPECT_EQ(proposals_of(call("directory", json::object())), plain);
-    testing::ScopedEnv anon("KORVELIN_ANON", "1");
+    app_.context.display = view::Display::anonymised;
     EXPECT_EQ(proposals_of(call("directory", json::object())), cleaned);
 }
 

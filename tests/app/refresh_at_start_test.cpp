@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "commands/app.hpp"
 #include "refresh_at_start.hpp"
 #include "startup.hpp"
@@ -20,6 +19,7 @@
 #include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
 #include "support/fake_cbr.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
 
@@ -51,13 +51,13 @@ struct Events {
 
 class RefreshAtStart : public ::testing::Test {
 protected:
-    RefreshAtStart() { clock::set_today_for_tests(day::from_ymd(2024, 6, 20)); }
-    ~RefreshAtStart() override { clock::set_today_for_tests(std::nullopt); }
+    RefreshAtStart() { app_.context.today = day::from_ymd(2024, 6, 20); }
+    ~RefreshAtStart() override { app_.context.today = std::nullopt; }
 
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(store::db_path())); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database)); }
 
     void add_statement(const std::string& currency) {
-        auto db = testing::open_plain(store::db_path());
+        auto db = testing::open_plain(context_.data.database);
         testing::exec_sql(db, "INSERT INTO account(folder, bank, name, kind) VALUES ('tbank/" + currency +
                                   "', 'tbank', 'Счёт " + currency + "', 'счёт физлица');"
                                   "INSERT INTO statement(account, contract, currency, period_from, covered_to, "
@@ -67,7 +67,7 @@ protected:
     }
 
     std::int64_t stored_rates(const std::string& currency) {
-        auto db = testing::open_plain(store::db_path());
+        auto db = testing::open_plain(context_.data.database);
         return testing::query_int(db, "SELECT COUNT(*) FROM cbr_rate WHERE currency = '" + currency + "'");
     }
 
@@ -83,11 +83,11 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
     testing::FakeCbr fake_;
-    state::AppState state_;
+    state::AppState state_{context_.data.database};
     Events events_;
-    commands::App app_{.state = &state_,
+    commands::App app_{.context = context_, .state = &state_,
                        .emit = [this](std::string_view name, std::string_view payload) { events_.add(name, payload); }};
 };
 
@@ -155,8 +155,8 @@ TEST_F(RefreshAtStart, UnreachableSiteIsToldAndTheStoredRatesServe) {
 }
 
 TEST_F(RefreshAtStart, DatabaseThatDoesNotOpenFetchesNothing) {
-    std::filesystem::remove(store::db_path());
-    testing::make_db_at_version(store::db_path(), store::schema::kSchemaVersion + 1);
+    std::filesystem::remove(context_.data.database);
+    testing::make_db_at_version(context_.data.database, store::schema::kSchemaVersion + 1);
     const std::string told = refresh();
     EXPECT_TRUE(told.starts_with("курсы ЦБ не загружены: ")) << told;
     EXPECT_EQ(told.back(), '\n');
@@ -167,16 +167,16 @@ TEST_F(RefreshAtStart, DatabaseThatDoesNotOpenFetchesNothing) {
 // Start-up refused the database: the refresh must not open it for writing behind the
 // window's back (that open would run the migrations start-up held back).
 TEST_F(RefreshAtStart, NothingIsFetchedOrOpenedAfterAStartUpFailure) {
-    std::filesystem::remove(store::db_path());
-    testing::make_db_at_version(store::db_path(), store::schema::kSchemaVersion + 1);
-    (void)testing::captured_output([](std::FILE* diagnostics) { main::start_up(diagnostics); });
+    std::filesystem::remove(context_.data.database);
+    testing::make_db_at_version(context_.data.database, store::schema::kSchemaVersion + 1);
+    (void)testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
     ASSERT_TRUE(main::startup_error());
     EXPECT_EQ(refresh(), "");
     EXPECT_TRUE(fake_.hits().empty());
     EXPECT_TRUE(events_.list().empty());
     // Leave start-up as the other tests expect it.
-    std::filesystem::remove(store::db_path());
-    (void)testing::captured_output([](std::FILE* diagnostics) { main::start_up(diagnostics); });
+    std::filesystem::remove(context_.data.database);
+    (void)testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
     EXPECT_FALSE(main::startup_error());
 }
 

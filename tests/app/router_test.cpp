@@ -9,6 +9,7 @@
 #include "commands/app.hpp"
 #include "shell/bridge.hpp"
 #include "state/app_state.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
 
@@ -18,9 +19,9 @@ namespace {
 class Router : public ::testing::Test {
 protected:
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(Router, EveryCommandRoutesAndIsAnswered) {

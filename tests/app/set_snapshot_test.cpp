@@ -13,6 +13,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -25,7 +26,7 @@ constexpr const char* kAccount = "tbank/card";
 class SetSnapshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto db = store::schema::open_rw(store::db_path());
+        auto db = store::schema::open_rw(context_.data.database);
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind) "
                                "VALUES ('tbank/card', 'tbank', 'Карта', 'счёт физлица')");
@@ -43,14 +44,14 @@ protected:
 
     // Kopecks and note of the stored balance of that day, if any.
     std::optional<std::pair<std::int64_t, std::string>> stored(const std::string& day) {
-        auto db = testing::open_plain(store::db_path());
+        auto db = testing::open_plain(context_.data.database);
         const std::string where = " FROM snapshot WHERE account = 'tbank/card' AND day = '" + day + "'";
         if (testing::query_int(db, "SELECT COUNT(*)" + where) == 0) return std::nullopt;
         return std::pair{testing::query_int(db, "SELECT amount" + where), testing::query_text(db, "SELECT note" + where)};
     }
 
     std::int64_t count() {
-        auto db = testing::open_plain(store::db_path());
+        auto db = testing::open_plain(context_.data.database);
         return testing::query_int(db, "SELECT COUNT(*) FROM snapshot");
     }
 
@@ -60,9 +61,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(SetSnapshot, ReadsAmountsAsTheyAreTyped) {

@@ -41,9 +41,8 @@ protected:
     std::vector<json> run_text(const std::string& input, bool report_peak = false) {
         std::vector<std::string> environment =
             testing::environment_without({"KORVELIN_DATA", "KORVELIN_STAND_REPORT_PEAK"});
-        environment.push_back("KORVELIN_DATA=" + data_.path().string());
         if (report_peak) environment.push_back("KORVELIN_STAND_REPORT_PEAK=1");
-        finished_ = testing::run_program(KORVELIN_STAND, environment, input);
+        finished_ = testing::run_program(KORVELIN_STAND, environment, input, {"--data", data_.path().string()});
         EXPECT_EQ(finished_.exit_code, 0) << finished_.standard_error;
         std::vector<json> lines;
         std::istringstream out(finished_.standard_output);
@@ -239,17 +238,31 @@ TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
 #endif
 }
 
+// Without --data (the program's KORVELIN_DATA does not stand in for it) or with an empty
+// one, the stand never falls back to the user's own folder.
 TEST(StandWithoutData, RefusesToStart) {
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    struct Case {
+        const char* korvelin_data;
+        std::vector<std::string> arguments;
+        const char* told;
+    };
+    testing::TempDir elsewhere;
+    const std::vector<Case> cases = {
+        {nullptr, {}, "--data"},
+        {elsewhere.path().c_str(), {}, "--data"},
+        {nullptr, {"--data", ""}, "usage: korvelin-stand --data DIR"},
+    };
+    for (const Case& c : cases) {
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-        if (value) environment.push_back(std::string("KORVELIN_DATA=") + value);
+        if (c.korvelin_data) environment.push_back(std::string("KORVELIN_DATA=") + c.korvelin_data);
         testing::TempDir home;
         environment.push_back("HOME=" + home.path().string());
-        testing::Finished finished =
-            testing::run_program(KORVELIN_STAND, environment, R"({"id":1,"cmd":"about","args":{}})" "\n");
+        testing::Finished finished = testing::run_program(KORVELIN_STAND, environment,
+                                                          R"({"id":1,"cmd":"about","args":{}})" "\n", c.arguments);
         EXPECT_NE(finished.exit_code, 0);
         EXPECT_EQ(finished.standard_output, "");
-        EXPECT_NE(finished.standard_error.find("KORVELIN_DATA"), std::string::npos) << finished.standard_error;
+        EXPECT_NE(finished.standard_error.find(c.told), std::string::npos) << finished.standard_error;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "it used KORVELIN_DATA";
         EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "it touched the home folder";
     }
 }
@@ -300,10 +313,10 @@ TEST_F(Stand, LinksNoWindowLibraryAndStillOpensLinks) {
     }
     std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "PATH"});
-    environment.push_back("KORVELIN_DATA=" + data_.path().string());
     environment.push_back("PATH=" + bin.path().string() + ":" + std::getenv("PATH"));
     const json call = {{"id", 1}, {"cmd", "open_link"}, {"args", {{"key", "tinvest_tokens"}}}};
-    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, call.dump() + "\n");
+    const testing::Finished finished =
+        testing::run_program(KORVELIN_STAND, environment, call.dump() + "\n", {"--data", data_.path().string()});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
     EXPECT_EQ(json::parse(finished.standard_output), json({{"id", 1}, {"ok", nullptr}})) << finished.standard_output;
     std::ifstream opened(log);
@@ -325,10 +338,11 @@ namespace {
 class StandUpdate : public ::testing::Test {
 protected:
     testing::Finished run(const std::vector<std::string>& arguments) {
-        std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-        environment.push_back("KORVELIN_DATA=" + data_.path().string());
+        const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
+        std::vector<std::string> with_data = {"--data", data_.path().string()};
+        with_data.insert(with_data.end(), arguments.begin(), arguments.end());
         return testing::run_program(KORVELIN_STAND, environment,
-                                    R"({"id":1,"cmd":"update_check","args":{}})" "\n", arguments);
+                                    R"({"id":1,"cmd":"update_check","args":{}})" "\n", with_data);
     }
 
     testing::TempDir data_;

@@ -47,9 +47,9 @@ protected:
         for (std::size_t i = 0; i < calls.size(); ++i)
             input += json{{"id", calls[i].cmd}, {"cmd", calls[i].cmd}, {"args", calls[i].args}}.dump() + "\n";
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-        environment.push_back("KORVELIN_DATA=" + data_.path().string());
         if (anon) environment.push_back(std::string("KORVELIN_ANON=") + anon);
-        const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, input);
+        const testing::Finished finished =
+            testing::run_program(KORVELIN_STAND, environment, input, {"--data", data_.path().string()});
         EXPECT_EQ(finished.exit_code, 0) << finished.standard_error;
         std::map<std::string, json> answers;
         std::istringstream out(finished.standard_output);

@@ -16,6 +16,7 @@
 #include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -26,7 +27,9 @@ namespace fs = std::filesystem;
 // A data folder of its own, and what start-up wrote to its diagnostics.
 class Startup : public ::testing::Test {
 protected:
-    std::string start() { return testing::captured_output(main::start_up); }
+    std::string start() {
+        return testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
+    }
 
     void write_version(const std::string& text) {
         fs::create_directories(data_.path() / "data");
@@ -39,15 +42,15 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
 };
 
 TEST_F(Startup, FirstStartCreatesTheDatabaseWithoutAPreviousVersion) {
     EXPECT_EQ(start(), "");
     EXPECT_EQ(main::previous_version(), std::nullopt);
     EXPECT_EQ(main::startup_error(), std::nullopt);
-    ASSERT_TRUE(fs::exists(store::db_path()));
-    EXPECT_EQ(testing::user_version(store::db_path()), static_cast<std::int64_t>(store::schema::kSchemaVersion));
+    ASSERT_TRUE(fs::exists(context_.data.database));
+    EXPECT_EQ(testing::user_version(context_.data.database), static_cast<std::int64_t>(store::schema::kSchemaVersion));
     EXPECT_EQ(version_file(), kVersion);
 }
 
@@ -66,7 +69,7 @@ TEST_F(Startup, OlderVersionIsKeptAlthoughTheFileIsRewritten) {
     EXPECT_EQ(version_file(), kVersion);
     // The upgrade was backed up first.
     EXPECT_FALSE(fs::is_empty(data_.path() / "data" / "backups"));
-    EXPECT_EQ(commands::about().previous_version, "1.21.0");
+    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = nullptr, .emit = {}}).previous_version, "1.21.0");
 
     // The next start of the same version has none.
     EXPECT_EQ(start(), "");
@@ -78,9 +81,9 @@ TEST_F(Startup, NewerDatabaseIsReportedOnceAndKeptWithoutThePrefix) {
     const std::string newer = store::schema::newer_version_text(15);
     EXPECT_EQ(start(), "база не подготовлена: " + newer + "\n");
     EXPECT_EQ(main::startup_error(), newer);
-    EXPECT_EQ(commands::about().startup_error, newer);
+    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = nullptr, .emit = {}}).startup_error, newer);
     // Nothing was migrated down or over.
-    EXPECT_EQ(testing::user_version(store::db_path()), 15);
+    EXPECT_EQ(testing::user_version(context_.data.database), 15);
 }
 
 TEST_F(Startup, FailingVersionRecordSkipsOpeningTheDatabase) {
@@ -90,16 +93,16 @@ TEST_F(Startup, FailingVersionRecordSkipsOpeningTheDatabase) {
     ASSERT_TRUE(main::startup_error().has_value());
     EXPECT_TRUE(main::startup_error()->starts_with("версия приложения: ")) << *main::startup_error();
     EXPECT_EQ(diagnostics, "база не подготовлена: " + *main::startup_error() + "\n");
-    EXPECT_FALSE(fs::exists(store::db_path())) << "the database was opened after the version record failed";
+    EXPECT_FALSE(fs::exists(context_.data.database)) << "the database was opened after the version record failed";
 }
 
 TEST_F(Startup, LegacyRegistryFileIsMovedIntoTheDatabase) {
-    fs::create_directories(store::statement_dir());
-    std::ofstream(store::registry_json_path()) << R"({"parties": [{"label": "Сторона", "aliases": ["x"]}]})";
+    fs::create_directories(context_.data.statements);
+    std::ofstream(context_.data.registry_json) << R"({"parties": [{"label": "Сторона", "aliases": ["x"]}]})";
     EXPECT_EQ(start(), "");
     EXPECT_EQ(main::startup_error(), std::nullopt);
-    EXPECT_FALSE(fs::exists(store::registry_json_path()));
-    EXPECT_TRUE(fs::exists(store::registry_json_path().string() + ".migrated"));
+    EXPECT_FALSE(fs::exists(context_.data.registry_json));
+    EXPECT_TRUE(fs::exists(context_.data.registry_json.string() + ".migrated"));
 }
 
 // The whole program: the failure is told once, and start-up still goes on to the window

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
-#include "support/fixed_today.hpp"
 #include "support/must.hpp"
 #include "support/run_program.hpp"
 #include "support/seeded_world.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "tax/report.hpp"
@@ -29,8 +28,6 @@ using nlohmann::json;
 using testing::must;
 
 constexpr const char* kCard = "40817810000000012345";
-
-using testing::FixedToday;
 
 class TaxYearCommand : public ::testing::Test {
 protected:
@@ -48,11 +45,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    testing::ScopedEnv anon_{"KORVELIN_ANON", nullptr};
-    FixedToday today_{day::from_ymd(2025, 5, 15)};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 5, 15));
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
     testing::TestLedger ledger_{data_.path()};
 };
 
@@ -71,7 +66,7 @@ TEST_F(TaxYearCommand, AnswersTheViewOfTodayTheSameUnderAnonymisedDisplay) {
     EXPECT_EQ(report["interest_tax"], "5200.00");
     EXPECT_EQ(report["forecast"]["sample_month"], "2025-04-01");
 
-    testing::ScopedEnv anon("KORVELIN_ANON", "1");
+    app_.context.display = view::Display::anonymised;
     Result<std::string> masked = call(2025);
     ASSERT_TRUE(masked) << masked.error();
     EXPECT_EQ(*masked, *plain);
@@ -97,9 +92,9 @@ TEST_F(TaxYearCommand, RefusesWithTheComputationsTexts) {
 
 TEST(TaxYearCommandWithoutDatabase, TellsHowToStart) {
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-    state::AppState state;
-    const commands::App app{.state = &state, .emit = {}};
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState state{ctx.data.database};
+    const commands::App app{.context = ctx, .state = &state, .emit = {}};
     Result<std::string> answer = testing::call_command(app, "tax_year", R"({"year":2025})");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "база не создана: krv import statement/");
@@ -111,10 +106,9 @@ TEST(TaxYearCommandOnTheStand, AnswersTheSmallWorldsYear) {
     testing::TempDir data;
     testing::build_world(data.path(), testing::kSmallWorld);
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    environment.push_back("KORVELIN_DATA=" + data.path().string());
     const testing::Finished finished =
         testing::run_program(KORVELIN_STAND, environment, "{\"id\":1,\"cmd\":\"tax_year\",\"args\":{\"year\":2025}}\n",
-                             {"--today", "2025-05-05"});
+                             {"--data", data.path().string(), "--today", "2025-05-05"});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
     const json answer = json::parse(finished.standard_output);
     ASSERT_TRUE(answer.contains("ok")) << answer;

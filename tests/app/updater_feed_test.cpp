@@ -136,8 +136,10 @@ TEST(UpdaterFeed, UnreachableOrUntrustedFeedIsReportedAsNotChecked) {
 }
 
 TEST(UpdaterFeed, WithoutUpdaterBothCommandsSaySo) {
-    state::AppState state;
-    const commands::App app{.state = &state, .emit = {}};
+    testing::TempDir data;
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState state{ctx.data.database};
+    const commands::App app{.context = ctx, .state = &state, .emit = {}};
     for (const char* command : {"update_check", "update_install"}) {
         Result<std::string> answer = testing::call_command(app, command);
         ASSERT_FALSE(answer);

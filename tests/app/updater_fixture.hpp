@@ -23,6 +23,7 @@
 #include "support/fake_update_feed.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 
 namespace korvelin::testing {
 
@@ -79,8 +80,10 @@ struct UpdaterFixture {
     std::mutex events_mutex;
     std::vector<std::string> emitted;
     std::shared_ptr<shell::Updater> updater = std::make_shared<shell::Updater>();
-    state::AppState state;
-    commands::App app{.state = &state,
+    context::Context context = test_context(dir.path() / "data");
+    state::AppState state{context.data.database};
+    commands::App app{.context = context,
+                      .state = &state,
                       .emit =
                           [this](std::string_view event, std::string_view payload) {
                               std::lock_guard lock(events_mutex);

@@ -16,6 +16,7 @@
 #include "commands/table.hpp"
 #include "records/write.hpp"
 #include "state/app_state.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -30,9 +31,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
@@ -166,9 +167,9 @@ std::map<std::string, std::string> args_of_rows(std::tuple<Rows...>*) {
 // it is not a refusal of them.
 TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::TempDir data;
-    testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
-    state::AppState state;
-    commands::App app{.state = &state, .emit = {}};
+    const context::Context ctx = testing::test_context(data.path());
+    state::AppState state{ctx.data.database};
+    commands::App app{.context = ctx, .state = &state, .emit = {}};
     const std::map<std::string, std::string> args = args_of_rows(static_cast<commands::CommandRows*>(nullptr));
     ASSERT_EQ(args.size(), commands::command_table().size());
     for (const commands::Command& command : commands::command_table()) {

@@ -9,6 +9,7 @@
 #include "records/json.hpp"
 #include "support/days.hpp"
 #include "support/tbank_fetch.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "scripted_page.hpp"
@@ -75,7 +76,8 @@ protected:
         testing::ScriptedPage page({answer("true"), answer(json{{"done", true}, {"value", json::parse(page_value)},
                                                                 {"error", nullptr}}
                                                                .dump())});
-        const bank::Connector connector{.windows = page.windows(),
+        const bank::Connector connector{.context = context_,
+                                        .windows = page.windows(),
                                         .timings = {.start_wait = 2s, .query_poll_wait = 2s, .query_budget = 2s,
                                                     .query_pause = 1ms}};
         Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
@@ -89,7 +91,7 @@ protected:
         return site;
     }();
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
 };
 
 TEST_F(AccountDiscoveryTask, ARefusedListNeverOpensTheStore) {
@@ -139,7 +141,7 @@ TEST_F(AccountDiscoveryTask, StoredNumbersAreLeftOut) {
 TEST_F(AccountDiscoveryTask, NoWindowNoQuery) {
     testing::ScriptedPage closed;
     closed.fake.state->open.clear();
-    const bank::Connector connector{.windows = closed.windows()};
+    const bank::Connector connector{.context = context_, .windows = closed.windows()};
     Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
     EXPECT_EQ(listed ? "ok" : listed.error(), "войдите в банк");
     EXPECT_TRUE(closed.scripts().empty());

@@ -14,6 +14,7 @@
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
 #include "support/seeded_world.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "fake_windows.hpp"
@@ -31,10 +32,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
     testing::FakeWindows fake_;
-    commands::App app_{.state = &state_,
+    commands::App app_{.context = context_, .state = &state_,
                        .emit = fake_.emit(),
                        .windows = fake_.windows(),
                        .bank_timings = {.pause = 1ms, .ready_probes = 3}};
@@ -72,7 +73,7 @@ TEST_F(BankCommands, OpeningTwiceMakesOneWindowWithOneWatcher) {
     EXPECT_EQ(spec.title, "Т-Банк — Корвелин");
     EXPECT_EQ(spec.width, 1180);
     EXPECT_EQ(spec.height, 860);
-    EXPECT_EQ(spec.data_dir, store::data_dir() / "webview" / "t-bank");
+    EXPECT_EQ(spec.data_dir, context_.data.root / "webview" / "t-bank");
     EXPECT_TRUE(spec.trusted_certificate.empty());
     EXPECT_TRUE(spec.trusted_host.empty());
     // The second call brought the same window to the front.
@@ -152,7 +153,6 @@ TEST(BankCommandsStand, NoWindowsButARealPlan) {
     ASSERT_FALSE(expected_skipped.empty());
 
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + data.path().string());
     const testing::Finished finished = testing::run_program(
         KORVELIN_STAND, environment,
         R"({"id":1,"cmd":"banks","args":{}})"
@@ -160,7 +160,8 @@ TEST(BankCommandsStand, NoWindowsButARealPlan) {
         R"({"id":2,"cmd":"bank_open","args":{"id":"t-bank"}})"
         "\n"
         R"({"id":3,"cmd":"bank_close","args":{"id":"t-bank"}})"
-        "\n");
+        "\n",
+        {"--data", data.path().string()});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
     std::map<int, json> answers;
     std::istringstream out(finished.standard_output);

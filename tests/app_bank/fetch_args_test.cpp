@@ -12,10 +12,10 @@
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
-#include "support/fixed_today.hpp"
 #include "support/run_program.hpp"
 #include "support/tbank_fetch.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 #include "support/test_ledger.hpp"
 #include "fake_windows.hpp"
 
@@ -47,17 +47,15 @@ json one_account(const json& record, const std::string& from) {
 }
 
 TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
-    testing::FixedToday today(ymd(2025, 4, 15));
+    const Day today = ymd(2025, 4, 15);
     testing::TempDir root;
     const std::map<World, std::filesystem::path> folders{{World::NoStatements, root.path() / "empty"},
                                                          {World::Planned, root.path() / "planned"}};
     {
-        testing::ScopedEnv env("KORVELIN_DATA", folders.at(World::NoStatements).c_str());
         testing::TestLedger ledger(folders.at(World::NoStatements));
         ledger.account("t-bank/karta", "Карта", "40817810000000000001");
     }
     {
-        testing::ScopedEnv env("KORVELIN_DATA", folders.at(World::Planned).c_str());
         testing::TestLedger ledger(folders.at(World::Planned));
         ledger.account("t-bank/karta", "Карта", "40817810000000000001");
         testing::import_tbank(ledger, "40817810000000000001", ymd(2025, 2, 1), ymd(2025, 3, 31), "5012345678");
@@ -99,10 +97,10 @@ TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
 
     // In process, with fake windows and none open.
     for (const Case& c : cases) {
-        testing::ScopedEnv env("KORVELIN_DATA", folders.at(c.world).c_str());
-        state::AppState state;
+        const context::Context ctx = testing::test_context(folders.at(c.world), today);
+        state::AppState state{ctx.data.database};
         testing::FakeWindows fake;
-        const commands::App app{.state = &state, .emit = fake.emit(), .windows = fake.windows()};
+        const commands::App app{.context = ctx, .state = &state, .emit = fake.emit(), .windows = fake.windows()};
         Result<std::string> answer = testing::call_command(app, c.cmd, c.args.dump());
         EXPECT_EQ(answer ? "ok " + *answer : answer.error(), c.expected) << c.cmd << " " << c.args.dump();
         EXPECT_TRUE(fake.ops().empty()) << c.cmd;
@@ -110,8 +108,7 @@ TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
 
     // On the stand: one run per data folder, every call of that folder in one session.
     for (const auto& [world, folder] : folders) {
-        std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-        environment.push_back("KORVELIN_DATA=" + folder.string());
+        const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
         std::string input;
         std::map<int, std::string> expected;
         for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -120,7 +117,7 @@ TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
             expected[static_cast<int>(i)] = cases[i].expected;
         }
         const testing::Finished finished =
-            testing::run_program(KORVELIN_STAND, environment, input, {"--today", "2025-04-15"});
+            testing::run_program(KORVELIN_STAND, environment, input, {"--data", folder.string(), "--today", "2025-04-15"});
         ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
         std::map<int, std::string> answered;
         std::istringstream out(finished.standard_output);

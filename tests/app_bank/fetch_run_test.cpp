@@ -19,6 +19,7 @@
 #include "support/must.hpp"
 #include "support/tbank_fetch.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 #include "support/test_ledger.hpp"
 #include "scripted_page.hpp"
 
@@ -77,7 +78,8 @@ protected:
     }
 
     bank::Connector connector(const testing::ScriptedPage& page) {
-        return {.windows = page.windows(),
+        return {.context = context_,
+                .windows = page.windows(),
                 .state = &state_,
                 .timings = {.start_wait = 2s,
                             .jobs_poll_wait = 2s,
@@ -97,8 +99,8 @@ protected:
 
     std::set<std::string> inbox_files() const {
         std::set<std::string> names;
-        if (!std::filesystem::exists(store::inbox_dir())) return names;
-        for (const auto& entry : std::filesystem::directory_iterator(store::inbox_dir()))
+        if (!std::filesystem::exists(context_.data.inbox)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(context_.data.inbox))
             names.insert(entry.path().filename().string());
         return names;
     }
@@ -109,9 +111,9 @@ protected:
 
     testing::TempDir root_;
     std::filesystem::path data_ = root_.path() / "home" / "data";
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.c_str()};
+    context::Context context_ = testing::test_context(data_);
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_;
+    state::AppState state_{context_.data.database};
 };
 
 TEST_F(BankFetchRun, ARunThatFailsAfterTwoStatementsAnswersEveryJobAndKeepsTheTwo) {

@@ -12,8 +12,8 @@
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
-#include "support/fixed_today.hpp"
 #include "support/tbank_fetch.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "scripted_page.hpp"
 
@@ -59,9 +59,8 @@ struct Case {
 };
 
 TEST(BankMessages, SaidInRussianWithoutLabelsOrPaths) {
-    testing::FixedToday today(testing::ymd(2025, 4, 15));
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
+    const context::Context ctx = testing::test_context(data.path(), testing::ymd(2025, 4, 15));
     // A PDF header over bytes no reader takes; and the same, larger than the limit.
     const std::string broken = "%PDF-1.4\n%%EOF";
     const std::string large = "%PDF-1.4\n" + std::string(256 * 1024, 'x');
@@ -92,8 +91,8 @@ TEST(BankMessages, SaidInRussianWithoutLabelsOrPaths) {
             const bool poll = script.starts_with("(() => { const");
             if ((close == CloseAt::Injection && !poll) || (close == CloseAt::Poll && poll)) windows.destroy(kLabel);
         };
-        state::AppState state;
-        const commands::App app{.state = &state, .emit = page.fake.emit(), .windows = windows};
+        state::AppState state{ctx.data.database};
+        const commands::App app{.context = ctx, .state = &state, .emit = page.fake.emit(), .windows = windows};
         const std::string args = c.command == "bank_accounts" ? json{{"id", "t-bank"}}.dump() : account.dump();
 
         Result<std::string> answered = fail("");

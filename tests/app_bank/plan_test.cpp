@@ -6,17 +6,18 @@
 
 #include "bank/plan.hpp"
 #include "bank/site.hpp"
-#include "base/clock.hpp"
 #include "import/pipeline.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "support/days.hpp"
 #include "support/import_file.hpp"
 #include "support/must.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/statement_values.hpp"
 #include "support/tbank_statement.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 
@@ -31,8 +32,6 @@ constexpr const char* kOther = "40817810000000000003";
 
 class BankPlan : public ::testing::Test {
 protected:
-    void SetUp() override { clock::set_today_for_tests(ymd(2025, 4, 15)); }
-    void TearDown() override { clock::set_today_for_tests(std::nullopt); }
 
     // A builder statement of `contract` for [from, to], made the day after.
     static std::string statement_bytes(const std::string& contract, Day from, Day to,
@@ -44,11 +43,12 @@ protected:
 
     // Through the import pipeline, as the user's import stores it.
     void import(const std::string& contract, Day from, Day to, const std::string& agreement) {
-        const auto file = store::inbox_dir() / (contract + "-" + fmt_day(to) + ".pdf");
+        const auto file = context_.data.inbox / (contract + "-" + fmt_day(to) + ".pdf");
         std::filesystem::create_directories(file.parent_path());
         testing::write_file(file, statement_bytes(contract, from, to, agreement));
         const registry::Registry registry = testing::must(store::registry::load(ledger_.db()));
-        testing::must(testing::import_statement_file(file, registry, ledger_.db()));
+        testing::must(
+            testing::import_statement_file(file, registry, ledger_.db(), testing::import_effects(data_.path())));
     }
 
     // A statement row as an older version may have left it, its file (when any) under
@@ -66,10 +66,10 @@ protected:
 
     static std::string fmt_day(Day d) { return day::dotted(d); }
 
-    Result<bank::plan::BankPlan> plan() { return bank::plan::load(*bank::find_site("t-bank")); }
+    Result<bank::plan::BankPlan> plan() { return bank::plan::load(context_, *bank::find_site("t-bank")); }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path(), ymd(2025, 4, 15));
     testing::TestLedger ledger_{data_.path()};
     int rows_ = 0;
 };
@@ -133,7 +133,7 @@ TEST_F(BankPlan, ContractsThatCantBePlannedGetTheirReason) {
     filed("40817810000000000011", "t-bank/a", "2025-03-31", std::nullopt);
     import("40817810000000000012", ymd(2025, 3, 1), ymd(2025, 3, 10), "1212");
     import("40817810000000000021", ymd(2025, 3, 1), ymd(2025, 3, 31), "2121");
-    std::filesystem::remove_all(store::statement_dir() / "t-bank" / "b");
+    std::filesystem::remove_all(context_.data.statements / "t-bank" / "b");
     filed("40817810000000000031", "t-bank/c", "2025-03-31", "statement/c.pdf",
           statement_bytes("40817810000000000031", ymd(2025, 3, 1), ymd(2025, 3, 31), ""));
     filed("40817810000000000041", "t-bank/d", "2025-03-31", "statement/d.pdf",
@@ -156,7 +156,7 @@ TEST_F(BankPlan, ContractsThatCantBePlannedGetTheirReason) {
 
     // The known numbers ignore the registry: the archived account's is there.
     store::Connection& db = ledger_.db();
-    EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank")),
+    EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", data_.path())),
               (std::set<std::string>{"1212", "5151", "6161"}));
 }
 
@@ -178,8 +178,8 @@ TEST_F(BankPlan, ALastDayThatIsNoDateFailsThePlanOnlyWhenItIsReached) {
 
 TEST(BankPlanStore, WithoutADatabaseThereIsNoPlan) {
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
-    Result<bank::plan::BankPlan> planned = bank::plan::load(*bank::find_site("t-bank"));
+    const context::Context ctx = testing::test_context(data.path());
+    Result<bank::plan::BankPlan> planned = bank::plan::load(ctx, *bank::find_site("t-bank"));
     ASSERT_FALSE(planned);
     EXPECT_EQ(planned.error(), "база не создана: krv import statement/");
 }

@@ -20,8 +20,8 @@
 #include "shell/pools.hpp"
 #include "state/app_state.hpp"
 #include "support/days.hpp"
-#include "support/fixed_today.hpp"
 #include "support/tbank_fetch.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
 #include "fake_windows.hpp"
@@ -120,19 +120,18 @@ Waiting waiting_command(int n) {
 }
 
 TEST(BankQueue, ManyWaitingRunsHoldNoWorkerAndEndInArrivalOrder) {
-    testing::FixedToday today(ymd(2025, 4, 15));
     testing::TempDir data;
-    testing::ScopedEnv env("KORVELIN_DATA", data.path().c_str());
+    const context::Context ctx = testing::test_context(data.path(), ymd(2025, 4, 15));
     {
         testing::TestLedger ledger(data.path());
         ledger.account("t-bank/karta", "Карта", "40817810000000000001");
         testing::import_tbank(ledger, "40817810000000000001", ymd(2025, 2, 1), ymd(2025, 3, 31), "5012345678");
     }
-    state::AppState state;
+    state::AppState state{ctx.data.database};
     testing::FakeWindows fake;
     fake.set_address("bank-t-bank", "https://www.tbank.ru/mybank/");
     HoldingPage page;
-    const commands::App app{.state = &state, .emit = fake.emit(), .windows = page.windows(fake)};
+    const commands::App app{.context = ctx, .state = &state, .emit = fake.emit(), .windows = page.windows(fake)};
 
     constexpr int kWaiting = 16;
     std::vector<Waiting> sent;

@@ -18,7 +18,7 @@ std::filesystem::path BankImport::inbox_pdf(const Layout& layout, double size, c
 }
 
 Result<import::ImportOutcome> BankImport::import_layout(const Layout& layout, double size) {
-    return import_statement_file(inbox_pdf(layout, size, "выписка.pdf"), pipeline.registry, pipeline.db);
+    return testing::import_statement_file(inbox_pdf(layout, size, "выписка.pdf"), pipeline.registry, pipeline.db, pipeline.effects);
 }
 
 }  // namespace korvelin::testing

@@ -16,6 +16,7 @@
 #include "support/ozon_statement.hpp"
 #include "support/rshb_statement.hpp"
 #include "support/sber_statement.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/yandex_statement.hpp"
 
@@ -64,19 +65,19 @@ std::vector<ExpectedOperation> stored_operations(store::Connection& db) {
 void expect_imports_whole(const BankFile& file) {
     ASSERT_GE(page_count(file.layout), 3u);
     testing::TempDir dir;
-    testing::ScopedEnv data("KORVELIN_DATA", dir.path().c_str());
     const auto pdf = dir / "выписка.pdf";
     const Status written = testing::write_statement_pdf(testing::layout_pdf(file.layout, file.font_size), pdf);
     ASSERT_TRUE(written) << written.error();
 
-    auto db = store::schema::open_rw(store::db_path());
+    const import::Effects effects = testing::import_effects(dir.path());
+    auto db = store::schema::open_rw(effects.data.database);
     ASSERT_TRUE(db) << db.error();
     registry::Registry registry;
     const std::string folder = file.bank + "/card";
     registry.contracts.emplace(file.contract,
                                registry::RegistryContract{file.bank, file.contract, folder, "Карта", false});
 
-    auto outcome = testing::import_statement_file(pdf, registry, *db);
+    auto outcome = testing::import_statement_file(pdf, registry, *db, effects);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->added, file.operations.size());
     EXPECT_EQ(outcome->replaced, 0u);

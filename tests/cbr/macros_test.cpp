@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/clock.hpp"
+#include "base/day.hpp"
 #include "cbr/macros.hpp"
 #include "cbr_db.hpp"
 #include "support/fake_cbr.hpp"
@@ -11,10 +11,9 @@ namespace {
 using testing::FakeCbr;
 
 struct MacroRefreshTest : ::testing::Test {
-    MacroRefreshTest() { clock::set_today_for_tests(day::from_ymd(2026, 3, 15)); }
-    ~MacroRefreshTest() override { clock::set_today_for_tests(std::nullopt); }
+    const Day today = day::from_ymd(2026, 3, 15);
 
-    Result<std::uint64_t> refresh() { return cbr::macros::refresh(t.db, clock::today(), fake.site()); }
+    Result<std::uint64_t> refresh() { return cbr::macros::refresh(t.db, today, fake.site()); }
     std::vector<std::string> stored() {
         std::vector<std::string> rows;
         auto stmt = t.db.prepare("SELECT month, key_rate, inflation FROM cbr_macro ORDER BY month");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/clock.hpp"
+#include "base/day.hpp"
 #include "cbr_db.hpp"
 #include "support/fake_cbr.hpp"
 
@@ -17,10 +17,9 @@ const std::string kDirectory = "/scripts/XML_valFull.asp";
 const std::string kUsd = "R01235";
 
 struct RateRefreshTest : ::testing::Test {
-    RateRefreshTest() { clock::set_today_for_tests(day::from_ymd(2024, 6, 20)); }
-    ~RateRefreshTest() override { clock::set_today_for_tests(std::nullopt); }
+    const Day today = day::from_ymd(2024, 6, 20);
 
-    Result<std::vector<cbr::RateRefresh>> refresh() { return cbr::refresh_rates(t.db, clock::today(), fake.site()); }
+    Result<std::vector<cbr::RateRefresh>> refresh() { return cbr::refresh_rates(t.db, today, fake.site()); }
     void serve(const std::string& id, const std::vector<FakeRecord>& records) {
         fake.set_dynamic(id, testing::cbr_dynamic_xml(id, records));
     }
@@ -158,7 +157,7 @@ TEST_F(RateRefreshTest, FailuresStoreNothingOfTheirCurrency) {
                                                                    {"14.06.2024", "0", "89,0000"}}));
         else
             site.set_answer(c.path, FakeAnswer::NotFound);
-        auto result = cbr::refresh_rates(db.db, clock::today(), site.site());
+        auto result = cbr::refresh_rates(db.db, today, site.site());
         ASSERT_FALSE(result) << c.error;
         EXPECT_EQ(result.error(), c.error);
         EXPECT_TRUE(db.rates("USD").empty());
@@ -174,7 +173,7 @@ TEST_F(RateRefreshTest, UnreadableStoredDataFailsTheRefresh) {
     testing::CbrDb other;
     other.add_statement("USD", "2024-06-10");
     other.put_rate("USD", "2024-06-14", "abc");
-    auto bad_rate = cbr::refresh_rates(other.db, clock::today(), fake.site());
+    auto bad_rate = cbr::refresh_rates(other.db, today, fake.site());
     ASSERT_FALSE(bad_rate);
     EXPECT_TRUE(bad_rate.error().starts_with("курс ЦБ USD 2024-06-14: ")) << bad_rate.error();
     EXPECT_EQ(fake.targets(), std::vector<std::string>{kDirectory});  // only the first database got that far

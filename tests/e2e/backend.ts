@@ -204,6 +204,7 @@ function recordingOpener(): { bin: string; opened: () => string[]; remove: () =>
 export function builtStand(dataDir: string, choice: StandChoice = {}): StandBackend {
   const stand = builtProgram('KORVELIN_STAND', 'korvelin-stand');
   const args = [
+    '--data', dataDir,
     ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
     ...(choice.today ? ['--today', choice.today] : []),
     ...(choice.update
@@ -211,7 +212,8 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): StandBack
         '--update-target', choice.update.target]
       : []),
   ];
-  const env = { ...choice.env, KORVELIN_DATA: dataDir };
+  // The folder goes as --data; an inherited KORVELIN_DATA is no business of the stand's.
+  const env = { ...choice.env, KORVELIN_DATA: undefined };
   if (!choice.broker) return { ...standBackend(stand, args, env), opened: () => [] };
   const opener = recordingOpener();
   const backend = standBackend(

@@ -56,9 +56,9 @@ Statement window(unsigned from, unsigned to, unsigned created) {
     return statement(from, to, created, std::move(ops));
 }
 
-std::vector<store::Connection> connections(int count) {
+std::vector<store::Connection> connections(const store::DataFolder& folder, int count) {
     std::vector<store::Connection> out;
-    for (int i = 0; i < count; ++i) out.push_back(*store::schema::open_rw(store::db_path()));
+    for (int i = 0; i < count; ++i) out.push_back(*store::schema::open_rw(folder.database));
     return out;
 }
 
@@ -67,7 +67,7 @@ TEST(ImportConcurrency, OverlappingStatementsOfOneContractStoreEachRowOnce) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         testing::PipelineFixture f;
-        auto dbs = connections(kThreads);
+        auto dbs = connections(f.folder, kThreads);
         std::vector<fs::path> files;
         std::vector<Statement> statements;
         for (int i = 0; i < kThreads; ++i) {
@@ -79,7 +79,7 @@ TEST(ImportConcurrency, OverlappingStatementsOfOneContractStoreEachRowOnce) {
         }
 
         const auto errors = run_together(kThreads, [&](int i) {
-            auto outcome = import_parsed_statement(files[i], statements[i], f.registry, dbs[i]);
+            auto outcome = import_parsed_statement(files[i], statements[i], f.registry, dbs[i], f.effects);
             return outcome ? std::string() : outcome.error();
         });
         for (const std::string& error : errors) EXPECT_EQ(error, "");
@@ -99,12 +99,12 @@ TEST(ImportConcurrency, TwoFilesAimedAtOneFilingPathBothSurvive) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         testing::PipelineFixture f;
-        auto dbs = connections(2);
+        auto dbs = connections(f.folder, 2);
         const std::string bytes[] = {"one " + std::to_string(round), "two " + std::to_string(round)};
         const fs::path files[] = {f.inbox_file("a.pdf", bytes[0]), f.inbox_file("b.pdf", bytes[1])};
 
         const auto errors = run_together(2, [&](int i) {
-            auto outcome = import_parsed_statement(files[i], week, f.registry, dbs[i]);
+            auto outcome = import_parsed_statement(files[i], week, f.registry, dbs[i], f.effects);
             return outcome ? std::string() : outcome.error();
         });
         for (const std::string& error : errors) EXPECT_EQ(error, "");
@@ -116,7 +116,7 @@ TEST(ImportConcurrency, TwoFilesAimedAtOneFilingPathBothSurvive) {
         for (const auto& [sha, path] : *rows) EXPECT_EQ(*sha256::hex_of_file((f.dir.path() / path).string()), sha) << path;
         EXPECT_NE(std::get<1>((*rows)[0]), std::get<1>((*rows)[1]));
         EXPECT_EQ(std::distance(fs::directory_iterator(f.filed("")), fs::directory_iterator()), 2);
-        EXPECT_TRUE(fs::is_empty(store::inbox_dir()));
+        EXPECT_TRUE(fs::is_empty(f.folder.inbox));
     }
 }
 

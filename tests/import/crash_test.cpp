@@ -17,6 +17,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::import {
@@ -39,9 +40,9 @@ Statement big_statement() {
 
 // One import in a data folder whose database is a copy of `db_template`.
 Status import_once(const fs::path& data, const Statement& statement, const registry::Registry& registry) {
-    testing::ScopedEnv env("KORVELIN_DATA", data.c_str());
-    KRV_TRY(store::Connection db, store::schema::open_rw(store::db_path()));
-    KRV_CHECK(import_parsed_statement(store::inbox_dir() / "выписка.pdf", statement, registry, db));
+    const import::Effects effects = testing::import_effects(data);
+    KRV_TRY(store::Connection db, store::schema::open_rw(effects.data.database));
+    KRV_CHECK(import_parsed_statement(effects.data.inbox / "выписка.pdf", statement, registry, db, effects));
     return {};
 }
 
@@ -55,10 +56,7 @@ void prepare(const fs::path& data, const fs::path& db_template) {
 TEST(ImportCrash, KilledImportLeavesWholeStatementOrNoneAndTheOriginal) {
     testing::TempDir root;
     const fs::path db_template = root / "template.db";
-    {
-        testing::ScopedEnv env("KORVELIN_DATA", root.path().c_str());
-        ASSERT_TRUE(store::schema::open_rw(db_template));
-    }
+    ASSERT_TRUE(store::schema::open_rw(db_template));
     const Statement statement = big_statement();
     const registry::Registry registry = testing::card_registry();
 

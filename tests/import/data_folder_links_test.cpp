@@ -52,9 +52,7 @@ TEST(DataFolderLinks, AnInboxOrStatementsFolderLinkTakesNoFile) {
         fs::create_directories((root / c.link).parent_path());
         fs::create_directories(outside);
         fs::create_symlink(outside, root / c.link);
-        const testing::ScopedEnv env("KORVELIN_DATA", root.c_str());
-
-        auto written = write_inbox_file("выписка.pdf", pdf);
+        auto written = write_inbox_file(store::data_folder(root), files::Writer{}, "выписка.pdf", pdf);
         ASSERT_FALSE(written) << written->string();
         EXPECT_TRUE(written.error().starts_with("папка входящих: ")) << written.error();
         expect_refused_naming(written.error(), root / c.link);
@@ -66,8 +64,8 @@ TEST(DataFolderLinks, AnAccountFolderLinkFilesNothingAndTheInboxKeepsTheFile) {
     testing::PipelineFixture f;
     const fs::path outside = f.dir / "outside";
     fs::create_directories(outside);
-    fs::create_directories(store::statement_dir());
-    fs::create_symlink(outside, store::statement_dir() / "t-bank");
+    fs::create_directories(f.folder.statements);
+    fs::create_symlink(outside, f.folder.statements / "t-bank");
 
     const testing::Layout layout = testing::tbank_statement_of(
         ymd(2024, 3, 1), ymd(2024, 3, 31), ymd(2024, 4, 1), {{ymd(2024, 3, 5), 3'000'000, "Зарплата"}});
@@ -75,9 +73,9 @@ TEST(DataFolderLinks, AnAccountFolderLinkFilesNothingAndTheInboxKeepsTheFile) {
     ASSERT_TRUE(bytes) << bytes.error();
     const fs::path file = f.inbox_file("выписка.pdf", *bytes);
 
-    auto outcome = testing::import_statement_file(file, f.registry, f.db);
+    auto outcome = testing::import_statement_file(file, f.registry, f.db, f.effects);
     ASSERT_FALSE(outcome);
-    expect_refused_naming(outcome.error(), store::statement_dir() / "t-bank");
+    expect_refused_naming(outcome.error(), f.folder.statements / "t-bank");
     EXPECT_TRUE(empty_folder(outside));
     EXPECT_EQ(testing::file_bytes(file), *bytes);
 }

@@ -30,7 +30,7 @@ std::string hex8(const std::string& bytes) { return sha256::hex_of(bytes).substr
 TEST(ImportPipeline, FilesTheStatementUnderItsPeriod) {
     testing::PipelineFixture f;
     const fs::path file = f.inbox_file("выписка.pdf", "first");
-    auto outcome = import_parsed_statement(file, kWeek, f.registry, f.db);
+    auto outcome = import_parsed_statement(file, kWeek, f.registry, f.db, f.effects);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(outcome->account, "Карта");
     EXPECT_EQ(outcome->target, "t-bank/karta/2024-03-01_2024-03-05.pdf");
@@ -44,9 +44,9 @@ TEST(ImportPipeline, FilesTheStatementUnderItsPeriod) {
 
 TEST(ImportPipeline, KnownFileAddsNothingAndLeavesOneCopy) {
     testing::PipelineFixture f;
-    ASSERT_TRUE(import_parsed_statement(f.inbox_file("a.pdf", "first"), kWeek, f.registry, f.db));
+    ASSERT_TRUE(import_parsed_statement(f.inbox_file("a.pdf", "first"), kWeek, f.registry, f.db, f.effects));
     const fs::path again = f.inbox_file("a (2).pdf", "first");
-    auto outcome = import_parsed_statement(again, kWeek, f.registry, f.db);
+    auto outcome = import_parsed_statement(again, kWeek, f.registry, f.db, f.effects);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(outcome->known);
     EXPECT_EQ(outcome->added, 0u);
@@ -61,8 +61,9 @@ TEST(ImportPipeline, KnownFileLeftInTheInboxIsMovedIntoPlace) {
     testing::PipelineFixture f;
     const fs::path file = f.inbox_file("a.pdf", "first");
     ASSERT_TRUE(store::import::save_statement(f.db, kWeek, f.registry, sha256::hex_of("first"),
-                                              std::string("statement/t-bank/karta/2024-03-01_2024-03-05.pdf")));
-    auto outcome = import_parsed_statement(file, kWeek, f.registry, f.db);
+                                              std::string("statement/t-bank/karta/2024-03-01_2024-03-05.pdf"),
+                                              testing::kImportStamp));
+    auto outcome = import_parsed_statement(file, kWeek, f.registry, f.db, f.effects);
     ASSERT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(outcome->known);
     EXPECT_FALSE(fs::exists(file));
@@ -71,8 +72,8 @@ TEST(ImportPipeline, KnownFileLeftInTheInboxIsMovedIntoPlace) {
 
 TEST(ImportPipeline, DifferentFilesOfOnePeriodGetCollisionNames) {
     testing::PipelineFixture f;
-    ASSERT_TRUE(import_parsed_statement(f.inbox_file("a.pdf", "first"), kWeek, f.registry, f.db));
-    auto second = import_parsed_statement(f.inbox_file("b.pdf", "second"), kWeek, f.registry, f.db);
+    ASSERT_TRUE(import_parsed_statement(f.inbox_file("a.pdf", "first"), kWeek, f.registry, f.db, f.effects));
+    auto second = import_parsed_statement(f.inbox_file("b.pdf", "second"), kWeek, f.registry, f.db, f.effects);
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(second->target, "t-bank/karta/2024-03-01_2024-03-05_" + hex8("second") + ".pdf");
     EXPECT_EQ(second->added, 0u);
@@ -80,7 +81,7 @@ TEST(ImportPipeline, DifferentFilesOfOnePeriodGetCollisionNames) {
     // Something else already under the collision name: the next name, never a replacement.
     const std::string third_name = "2024-03-01_2024-03-05_" + hex8("third") + ".pdf";
     testing::write_file(f.filed(third_name), "squatter");
-    auto third = import_parsed_statement(f.inbox_file("c.pdf", "third"), kWeek, f.registry, f.db);
+    auto third = import_parsed_statement(f.inbox_file("c.pdf", "third"), kWeek, f.registry, f.db, f.effects);
     ASSERT_TRUE(third) << third.error();
     EXPECT_EQ(third->target, "t-bank/karta/2024-03-01_2024-03-05_" + hex8("third") + "_2.pdf");
     EXPECT_EQ(file_bytes(f.filed(third_name)), "squatter");
@@ -111,7 +112,7 @@ TEST(ImportPipeline, FilingNames) {
         SCOPED_TRACE(c.name);
         testing::PipelineFixture f;
         f.registry = testing::card_registry(c.extra_contracts);
-        auto outcome = import_parsed_statement(f.inbox_file("x.pdf", c.name), c.statement, f.registry, f.db);
+        auto outcome = import_parsed_statement(f.inbox_file("x.pdf", c.name), c.statement, f.registry, f.db, f.effects);
         ASSERT_TRUE(outcome) << outcome.error();
         EXPECT_EQ(outcome->target, c.target);
     }
@@ -160,13 +161,13 @@ TEST(ImportPipeline, RefusalsLeaveTheFileAndWriteNothing) {
                                      registry::RegistryContract{"t-bank", usd_number.contract, "", "USD", false});
         for (auto& [number, contract] : f.registry.contracts) contract.folder = c.folder;
         if (c.stored_before) {
-            ASSERT_TRUE(import_parsed_statement(f.inbox_file("old.pdf", "old"), *c.stored_before, f.registry, f.db));
+            ASSERT_TRUE(import_parsed_statement(f.inbox_file("old.pdf", "old"), *c.stored_before, f.registry, f.db, f.effects));
         }
         const auto statements_before = query_int(f.db, "SELECT COUNT(*) FROM statement");
         const auto rows_before = testing::stored_operations(f.db);
 
         const fs::path file = f.inbox_file("new.pdf", "new");
-        auto outcome = import_parsed_statement(file, c.statement, f.registry, f.db);
+        auto outcome = import_parsed_statement(file, c.statement, f.registry, f.db, f.effects);
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error(), c.message);
         EXPECT_EQ(file_bytes(file), "new");

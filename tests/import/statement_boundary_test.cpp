@@ -46,7 +46,7 @@ TEST(StatementBoundary, ConsecutiveMonthFilesKeepARowBookedInTheNext) {
             if (!march_first) std::swap(order[0], order[1]);
             std::uint64_t added = 0;
             for (const testing::Layout* layout : order) {
-                auto outcome = testing::import_statement_file(inbox_pdf(f, "выписка.pdf", *layout), f.registry, f.db);
+                auto outcome = testing::import_statement_file(inbox_pdf(f, "выписка.pdf", *layout), f.registry, f.db, f.effects);
                 ASSERT_TRUE(outcome) << outcome.error();
                 EXPECT_EQ(outcome->replaced, 0u);
                 added += outcome->added;

@@ -35,7 +35,7 @@ PdfFile inbox_pdf(const testing::PipelineFixture& f, const std::string& name, co
 TEST(ImportPdf, StoresFilesAndKnowsTheStatementAgain) {
     testing::PipelineFixture f;
     const PdfFile file = inbox_pdf(f, "выписка.pdf", testing::tbank_statement());
-    auto first = testing::import_statement_file(file.path, f.registry, f.db);
+    auto first = testing::import_statement_file(file.path, f.registry, f.db, f.effects);
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(first->account, "Карта");
     EXPECT_EQ(first->target, "t-bank/karta/2024-03-01_2024-03-05.pdf");
@@ -45,7 +45,7 @@ TEST(ImportPdf, StoresFilesAndKnowsTheStatementAgain) {
     EXPECT_EQ(testing::file_bytes(f.filed("2024-03-01_2024-03-05.pdf")), file.bytes);
 
     const PdfFile again = inbox_pdf(f, "выписка (2).pdf", testing::tbank_statement());
-    auto second = testing::import_statement_file(again.path, f.registry, f.db);
+    auto second = testing::import_statement_file(again.path, f.registry, f.db, f.effects);
     ASSERT_TRUE(second) << second.error();
     EXPECT_TRUE(second->known);
     EXPECT_FALSE(fs::exists(again.path));
@@ -58,7 +58,7 @@ TEST(ImportPdf, FilingNames) {
     auto made_early = testing::import_statement_file(
         inbox_pdf(f, "a.pdf", testing::tbank_statement_of(march(1), march(10), march(7), testing::one_row_a_day(march(2), march(5), "Кофе", -15'000)))
             .path,
-        f.registry, f.db);
+        f.registry, f.db, f.effects);
     ASSERT_TRUE(made_early) << made_early.error();
     EXPECT_EQ(made_early->target, "t-bank/karta/2024-03-01_2024-03-07_2345.pdf");
 
@@ -68,7 +68,7 @@ TEST(ImportPdf, FilingNames) {
                                                                     testing::one_row_a_day(march(2), march(4), "Кофе", -15'000),
                                                                     "40817810000000001234"))
                                   .path,
-                              f.registry, f.db);
+                              f.registry, f.db, f.effects);
     ASSERT_TRUE(second_contract) << second_contract.error();
     EXPECT_EQ(second_contract->target, "t-bank/karta/2024-03-01_2024-03-10_1234.pdf");
 
@@ -77,7 +77,7 @@ TEST(ImportPdf, FilingNames) {
                                     "40817810000000001234");
     signed_by_other.push_back({0, 56, 100, "Исполнитель: Петров П. П."});
     const PdfFile other = inbox_pdf(f, "c.pdf", signed_by_other);
-    auto collision = testing::import_statement_file(other.path, f.registry, f.db);
+    auto collision = testing::import_statement_file(other.path, f.registry, f.db, f.effects);
     ASSERT_TRUE(collision) << collision.error();
     EXPECT_EQ(collision->target,
               "t-bank/karta/2024-03-01_2024-03-10_1234_" + sha256::hex_of(other.bytes).substr(0, 8) + ".pdf");
@@ -89,10 +89,10 @@ TEST(ImportPdf, ElevenConflictingDaysListTen) {
         inbox_pdf(f, "a.pdf",
                   testing::tbank_statement_of(march(1), march(15), march(16), testing::one_row_a_day(march(1), march(11), "Кофе", -15'000)))
             .path,
-        f.registry, f.db));
+        f.registry, f.db, f.effects));
     const PdfFile other = inbox_pdf(
         f, "b.pdf", testing::tbank_statement_of(march(1), march(15), march(16), testing::one_row_a_day(march(1), march(11), "Чай", -9'000)));
-    auto outcome = testing::import_statement_file(other.path, f.registry, f.db);
+    auto outcome = testing::import_statement_file(other.path, f.registry, f.db, f.effects);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(),
               "расходится с загруженными выписками в полных днях: 01.03.2024, 02.03.2024, 03.03.2024, 04.03.2024, "
@@ -105,7 +105,7 @@ TEST(ImportPdf, UnknownContractIsDescribedAndTheFileStays) {
     testing::PipelineFixture f;
     f.registry.contracts.clear();
     const PdfFile file = inbox_pdf(f, "выписка.pdf", testing::tbank_statement());
-    auto outcome = testing::import_statement_file(file.path, f.registry, f.db);
+    auto outcome = testing::import_statement_file(file.path, f.registry, f.db, f.effects);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), "счёт t-bank …2345 не найден в справочнике");
     EXPECT_EQ(testing::file_bytes(file.path), file.bytes);
@@ -126,7 +126,7 @@ TEST(ImportPdf, UnknownContractIsDescribedAndTheFileStays) {
 TEST(ImportPdf, FileThatDoesNotParseStaysInTheInbox) {
     testing::PipelineFixture f;
     const fs::path file = f.inbox_file("не выписка.pdf", "not a pdf");
-    auto outcome = testing::import_statement_file(file, f.registry, f.db);
+    auto outcome = testing::import_statement_file(file, f.registry, f.db, f.effects);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().rfind("не разобран (", 0), 0u) << outcome.error();
     EXPECT_TRUE(fs::exists(file));

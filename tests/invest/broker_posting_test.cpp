@@ -10,6 +10,7 @@
 #include "store/invest.hpp"
 #include "store/schema.hpp"
 #include "store/undo.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
@@ -56,7 +57,7 @@ struct BrokerPosting : ::testing::Test {
         return o;
     }
     void save(const std::vector<store::InvestOperation>& ops) { must(store::invest::save_operations(db, ops)); }
-    std::uint64_t post() { return must(invest::posting::post_operations(db, kToday)); }
+    std::uint64_t post() { return must(invest::posting::post_operations(db, kToday, testing::kImportStamp)); }
 };
 
 TEST_F(BrokerPosting, TypesPostAsKindAndTitle) {
@@ -194,7 +195,7 @@ TEST_F(BrokerPosting, FailingWriteKeepsThePreviousStatement) {
     post();
     save({op("u2", "INPUT", "50")});
     exec_sql(db, "CREATE TEMP TRIGGER refuse BEFORE INSERT ON operation BEGIN SELECT RAISE(ABORT, 'отказ'); END");
-    EXPECT_FALSE(invest::posting::post_operations(db, kToday));
+    EXPECT_FALSE(invest::posting::post_operations(db, kToday, testing::kImportStamp));
     exec_sql(db, "DROP TRIGGER refuse");
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM operation WHERE doc_id = 'u1'"), 1);
     EXPECT_EQ(query_int(db, "SELECT closing FROM statement"), 10000);

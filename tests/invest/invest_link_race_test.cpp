@@ -15,6 +15,7 @@
 #include "invest/posting.hpp"
 #include "store/invest.hpp"
 #include "store/schema.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
@@ -128,12 +129,12 @@ TEST(InvestLinkRace, TwoConnectionsLinkingOneAccountMakeOneContract) {
     const Day today = testing::ymd(2024, 3, 20);
     Result<std::uint64_t> posted_first = fail("");
     Result<std::uint64_t> posted_second = fail("");
-    std::thread one([&] { posted_first = invest::posting::post_operations(first, today); });
+    std::thread one([&] { posted_first = invest::posting::post_operations(first, today, testing::kImportStamp); });
     {
         std::unique_lock lock(watched.mutex);
         ASSERT_TRUE(watched.changed.wait_for(lock, kGuard, [&] { return watched.first_held; }));
     }
-    std::thread two([&] { posted_second = invest::posting::post_operations(second, today); });
+    std::thread two([&] { posted_second = invest::posting::post_operations(second, today, testing::kImportStamp); });
     one.join();
     two.join();
     race = nullptr;

@@ -51,9 +51,8 @@ protected:
     // A stand on `data` whose broker is `broker`, its today fixed.
     testing::RunningProgram stand(const FakeBroker& broker, const fs::path& data) {
         std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-        environment.push_back("KORVELIN_DATA=" + data.string());
         return testing::RunningProgram(KORVELIN_STAND, environment,
-                                       {"--broker-site", broker.endpoint().base, "--broker-ca", tls_.cert.string(),
+                                       {"--data", data.string(), "--broker-site", broker.endpoint().base, "--broker-ca", tls_.cert.string(),
                                         "--today", std::string(testing::kResumeToday)});
     }
 

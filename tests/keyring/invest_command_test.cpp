@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/command_call.hpp"
-#include "base/clock.hpp"
 #include "commands/broker.hpp"
 #include "invest/token.hpp"
 #include "keyring/files_holding.hpp"
@@ -25,6 +24,7 @@
 #include "state/app_state.hpp"
 #include "support/broker_world.hpp"
 #include "support/run_program.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -58,10 +58,10 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
+    context::Context context_ = testing::test_context(data_.path());
     testing::BrokerWorld world_{data_.path()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(InvestCommand, ConnectedTellsOnlyWhetherATokenIsStored) {
@@ -166,12 +166,12 @@ TEST(InvestCommandNoBus, AnswersWithTheStoredFiguresAndTheReason) {
                 setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
             }
             testing::TempDir data;
-            testing::ScopedEnv env{"KORVELIN_DATA", data.path().c_str()};
+            const context::Context ctx = testing::test_context(data.path());
             testing::BrokerWorld world{data.path()};
-            const std::string today = day::iso(clock::today());
+            const std::string today = day::iso(context::today(ctx));
             world.account("br", "Брокерский", "брокерский", "2024-01-10").value("br", today, "3000");
-            state::AppState state;
-            const commands::App app{.state = &state, .emit = {}};
+            state::AppState state{ctx.data.database};
+            const commands::App app{.context = ctx, .state = &state, .emit = {}};
             Result<std::string> answer = testing::call_command(app, "invest");
             bare.reset();
             if (!answer) {
@@ -190,7 +190,7 @@ TEST(InvestCommandNoBus, AnswersWithTheStoredFiguresAndTheReason) {
 }
 
 TEST_F(InvestCommand, EveryRecordKeepsItsKeyOrder) {
-    const std::string today = day::iso(clock::today());
+    const std::string today = day::iso(context::today(app_.context));
     const std::string year = today.substr(0, 4);
     const int y = std::stoi(year);
     world_.account("iis", "ИИС", "ИИС", std::to_string(y - 1) + "-01-10")

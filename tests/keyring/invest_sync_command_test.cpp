@@ -28,6 +28,7 @@
 #include "support/must.hpp"
 #include "support/run_program.hpp"
 #include "support/serving_program.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
 
@@ -58,9 +59,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
     testing::FakeBroker broker_;
 };
 
@@ -69,7 +70,7 @@ TEST_F(InvestSyncCommand, WithoutATokenOpensNothingAndAsksNothing) {
     Result<std::string> answer = sync();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), kNoToken);
-    EXPECT_FALSE(fs::exists(store::db_path()));
+    EXPECT_FALSE(fs::exists(context_.data.database));
     EXPECT_TRUE(fs::is_empty(data_.path()));
     EXPECT_TRUE(broker_.hits().empty());
 }
@@ -108,7 +109,7 @@ TEST_F(InvestSyncCommand, AFailingAccountStopsWithItsErrorAndKeepsTheBook) {
     const std::vector<testing::HttpHit> hits = broker_.hits();
     EXPECT_EQ(hits.back().path, testing::broker_path(testing::kBrokerOperations));
     EXPECT_EQ(hits.size() - before, 6u);  // accounts, then operations and a portfolio for A and B, then C
-    store::Connection db = testing::must(store::Connection::open(store::db_path(), store::OpenMode::read_only));
+    store::Connection db = testing::must(store::Connection::open(context_.data.database, store::OpenMode::read_only));
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_account"), 3);
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
     EXPECT_TRUE(state_.cached());
@@ -172,8 +173,8 @@ TEST_F(InvestSyncCommand, OnTheStandOverTlsAfterTheToken) {
 
     testing::TempDir stand_data;
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + stand_data.path().string());
-    const std::vector<std::string> options = {"--broker-site", site, "--broker-ca", where.at("ca")};
+    const std::vector<std::string> options = {"--data", stand_data.path().string(), "--broker-site", site,
+                                              "--broker-ca", where.at("ca")};
     const json token_call = {{"id", 1}, {"cmd", "invest_token"}, {"args", {{"token", kSecret}}}};
     const testing::Finished stored = testing::run_program(KORVELIN_STAND, environment, token_call.dump() + "\n", options);
     ASSERT_EQ(stored.exit_code, 0) << stored.standard_error;
@@ -195,25 +196,25 @@ TEST_F(InvestSyncCommand, OnTheStandOverTlsAfterTheToken) {
 TEST_F(InvestSyncCommand, TheStandRefusesOtherBrokerSites) {
     testing::TempDir stand_data;
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + stand_data.path().string());
+    const std::string data = stand_data.path().string();
     const std::string ca = (stand_data.path() / "ca.crt").string();
     const std::vector<std::string> refused[] = {
-        {"--broker-site", "http://127.0.0.1:1@host"},
-        {"--broker-site", "https://127.0.0.1:1@host", "--broker-ca", ca},
-        {"--broker-site", "http://example.org:8080"},
-        {"--broker-site", "https://127.0.0.1:8443/path", "--broker-ca", ca},
-        {"--broker-site", "https://127.0.0.1:8443"},
-        {"--broker-site", "http://127.0.0.1:8080", "--broker-ca", ca},
-        {"--broker-site", "http://127.0.0.1:8080", "--broker-site", "http://127.0.0.1:8081"},
+        {"--data", data, "--broker-site", "http://127.0.0.1:1@host"},
+        {"--data", data, "--broker-site", "https://127.0.0.1:1@host", "--broker-ca", ca},
+        {"--data", data, "--broker-site", "http://example.org:8080"},
+        {"--data", data, "--broker-site", "https://127.0.0.1:8443/path", "--broker-ca", ca},
+        {"--data", data, "--broker-site", "https://127.0.0.1:8443"},
+        {"--data", data, "--broker-site", "http://127.0.0.1:8080", "--broker-ca", ca},
+        {"--data", data, "--broker-site", "http://127.0.0.1:8080", "--broker-site", "http://127.0.0.1:8081"},
     };
     for (const std::vector<std::string>& arguments : refused) {
         const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, "", arguments);
-        EXPECT_EQ(finished.exit_code, 2) << arguments[1];
+        EXPECT_EQ(finished.exit_code, 2) << arguments[3];
         EXPECT_TRUE(finished.standard_error.starts_with("usage: korvelin-stand")) << finished.standard_error;
         EXPECT_NE(finished.standard_error.find("--broker-site"), std::string::npos);
         EXPECT_EQ(finished.standard_output, "");
     }
-    EXPECT_EQ(testing::run_program(KORVELIN_STAND, environment, "", {"--broker-site", "http://127.0.0.1:8080"}).exit_code,
+    EXPECT_EQ(testing::run_program(KORVELIN_STAND, environment, "", {"--data", data, "--broker-site", "http://127.0.0.1:8080"}).exit_code,
               0);
 }
 

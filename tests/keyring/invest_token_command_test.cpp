@@ -17,6 +17,7 @@
 #include "keyring/test_keyring.hpp"
 #include "state/app_state.hpp"
 #include "support/run_program.hpp"
+#include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -45,9 +46,9 @@ protected:
     }
 
     testing::TempDir data_;
-    testing::ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
-    state::AppState state_;
-    commands::App app_{.state = &state_, .emit = {}};
+    context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
+    commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
 TEST_F(InvestTokenCommand, NullOrAbsentClearsATextStores) {
@@ -89,8 +90,8 @@ TEST_F(InvestTokenCommand, TheTokenReachesNoAnswerOutputOrFile) {
     for (const json& call : calls) input += call.dump() + "\n";
     testing::TempDir stand_data;
     std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    environment.push_back("KORVELIN_DATA=" + stand_data.path().string());
-    const testing::Finished finished = testing::run_program(KORVELIN_STAND, environment, input);
+    const testing::Finished finished =
+        testing::run_program(KORVELIN_STAND, environment, input, {"--data", stand_data.path().string()});
     ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
 
     std::istringstream out(finished.standard_output);

@@ -90,7 +90,6 @@ TEST(BankWindowDownloads, EveryDownloadOfTheBankPageIsCancelledAndNothingIsSaved
     testing::ScopedEnv config_env("XDG_CONFIG_HOME", config.c_str());
     testing::ScopedEnv data_home_env("XDG_DATA_HOME", (home.path() / ".local" / "share").c_str());
     testing::ScopedEnv cache_env("XDG_CACHE_HOME", (home.path() / ".cache").c_str());
-    testing::ScopedEnv data_env("KORVELIN_DATA", data.path().c_str());
 
     FakeBank bank(certs.path());
     bank::BankSite site = bank::SITES[0];
@@ -104,7 +103,7 @@ TEST(BankWindowDownloads, EveryDownloadOfTheBankPageIsCancelledAndNothingIsSaved
     Status started = shell::start(std::move(options));
     ASSERT_TRUE(started) << started.error();
     const shell::Windows windows = shell::web_windows();
-    ASSERT_TRUE(bank::run::open_window(windows, site));
+    ASSERT_TRUE(bank::run::open_window(windows, data.path(), site));
     WebKitWebView* view = shell::window_view(kLabel);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(pump_until([&] {

@@ -12,7 +12,7 @@
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "support/days.hpp"
-#include "support/fixed_today.hpp"
+#include "support/test_context.hpp"
 #include "support/tbank_fetch.hpp"
 #include "support/test_ledger.hpp"
 #include "logged_in_bank.hpp"
@@ -52,7 +52,7 @@ protected:
     }
 
     bank::Connector connector() {
-        return {.windows = windows_, .state = &state_};
+        return {.context = context_, .windows = windows_, .state = &state_};
     }
 
     std::vector<ImportReply> fetch_all() {
@@ -61,9 +61,9 @@ protected:
         return replies ? *replies : std::vector<ImportReply>{};
     }
 
-    testing::FixedToday today_{ymd(2025, 4, 15)};
+    context::Context context_ = testing::test_context(data_.path(), ymd(2025, 4, 15));
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_;
+    state::AppState state_{context_.data.database};
 };
 
 TEST_F(BankFetchWebKit, FetchAllImportsBothStatementsAndASecondRunFindsThemKnown) {
@@ -89,7 +89,7 @@ TEST_F(BankFetchWebKit, FetchAllImportsBothStatementsAndASecondRunFindsThemKnown
         EXPECT_TRUE(reply.known) << records::to_json(reply);
         EXPECT_EQ(reply.added, 0u);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(store::inbox_dir()));
+    EXPECT_TRUE(std::filesystem::is_empty(context_.data.inbox));
 }
 
 TEST_F(BankFetchWebKit, AnUnknownAccountWaitsInTheInboxAndOnlyItIsListed) {
@@ -110,7 +110,7 @@ TEST_F(BankFetchWebKit, AnUnknownAccountWaitsInTheInboxAndOnlyItIsListed) {
     EXPECT_EQ(fetched->unknown->tail, "0003");
     EXPECT_EQ(fetched->unknown->period_from, "2025-03-01");
     EXPECT_EQ(fetched->inbox, "t-bank-2025-03-01-2025-04-15.pdf");
-    EXPECT_TRUE(std::filesystem::exists(store::inbox_dir() / "t-bank-2025-03-01-2025-04-15.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(context_.data.inbox / "t-bank-2025-03-01-2025-04-15.pdf"));
     const auto orders = bank_->orders();
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0][0], (std::pair<std::string, std::string>{"ACCOUNT_NUMBER", kNewNumber}));

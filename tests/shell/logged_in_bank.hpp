@@ -38,7 +38,7 @@ protected:
         Status started = shell::start(std::move(options));
         ASSERT_TRUE(started) << started.error();
 
-        ASSERT_TRUE(bank::run::open_window(windows_, site_));
+        ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site_));
         ASSERT_TRUE(lands_on("/auth/login")) << address();
         g_signal_connect(view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer count) {
                              ++*static_cast<int*>(count);
@@ -74,7 +74,6 @@ protected:
     }
 
     TempDir data_;
-    ScopedEnv env_{"KORVELIN_DATA", data_.path().c_str()};
     TempDir certs_;
     std::unique_ptr<FakeBank> bank_;
     bank::BankSite site_;

@@ -21,6 +21,7 @@
 #include "shell/web_windows.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
 
 namespace korvelin {
 namespace {
@@ -90,7 +91,7 @@ protected:
     void SetUp() override {
         shell::StartOptions options;
         options.data_dir = data_.path();
-        options.router = [log = log_, app = commands::App{.state = &state_, .emit = shell::emit}](
+        options.router = [log = log_, app = commands::App{.context = context_, .state = &state_, .emit = shell::emit}](
                              const std::string& command, std::string args, shell::Reply reply) {
             return test_router(log, app, command, std::move(args), std::move(reply));
         };
@@ -128,7 +129,8 @@ protected:
     }
 
     korvelin::testing::TempDir data_;
-    state::AppState state_;
+    context::Context context_ = korvelin::testing::test_context(data_.path());
+    state::AppState state_{context_.data.database};
     std::shared_ptr<RouterLog> log_ = std::make_shared<RouterLog>();
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<testing::LoadWatch> loads_;
@@ -381,7 +383,7 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
     int close_requests = 0;
     shell::StartOptions options;
     options.data_dir = data_.path();
-    options.router = main::router_for(commands::App{.state = &state_, .emit = shell::emit});
+    options.router = main::router_for(commands::App{.context = context_, .state = &state_, .emit = shell::emit});
     options.on_ready = [&] { ++ready; };
     // As the bank connector's hook will: the bank window goes with the main window.
     options.on_close_request = [&] {

@@ -8,11 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "base/clock.hpp"
 #include "base/version.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
-#include "support/fixed_today.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -42,8 +40,8 @@ std::set<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// Fixes the clock for one test: backup names then carry midnight of `day`.
-using testing::FixedToday;
+// The local time every backup here is stamped with: names carry midnight of that day.
+constexpr std::chrono::local_seconds kNow{std::chrono::local_days{std::chrono::year{2024} / 6 / 5}};
 
 // A data folder's `data` with a current database in it.
 struct DataFolder {
@@ -96,7 +94,7 @@ TEST(Backups, OneMoreThanTwelveKeepsTheTenNewestAndLeavesOtherFilesAlone) {
     fs::last_write_time(t.backups / "korvelin-old.DB", now - std::chrono::hours(24 * 400));
     fs::create_directory(t.backups / "korvelin-folder.db");
 
-    auto made = backup(t.db, "manual");
+    auto made = backup(t.db, "manual", kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_TRUE(made->has_value());
 
@@ -113,8 +111,7 @@ TEST(Backups, OneMoreThanTwelveKeepsTheTenNewestAndLeavesOtherFilesAlone) {
 
 TEST(Backups, CopyIsACompleteDatabaseNamedByTagAndLocalTime) {
     DataFolder t;
-    FixedToday today(day::from_ymd(2024, 6, 5));
-    auto made = backup(t.db, "v 2/3_é");
+    auto made = backup(t.db, "v 2/3_é", kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ(made->value(), t.backups / "korvelin-v-2-3---20240605-000000.db");
     auto copy = testing::open_plain(made->value());
@@ -125,7 +122,7 @@ TEST(Backups, CopyIsACompleteDatabaseNamedByTagAndLocalTime) {
 
 TEST(Backups, NoDatabaseFileMeansNoCopyAndNoFolder) {
     testing::TempDir dir;
-    auto made = backup(dir / "data" / "korvelin.db", "x");
+    auto made = backup(dir / "data" / "korvelin.db", "x", kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_FALSE(fs::exists(dir / "data"));
@@ -133,8 +130,7 @@ TEST(Backups, NoDatabaseFileMeansNoCopyAndNoFolder) {
 
 TEST(Backups, ExistingTargetIsNeverOverwritten) {
     DataFolder t;
-    FixedToday today(day::from_ymd(2024, 6, 5));
-    ASSERT_TRUE(backup(t.db, "same").ok());
+    ASSERT_TRUE(backup(t.db, "same", kNow).ok());
     const fs::path first = t.backups / "korvelin-same-20240605-000000.db";
     const std::string bytes = file_bytes(first);
     {
@@ -143,7 +139,7 @@ TEST(Backups, ExistingTargetIsNeverOverwritten) {
     }
 
     // Two starts within one second with one tag.
-    auto again = backup(t.db, "same");
+    auto again = backup(t.db, "same", kNow);
     EXPECT_EQ(again.error(), first.string() + " уже есть — не перезаписываю");
     EXPECT_EQ(file_bytes(first), bytes);
     EXPECT_EQ(names_in(t.backups), std::set<std::string>{first.filename().string()});
@@ -168,7 +164,7 @@ TEST(Backups, FailedCopyLeavesNothingBehind) {
 TEST(Backups, FolderThatCannotBeMadeIsReported) {
     DataFolder t;
     write_file(t.backups, "a file where the folder should be");
-    auto made = backup(t.db, "x");
+    auto made = backup(t.db, "x", kNow);
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().starts_with("папка копий: ")) << made.error();
 
@@ -218,7 +214,7 @@ TEST(Backups, CopyOfADatabaseBeingWrittenIsConsistent) {
 
     std::vector<fs::path> copies;
     for (int i = 0; i < 4; ++i) {
-        auto made = backup(t.db, "busy" + std::to_string(i));
+        auto made = backup(t.db, "busy" + std::to_string(i), kNow);
         ASSERT_TRUE(made.ok()) << made.error();
         copies.push_back(made->value());
     }
@@ -242,7 +238,7 @@ TEST(Backups, UncommittedWritesOfAnotherConnectionStayOutOfTheCopy) {
     DataFolder t;
     auto writer = testing::open_plain(t.db);
     exec_sql(writer, "BEGIN IMMEDIATE; INSERT INTO party(label) VALUES ('Незавершённая');");
-    auto made = backup(t.db, "open-write");
+    auto made = backup(t.db, "open-write", kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     exec_sql(writer, "COMMIT");
     auto copy = testing::open_plain(made->value());
@@ -252,11 +248,10 @@ TEST(Backups, UncommittedWritesOfAnotherConnectionStayOutOfTheCopy) {
 
 TEST(AppVersion, ChangedVersionMakesOneBackupAndRecordsTheRunningOne) {
     DataFolder t;
-    FixedToday today(day::from_ymd(2024, 6, 5));
     write_file(t.version_file, " 1.21.0\n");
     EXPECT_EQ(previous_app_version(t.db), "1.21.0");
 
-    auto made = check_app_version(t.db, running());
+    auto made = check_app_version(t.db, running(), kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     const std::string name = "korvelin-before-" + running() + "-20240605-000000.db";
     EXPECT_EQ(made->value(), t.backups / name);
@@ -265,7 +260,7 @@ TEST(AppVersion, ChangedVersionMakesOneBackupAndRecordsTheRunningOne) {
     EXPECT_EQ(previous_app_version(t.db), running());
 
     // The next start with the same version copies nothing and writes nothing.
-    auto again = check_app_version(t.db, running());
+    auto again = check_app_version(t.db, running(), kNow);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_FALSE(again->has_value());
     EXPECT_EQ(names_in(t.backups).size(), 1u);
@@ -275,7 +270,7 @@ TEST(AppVersion, SameVersionWithALineEndChangesNothing) {
     DataFolder t;
     const std::string recorded = "  " + running() + "\r\n";
     write_file(t.version_file, recorded);
-    auto made = check_app_version(t.db, running());
+    auto made = check_app_version(t.db, running(), kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_FALSE(fs::exists(t.backups));
@@ -285,7 +280,7 @@ TEST(AppVersion, SameVersionWithALineEndChangesNothing) {
 TEST(AppVersion, OlderSchemaIsCopiedEvenWhenTheVersionIsTheSame) {
     DataFolder t(13);
     write_file(t.version_file, running());
-    auto made = check_app_version(t.db, running());
+    auto made = check_app_version(t.db, running(), kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_TRUE(made->has_value());
     EXPECT_EQ(testing::user_version(made->value()), 13);
@@ -295,7 +290,7 @@ TEST(AppVersion, OlderSchemaIsCopiedEvenWhenTheVersionIsTheSame) {
 TEST(AppVersion, FirstStartWritesTheVersionWithoutACopy) {
     testing::TempDir dir;
     const fs::path db = dir / "data" / "korvelin.db";
-    auto made = check_app_version(db, running());
+    auto made = check_app_version(db, running(), kNow);
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_EQ(file_bytes(dir / "data" / "app-version"), running());
@@ -307,7 +302,7 @@ TEST(AppVersion, FailedBackupLeavesTheVersionFileForTheNextStart) {
     DataFolder t;
     write_file(t.version_file, "1.21.0");
     write_file(t.backups, "a file where the folder should be");
-    auto made = check_app_version(t.db, running());
+    auto made = check_app_version(t.db, running(), kNow);
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().starts_with("папка копий: ")) << made.error();
     EXPECT_EQ(file_bytes(t.version_file), "1.21.0");
@@ -329,7 +324,7 @@ TEST(AppVersion, UnreadableVersionFileCountsAsNoneAndIsNotRewrittenOver) {
     DataFolder t;
     fs::create_directories(t.version_file);
     EXPECT_EQ(previous_app_version(t.db), std::nullopt);
-    auto checked = check_app_version(t.db, running());
+    auto checked = check_app_version(t.db, running(), kNow);
     ASSERT_FALSE(checked);
     EXPECT_TRUE(checked.error().starts_with("версия приложения: ")) << checked.error();
 }

@@ -13,6 +13,7 @@
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -52,7 +53,7 @@ TEST(DataFolderLinks, AVersionFileLinkIsRefusedAndItsTargetKept) {
     testing::write_file(p.outside / "notes.txt", "the user's own notes");
     fs::create_symlink(p.outside / "notes.txt", p.data / "app-version");
 
-    auto checked = store::schema::check_app_version(p.db, kVersion);
+    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
     ASSERT_FALSE(checked);
     EXPECT_TRUE(checked.error().starts_with("версия приложения: ")) << checked.error();
     expect_refused_naming(checked.error(), p.data / "app-version");
@@ -63,7 +64,7 @@ TEST(DataFolderLinks, AVersionFileLinkIsRefusedAndItsTargetKept) {
 TEST(DataFolderLinks, TheVersionFileIsTheUsersAlone) {
     Planted p;
     const testing::ScopedUmask mask(022);
-    ASSERT_TRUE(store::schema::check_app_version(p.db, kVersion));
+    ASSERT_TRUE(store::schema::check_app_version(p.db, kVersion, testing::kImportStamp));
     EXPECT_EQ(file_bytes(p.data / "app-version"), kVersion);
     EXPECT_EQ(testing::mode_of(p.data / "app-version"), 0600);
 }
@@ -72,14 +73,14 @@ TEST(DataFolderLinks, ABackupsFolderLinkIsRefusedAndNothingLandsBehindIt) {
     Planted p;
     fs::create_symlink(p.outside, p.data / "backups");
 
-    auto copied = store::schema::backup(p.db, "before-test");
+    auto copied = store::schema::backup(p.db, "before-test", testing::kImportStamp);
     ASSERT_FALSE(copied);
     EXPECT_TRUE(copied.error().starts_with("папка копий: ")) << copied.error();
     expect_refused_naming(copied.error(), p.data / "backups");
 
     // At start-up: the backup a new version asks for is refused, so the version file
     // is not rewritten either and the next start tries again.
-    auto started = store::schema::check_app_version(p.db, kVersion);
+    auto started = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
     ASSERT_FALSE(started);
     expect_refused_naming(started.error(), p.data / "backups");
     EXPECT_EQ(files_in(p.outside), "");
@@ -105,7 +106,7 @@ TEST(DataFolderLinks, ADatabaseLinkIsRefusedAndItsTargetKept) {
     expect_refused_naming(read.error(), p.db);
 
     // The version check opens the database first and stops there.
-    auto checked = store::schema::check_app_version(p.db, kVersion);
+    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
     ASSERT_FALSE(checked);
     expect_refused_naming(checked.error(), p.db);
 
@@ -118,12 +119,12 @@ TEST(DataFolderLinks, ALinkedDataFolderItselfIsUsedAsItIs) {
     testing::TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_symlink(dir / "real", dir / "linked");
-    const testing::ScopedEnv env("KORVELIN_DATA", (dir / "linked").c_str());
+    const fs::path database = store::data_folder(dir / "linked").database;
 
-    ASSERT_TRUE(store::schema::check_app_version(store::db_path(), kVersion));
-    auto db = store::schema::open_rw(store::db_path());
+    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
+    auto db = store::schema::open_rw(database);
     ASSERT_TRUE(db) << db.error();
-    auto copy = store::schema::backup(store::db_path(), "test");
+    auto copy = store::schema::backup(database, "test", testing::kImportStamp);
     ASSERT_TRUE(copy) << copy.error();
     ASSERT_TRUE(copy->has_value());
 

@@ -11,6 +11,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -40,21 +41,21 @@ TEST(Privacy, ANewDataFolderAndDatabaseAreTheUsersAloneUnderAnyUmask) {
             SCOPED_TRACE(::testing::Message() << "umask " << std::oct << umask << (version_first ? ", version first" : ""));
             testing::TempDir parent;
             const fs::path root = parent / "app.korvelin.desktop";
-            testing::ScopedEnv env("KORVELIN_DATA", root.c_str());
+            const fs::path database = store::data_folder(root).database;
             const testing::ScopedUmask mask(umask);
 
             if (version_first) {
-                ASSERT_TRUE(store::schema::check_app_version(store::db_path(), kVersion));
+                ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
             }
-            ASSERT_TRUE(store::schema::open_rw(store::db_path()));
+            ASSERT_TRUE(store::schema::open_rw(database));
 
             EXPECT_EQ(mode_of(root), 0700);
             EXPECT_EQ(mode_of(root / "data"), 0700);
-            EXPECT_EQ(mode_of(store::db_path()), 0600);
-            EXPECT_EQ(journal_mode_during_a_write(store::db_path()), 0600);
-            EXPECT_FALSE(fs::exists(journal_of(store::db_path())));
+            EXPECT_EQ(mode_of(database), 0600);
+            EXPECT_EQ(journal_mode_during_a_write(database), 0600);
+            EXPECT_FALSE(fs::exists(journal_of(database)));
 
-            auto copy = store::schema::backup(store::db_path(), "before-test");
+            auto copy = store::schema::backup(database, "before-test", testing::kImportStamp);
             ASSERT_TRUE(copy) << copy.error();
             ASSERT_TRUE(copy->has_value());
             EXPECT_EQ(mode_of(root / "data" / "backups"), 0700);
@@ -65,23 +66,23 @@ TEST(Privacy, ANewDataFolderAndDatabaseAreTheUsersAloneUnderAnyUmask) {
 
 TEST(Privacy, ExistingFoldersAndDatabaseKeepTheirModes) {
     testing::TempDir root;
-    testing::ScopedEnv env("KORVELIN_DATA", root.path().c_str());
+    const fs::path database = store::data_folder(root.path()).database;
     const testing::ScopedUmask mask(022);
     fs::create_directories(root / "data");
     fs::permissions(root.path(), fs::perms(0755));
     fs::permissions(root / "data", fs::perms(0750));
-    testing::make_db_at_version(store::db_path(), 14);
-    fs::permissions(store::db_path(), fs::perms(0644));
+    testing::make_db_at_version(database, 14);
+    fs::permissions(database, fs::perms(0644));
 
-    ASSERT_TRUE(store::schema::check_app_version(store::db_path(), kVersion));
-    auto db = store::schema::open_rw(store::db_path());
+    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
+    auto db = store::schema::open_rw(database);
     ASSERT_TRUE(db) << db.error();
 
     EXPECT_EQ(mode_of(root.path()), 0755);
     EXPECT_EQ(mode_of(root / "data"), 0750);
-    EXPECT_EQ(mode_of(store::db_path()), 0644);
+    EXPECT_EQ(mode_of(database), 0644);
     // SQLite gives the journal the database's own mode.
-    EXPECT_EQ(journal_mode_during_a_write(store::db_path()), 0644);
+    EXPECT_EQ(journal_mode_during_a_write(database), 0644);
 }
 
 }  // namespace

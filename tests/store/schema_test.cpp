@@ -8,6 +8,7 @@
 
 #include "store/paths.hpp"
 #include "support/db_builder.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -36,8 +37,7 @@ std::vector<std::string> column_names(store::Connection& db, const std::string& 
 
 TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) {
     testing::TempDir dir;
-    testing::ScopedEnv data("KORVELIN_DATA", dir.path().c_str());
-    fs::path path = store::db_path();
+    fs::path path = store::data_folder(dir.path()).database;
     ASSERT_EQ(path, dir.path() / "data" / "korvelin.db");
 
     auto db = store::schema::open_rw(path);

@@ -14,6 +14,7 @@
 #include "store/schema.hpp"
 #include "support/days.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::store::import {
@@ -114,7 +115,7 @@ void run(const Case& c) {
     std::vector<statement::Statement> imported;
     for (const Step& step : c.steps) {
         SCOPED_TRACE(step.file);
-        auto outcome = save_statement(db, step.statement, registry, step.file, std::nullopt);
+        auto outcome = save_statement(db, step.statement, registry, step.file, std::nullopt, testing::kImportStamp);
         ASSERT_TRUE(outcome) << outcome.error();
         EXPECT_EQ(outcome->state, SaveState::stored);
         EXPECT_EQ(outcome->conflicts, std::vector<Day>{});

@@ -19,6 +19,7 @@
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::store::import {
@@ -160,7 +161,7 @@ std::string import_all(Connection& db, const registry::Registry& registry, const
                        const std::vector<Drawn>& order) {
     std::vector<bool> listed(w.ops.size(), false);
     for (const Drawn& d : order) {
-        auto outcome = save_statement(db, d.statement, registry, d.file, std::nullopt);
+        auto outcome = save_statement(db, d.statement, registry, d.file, std::nullopt, testing::kImportStamp);
         if (!outcome) return ::fmt::format("{}: {}", d.file, outcome.error());
         if (outcome->state != SaveState::stored) {
             std::vector<std::string> days;

@@ -10,6 +10,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/statement_values.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::store::import {
@@ -30,7 +31,8 @@ struct StoreFixture {
     registry::Registry registry = testing::card_registry();
 
     Result<SaveOutcome> save(const statement::Statement& s, const std::string& sha) {
-        return save_statement(db, s, registry, sha, std::optional<std::string>("statement/" + sha + ".pdf"));
+        return save_statement(db, s, registry, sha, std::optional<std::string>("statement/" + sha + ".pdf"),
+                              testing::kImportStamp);
     }
     std::int64_t statements() { return query_int(db, "SELECT COUNT(*) FROM statement"); }
 };

@@ -13,6 +13,7 @@ struct Registry;
 namespace korvelin::testing {
 
 Result<import::ImportOutcome> import_statement_file(const std::filesystem::path& file,
-                                                    const registry::Registry& registry, store::Connection& db);
+                                                    const registry::Registry& registry, store::Connection& db,
+                                                    const import::Effects& effects);
 
 }  // namespace korvelin::testing

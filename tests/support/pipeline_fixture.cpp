@@ -9,26 +9,33 @@
 namespace korvelin::testing {
 namespace {
 
-store::Connection open_db() {
-    auto db = store::schema::open_rw(store::db_path());
+store::Connection open_db(const store::DataFolder& folder) {
+    auto db = store::schema::open_rw(folder.database);
     if (!db) throw std::runtime_error(db.error());
     return std::move(db).value();
 }
 
 }  // namespace
 
+import::Effects import_effects(const std::filesystem::path& root) {
+    return import::Effects{.data = store::data_folder(root), .writer = {}, .now = kImportStamp};
+}
+
 PipelineFixture::PipelineFixture()
-    : data("KORVELIN_DATA", dir.path().c_str()), db(open_db()), registry(card_registry()) {}
+    : folder(store::data_folder(dir.path())),
+      effects(import_effects(dir.path())),
+      db(open_db(folder)),
+      registry(card_registry()) {}
 
 std::filesystem::path PipelineFixture::inbox_file(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(store::inbox_dir());
-    const auto path = store::inbox_dir() / name;
+    std::filesystem::create_directories(folder.inbox);
+    const auto path = folder.inbox / name;
     write_file(path, bytes);
     return path;
 }
 
 std::filesystem::path PipelineFixture::filed(const std::string& name) const {
-    return store::statement_dir() / kCardFolder / name;
+    return folder.statements / kCardFolder / name;
 }
 
 }  // namespace korvelin::testing

@@ -4,17 +4,26 @@
 #include <filesystem>
 #include <string>
 
+#include "import/pipeline.hpp"
 #include "registry/registry.hpp"
+#include "store/paths.hpp"
 #include "store/sqlite.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::testing {
 
+// The local time tests stamp on imported rows.
+inline constexpr std::chrono::local_seconds kImportStamp{std::chrono::local_days{std::chrono::year{2025} / 1 / 15}};
+
+// What an import under the data folder `root` works with: the real writer, kImportStamp.
+import::Effects import_effects(const std::filesystem::path& root);
+
 struct PipelineFixture {
     PipelineFixture();
 
     TempDir dir;
-    ScopedEnv data;
+    store::DataFolder folder;
+    import::Effects effects;
     store::Connection db;
     registry::Registry registry;
 

@@ -8,6 +8,7 @@
 #include "store/registry.hpp"
 #include "support/import_file.hpp"
 #include "support/must.hpp"
+#include "support/pipeline_fixture.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/statement_values.hpp"
@@ -24,10 +25,11 @@ std::string tbank_fetched_pdf(const std::string& contract, Day from, Day to, con
 }
 
 void import_tbank(TestLedger& ledger, const std::string& contract, Day from, Day to, const std::string& agreement) {
-    const auto file = store::inbox_dir() / (contract + "-" + day::iso(to) + ".pdf");
+    const auto file = store::data_folder(ledger.data_dir()).inbox / (contract + "-" + day::iso(to) + ".pdf");
     std::filesystem::create_directories(file.parent_path());
     write_file(file, tbank_fetched_pdf(contract, from, to, agreement));
-    must(import_statement_file(file, must(store::registry::load(ledger.db())), ledger.db()));
+    must(testing::import_statement_file(file, must(store::registry::load(ledger.db())), ledger.db(),
+                                       import_effects(ledger.data_dir())));
 }
 
 std::string base64_of(const std::string& bytes) {

@@ -13,6 +13,7 @@
 #include "store/registry.hpp"
 #include "store/schema.hpp"
 #include "support/must.hpp"
+#include "support/pipeline_fixture.hpp"
 
 namespace korvelin::testing {
 namespace {
@@ -95,7 +96,7 @@ std::int64_t TestLedger::statement(const statement::Statement& s) {
 
 std::int64_t TestLedger::write(const statement::Statement& s, const registry::Registry& reg) {
     const std::string digest = ::fmt::format("test-statement-{}", ++statements_);
-    auto outcome = must(store::import::save_statement(db_, s, reg, digest, std::nullopt));
+    auto outcome = must(store::import::save_statement(db_, s, reg, digest, std::nullopt, kImportStamp));
     if (outcome.state != store::import::SaveState::stored)
         throw std::runtime_error(::fmt::format("выписка {} не записана", s.contract));
     auto rows = must(store::query_rows<std::int64_t>(db_, "SELECT id FROM statement WHERE file_sha256 = ?", digest));

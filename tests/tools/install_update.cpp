@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         say({{"answer", "no disk"}});
         return 0;
     }
-    const commands::App app{.updater = updater};
+    const commands::App app{.context = {}, .state = nullptr, .emit = {}, .updater = updater};
     // A program has loaded its network library by the time it installs an update (the
     // library comes with a run's first transfer): loading it is not the installation's.
     net::curl_user_agent();

@@ -7,8 +7,9 @@
 //        be read is answered with an error too, under its id when that was readable
 //        (else null).
 //
-// It works only on the data folder named by KORVELIN_DATA and prepares the database as
-// the program does at start. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
+// It works only on the data folder named by `--data DIR` and prepares the database as
+// the program does at start; the rest of its configuration (KORVELIN_ANON) it reads as
+// the program does. With `--cbr-site http://127.0.0.1:PORT` (a loopback fake of
 // the central bank; no other host is taken) it also runs the program's start-up refresh
 // of rates against that fake, as the window's setup does; without it nothing is fetched.
 // With `--broker-site http://127.0.0.1:PORT`, or `https://127.0.0.1:PORT` with
@@ -47,7 +48,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/clock.hpp"
+#include "context/configuration.hpp"
 #include "base/memory.hpp"
 #include "base/version.hpp"
 #include "call_line.hpp"
@@ -174,7 +175,7 @@ korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const 
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: korvelin-stand [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
+                 "usage: korvelin-stand --data DIR [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
                  "       [--broker-site http://127.0.0.1:PORT | --broker-site https://127.0.0.1:PORT --broker-ca FILE]\n"
                  "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
                  "        --update-target FILE]\n");
@@ -196,13 +197,7 @@ void report_peak() {
 int main(int argc, char** argv) {
     using namespace korvelin;
     memory::tune_allocator();
-    const char* data = std::getenv("KORVELIN_DATA");
-    if (!data || !*data) {
-        std::fprintf(stderr,
-                     "korvelin-stand: не задана папка данных — укажите её в KORVELIN_DATA; "
-                     "стенд не работает с папкой пользователя\n");
-        return 2;
-    }
+    std::string data;
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;
     UpdateOptions update;
@@ -216,7 +211,9 @@ int main(int argc, char** argv) {
         const std::string_view option = argv[i];
         const std::string_view value = i + 1 < argc ? argv[i + 1] : "";
         bool known = false;
-        if (option == "--cbr-site" && loopback_site(value) && !cbr_site) {
+        if (option == "--data") {
+            known = once(data, value);
+        } else if (option == "--cbr-site" && loopback_site(value) && !cbr_site) {
             cbr_site = cbr::Site{.base = std::string(value), .extra_ca_file = {}};
             known = true;
         } else if (option == "--update-feed" && loopback_feed(value)) {
@@ -245,8 +242,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvelin-stand: --update-feed, --update-key, --update-ca и --update-target задаются вместе\n");
         return 2;
     }
-    if (today) clock::set_today_for_tests(today);
-    main::start_up(stderr);
+    if (data.empty()) {
+        std::fprintf(stderr,
+                     "korvelin-stand: не задана папка данных — укажите её в --data; "
+                     "стенд не работает с папкой пользователя\n");
+        return 2;
+    }
+    context::Context context = context::read_configuration(context::process_environment());
+    context.data = store::data_folder(context::data_root(
+        [&data](std::string_view name) { return name == "KORVELIN_DATA" ? std::optional(data) : std::nullopt; }));
+    context.today = today;
+    main::start_up(context, stderr);
 
     InFlight in_flight;
     std::shared_ptr<shell::Updater> updater;
@@ -259,8 +265,8 @@ int main(int argc, char** argv) {
         updater = *made;
     }
 
-    static auto* const state = new state::AppState();
-    commands::App app{.state = state, .emit = [](std::string_view event, std::string_view payload) {
+    static auto* const state = new state::AppState(context.data.database);
+    commands::App app{.context = context, .state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line({"{\"event\":", json(std::string(event)).dump(), ",\"payload\":", payload, "}"});
                       },
                       .updater = updater};

@@ -42,19 +42,6 @@ std::string bullets(std::size_t n) {
     return out;
 }
 
-TEST(AnonymizeSwitch, OnlyExactlyOneSwitchesItOn) {
-    {
-        testing::ScopedEnv unset{"KORVELIN_ANON", nullptr};
-        EXPECT_FALSE(view::anonymised_display());
-    }
-    for (const char* value : {"1 ", "true", "0", "", " 1", "11", "yes"}) {
-        testing::ScopedEnv env{"KORVELIN_ANON", value};
-        EXPECT_FALSE(view::anonymised_display()) << '"' << value << '"';
-    }
-    testing::ScopedEnv on{"KORVELIN_ANON", "1"};
-    EXPECT_TRUE(view::anonymised_display());
-}
-
 TEST(AnonymizeDigits, OnlyAsciiDigitsBecomeBullets) {
     struct Case {
         std::string in;

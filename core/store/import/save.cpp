@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "accounts/classify.hpp"
-#include "base/clock.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
 #include "statement/kopecks.hpp"
@@ -238,7 +237,8 @@ Plan decide(const statement::Statement& statement, const std::map<Day, NewDay>& 
 }
 
 Result<std::int64_t> insert_statement_row(Connection& db, const statement::Statement& statement, std::string_view folder,
-                                          std::string_view file_sha256, const std::optional<std::string>& file_path) {
+                                          std::string_view file_sha256, const std::optional<std::string>& file_path,
+                                          ch::local_seconds imported_at) {
     std::optional<std::int64_t> opening;
     std::optional<std::int64_t> closing;
     if (statement.opening) {
@@ -253,7 +253,7 @@ Result<std::int64_t> insert_statement_row(Connection& db, const statement::State
                          "closing, file_sha256, file_path, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                          folder, statement.contract, statement.currency, notation::day_text(statement.period_from),
                          notation::day_text(covered_to(statement)), created, opening, closing, file_sha256, file_path,
-                         local_stamp(clock::now_local())));
+                         local_stamp(imported_at)));
     return db.last_insert_rowid();
 }
 
@@ -287,7 +287,7 @@ Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, con
 
 Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement& statement,
                                      const registry::Registry& registry, std::string_view file_sha256,
-                                     const std::optional<std::string>& file_path) {
+                                     const std::optional<std::string>& file_path, ch::local_seconds imported_at) {
     KRV_TRY(bool known, query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE file_sha256 = ?)", file_sha256));
     if (known) return SaveOutcome{SaveState::known_file, {}, 0, 0, std::nullopt};
 
@@ -311,7 +311,7 @@ Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement&
 
     KRV_CHECK(db.execute("INSERT INTO account(folder, bank, name, kind) VALUES (?, ?, ?, ?) ON CONFLICT(folder) DO NOTHING",
                          folder, contract->second.bank, contract->second.name, account_label(contract->second)));
-    KRV_TRY(std::int64_t statement_id, insert_statement_row(db, statement, folder, file_sha256, file_path));
+    KRV_TRY(std::int64_t statement_id, insert_statement_row(db, statement, folder, file_sha256, file_path, imported_at));
     SaveOutcome outcome;
     for (const std::int64_t id : plan.remove) KRV_CHECK(delete_operation(db, id));
     outcome.replaced = plan.remove.size();
@@ -327,7 +327,8 @@ Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement&
 }  // namespace
 
 Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& statement, const registry::Registry& registry,
-                                   std::string_view file_sha256, const std::optional<std::string>& file_path) {
+                                   std::string_view file_sha256, const std::optional<std::string>& file_path,
+                                   std::chrono::local_seconds imported_at) {
     // The decision reads what is stored: the write lock is held from the first read,
     // so two imports of overlapping statements never both insert one day.
     std::optional<Transaction> own;
@@ -335,7 +336,7 @@ Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& s
         KRV_TRY(Transaction tx, Transaction::begin(db, TxBehavior::immediate));
         own.emplace(std::move(tx));
     }
-    KRV_TRY(SaveOutcome outcome, decide_and_write(db, statement, registry, file_sha256, file_path));
+    KRV_TRY(SaveOutcome outcome, decide_and_write(db, statement, registry, file_sha256, file_path, imported_at));
     if (own) {
         if (outcome.state == SaveState::stored) {
             KRV_CHECK(own->commit());

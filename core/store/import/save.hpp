@@ -5,6 +5,7 @@
 // compared as a multiset of fingerprints, and that part of the day is inserted,
 // replaced or left alone as a whole. Rows made earlier, and rows booked outside the
 // new period, are never deleted: a new one is added when the day lacks it.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,9 +42,10 @@ struct SaveOutcome {
 // open (begun IMMEDIATE, committed by the caller), else in one of its own begun
 // IMMEDIATE, committed on `stored` and rolled back on every other outcome and on
 // failure. `file_path` is relative to the data folder; none for a statement without a
-// file.
+// file. `imported_at` is the local time stamped on the statement's row.
 Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& statement, const registry::Registry& registry,
-                                   std::string_view file_sha256, const std::optional<std::string>& file_path);
+                                   std::string_view file_sha256, const std::optional<std::string>& file_path,
+                                   std::chrono::local_seconds imported_at);
 
 Status delete_operation(Connection& db, std::int64_t id);
 

@@ -1,0 +1,47 @@
+#pragma once
+// The program's effects as one record: where its data lies and how the database is
+// opened, how screens are shown, what day and time it is, and how files are written.
+// The program makes it once, at start, from its configuration; commands and views are
+// handed it, and nothing below reads the environment or the wall clock. Tests make
+// their own.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "base/day.hpp"
+#include "base/result.hpp"
+#include "base/writer.hpp"
+#include "store/paths.hpp"
+#include "store/sqlite.hpp"
+#include "view/anon.hpp"
+
+namespace korvelin::context {
+
+struct Context {
+    store::DataFolder data;
+    view::Display display = view::Display::plain;
+    // A day fixed for every command (the stand's --today, tests): today, and midnight of
+    // it as now. None: the local calendar and the wall clock.
+    std::optional<Day> today;
+    files::Writer writer;
+    // The home folder as the environment names it: paths under it are shown with "~".
+    std::string home;
+};
+
+// A context over the data folder `root` as given, plain display, the wall clock and the
+// real writer.
+Context over_folder(const std::filesystem::path& root);
+
+// A new connection on the database for each call, read-only or for writing, with the
+// pragmas of every connection of the program (store::schema::open / open_rw).
+Result<store::Connection> open_read(const Context& context);
+Result<store::Connection> open_write(const Context& context);
+
+// Today as the local calendar day (localtime_r), unless the context fixes it.
+Day today(const Context& context);
+// Now in UTC.
+std::chrono::system_clock::time_point now_utc(const Context& context);
+// Now as local wall-clock time (names of backups, stamps of imports).
+std::chrono::local_seconds now_local(const Context& context);
+
+}  // namespace korvelin::context
