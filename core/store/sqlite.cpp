@@ -1,6 +1,8 @@
 #include "store/sqlite.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <string_view>
@@ -83,6 +85,22 @@ std::string resolved_folders(const std::filesystem::path& path) {
     return (resolved / path.filename()).native();
 }
 
+// A FIFO or a device at one of the names the library opens would hold the open, or a
+// later read, for ever: each must be missing or a regular file (a hot journal is one,
+// and is rolled back as usual). A name that cannot be looked at is the library's to report.
+std::optional<Error> irregular_name(const std::filesystem::path& path, const std::string& opened) {
+    if (opened.starts_with("file:")) return std::nullopt;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        struct stat status {};
+        if (::lstat((opened + suffix).c_str(), &status) != 0 || S_ISREG(status.st_mode)) continue;
+        const std::filesystem::path named = path.native() + suffix;
+        if (S_ISLNK(status.st_mode)) return Error{db_error(files::link_refusal(named)), SQLITE_CANTOPEN_SYMLINK};
+        return Error{db_error(::fmt::format("{} — не обычный файл: база не открывается", named.string())),
+                     SQLITE_CANTOPEN};
+    }
+    return std::nullopt;
+}
+
 const char* storage_class_name(int type) {
     switch (type) {
         case SQLITE_INTEGER: return "INTEGER";
@@ -104,6 +122,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
     flags |= SQLITE_OPEN_NOFOLLOW;
     sqlite3* db = nullptr;
     const std::string opened = resolved_folders(path);
+    if (std::optional<Error> refused = irregular_name(path, opened)) return std::move(*refused);
     int rc = sqlite3_open_v2(opened.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool link = db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK;
