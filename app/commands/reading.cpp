@@ -2,8 +2,11 @@
 // fails after the book was built, which then stays cached.
 #include "commands/reading.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "commands/overview_ahead.hpp"
 #include "notation/day.hpp"
@@ -20,6 +23,23 @@ namespace korvelin::commands {
 
 namespace {
 
+// A period costs by its days: two centuries hold every real one (the interface's "all
+// time" begins in 2000), and a far end would hold a worker for minutes.
+constexpr int kMaxPeriodYears = 200;
+
+struct Period {
+    Day start;
+    Day end;
+};
+
+Result<Period> bounded_period(std::string_view start_text, std::string_view end_text) {
+    KRV_TRY(Day start, notation::parse_day(start_text));
+    KRV_TRY(Day end, notation::parse_day(end_text));
+    if (end > day::add_months_clamped(start, kMaxPeriodYears * 12))
+        return fail(::fmt::format("период длиннее {} лет", kMaxPeriodYears));
+    return Period{start, end};
+}
+
 // The overview worked out ahead for the cached book, taken without the book's lock: a
 // command holding it meanwhile (the page asks its latest operations beside the first
 // overview) is not waited for. None while the book is being built.
@@ -28,11 +48,10 @@ std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Di
     if (!app.overview_ahead) return std::nullopt;
     const std::shared_ptr<const ledger::Book> book = app.state->book();
     if (!book) return std::nullopt;
-    const Result<Day> start = notation::parse_day(period.start);
-    const Result<Day> end = notation::parse_day(period.end);
-    if (!start || !end) return std::nullopt;
+    const Result<Period> days = bounded_period(period.start, period.end);
+    if (!days) return std::nullopt;
     return take_overview_ahead(
-        app, *book, {.today = context::today(app.context), .start = *start, .end = *end, .display = display});
+        app, *book, {.today = context::today(app.context), .start = days->start, .end = days->end, .display = display});
 }
 
 }  // namespace
@@ -41,20 +60,18 @@ Result<records::Overview> overview(const App& app, view::Display display, record
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
         const Day today = context::today(app.context);
-        KRV_TRY(Day start, notation::parse_day(period.start));
-        KRV_TRY(Day end, notation::parse_day(period.end));
+        KRV_TRY(Period days, bounded_period(period.start, period.end));
         if (auto ahead = take_overview_ahead(
-                app, book, {.today = today, .start = start, .end = end, .display = display}))
+                app, book, {.today = today, .start = days.start, .end = days.end, .display = display}))
             return std::move(*ahead);
-        return view::overview::build(db, book, today, start, end, display);
+        return view::overview::build(db, book, today, days.start, days.end, display);
     });
 }
 
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period) {
     return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Analytics> {
-        KRV_TRY(Day start, notation::parse_day(period.start));
-        KRV_TRY(Day end, notation::parse_day(period.end));
-        return view::analytics::build(db, book, start, end, display);
+        KRV_TRY(Period days, bounded_period(period.start, period.end));
+        return view::analytics::build(db, book, days.start, days.end, display);
     });
 }
 
@@ -67,14 +84,14 @@ Result<records::Completeness> completeness(const App& app, view::Display display
 // No book and no lock: it runs beside a long reading command.
 Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days) {
     KRV_TRY(store::Connection db, context::open_read(app.context));
-    KRV_TRY(Day from, notation::parse_day(days.from));
-    KRV_TRY(Day to, notation::parse_day(days.to));
-    return view::accounts::history(db, days.account, from, to);
+    KRV_TRY(Period period, bounded_period(days.from, days.to));
+    return view::accounts::history(db, days.account, period.start, period.end);
 }
 
 // Descriptions are made again from cleaned texts while the book is held.
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args) {
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
+    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
+        KRV_CHECK(bounded_period(args.query.start, args.query.end));
         return view::operations::build(db, book, args.query, display);
     });
 }

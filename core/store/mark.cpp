@@ -7,6 +7,7 @@
 
 #include "base/unicode.hpp"
 #include "store/query.hpp"
+#include "store/registry_lookup.hpp"
 
 namespace korvelin::store::mark {
 namespace {
@@ -38,6 +39,7 @@ Result<Checked> check_label(Connection& db, std::string_view label, std::string_
     Checked checked{std::string(unicode::typed_name(label)), std::string(unicode::trim(pattern))};
     if (checked.label.empty()) return fail("пустая метка");
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
+    KRV_CHECK(registry::label_fits(db, checked.label));
     if (unicode::char_count(pattern_body(checked.pattern)) < kMinPatternChars)
         return fail(::fmt::format("правило короче {} знаков совпадёт со случайными операциями", kMinPatternChars));
     KRV_TRY(auto owner, owner_label(db));

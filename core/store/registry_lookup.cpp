@@ -19,6 +19,8 @@ const char* transliterate(char32_t c) {
     return nullptr;
 }
 
+constexpr std::size_t kMaxLabelChars = 200;
+
 template <class T>
 Result<std::optional<T>> first_value(Connection& db, std::string_view sql, const auto& key) {
     KRV_TRY(auto rows, query_rows<T>(db, sql, key));
@@ -35,6 +37,13 @@ Status name_taken(Connection& db, std::string_view text, bool as_account_name) {
     if (!taken) return {};
     return fail(::fmt::format("«{}» уже {} в справочнике — у счёта и стороны названия должны различаться", text,
                               as_account_name ? "сторона" : "счёт"));
+}
+
+Status label_fits(Connection& db, std::string_view label) {
+    if (unicode::char_count(label) <= kMaxLabelChars) return {};
+    KRV_TRY(bool stored, query_flag(db, "SELECT EXISTS(SELECT 1 FROM party WHERE label = ?)", std::string(label)));
+    if (stored) return {};
+    return fail(::fmt::format("метка длиннее {} знаков", kMaxLabelChars));
 }
 
 std::string folder_slug(std::string_view name) {

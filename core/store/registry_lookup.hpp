@@ -15,6 +15,11 @@ namespace korvelin::store::registry {
 // other kind's name. `as_account_name` tells which kind `text` is to become.
 Status name_taken(Connection& db, std::string_view text, bool as_account_name);
 
+// A label's cost grows with its length wherever operations are matched against it: one
+// of more than 200 characters names no new party and renames none to it; a label a party
+// already holds is kept, so that party can still be chosen by it.
+Status label_fits(Connection& db, std::string_view label);
+
 // "{bank}/{slug}" of the name (lower case, Russian letters transliterated, everything
 // else a hyphen, "account" when nothing is left), with "-2", "-3" … when taken.
 Result<std::string> new_account_folder(Connection& db, std::string_view bank, std::string_view name);

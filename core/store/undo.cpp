@@ -88,6 +88,7 @@ Result<Written> write(Connection& db, const edit::AddContract& e) {
 
 Result<Written> write(Connection& db, const edit::AddParty& e) {
     KRV_TRY(std::string label, required_text(e.label, "метка"));
+    KRV_CHECK(registry::label_fits(db, label));
     KRV_CHECK(registry::name_taken(db, label, false));
     KRV_TRY(auto incoming, parse_incoming(e.incoming));
     if (Status s = db.execute("INSERT INTO party(label, incoming) VALUES (?, ?)", label, incoming); !s)
@@ -97,6 +98,7 @@ Result<Written> write(Connection& db, const edit::AddParty& e) {
 
 Result<Written> write(Connection& db, const edit::UpdateParty& e) {
     KRV_TRY(std::string label, required_text(e.label, "метка"));
+    KRV_CHECK(registry::label_fits(db, label));
     KRV_CHECK(registry::name_taken(db, label, false));
     KRV_TRY(auto old_label, registry::party_label(db, e.id));
     if (!old_label) return fail("стороны нет в справочнике");
