@@ -58,6 +58,7 @@ struct OpRow {
     bool category_party = false;
     bool income_side = false;
     std::string kind;
+    std::string kind_caption;  // the kind in Russian; the stored text for a kind the program does not know
     std::string card;
     std::optional<Counterpart> counterpart;
     std::optional<OpMark> mark;
@@ -87,6 +88,7 @@ struct OpRow {
                           field("category_party", &OpRow::category_party),
                           field("income_side", &OpRow::income_side),
                           field("kind", &OpRow::kind),
+                          field("kind_caption", &OpRow::kind_caption),
                           field("card", &OpRow::card),
                           field("counterpart", &OpRow::counterpart),
                           field("mark", &OpRow::mark),

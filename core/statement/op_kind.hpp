@@ -49,5 +49,7 @@ static_assert(enum_values::lists_every_value(kOpKinds), "kOpKinds lists every Op
 std::string_view op_kind_text(OpKind kind);
 // The kind a stored text names; none for an empty text or one missing from the table.
 std::optional<OpKind> op_kind_of(std::string_view text);
+// The kind as the user reads it on the operation card: «оплата картой».
+std::string_view op_kind_caption(OpKind kind);
 
 }  // namespace korvelin::statement

@@ -11,6 +11,7 @@
 #include "ledger/classified.hpp"
 #include "ledger/report.hpp"
 #include "ledger/title.hpp"
+#include "statement/op_kind.hpp"
 #include "view/page_totals.hpp"
 #include "view/search_keys.hpp"
 
@@ -119,6 +120,7 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
     row.category_party = op.category_party;
     row.income_side = op.amount.sign() > 0 && op.group != ledger::OpGroup::spending;
     row.kind = op.kind_text.str();
+    row.kind_caption = op.kind ? std::string(statement::op_kind_caption(*op.kind)) : row.kind;
     row.card = op.card.str();
     if (m.counterpart) {
         const ledger::LedgerOp& other = *m.counterpart;

@@ -9,8 +9,8 @@ const NB = '\u00a0';
 // Figures are written with no-break spaces: inside numbers and before "₽".
 const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`).replace(/≈ /g, `≈${NB}`);
 
-async function openAnalytics(): Promise<WorldPage> {
-  const w = await openWorld(world.dir);
+async function openAnalytics(width?: number): Promise<WorldPage> {
+  const w = await openWorld(world.dir, width === undefined ? {} : { width });
   await w.page.locator('.sidebar').getByRole('button', { name: 'Аналитика' }).click();
   await w.page.locator('.category-detail').waitFor();
   await settled(w.backend);
@@ -84,6 +84,17 @@ describe('month axes', () => {
     capital.forEach(([t, x], i) => expect(Math.abs(x - bars[i]![1]), t).toBeLessThan(band / 2));
     await mkdir(outputDir, { recursive: true });
     await w.page.locator('.capital-chart').screenshot({ path: `${outputDir}/analytics-capital-axis.png` });
+  });
+});
+
+describe('month bars in a narrow window', () => {
+  it('put the year on the first label drawn in each year when labels are dropped', async () => {
+    const w = await openAnalytics(1000);
+    const labels = detail(w).locator('.chart-x-label');
+    // Twelve months in the narrow card: every second one is labelled, no January among them.
+    expect(await labels.allTextContents()).toEqual(['июн 24', 'авг', 'окт', 'дек', 'фев 25', 'апр']);
+    await w.page.mouse.move(990, 790);
+    await saveScreenshots(w.page, 'analytics-1000');
   });
 });
 

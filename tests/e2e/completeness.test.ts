@@ -83,6 +83,51 @@ describe('completeness screen', () => {
     expect(await figures.first().locator('.key-figure-value').textContent()).toBe('28');
   });
 
+  it('notes what its tiles sum, and they sum the groups below', async () => {
+    const w = await openWorld(world.dir);
+    await openCompleteness(w);
+    const page = w.page;
+    const figures = page.locator('.completeness-figures .key-figure');
+    expect(await figures.locator('.key-figure-label').allTextContents()).toEqual(['Переводов без пары', 'Ушло без пары', 'Пришло без пары']);
+    const notes = await figures.locator('.key-figure-note').allTextContents();
+    expect(notes).toEqual(['с начала данных, 1 января 2024', 'вторая сторона не найдена', 'вторая сторона не найдена']);
+    for (const note of notes) expect(note).not.toContain('без выписок');
+
+    // The tiles sum the groups to the kopeck; each group's sums and the tiles show those
+    // figures in whole roubles.
+    const reply = (await w.backend.invoke('completeness', {})) as {
+      ok: { out_rub: string; in_rub: string; groups: Array<{ out_rub: string; in_rub: string }> };
+    };
+    const kopecks = (money: string) => Math.round(Number(money) * 100);
+    const { groups: exact } = reply.ok;
+    const total = { out: kopecks(reply.ok.out_rub), in: kopecks(reply.ok.in_rub) };
+    expect(total).toEqual({
+      out: exact.reduce((s, g) => s + kopecks(g.out_rub), 0),
+      in: exact.reduce((s, g) => s + kopecks(g.in_rub), 0),
+    });
+    expect(total.in).toBeGreaterThan(0);
+    const roubles = (shown: string) => Number(shown.replace(/[^\d]/g, ''));
+    const near = (shown: number, kop: number) => Math.abs(shown * 100 - kop) <= 50;
+    const tiles = await figures.locator('.key-figure-value').allTextContents();
+    expect(near(roubles(tiles[1]!), total.out), tiles[1]).toBe(true);
+    expect(near(roubles(tiles[2]!), total.in), tiles[2]).toBe(true);
+    const groups = page.locator('.unpaired-group');
+    expect(await groups.count()).toBe(exact.length);
+    for (const [i, g] of exact.entries()) {
+      await groups.nth(i).click();
+      await expect.poll(() => groups.nth(i).getAttribute('aria-pressed')).toBe('true');
+      const shown = { out: 0, in: 0 };
+      for (const line of await page.locator('.unpaired-detail .unpaired-sums > span').allTextContents()) {
+        if (line.startsWith('Ушло без пары')) shown.out = roubles(line);
+        else if (line.startsWith('Пришло без пары')) shown.in = roubles(line);
+      }
+      expect(near(shown.out, kopecks(g.out_rub)) && near(shown.in, kopecks(g.in_rub)), JSON.stringify({ shown, g })).toBe(true);
+    }
+    // The marked accounts' card sums another set, shown apart.
+    expect(await page.locator('.untracked-account').allTextContents()).toEqual([text('Вклад в другом банке · rshb · 16 · ушло 1 584 ₽')]);
+    await saveScreenshots(page, 'completeness-notes');
+  });
+
   it('opens on the gap the overview names with its how-to text open, and orders a gap from the bank window', async () => {
     let bank: FakeBank | undefined;
     const w = await openWorld(await world.copy(), {

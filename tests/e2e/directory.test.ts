@@ -9,9 +9,50 @@ const NB = '\u00a0';
 const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`);
 
 interface DirectoryReply {
-  accounts: Array<{ bank_name: string }>;
-  parties: Array<{ id: number; label: string }>;
+  accounts: Array<{ bank_name: string; name: string; contracts: Array<{ number: string; aliases: Array<{ pattern: string }> }> }>;
+  parties: Array<{ id: number; label: string; aliases: Array<{ pattern: string }> }>;
+  cards: Array<{ tail: string; holder: string }>;
 }
+
+// The private texts of the directory's answer: the parties' labels, the text of every
+// alias of a party or an account (a "re:" pattern's words as the statement writes them),
+// the accounts' numbers, the cards' digits and holders. An account's name stays readable,
+// as in the sidebar, and so does an alias that repeats it.
+function privateTexts(d: DirectoryReply): string[] {
+  const aliases = [...d.parties.flatMap((p) => p.aliases), ...d.accounts.flatMap((a) => a.contracts.flatMap((c) => c.aliases))];
+  const names = new Set(d.accounts.map((a) => a.name.toLowerCase()));
+  const phrases = aliases
+    .map((a) => a.pattern.replace(/^(?:re|phone|mcc):/, '').replace(/\\[sS][+*]?/g, ' ').replace(/\\b/g, '').replace(/\s+/g, ' ').trim())
+    .filter((t) => t !== '' && !names.has(t.toLowerCase()));
+  const contracts = d.accounts.flatMap((a) => a.contracts.map((c) => c.number));
+  const cards = d.cards.flatMap((c) => [c.tail, c.holder]);
+  return [...new Set([...d.parties.map((p) => p.label), ...phrases, ...contracts, ...cards])];
+}
+
+// Where a private text stays readable in private mode, outside the sidebar: a visible text
+// node outside a masked element, or a hover title, that holds one as a whole word.
+function readableOnPage(texts: string[]): string[] {
+  const escape = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const holds = (line: string) =>
+    texts.filter((t) => new RegExp(`(?<![\\p{L}\\p{N}])${escape(t)}(?![\\p{L}\\p{N}])`, 'iu').test(line));
+  const visible = (el: Element) =>
+    el.getClientRects().length > 0 && el.checkVisibility({ opacityProperty: true, visibilityProperty: true });
+  const outsideSidebar = (el: Element) => el.closest('.sidebar') === null;
+  const out: string[] = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    const el = n.parentElement;
+    const text = n.textContent ?? '';
+    if (!el || !outsideSidebar(el) || el.closest('.num, .sensitive') || !visible(el)) continue;
+    for (const t of holds(text)) out.push(`«${t}» в «${text}»`);
+  }
+  for (const el of document.querySelectorAll('[title]')) {
+    if (!outsideSidebar(el)) continue;
+    for (const t of holds(el.getAttribute('title') ?? '')) out.push(`«${t}» в title «${el.getAttribute('title')}»`);
+  }
+  return out;
+}
+
 
 async function openDirectory(dir: string): Promise<WorldPage> {
   const w = await openWorld(dir);
@@ -31,7 +72,7 @@ const category = (w: WorldPage, name: string) => w.page.locator(`.directory-cate
 
 async function openParty(w: WorldPage, label: string): Promise<Locator> {
   await tab(w, /^Стороны/).click();
-  await w.page.getByRole('button', { name: `Настройки: ${label}`, exact: true }).click();
+  await w.page.locator('.directory-list').getByRole('button', { name: label, exact: true }).click();
   const panel = w.page.locator('.side-panel');
   await expect.poll(() => panel.locator('.side-panel-header .inline-edit-value').textContent()).toBe(label);
   return panel;
@@ -77,6 +118,33 @@ describe('directory screen', () => {
     await saveScreenshots(w.page, 'directory');
   });
 
+  it('hides in private mode every label, alias, number and holder on each tab and in a party\'s panel', async () => {
+    const w = await openDirectory(world.dir);
+    const reply = (await w.backend.invoke('directory', {})) as { ok: DirectoryReply };
+    const texts = privateTexts(reply.ok);
+    // The world's own: the owner, a shop's alias, a card's holder, an account's number.
+    expect(texts).toEqual(expect.arrayContaining(['Работодатель', 'ООО Работодатель', 'SHOP001', 'МАГАЗИН 1', '40817810000000001001', 'Анна']));
+    expect(reply.ok.cards.length).toBeGreaterThan(0);
+    await w.page.getByRole('button', { name: 'Скрыть цифры' }).click();
+    await expect.poll(() => w.page.evaluate(() => document.documentElement.hasAttribute('data-private'))).toBe(true);
+    await w.page.mouse.move(1200, 790);
+
+    const found: string[] = [];
+    const tabs = await w.page.getByRole('tab').allTextContents();
+    expect(tabs).toHaveLength(5);
+    for (const name of tabs) {
+      await w.page.getByRole('tab', { name, exact: true }).click();
+      await settled(w.backend);
+      found.push(...(await w.page.evaluate(readableOnPage, texts)).map((f) => `${name}: ${f}`));
+    }
+    const panel = await openParty(w, 'Магазин 1');
+    await panel.locator('.alias-chip').first().waitFor();
+    found.push(...(await w.page.evaluate(readableOnPage, texts)).map((f) => `Магазин 1: ${f}`));
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'directory-private');
+    expect(found).toEqual([]);
+  });
+
   it('reads system categories and their rules in words', async () => {
     const w = await openDirectory(world.dir);
     await tab(w, /^Категории/).click();
@@ -113,7 +181,7 @@ describe('directory screen', () => {
     await days.fill('5, 20');
     await days.press('Enter');
     await expect.poll(() => edits(w, from)).toEqual([{ op: 'set_source', party: id, distribute: true, days: '5, 20' }]);
-    const row = w.page.locator('.directory-party').filter({ has: w.page.getByRole('button', { name: 'Настройки: Работодатель' }) });
+    const row = w.page.locator('.directory-party').filter({ has: w.page.getByRole('button', { name: 'Работодатель', exact: true }) });
     await expect.poll(() => row.locator('.badge', { hasText: 'распределять' }).textContent()).toBe('распределять · 5, 20');
     await settled(w.backend);
 

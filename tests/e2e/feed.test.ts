@@ -200,6 +200,67 @@ describe('fit', () => {
   });
 });
 
+// «Тип у банка» on the card, for each kind the small world's statements give.
+const kindCaptions: Record<string, string> = {
+  card_purchase: 'оплата картой',
+  conversion: 'обмен валюты',
+  fee: 'комиссия',
+  interest: 'проценты',
+  refund: 'возврат покупки',
+  sbp_in: 'входящий перевод по СБП',
+  transfer_in: 'входящий перевод',
+  transfer_out: 'исходящий перевод',
+};
+
+describe('operation card of each kind', () => {
+  it('names the bank\'s kind of the operation in Russian', async () => {
+    const w = await openFeed(world.dir);
+    const reply = (await w.backend.invoke('operations', { query: { start: '2024-01-01', end: '2025-05-05', limit: 100_000 } })) as {
+      ok: { total: number; items: Array<{ id: number; kind: string; description: string }> };
+    };
+    const ops = reply.ok.items;
+    expect(ops).toHaveLength(reply.ok.total);
+    // Per kind its operations, and the one whose text the fewest others share, to search for.
+    const uses = new Map<string, number>();
+    for (const op of ops) uses.set(op.description, (uses.get(op.description) ?? 0) + 1);
+    const ofKind = new Map<string, { ids: Set<string>; description: string }>();
+    for (const op of ops) {
+      if (op.kind === '') continue;
+      const kind = ofKind.get(op.kind) ?? { ids: new Set<string>(), description: op.description };
+      kind.ids.add(String(op.id));
+      if (uses.get(op.description)! < uses.get(kind.description)!) kind.description = op.description;
+      ofKind.set(op.kind, kind);
+    }
+    expect([...ofKind.keys()].sort()).toEqual(Object.keys(kindCaptions));
+
+    await w.page.locator('.empty-state').getByRole('button', { name: 'Искать за всё время' }).click();
+    const panel = w.page.locator('.side-panel');
+    const kindRow = () => panel.locator('.panel-row').evaluateAll((rows) =>
+      rows.filter((r) => r.firstElementChild?.textContent === 'Тип у банка').map((r) => r.lastElementChild?.textContent));
+    const shown: Record<string, unknown> = {};
+    for (const [kind, { ids, description }] of ofKind) {
+      await search(w).fill(description);
+      await expect.poll(() => lastQuery(w)).toMatchObject({ text: description });
+      await settled(w.backend, 500);
+      const rows = w.page.locator('.feed-results .list-row');
+      const id = await rows.evaluateAll((rs, want) =>
+        rs.map((r) => (r as HTMLElement).dataset.rowId ?? '').find((i) => want.includes(i)), [...ids]);
+      expect(id, `${kind}: ${description}`).toBeDefined();
+      await w.page.locator(`.feed-results .list-row[data-row-id="${id}"]`).click();
+      await expect.poll(() => panel.locator('.op-card-title').count()).toBe(1);
+      await settled(w.backend);
+      shown[kind] = (await kindRow())[0];
+      if (kind === 'sbp_in') {
+        await w.page.mouse.move(450, 790);
+        await saveScreenshots(w.page, 'card-kind');
+      }
+      await panel.getByRole('button', { name: 'Закрыть' }).click();
+      await expect.poll(() => panel.count()).toBe(0);
+    }
+    expect(shown).toEqual(kindCaptions);
+  });
+});
+
 // The card of the 24 April payment, found in April.
 async function openRomashka(choice: WorldChoice = {}): Promise<{ w: WorldPage; panel: Locator }> {
   const w = await openFeed(await world.copy(), choice);

@@ -29,6 +29,21 @@ TEST(OpKindText, StoredTextsAsBefore) {
     EXPECT_EQ(statement::op_kind_text(OpKind::invest_trade), "invest_trade");
 }
 
+// The card shows the caption: it is Russian words, one of its own for each kind, never the
+// stored English text.
+TEST(OpKindCaption, EveryKindHasItsOwnRussianCaption) {
+    std::set<std::string_view> captions;
+    for (OpKind kind : statement::kOpKinds) {
+        const std::string_view caption = statement::op_kind_caption(kind);
+        const std::string_view text = statement::op_kind_text(kind);
+        EXPECT_TRUE(captions.insert(caption).second) << text << ": «" << caption << "»";
+        EXPECT_EQ(caption.find_first_of("_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string_view::npos)
+            << text << ": «" << caption << "»";
+    }
+    EXPECT_EQ(statement::op_kind_caption(OpKind::sbp_in), "входящий перевод по СБП");
+    EXPECT_EQ(statement::op_kind_caption(OpKind::sweep_to_deposit), "перевод на вклад");
+}
+
 TEST(OpKindText, TextOutsideTheTableNamesNoKind) {
     for (std::string_view text : {"", "Fee", "fee ", " fee", "cashback_in", "card", "card_purchase\n"})
         EXPECT_EQ(statement::op_kind_of(text), std::nullopt) << "«" << text << "»";

@@ -48,7 +48,7 @@ TEST(FeedJson, RowWithoutPairWritesNullsAndUnnamedParty) {
         R"("amount_rub":"-250.00","op_amount":null,"op_currency":null,)"
         R"("description":"Оплата в ООО \"Ромашка\"","title":"ООО \"Ромашка\"","party":"","party_unnamed":true,)"
         R"("group":"трата","category":"Продукты","category_code":null,"category_manual":false,)"
-        R"("category_party":false,"income_side":false,"kind":"","card":"…1234","counterpart":null,)"
+        R"("category_party":false,"income_side":false,"kind":"","kind_caption":"","card":"…1234","counterpart":null,)"
         R"("mark":null,"fx_unpaired":false}],"totals":)" +
         std::string(kZeroTotals) + R"(,"days":[]})";
     EXPECT_EQ(to_json(page), expected);

@@ -347,12 +347,26 @@ TEST_F(OperationsFeed, RowCopiesTheOperation) {
     EXPECT_EQ(r.op_amount, "11.50");  // as the statement gives it
     EXPECT_EQ(r.op_currency, "EUR");
     EXPECT_EQ(r.kind, "card_purchase");
+    EXPECT_EQ(r.kind_caption, "оплата картой");
     EXPECT_EQ(r.card, "…4321");
     EXPECT_EQ(r.title, "AMAZON");
     EXPECT_EQ(r.group, "трата");
     EXPECT_FALSE(r.income_side);
     EXPECT_FALSE(r.counterpart);
     EXPECT_FALSE(r.mark);
+}
+
+TEST_F(OperationsFeed, KindCaptionIsTheStoredTextForAKindTheProgramDoesNotKnow) {
+    ledger.op(kCard, march(5), 1000, "Кешбэк").kind = statement::OpKind::other;
+    ledger.op(kCard, march(6), -1000, "Оплата в кафе");
+    ledger.flush();
+    must(ledger.db().execute("UPDATE operation SET kind = 'cashback_in' WHERE description = 'Кешбэк'"));
+    const OpsPage p = page();
+    ASSERT_EQ(p.total, 2u);
+    EXPECT_EQ(row(p, "Кешбэк").kind, "cashback_in");
+    EXPECT_EQ(row(p, "Кешбэк").kind_caption, "cashback_in");
+    EXPECT_EQ(row(p, "Оплата в кафе").kind, "");
+    EXPECT_EQ(row(p, "Оплата в кафе").kind_caption, "");
 }
 
 TEST_F(OperationsFeed, EmptyPeriod) {

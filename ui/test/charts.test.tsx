@@ -4,7 +4,7 @@ import {
   type BarGroup, type CoverageCell, type LinePoint,
 } from '../src/charts';
 import { axisNumber } from '../src/format';
-import { monthTickOfDay, spansYears } from '../src/format/monthTicks';
+import { monthBarLabel, monthTickOfDay, spansYears } from '../src/format/monthTicks';
 import { click, mount, unmountAll } from './dom';
 
 // The charts size themselves to their container; happy-dom lays nothing out.
@@ -93,6 +93,25 @@ describe('BarChart', () => {
     const labels = [...root.querySelectorAll('.chart-x-label')].map((t) => t.textContent);
     expect(labels).toEqual(Array.from({ length: 12 }, (_, i) => `м${i * 4}`));
     expect(root.querySelectorAll('.chart-bar')).toHaveLength(48);
+  });
+
+  it.each([
+    // 24 months in 600 px: bands of 22 px, every second labelled, so no January is drawn.
+    { start: '2024-06', count: 24, width: 600, labels: 'июн 24 авг окт дек фев 25 апр июн авг окт дек фев 26 апр' },
+    // 12 months in 1000 px: bands of 78 px, every month labelled.
+    { start: '2024-06', count: 12, width: 1000, labels: 'июн 24 июл авг сен окт ноя дек янв 25 фев мар апр май' },
+    // 12 months of one year: the first label alone carries it.
+    { start: '2025-01', count: 12, width: 1000, labels: 'янв 25 фев мар апр май июн июл авг сен окт ноя дек' },
+  ])('puts the year on the first month label drawn in each year: $count months from $start in $width px', async ({ start, count, width, labels }) => {
+    containerWidth = width;
+    const months = Array.from({ length: count }, (_, i) => {
+      const m = Number(start.slice(5, 7)) - 1 + i;
+      return `${Number(start.slice(0, 4)) + Math.floor(m / 12)}-${String((m % 12) + 1).padStart(2, '0')}`;
+    });
+    const groups = months.map((m, i) => ({ key: m, label: m, values: [i + 1] }));
+    const root = await mount(<BarChart series={series} groups={groups} tickLabel={tick} tip={() => ''} xLabel={monthBarLabel(months)} />);
+    const drawn = [...root.querySelectorAll('.chart-x-label')].map((t) => t.textContent);
+    expect(drawn.join(' ')).toBe(labels);
   });
 
   it('makes each band a button with its group label when it can be picked', async () => {

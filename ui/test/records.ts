@@ -15,6 +15,6 @@ export function op(over: Partial<OpRow> = {}): OpRow {
     currency: 'RUB', amount: '-100.00', amount_rub: '-100.00', op_amount: null, op_currency: null,
     description: 'Оплата', title: 'Оплата', party: '', party_unnamed: false, group: 'трата',
     category: 'Супермаркеты', category_code: null, category_manual: false, category_party: false,
-    income_side: false, kind: '', card: '', counterpart: null, mark: null, fx_unpaired: false, ...over,
+    income_side: false, kind: '', kind_caption: '', card: '', counterpart: null, mark: null, fx_unpaired: false, ...over,
   };
 }

@@ -7,6 +7,7 @@ import { Button } from '../components/Button';
 import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { toKopecks } from '../format/money';
+import { monthBarLabel } from '../format/monthTicks';
 import { axisNumber, plural } from '../format/numbers';
 import { useNavigation } from '../navigation/navigation';
 import { withParty } from '../oprows/kinds';
@@ -62,6 +63,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
               faded: m.partial,
             }))}
             height={200}
+            xLabel={monthBarLabel(months.map((m) => m.month))}
             tickLabel={axisNumber}
             tip={(_, i) => (
               <>

@@ -6,6 +6,7 @@ import { useBooks } from '../client/books';
 import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { toKopecks } from '../format/money';
+import { monthBarLabel } from '../format/monthTicks';
 import { axisNumber } from '../format/numbers';
 import { useNavigation } from '../navigation/navigation';
 import { periodOf } from '../period/periods';
@@ -56,6 +57,7 @@ export function IncomeSpendingChart({ months }: { months: ReadonlyArray<MonthSum
             values: [Number(m.income_rub), Number(m.spending_rub)],
             faded: m.partial,
           }))}
+          xLabel={monthBarLabel(months.map((m) => m.month))}
           tickLabel={axisNumber}
           tip={(_, i) => <MonthTip month={months[i]!} />}
           onPick={(_, i) => {

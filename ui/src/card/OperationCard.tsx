@@ -86,7 +86,7 @@ export function OperationCard({ op, today, onClose, onAccount }: OperationCardPr
       <PanelRow label="Текст выписки">
         <span class={cx('op-card-description', 'sensitive')}><NumbersInText text={op.description} /></span>
       </PanelRow>
-      {op.kind !== '' && <PanelRow label="Тип у банка">{op.kind}</PanelRow>}
+      {op.kind !== '' && <PanelRow label="Тип у банка">{op.kind_caption}</PanelRow>}
       {!isNeutral(op.group) && <NamingSlot op={op} place="action" onNamed={named} />}
     </SidePanel>
   );

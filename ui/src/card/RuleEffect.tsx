@@ -1,6 +1,7 @@
 // What a category rule would change, from the backend's preview.
 import type { RulePreview } from '../client/records';
 import { cx } from '../components/cx';
+import { titleWhenCut } from '../components/cutText';
 import { Hint } from '../components/tooltip';
 import { dotDate } from '../format/days';
 import { Money } from '../format/MoneyAmount';
@@ -41,12 +42,13 @@ export function RuleEffect({ preview, category, rule = false, stale = false }: R
             <li key={i} class="rule-change">
               <span class="rule-change-date num">{dotDate(c.date)}</span>
               <span class="rule-change-main">
-                <span class="rule-change-text" title={c.description}>
+                <span class="rule-change-text" onMouseEnter={titleWhenCut}>
                   <span class="sensitive">{c.description}</span>
                   <span class="rule-dim">{` · ${c.account_name}`}</span>
                 </span>
                 <span class="rule-change-move">
-                  <span class="rule-dim">{c.from}</span>
+                  {/* A party's label where the operation is counted by its party. */}
+                  <span class="rule-dim sensitive">{c.from}</span>
                   {' → '}
                   <span>{category}</span>
                 </span>

@@ -25,6 +25,9 @@ export interface BarChartProps {
   // A tick's label; the scale lets neighbouring labels be told apart.
   tickLabel: (v: number, scale: Scale) => string;
   tip: (group: BarGroup, index: number) => ComponentChildren;
+  // The text under a group whose label is drawn, the group's label unless given; `drawn`
+  // is the index of the last group labelled before it, or null before the first.
+  xLabel?: (group: BarGroup, index: number, drawn: number | null) => string;
   onPick?: (group: BarGroup, index: number) => void;
   emptyText?: string;
 }
@@ -54,7 +57,11 @@ export function barPath(x: number, w: number, y0: number, y1: number): string {
   ].join('');
 }
 
-export function BarChart({ series, groups, height = 220, tickLabel, tip, onPick, emptyText = 'Нет данных' }: BarChartProps) {
+const groupLabel = (group: BarGroup) => group.label;
+
+export function BarChart({
+  series, groups, height = 220, tickLabel, tip, xLabel = groupLabel, onPick, emptyText = 'Нет данных',
+}: BarChartProps) {
   const [ref, width] = useWidth();
   const [hovered, setHovered] = useState<number | null>(null);
   const plotW = Math.max(0, width - margin.left - margin.right);
@@ -119,7 +126,7 @@ export function BarChart({ series, groups, height = 220, tickLabel, tip, onPick,
                   y={margin.top + plotH + 16}
                   text-anchor="middle"
                 >
-                  {g.label}
+                  {xLabel(g, i, i === 0 ? null : i - every)}
                 </text>
               ) : null,
             )}

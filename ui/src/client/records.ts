@@ -262,6 +262,7 @@ export interface OpRow {
   category_party: boolean;
   income_side: boolean;
   kind: string;
+  kind_caption: string;
   card: string;
   counterpart: Counterpart | null;
   mark: OpMark | null;

@@ -97,8 +97,8 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
             >
               {data.count}
             </KeyFigure>
-            <KeyFigure label="Ушло без пары" note="на счета без выписок"><Money amount={data.out_rub} whole /></KeyFigure>
-            <KeyFigure label="Пришло без пары" note="со счетов без выписок"><Money amount={data.in_rub} whole /></KeyFigure>
+            <KeyFigure label="Ушло без пары" note="вторая сторона не найдена"><Money amount={data.out_rub} whole /></KeyFigure>
+            <KeyFigure label="Пришло без пары" note="вторая сторона не найдена"><Money amount={data.in_rub} whole /></KeyFigure>
           </AutoGrid>
         </Card>
         {data.untracked.count > 0 && <UntrackedSummaryCard untracked={data.untracked} onAccount={(l) => void openParty(l)} />}

@@ -47,7 +47,9 @@ export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; 
           <div key={c.tail} class="directory-card" data-card={c.tail}>
             <span class="directory-card-number num">{`…${c.tail}`}</span>
             <span class="directory-card-holder">
-              <InlineEdit value={c.holder} label="Изменить подпись" onSave={(next) => edit({ op: 'set_card', tail: c.tail, holder: next })} />
+              <InlineEdit value={c.holder} label="Изменить подпись" onSave={(next) => edit({ op: 'set_card', tail: c.tail, holder: next })}>
+                <span class="sensitive">{c.holder}</span>
+              </InlineEdit>
             </span>
             <ConfirmButton
               variant="ghost"

@@ -3,6 +3,7 @@ import type { CategoryEntry, DirectoryParty } from '../client/records';
 import { Badge } from '../components/badges';
 import { Input } from '../components/controls';
 import { cx } from '../components/cx';
+import { titleWhenCut } from '../components/cutText';
 import { Hint, Tooltip } from '../components/tooltip';
 import { groupedCount } from '../format/numbers';
 import { AddForm } from './AddForm';
@@ -91,7 +92,7 @@ function PartyRow({ party, category, selected, onSelect }: {
     <div class={cx('directory-party', selected && 'directory-party-selected')} onClick={onSelect}>
       <div class="directory-party-main">
         <div class="directory-party-head">
-          <button type="button" class="directory-party-label" data-row-id={partyRowId(party.id)} aria-label={`Настройки: ${party.label}`}>
+          <button type="button" class="directory-party-label sensitive" data-row-id={partyRowId(party.id)}>
             {party.label}
           </button>
           {party.owner ? (
@@ -100,7 +101,7 @@ function PartyRow({ party, category, selected, onSelect }: {
             <span class="directory-dim num">{party.operations > 0 ? groupedCount(party.operations) : '—'}</span>
           )}
         </div>
-        <div class="directory-party-aliases directory-dim" title={party.aliases.map((a) => a.pattern).join('\n')}>
+        <div class={cx('directory-party-aliases', 'directory-dim', words !== '' && 'sensitive')} onMouseEnter={titleWhenCut}>
           {words === '' ? 'имён в выписках нет' : words}
         </div>
       </div>

@@ -35,7 +35,9 @@ export function PartyPanel({ party, categories, edit, run, onClose }: PartyPanel
       onClose={onClose}
       header={
         <div class="directory-panel-title">
-          <InlineEdit value={label} label="Переименовать" onSave={(next) => edit({ op: 'update_party', id, label: next, incoming: party.incoming })} />
+          <InlineEdit value={label} label="Переименовать" onSave={(next) => edit({ op: 'update_party', id, label: next, incoming: party.incoming })}>
+            <span class="sensitive">{label}</span>
+          </InlineEdit>
         </div>
       }
     >

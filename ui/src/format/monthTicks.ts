@@ -1,7 +1,8 @@
-// Month labels under a line drawn over days ("YYYY-MM-DD"). Where the axis spans more than
-// one calendar year, the first label drawn and the first drawn in each later year carry
-// the year, as the month bars do: «янв 34». Labels that would crowd are dropped by the
-// chart, so the year goes on the labels that are drawn, not on a January that may not be.
+// Month labels under a line drawn over days ("YYYY-MM-DD") and under month bars. Where the
+// axis spans more than one calendar year, the first label drawn and the first drawn in
+// each later year carry the year: «янв 34»; the bars always give the first its year.
+// Labels that would crowd are dropped by the chart, so the year goes on the labels that
+// are drawn, not on a January that may not be.
 import { monthsShort } from './names';
 
 export function spansYears(days: ReadonlyArray<string>): boolean {
@@ -10,12 +11,20 @@ export function spansYears(days: ReadonlyArray<string>): boolean {
   return first !== undefined && last !== undefined && first.slice(0, 4) !== last.slice(0, 4);
 }
 
-// The short month of `day`, with the two-digit year when the axis spans years and the
-// label drawn before it (`drawnBefore`, a day, or null for none) is of another year.
+// The short month of `day` (a day or a month "YYYY-MM"), with the two-digit year when the
+// axis spans years and the label drawn before it (`drawnBefore`, or null for none) is of
+// another year.
 export function monthTickOfDay(day: string, drawnBefore: string | null, yearly: boolean): string {
   const name = monthsShort[Number(day.slice(5, 7)) - 1] ?? '';
   if (!yearly || (drawnBefore !== null && drawnBefore.slice(0, 4) === day.slice(0, 4))) return name;
   return `${name} ${day.slice(2, 4)}`;
+}
+
+// The label under a month's bar ("YYYY-MM" of each bar) for `BarChart`'s `xLabel`: the
+// first label drawn carries the year, and so does the first drawn in each later year.
+export function monthBarLabel(months: ReadonlyArray<string>) {
+  return (_group: unknown, index: number, drawn: number | null): string =>
+    monthTickOfDay(months[index] ?? '', drawn === null ? null : (months[drawn] ?? null), true);
 }
 
 // For each month of the days (consecutive runs of "YYYY-MM"), the day under which its

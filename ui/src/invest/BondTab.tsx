@@ -6,6 +6,7 @@ import { AutoGrid, Card, CardHeader, KeyFigure } from '../components/layout';
 import { dotDate } from '../format/days';
 import { money, toKopecks } from '../format/money';
 import { Money } from '../format/MoneyAmount';
+import { monthBarLabel } from '../format/monthTicks';
 import { axisNumber } from '../format/numbers';
 import { yearTotal } from './investView';
 import { HintLabel } from './HintLabel';
@@ -118,6 +119,7 @@ export function FuturePaymentsCard({ months, years }: { months: ReadonlyArray<Co
           groups={groups}
           height={180}
           tickLabel={axisNumber}
+          xLabel={monthBarLabel(months.map((m) => m.month))}
           emptyText="Платежей в ближайшие 24 месяца нет"
           tip={(_g, i) => {
             const m = months[i]!;
