@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -29,12 +28,6 @@ using nlohmann::json;
 constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kTooLongPeriod = "период длиннее 200 лет";
 constexpr const char* kTooLongLabel = "метка длиннее 200 знаков";
-
-std::chrono::nanoseconds process_cpu_time() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
 
 // `count` Cyrillic letters: two bytes each, so a bound counted in bytes shows.
 std::string letters(std::size_t count, std::string_view last = "я") {
@@ -100,9 +93,9 @@ TEST_F(ArgumentBounds, APeriodIsBoundedAtTwoHundredYears) {
     };
     for (const auto& [start, end] : too_long) {
         for (const auto& [command, args] : period_calls(start, end)) {
-            const auto before = process_cpu_time();
+            const auto before = testing::process_cpu_time();
             const Result<std::string> got = answer(command, args);
-            const auto spent = process_cpu_time() - before;
+            const auto spent = testing::process_cpu_time() - before;
             ASSERT_FALSE(got) << command << " " << args << " answered " << got->substr(0, 200);
             EXPECT_EQ(got.error(), kTooLongPeriod) << command << " " << args;
             EXPECT_LT(spent, testing::cpu_bound(std::chrono::seconds(1))) << command << " " << args;

@@ -13,6 +13,14 @@ inline std::chrono::nanoseconds thread_cpu_time() {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
+// CPU time of every thread of this process: for work a command does on the router's
+// workers, away from the calling thread.
+inline std::chrono::nanoseconds process_cpu_time() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 // How long a test waits for something that will happen (an answer, a file, a window's
 // state): only a guard against hanging, so generous enough for a fresh web process on a
 // loaded two-core machine, and for a checking build, many times slower, on one.
