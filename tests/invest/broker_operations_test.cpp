@@ -115,12 +115,14 @@ TEST(BrokerOperationsPaging, ReadsEveryFieldOfAnOperation) {
 TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
     struct Case {
         json done, asked, rest;
-        std::int64_t quantity;
+        std::optional<std::int64_t> quantity;  // none: the page fails
     };
     const json none;
     const std::vector<Case> cases = {
-        {0, 10, 4, 6},         {"0", "10", "4", 6},  {7, 10, 4, 7},
-        {"7", 100, 100, 7},    {none, none, none, 0}, {none, 10, none, 10},
+        {0, 10, 4, 6}, {"0", "10", "4", 6}, {7, 10, 4, 7}, {"7", 100, 100, 7}, {none, none, none, 0},
+        {none, 10, none, 10},
+        // A count past reason (below 0, more left than asked) is no count at all.
+        {none, none, 4, std::nullopt}, {-2, 10, 4, std::nullopt}, {0, "-9223372036854775808", "1", std::nullopt},
     };
     for (const Case& c : cases) {
         json item = op_item("op-q");
@@ -128,21 +130,16 @@ TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
         if (!c.asked.is_null()) item["quantity"] = c.asked;
         if (!c.rest.is_null()) item["quantityRest"] = c.rest;
         auto read = invest::api::read_operations_page(json{{"items", {item}}});
+        if (!c.quantity) {
+            ASSERT_FALSE(read) << item.dump();
+            EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: OperationsService/GetOperationsByCursor");
+            continue;
+        }
         ASSERT_TRUE(read) << read.error();
         ASSERT_EQ(read->operations.size(), 1u);
-        EXPECT_EQ(read->operations[0].quantity, c.quantity) << item.dump();
+        EXPECT_EQ(read->operations[0].quantity, *c.quantity) << item.dump();
     }
-    // A count that is there but no whole number, or one past reason (below 0, more left
-    // than asked), fails the page rather than count as none or as nonsense.
-    for (const Case& c : std::vector<Case>{{none, none, 4, 0}, {-2, 10, 4, 0}, {0, "-9223372036854775808", "1", 0}}) {
-        json item = op_item("op-q");
-        if (!c.done.is_null()) item["quantityDone"] = c.done;
-        if (!c.asked.is_null()) item["quantity"] = c.asked;
-        if (!c.rest.is_null()) item["quantityRest"] = c.rest;
-        auto read = invest::api::read_operations_page(json{{"items", {item}}});
-        ASSERT_FALSE(read) << item.dump();
-        EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: OperationsService/GetOperationsByCursor");
-    }
+    // A count that is there but no whole number fails the page rather than count as none.
     for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{
              {"quantity", 1.5}, {"quantityRest", "x"}, {"quantityDone", json::array()}}) {
         json item = op_item("op-q");
