@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -48,7 +49,12 @@ constexpr auto kSpeedSampleGap = std::chrono::milliseconds(100);
 int check_speed(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto* floor = static_cast<SpeedFloor*>(data);
     const Clock::time_point now = Clock::now();
-    if (now - floor->seen.back().first >= kSpeedSampleGap) floor->seen.emplace_back(now, received);
+    // Thrown inside the transfer it would cross the library's C frames; a sample missed
+    // only gives the server the benefit.
+    try {
+        if (now - floor->seen.back().first >= kSpeedSampleGap) floor->seen.emplace_back(now, received);
+    } catch (const std::bad_alloc&) {
+    }
     const Clock::time_point window_start = now - floor->window;
     while (floor->seen.size() > 1 && floor->seen[1].first <= window_start) floor->seen.pop_front();
     if (now - floor->started < floor->window) return 0;
@@ -134,7 +140,8 @@ Result<long> run_once(CURL* h, const Request& request, const std::string& url, c
     if (code == CURLE_OK) code = curl.easy_perform(h);
     if (code == CURLE_ABORTED_BY_CALLBACK && floor && floor->too_slow) {
         code = CURLE_OPERATION_TIMEDOUT;
-        std::snprintf(error_buffer, CURL_ERROR_SIZE, "Operation too slow. Less than %lld bytes received in the last %lld seconds",
+        std::snprintf(error_buffer, CURL_ERROR_SIZE,
+                      "Operation too slow. Less than %lld bytes received in the last %lld seconds",
                       static_cast<long long>(floor->least_bytes),
                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(floor->window).count()));
     }
