@@ -106,18 +106,13 @@ void abandon(const TempFile& temp) {
     ::close(temp.fd);
 }
 
-// The temporary file that will take the place of `target`, empty and executable.
+// The temporary file that will take the place of `target`, empty and only its owner's
+// (0600, as made): nothing may change or run it before its signature holds.
 Result<TempFile> begin_install(const fs::path& target) {
     files::ignore_file_size_signal();
     const fs::path folder = target.parent_path();
     remove_install_leftovers(folder);
-    KRV_TRY(const TempFile temp, locked_temp_file(folder));
-    if (::fchmod(temp.fd, 0755) != 0) {
-        const int error = errno;
-        abandon(temp);
-        return system_failure(error);
-    }
-    return temp;
+    return locked_temp_file(folder);
 }
 
 Status write_piece(const TempFile& temp, std::string_view piece) {
@@ -126,10 +121,11 @@ Status write_piece(const TempFile& temp, std::string_view piece) {
     return system_failure(errno ? errno : EIO);
 }
 
-// Puts the written file in place of `target`, on disk, or removes it.
+// Puts the written and verified file in place of `target`, executable and on disk, or
+// removes it.
 Status finish_install(const TempFile& temp, const fs::path& target) {
     const fs::path folder = target.parent_path();
-    if (::fsync(temp.fd) != 0) {
+    if (::fchmod(temp.fd, 0755) != 0 || ::fsync(temp.fd) != 0) {
         const int error = errno;
         abandon(temp);
         return system_failure(error);

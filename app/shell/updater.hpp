@@ -37,7 +37,8 @@ struct UpdaterSettings {
     // A package larger than this is refused as it arrives: nothing the program could be
     // is this large.
     std::uint64_t largest_package = 512ull << 20;
-    // A download slower than 1 KiB/s for this long is given up.
+    // A download that received less than 1 KiB a second on average over the last this
+    // many seconds is given up (looked at from this long after it started).
     long slow_download_seconds = 60;
 };
 
@@ -96,8 +97,8 @@ Status download_and_install(const Updater& updater, const Release& release, cons
 Status restart_program(const std::filesystem::path& program, const std::vector<std::string>& argv);
 
 // Replaces `target` with `package`: an exclusive temporary file beside it
-// (".korvelin.new-XXXXXX", locked while it is written), mode 0755, on disk, then renamed
-// over it. Leftovers of earlier installations are removed first.
+// (".korvelin.new-XXXXXX", locked and 0600 while it is written), then mode 0755, on
+// disk, and renamed over it. Leftovers of earlier installations are removed first.
 Status install_file(const std::filesystem::path& target, std::string_view package);
 
 // Removes every ".korvelin.new-*" file in `folder` whose lock is free: what an

@@ -18,6 +18,11 @@ constexpr std::int64_t kPageLimit = 1000;
 // A broker that always has one more page would be paged for ever.
 constexpr std::size_t kMostPages = 1000;
 constexpr std::size_t kMostOperations = 1'000'000;
+// A cursor is a short token; one that grows with every page would cost the run its
+// memory, since each is kept to see the pager lead back.
+constexpr std::size_t kLongestCursor = 4096;
+// No trade is of more pieces than this.
+constexpr std::int64_t kMostQuantity = 1'000'000'000'000;
 
 std::string account_kind(const nlohmann::json& type) {
     const std::string code = without_prefix(read_text(type), "ACCOUNT_TYPE_");
@@ -28,16 +33,27 @@ std::string account_kind(const nlohmann::json& type) {
 }
 
 // "quantityDone" when the broker filled it, else what was asked less what is left; none
-// when one of them is unreadable.
+// when one of them is unreadable or past reason: below 0, past a trillion, or more left
+// than was asked.
 std::optional<std::int64_t> executed_quantity(const nlohmann::json& item) {
-    auto done = read_int(field(item, "quantityDone"));
-    auto asked = read_int(field(item, "quantity"));
-    auto rest = read_int(field(item, "quantityRest"));
-    if (done.unreadable() || asked.unreadable() || rest.unreadable()) return std::nullopt;
-    if (done.value_or(0) != 0) return done.value;
-    std::int64_t executed = 0;
-    if (__builtin_sub_overflow(asked.value_or(0), rest.value_or(0), &executed)) return 0;
-    return executed;
+    // 0 when absent, none when unreadable or outside 0…a trillion.
+    auto count = [&](std::string_view key) -> std::optional<std::int64_t> {
+        auto read = read_int(field(item, key));
+        if (read.unreadable()) return std::nullopt;
+        return within(read.value_or(0), 0, kMostQuantity);
+    };
+    const auto done = count("quantityDone");
+    const auto asked = count("quantity");
+    const auto rest = count("quantityRest");
+    if (!done || !asked || !rest || *rest > *asked) return std::nullopt;
+    return *done != 0 ? *done : *asked - *rest;
+}
+
+// What the trade is worth must be a sum a ledger can post.
+bool trade_fits_ledger(std::int64_t quantity, const std::optional<Decimal>& price) {
+    if (!price) return true;
+    auto worth = Decimal::from_int(quantity).mul(*price);
+    return worth && fits_ledger(*worth);
 }
 
 // A quotation of the answer of `method`: absent is none, unreadable fails the answer.
@@ -142,14 +158,17 @@ Result<OperationsPage> read_operations_page(const nlohmann::json& answer) {
         KRV_TRY(op.price, operation_sum(read_nonzero(field(item, "price"))));
         KRV_TRY(op.commission, operation_sum(read_nonzero(field(item, "commission"))));
         auto quantity = executed_quantity(item);
-        if (!quantity) return fail(unread(kOperationsMethod));
+        if (!quantity || !trade_fits_ledger(*quantity, op.price)) return fail(unread(kOperationsMethod));
         op.quantity = *quantity;
         op.name = read_text(field(item, "name"));
         op.description = read_text(field(item, "description"));
         if (!op.id.empty()) page.operations.push_back(std::move(op));
     }
     // Only the JSON true: a broker that sends "true" as a text has not said there is more.
-    if (field(answer, "hasNext") == true) page.next_cursor = read_nonempty_text(field(answer, "nextCursor"));
+    if (field(answer, "hasNext") == true) {
+        page.next_cursor = read_nonempty_text(field(answer, "nextCursor"));
+        if (page.next_cursor && page.next_cursor->size() > kLongestCursor) return fail(unread(kOperationsMethod));
+    }
     return page;
 }
 
@@ -177,6 +196,10 @@ Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const s
         auto page = read_operations_page(answer);
         // The text may name an operation by what the broker sent.
         if (!page) return fail(api.hidden(std::move(page).error()));
+        // Filed under the account asked for, so an operation of another (or of none) is
+        // an answer that cannot be trusted, refused before anything of it is written.
+        for (const store::InvestOperation& op : page->operations)
+            if (op.account != account_id) return fail(unread(kOperationsMethod));
         if (page->operations.size() > kMostOperations - operations.size()) return fail(unfinished(account_id));
         operations.insert(operations.end(), std::make_move_iterator(page->operations.begin()),
                           std::make_move_iterator(page->operations.end()));

@@ -22,7 +22,7 @@ struct OperationsPage {
 Result<std::vector<store::InvestAccount>> get_accounts(ApiCall& api);
 Result<store::PortfolioSnapshot> get_portfolio(ApiCall& api, const std::string& account_id);
 // Every operation of the account between the two instants, over all pages; nothing
-// when any page fails, or past 1000 pages or a million operations.
+// when any page fails, names another account, or past 1000 pages or a million operations.
 Result<std::vector<store::InvestOperation>> get_operations(ApiCall& api, const std::string& account_id, Moment from,
                                                            Moment to);
 
@@ -33,7 +33,8 @@ std::optional<store::InvestAccount> read_account(const nlohmann::json& item);
 Result<std::optional<store::InvestPosition>> read_position(const nlohmann::json& item);
 Result<store::PortfolioSnapshot> read_portfolio(const nlohmann::json& answer);
 // Fails on an item without a readable date: that operation cannot be placed in time;
-// and on an amount or count that cannot be read or a sum no ledger can post.
+// on an amount or count that cannot be read, a count past reason or a sum no ledger
+// can post; and on a next cursor longer than 4 KiB.
 Result<OperationsPage> read_operations_page(const nlohmann::json& answer);
 
 }  // namespace korvelin::invest::api

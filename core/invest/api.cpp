@@ -1,6 +1,7 @@
 #include "invest/api.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "base/unicode.hpp"
 #include "invest/reading.hpp"
@@ -72,6 +73,27 @@ private:
     bool over_ = false;
 };
 
+// Whether a text of `answer`, a key or a value, holds a secret of the session: its
+// escapes are decoded there. Walked without recursion: an answer may nest deep.
+bool carries_secret(const net::Session& session, const nlohmann::json& answer) {
+    std::vector<const nlohmann::json*> left = {&answer};
+    while (!left.empty()) {
+        const nlohmann::json& value = *left.back();
+        left.pop_back();
+        if (value.is_string()) {
+            if (net::carries_secret(session, value.get_ref<const std::string&>())) return true;
+        } else if (value.is_object()) {
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (net::carries_secret(session, it.key())) return true;
+                left.push_back(&it.value());
+            }
+        } else if (value.is_array()) {
+            for (const nlohmann::json& item : value) left.push_back(&item);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> parse_answer(std::string_view text, std::size_t most_values) {
@@ -104,6 +126,7 @@ Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& b
     auto response = net::perform(*session_, request, kAnswerLimitBytes);
     if (!response) return fail("Т-Инвестиции недоступны: " + std::string(unicode::trim(response.error())));
     if (response->over_limit) return fail("Т-Инвестиции: ответ больше 64 МиБ: " + std::string(method));
+    const bool carried = response->carried_secret;
 
     std::optional<nlohmann::json> answer;
     {
@@ -114,7 +137,8 @@ Result<Reply> ApiCall::exchange(std::string_view method, const nlohmann::json& b
     if (!answer) return fail(unread(method));
     // A JSON escape or another letter case hides the token from the body's own mask.
     std::string message = hidden(error_message(*answer));
-    return Reply{response->status, std::move(*answer), std::move(message)};
+    const bool carries = carried || carries_secret(*session_, *answer);
+    return Reply{response->status, std::move(*answer), std::move(message), carries};
 }
 
 std::string ApiCall::hidden(std::string text) const {
@@ -130,7 +154,7 @@ Result<nlohmann::json> ApiCall::call(std::string_view method, const nlohmann::js
 Result<nlohmann::json> judge(std::string_view method, Reply reply) {
     const std::string status = std::to_string(reply.status);
     if (status == "200") {
-        if (!reply.answer.is_object()) return fail("Т-Инвестиции: ответ не разобран: " + std::string(method));
+        if (!reply.answer.is_object() || reply.carries_token) return fail(unread(method));
         return std::move(reply.answer);
     }
     if (status == "401" || status == "403")

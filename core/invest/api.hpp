@@ -41,6 +41,8 @@ struct Reply {
     // What a refusal says of itself ("message", else "description"), with the token
     // hidden; "нет описания" when it says nothing.
     std::string message;
+    // The body, or a text of the answer once decoded, held the token in some letter case.
+    bool carries_token = false;
 };
 
 class ApiCall {
@@ -64,9 +66,11 @@ private:
     Result<net::Session> session_;
 };
 
-// The answer of a 200 when it is a JSON object: anything else there (empty, not JSON,
-// null, an array) was not read, and a list it should have held would be lost. Any
-// other status as the user's text, naming the method, with the reply's message.
+// The answer of a 200 when it is a JSON object that nowhere holds the token: anything
+// else there (empty, not JSON, null, an array) was not read, and a list it should have
+// held would be lost; an id or a name made of the token would be stored and shown, and
+// an id cannot be masked, since it goes back to the broker. Any other status as the
+// user's text, naming the method, with the reply's message.
 Result<nlohmann::json> judge(std::string_view method, Reply reply);
 
 // The compact text of a request body: no white space, keys in byte order.

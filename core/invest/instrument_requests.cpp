@@ -25,6 +25,11 @@ constexpr std::string_view kEventsMethod = "InstrumentsService/GetBondEvents";
 constexpr const char* kScheduleFrom = "2000-01-01T00:00:00Z";
 constexpr const char* kScheduleTo = "2100-01-01T00:00:00Z";
 
+// The counts a bond may have; past them a count reads as none.
+constexpr std::int64_t kMostCouponsAYear = 365;
+constexpr std::int64_t kLongestCouponPeriod = 36'600;  // days, a hundred years
+constexpr std::int64_t kMostNumber = 100'000;           // of a coupon or an event
+
 nlohmann::json by_uid(const std::string& uid) { return {{"idType", "INSTRUMENT_ID_TYPE_UID"}, {"id", uid}}; }
 
 nlohmann::json schedule_body(const std::string& uid) {
@@ -103,7 +108,7 @@ Result<std::optional<store::BondInfo>> read_bond(const nlohmann::json& answer) {
     bond.uid = read_text(field(item, "uid"));
     if (bond.uid.empty()) return std::optional<store::BondInfo>();
     KRV_TRY(auto per_year, readable(read_int(field(item, "couponQuantityPerYear")), kBondByMethod));
-    bond.coupons_per_year = per_year.value_or(0);
+    bond.coupons_per_year = within(per_year, 0, kMostCouponsAYear).value_or(0);
     bond.floating = read_flag(field(item, "floatingCouponFlag"));
     bond.amortization = read_flag(field(item, "amortizationFlag"));
     bond.perpetual = read_flag(field(item, "perpetualFlag"));
@@ -136,7 +141,8 @@ std::string read_rating(const nlohmann::json& ratings) {
 }
 
 Result<std::optional<store::BondCoupon>> read_coupon(const std::string& uid, const nlohmann::json& item) {
-    KRV_TRY(auto number, readable(read_int(field(item, "couponNumber")), kCouponsMethod));
+    KRV_TRY(auto read_number, readable(read_int(field(item, "couponNumber")), kCouponsMethod));
+    const auto number = within(read_number, 1, kMostNumber);
     const nlohmann::json& pay = field(item, "payOneBond");
     KRV_TRY(auto paid, readable(quotation_to_decimal(pay), kCouponsMethod));
     KRV_TRY(auto period, readable(read_int(field(item, "couponPeriod")), kCouponsMethod));
@@ -148,7 +154,7 @@ Result<std::optional<store::BondCoupon>> read_coupon(const std::string& uid, con
                                                               .pay = paid.value_or(Decimal()),
                                                               .currency = read_currency(pay).value_or("RUB"),
                                                               .kind = coupon_kind(field(item, "couponType")),
-                                                              .period = period.value_or(0)});
+                                                              .period = within(period, 0, kLongestCouponPeriod).value_or(0)});
 }
 
 Result<std::optional<store::BondEvent>> read_bond_event(const std::string& uid, const nlohmann::json& item) {
@@ -162,7 +168,7 @@ Result<std::optional<store::BondEvent>> read_bond_event(const std::string& uid, 
     if (!day) return std::optional<store::BondEvent>();
     return std::optional<store::BondEvent>(store::BondEvent{.instrument = uid,
                                                             .kind = std::move(*kind),
-                                                            .number = number.value_or(0),
+                                                            .number = within(number, 0, kMostNumber).value_or(0),
                                                             .day = *day,
                                                             .pay = pay,
                                                             .value = value,

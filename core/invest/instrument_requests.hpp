@@ -27,7 +27,9 @@ Result<std::optional<store::InvestInstrument>> get_instrument(ApiCall& api, cons
 Result<std::optional<BondDetails>> get_bond_details(ApiCall& api, const std::string& uid);
 
 // The readers fail an answer holding a number that is there but cannot be read, with
-// the text naming the method whose answer it is.
+// the text naming the method whose answer it is. A count past reason (coupons a year
+// past 365, a coupon period past 36,600 days, a coupon number outside 1…100,000, an
+// event number outside 0…100,000) reads as none.
 
 // From the answer's "instrument" of `method`; none without a uid.
 Result<std::optional<store::InvestInstrument>> read_instrument(const nlohmann::json& answer,
@@ -36,7 +38,7 @@ Result<std::optional<store::BondInfo>> read_bond(const nlohmann::json& answer);
 // "agency level" of the newest rating; the last of equally dated ones, an undated one
 // only when none is dated. Empty when there is none.
 std::string read_rating(const nlohmann::json& ratings);
-// None without a number or a date.
+// None without a number (or one outside 1…100,000) or a date.
 Result<std::optional<store::BondCoupon>> read_coupon(const std::string& uid, const nlohmann::json& item);
 // None for another kind than a redemption or an offer, or without a date.
 Result<std::optional<store::BondEvent>> read_bond_event(const std::string& uid, const nlohmann::json& item);

@@ -43,6 +43,11 @@ Reading<Decimal> read_nonzero(const nlohmann::json& value) {
     return number;
 }
 
+std::optional<std::int64_t> within(std::optional<std::int64_t> count, std::int64_t least, std::int64_t most) {
+    if (!count || *count < least || *count > most) return std::nullopt;
+    return count;
+}
+
 bool fits_ledger(const Decimal& amount) { return statement::to_kopecks(amount).ok(); }
 
 std::string unread(std::string_view method) { return "Т-Инвестиции: ответ не разобран: " + std::string(method); }

@@ -4,6 +4,7 @@
 // be read fails the whole answer, which `unread` words.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ bool read_flag(const nlohmann::json& value);
 // A quotation other than zero: the broker sends zero for "no price" and "no commission",
 // which reads as absent.
 Reading<Decimal> read_nonzero(const nlohmann::json& value);
+// A count within [least, most], none outside it: a broker's count past reason.
+std::optional<std::int64_t> within(std::optional<std::int64_t> count, std::int64_t least, std::int64_t most);
 // A sum the ledger can post: whole kopecks within 64 bits.
 bool fits_ledger(const Decimal& amount);
 // "Т-Инвестиции: ответ не разобран: {method}".

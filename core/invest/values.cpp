@@ -6,6 +6,8 @@
 namespace korvelin::invest::api {
 namespace {
 
+constexpr std::int64_t kMostNano = 999'999'999;
+
 std::optional<std::int64_t> read_int_text(const std::string& text) {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -59,6 +61,8 @@ Reading<Decimal> quotation_to_decimal(const nlohmann::json& value) {
         if (read.unreadable()) return unreadable;
         nano = read.value_or(0);
     }
+    // A fraction of a unit: a nano past it would add whole units no "units" sent.
+    if (nano > kMostNano || nano < -kMostNano) return unreadable;
     // Each part keeps its own sign; a 64-bit count of units and of nanos always fit.
     auto magnitude = [](std::int64_t n) {
         return n < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(n)) : static_cast<unsigned __int128>(n);

@@ -29,7 +29,8 @@ struct Reading {
 // A whole JSON number or a text of an optional sign and digits, within 64 bits.
 Reading<std::int64_t> read_int(const nlohmann::json& value);
 // units + nano × 10⁻⁹ exactly, each part with its own sign, trailing zeros removed.
-// Unreadable when the value is no object or a part is unreadable. An empty object is 0.
+// Unreadable when the value is no object, a part is unreadable, or |nano| passes
+// 999,999,999. An empty object is 0.
 Reading<Decimal> quotation_to_decimal(const nlohmann::json& value);
 
 }  // namespace korvelin::invest::api

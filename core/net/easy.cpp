@@ -1,7 +1,12 @@
 #include "net/easy.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "base/failure_words.hpp"
 #include "base/unicode.hpp"
@@ -15,6 +20,49 @@ struct Streaming {
     const ChunkSink* sink = nullptr;
     bool follows_redirects = false;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The floor under a transfer's speed, as a mean over a window: from one window after the
+// transfer started, fewer than `least_bytes` received in the last window stops it. A
+// burst now and then lifts the current speed but not the mean, so a server that drips
+// in bursts cannot hold a transfer open for its whole time limit.
+struct SpeedFloor {
+    Clock::duration window{};
+    curl_off_t least_bytes = 0;
+    Clock::time_point started;
+    // What had been received by each moment, oldest first; one a tenth of a second at
+    // most, and none older than the last one before the window.
+    std::deque<std::pair<Clock::time_point, curl_off_t>> seen;
+    bool too_slow = false;
+
+    void start() {
+        started = Clock::now();
+        seen.assign({{started, 0}});
+        too_slow = false;
+    }
+};
+
+constexpr auto kSpeedSampleGap = std::chrono::milliseconds(100);
+
+// libcurl's progress callback: at least once a second while a transfer runs.
+int check_speed(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* floor = static_cast<SpeedFloor*>(data);
+    const Clock::time_point now = Clock::now();
+    // Thrown inside the transfer it would cross the library's C frames; a sample missed
+    // only gives the server the benefit.
+    try {
+        if (now - floor->seen.back().first >= kSpeedSampleGap) floor->seen.emplace_back(now, received);
+    } catch (const std::bad_alloc&) {
+    }
+    const Clock::time_point window_start = now - floor->window;
+    while (floor->seen.size() > 1 && floor->seen[1].first <= window_start) floor->seen.pop_front();
+    if (now - floor->started < floor->window) return 0;
+    // Received by the window's start at most: an older count gives the server the benefit.
+    if (received - floor->seen.front().second >= floor->least_bytes) return 0;
+    floor->too_slow = true;
+    return 1;
+}
 
 bool is_redirect(long status) { return status >= 300 && status < 400; }
 
@@ -81,12 +129,22 @@ Error russian_failure(CURL* h, CURLcode code, const char* detail) {
 
 Error redirected_to(std::string_view address) { return fail("адрес перенаправлен на " + std::string(address)); }
 
-// One transfer of `url` with every other option already set on `h`.
-Result<long> run_once(CURL* h, const Request& request, const std::string& url, char* error_buffer) {
+// One transfer of `url` with every other option already set on `h`, under `floor` when
+// there is one.
+Result<long> run_once(CURL* h, const Request& request, const std::string& url, char* error_buffer,
+                      SpeedFloor* floor) {
     error_buffer[0] = '\0';
     const CurlLibrary& curl = loaded_curl();
     CURLcode code = curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (floor) floor->start();
     if (code == CURLE_OK) code = curl.easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK && floor && floor->too_slow) {
+        code = CURLE_OPERATION_TIMEDOUT;
+        std::snprintf(error_buffer, CURL_ERROR_SIZE,
+                      "Operation too slow. Less than %lld bytes received in the last %lld seconds",
+                      static_cast<long long>(floor->least_bytes),
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(floor->window).count()));
+    }
     if (code != CURLE_OK) {
         if (request.wording == FailureWording::Russian) return russian_failure(h, code, error_buffer);
         Error failure = curl_error(code, error_buffer);
@@ -126,9 +184,15 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     if (!request.extra_ca_file.empty()) set(CURLOPT_CAINFO, request.extra_ca_file.c_str());
     set(CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
     set(CURLOPT_TIMEOUT, request.total_timeout_seconds);
+    SpeedFloor speed_floor;
+    SpeedFloor* floor = nullptr;
     if (request.slowest_bytes_per_second > 0 && request.slow_for_seconds > 0) {
-        set(CURLOPT_LOW_SPEED_LIMIT, request.slowest_bytes_per_second);
-        set(CURLOPT_LOW_SPEED_TIME, request.slow_for_seconds);
+        floor = &speed_floor;
+        floor->window = std::chrono::seconds(request.slow_for_seconds);
+        floor->least_bytes = static_cast<curl_off_t>(request.slowest_bytes_per_second) * request.slow_for_seconds;
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &check_speed);
+        set(CURLOPT_XFERINFODATA, floor);
     }
     set(CURLOPT_FAILONERROR, request.fail_on_http_error ? 1L : 0L);
     if (!request.user_agent.empty()) set(CURLOPT_USERAGENT, request.user_agent.c_str());
@@ -146,7 +210,7 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
     } else {
         std::string url = request.url;
         for (int followed = 0;; ++followed) {
-            status = run_once(h, request, url, error_buffer);
+            status = run_once(h, request, url, error_buffer, floor);
             if (!status || !stream.follows_redirects || !is_redirect(*status)) break;
             const char* location = nullptr;
             curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
@@ -164,8 +228,12 @@ Result<long> run_streaming(CURL* h, const Request& request, curl_slist* headers,
             }
         }
     }
-    // The handle may outlive this frame (a session): it must not keep the buffer.
+    // The handle may outlive this frame (a session): it must not keep the buffer or the floor.
     curl.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    if (floor) {
+        curl.easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+        curl.easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
+    }
     return status;
 }
 

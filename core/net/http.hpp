@@ -42,8 +42,10 @@ struct Request {
     // with "адрес перенаправлен на {address}", and no 3xx body reaches the caller.
     int max_redirects = 0;
     FailureWording wording = FailureWording::Curl;
-    // A transfer slower than `slowest_bytes_per_second` for `slow_for_seconds` on end
-    // fails as a timeout ("сервер не ответил вовремя"); 0 for either: no such limit.
+    // A transfer that received fewer than `slowest_bytes_per_second` × `slow_for_seconds`
+    // bytes in the last `slow_for_seconds` fails as a timeout ("сервер не ответил
+    // вовремя"), looked at from that long after it started: a mean, which bursts now and
+    // then do not lift. 0 for either: no such limit.
     long slowest_bytes_per_second = 0;
     long slow_for_seconds = 0;
 };

@@ -40,14 +40,26 @@ struct FoldedEqual {
     }
 };
 
+using FoldedSearcher = std::boyer_moore_horspool_searcher<std::string_view::const_iterator, FoldedHash, FoldedEqual>;
+
+FoldedSearcher searcher_of(std::string_view secret) {
+    return FoldedSearcher(secret.begin(), secret.end(), FoldedHash{}, FoldedEqual{});
+}
+
+bool holds(std::string_view text, std::string_view secret) {
+    if (secret.empty() || text.size() < secret.size()) return false;
+    return std::search(text.begin(), text.end(), searcher_of(secret)) != text.end();
+}
+
 // `text` with every `secret`, in any letter case, replaced, in one pass over it: a body
 // of echoes costs no more than one without. In place when the mark is no longer than
-// the secret, so a large body gets no second copy.
-std::string without_secret(std::string text, std::string_view secret) {
+// the secret, so a large body gets no second copy. `found` tells whether there was one.
+std::string without_secret(std::string text, std::string_view secret, bool& found) {
     if (secret.empty() || text.size() < secret.size()) return text;
-    const std::boyer_moore_horspool_searcher searcher(secret.begin(), secret.end(), FoldedHash{}, FoldedEqual{});
+    const FoldedSearcher searcher = searcher_of(secret);
     auto first = std::search(text.begin(), text.end(), searcher);
     if (first == text.end()) return text;
+    found = true;
     if (secret.size() < kHidden.size()) {
         std::string out;
         auto from = text.begin();
@@ -72,9 +84,14 @@ std::string without_secret(std::string text, std::string_view secret) {
 }
 
 // A server may echo what it was sent; what comes back must not carry the secret.
-std::string hidden(const SessionState& state, std::string text) {
-    for (std::string_view secret : state.secrets) text = without_secret(std::move(text), secret);
+std::string hidden(const SessionState& state, std::string text, bool& found) {
+    for (std::string_view secret : state.secrets) text = without_secret(std::move(text), secret, found);
     return text;
+}
+
+std::string hidden(const SessionState& state, std::string text) {
+    bool found = false;
+    return hidden(state, std::move(text), found);
 }
 
 }  // namespace
@@ -118,6 +135,14 @@ std::string hide_secrets(const Session& session, std::string text) {
     return hidden(*state, std::move(text));
 }
 
+bool carries_secret(const Session& session, std::string_view text) {
+    const SessionState* state = session.state();
+    if (!state) return false;
+    for (std::string_view secret : state->secrets)
+        if (holds(text, secret)) return true;
+    return false;
+}
+
 Result<SessionResponse> perform(Session& session, const Request& request, std::uint64_t max_body_bytes) {
     SessionState* state = session.state();
     if (!state) return easy::curl_error(CURLE_FAILED_INIT, nullptr);
@@ -132,7 +157,7 @@ Result<SessionResponse> perform(Session& session, const Request& request, std::u
     if (response.over_limit) return response;
     if (!status) return fail(hidden(*state, std::move(status).take_error().message));
     response.status = *status;
-    response.body = hidden(*state, std::move(response.body));
+    response.body = hidden(*state, std::move(response.body), response.carried_secret);
     return response;
 }
 

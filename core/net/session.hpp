@@ -47,11 +47,14 @@ struct SessionResponse {
     long status = 0;
     std::string body;
     bool over_limit = false;  // the body passed the limit: the transfer stopped there, nothing kept
+    bool carried_secret = false;  // the body held a secret, which `body` has hidden
 };
 
 // `text` with every secret of the session, in any letter case, replaced by "***": for
 // what is decoded from a body (a JSON escape hides a secret from the body's own mask).
 std::string hide_secrets(const Session& session, std::string text);
+// Whether `text` holds a secret of the session, in any letter case.
+bool carries_secret(const Session& session, std::string_view text);
 
 // As `perform`, over the session's connection and with its headers; the request must
 // not carry headers of its own. A body longer than `max_body_bytes` is not read on.

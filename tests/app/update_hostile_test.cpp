@@ -1,6 +1,11 @@
 // A feed that lies about its size or speed: a manifest without end, a package that drips
 // or never ends. Each is refused without the program holding what it was sent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 
 #include <fstream>
 #include <string>
@@ -63,6 +68,47 @@ TEST(UpdateHostile, DrippingPackageIsGivenUp) {
     EXPECT_EQ(f.program_bytes(), f.old_program);
     EXPECT_TRUE(f.leftovers().empty());
     EXPECT_EQ(f.restarts, 0);
+}
+
+// Bursts that lift the current speed over the floor now and then, far too few bytes on
+// the whole: 6,000 bytes every 12 s is 500 B/s, half of what a window of 10 s asks.
+TEST(UpdateHostile, BurstsBelowTheMeanSpeedAreGivenUp) {
+    testing::UpdaterFixture f;
+    f.updater->settings.slow_download_seconds = 10;
+    f.feed.offer("1.23.0", std::nullopt,
+                 {.bytes = new_program(60'000), .piece = 6'000, .pace_ms = 12'000, .first_piece_at_once = true});
+    const auto started = std::chrono::steady_clock::now();
+    Result<std::string> answer = testing::call_command(f.app, "update_install");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(answer) << "installed after " << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s";
+    EXPECT_TRUE(answer.error().starts_with(kNotInstalled + "сервер не ответил вовремя")) << answer.error();
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(f.program_bytes(), f.old_program);
+    EXPECT_TRUE(f.leftovers().empty());
+    EXPECT_EQ(f.restarts, 0);
+}
+
+// While the package arrives and waits for its signature, nobody but its owner may write
+// it, and nothing may run it.
+TEST(UpdateHostile, TheDownloadedPackageIsOnlyTheOwnersUntilItsSignatureHolds) {
+    testing::UpdaterFixture f;
+    const std::string package = new_program();
+    f.feed.offer("1.23.0", std::nullopt, {.bytes = package});
+    f.feed.hold_package();
+    std::future<Result<std::string>> installing =
+        std::async(std::launch::async, [&] { return testing::call_command(f.app, "update_install"); });
+    f.feed.wait_for_package_request();
+    const std::vector<std::string> waiting = f.leftovers();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(waiting[0].starts_with(".korvelin.new-")) << waiting[0];
+    struct stat st {};
+    ASSERT_EQ(::stat((f.program.parent_path() / waiting[0]).c_str(), &st), 0);
+    f.feed.release_package();
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    Result<std::string> done = installing.get();
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(f.program_bytes(), package);
+    EXPECT_EQ(std::filesystem::status(f.program).permissions(), std::filesystem::perms(0755));
 }
 
 // An endless package is refused at the bound (a small one here; the program's is 512 MiB)

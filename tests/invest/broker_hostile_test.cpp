@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "broker_requests.hpp"
+#include "invest/values.hpp"
 #include "invest/sync.hpp"
 #include "store/schema.hpp"
 #include "support/broker_scenario.hpp"
@@ -172,7 +177,8 @@ TEST_F(BrokerHostile, AnEscapedOrUpperCasedTokenIsNeverShown) {
             EXPECT_FALSE(shows_token(answer.error())) << answer.error();
             EXPECT_NE(answer.error().find("bad token: Bearer *** (***)"), std::string::npos) << answer.error();
         }
-        // An operation named by the token, without a date: the text names it hidden.
+        // An operation named by the token, without a date: the answer is refused before
+        // anything is read of it, and the text names nothing.
         SCOPED_TRACE(echoed);
         FakeBroker broker;
         broker.script(kBrokerAccounts, {200, R"({"accounts":[{"id":"P","openedDate":"2024-01-01T00:00:00Z"}]})"});
@@ -180,7 +186,7 @@ TEST_F(BrokerHostile, AnEscapedOrUpperCasedTokenIsNeverShown) {
         invest::api::ApiCall api(SecretText(std::string(kToken)), broker.endpoint());
         auto answer = invest::sync::run(db, api, now);
         ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), "операция брокера без даты: ***");
+        EXPECT_EQ(answer.error(), unread(kBrokerOperations));
     }
 }
 
@@ -359,6 +365,302 @@ TEST_F(BrokerHostile, ASumTooLargeForKopecksFailsItsPage) {
     ASSERT_TRUE(summary) << summary.error();
     EXPECT_EQ(testing::query_text(db, "SELECT payment FROM invest_operation WHERE id = 'op-1'"),
               "92233720368547758.07");
+}
+
+// A nano is a fraction: past a whole unit it is no quotation at all.
+TEST_F(BrokerHostile, ANanoPastAWholeUnitFailsItsAnswer) {
+    for (const Place& place : quotation_places()) {
+        fresh_database();
+        for (const json& nano : {json(5000000000), json("5000000000"), json(INT64_MAX), json(-1000000000)}) {
+            World world;
+            json& value = place.value(world);
+            value["nano"] = nano;
+            SCOPED_TRACE(fmt::format("{} nano {}", place.name, nano.dump()));
+            expect_refused(*this, world, place.method, place.unstored);
+        }
+    }
+    struct Read {
+        json quotation;
+        const char* value;  // none: unreadable
+    };
+    for (const Read& r : std::vector<Read>{{{{"units", 0}, {"nano", -500000000}}, "-0.5"},
+                                           {{{"units", 1}, {"nano", -500000000}}, "0.5"},
+                                           {{{"units", "-1"}, {"nano", 999999999}}, "-0.000000001"},
+                                           {{{"nano", -999999999}}, "-0.999999999"},
+                                           {{{"nano", 1000000000}}, nullptr},
+                                           {{{"units", 0}, {"nano", "-1000000000"}}, nullptr}}) {
+        SCOPED_TRACE(r.quotation.dump());
+        auto read = invest::api::quotation_to_decimal(r.quotation);
+        if (!r.value) {
+            EXPECT_TRUE(read.unreadable());
+            continue;
+        }
+        ASSERT_EQ(read.found, invest::api::Found::value);
+        EXPECT_EQ(read.value.to_string(), r.value);
+    }
+    // The largest nano is read, and posted.
+    World world;
+    world.deposit["payment"]["nano"] = 999999999;
+    FakeBroker broker;
+    world.script(broker);
+    fresh_database();
+    auto summary = sync(broker);
+    ASSERT_TRUE(summary) << summary.error();
+    EXPECT_EQ(testing::query_text(db, "SELECT payment FROM invest_operation WHERE id = 'op-0'"), "10000.999999999");
+}
+
+// The counts of an operation: each within a trillion, what is left no more than what was
+// asked, and no trade worth more than a ledger can post.
+TEST_F(BrokerHostile, AnOperationCountPastReasonFailsItsPage) {
+    struct Spoilt {
+        const char* name;
+        std::function<void(json&)> spoil;
+    };
+    const std::vector<Spoilt> refused = {
+        {"left past asked", [](json& op) { op["quantityDone"] = 0, op["quantity"] = 10, op["quantityRest"] = 11; }},
+        {"done -5", [](json& op) { op["quantityDone"] = -5; }},
+        {"done \"-5\"", [](json& op) { op["quantityDone"] = "-5"; }},
+        {"asked 10^12+1", [](json& op) { op.erase("quantityDone"), op["quantity"] = 1000000000001; }},
+        {"done 10^12+1", [](json& op) { op["quantityDone"] = "1000000000001"; }},
+        {"left 10^12+1", [](json& op) { op["quantity"] = 10, op["quantityRest"] = 1000000000001; }},
+        {"asked -1", [](json& op) { op["quantityDone"] = 0, op["quantity"] = -1, op["quantityRest"] = -2; }},
+        {"done INT64_MAX", [](json& op) { op["quantityDone"] = INT64_MAX; }},
+        // 10^12 bonds at 100,000 ₽: 10^17 ₽, past a signed 64-bit count of kopecks.
+        {"trade past the ledger",
+         [](json& op) { op["quantityDone"] = 1000000000000, op["price"]["units"] = "100000"; }},
+    };
+    for (const Spoilt& s : refused) {
+        SCOPED_TRACE(s.name);
+        World world;
+        s.spoil(world.operation);
+        fresh_database();
+        expect_refused(*this, world, kBrokerOperations, "SELECT COUNT(*) FROM invest_operation");
+    }
+    struct Kept {
+        const char* name;
+        std::function<void(json&)> set;
+        std::int64_t quantity;
+    };
+    const std::vector<Kept> kept = {
+        {"a trillion at 1,000 ₽", [](json& op) { op["quantityDone"] = 1000000000000; }, 1000000000000},
+        {"all of it left", [](json& op) { op["quantityDone"] = 0, op["quantity"] = 10, op["quantityRest"] = 10; }, 0},
+        {"asked a trillion, none left",
+         [](json& op) { op.erase("quantityDone"), op["quantity"] = "1000000000000", op["quantityRest"] = 0; },
+         1000000000000},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.name);
+        World world;
+        k.set(world.operation);
+        fresh_database();
+        FakeBroker broker;
+        world.script(broker);
+        auto summary = sync(broker);
+        ASSERT_TRUE(summary) << summary.error();
+        EXPECT_EQ(query_int(db, "SELECT quantity FROM invest_operation WHERE id = 'op-1'"), k.quantity);
+    }
+}
+
+// A bond's counts past reason read as unreadable fields do: a coupon without a number is
+// skipped, a period, a yearly count or an event number is 0.
+TEST_F(BrokerHostile, ABondCountPastReasonReadsAsNone) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> set;
+        const char* sql;
+        std::int64_t stored;
+    };
+    const std::vector<Case> cases = {
+        {"coupon number -5", [](World& w) { w.coupon["couponNumber"] = -5; }, "SELECT COUNT(*) FROM invest_coupon", 0},
+        {"coupon number 0", [](World& w) { w.coupon["couponNumber"] = "0"; }, "SELECT COUNT(*) FROM invest_coupon", 0},
+        {"coupon number 100001", [](World& w) { w.coupon["couponNumber"] = 100001; },
+         "SELECT COUNT(*) FROM invest_coupon", 0},
+        {"coupon number 100000", [](World& w) { w.coupon["couponNumber"] = 100000; },
+         "SELECT number FROM invest_coupon", 100000},
+        {"coupon period -1", [](World& w) { w.coupon["couponPeriod"] = -1; }, "SELECT period FROM invest_coupon", 0},
+        {"coupon period 36601", [](World& w) { w.coupon["couponPeriod"] = "36601"; },
+         "SELECT period FROM invest_coupon", 0},
+        {"coupon period 36600", [](World& w) { w.coupon["couponPeriod"] = 36600; },
+         "SELECT period FROM invest_coupon", 36600},
+        {"coupons a year 366", [](World& w) { w.instrument["couponQuantityPerYear"] = 366; },
+         "SELECT coupons_per_year FROM invest_bond", 0},
+        {"coupons a year -2", [](World& w) { w.instrument["couponQuantityPerYear"] = "-2"; },
+         "SELECT coupons_per_year FROM invest_bond", 0},
+        {"coupons a year 365", [](World& w) { w.instrument["couponQuantityPerYear"] = 365; },
+         "SELECT coupons_per_year FROM invest_bond", 365},
+        {"event number 100001", [](World& w) { w.event["eventNumber"] = 100001; }, "SELECT number FROM invest_event",
+         0},
+        {"event number -1", [](World& w) { w.event["eventNumber"] = -1; }, "SELECT number FROM invest_event", 0},
+        {"event number INT64_MAX", [](World& w) { w.event["eventNumber"] = INT64_MAX; },
+         "SELECT number FROM invest_event", 0},
+        {"event number 100000", [](World& w) { w.event["eventNumber"] = "100000"; }, "SELECT number FROM invest_event",
+         100000},
+        {"event number 0", [](World& w) { w.event["eventNumber"] = 0; }, "SELECT number FROM invest_event", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        c.set(world);
+        fresh_database();
+        FakeBroker broker;
+        world.script(broker);
+        auto summary = sync(broker);
+        ASSERT_TRUE(summary) << summary.error();
+        EXPECT_EQ(summary->bonds_loaded, 1u);
+        EXPECT_EQ(query_int(db, c.sql), c.stored);
+    }
+}
+
+// ---- an operation of another account ----------------------------------------------
+
+TEST_F(BrokerHostile, AnOperationOfAnotherAccountFailsItsPageBeforeAnythingIsWritten) {
+    for (const json& account : {json("ZZZ"), json(""), json(), json(5), json("p")}) {
+        SCOPED_TRACE(account.dump());
+        World world;
+        if (account.is_null()) {
+            world.deposit.erase("brokerAccountId");
+        } else {
+            world.deposit["brokerAccountId"] = account;
+        }
+        fresh_database();
+        expect_refused(*this, world, kBrokerOperations, "SELECT COUNT(*) FROM invest_operation");
+    }
+    // On a later page: the pages before it are not stored either.
+    World world;
+    fresh_database();
+    FakeBroker broker;
+    world.script(broker);
+    broker.answer_with(kBrokerOperations, [&world](const std::string& body) {
+        if (!json::parse(body).contains("cursor"))
+            return BrokerReply(200, json{{"items", {world.deposit}}, {"hasNext", true}, {"nextCursor", "2"}}.dump());
+        json foreign = world.operation;
+        foreign["brokerAccountId"] = "ZZZ";
+        return BrokerReply(200, testing::operations_page({foreign}));
+    });
+    auto failed = sync(broker);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), unread(kBrokerOperations));
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+}
+
+// ---- a cursor that grows ------------------------------------------------------------
+
+TEST_F(BrokerHostile, ACursorPastFourKibibytesFailsItsPage) {
+    for (const auto& [length, read] : std::vector<std::pair<std::size_t, bool>>{{4096, true}, {4097, false}}) {
+        SCOPED_TRACE(length);
+        fresh_database();
+        FakeBroker broker;
+        broker.script(kBrokerAccounts, {200, R"({"accounts":[
+            {"id":"A","openedDate":"2024-01-01T00:00:00Z","closedDate":"2024-12-01T00:00:00Z"}]})"});
+        const std::string cursor(length, 'c');
+        broker.answer_with(kBrokerOperations, [cursor](const std::string& body) {
+            const json request = json::parse(body);
+            const json first =
+                testing::broker_item("a1", "A", "INPUT", "100", "", 0, "EXECUTED", "2024-02-01T09:00:00Z");
+            const json second =
+                testing::broker_item("a2", "A", "INPUT", "200", "", 0, "EXECUTED", "2024-02-02T09:00:00Z");
+            if (!request.contains("cursor"))
+                return BrokerReply(200, json{{"items", {first}}, {"hasNext", true}, {"nextCursor", cursor}}.dump());
+            if (request["cursor"] != cursor) return BrokerReply(400, R"({"message":"bad cursor"})");
+            return BrokerReply(200, testing::operations_page({second}));
+        });
+        auto answer = sync(broker);
+        if (read) {
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(answer->operations_new, 2u);
+        } else {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), unread(kBrokerOperations));
+            EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+            EXPECT_EQ(requests_for(broker, "A"), 1);
+        }
+    }
+}
+
+// ---- the token inside an id or a name ---------------------------------------------
+
+// Any file of the test's folder (the databases and their journals) holding the token.
+bool stored_token(const testing::TempDir& dir) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (shows_token(std::string(std::istreambuf_iterator<char>(in), {}))) return true;
+    }
+    return false;
+}
+
+TEST_F(BrokerHostile, TheTokenEscapedInAnIdOrANameRefusesTheAnswer) {
+    struct Case {
+        std::string name;
+        std::function<void(FakeBroker&, const std::string& echoed)> script;
+        const char* method;
+    };
+    const std::string closed = R"("openedDate":"2024-01-01T00:00:00Z","closedDate":"2024-12-01T00:00:00Z")";
+    auto plain_page = [](FakeBroker& broker) {
+        broker.script(kBrokerOperations,
+                      {200, testing::operations_page({testing::broker_item("a1", "A", "INPUT", "100", "", 0,
+                                                                           "EXECUTED", "2024-02-01T09:00:00Z")})});
+    };
+    std::vector<Case> cases;
+    for (const std::string& echoed : escaped_tokens()) {
+        cases.push_back({"account name " + echoed,
+                         [&](FakeBroker& broker, const std::string& token) {
+                             broker.script(kBrokerAccounts, {200, "{\"accounts\":[{\"id\":\"A\",\"name\":\"Счёт " +
+                                                                      token + "\"," + closed + "}]}"});
+                             plain_page(broker);
+                         },
+                         kBrokerAccounts});
+        cases.push_back({"operation name " + echoed,
+                         [&](FakeBroker& broker, const std::string& token) {
+                             broker.script(kBrokerAccounts,
+                                           {200, "{\"accounts\":[{\"id\":\"A\"," + closed + "}]}"});
+                             json item = testing::broker_item("a1", "A", "INPUT", "100", "", 0, "EXECUTED",
+                                                              "2024-02-01T09:00:00Z");
+                             item["name"] = "@@";
+                             std::string page = testing::operations_page({item});
+                             page.replace(page.find("@@"), 2, token);
+                             broker.script(kBrokerOperations, {200, page});
+                         },
+                         kBrokerOperations});
+    }
+    // The id of an account whose operations never end: the run must not page on under it.
+    cases.push_back({"account id",
+                     [&](FakeBroker& broker, const std::string& token) {
+                         broker.script(kBrokerAccounts,
+                                       {200, "{\"accounts\":[{\"id\":\"" + token + "\"," + closed + "}]}"});
+                         auto pages = std::make_shared<std::atomic<int>>(0);
+                         broker.answer_with(kBrokerOperations, [pages](const std::string&) {
+                             const int page = ++*pages;
+                             json out = {{"items", json::array()},
+                                         {"hasNext", true},
+                                         {"nextCursor", fmt::format("cursor-{}", page)}};
+                             return BrokerReply(200, out.dump());
+                         });
+                     },
+                     kBrokerAccounts});
+    const std::vector<std::string> forms = escaped_tokens();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // Each name case with its own escape; the id with every character escaped.
+        const std::string& echoed = c.name == "account id" ? forms[3] : forms[i / 2];
+        SCOPED_TRACE(c.name);
+        fresh_database();
+        auto broker = std::make_unique<FakeBroker>();
+        c.script(*broker, echoed);
+        invest::api::ApiCall api(SecretText(std::string(kToken)), broker->endpoint());
+        auto answered = std::async(std::launch::async, [&] { return invest::sync::run(db, api, now); });
+        if (answered.wait_for(kRunGuard) != std::future_status::ready) {
+            broker.reset();
+            answered.wait();
+            FAIL() << "the run did not end";
+        }
+        auto answer = answered.get();
+        const std::string said = answer ? "a run that succeeded" : answer.error();
+        EXPECT_EQ(said, unread(c.method));
+        EXPECT_FALSE(shows_token(said)) << said;
+        EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+        EXPECT_FALSE(stored_token(dir));
+    }
 }
 
 // ---- answers dense with values ----------------------------------------------------

@@ -36,7 +36,11 @@ std::string page_body(const std::optional<std::string>& cursor) {
 }
 
 json op_item(const std::string& id, const std::string& date = "2024-03-01T09:15:00Z") {
-    return {{"id", id}, {"date", date}, {"type", "OPERATION_TYPE_INPUT"}, {"state", "OPERATION_STATE_EXECUTED"}};
+    return {{"id", id},
+            {"brokerAccountId", kAccount},
+            {"date", date},
+            {"type", "OPERATION_TYPE_INPUT"},
+            {"state", "OPERATION_STATE_EXECUTED"}};
 }
 
 std::string page(const std::vector<json>& items, const json& has_next, const json& next_cursor) {
@@ -111,15 +115,14 @@ TEST(BrokerOperationsPaging, ReadsEveryFieldOfAnOperation) {
 TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
     struct Case {
         json done, asked, rest;
-        std::int64_t quantity;
+        std::optional<std::int64_t> quantity;  // none: the page fails
     };
     const json none;
     const std::vector<Case> cases = {
-        {0, 10, 4, 6},        {"0", "10", "4", 6},  {7, 10, 4, 7},      {"7", 100, 100, 7},
-        {none, none, none, 0}, {none, 10, none, 10}, {none, none, 4, -4},
-        {-2, 10, 4, -2},
-        // No answer of the broker makes the difference overflow into nonsense.
-        {0, "-9223372036854775808", "1", 0},
+        {0, 10, 4, 6}, {"0", "10", "4", 6}, {7, 10, 4, 7}, {"7", 100, 100, 7}, {none, none, none, 0},
+        {none, 10, none, 10},
+        // A count past reason (below 0, more left than asked) is no count at all.
+        {none, none, 4, std::nullopt}, {-2, 10, 4, std::nullopt}, {0, "-9223372036854775808", "1", std::nullopt},
     };
     for (const Case& c : cases) {
         json item = op_item("op-q");
@@ -127,9 +130,14 @@ TEST(BrokerOperationsPaging, QuantityIsTheDoneCountElseAskedLessLeft) {
         if (!c.asked.is_null()) item["quantity"] = c.asked;
         if (!c.rest.is_null()) item["quantityRest"] = c.rest;
         auto read = invest::api::read_operations_page(json{{"items", {item}}});
+        if (!c.quantity) {
+            ASSERT_FALSE(read) << item.dump();
+            EXPECT_EQ(read.error(), "Т-Инвестиции: ответ не разобран: OperationsService/GetOperationsByCursor");
+            continue;
+        }
         ASSERT_TRUE(read) << read.error();
         ASSERT_EQ(read->operations.size(), 1u);
-        EXPECT_EQ(read->operations[0].quantity, c.quantity) << item.dump();
+        EXPECT_EQ(read->operations[0].quantity, *c.quantity) << item.dump();
     }
     // A count that is there but no whole number fails the page rather than count as none.
     for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{

@@ -184,10 +184,11 @@ TEST(BrokerTokenNeverShown, AnEchoedTokenIsStarsInEveryText) {
         ASSERT_FALSE(answer) << status;
         EXPECT_EQ(answer.error(), text);
     }
+    // An answer that succeeded is not read at all: nothing of it may be stored.
     FakeBroker broker;
     Result<json> answer = portfolio(broker, {200, json{{"positions", json::array()}, {"note", echoed}}.dump()});
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(answer->at("note"), hidden);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Т-Инвестиции: ответ не разобран: OperationsService/GetPortfolio");
 }
 
 // The length is announced past the limit: the transfer stops before the body is read.

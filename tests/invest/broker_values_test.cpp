@@ -22,11 +22,9 @@ TEST(BrokerQuotation, AddsUnitsAndNanosEachWithItsSign) {
         {R"({"nano":5})", "0.000000005"},
         {R"({"units":100,"nano":500000000})", "100.5"},
         {R"({"units":5,"nano":0,"currency":"rub"})", "5"},
-        {R"({"units":1,"nano":-1000000000})", "0"},
         {R"({"units":"-0"})", "0"},
         {R"({})", "0"},
         {R"({"units":"9223372036854775807","nano":999999999})", "9223372036854775807.999999999"},
-        {R"({"units":"-9223372036854775808","nano":"-9223372036854775808"})", "-9223372046078147844.854775808"},
     };
     for (const auto& [text, expected] : cases) {
         auto value = invest::api::quotation_to_decimal(json::parse(text));
@@ -36,8 +34,10 @@ TEST(BrokerQuotation, AddsUnitsAndNanosEachWithItsSign) {
 }
 
 TEST(BrokerQuotation, UnreadablePartsOrNoObjectAreUnreadableAndNullIsAbsent) {
+    // A nano past a whole unit is no fraction.
     for (const std::string text : {R"({"units":1.5})", R"({"units":"12a"})", R"({"nano":"5 "})", R"({"nano":true})",
-                                   R"("114.25")", "114", "[]", "true"}) {
+                                   R"("114.25")", "114", "[]", "true", R"({"units":1,"nano":-1000000000})",
+                                   R"({"units":"-9223372036854775808","nano":"-9223372036854775808"})"}) {
         EXPECT_EQ(invest::api::quotation_to_decimal(json::parse(text)).found, Found::unreadable) << text;
     }
     // An absent member reads as null; a null part as a missing one.

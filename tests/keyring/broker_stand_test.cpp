@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -251,6 +253,70 @@ TEST_F(BrokerTokenNeverShown, NoReplyEventOrErrorLineHoldsAnEchoedToken) {
         // The broker was sent the token itself.
         ASSERT_FALSE(broker.hits().empty());
         EXPECT_EQ(broker.hits().back().header("Authorization"), "Bearer " + kSecret);
+    }
+}
+
+using BrokerHostileOnStand = BrokerOnStand;
+
+// The token with every character a JSON escape, sent back inside an account's id (whose
+// operations never end), an account's name or an operation's name: the run is refused
+// without naming anything, and no reply, error line or file holds the token.
+TEST_F(BrokerHostileOnStand, TheTokenEscapedInAnIdOrANameReachesNoReplyRowOrErrorLine) {
+    std::string escaped;
+    for (const unsigned char c : kSecret) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, "\\u%04x", c);
+        escaped += unit;
+    }
+    const std::string closed = R"("openedDate":"2024-01-01T00:00:00Z","closedDate":"2024-12-01T00:00:00Z")";
+    const json item = testing::broker_item("a1", "A", "INPUT", "100", "", 0, "EXECUTED", "2024-02-01T09:00:00Z");
+    std::string named_item = testing::operations_page({item});
+    named_item.insert(named_item.find(R"("id":"a1")"), R"("name":")" + escaped + R"(",)");
+    struct Case {
+        std::string label;
+        std::string accounts;
+        std::optional<std::string> operations;  // none: a next page for ever
+        std::string refused;
+    };
+    const std::vector<Case> cases = {
+        {"account id", R"({"accounts":[{"id":")" + escaped + R"(",)" + closed + "}]}", std::nullopt,
+         "Т-Инвестиции: ответ не разобран: UsersService/GetAccounts"},
+        {"account name", R"({"accounts":[{"id":"A","name":"Счёт )" + escaped + R"(",)" + closed + "}]}",
+         testing::operations_page({item}), "Т-Инвестиции: ответ не разобран: UsersService/GetAccounts"},
+        {"operation name", R"({"accounts":[{"id":"A",)" + closed + "}]}", named_item,
+         "Т-Инвестиции: ответ не разобран: OperationsService/GetOperationsByCursor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::TempDir data;
+        FakeBroker broker(tls_);
+        broker.script(testing::kBrokerAccounts, {200, c.accounts});
+        if (c.operations) {
+            broker.script(testing::kBrokerOperations, {200, *c.operations});
+        } else {
+            auto pages = std::make_shared<int>(0);
+            broker.answer_with(testing::kBrokerOperations, [pages](const std::string&) {
+                const int page = ++*pages;
+                return BrokerReply(200, json{{"items", json::array()},
+                                             {"hasNext", true},
+                                             {"nextCursor", "cursor-" + std::to_string(page)}}
+                                            .dump());
+            });
+        }
+        testing::RunningProgram program = stand(broker, data.path());
+        ASSERT_TRUE(program.send(kSyncCall.dump()));
+        std::vector<json> lines = lines_until_answer(program, 1);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), (json{{"id", 1}, {"err", c.refused}}));
+        ASSERT_TRUE(program.send(R"({"id":2,"cmd":"invest","args":{}})"));
+        const std::vector<json> shown = lines_until_answer(program, 2);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown.back().contains("ok")) << shown.back();
+        EXPECT_EQ(program.finish(), 0);
+        lines.insert(lines.end(), shown.begin(), shown.end());
+        for (const json& line : lines) EXPECT_EQ(line.dump().find("BROKERSECRET"), std::string::npos) << line;
+        EXPECT_EQ(program.standard_error().find("BROKERSECRET"), std::string::npos) << program.standard_error();
+        EXPECT_EQ(testing::files_holding(data.path(), "BROKERSECRET"), std::vector<fs::path>());
     }
 }
 

@@ -94,6 +94,7 @@ HttpReply FakeUpdateFeed::answer(const HttpHit& hit) {
     reply.announce_length = package_.announce_length;
     reply.piece = package_.piece;
     reply.pace_ms = package_.pace_ms;
+    reply.first_piece_at_once = package_.first_piece_at_once;
     reply.filler = package_.filler;
     reply.cut_after = package_.cut_after;
     return reply;

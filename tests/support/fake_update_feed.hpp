@@ -28,6 +28,7 @@ struct FeedPackage {
     bool announce_length = true;
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;  // pause before each piece
+    bool first_piece_at_once = false;  // the pause only between pieces: bursts
     // Bytes of white space sent after `bytes`, made as they go out: a package far larger
     // than the test holds (then `pace_ms` and `cut_after` are not used).
     std::uint64_t filler = 0;

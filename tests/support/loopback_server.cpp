@@ -92,10 +92,12 @@ struct LoopbackServer::Impl {
         auto body = std::make_shared<std::string>(std::move(reply.body));
         const std::size_t piece = std::max<std::size_t>(reply.piece, 1);
         const int pace_ms = reply.pace_ms;
+        const bool first_at_once = reply.first_piece_at_once;
         const std::size_t cut_after = reply.cut_after.value_or(body->size());
-        auto send_from = [body, piece, pace_ms, cut_after](std::size_t offset, httplib::DataSink& sink) {
+        auto send_from = [body, piece, pace_ms, first_at_once, cut_after](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= cut_after) return false;
-            if (pace_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
+            if (pace_ms > 0 && !(first_at_once && offset == 0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
             const std::size_t length = std::min({piece, body->size() - offset, cut_after - offset});
             return sink.write(body->data() + offset, length);
         };

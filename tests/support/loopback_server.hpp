@@ -45,6 +45,7 @@ struct HttpReply {
     // Sent in pieces of this many bytes, each after a pause of `pace_ms` (0: at once).
     std::size_t piece = 64 * 1024;
     int pace_ms = 0;
+    bool first_piece_at_once = false;  // the first piece without the pause
     // The connection is dropped once this many bytes of the body went out (the length
     // announced stays the whole body's): a transfer cut short.
     std::optional<std::size_t> cut_after = std::nullopt;
