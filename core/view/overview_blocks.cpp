@@ -72,10 +72,20 @@ UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
     // The operations of the whole history's report, without the report's sums: which
     // ones stand unpaired does not read the rates.
     const Day first = ledger::report::first_day(book, today);
-    const auto count = [&] { return unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)); };
-    // Up to today the history mostly holds the whole book, whose count is kept with it.
-    if (ledger::classified::holds_all(book, first, today)) return UnpairedTotal{book.memo.unpaired_total(count), first};
-    return UnpairedTotal{count(), first};
+    // Up to today the history mostly holds the whole book, whose count is kept with it
+    // and read off its classification without listing the operations.
+    if (ledger::classified::holds_all(book, first, today)) {
+        const auto count = [&] {
+            const std::shared_ptr<const ledger::ClassifiedHistory> h = ledger::classified::history_for_groups(book);
+            std::uint64_t unpaired = 0;
+            for (std::size_t p = 0; p < h->classes.size(); ++p)
+                if (h->classes[p].group == ledger::OpGroup::unpaired && !book.own_parties.contains(book.ops[p].party.view()))
+                    ++unpaired;
+            return unpaired;
+        };
+        return UnpairedTotal{book.memo.unpaired_total(count), first};
+    }
+    return UnpairedTotal{unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)), first};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {
