@@ -61,10 +61,19 @@ records::CategorySum category_sum(const category::Categories& categories,
     return row;
 }
 
+namespace {
+
+// An own transfer without its second side, unless it went to an untracked own party.
+bool stands_unpaired(const ledger::Book& book, ledger::OpGroup group, const ledger::SharedText& party) {
+    return group == ledger::OpGroup::unpaired && !book.own_parties.contains(party.view());
+}
+
+}  // namespace
+
 std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::LedgerOp>& ops) {
     std::uint64_t count = 0;
     for (const ledger::LedgerOp& op : ops)
-        if (op.group == ledger::OpGroup::unpaired && !book.own_parties.contains(op.party.view())) ++count;
+        if (stands_unpaired(book, op.group, op.party)) ++count;
     return count;
 }
 
@@ -79,8 +88,7 @@ UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
             const std::shared_ptr<const ledger::ClassifiedHistory> h = ledger::classified::history_for_groups(book);
             std::uint64_t unpaired = 0;
             for (std::size_t p = 0; p < h->classes.size(); ++p)
-                if (h->classes[p].group == ledger::OpGroup::unpaired && !book.own_parties.contains(book.ops[p].party.view()))
-                    ++unpaired;
+                if (stands_unpaired(book, h->classes[p].group, book.ops[p].party)) ++unpaired;
             return unpaired;
         };
         return UnpairedTotal{book.memo.unpaired_total(count), first};
