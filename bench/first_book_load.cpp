@@ -80,23 +80,20 @@ std::map<std::pair<int, int>, std::pair<double, double>>& ratios() {
     return kept;
 }
 
-void BM_FirstBookLoad(benchmark::State& state) {
-    const int months = static_cast<int>(state.range(0));
-    const int busy = static_cast<int>(state.range(1));
-    const std::filesystem::path& db = testing::large_world_db(months);
+// The stand, with `today`, answering `calls` and printing each of `expect`, against the
+// scan of the same file, in alternating pairs with `busy` loops beside both sides; the
+// counters on `state`. False when it could not run (the state says why).
+bool stand_against_scan(benchmark::State& state, const std::filesystem::path& db, int busy, const std::string& today,
+                        const std::string& calls, const std::vector<std::string>& expect) {
     const std::string data_dir = db.parent_path().parent_path().string();
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
     Result<std::string> scan_line = expected_scan(db);
-    Result<std::string> today = day_after_last(db);
-    if (!scan_line || !today) {
-        state.SkipWithError((scan_line ? today.error() : scan_line.error()).c_str());
-        return;
+    if (!scan_line) {
+        state.SkipWithError(scan_line.error().c_str());
+        return false;
     }
-    // The world's last month: it starts in January 2024.
-    const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
-    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
-                             R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
-    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--data", data_dir, "--today", *today}, "\"ok\"", state);
+    auto stand = [&] {
+        return timed(KORVELIN_STAND, environment, calls, {"--data", data_dir, "--today", today}, expect, state);
     };
     auto scanned = [&] {
         return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
@@ -104,13 +101,30 @@ void BM_FirstBookLoad(benchmark::State& state) {
     bench::BusyLoops loops(busy);
     if (loops.started() != busy) {
         state.SkipWithError("busy loops not started");
-        return;
+        return false;
     }
     alternate_pairs(state, stand, scanned,
                     {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu", "stand_faults",
                      "scan_faults"});
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) > 0) state.counters["load1"] = load[0];
+    return true;
+}
+
+void BM_FirstBookLoad(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const int busy = static_cast<int>(state.range(1));
+    const std::filesystem::path& db = testing::large_world_db(months);
+    Result<std::string> today = day_after_last(db);
+    if (!today) {
+        state.SkipWithError(today.error().c_str());
+        return;
+    }
+    // The world's last month: it starts in January 2024.
+    const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
+    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
+                             R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
+    if (!stand_against_scan(state, db, busy, *today, call, {"\"ok\""})) return;
     ratios()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"]};
 }
 
@@ -140,12 +154,9 @@ void BM_StartFirstFigures(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
     const int busy = static_cast<int>(state.range(1));
     const std::filesystem::path& db = testing::large_world_db(months);
-    const std::string data_dir = db.parent_path().parent_path().string();
-    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
-    Result<std::string> scan_line = expected_scan(db);
     Result<Day> last = last_day(db);
-    if (!scan_line || !last) {
-        state.SkipWithError((scan_line ? last.error() : scan_line.error()).c_str());
+    if (!last) {
+        state.SkipWithError(last.error().c_str());
         return;
     }
     const std::string today = notation::day_text(*last);
@@ -155,23 +166,7 @@ void BM_StartFirstFigures(benchmark::State& state) {
         R"({"id":1,"cmd":"overview","args":{"start":")" + month_start + R"(","end":")" + today + R"("}})" + "\n" +
         R"({"id":2,"cmd":"operations","args":{"query":{"start":")" + month_start + R"(","end":")" + today +
         R"(","limit":8}}})" + "\n";
-    auto stand = [&] {
-        return timed(KORVELIN_STAND, environment, calls, {"--data", data_dir, "--today", today},
-                     std::vector<std::string>{R"({"id":1,"ok":)", R"({"id":2,"ok":)"}, state);
-    };
-    auto scanned = [&] {
-        return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
-    };
-    bench::BusyLoops loops(busy);
-    if (loops.started() != busy) {
-        state.SkipWithError("busy loops not started");
-        return;
-    }
-    alternate_pairs(state, stand, scanned,
-                    {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu", "stand_faults",
-                     "scan_faults"});
-    double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) > 0) state.counters["load1"] = load[0];
+    if (!stand_against_scan(state, db, busy, today, calls, {R"({"id":1,"ok":)", R"({"id":2,"ok":)"})) return;
     figures_runs()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"],
                                       state.counters["stand_ms"], state.counters["stand_cpu_ms"]};
 }

@@ -127,29 +127,26 @@ UnpairedAnswer unpaired_answer(const LedgerOp& op) { return class_of(op); }
 // book is never copied: an operation's group and category do not depend on the others.
 constexpr std::size_t kSlice = 1024;
 
-// Whether the operation at `p` may take part in pairing: a transfer candidate, or a
+// Whether a classified operation may take part in pairing: a transfer candidate, or a
 // leg that conversion pairing reads (by its kind, or by its group).
-bool may_pair(const Book& book, const ClassifiedHistory& h, std::size_t p) {
-    const std::optional<statement::OpKind> kind = book.ops[p].kind;
-    return h.candidate_of[p] != 0 || h.classes[p].group == OpGroup::conversion ||
-           kind == statement::OpKind::own_transfer || kind == statement::OpKind::conversion;
+bool may_pair(const LedgerOp& op, bool candidate) {
+    return candidate || op.group == OpGroup::conversion || op.kind == statement::OpKind::own_transfer ||
+           op.kind == statement::OpKind::conversion;
 }
 
 // Pairs the whole book: transfers pair among the candidates alone and conversions among
-// the legs they read alone, so copies of just those, in book order, pair as the whole
-// list would. Sets `pairs` and the classes of the candidates as pairing leaves them.
+// the legs they read alone, so copies of just those (`h.pairing`), in book order, pair
+// as the whole list would. Sets `pairs` and the classes of the candidates as pairing
+// leaves them.
 void pair_whole(const Book& book, ClassifiedHistory& h) {
-    std::vector<std::size_t> positions;
-    for (std::size_t p = 0; p < book.ops.size(); ++p)
-        if (may_pair(book, h, p)) positions.push_back(p);
     std::vector<LedgerOp> ops;
-    ops.reserve(positions.size());
-    for (std::size_t p : positions) set_classification(ops.emplace_back(book.ops[p]), h.classes[p]);
-    pair_window(book, h, ops, positions);
+    ops.reserve(h.pairing.size());
+    for (std::size_t p : h.pairing) set_classification(ops.emplace_back(book.ops[p]), h.classes[p]);
+    pair_window(book, h, ops, h.pairing);
     h.pairs.assign(book.ops.size(), std::nullopt);
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        h.classes[positions[i]] = class_of(ops[i]);
-        h.pairs[positions[i]] = ops[i].pair;
+    for (std::size_t i = 0; i < h.pairing.size(); ++i) {
+        h.classes[h.pairing[i]] = class_of(ops[i]);
+        h.pairs[h.pairing[i]] = ops[i].pair;
     }
 }
 
@@ -168,7 +165,13 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
         classify::classify(slice, book.owner, own, book.refund_parties, book.categories, classify::Pairing::none,
                            &found, &answers);
         for (std::size_t i : found) h->candidates.push_back(begin + i);
-        for (const LedgerOp& op : slice) h->classes.push_back(class_of(op));
+        auto candidate = found.begin();
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            const bool is_candidate = candidate != found.end() && *candidate == i;
+            if (is_candidate) ++candidate;
+            if (may_pair(slice[i], is_candidate)) h->pairing.push_back(begin + i);
+            h->classes.push_back(class_of(slice[i]));
+        }
     }
     h->candidate_of.assign(count, 0);
     h->unpaired.reserve(h->candidates.size());
@@ -188,6 +191,7 @@ std::shared_ptr<const ClassifiedHistory> paired_again(const Book& book, const Cl
     h->candidates = original.candidates;
     h->unpaired = original.unpaired;
     h->candidate_of = original.candidate_of;
+    h->pairing = original.pairing;
     pair_whole(book, *h);
     return h;
 }

@@ -40,6 +40,7 @@ struct ClassifiedHistory {
     std::vector<std::size_t> candidates;  // book positions of the transfer candidates, ascending
     std::vector<UnpairedAnswer> unpaired;  // of each candidate, in the order of `candidates`
     std::vector<std::uint32_t> candidate_of;  // per book position: its place in `candidates` + 1, or 0
+    std::vector<std::size_t> pairing;  // book positions that pairing reads, ascending
 
     // Every operation of `book` (the book this was built for, or its copy with other
     // rates) classified, in book order: listed on first ask and kept.
