@@ -128,15 +128,19 @@ void BM_FirstBookLoad(benchmark::State& state) {
     ratios()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"]};
 }
 
-BENCHMARK(BM_FirstBookLoad)
-    ->ArgNames({"months", "busy"})
-    ->Args({60, 0})
-    ->Args({120, 0})
-    ->Args({60, 8})
-    ->Args({120, 8})
-    ->Iterations(11)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// 50k and 100k operations, on the machine as it is and with 8 busy loops beside both sides.
+void worlds_and_loops(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"months", "busy"})
+        ->Args({60, 0})
+        ->Args({120, 0})
+        ->Args({60, 8})
+        ->Args({120, 8})
+        ->Iterations(11)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+BENCHMARK(BM_FirstBookLoad)->Apply(worlds_and_loops);
 
 // The start's first figures' ratios and own medians (wall, cpu), by (busy loops, months).
 struct FiguresRun {
@@ -171,15 +175,7 @@ void BM_StartFirstFigures(benchmark::State& state) {
                                       state.counters["stand_ms"], state.counters["stand_cpu_ms"]};
 }
 
-BENCHMARK(BM_StartFirstFigures)
-    ->ArgNames({"months", "busy"})
-    ->Args({60, 0})
-    ->Args({120, 0})
-    ->Args({60, 8})
-    ->Args({120, 8})
-    ->Iterations(11)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_StartFirstFigures)->Apply(worlds_and_loops);
 
 // How far the ratio grows from 50k to 100k operations; and the first figures' own time.
 void report_linearity() {
