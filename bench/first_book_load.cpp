@@ -8,12 +8,21 @@
 // each side. The scan's count of cells and bytes is checked against the table, so a scan
 // that skipped anything fails.
 //
+// The start's first figures the same way: the stand, its today the world's last
+// operation day, answering the two calls the window sends together at start, the
+// overview of that day's month so far and the month's latest eight operations, both
+// answers read whole.
+//
 //   bench_first_book_load    the pairs at 60 and 120 months (50k and 100k operations),
 //                            on the machine as it is and with 8 busy loops beside both
-//                            sides; the 120-month ratio over the 60-month one at the end
+//                            sides, for the first answer and for the start's first
+//                            figures; at the end the 120-month ratio over the 60-month
+//                            one, and of the first figures the 120-month time over the
+//                            60-month time
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -51,11 +60,16 @@ Result<std::string> expected_scan(const std::filesystem::path& path) {
     return std::to_string(cells) + " " + std::to_string(sum) + " ";
 }
 
-// The day after the world's last operation, as the stand's --today.
-Result<std::string> day_after_last(const std::filesystem::path& path) {
+// The world's last operation day.
+Result<Day> last_day(const std::filesystem::path& path) {
     KRV_TRY(store::Connection db, store::schema::open(path));
     KRV_TRY(auto rows, (store::query_rows<std::string>(db, "SELECT max(max(book_date), max(date)) FROM operation")));
-    KRV_TRY(Day last, notation::parse_day(std::get<0>(rows.at(0))));
+    return notation::parse_day(std::get<0>(rows.at(0)));
+}
+
+// The day after the world's last operation, as the stand's --today.
+Result<std::string> day_after_last(const std::filesystem::path& path) {
+    KRV_TRY(Day last, last_day(path));
     return notation::day_text(day::add_days(last, 1));
 }
 
@@ -66,23 +80,20 @@ std::map<std::pair<int, int>, std::pair<double, double>>& ratios() {
     return kept;
 }
 
-void BM_FirstBookLoad(benchmark::State& state) {
-    const int months = static_cast<int>(state.range(0));
-    const int busy = static_cast<int>(state.range(1));
-    const std::filesystem::path& db = testing::large_world_db(months);
+// The stand, with `today`, answering `calls` and printing each of `expect`, against the
+// scan of the same file, in alternating pairs with `busy` loops beside both sides; the
+// counters on `state`. False when it could not run (the state says why).
+bool stand_against_scan(benchmark::State& state, const std::filesystem::path& db, int busy, const std::string& today,
+                        const std::string& calls, const std::vector<std::string>& expect) {
     const std::string data_dir = db.parent_path().parent_path().string();
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
     Result<std::string> scan_line = expected_scan(db);
-    Result<std::string> today = day_after_last(db);
-    if (!scan_line || !today) {
-        state.SkipWithError((scan_line ? today.error() : scan_line.error()).c_str());
-        return;
+    if (!scan_line) {
+        state.SkipWithError(scan_line.error().c_str());
+        return false;
     }
-    // The world's last month: it starts in January 2024.
-    const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
-    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
-                             R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
-    auto stand = [&] { return timed(KORVELIN_STAND, environment, call, {"--data", data_dir, "--today", *today}, "\"ok\"", state);
+    auto stand = [&] {
+        return timed(KORVELIN_STAND, environment, calls, {"--data", data_dir, "--today", today}, expect, state);
     };
     auto scanned = [&] {
         return timed(KORVELIN_OPERATION_SCAN, environment, "", {db.string()}, scan_line->c_str(), state);
@@ -90,27 +101,83 @@ void BM_FirstBookLoad(benchmark::State& state) {
     bench::BusyLoops loops(busy);
     if (loops.started() != busy) {
         state.SkipWithError("busy loops not started");
-        return;
+        return false;
     }
     alternate_pairs(state, stand, scanned,
                     {"stand_ms", "scan_ms", "x_scan", "stand_cpu_ms", "scan_cpu_ms", "x_scan_cpu", "stand_faults",
                      "scan_faults"});
     double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) > 0) state.counters["load1"] = load[0];
+    return true;
+}
+
+void BM_FirstBookLoad(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const int busy = static_cast<int>(state.range(1));
+    const std::filesystem::path& db = testing::large_world_db(months);
+    Result<std::string> today = day_after_last(db);
+    if (!today) {
+        state.SkipWithError(today.error().c_str());
+        return;
+    }
+    // The world's last month: it starts in January 2024.
+    const Day last = day::add_months_clamped(day::from_ymd(2024, 1, 1), months - 1);
+    const std::string call = R"({"id":1,"cmd":"operations","args":{"query":{"start":")" + notation::day_text(last) +
+                             R"(","end":")" + notation::day_text(day::month_end(last)) + R"(","limit":50}}})" + "\n";
+    if (!stand_against_scan(state, db, busy, *today, call, {"\"ok\""})) return;
     ratios()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"]};
 }
 
-BENCHMARK(BM_FirstBookLoad)
-    ->ArgNames({"months", "busy"})
-    ->Args({60, 0})
-    ->Args({120, 0})
-    ->Args({60, 8})
-    ->Args({120, 8})
-    ->Iterations(11)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// 50k and 100k operations, on the machine as it is and with 8 busy loops beside both sides.
+void worlds_and_loops(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"months", "busy"})
+        ->Args({60, 0})
+        ->Args({120, 0})
+        ->Args({60, 8})
+        ->Args({120, 8})
+        ->Iterations(11)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
-// How far the ratio grows from 50k to 100k operations.
+BENCHMARK(BM_FirstBookLoad)->Apply(worlds_and_loops);
+
+// The start's first figures' ratios and own medians (wall, cpu), by (busy loops, months).
+struct FiguresRun {
+    double x_scan = 0;
+    double x_scan_cpu = 0;
+    double ms = 0;
+    double cpu_ms = 0;
+};
+std::map<std::pair<int, int>, FiguresRun>& figures_runs() {
+    static std::map<std::pair<int, int>, FiguresRun> kept;
+    return kept;
+}
+
+void BM_StartFirstFigures(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const int busy = static_cast<int>(state.range(1));
+    const std::filesystem::path& db = testing::large_world_db(months);
+    Result<Day> last = last_day(db);
+    if (!last) {
+        state.SkipWithError(last.error().c_str());
+        return;
+    }
+    const std::string today = notation::day_text(*last);
+    const std::string month_start = notation::day_text(Day{last->year(), last->month(), std::chrono::day{1}});
+    // As the window sends them at start: the month so far, and its latest operations.
+    const std::string calls =
+        R"({"id":1,"cmd":"overview","args":{"start":")" + month_start + R"(","end":")" + today + R"("}})" + "\n" +
+        R"({"id":2,"cmd":"operations","args":{"query":{"start":")" + month_start + R"(","end":")" + today +
+        R"(","limit":8}}})" + "\n";
+    if (!stand_against_scan(state, db, busy, today, calls, {R"({"id":1,"ok":)", R"({"id":2,"ok":)"})) return;
+    figures_runs()[{busy, months}] = {state.counters["x_scan"], state.counters["x_scan_cpu"],
+                                      state.counters["stand_ms"], state.counters["stand_cpu_ms"]};
+}
+
+BENCHMARK(BM_StartFirstFigures)->Apply(worlds_and_loops);
+
+// How far the ratio grows from 50k to 100k operations; and the first figures' own time.
 void report_linearity() {
     for (const int busy : {0, 8}) {
         const auto half = ratios().find({busy, 60});
@@ -118,6 +185,15 @@ void report_linearity() {
         if (half == ratios().end() || whole == ratios().end()) continue;
         std::printf("busy %d: x_scan at 120 months over 60 months: wall %.2f, cpu %.2f\n", busy,
                     whole->second.first / half->second.first, whole->second.second / half->second.second);
+    }
+    for (const int busy : {0, 8}) {
+        const auto half = figures_runs().find({busy, 60});
+        const auto whole = figures_runs().find({busy, 120});
+        if (half == figures_runs().end() || whole == figures_runs().end()) continue;
+        std::printf("busy %d: first figures at 120 months over 60 months: time wall %.2f, cpu %.2f; "
+                    "x_scan wall %.2f, cpu %.2f\n",
+                    busy, whole->second.ms / half->second.ms, whole->second.cpu_ms / half->second.cpu_ms,
+                    whole->second.x_scan / half->second.x_scan, whole->second.x_scan_cpu / half->second.x_scan_cpu);
     }
 }
 

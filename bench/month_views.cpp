@@ -4,9 +4,9 @@
 // that each pair meets the same load of the machine, and times on each, answer by
 // answer: the first overview of the last whole month after the start, then that month's
 // operations (limit 50) and its overview again and again on the warm book (the median
-// of each). The ratios are the medians of the pairs' ratios (million over hundred
-// thousand), of wall time and of the stand's processor time (every thread, user and
-// system). Beside them: the answers' sizes and the stands' peak memory. The overview
+// of each), then the directory twice on the same unchanged book, the second call timed.
+// The ratios are the medians of the pairs' ratios (million over hundred thousand), of
+// wall time and of the stand's processor time (every thread, user and system). Beside them: the answers' sizes and the stands' peak memory. The overview
 // lists every statement, so its answer grows with the history: the last benchmark
 // times writing each world's overview answer, the allowance its goal grants.
 //
@@ -125,6 +125,7 @@ struct StandRun {
     bench::Run first_overview;
     bench::Run operations;  // medians over the warm rounds
     bench::Run overview;
+    bench::Run directory_again;  // the second of two directory calls
     std::size_t operations_bytes = 0;
     std::size_t overview_bytes = 0;
     double peak_mb = 0;
@@ -190,6 +191,13 @@ StandRun run_stand(const World& w) {
     }
     out.operations = {bench::median(ops_wall), bench::median(ops_cpu)};
     out.overview = {bench::median(ov_wall), bench::median(ov_cpu)};
+    const std::optional<Answer> directory = call(stand, 40, "directory", "{}");
+    const std::optional<Answer> directory_again = call(stand, 41, "directory", "{}");
+    if (!directory || !directory_again || directory->bytes != directory_again->bytes) {
+        out.failure = "no directory or another one the second time: " + stand.standard_error();
+        return out;
+    }
+    out.directory_again = directory_again->run;
     out.peak_mb = static_cast<double>(stand.peak_memory_kb()) / 1024.0;
     out.ok = stand.finish() == 0;
     if (!out.ok) out.failure = "stand ended badly: " + stand.standard_error();
@@ -219,7 +227,7 @@ struct Series {
 void BM_MonthViewsMillionOverHundredThousand(benchmark::State& state) {
     const World& small = world("KORVELIN_WORLD_100K", 120);
     const World& large = world("KORVELIN_WORLD_1M", 1200);
-    Series first, operations, overview;
+    Series first, operations, overview, directory_again;
     std::vector<double> small_peak, large_peak;
     std::size_t bytes[4] = {};
     int pair = 0;
@@ -239,6 +247,7 @@ void BM_MonthViewsMillionOverHundredThousand(benchmark::State& state) {
         first.add(s.first_overview, l.first_overview);
         operations.add(s.operations, l.operations);
         overview.add(s.overview, l.overview);
+        directory_again.add(s.directory_again, l.directory_again);
         small_peak.push_back(s.peak_mb);
         large_peak.push_back(l.peak_mb);
         bytes[0] = s.operations_bytes;
@@ -249,6 +258,7 @@ void BM_MonthViewsMillionOverHundredThousand(benchmark::State& state) {
     first.report(state, "first_overview");
     operations.report(state, "operations");
     overview.report(state, "overview");
+    directory_again.report(state, "directory_again");
     state.counters["peak_100k_mb"] = bench::median(small_peak);
     state.counters["peak_1m_mb"] = bench::median(large_peak);
     state.counters["operations_100k_bytes"] = static_cast<double>(bytes[0]);

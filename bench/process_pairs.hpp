@@ -45,18 +45,27 @@ inline double children_faults() {
     return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
-// One run of `program`; one that fails or does not print `expect` skips the benchmark.
+// One run of `program`; one that fails or does not print every one of `expect` skips
+// the benchmark.
 inline Run timed(const std::string& program, const std::vector<std::string>& environment, const std::string& input,
-                 const std::vector<std::string>& arguments, const char* expect, benchmark::State& state) {
+                 const std::vector<std::string>& arguments, const std::vector<std::string>& expect,
+                 benchmark::State& state) {
     const double cpu_before = children_cpu_ms();
     const double faults_before = children_faults();
     const auto started = std::chrono::steady_clock::now();
     testing::Finished finished = testing::run_program(program, environment, input, arguments);
     const auto ended = std::chrono::steady_clock::now();
-    if (finished.exit_code != 0 || finished.standard_output.find(expect) == std::string::npos)
+    bool printed = finished.exit_code == 0;
+    for (const std::string& wanted : expect) printed = printed && finished.standard_output.find(wanted) != std::string::npos;
+    if (!printed)
         state.SkipWithError((program + ": " + finished.standard_error + finished.standard_output.substr(0, 200)).c_str());
     return Run{std::chrono::duration<double, std::milli>(ended - started).count(), children_cpu_ms() - cpu_before,
                children_faults() - faults_before};
+}
+
+inline Run timed(const std::string& program, const std::vector<std::string>& environment, const std::string& input,
+                 const std::vector<std::string>& arguments, const char* expect, benchmark::State& state) {
+    return timed(program, environment, input, arguments, std::vector<std::string>{expect}, state);
 }
 
 // The counters' names: the subject's medians, the yardstick's, and their ratios.

@@ -26,6 +26,7 @@ void make_overview_ahead(const App& app) {
     std::uint64_t round = 0;
     {
         std::lock_guard lock(slot.mutex);
+        if (slot.answered_first.lock() == book) return;
         round = ++slot.round;
         slot.making = true;
         slot.passed_by = false;
@@ -54,6 +55,11 @@ std::optional<records::Overview> take_overview_ahead(const App& app, const ledge
     OverviewAhead& slot = *app.overview_ahead;
     std::unique_lock lock(slot.mutex);
     if (slot.book.get() != &book || slot.ask != ask) {
+        // Nothing begun yet since the start: the command works this one out, and the start
+        // leaves it alone.
+        if (slot.round == 0 && !slot.making && app.state)
+            if (std::shared_ptr<const ledger::Book> current = app.state->book(); current.get() == &book)
+                slot.answered_first = current;
         slot.passed_by = slot.making;
         slot.book.reset();
         slot.answer.reset();

@@ -39,11 +39,16 @@ struct OverviewAhead {
     std::shared_ptr<const ledger::Book> book;  // held, so no other book can take its address
     OverviewAsk ask;
     std::optional<records::Overview> answer;
+    // The book whose first overview a command worked out itself before the start's one
+    // was begun (it came while the book was being built): none is made ahead for it, so
+    // that the same overview is not worked out twice.
+    std::weak_ptr<const ledger::Book> answered_first;
 };
 
 // Works out on the calling thread the overview the page asks first (the month so far, as
 // shown now) for the cached book and keeps it in the program's slot; nothing without a
-// slot or a cached book. A failure keeps nothing: the command meets it again.
+// slot or a cached book, or when a command already asked the first overview of that book
+// before anything was made ahead. A failure keeps nothing: the command meets it again.
 void make_overview_ahead(const App& app);
 
 // The overview kept for this very book and ask, after waiting for it when it is being

@@ -38,10 +38,10 @@ Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const
 
     // The whole history: a payout's parts and own transfers are paired across any window.
     const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
-    const std::vector<ledger::LedgerOp>* ops = &classified->whole;
+    const std::vector<ledger::LedgerOp>* ops = &classified->listed(book);
     std::vector<ledger::LedgerOp> salary_only;
     if (sources.empty()) {
-        salary_only = classified->whole;
+        salary_only = *ops;
         keep_salary_unnamed(salary_only);
         ops = &salary_only;
         sources.push_back(PaySource{});

@@ -9,6 +9,7 @@
 #include "ledger/classify.hpp"
 #include "ledger/fx_pair.hpp"
 #include "ledger/pairs.hpp"
+#include "statement/op_kind.hpp"
 
 namespace korvelin::ledger::classified {
 namespace {
@@ -116,26 +117,69 @@ void pair_window(const Book& book, const ClassifiedHistory& h, std::vector<Ledge
     });
 }
 
-UnpairedAnswer unpaired_answer(const LedgerOp& op) {
+OpClass class_of(const LedgerOp& op) {
     return {op.category, op.category_code, op.group, op.category_party, op.category_manual};
+}
+
+UnpairedAnswer unpaired_answer(const LedgerOp& op) { return class_of(op); }
+
+// The classification is made a slice at a time in one reused list, so that the whole
+// book is never copied: an operation's group and category do not depend on the others.
+constexpr std::size_t kSlice = 1024;
+
+// Whether a classified operation may take part in pairing: a transfer candidate, or a
+// leg that conversion pairing reads (by its kind, or by its group).
+bool may_pair(const LedgerOp& op, bool candidate) {
+    return candidate || op.group == OpGroup::conversion || op.kind == statement::OpKind::own_transfer ||
+           op.kind == statement::OpKind::conversion;
+}
+
+// Pairs the whole book: transfers pair among the candidates alone and conversions among
+// the legs they read alone, so copies of just those (`h.pairing`), in book order, pair
+// as the whole list would. Sets `pairs` and the classes of the candidates as pairing
+// leaves them.
+void pair_whole(const Book& book, ClassifiedHistory& h) {
+    std::vector<LedgerOp> ops;
+    ops.reserve(h.pairing.size());
+    for (std::size_t p : h.pairing) set_classification(ops.emplace_back(book.ops[p]), h.classes[p]);
+    pair_window(book, h, ops, h.pairing);
+    h.pairs.assign(book.ops.size(), std::nullopt);
+    for (std::size_t i = 0; i < h.pairing.size(); ++i) {
+        h.classes[h.pairing[i]] = class_of(ops[i]);
+        h.pairs[h.pairing[i]] = ops[i].pair;
+    }
 }
 
 std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
     auto h = std::make_shared<ClassifiedHistory>();
-    std::vector<LedgerOp> ops = book.ops;
-    classify::classify(ops, book.owner, classify::own_identifiers(book), book.refund_parties, book.categories,
-                       classify::Pairing::none, &h->candidates);
-    h->candidate_of.assign(ops.size(), 0);
+    const std::size_t count = book.ops.size();
+    const classify::TextSet own = classify::own_identifiers(book);
+    classify::RuleAnswers answers;
+    h->classes.reserve(count);
+    std::vector<LedgerOp> slice;
+    std::vector<std::size_t> found;
+    for (std::size_t begin = 0; begin < count; begin += kSlice) {
+        const std::size_t end = std::min(count, begin + kSlice);
+        slice.assign(book.ops.begin() + static_cast<std::ptrdiff_t>(begin),
+                     book.ops.begin() + static_cast<std::ptrdiff_t>(end));
+        classify::classify(slice, book.owner, own, book.refund_parties, book.categories, classify::Pairing::none,
+                           &found, &answers);
+        for (std::size_t i : found) h->candidates.push_back(begin + i);
+        auto candidate = found.begin();
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            const bool is_candidate = candidate != found.end() && *candidate == i;
+            if (is_candidate) ++candidate;
+            if (may_pair(slice[i], is_candidate)) h->pairing.push_back(begin + i);
+            h->classes.push_back(class_of(slice[i]));
+        }
+    }
+    h->candidate_of.assign(count, 0);
     h->unpaired.reserve(h->candidates.size());
     for (std::size_t c = 0; c < h->candidates.size(); ++c) {
-        const LedgerOp& op = ops[h->candidates[c]];
         h->candidate_of[h->candidates[c]] = static_cast<std::uint32_t>(c + 1);
-        h->unpaired.push_back(unpaired_answer(op));
+        h->unpaired.push_back(h->classes[h->candidates[c]]);
     }
-    std::vector<std::size_t> positions(ops.size());
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
-    pair_window(book, *h, ops, positions);
-    h->whole = std::move(ops);
+    pair_whole(book, *h);
     return h;
 }
 
@@ -143,15 +187,12 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
 // of its book with other rates: only the pairing of conversions reads them.
 std::shared_ptr<const ClassifiedHistory> paired_again(const Book& book, const ClassifiedHistory& original) {
     auto h = std::make_shared<ClassifiedHistory>();
+    h->classes = original.classes;
     h->candidates = original.candidates;
     h->unpaired = original.unpaired;
     h->candidate_of = original.candidate_of;
-    std::vector<LedgerOp> ops = original.whole;
-    for (LedgerOp& op : ops) op.pair.reset();
-    std::vector<std::size_t> positions(ops.size());
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
-    pair_window(book, *h, ops, positions);
-    h->whole = std::move(ops);
+    h->pairing = original.pairing;
+    pair_whole(book, *h);
     return h;
 }
 
@@ -161,6 +202,12 @@ bool holds_all(const Book& book, Day start, Day end) {
     if (book.ops.empty()) return true;
     const std::shared_ptr<const BookExtent> extent = book::extent(book);
     return start <= extent->first && extent->last <= end;
+}
+
+std::shared_ptr<const ClassifiedHistory> history_for_groups(const Book& book) {
+    if (!book.memo.classified_if_built())
+        if (const std::shared_ptr<const Book> original = book.memo.rates_only_from()) return history_for_groups(*original);
+    return history(book);
 }
 
 std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
@@ -173,12 +220,12 @@ std::shared_ptr<const ClassifiedHistory> history(const Book& book) {
 }
 
 std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
-    if (holds_all(book, start, end)) return history(book)->whole;
+    if (holds_all(book, start, end)) return history(book)->listed(book);
     const Window w = window_of(book, nullptr, start, end);
     std::vector<LedgerOp> ops;
     ops.reserve(w.positions.size());
     if (const std::shared_ptr<const ClassifiedHistory> h = book.memo.classified_if_built()) {
-        for (std::size_t p : w.positions) ops.emplace_back(h->whole[p]).pair.reset();
+        for (std::size_t p : w.positions) set_classification(ops.emplace_back(book.ops[p]), h->classes[p]);
         pair_window(book, *h, ops, w.positions);
     } else {
         // Before any view needed the whole book, a window classifies only its own copies:
@@ -200,7 +247,7 @@ std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
 std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end) {
     if (!holds_all(book, start, end)) return std::make_shared<const std::vector<LedgerOp>>(window(book, start, end));
     std::shared_ptr<const ClassifiedHistory> h = history(book);
-    return std::shared_ptr<const std::vector<LedgerOp>>(h, &h->whole);
+    return std::shared_ptr<const std::vector<LedgerOp>>(h, &h->listed(book));
 }
 
 std::shared_ptr<const std::vector<LedgerOp>> period_for_groups(const Book& book, Day start, Day end) {
@@ -225,3 +272,19 @@ std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
 }
 
 }  // namespace korvelin::ledger::classified
+
+namespace korvelin::ledger {
+
+const std::vector<LedgerOp>& ClassifiedHistory::listed(const Book& book) const {
+    std::call_once(listed_once_, [&] {
+        listed_.reserve(book.ops.size());
+        for (std::size_t p = 0; p < book.ops.size(); ++p) {
+            LedgerOp& op = listed_.emplace_back(book.ops[p]);
+            classified::set_classification(op, classes[p]);
+            op.pair = pairs[p];
+        }
+    });
+    return listed_;
+}
+
+}  // namespace korvelin::ledger

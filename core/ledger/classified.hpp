@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@
 
 namespace korvelin::ledger {
 
-// What classification gives a transfer candidate that finds no partner.
-struct UnpairedAnswer {
+// What classification gives one operation, its partner aside.
+struct OpClass {
     SharedText category;
     std::optional<std::string> category_code;
     OpGroup group = OpGroup::none;
@@ -27,11 +28,27 @@ struct UnpairedAnswer {
     bool category_manual = false;
 };
 
+// What classification gives a transfer candidate that finds no partner.
+using UnpairedAnswer = OpClass;
+
+// The whole book classified together, kept by book position beside the book's own
+// operations rather than as a classified copy of each: most views ask only for a
+// window of it or for a few of its fields.
 struct ClassifiedHistory {
-    std::vector<LedgerOp> whole;          // every operation classified together, in book order
+    std::vector<OpClass> classes;                    // per book position
+    std::vector<std::optional<std::int64_t>> pairs;  // per book position: the partner's id
     std::vector<std::size_t> candidates;  // book positions of the transfer candidates, ascending
     std::vector<UnpairedAnswer> unpaired;  // of each candidate, in the order of `candidates`
     std::vector<std::uint32_t> candidate_of;  // per book position: its place in `candidates` + 1, or 0
+    std::vector<std::size_t> pairing;  // book positions that pairing reads, ascending
+
+    // Every operation of `book` (the book this was built for, or its copy with other
+    // rates) classified, in book order: listed on first ask and kept.
+    const std::vector<LedgerOp>& listed(const Book& book) const;
+
+private:
+    mutable std::once_flag listed_once_;
+    mutable std::vector<LedgerOp> listed_;
 };
 
 namespace classified {
@@ -44,6 +61,9 @@ bool holds_all(const Book& book, Day start, Day end);
 
 // Built on first use and kept in the book's memo, for the book's own categories.
 std::shared_ptr<const ClassifiedHistory> history(const Book& book);
+// The same for what does not read the rates (each operation's group and category and
+// the pairs of transfers), as `period_for_groups` takes it.
+std::shared_ptr<const ClassifiedHistory> history_for_groups(const Book& book);
 
 // The operations dated within [start, end], classified as the window of three more
 // days on either side classifies them, its own period first; in book order.

@@ -259,31 +259,9 @@ std::optional<std::string_view> system_code(LedgerOp& op, bool income_side) {
     return "other_income";
 }
 
-// What the rules are asked about one operation. Statements repeat the same texts many
-// times over, so one answer per distinct question saves most of the rule searches.
-struct RuleQuestion {
-    std::string_view description;
-    std::string_view cleaned;
-    std::string_view party;
-    bool income_side = false;
-    bool operator==(const RuleQuestion&) const = default;
-};
-
-struct RuleQuestionHash {
-    std::size_t operator()(const RuleQuestion& q) const {
-        const std::hash<std::string_view> h;
-        std::size_t seed = h(q.description);
-        for (std::size_t part : {h(q.cleaned), h(q.party), std::size_t(q.income_side)})
-            seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        return seed;
-    }
-};
-
 void category_pass(std::span<LedgerOp> ops, const std::vector<bool>& people,
                    const std::set<std::string, std::less<>>& refund_parties, const Categories& categories,
-                   const CategoryNames& names) {
-    // The texts are owned by `ops`, which outlive the pass.
-    std::unordered_map<RuleQuestion, const Category*, RuleQuestionHash> answered;
+                   const CategoryNames& names, RuleAnswers& answered) {
     for (std::size_t i = 0; i < ops.size(); ++i) {
         LedgerOp& op = ops[i];
         if (op.group == OpGroup::none || op.group == OpGroup::unpaired) {
@@ -333,6 +311,14 @@ void category_pass(std::span<LedgerOp> ops, const std::vector<bool>& people,
 
 }  // namespace
 
+std::size_t RuleQuestionHash::operator()(const RuleQuestion& q) const {
+    const std::hash<std::string_view> h;
+    std::size_t seed = h(q.description);
+    for (std::size_t part : {h(q.cleaned), h(q.party), std::size_t(q.income_side)})
+        seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
 TextSet own_identifiers(const Book& book) {
     TextSet own;
     for (const auto& [folder, name] : book.account_names) own.insert(name);
@@ -342,13 +328,15 @@ TextSet own_identifiers(const Book& book) {
 
 void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
               const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories,
-              Pairing pairing, std::vector<std::size_t>* candidates) {
+              Pairing pairing, std::vector<std::size_t>* candidates, RuleAnswers* answers) {
     const CategoryNames names = category_names(categories);
     investment_pass(ops, categories, names);
     within_reach_pass(ops);
     std::vector<std::size_t> found;
     const auto people = own_transfer_pass(ops, owner, own, pairing, found);
-    category_pass(ops, people, refund_parties, categories, names);
+    // The texts the questions view are owned by `ops` or by the book they were copied from.
+    RuleAnswers own_answers;
+    category_pass(ops, people, refund_parties, categories, names, answers ? *answers : own_answers);
     if (candidates) *candidates = std::move(found);
 }
 

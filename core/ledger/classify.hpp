@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,13 +26,34 @@ TextSet own_identifiers(const Book& book);
 // Whether own transfers are paired among the operations classified together.
 enum class Pairing { pair, none };
 
+// What the rules are asked about one operation. Statements repeat the same texts many
+// times over, so one answer per distinct question saves most of the rule searches.
+struct RuleQuestion {
+    std::string_view description;
+    std::string_view cleaned;
+    std::string_view party;
+    bool income_side = false;
+    bool operator==(const RuleQuestion&) const = default;
+};
+
+struct RuleQuestionHash {
+    std::size_t operator()(const RuleQuestion& q) const;
+};
+
+// The rules' answers, kept across the classification of several slices of one book
+// under one set of categories: the texts the questions view are the book's, which
+// outlives the table.
+using RuleAnswers = std::unordered_map<RuleQuestion, const category::Category*, RuleQuestionHash>;
+
 // Group, category and partner of every operation, except the rouble-value pairing of
 // conversions, which needs the rates and runs after this. Without pairing every
 // transfer candidate gets what it gets when it finds no partner; `candidates`, when
-// given, receives their positions.
+// given, receives their positions. `answers`, when given, keeps the rules' answers for
+// the next call on the same book and categories.
 void classify(std::span<LedgerOp> ops, std::string_view owner, const TextSet& own,
               const std::set<std::string, std::less<>>& refund_parties, const category::Categories& categories,
-              Pairing pairing = Pairing::pair, std::vector<std::size_t>* candidates = nullptr);
+              Pairing pairing = Pairing::pair, std::vector<std::size_t>* candidates = nullptr,
+              RuleAnswers* answers = nullptr);
 
 std::vector<std::size_t> collect_transfer_candidates(std::span<const LedgerOp> ops, std::string_view owner,
                                                      const TextSet& own);

@@ -56,17 +56,71 @@ struct ContractUsage {
     std::string last_day;
 };
 
-Result<std::map<std::string, ContractUsage, std::less<>>> contract_usage(store::Connection& db) {
-    KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t, std::string>(
-                           db, "SELECT contract, COUNT(*), MAX(book_date) FROM operation GROUP BY contract")));
-    std::map<std::string, ContractUsage, std::less<>> usage;
-    for (auto& [contract, count, last_day] : rows)
-        usage[std::move(contract)] = {static_cast<std::uint64_t>(count), std::move(last_day)};
-    return usage;
+// What the counts of the screen read of the whole operation table or the whole book,
+// kept in the book's memo: the screen is visited again and again on one book.
+struct ContractUsages {
+    std::map<std::string, ContractUsage, std::less<>> by_contract;
+};
+struct PartyUsages {
+    std::map<std::string_view, std::uint64_t> by_party;  // operations without a party count under ""
+};
+struct CategoryUsage {
+    std::uint64_t operations = 0;
+    std::uint64_t manual = 0;
+};
+struct CategoryUsages {
+    std::map<std::string_view, CategoryUsage> by_name;
+};
+// The book's positions ordered by (account, fingerprint), for the proposals' lookups.
+struct OpIndex {
+    std::vector<std::uint32_t> positions;
+};
+
+Result<std::shared_ptr<const ContractUsages>> contract_usage(store::Connection& db, const ledger::Book& book) {
+    return book.memo.read_once<ContractUsages>("", [&]() -> Result<ContractUsages> {
+        KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t, std::string>(
+                               db, "SELECT contract, COUNT(*), MAX(book_date) FROM operation GROUP BY contract")));
+        ContractUsages usage;
+        for (auto& [contract, count, last_day] : rows)
+            usage.by_contract[std::move(contract)] = {static_cast<std::uint64_t>(count), std::move(last_day)};
+        return usage;
+    });
 }
 
-Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, AliasLists& aliases) {
-    KRV_TRY(auto usage, contract_usage(db));
+// The texts it views are the book's, which holds the memo.
+std::shared_ptr<const PartyUsages> party_usage(const ledger::Book& book) {
+    Result<std::shared_ptr<const PartyUsages>> kept =
+        book.memo.read_once<PartyUsages>("", [&]() -> Result<PartyUsages> {
+            PartyUsages usage;
+            for (const ledger::LedgerOp& op : book.ops) ++usage.by_party[op.party.view()];
+            return usage;
+        });
+    return *kept;
+}
+
+// The book's one classification, shared with the other views: classifying a copy of the
+// whole book again on every visit cost more than the rest of the screen.
+std::shared_ptr<const CategoryUsages> category_usage(const ledger::Book& book) {
+    Result<std::shared_ptr<const CategoryUsages>> kept =
+        book.memo.read_once<CategoryUsages>("", [&]() -> Result<CategoryUsages> {
+            const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
+            CategoryUsages usage;
+            for (const ledger::OpClass& op : classified->classes) {
+                // The category's text is kept by the classification, which the memo keeps too;
+                // an empty one views nothing.
+                CategoryUsage& counted = usage.by_name[op.category.view()];
+                ++counted.operations;
+                if (op.category_manual) ++counted.manual;
+            }
+            return usage;
+        });
+    return *kept;
+}
+
+Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, const ledger::Book& book,
+                                                        AliasLists& aliases) {
+    KRV_TRY(std::shared_ptr<const ContractUsages> kept, contract_usage(db, book));
+    const auto& usage = kept->by_contract;
     KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string, bool, std::string>(
                            db,
                            "SELECT a.folder, a.bank, a.name, a.archived, c.number FROM account a "
@@ -94,8 +148,8 @@ Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, A
 
 Result<std::vector<records::DirectoryParty>> parties(store::Connection& db, const ledger::Book& book,
                                                      AliasLists& aliases) {
-    std::map<std::string_view, std::uint64_t> usage;  // operations without a party count under ""
-    for (const ledger::LedgerOp& op : book.ops) ++usage[op.party.view()];
+    const std::shared_ptr<const PartyUsages> kept = party_usage(book);
+    const auto& usage = kept->by_party;
 
     KRV_TRY(auto rows, (store::query_rows<std::int64_t, std::string, bool, std::optional<std::string>,
                                           std::optional<std::int64_t>, bool, std::string, bool, std::string>(
@@ -138,9 +192,29 @@ const category::Category* category_by_id(const category::Categories& categories,
     return nullptr;
 }
 
-bool in_book(const ledger::Book& book, std::string_view account, std::string_view fp) {
-    return std::any_of(book.ops.begin(), book.ops.end(),
-                       [&](const ledger::LedgerOp& op) { return op.account == account && op.fp == fp; });
+std::shared_ptr<const OpIndex> op_index(const ledger::Book& book) {
+    Result<std::shared_ptr<const OpIndex>> kept = book.memo.read_once<OpIndex>("", [&]() -> Result<OpIndex> {
+        OpIndex index;
+        index.positions.resize(book.ops.size());
+        for (std::size_t p = 0; p < book.ops.size(); ++p) index.positions[p] = static_cast<std::uint32_t>(p);
+        std::sort(index.positions.begin(), index.positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const ledger::LedgerOp& x = book.ops[a];
+            const ledger::LedgerOp& y = book.ops[b];
+            return std::pair(x.account.view(), x.fp.view()) < std::pair(y.account.view(), y.fp.view());
+        });
+        return index;
+    });
+    return *kept;
+}
+
+bool in_book(const ledger::Book& book, const OpIndex& index, std::string_view account, std::string_view fp) {
+    const auto key = std::pair(account, fp);
+    const auto found = std::lower_bound(index.positions.begin(), index.positions.end(), key,
+                                        [&](std::uint32_t p, const auto& wanted) {
+                                            const ledger::LedgerOp& op = book.ops[p];
+                                            return std::pair(op.account.view(), op.fp.view()) < wanted;
+                                        });
+    return found != index.positions.end() && book.ops[*found].account == account && book.ops[*found].fp == fp;
 }
 
 // The preview of applying the proposal. A rule that does not compile would lock the
@@ -162,19 +236,8 @@ Result<records::RulePreview> preview_of(const ledger::Book& book, const store::p
 }  // namespace
 
 Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db, const ledger::Book& book) {
-    // The book's one classification, shared with the other views: classifying a copy of
-    // the whole book again on every visit cost more than the rest of the screen.
-    const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
-    struct Usage {
-        std::uint64_t operations = 0;
-        std::uint64_t manual = 0;
-    };
-    std::map<std::string_view, Usage> usage;
-    for (const ledger::LedgerOp& op : classified->whole) {
-        Usage& counted = usage[op.category.view()];
-        ++counted.operations;
-        if (op.category_manual) ++counted.manual;
-    }
+    const std::shared_ptr<const CategoryUsages> kept = category_usage(book);
+    const auto& usage = kept->by_name;
 
     KRV_TRY(auto rules, (store::query_rows<std::int64_t, std::int64_t, std::string>(
                             db, "SELECT id, category, pattern FROM category_rule ORDER BY id DESC")));
@@ -198,6 +261,7 @@ Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db
 Result<std::vector<records::ProposalView>> proposals(store::Connection& db, const ledger::Book& book,
                                                      bool descriptions) {
     KRV_TRY(auto pending, store::proposal::list_new(db));
+    std::shared_ptr<const OpIndex> index;
     std::vector<records::ProposalView> list;
     for (store::proposal::Proposal& proposal : pending) {
         const category::Category* target = category_by_id(book.categories, proposal.category);
@@ -212,7 +276,8 @@ Result<std::vector<records::ProposalView>> proposals(store::Connection& db, cons
             view.pattern = std::move(*pattern);
         } else {
             const auto& operation = std::get<store::proposal::OperationTarget>(proposal.target);
-            view.missing = !in_book(book, operation.account, operation.fp);
+            if (!index) index = op_index(book);
+            view.missing = !in_book(book, *index, operation.account, operation.fp);
         }
         view.note = std::move(proposal.note);
         view.preview = std::move(preview);
@@ -224,7 +289,7 @@ Result<std::vector<records::ProposalView>> proposals(store::Connection& db, cons
 Result<records::Directory> build(store::Connection& db, const ledger::Book& book, Display display) {
     KRV_TRY(AliasLists aliases, alias_lists(db));
     records::Directory directory;
-    KRV_TRY(directory.accounts, accounts(db, aliases));
+    KRV_TRY(directory.accounts, accounts(db, book, aliases));
     KRV_TRY(directory.parties, parties(db, book, aliases));
     KRV_TRY(directory.cards, cards(db));
     KRV_TRY(directory.categories, category_rules(db, book));

@@ -61,10 +61,19 @@ records::CategorySum category_sum(const category::Categories& categories,
     return row;
 }
 
+namespace {
+
+// An own transfer without its second side, unless it went to an untracked own party.
+bool stands_unpaired(const ledger::Book& book, ledger::OpGroup group, const ledger::SharedText& party) {
+    return group == ledger::OpGroup::unpaired && !book.own_parties.contains(party.view());
+}
+
+}  // namespace
+
 std::uint64_t unpaired_in(const ledger::Book& book, const std::vector<ledger::LedgerOp>& ops) {
     std::uint64_t count = 0;
     for (const ledger::LedgerOp& op : ops)
-        if (op.group == ledger::OpGroup::unpaired && !book.own_parties.contains(op.party.view())) ++count;
+        if (stands_unpaired(book, op.group, op.party)) ++count;
     return count;
 }
 
@@ -72,10 +81,19 @@ UnpairedTotal unpaired_count(const ledger::Book& book, Day today) {
     // The operations of the whole history's report, without the report's sums: which
     // ones stand unpaired does not read the rates.
     const Day first = ledger::report::first_day(book, today);
-    const auto count = [&] { return unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)); };
-    // Up to today the history mostly holds the whole book, whose count is kept with it.
-    if (ledger::classified::holds_all(book, first, today)) return UnpairedTotal{book.memo.unpaired_total(count), first};
-    return UnpairedTotal{count(), first};
+    // Up to today the history mostly holds the whole book, whose count is kept with it
+    // and read off its classification without listing the operations.
+    if (ledger::classified::holds_all(book, first, today)) {
+        const auto count = [&] {
+            const std::shared_ptr<const ledger::ClassifiedHistory> h = ledger::classified::history_for_groups(book);
+            std::uint64_t unpaired = 0;
+            for (std::size_t p = 0; p < h->classes.size(); ++p)
+                if (stands_unpaired(book, h->classes[p].group, book.ops[p].party)) ++unpaired;
+            return unpaired;
+        };
+        return UnpairedTotal{book.memo.unpaired_total(count), first};
+    }
+    return UnpairedTotal{unpaired_in(book, *ledger::classified::period_for_groups(book, first, today)), first};
 }
 
 CoverageMap coverage_by_account(const std::vector<records::AccountRow>& rows) {

@@ -270,6 +270,33 @@ TEST_F(BookPreload, TheFirstOverviewIsWorkedOutAheadAndHandedOnce) {
     EXPECT_NE(renamed.find("Основная"), std::string::npos);
 }
 
+// The page's first overview may come while the start's book is still being built, before
+// the start begins its own: the command works it out, and the start then leaves that
+// book's overview alone rather than working out the same figures a second time.
+TEST_F(BookPreload, AnOverviewAskedBeforeTheStartsOneBeganIsNotWorkedOutAgain) {
+    held_.release();
+    app_.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    ASSERT_TRUE(state_.preload_book());
+    Result<std::string> answer =
+        testing::call_command(app_, "overview", R"({"start":"2024-06-01","end":"2024-06-20"})");
+    ASSERT_TRUE(answer) << answer.error();
+    commands::make_overview_ahead(app_);
+    {
+        commands::OverviewAhead& slot = *app_.overview_ahead;
+        std::lock_guard lock(slot.mutex);
+        EXPECT_EQ(slot.round, 0u);
+        EXPECT_FALSE(slot.answer.has_value());
+        EXPECT_EQ(slot.book, nullptr);
+    }
+    // A book built again (here after a write of this program) has its own made ahead.
+    rename("Основная");
+    ASSERT_TRUE(state_.preload_book());
+    commands::make_overview_ahead(app_);
+    commands::OverviewAhead& slot = *app_.overview_ahead;
+    std::lock_guard lock(slot.mutex);
+    EXPECT_TRUE(slot.answer.has_value());
+}
+
 // The overview worked out ahead is handed without waiting for a command that holds the
 // book meanwhile, as the page's latest operations, asked beside it, may.
 TEST_F(BookPreload, TheOverviewAheadIsHandedWhileAnotherCommandHoldsTheBook) {

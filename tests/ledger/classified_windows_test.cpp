@@ -160,13 +160,13 @@ TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
     const std::vector<LedgerOp> april = ledger::classified::window(book, day::from_ymd(2024, 4, 1), day::from_ymd(2024, 4, 30));
     ASSERT_EQ(april.size(), 1u);
     EXPECT_NE(april[0].group, ledger::OpGroup::transfer);
-    EXPECT_EQ(ledger::classified::history(book)->whole.back().group, ledger::OpGroup::transfer);
+    EXPECT_EQ(ledger::classified::history(book)->listed(book).back().group, ledger::OpGroup::transfer);
 
     // Kept with the book and shared by the period that holds every operation; a copy of
     // the book works it out again.
     const auto kept = ledger::classified::history(book);
     EXPECT_EQ(ledger::classified::history(book), kept);
-    EXPECT_EQ(ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30)).get(), &kept->whole);
+    EXPECT_EQ(ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30)).get(), &kept->listed(book));
     const ledger::Book copy = book;
     EXPECT_NE(ledger::classified::history(copy), kept);
 }
@@ -256,7 +256,8 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             testing::TempDir dir;
             const std::filesystem::path db_path = c.make(dir.path() / "ledger");
             std::shared_ptr<const ledger::Book> original = loaded(db_path);
-            const std::vector<LedgerOp> before = ledger::classified::history(*loaded(db_path))->whole;
+            const std::shared_ptr<const ledger::Book> before_book = loaded(db_path);
+            const std::vector<LedgerOp> before = ledger::classified::history(*before_book)->listed(*before_book);
             if (original_classified_first) (void)ledger::classified::history(*original);
             {
                 store::Connection rw = must(store::schema::open_rw(db_path));
@@ -277,10 +278,10 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             const auto history = ledger::classified::history(copy);
             EXPECT_TRUE(original_left.expired());
             const auto expected = ledger::classified::history(*afresh);
-            EXPECT_EQ(lines(history->whole), lines(expected->whole));
+            EXPECT_EQ(lines(history->listed(copy)), lines(expected->listed(*afresh)));
             EXPECT_EQ(history->candidates, expected->candidates);
             EXPECT_EQ(history->candidate_of, expected->candidate_of);
-            EXPECT_NE(paired(history->whole), paired(before));  // the rates changed some pairing
+            EXPECT_NE(paired(history->listed(copy)), paired(before));  // the rates changed some pairing
             EXPECT_EQ(group_lines(*ledger::classified::period_for_groups(copy, first, last)), group_lines(*groups));
             expect_same_windows(copy, {{first, last}, {first, day::add_days(first, 40)}, {day::add_days(last, -60), last}});
         }
