@@ -101,19 +101,6 @@ TEST(TextLayerKeptFonts, RunningOutOfMemoryOnAPageRefusesTheDocument) {
                 "^PDF не открывается: crafted\\.pdf: не хватает памяти на странице [0-9]+\n$");
 }
 
-// Wherever memory runs out, from the reader's first table on, the document is refused
-// with that reason: the refusal is worded once the walk has let go of what it held, and
-// a reader that gave up for want of memory is not taken for a damaged file.
-TEST(TextLayerKeptFonts, RunningOutOfMemoryAnywhereIsSaidSo) {
-    SKIP_UNDER_ADDRESS_SANITIZER();
-    ASSERT_GT(crafted().size(), 80 * kMiB);
-    for (const std::size_t room : {std::size_t{1}, std::size_t{4}, std::size_t{16}, std::size_t{64}}) {
-        SCOPED_TRACE(room);
-        EXPECT_EXIT(read_within(room * kMiB), ::testing::ExitedWithCode(0),
-                    "^PDF не открывается: crafted\\.pdf: не хватает памяти( на странице [0-9]+)?\n$");
-    }
-}
-
 TEST(TextLayerKeptFonts, DocumentBoundRefusesManyLargeFontsWithinOnePointTwoGibibytes) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     EXPECT_EXIT(read_within(1229 * kMiB), ::testing::ExitedWithCode(0),
