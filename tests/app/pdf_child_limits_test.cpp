@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -21,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "pdf/native/extract.hpp"
 #include "support/crafted_pdf.hpp"
+#include "support/long_statement.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
 #include "support/temp_dir.hpp"
@@ -180,6 +184,23 @@ TEST_F(PdfChildLimits, AReadingChildThatCrashesRefusesItsFileOnly) {
     EXPECT_THAT(reply.value("message", ""), StartsWith(refusal(name, "чтение файла прервано"))) << answer;
     EXPECT_TRUE(inbox().contains(name));
     expect_about_answers();
+}
+
+// What comes back through the child's pipe is what the text layer read, page, place
+// and text of every line.
+TEST(PdfChild, LinesReadInTheChildAreTheLinesReadInProcess) {
+    testing::TempDir dir;
+    const fs::path file = dir.path() / "длинная.pdf";
+    ASSERT_TRUE(testing::write_statement_pdf(testing::long_statement(40), file));
+    const auto lines = pdf::native::extract_lines(file.string());
+    ASSERT_TRUE(lines) << lines.error();
+    ASSERT_GT(lines->size(), 1000u);
+    std::string expected;
+    for (const pdf::TextLine& line : *lines) expected += ::fmt::format("{}\t{:.6f}\t{:.6f}\t{}\n", line.page, line.y, line.x, line.text);
+
+    const testing::Finished read = testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {file.string()});
+    EXPECT_EQ(read.exit_code, 0) << read.standard_error;
+    EXPECT_EQ(read.standard_output, expected);
 }
 
 }  // namespace
