@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -141,7 +142,6 @@ bool write_all(int fd, std::string_view bytes) {
 // The answer goes out block by block as it is written.
 class Answer {
 public:
-    ~Answer() = default;
     void bytes(const void* data, std::size_t size) {
         const auto* from = static_cast<const char*>(data);
         if (buffer_.size() + size > kBlock) flush();

@@ -31,11 +31,12 @@ constexpr int kMaxResourceAncestors = 31;
 // Lines closer in height than this are one row, ordered left to right.
 constexpr double kRowTolerance = 3.0;
 
+constexpr std::string_view kOpenPrefix = "PDF не открывается: ";
+
 Error open_error(const std::string& name, std::string_view reason) {
-    return fail(::fmt::format("PDF не открывается: {}: {}", name, reason));
+    return fail(::fmt::format("{}{}: {}", kOpenPrefix, name, reason));
 }
 
-constexpr std::string_view kOpenPrefix = "PDF не открывается: ";
 constexpr std::string_view kOutOfMemory = "не хватает памяти";
 
 // Where a walk ran out of memory. Nothing is worded while memory is exhausted: the
