@@ -17,6 +17,7 @@
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
 #include "shell/painting.hpp"
+#include "shell/pdf_child.hpp"
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -38,10 +39,13 @@ constexpr int kShellFailed = 101;
 
 int main(int argc, char** argv) {
     using namespace korvelin;
+    // A child reading one PDF for the program: nothing else of the program is set up.
+    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return *read;
     memory::tune_allocator();
     shell::choose_painting();
     // The environment is read here, once: the program's context holds what it said.
-    const context::Context context = context::read_configuration(context::process_environment());
+    context::Context context = context::read_configuration(context::process_environment());
+    context.read_pdf = shell::pdf_child_reader();
     main::start_up(context, stderr);
 
     // Lives until the process ends, never destroyed: commands may still hold it when the

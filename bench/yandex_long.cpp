@@ -14,6 +14,7 @@
 #include "parsers/format.hpp"
 #include "parsers/tbank.hpp"
 #include "parsers/yandex.hpp"
+#include "pdf/native/extract.hpp"
 #include "support/statement_layout.hpp"
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
@@ -112,7 +113,7 @@ void BM_YandexAgainstTBankFromPdf(benchmark::State& state) {
         return;
     }
     in_turns(
-        state, [&] { return parsers::parse_pdf(*yandex_pdf); }, [&] { return parsers::parse_pdf(*tbank_pdf); });
+        state, [&] { return parsers::parse_pdf(*yandex_pdf, pdf::native::read_in_process); }, [&] { return parsers::parse_pdf(*tbank_pdf, pdf::native::read_in_process); });
 }
 BENCHMARK(BM_YandexAgainstTBankFromPdf)->ArgName("pages")->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

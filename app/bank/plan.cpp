@@ -23,11 +23,11 @@ constexpr std::string_view kLatestStatements =
 Result<BankPlan> load(const context::Context& context, const BankSite& site) {
     KRV_TRY(store::Connection db, context::open_read(context));
     KRV_TRY(const registry::Registry registry, store::registry::load(db));
-    return plan(db, registry, site.id, context::today(context), context.data.root);
+    return plan(db, registry, site.id, context::today(context), context.data.root, context.read_pdf);
 }
 
 Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
-                      const std::filesystem::path& data_root) {
+                      const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
     BankPlan planned;
     for (const LatestStatement& row : rows) {
@@ -38,7 +38,7 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
             planned.skipped.push_back(::fmt::format("{}: нет файла последней выписки", label));
             continue;
         }
-        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path);
+        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path, read);
         if (!number) {
             planned.skipped.push_back(::fmt::format("{}: последняя выписка не прочитана ({})", label, number.error()));
             continue;
@@ -69,24 +69,24 @@ Result<LatestStatement> read_latest_row(const store::Statement& row) {
 }
 
 Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const std::string& file_path) {
-    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / file_path));
+                                                    const std::string& file_path, const pdf::ReadPdf& read) {
+    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / file_path, read));
     if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
     return statement.account_title;
 }
 
 Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
-                                            const std::filesystem::path& data_root) {
+                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
-    return collect_known_numbers(rows, data_root);
+    return collect_known_numbers(rows, data_root, read);
 }
 
 std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
-                                            const std::filesystem::path& data_root) {
+                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
     std::set<std::string> numbers;
     for (const LatestStatement& row : rows) {
         if (!row.file_path) continue;
-        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path);
+        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path, read);
         if (number && *number) numbers.insert(**number);
     }
     return numbers;

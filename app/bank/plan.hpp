@@ -36,9 +36,9 @@ struct LatestStatement {
 
 // On a read-only connection of its own, with the context's today.
 Result<BankPlan> load(const context::Context& context, const BankSite& site);
-// The statement files named by the rows lie under `data_root`.
+// The statement files named by the rows lie under `data_root` and are read by `read`.
 Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
-                      const std::filesystem::path& data_root);
+                      const std::filesystem::path& data_root, const pdf::ReadPdf& read);
 
 // Of every contract its statement with the latest `covered_to` (the higher id on a tie),
 // kept when that statement's account is of `bank`; by account folder.
@@ -49,14 +49,14 @@ Result<LatestStatement> read_latest_row(const store::Statement& row);
 // folder): none when the statement has none or an empty one; the parser's message when
 // the file can't be read.
 Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const std::string& file_path);
+                                                    const std::string& file_path, const pdf::ReadPdf& read);
 
 // The agreement numbers of the bank's latest statements, whatever the registry says;
 // rows without a readable number are left out.
 Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
-                                            const std::filesystem::path& data_root);
+                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read);
 std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
-                                            const std::filesystem::path& data_root);
+                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read);
 
 // The first job of that account folder.
 std::optional<FetchJob> find_job(const std::vector<FetchJob>& jobs, std::string_view account);

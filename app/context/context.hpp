@@ -11,6 +11,8 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
+#include "pdf/native/extract.hpp"
+#include "pdf/reader.hpp"
 #include "store/paths.hpp"
 #include "store/sqlite.hpp"
 #include "view/anon.hpp"
@@ -26,6 +28,9 @@ struct Context {
     files::Writer writer;
     // The home folder as the environment names it: paths under it are shown with "~".
     std::string home;
+    // How statement PDFs are read. The program and the stand read each in a child process
+    // under limits (shell::pdf_child_reader); tests read in their own process.
+    pdf::ReadPdf read_pdf = pdf::native::read_in_process;
 };
 
 // A context over the data folder `root` as given, plain display, the wall clock and the

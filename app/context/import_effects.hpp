@@ -6,7 +6,8 @@
 namespace korvelin::context {
 
 inline import::Effects import_effects(const Context& context) {
-    return import::Effects{.data = context.data, .writer = context.writer, .now = now_local(context)};
+    return import::Effects{
+        .data = context.data, .writer = context.writer, .now = now_local(context), .read_pdf = context.read_pdf};
 }
 
 }  // namespace korvelin::context

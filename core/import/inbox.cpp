@@ -10,19 +10,20 @@
 
 namespace korvelin::import {
 
-Result<statement::Statement> read_inbox_statement(const std::filesystem::path& path) {
-    auto statement = parsers::parse_pdf(path);
+Result<statement::Statement> read_inbox_statement(const std::filesystem::path& path, const pdf::ReadPdf& read) {
+    auto statement = parsers::parse_pdf(path, read);
     if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
     return std::move(statement).value();
 }
 
-Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path) {
-    return read_inbox_bytes(bytes, sha256::hex_of(bytes), path);
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path,
+                                        const pdf::ReadPdf& read) {
+    return read_inbox_bytes(bytes, sha256::hex_of(bytes), path, read);
 }
 
 Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256,
-                                        const std::filesystem::path& path) {
-    auto statement = parsers::parse_pdf_bytes(bytes, path);
+                                        const std::filesystem::path& path, const pdf::ReadPdf& read) {
+    auto statement = parsers::parse_pdf_bytes(bytes, path, read);
     if (!statement) return fail(::fmt::format("не разобран ({})", statement.error()));
     return InboxStatement{std::move(statement).value(), std::move(sha256)};
 }

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "pdf/reader.hpp"
 #include "statement/statement.hpp"
 
 namespace korvelin::import {
 
 // Parses the file; "не разобран ({})" with the parser's error.
-Result<statement::Statement> read_inbox_statement(const std::filesystem::path& path);
+Result<statement::Statement> read_inbox_statement(const std::filesystem::path& path, const pdf::ReadPdf& read);
 
 // A statement with the digest of the bytes it was read from.
 struct InboxStatement {
@@ -21,10 +22,12 @@ struct InboxStatement {
 // The same over the bytes of the inbox file `path`, read once: another import of the
 // same bytes removes the file once it commits, and this import then goes on from the
 // bytes and their digest.
-Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path);
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::filesystem::path& path,
+                                        const pdf::ReadPdf& read);
 
 // The same when the digest of `bytes` is known already.
-Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256, const std::filesystem::path& path);
+Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256, const std::filesystem::path& path,
+                                        const pdf::ReadPdf& read);
 
 // The whole inbox file, read once; "не открывается: {file name}" when it cannot be read.
 Result<std::string> inbox_file_bytes(const std::filesystem::path& path);

@@ -103,7 +103,7 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
     {
         auto db = store::schema::open_rw(effects.data.database);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
-        statement = read_inbox_bytes(bytes, path);
+        statement = read_inbox_bytes(bytes, path, effects.read_pdf);
         if (statement) {
             attempt = import_under_lock(*db, path, *statement, std::nullopt, effects);
         } else {
@@ -126,14 +126,14 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
 // now, else parsed from them. The digest decides, so a file changed since its import is
 // parsed afresh.
 Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& path, const std::string& file_name,
-                                                                KeptStatements* kept) {
+                                                                KeptStatements* kept, const pdf::ReadPdf& read) {
     KRV_TRY(const std::string bytes, inbox_file_bytes(path));
     std::string digest = sha256::hex_of(bytes);
     if (kept) {
         if (auto found = kept->find(file_name, digest)) return found;
     }
-    KRV_TRY(InboxStatement read, read_inbox_bytes(bytes, std::move(digest), path));
-    return std::make_shared<const InboxStatement>(std::move(read));
+    KRV_TRY(InboxStatement statement, read_inbox_bytes(bytes, std::move(digest), path, read));
+    return std::make_shared<const InboxStatement>(std::move(statement));
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec)))
         return {.reply = refusal(inbox, "файла нет во входящих")};
 
-    auto statement = adopted_statement(path, *file_name, kept);
+    auto statement = adopted_statement(path, *file_name, kept, effects.read_pdf);
     if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
     Attempt attempt;
     {

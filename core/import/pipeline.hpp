@@ -12,6 +12,7 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
+#include "pdf/reader.hpp"
 #include "statement/statement.hpp"
 #include "store/import/save.hpp"
 #include "store/paths.hpp"
@@ -24,11 +25,13 @@ struct Registry;
 namespace korvelin::import {
 
 // What an import works with besides its statement: the data folder it files under, the
-// writer its files go through, and the local time stamped on its rows.
+// writer its files go through, the local time stamped on its rows, and the reader of
+// its PDF (the program's reads in a child process under limits).
 struct Effects {
     store::DataFolder data;
     files::Writer writer;
     std::chrono::local_seconds now{};
+    pdf::ReadPdf read_pdf;
 };
 
 struct ImportOutcome {

@@ -24,8 +24,9 @@ std::optional<UnknownContract> describe_unknown_contract(const statement::Statem
 }
 
 std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
-                                                         const registry::Registry& registry) {
-    const auto statement = parsers::parse_pdf(file);
+                                                         const registry::Registry& registry,
+                                                         const pdf::ReadPdf& read) {
+    const auto statement = parsers::parse_pdf(file, read);
     if (!statement) return std::nullopt;
     return describe_unknown_contract(*statement, registry);
 }

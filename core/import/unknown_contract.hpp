@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "pdf/reader.hpp"
+
 #include "records/import_reply.hpp"
 #include "statement/statement.hpp"
 
@@ -18,7 +20,8 @@ using records::UnknownContract;
 
 // Parses the file again; none when it does not parse or its contract is known.
 std::optional<UnknownContract> describe_unknown_contract(const std::filesystem::path& file,
-                                                         const registry::Registry& registry);
+                                                         const registry::Registry& registry,
+                                                         const pdf::ReadPdf& read);
 // The same for a statement already parsed.
 std::optional<UnknownContract> describe_unknown_contract(const statement::Statement& statement,
                                                          const registry::Registry& registry);

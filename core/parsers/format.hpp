@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "pdf/reader.hpp"
 #include "parsers/recognize.hpp"
 
 namespace korvelin::parsers {
@@ -24,12 +25,13 @@ std::span<const StatementFormat> format_table();
 // The first accepting row's parse, its error unchanged; none when no row accepts.
 std::optional<Result<statement::Statement>> detect_and_parse(Lines lines);
 
-// The file's lines through the format table (the DOM.RF archive layout read from two
-// more banded extractions). Reads the file, writes nothing.
-Result<statement::Statement> parse_pdf(const std::filesystem::path& path);
+// The file's lines, read by `read`, through the format table (the DOM.RF archive layout
+// read from two more bands of the same reading). Reads the file, writes nothing.
+Result<statement::Statement> parse_pdf(const std::filesystem::path& path, const pdf::ReadPdf& read);
 
 // The same over the file's bytes already in memory; `path` names it in messages.
-Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path);
+Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path,
+                                             const pdf::ReadPdf& read);
 
 // How many files this process has parsed (parse_pdf, parse_pdf_bytes), whatever came
 // of them.

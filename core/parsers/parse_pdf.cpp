@@ -1,9 +1,8 @@
-// Kept apart from the format table: it alone needs the page walk.
+// Kept apart from the format table: it alone reads files.
 #include <atomic>
 
 #include "parsers/domrf_archive.hpp"
 #include "parsers/format.hpp"
-#include "pdf/native/extract.hpp"
 
 namespace korvelin::parsers {
 
@@ -13,8 +12,8 @@ std::atomic<std::uint64_t> parsed{0};
 
 // Every page is interpreted once; the archive layout's two column bands are
 // assembled from the same runs, which costs little beside the interpretation.
-const std::vector<std::optional<pdf::assemble::Band>>& statement_bands() {
-    static const std::vector<std::optional<pdf::assemble::Band>> bands = {
+const pdf::Bands& statement_bands() {
+    static const pdf::Bands bands = {
         std::nullopt, domrf_archive::kDebitBand, domrf_archive::kCreditBand};
     return bands;
 }
@@ -31,15 +30,16 @@ Result<statement::Statement> parse_lines(const std::vector<std::vector<pdf::Text
 
 std::uint64_t files_parsed() { return parsed.load(); }
 
-Result<statement::Statement> parse_pdf(const std::filesystem::path& path) {
+Result<statement::Statement> parse_pdf(const std::filesystem::path& path, const pdf::ReadPdf& read) {
     parsed.fetch_add(1);
-    KRV_TRY(const auto extracted, pdf::native::extract_lines_bands(path.string(), statement_bands()));
+    KRV_TRY(const auto extracted, read(pdf::PdfFile{path, std::nullopt}, statement_bands()));
     return parse_lines(extracted, path);
 }
 
-Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path) {
+Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path,
+                                             const pdf::ReadPdf& read) {
     parsed.fetch_add(1);
-    KRV_TRY(const auto extracted, pdf::native::extract_lines_from_bytes(bytes, path.string(), statement_bands()));
+    KRV_TRY(const auto extracted, read(pdf::PdfFile{path, bytes}, statement_bands()));
     return parse_lines(extracted, path);
 }
 

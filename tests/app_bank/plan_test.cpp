@@ -7,6 +7,7 @@
 #include "bank/plan.hpp"
 #include "bank/site.hpp"
 #include "import/pipeline.hpp"
+#include "pdf/native/extract.hpp"
 #include "store/paths.hpp"
 #include "store/registry.hpp"
 #include "support/days.hpp"
@@ -156,7 +157,7 @@ TEST_F(BankPlan, ContractsThatCantBePlannedGetTheirReason) {
 
     // The known numbers ignore the registry: the archived account's is there.
     store::Connection& db = ledger_.db();
-    EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", data_.path())),
+    EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", data_.path(), pdf::native::read_in_process)),
               (std::set<std::string>{"1212", "5151", "6161"}));
 }
 

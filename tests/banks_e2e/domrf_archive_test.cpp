@@ -3,6 +3,7 @@
 #include "bank_import.hpp"
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
+#include "pdf/native/extract.hpp"
 #include "support/db_builder.hpp"
 #include "support/domrf_archive_statement.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 using testing::Layout;
 
 Result<statement::Statement> parse_archive_pdf(const testing::BankImport& f, const Layout& layout) {
-    return parsers::parse_pdf(f.inbox_pdf(layout, testing::kArchiveFontSize, "проверка.pdf"));
+    return parsers::parse_pdf(f.inbox_pdf(layout, testing::kArchiveFontSize, "проверка.pdf"), pdf::native::read_in_process);
 }
 
 TEST(DomrfArchiveImport, ThreePagePdfImportsEveryOperation) {

@@ -3,6 +3,7 @@
 #include "bank_import.hpp"
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
+#include "pdf/native/extract.hpp"
 #include "support/db_builder.hpp"
 #include "support/domrf_statement.hpp"
 
@@ -13,7 +14,7 @@ TEST(DomrfImport, ThreePagePdfImportsEveryOperation) {
     testing::BankImport f("dom-rf", "40817810900000054321", "dom-rf/tekushchiy");
     const testing::Layout layout = testing::domrf_statement();
 
-    auto parsed = parsers::parse_pdf(f.inbox_pdf(layout, testing::kDomrfFontSize, "проверка.pdf"));
+    auto parsed = parsers::parse_pdf(f.inbox_pdf(layout, testing::kDomrfFontSize, "проверка.pdf"), pdf::native::read_in_process);
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->bank, "dom-rf");
     ASSERT_EQ(parsed->operations.size(), 6u);

@@ -3,6 +3,7 @@
 #include "bank_import.hpp"
 #include "import/reconcile.hpp"
 #include "parsers/format.hpp"
+#include "pdf/native/extract.hpp"
 #include "support/db_builder.hpp"
 #include "support/freedom_statement.hpp"
 
@@ -13,7 +14,7 @@ TEST(FreedomImport, ThreePagePdfImportsEveryOperation) {
     testing::BankImport f("freedom", "KZ12551B000012345678", "freedom/tenge");
     const testing::Layout layout = testing::freedom_statement();
 
-    auto parsed = parsers::parse_pdf(f.inbox_pdf(layout, testing::kFreedomFontSize, "проверка.pdf"));
+    auto parsed = parsers::parse_pdf(f.inbox_pdf(layout, testing::kFreedomFontSize, "проверка.pdf"), pdf::native::read_in_process);
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->bank, "freedom");
     ASSERT_EQ(parsed->operations.size(), 8u);

@@ -9,6 +9,7 @@
 #include "base/sha256.hpp"
 #include "import/pipeline.hpp"
 #include "import/unknown_contract.hpp"
+#include "pdf/native/extract.hpp"
 #include "support/db_builder.hpp"
 #include "support/import_file.hpp"
 #include "support/pipeline_fixture.hpp"
@@ -110,7 +111,7 @@ TEST(ImportPdf, UnknownContractIsDescribedAndTheFileStays) {
     EXPECT_EQ(outcome.error(), "счёт t-bank …2345 не найден в справочнике");
     EXPECT_EQ(testing::file_bytes(file.path), file.bytes);
 
-    const auto unknown = describe_unknown_contract(file.path, f.registry);
+    const auto unknown = describe_unknown_contract(file.path, f.registry, pdf::native::read_in_process);
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->bank, "t-bank");
     EXPECT_EQ(unknown->bank_name, "Т-Банк");
@@ -120,7 +121,7 @@ TEST(ImportPdf, UnknownContractIsDescribedAndTheFileStays) {
     EXPECT_EQ(unknown->period_from, "2024-03-01");
     EXPECT_EQ(unknown->period_to, "2024-03-05");
 
-    EXPECT_FALSE(describe_unknown_contract(file.path, testing::card_registry()));
+    EXPECT_FALSE(describe_unknown_contract(file.path, testing::card_registry(), pdf::native::read_in_process));
 }
 
 TEST(ImportPdf, FileThatDoesNotParseStaysInTheInbox) {
@@ -130,7 +131,7 @@ TEST(ImportPdf, FileThatDoesNotParseStaysInTheInbox) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().rfind("не разобран (", 0), 0u) << outcome.error();
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(describe_unknown_contract(file, f.registry));
+    EXPECT_FALSE(describe_unknown_contract(file, f.registry, pdf::native::read_in_process));
     EXPECT_EQ(testing::query_int(f.db, "SELECT COUNT(*) FROM statement"), 0);
 }
 

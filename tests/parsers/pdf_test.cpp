@@ -82,7 +82,7 @@ TEST(BanksPdf, EachLayoutParsesFromItsFileAndReconciles) {
     for (const Fixture& fixture : kFixtures) {
         const Layout layout = fixture.layout();
         const auto path = write_pdf(dir, layout, fixture.size);
-        auto st = parse_pdf(path);
+        auto st = parse_pdf(path, pdf::native::read_in_process);
         ASSERT_TRUE(st) << fixture.name << ": " << st.error();
         EXPECT_EQ(st->operations.size(), fixture.operations) << fixture.name;
         EXPECT_EQ(import::reconcile_totals(*st), std::vector<std::string>{}) << fixture.name;
@@ -122,7 +122,7 @@ TEST(DomrfArchivePdf, ColumnOfTheAmountFromTheGlyphMiddles) {
         Layout l = testing::domrf_archive_statement();
         c.apply(l);
         const auto path = write_pdf(dir, l, testing::kArchiveFontSize);
-        auto st = parse_pdf(path);
+        auto st = parse_pdf(path, pdf::native::read_in_process);
         if (c.error) {
             ASSERT_FALSE(st) << c.name;
             EXPECT_EQ(st.error(), c.error) << c.name;
@@ -140,7 +140,7 @@ TEST(DomrfArchivePdf, WithoutThePersonalAccountLineTheCurrentLayoutReadsIt) {
     testing::replace_cell(l, "Лицевой счёт 40817810500000012345 Тестов Тест Тестович",
                           "Лицевой счёт: 40817810500000012345");
     const auto path = write_pdf(dir, l, testing::kArchiveFontSize);
-    auto st = parse_pdf(path);
+    auto st = parse_pdf(path, pdf::native::read_in_process);
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error(), "в выписке нет: период");  // the current layout's first check
 }

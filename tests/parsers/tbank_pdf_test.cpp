@@ -17,7 +17,7 @@ Result<statement::Statement> parse_file(const testing::StatementPdf& doc, const 
     const auto path = dir / name;
     const Status written = testing::write_statement_pdf(doc, path);
     if (!written) return fail("фикстура: " + written.error());
-    return parse_pdf(path);
+    return parse_pdf(path, pdf::native::read_in_process);
 }
 
 Result<statement::Statement> parse_as_pdf(const Layout& layout) { return parse_file(testing::layout_pdf(layout), "выписка.pdf"); }

@@ -11,6 +11,7 @@
 #include "base/day.hpp"
 #include "parsers/format.hpp"
 #include "pdf/golden_pdfs.hpp"
+#include "pdf/native/extract.hpp"
 
 namespace korvelin::parsers {
 namespace {
@@ -36,7 +37,7 @@ std::string text_of(const std::optional<statement::OpKind>& value) {
 std::string text_of(const std::optional<Day>& value) { return optional_text(value, [](Day d) { return iso(d); }); }
 
 std::string read_back(const testing::NamedPdf& pdf) {
-    auto st = parse_pdf_bytes(pdf.bytes, "golden.pdf");
+    auto st = parse_pdf_bytes(pdf.bytes, "golden.pdf", pdf::native::read_in_process);
     if (!st) return "error\t" + st.error() + "\n";
     std::string out = st->bank + '\t' + st->contract + '\t' + st->currency + '\t' + text_of(st->account_title) + '\t' +
                       text_of(st->opening) + '\t' + text_of(st->closing) + '\t' + text_of(st->footer_expense) + '\t' +

@@ -2,6 +2,9 @@
 // takes with it.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <fstream>
 #include <string>
 
@@ -26,20 +29,58 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// The reader's own English text never stands alone: what it means for the user comes
+// first, in Russian.
 TEST(PdfWalkErrors, FileThatIsNoPdfNamesThePathOnce) {
     TempDir dir;
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"выписка.pdf", "Это текст, а не PDF.\n"}, {"empty.pdf", ""}, {"cut.pdf", "%PDF-1.7\n1 0 obj\n<<"}}) {
-        SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        write_file(path, bytes);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string meaning;
+    };
+    for (const Case& c : std::vector<Case>{{"выписка.pdf", "Это текст, а не PDF.\n", "файл не является PDF"},
+                                           {"empty.pdf", "", "файл не является PDF"},
+                                           {"cut.pdf", "%PDF-1.7\n1 0 obj\n<<", "файл повреждён"},
+                                           {"late.pdf", std::string(1100, ' ') + "%PDF-1.7\n", "файл не является PDF"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        write_file(path, c.bytes);
         auto lines = extract_lines(path);
         ASSERT_FALSE(lines.ok());
-        const std::string prefix = "PDF не открывается: " + path + ": ";
+        const std::string prefix = "PDF не открывается: " + path + ": " + c.meaning + " — ";
         EXPECT_EQ(lines.error().substr(0, prefix.size()), prefix) << lines.error();
         EXPECT_GT(lines.error().size(), prefix.size()) << "the reader's reason follows";
         EXPECT_EQ(occurrences(lines.error(), path), 1u) << lines.error();
     }
+}
+
+// The same one-page file encrypted with `user` as its user password.
+std::string encrypted(const std::string& user) {
+    WalkPdf pdf;
+    pdf.add_page("BT /F1 10 Tf 50 700 Td (Secret) Tj ET");
+    const std::string plain = pdf.bytes();
+    QPDF source;
+    source.processMemoryFile("plain.pdf", plain.data(), plain.size());
+    QPDFWriter writer(source);
+    writer.setOutputMemory();
+    writer.setR6EncryptionParameters(user.c_str(), "владелец", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+TEST(PdfWalkErrors, AFileLockedByAPasswordSaysSo) {
+    auto lines = extract_lines_from_bytes(encrypted("секрет"), "закрыт.pdf", {std::nullopt});
+    ASSERT_FALSE(lines.ok());
+    const std::string prefix = "PDF не открывается: закрыт.pdf: файл защищён паролем — ";
+    EXPECT_EQ(lines.error().substr(0, prefix.size()), prefix) << lines.error();
+}
+
+TEST(PdfWalkErrors, AFileEncryptedWithAnEmptyUserPasswordReads) {
+    auto lines = extract_lines_from_bytes(encrypted(""), "открыт.pdf", {std::nullopt});
+    ASSERT_TRUE(lines.ok()) << lines.error();
+    ASSERT_EQ(lines->front().size(), 1u);
+    EXPECT_EQ(lines->front()[0].text, "Secret");
 }
 
 TEST(PdfWalkErrors, MissingFile) {

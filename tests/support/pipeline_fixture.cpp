@@ -1,3 +1,4 @@
+#include "pdf/native/extract.hpp"
 #include "support/pipeline_fixture.hpp"
 
 #include <stdexcept>
@@ -18,7 +19,8 @@ store::Connection open_db(const store::DataFolder& folder) {
 }  // namespace
 
 import::Effects import_effects(const std::filesystem::path& root) {
-    return import::Effects{.data = store::data_folder(root), .writer = {}, .now = kImportStamp};
+    return import::Effects{
+        .data = store::data_folder(root), .writer = {}, .now = kImportStamp, .read_pdf = pdf::native::read_in_process};
 }
 
 PipelineFixture::PipelineFixture()

@@ -1,12 +1,14 @@
 // extract-lines FILE.pdf: the text layer's lines, one a row as "page<TAB>y<TAB>x<TAB>text",
 // the numbers with six decimals, for scripts and for looking at a statement by hand. Exit
-// status 1 with the message on standard error when the file cannot be read.
+// status 1 with the message on standard error when the file cannot be read. The file is
+// read as the program reads it: in a child of this tool's own file, under its limits.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
-#include "pdf/native/extract.hpp"
+#include "shell/pdf_child.hpp"
 
 namespace {
 
@@ -49,17 +51,18 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> read = korvelin::shell::reading_mode(argc, argv)) return *read;
     if (argc != 2) {
         std::cerr << "использование: extract-lines FILE.pdf\n";
         return 2;
     }
-    auto lines = korvelin::pdf::native::extract_lines(argv[1]);
+    auto lines = korvelin::shell::read_pdf_in_child(korvelin::pdf::PdfFile{argv[1], std::nullopt}, {std::nullopt});
     if (!lines) {
         std::cerr << lines.error() << "\n";
         return 1;
     }
     static RowWriter out;
-    for (const auto& line : *lines) {
+    for (const auto& line : lines->front()) {
         out.number(line.page);
         out.text("\t");
         out.number(line.y);

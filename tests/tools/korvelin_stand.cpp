@@ -24,6 +24,8 @@
 // replace, never the stand itself) the update commands work against a loopback feed;
 // its restart leaves the call unanswered, as the program's own does. Without them both
 // commands answer that updates are not set up.
+// Like the program, it reads every statement PDF in a child of its own file, started in
+// the reading mode (shell/pdf_child.hpp) under the same limits.
 // It has no windows: `bank_open` answers that none can be made, and the other bank
 // commands answer as they do without a bank window.
 // Calls run at the same time on the command pool; at the end of the input it waits for
@@ -57,6 +59,7 @@
 #include "notation/day.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
+#include "shell/pdf_child.hpp"
 #include "shell/updater.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -196,6 +199,8 @@ void report_peak() {
 
 int main(int argc, char** argv) {
     using namespace korvelin;
+    // The stand reads PDFs as the program does: in a child of its own file.
+    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return *read;
     memory::tune_allocator();
     std::string data;
     std::optional<cbr::Site> cbr_site;
@@ -252,6 +257,7 @@ int main(int argc, char** argv) {
     context.data = store::data_folder(context::data_root(
         [&data](std::string_view name) { return name == "KORVELIN_DATA" ? std::optional(data) : std::nullopt; }));
     context.today = today;
+    context.read_pdf = shell::pdf_child_reader();
     main::start_up(context, stderr);
 
     InFlight in_flight;

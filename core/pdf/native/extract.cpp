@@ -31,14 +31,70 @@ constexpr int kMaxResourceAncestors = 31;
 // Lines closer in height than this are one row, ordered left to right.
 constexpr double kRowTolerance = 3.0;
 
+constexpr std::string_view kOpenPrefix = "PDF не открывается: ";
+
 Error open_error(const std::string& name, std::string_view reason) {
-    return fail(::fmt::format("PDF не открывается: {}: {}", name, reason));
+    return fail(::fmt::format("{}{}: {}", kOpenPrefix, name, reason));
 }
 
 constexpr std::string_view kOutOfMemory = "не хватает памяти";
 
-Error page_out_of_memory(const std::string& name, std::size_t page_index) {
-    return open_error(name, ::fmt::format("{} на странице {}", kOutOfMemory, page_index + 1));
+// Where a walk ran out of memory. Nothing is worded while memory is exhausted: the
+// refusal is written once the walk has let go of everything it held, into room taken
+// before the walk began.
+struct OutOfMemory {
+    bool happened = false;
+    std::optional<std::size_t> page;  // from 0
+};
+
+// Marks the walk as out of memory; the error it gives holds no text.
+Error ran_out(OutOfMemory& out, std::optional<std::size_t> page = std::nullopt) {
+    out.happened = true;
+    out.page = page;
+    return Error{};
+}
+
+// Room enough for out_of_memory_refusal, whatever the page number.
+std::size_t out_of_memory_room(const std::string& name) { return name.size() + 128; }
+
+// "PDF не открывается: {name}: не хватает памяти[ на странице {n}]", appended to `room`
+// (out_of_memory_room(name) reserved) without allocating.
+std::string out_of_memory_refusal(std::string room, const std::string& name, std::optional<std::size_t> page) {
+    room.clear();
+    room.append(kOpenPrefix).append(name).append(": ").append(kOutOfMemory);
+    if (page) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, *page + 1);
+        room.append(" на странице ").append(digits, written.ptr);
+    }
+    return room;
+}
+
+// The reader's own failure text says it ran out of memory (qpdf passes the exception's
+// text on when it gives up on a damaged file).
+bool says_out_of_memory(const std::exception& error) {
+    return std::string_view(error.what()).find(std::bad_alloc().what()) != std::string_view::npos;
+}
+
+// A file that is a PDF at all carries its header near its start.
+constexpr std::size_t kHeaderWindow = 1024;
+
+// What the reader's refusal means for the user: its own text is English and follows.
+std::string_view reader_fault(std::string_view bytes, const std::exception& error) {
+    const auto* reader = dynamic_cast<const QPDFExc*>(&error);
+    if (reader && reader->getErrorCode() == qpdf_e_password) return "файл защищён паролем";
+    if (bytes.substr(0, kHeaderWindow).find("%PDF-") == std::string_view::npos) return "файл не является PDF";
+    if (reader) {
+        switch (reader->getErrorCode()) {
+            case qpdf_e_damaged_pdf:
+            case qpdf_e_pages:
+            case qpdf_e_object:
+                return "файл повреждён";
+            default:
+                break;
+        }
+    }
+    return "файл не читается";
 }
 
 // qpdf takes running out of memory while it reads an object or decodes a stream for
@@ -67,6 +123,11 @@ std::string reader_reason(const std::string& name, const std::exception& error) 
         if (text.starts_with(": ")) text.remove_prefix(2);
     }
     return std::string(text);
+}
+
+// "{what it means} — {the reader's text}".
+std::string reader_failure(std::string_view bytes, const std::string& name, const std::exception& error) {
+    return ::fmt::format("{} — {}", reader_fault(bytes, error), reader_reason(name, error));
 }
 
 void quiet(QPDF& pdf) {
@@ -170,6 +231,7 @@ Result<std::string> read_file(const std::string& path) {
     // Room for the whole file at once: a statement of many megabytes is not copied
     // from buffer to doubled buffer while it is read.
     std::string bytes;
+    bool out_of_memory = false;
     try {
         std::error_code size_error;
         const auto size = std::filesystem::file_size(path, size_error);
@@ -179,6 +241,10 @@ Result<std::string> read_file(const std::string& path) {
             bytes.append(block, static_cast<std::size_t>(in.gcount()));
         }
     } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+    }
+    if (out_of_memory) {
+        std::string().swap(bytes);  // what was read goes before the refusal is worded
         return open_error(path, kOutOfMemory);
     }
     if (in.bad()) return open_error(path, "файл не читается");
@@ -222,19 +288,22 @@ double round_coord(double value) {
     return tenths / 10;
 }
 
-Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
-    std::string_view bytes, const std::string& name, const std::vector<std::optional<assemble::Band>>& bands) {
+namespace {
+
+// The page walk; running out of memory is only marked in `out`.
+Result<BandLines> walk(std::string_view bytes, const std::string& name, const Bands& bands, OutOfMemory& out) {
     QPDF pdf;
     quiet(pdf);
     std::vector<QPDFObjectHandle> pages;
     try {
         pdf.processMemoryFile(name.c_str(), bytes.data(), bytes.size());
         pages = pdf.getAllPages();
-        if (reader_ran_out_of_memory(pdf)) return open_error(name, kOutOfMemory);
+        if (reader_ran_out_of_memory(pdf)) return ran_out(out);
     } catch (const std::bad_alloc&) {
-        return open_error(name, kOutOfMemory);
+        return ran_out(out);
     } catch (const std::exception& error) {
-        return open_error(name, reader_reason(name, error));
+        if (says_out_of_memory(error)) return ran_out(out);
+        return open_error(name, reader_failure(bytes, name, error));
     }
 
     std::vector<std::vector<TextLine>> result(bands.size());
@@ -249,9 +318,10 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         try {
             is_dict = page.isDictionary();
         } catch (const std::bad_alloc&) {
-            return page_out_of_memory(name, i);
+            return ran_out(out, i);
         } catch (const std::exception& error) {
-            return fail(::fmt::format("страница {}: {}", i + 1, reader_reason(name, error)));
+            if (says_out_of_memory(error)) return ran_out(out, i);
+            return fail(::fmt::format("страница {}: {}", i + 1, reader_failure(bytes, name, error)));
         }
         if (!is_dict) return fail(::fmt::format("страница {}: объект страницы не словарь", i + 1));
 
@@ -267,7 +337,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
             // A page whose content cannot be had gives no lines; its index still counts.
             const std::string content = page_content(page, budget).value_or(std::string());
             run_content(context, content, page_resources(page, budget), Matrix{}, 0);
-            if (reader_ran_out_of_memory(pdf)) return page_out_of_memory(name, i);
+            if (reader_ran_out_of_memory(pdf)) return ran_out(out, i);
 
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 std::vector<assemble::Line> lines = assemble::assemble_lines(context.runs, bands[b]);
@@ -285,7 +355,7 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         } catch (const BudgetExceeded& exceeded) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
         } catch (const std::bad_alloc&) {
-            return page_out_of_memory(name, i);
+            return ran_out(out, i);
         }
     }
     try {
@@ -294,6 +364,25 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
         // shrink_to_fit keeps the list as it was when it cannot copy it
     }
     return result;
+}
+
+}  // namespace
+
+Result<BandLines> extract_lines_from_bytes(std::string_view bytes, const std::string& name, const Bands& bands) {
+    // Taken while there is memory: the out-of-memory refusal is written into it.
+    std::string room;
+    room.reserve(out_of_memory_room(name));
+    OutOfMemory out;
+    {
+        Result<BandLines> lines = walk(bytes, name, bands, out);
+        if (!out.happened) return lines;
+    }
+    return fail(out_of_memory_refusal(std::move(room), name, out.page));
+}
+
+Result<BandLines> read_in_process(const PdfFile& file, const Bands& bands) {
+    if (file.bytes) return extract_lines_from_bytes(*file.bytes, file.path.string(), bands);
+    return extract_lines_bands(file.path.string(), bands);
 }
 
 Result<std::vector<std::vector<TextLine>>> extract_lines_bands(const std::string& path,

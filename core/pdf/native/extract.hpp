@@ -7,6 +7,7 @@
 
 #include "base/result.hpp"
 #include "pdf/assemble.hpp"
+#include "pdf/reader.hpp"
 #include "pdf/text_line.hpp"
 
 namespace korvelin::pdf::native {
@@ -22,6 +23,10 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_bands(const std::string
 // The same over a file's bytes already in memory; `name` stands for the file in messages.
 Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
     std::string_view bytes, const std::string& name, const std::vector<std::optional<assemble::Band>>& bands);
+
+// The reader of this very process (pdf::ReadPdf), bounded by the text layer's own work
+// bounds alone: for tests, the fuzzer and the reading child itself.
+Result<BandLines> read_in_process(const PdfFile& file, const Bands& bands);
 
 // The value written with one decimal (the exact value rounded half to even) and read back.
 double round_coord(double value);

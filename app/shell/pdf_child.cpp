@@ -1,0 +1,417 @@
+#include "shell/pdf_child.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/native/budget.hpp"
+#include "pdf/native/extract.hpp"
+
+extern char** environ;
+
+namespace korvelin::shell {
+namespace {
+
+// The child's answer: 'L', the number of bands, then for each band its count of lines
+// and each line as page, y, x (the doubles' own bytes, so numbers come back exact) and
+// its text with its length; or 'E' and the message with its length. Then 'Z', so that
+// an answer cut short is told from a whole one.
+constexpr char kLinesTag = 'L';
+constexpr char kErrorTag = 'E';
+constexpr char kEndTag = 'Z';
+// The fixed bytes of one line: page, y, x and the text's length.
+constexpr std::size_t kLineHead = 4 + 8 + 8 + 4;
+// What the parent reads of an answer at most, and of a message.
+constexpr std::size_t kMaxAnswer = std::size_t{256} << 20;
+constexpr std::size_t kMaxMessage = std::size_t{64} << 10;
+
+// Exit codes of the child besides success and running out of memory.
+constexpr int kBadCall = 2;
+constexpr int kNoLimits = 4;
+constexpr int kNotWritten = 5;
+
+// ---- the child ----------------------------------------------------------------
+
+[[noreturn]] void out_of_memory() { ::_exit(kReadingOutOfMemory); }
+
+// The data segment's size now (VmData), in bytes; none when it cannot be read.
+std::optional<std::size_t> data_size() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("VmData:")) continue;
+        std::size_t at = 7;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        std::size_t kb = 0;
+        const auto read = std::from_chars(line.data() + at, line.data() + line.size(), kb);
+        if (read.ec != std::errc()) return std::nullopt;
+        return kb * 1024;
+    }
+    return std::nullopt;
+}
+
+// Soft and hard limit both `value`, never above the hard limit the child was given.
+bool limit(int resource, rlim_t soft, rlim_t hard) {
+    rlimit given{};
+    if (::getrlimit(resource, &given) != 0) return false;
+    if (given.rlim_max != RLIM_INFINITY) {
+        soft = std::min(soft, given.rlim_max);
+        hard = std::min(hard, given.rlim_max);
+    }
+    const rlimit wanted{soft, hard};
+    return ::setrlimit(resource, &wanted) == 0;
+}
+
+bool set_limits() {
+    const std::optional<std::size_t> data = data_size();
+    if (!data) return false;
+    const rlim_t memory = *data + kReadingMemory;
+    return limit(RLIMIT_DATA, memory, memory) && limit(RLIMIT_CPU, kReadingSeconds, kReadingHardSeconds) &&
+           limit(RLIMIT_CORE, 0, 0);
+}
+
+std::optional<pdf::assemble::Band> band_of(std::string_view text, bool& ok) {
+    ok = true;
+    if (text == "-") return std::nullopt;
+    const std::size_t colon = text.find(':');
+    pdf::assemble::Band band;
+    if (colon == std::string_view::npos) {
+        ok = false;
+        return std::nullopt;
+    }
+    const auto lo = std::from_chars(text.data(), text.data() + colon, band.lo, std::chars_format::hex);
+    const auto hi = std::from_chars(text.data() + colon + 1, text.data() + text.size(), band.hi, std::chars_format::hex);
+    ok = lo.ec == std::errc() && lo.ptr == text.data() + colon && hi.ec == std::errc() &&
+         hi.ptr == text.data() + text.size();
+    return band;
+}
+
+std::string band_text(const std::optional<pdf::assemble::Band>& band) {
+    if (!band) return "-";
+    char buffer[128];
+    char* at = std::to_chars(buffer, buffer + 60, band->lo, std::chars_format::hex).ptr;
+    *at++ = ':';
+    at = std::to_chars(at, buffer + sizeof buffer, band->hi, std::chars_format::hex).ptr;
+    return std::string(buffer, at);
+}
+
+bool read_all(int fd, std::string& bytes) {
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The answer goes out block by block as it is written.
+class Answer {
+public:
+    void bytes(const void* data, std::size_t size) {
+        const auto* from = static_cast<const char*>(data);
+        if (buffer_.size() + size > kBlock) flush();
+        if (size > kBlock) {
+            ok_ = ok_ && write_all(STDOUT_FILENO, std::string_view(from, size));
+            return;
+        }
+        buffer_.append(from, size);
+    }
+    template <class T>
+    void value(T v) {
+        bytes(&v, sizeof v);
+    }
+    bool finish() {
+        flush();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    void flush() {
+        ok_ = ok_ && write_all(STDOUT_FILENO, buffer_);
+        buffer_.clear();
+    }
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+int read_and_answer(int argc, char** argv) {
+    if (!set_limits()) return kNoLimits;
+    // From here on running out of memory ends the child at once, nothing worded.
+    std::set_new_handler(out_of_memory);
+    if (argc < 3) return kBadCall;
+    const std::string name = argv[2];
+    pdf::Bands bands;
+    for (int i = 3; i < argc; ++i) {
+        bool ok = false;
+        bands.push_back(band_of(argv[i], ok));
+        if (!ok) return kBadCall;
+    }
+    std::string bytes;
+    if (!read_all(STDIN_FILENO, bytes)) return kBadCall;
+    Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
+    std::string().swap(bytes);
+
+    Answer answer;
+    if (!lines) {
+        const std::string& message = lines.error();
+        answer.value(kErrorTag);
+        answer.value(static_cast<std::uint32_t>(std::min(message.size(), kMaxMessage)));
+        answer.bytes(message.data(), std::min(message.size(), kMaxMessage));
+    } else {
+        answer.value(kLinesTag);
+        answer.value(static_cast<std::uint32_t>(lines->size()));
+        for (const std::vector<pdf::TextLine>& band : *lines) {
+            answer.value(static_cast<std::uint64_t>(band.size()));
+            for (const pdf::TextLine& line : band) {
+                answer.value(static_cast<std::uint32_t>(line.page));
+                answer.value(line.y);
+                answer.value(line.x);
+                answer.value(static_cast<std::uint32_t>(line.text.size()));
+                answer.bytes(line.text.data(), line.text.size());
+            }
+        }
+    }
+    answer.value(kEndTag);
+    return answer.finish() ? 0 : kNotWritten;
+}
+
+// ---- the parent ---------------------------------------------------------------
+
+// Reads the answer's parts in order; any part missing makes it malformed.
+class AnswerReader {
+public:
+    explicit AnswerReader(std::string_view bytes) : rest_(bytes) {}
+    template <class T>
+    bool value(T& v) {
+        if (rest_.size() < sizeof v) return false;
+        std::memcpy(&v, rest_.data(), sizeof v);
+        rest_.remove_prefix(sizeof v);
+        return true;
+    }
+    bool text(std::size_t size, std::string& out) {
+        if (rest_.size() < size) return false;
+        out.assign(rest_.substr(0, size));
+        rest_.remove_prefix(size);
+        return true;
+    }
+    std::size_t left() const { return rest_.size(); }
+
+private:
+    std::string_view rest_;
+};
+
+// The lines of a whole answer; none when it is cut or malformed. A message of the
+// child comes back as the error.
+std::optional<Result<pdf::BandLines>> decode(std::string_view bytes, std::size_t band_count) {
+    AnswerReader in(bytes);
+    char tag = 0;
+    if (!in.value(tag)) return std::nullopt;
+    std::optional<Result<pdf::BandLines>> decoded;
+    if (tag == kErrorTag) {
+        std::uint32_t size = 0;
+        std::string message;
+        if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return std::nullopt;
+        decoded = Result<pdf::BandLines>(fail(std::move(message)));
+    } else if (tag == kLinesTag) {
+        std::uint32_t count = 0;
+        if (!in.value(count) || count != band_count) return std::nullopt;
+        pdf::BandLines lines(band_count);
+        for (std::vector<pdf::TextLine>& band : lines) {
+            std::uint64_t size = 0;
+            if (!in.value(size) || size > pdf::native::kDocumentGlyphs || size > in.left() / kLineHead)
+                return std::nullopt;
+            band.reserve(size);
+            for (std::uint64_t i = 0; i < size; ++i) {
+                pdf::TextLine line;
+                std::uint32_t page = 0;
+                std::uint32_t length = 0;
+                if (!in.value(page) || !in.value(line.y) || !in.value(line.x) || !in.value(length) ||
+                    !in.text(length, line.text))
+                    return std::nullopt;
+                line.page = page;
+                band.push_back(std::move(line));
+            }
+        }
+        decoded = Result<pdf::BandLines>(std::move(lines));
+    } else {
+        return std::nullopt;
+    }
+    char end = 0;
+    if (!in.value(end) || end != kEndTag || in.left() != 0) return std::nullopt;
+    return decoded;
+}
+
+// The child's standard input: the bytes given (in a memory file), else the file opened
+// without following a link or blocking, when it is a regular file.
+int input_of(const pdf::PdfFile& file) {
+    if (file.bytes) {
+        const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        if (!write_all(fd, *file.bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+pid_t spawn_child(int input, int output, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // Whatever this process blocks or ignores (a broken pipe, say) the child does not.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// How reading the child's answer ended.
+enum class Reading { whole, too_long, past_deadline };
+
+// Reads the answer until the child closes it, the deadline passes or it grows past the
+// bound.
+Reading read_answer(int from, std::string& answer, std::chrono::steady_clock::time_point deadline) {
+    char block[1 << 16];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Reading::past_deadline;
+        pollfd ready{from, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR) return Reading::whole;
+        if (polled <= 0) continue;
+        const ssize_t n = ::read(from, block, sizeof block);
+        if (n == 0) return Reading::whole;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return Reading::whole;
+        }
+        if (answer.size() + static_cast<std::size_t>(n) > kMaxAnswer) return Reading::too_long;
+        answer.append(block, static_cast<std::size_t>(n));
+    }
+}
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+}  // namespace
+
+std::optional<int> reading_mode(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], kReadingMode) != 0) return std::nullopt;
+    return read_and_answer(argc, argv);
+}
+
+Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands) {
+    const std::string name = file.path.string();
+    const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
+
+    const int input = input_of(file);
+    if (input < 0) return refused("файл не открывается");
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ::close(input);
+        return refused("чтение файла не запустилось");
+    }
+    std::vector<std::string> arguments{"korvelin-read-pdf", kReadingMode, name};
+    for (const auto& band : bands) arguments.push_back(band_text(band));
+    const auto deadline = std::chrono::steady_clock::now() + kReadingDeadline;
+    const pid_t pid = spawn_child(input, ends[1], arguments);
+    ::close(input);
+    ::close(ends[1]);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return refused("чтение файла не запустилось");
+    }
+
+    std::string answer;
+    const Reading reading = read_answer(ends[0], answer, deadline);
+    if (reading != Reading::whole) ::kill(pid, SIGKILL);
+    ::close(ends[0]);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) return refused("чтение файла прервано");
+    }
+
+    const double processor = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    if (reading == Reading::past_deadline)
+        return refused(::fmt::format("файл читается дольше {} с", kReadingDeadline.count()));
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        if (signal == SIGXCPU || (signal == SIGKILL && processor >= kReadingSeconds))
+            return refused(::fmt::format("файл читается дольше {} с", kReadingSeconds));
+        return refused("чтение файла прервано");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfMemory)
+        return refused(::fmt::format("файл требует больше {} МиБ памяти", kReadingMemory >> 20));
+    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return refused("чтение файла прервано");
+    std::optional<Result<pdf::BandLines>> decoded = decode(answer, bands.size());
+    if (!decoded) return refused("чтение файла прервано");
+    return std::move(*decoded);
+}
+
+pdf::ReadPdf pdf_child_reader() { return read_pdf_in_child; }
+
+}  // namespace korvelin::shell

@@ -1,0 +1,99 @@
+// Crafted PDFs of a few kilobytes that make the PDF reader take gigabytes and minutes,
+// each read as the program reads a statement: in a child of this program's own file
+// under the reading mode's limits. For each file: the refusal (the label), the wall
+// time (`wall_s`), the child's processor time (`cpu_s`, user + system from
+// RUSAGE_CHILDREN), the child's peak resident memory (`child_peak_mb`, RUSAGE_CHILDREN's
+// largest) and how much this process's resident memory grew (`parent_growth_mb`).
+// Goals on a quiet machine: every child at most 600 MB, every parent growth at most
+// 50 MB, every file at most 30 s of wall time.
+//
+// The last benchmark reads an ordinary one-page statement the same way (at most 1 s).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "shell/pdf_child.hpp"
+#include "support/crafted_pdf.hpp"
+#include "support/statement_layout.hpp"
+#include "support/statement_pdf.hpp"
+#include "support/tbank_statement.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace korvelin;
+
+long resident_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+void read_once(benchmark::State& state, const std::filesystem::path& file) {
+    for (auto _ : state) {
+        rusage before{};
+        ::getrusage(RUSAGE_CHILDREN, &before);
+        const long resident = resident_kb();
+        const auto started = std::chrono::steady_clock::now();
+        const Result<pdf::BandLines> lines = shell::read_pdf_in_child(pdf::PdfFile{file, std::nullopt}, {std::nullopt});
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        rusage after{};
+        ::getrusage(RUSAGE_CHILDREN, &after);
+        state.counters["wall_s"] = wall;
+        state.counters["cpu_s"] = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                                  seconds(before.ru_stime);
+        state.counters["child_peak_mb"] = static_cast<double>(after.ru_maxrss) / 1024.0;
+        state.counters["parent_growth_mb"] = static_cast<double>(resident_kb() - resident) / 1024.0;
+        state.SetLabel(lines ? std::to_string(lines->front().size()) + " lines" : lines.error());
+    }
+}
+
+testing::TempDir& folder() {
+    static testing::TempDir dir;
+    return dir;
+}
+
+std::filesystem::path written(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = folder().path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+void BM_CraftedFile(benchmark::State& state) {
+    const testing::CraftedFile crafted = testing::crafted_files().at(static_cast<std::size_t>(state.range(0)));
+    const std::filesystem::path file = written(crafted.name, testing::crafted_pdf(crafted.kind));
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+    read_once(state, file);
+}
+BENCHMARK(BM_CraftedFile)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_OnePageStatement(benchmark::State& state) {
+    const Result<std::string> bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
+    if (!bytes) {
+        state.SkipWithError(bytes.error().c_str());
+        return;
+    }
+    read_once(state, written("one-page.pdf", *bytes));
+}
+BENCHMARK(BM_OnePageStatement)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return *read;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "support/crafted_pdf.hpp"
+
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace korvelin::testing {
+namespace {
+
+// Deflates what `produce` writes, piece by piece: the expanded data is never held whole.
+std::string deflated(const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
+    Pl_Buffer buffer("deflated");
+    Pl_Flate flate("deflate", &buffer, Pl_Flate::a_deflate);
+    produce([&](std::string_view piece) {
+        flate.write(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    });
+    flate.finish();
+    auto out = buffer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+}
+
+// `count` copies of `item`, written in pieces.
+void repeat(const std::function<void(std::string_view)>& write, std::string_view item, std::size_t count) {
+    std::string piece;
+    for (std::size_t i = 0; i < 4096; ++i) piece += item;
+    std::size_t left = count;
+    for (; left >= 4096; left -= 4096) write(piece);
+    write(std::string_view(piece).substr(0, left * item.size()));
+}
+
+// An array of `count` copies of `item` as an object's body.
+std::function<void(const std::function<void(std::string_view)>&)> array_of(std::string item, std::size_t count) {
+    return [item = std::move(item), count](const std::function<void(std::string_view)>& write) {
+        write("[");
+        repeat(write, item, count);
+        write("]");
+    };
+}
+
+using Body = std::function<void(const std::function<void(std::string_view)>&)>;
+
+Body text(std::string body) {
+    return [body = std::move(body)](const std::function<void(std::string_view)>& write) { write(body); };
+}
+
+// A file of plain objects, objects in one object stream (when any), and a
+// cross-reference stream of `xref_size` entries (at least as many as objects).
+struct Layout {
+    std::map<int, std::string> plain;
+    std::map<int, Body> in_stream;
+    std::size_t xref_size = 0;
+};
+
+constexpr int kObjectStream = 20;
+constexpr int kXrefStream = 21;
+
+std::string write_file(const Layout& layout) {
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::map<int, std::size_t> offsets;
+    for (const auto& [number, body] : layout.plain) {
+        offsets[number] = out.size();
+        out += ::fmt::format("{} 0 obj\n{}\nendobj\n", number, body);
+    }
+    std::map<int, int> index_in_stream;
+    if (!layout.in_stream.empty()) {
+        // The header names each object and its offset after /First; bodies are
+        // separated by a line feed. Offsets need the bodies' sizes, so they are measured first.
+        std::vector<std::size_t> sizes;
+        for (const auto& [number, body] : layout.in_stream) {
+            std::size_t size = 0;
+            body([&](std::string_view piece) { size += piece.size(); });
+            sizes.push_back(size + 1);
+        }
+        std::string header;
+        std::size_t at = 0;
+        int index = 0;
+        for (const auto& [number, body] : layout.in_stream) {
+            header += ::fmt::format("{} {} ", number, at);
+            at += sizes[static_cast<std::size_t>(index)];
+            index_in_stream[number] = index++;
+        }
+        const std::string data = deflated([&](const std::function<void(std::string_view)>& write) {
+            write(header);
+            for (const auto& [number, body] : layout.in_stream) {
+                body(write);
+                write("\n");
+            }
+        });
+        offsets[kObjectStream] = out.size();
+        out += ::fmt::format("{} 0 obj\n<< /Type /ObjStm /N {} /First {} /Filter /FlateDecode /Length {} >>\nstream\n",
+                             kObjectStream, layout.in_stream.size(), header.size(), data.size());
+        out += data;
+        out += "\nendstream\nendobj\n";
+    }
+    const std::size_t xref_at = out.size();
+    offsets[kXrefStream] = xref_at;
+    const std::size_t size = std::max<std::size_t>(layout.xref_size, kXrefStream + 1);
+    // Entries of /W [1 4 2]: type, offset or object stream, generation or index.
+    const auto entry = [](int type, std::uint32_t field, std::uint16_t second) {
+        std::string e(7, '\0');
+        e[0] = static_cast<char>(type);
+        for (int i = 0; i < 4; ++i) e[1 + i] = static_cast<char>((field >> (8 * (3 - i))) & 0xFF);
+        e[5] = static_cast<char>(second >> 8);
+        e[6] = static_cast<char>(second & 0xFF);
+        return e;
+    };
+    const std::string data = deflated([&](const std::function<void(std::string_view)>& write) {
+        for (int n = 0; n <= kXrefStream; ++n) {
+            if (auto plain = offsets.find(n); plain != offsets.end()) {
+                write(entry(1, static_cast<std::uint32_t>(plain->second), 0));
+            } else if (auto packed = index_in_stream.find(n); packed != index_in_stream.end()) {
+                write(entry(2, kObjectStream, static_cast<std::uint16_t>(packed->second)));
+            } else {
+                write(entry(0, 0, n == 0 ? 65535 : 0));
+            }
+        }
+        repeat(write, std::string(7, '\0'), size - (kXrefStream + 1));
+    });
+    out += ::fmt::format(
+        "{} 0 obj\n<< /Type /XRef /Size {} /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length {} >>\nstream\n",
+        kXrefStream, size, data.size());
+    out += data;
+    out += ::fmt::format("\nendstream\nendobj\nstartxref\n{}\n%%EOF\n", xref_at);
+    return out;
+}
+
+const std::string kContent = "BT /F1 12 Tf 72 720 Td (Statement) Tj ET";
+
+// A catalogue, its page tree and one page showing a line in the font 5 0 R.
+Layout one_page() {
+    Layout layout;
+    layout.plain[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    layout.plain[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    layout.plain[3] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>";
+    layout.plain[4] = ::fmt::format("<< /Length {} >>\nstream\n{}\nendstream", kContent.size(), kContent);
+    layout.plain[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    return layout;
+}
+
+}  // namespace
+
+std::vector<CraftedFile> crafted_files() {
+    return {{Crafted::unreferenced_array, "массив.pdf"},
+            {Crafted::repeated_page, "страницы.pdf"},
+            {Crafted::oversized_xref, "ссылки.pdf"},
+            {Crafted::oversized_widths, "ширины.pdf"}};
+}
+
+std::string crafted_pdf(Crafted kind) {
+    Layout layout = one_page();
+    switch (kind) {
+        case Crafted::unreferenced_array:
+            layout.in_stream[5] = text(layout.plain[5]);
+            layout.plain.erase(5);
+            layout.in_stream[7] = array_of("0 ", 10'000'000);
+            break;
+        case Crafted::repeated_page:
+            layout.plain.erase(2);
+            layout.in_stream[2] = [](const std::function<void(std::string_view)>& write) {
+                write("<< /Type /Pages /Count 1000000 /Kids [");
+                repeat(write, "3 0 R ", 1'000'000);
+                write("] >>");
+            };
+            break;
+        case Crafted::oversized_xref:
+            layout.xref_size = 20'000'000;
+            break;
+        case Crafted::oversized_widths:
+            layout.plain[5] =
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 9999999 "
+                "/Widths 8 0 R >>";
+            layout.in_stream[8] = array_of("500 ", 10'000'000);
+            break;
+    }
+    return write_file(layout);
+}
+
+}  // namespace korvelin::testing

@@ -1,0 +1,34 @@
+#pragma once
+// Small PDFs crafted to make a PDF reader take gigabytes and minutes: a few kilobytes of
+// compressed streams that the reader itself expands (object streams, the cross-reference
+// stream, the page tree) before the text layer can count a thing. Written byte by byte,
+// with the streams deflated.
+#include <string>
+#include <vector>
+
+namespace korvelin::testing {
+
+enum class Crafted {
+    // The page's font sits in an object stream beside an array of ten million integers
+    // that nothing refers to.
+    unreferenced_array,
+    // The page tree's one /Kids lists the same page a million times.
+    repeated_page,
+    // The cross-reference stream has twenty million entries.
+    oversized_xref,
+    // The font's /Widths is one indirect array of ten million numbers.
+    oversized_widths,
+};
+
+struct CraftedFile {
+    Crafted kind;
+    std::string name;  // a file name for it, "….pdf"
+};
+
+// Every kind, with its name.
+std::vector<CraftedFile> crafted_files();
+
+// The file's bytes.
+std::string crafted_pdf(Crafted kind);
+
+}  // namespace korvelin::testing
