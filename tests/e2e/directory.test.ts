@@ -132,10 +132,11 @@ describe('directory screen', () => {
     const found: string[] = [];
     const tabs = await w.page.getByRole('tab').allTextContents();
     expect(tabs).toHaveLength(5);
-    for (const name of tabs) {
+    for (const [i, name] of tabs.entries()) {
       await w.page.getByRole('tab', { name, exact: true }).click();
       await settled(w.backend);
       found.push(...(await w.page.evaluate(readableOnPage, texts)).map((f) => `${name}: ${f}`));
+      await saveScreenshots(w.page, `directory-private-tab${i + 1}`);
     }
     const panel = await openParty(w, 'Магазин 1');
     await panel.locator('.alias-chip').first().waitFor();
