@@ -6,7 +6,8 @@
 namespace korvelin::context {
 
 inline import::Effects import_effects(const Context& context) {
-    return import::Effects{.data = context.data, .writer = context.writer, .now = now_local(context)};
+    return import::Effects{
+        .data = context.data, .writer = context.writer, .opener = context.opener, .now = now_local(context)};
 }
 
 }  // namespace korvelin::context
