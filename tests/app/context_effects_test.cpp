@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/day.hpp"
 #include "base/version.hpp"
 #include "startup.hpp"
 #include "state/startup_cells.hpp"
@@ -160,8 +161,10 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
             EXPECT_TRUE(version == version_before || version == kVersion) << version;
             if (kinds[n - 1] == "write" && !c.upgrade) EXPECT_FALSE(fs::exists(context.data.database));
 
-            // The next start with a writer that works finds nothing in its way.
+            // The next start with a writer that works finds nothing in its way. Another
+            // day, so that its backup is not named as the one the failed start made.
             context.writer = files::Writer{};
+            context.today = day::from_ymd(2000, 1, 1);
             EXPECT_EQ(start(context), std::nullopt);
             EXPECT_EQ(text_of(root / "data" / "app-version"), kVersion);
             EXPECT_EQ(testing::user_version(context.data.database),
