@@ -10,6 +10,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/file_write.hpp"
+
 namespace korvelin::files {
 namespace {
 
@@ -50,7 +52,7 @@ Result<std::uint64_t> open_regular(const fs::path& path, int& fd_out) {
         const int err = errno;
         struct stat named {};
         if (err == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
-            return fail(not_regular_text(path, "ссылка"));
+            return fail(link_refusal(path));
         return reason_of(path, err);
     }
     fd_out = fd;

@@ -19,8 +19,8 @@ namespace korvelin::files {
 std::string not_regular_text(const std::filesystem::path& path, std::string_view what);
 
 // The whole file, read up to the size it had when opened. A missing file is the
-// system's text with ENOENT as its code; a link, a pipe, a device, a socket, a folder or
-// another user's file is refused with not_regular_text (code 0); a file larger than
+// system's text with ENOENT as its code; a link is refused with link_refusal, a pipe, a
+// device, a socket, a folder or another user's file with not_regular_text (code 0); a file larger than
 // `most` bytes with EFBIG as its code. Any other failure is "{path}: {the system's reason}" with errno as
 // its code.
 Result<std::string> read_regular_file(const std::filesystem::path& path,

@@ -54,7 +54,7 @@ constexpr std::uint64_t kVersionFileMost = 4096;
 Result<std::string> recorded_version(const fs::path& db_path) {
     Result<std::string> text = files::read_regular_file(version_file(db_path), kVersionFileMost);
     if (!text) {
-        if (text.failure().code == 0) return text.failure();
+        if (text.failure().code == 0) return fail("версия приложения: " + text.error());
         return std::string();
     }
     if (!unicode::is_valid_utf8(*text)) return std::string();

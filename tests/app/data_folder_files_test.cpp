@@ -120,7 +120,7 @@ TEST(DataFolderFiles, APipeOrALinkWhereTheProgramReadsIsRefusedWithItsNameAndAbo
              fs::create_symlink("/dev/zero", w.context.data.database.parent_path() / "app-version");
              return fs::path("data") / "app-version";
          },
-         false, " — не обычный файл: ссылка"},
+         false, " — ссылка: по ссылкам в папке данных ничего не записывается"},
         {"a pipe at the legacy registry file",
          [](testing::WaitingStatement& w) {
              make_fifo(w.context.data.registry_json);
