@@ -10,6 +10,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/file_descriptor.hpp"
 #include "base/file_write.hpp"
 
 namespace korvelin::files {
@@ -30,34 +31,23 @@ std::string_view kind_of(::mode_t mode) {
     return "особый файл";
 }
 
-class Opened {
-public:
-    explicit Opened(int fd) noexcept : fd_(fd) {}
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
-    ~Opened() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
+// Neither a link is followed nor a pipe's writer waited for.
+int open_read_only(const fs::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
 
-private:
-    int fd_;
-};
-
-// Opened without following a link and without waiting for a pipe's writer, then judged
-// by what was opened: the size of a regular file of this user's, else the refusal.
-Result<std::uint64_t> open_regular(const fs::path& path, int& fd_out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+// `fd` as open_read_only opened `path`, judged by what was opened: the size of a regular
+// file of this user's, else the refusal.
+Result<std::uint64_t> open_regular(const fs::path& path, const Descriptor& fd) {
+    if (!fd.valid()) {
         const int err = errno;
         struct stat named {};
         if (err == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
             return fail(link_refusal(path));
         return reason_of(path, err);
     }
-    fd_out = fd;
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return reason_of(path, errno);
+    if (::fstat(fd.get(), &status) != 0) return reason_of(path, errno);
     if (!S_ISREG(status.st_mode)) return fail(not_regular_text(path, kind_of(status.st_mode)));
     if (status.st_uid != ::geteuid()) return fail(not_regular_text(path, "файл другого пользователя"));
     return static_cast<std::uint64_t>(status.st_size);
@@ -88,9 +78,8 @@ std::string not_regular_text(const fs::path& path, std::string_view what) {
 }
 
 Result<std::string> read_regular_file(const fs::path& path, std::optional<std::uint64_t> most) {
-    int fd = -1;
-    auto size = open_regular(path, fd);
-    const Opened opened(fd);
+    const Descriptor opened(open_read_only(path));
+    auto size = open_regular(path, opened);
     if (!size) return size.failure();
     if (most && *size > *most)
         return Error{::fmt::format("{} — больше {} байт: не читается", path.string(), *most), EFBIG};
@@ -109,9 +98,8 @@ Result<std::string> read_regular_file(const fs::path& path, std::optional<std::u
 }
 
 Status read_regular_blocks(const fs::path& path, const std::function<void(std::span<const std::byte>)>& take) {
-    int fd = -1;
-    auto size = open_regular(path, fd);
-    const Opened opened(fd);
+    const Descriptor opened(open_read_only(path));
+    auto size = open_regular(path, opened);
     if (!size) return size.failure();
     return read_up_to(path, opened.get(), *size, take);
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.hpp"
+
 namespace korvelin::files {
 namespace {
 
@@ -20,28 +22,6 @@ namespace fs = std::filesystem;
 
 // The system's text, with errno as the code, so that a caller may word it for the user.
 Error system_error_text(int err) { return Error{std::error_code(err, std::system_category()).message(), err}; }
-
-// An open descriptor, closed when its owner goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closing can report a write that did not land: its failure counts.
-    Status close() {
-        if (::close(std::exchange(fd_, -1)) != 0) return system_error_text(errno);
-        return {};
-    }
-
-private:
-    int fd_ = -1;
-};
 
 Status write_all(const Descriptor& out, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
