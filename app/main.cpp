@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes.
-    static auto* const state = new state::AppState(context.data.database);
+    static auto* const state = new state::AppState(context.data.database, state::load_book, context.opener.read);
     commands::App app{.context = context,
                       .state = state,
                       .emit = shell::emit,
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = context.data.root;
+    options.writer = context.writer;
     options.router = main::router_for(app);
     options.on_ready = [app] { main::setup_and_reload(app); };
     options.on_close_request = [windows = app.windows] {

@@ -5,8 +5,11 @@
 #include <memory>
 #include <thread>
 
+#include "base/file_write.hpp"
 #include "base/version.hpp"
 #include "commands/app.hpp"
+#include "context/import_effects.hpp"
+#include "import/stray_statements.hpp"
 #include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
@@ -20,9 +23,13 @@ namespace korvelin::main {
 namespace {
 
 Status prepare(const context::Context& context) {
-    KRV_CHECK(store::schema::check_app_version(context.data.database, kVersion, context::now_local(context)));
+    // Before anything is made under it: a root of another user's is not the user's data.
+    KRV_CHECK(files::check_own_root(context.data.root));
+    KRV_CHECK(store::schema::check_app_version(context.data.database, kVersion, context::now_local(context),
+                                               context.opener, context.writer));
     KRV_TRY(store::Connection db, context::open_write(context));
-    KRV_CHECK(store::registry::migrate_json(db, context.data.registry_json));
+    KRV_CHECK(store::registry::migrate_json(db, context.data.registry_json, context.writer));
+    KRV_CHECK(import::remove_stray_statements(db, context::import_effects(context)));
     return {};
 }
 

@@ -15,8 +15,10 @@ struct App;
 
 namespace korvelin::main {
 
-// The version record (with its backup), the writing open with every migration, and the
-// one-time move of a legacy registry.json. None on success, else the first failure.
+// The data root checked as the user's, the version record (with its backup), the writing
+// open with every migration, the one-time move of a legacy registry.json, and statement
+// files an interrupted import left without their rows. Every file and database effect
+// goes through the context. None on success, else the first failure.
 std::optional<std::string> prepare_database(const context::Context& context);
 
 // Both in order: the version file is read before the preparation rewrites it. A failed

@@ -100,7 +100,8 @@ std::string no_answer_error() { return "скрипт не вернул отве�
 std::string window_closed_error() { return "окно банка закрыто — откройте банк снова"; }
 std::string script_error(std::string_view reason) { return ::fmt::format("ответ скрипта: {}", reason); }
 
-Result<bool> open_window(const shell::Windows& windows, const std::filesystem::path& data_root, const BankSite& site) {
+Result<bool> open_window(const shell::Windows& windows, const std::filesystem::path& data_root, const BankSite& site,
+                         const files::Writer& writer) {
     const std::string label = window_label(site);
     if (windows.exists(label)) {
         // The window keeps its page; only focusing it must work.
@@ -118,7 +119,8 @@ Result<bool> open_window(const shell::Windows& windows, const std::filesystem::p
                                     .height = kWindowHeight,
                                     .data_dir = browser_data_dir(data_root, site),
                                     .trusted_certificate = site.trusted_certificate,
-                                    .trusted_host = site.trusted_certificate.empty() ? std::string() : site.host};
+                                    .trusted_host = site.trusted_certificate.empty() ? std::string() : site.host,
+                                    .writer = writer};
     if (Status created = windows.create(spec); !created)
         return fail(::fmt::format("окно банка не открылось: {}", created.error()));
     return true;

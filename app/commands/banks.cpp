@@ -35,7 +35,7 @@ Result<std::vector<records::BankEntry>> banks(const App& app) {
 Status bank_open(const App& app, records::BankIdArgs bank) {
     const bank::BankSite* site = bank::find_site(bank.id);
     if (!site) return fail(bank::unsupported_bank(bank.id));
-    KRV_TRY(const bool created, bank::run::open_window(app.windows, app.context.data.root, *site));
+    KRV_TRY(const bool created, bank::run::open_window(app.windows, app.context.data.root, *site, app.context.writer));
     if (created) bank::start_watcher(app.windows, app.emit, app.bank_timings, *site);
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "store/schema.hpp"
 
 namespace korvelin::context {
 namespace {
@@ -28,9 +27,11 @@ Context over_folder(const std::filesystem::path& root) {
     return context;
 }
 
-Result<store::Connection> open_read(const Context& context) { return store::schema::open(context.data.database); }
+Result<store::Connection> open_read(const Context& context) { return context.opener.read(context.data.database); }
 
-Result<store::Connection> open_write(const Context& context) { return store::schema::open_rw(context.data.database); }
+Result<store::Connection> open_write(const Context& context) {
+    return context.opener.write(context.data.database, context.writer);
+}
 
 Day today(const Context& context) {
     if (context.today) return *context.today;

@@ -13,6 +13,7 @@
 #include "base/writer.hpp"
 #include "pdf/native/extract.hpp"
 #include "pdf/reader.hpp"
+#include "store/opener.hpp"
 #include "store/paths.hpp"
 #include "store/sqlite.hpp"
 #include "view/anon.hpp"
@@ -26,6 +27,7 @@ struct Context {
     // it as now. None: the local calendar and the wall clock.
     std::optional<Day> today;
     files::Writer writer;
+    store::Opener opener;
     // The home folder as the environment names it: paths under it are shown with "~".
     std::string home;
     // How statement PDFs are read. The program and the stand read each in a child process
@@ -33,12 +35,12 @@ struct Context {
     pdf::ReadPdf read_pdf = pdf::native::read_in_process;
 };
 
-// A context over the data folder `root` as given, plain display, the wall clock and the
-// real writer.
+// A context over the data folder `root` as given, plain display, the wall clock, the
+// real writer and the real opener.
 Context over_folder(const std::filesystem::path& root);
 
-// A new connection on the database for each call, read-only or for writing, with the
-// pragmas of every connection of the program (store::schema::open / open_rw).
+// A new connection on the database for each call, read-only or for writing, through the
+// context's opener (the writing one makes what it must through the context's writer).
 Result<store::Connection> open_read(const Context& context);
 Result<store::Connection> open_write(const Context& context);
 

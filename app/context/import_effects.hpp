@@ -7,7 +7,11 @@ namespace korvelin::context {
 
 inline import::Effects import_effects(const Context& context) {
     return import::Effects{
-        .data = context.data, .writer = context.writer, .now = now_local(context), .read_pdf = context.read_pdf};
+        .data = context.data,
+        .writer = context.writer,
+        .opener = context.opener,
+        .now = now_local(context),
+        .read_pdf = context.read_pdf};
 }
 
 }  // namespace korvelin::context

@@ -107,7 +107,7 @@ Status start(StartOptions options) {
     if (!gtk_init_check(nullptr, nullptr)) return fail("нет дисплея (DISPLAY или WAYLAND_DISPLAY)");
     mark_main_thread();
 
-    KRV_TRY(WebKitWebContext * context, make_web_context(options.data_dir / "webview" / "main"));
+    KRV_TRY(WebKitWebContext * context, make_web_context(options.data_dir / "webview" / "main", options.writer));
     register_app_scheme(context);
     WebKitWebView* view = make_main_view(context, options.router);
     g_object_unref(context);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
 #include "shell/bridge.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -14,6 +15,8 @@ namespace korvelin::shell {
 struct StartOptions {
     // The data folder; the main window's browsing data lives under its webview/main.
     std::filesystem::path data_dir;
+    // Makes and narrows the window's data folder.
+    files::Writer writer;
     Router router;
     // Run once when the event loop is ready.
     std::function<void()> on_ready;

@@ -3,10 +3,6 @@
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "base/failure_words.hpp"
 
 namespace korvelin::shell {
@@ -14,16 +10,22 @@ namespace {
 
 void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
+// A system failure in the user's words; a refusal (a link, another user's folder) as it is.
+std::string in_words(const Error& failure) {
+    return failure.code != 0 ? words::system_failure(failure.code) : failure.message;
+}
+
 }  // namespace
 
-Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder) {
+Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder, const files::Writer& writer) {
     const std::string dir = folder.string();
-    // Browsing data holds logins: only the user may read it.
-    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-        return fail(::fmt::format("папка данных окна {} не создана: {}", dir, words::system_failure(errno)));
-    // A folder left by someone else with a wider mode is narrowed too.
-    if (::chmod(dir.c_str(), 0700) != 0)
-        return fail(::fmt::format("папка данных окна {} не закрыта: {}", dir, words::system_failure(errno)));
+    // Browsing data holds logins: only the user may read it. Made and narrowed without
+    // following a link at its name.
+    if (Status made = writer.make_folder(folder); !made)
+        return fail(::fmt::format("папка данных окна {} не создана: {}", dir, in_words(made.failure())));
+    // A folder left with a wider mode is narrowed too.
+    if (Status narrowed = writer.narrow(folder); !narrowed)
+        return fail(::fmt::format("папка данных окна {} не закрыта: {}", dir, in_words(narrowed.failure())));
     const std::string cache = (folder / "cache").string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);

@@ -3,14 +3,15 @@
 #include <filesystem>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace korvelin::shell {
 
-// A new web context whose website data persists in `folder`, created with mode 0700 when
-// missing. Every download a page of it starts is cancelled before it has a file: no page
+// A new web context whose website data persists in `folder`, made by `writer` with mode
+// 0700 when missing and narrowed to 0700 when found wider. Every download a page of it starts is cancelled before it has a file: no page
 // saves files by itself. The caller owns the returned reference.
-Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder);
+Result<WebKitWebContext*> make_web_context(const std::filesystem::path& folder, const files::Writer& writer);
 
 }  // namespace korvelin::shell

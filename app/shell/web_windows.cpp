@@ -100,7 +100,7 @@ void destroy_all_windows() {
 Status create_web_window(const WebWindowSpec& spec) {
     return call_on_main([&]() -> Status {
         if (find(spec.label)) return fail(::fmt::format("окно {} уже открыто", spec.label));
-        KRV_TRY(WebKitWebContext * context, make_web_context(spec.data_dir));
+        KRV_TRY(WebKitWebContext * context, make_web_context(spec.data_dir, spec.writer));
         if (!spec.trusted_certificate.empty()) {
             if (Status trusted = trust_certificate(context, spec.trusted_certificate, spec.trusted_host); !trusted) {
                 g_object_unref(context);

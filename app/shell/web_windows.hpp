@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -27,6 +28,8 @@ struct WebWindowSpec {
     // accepted for one host; the program never sets this.
     std::string trusted_certificate = {};
     std::string trusted_host = {};
+    // Makes and narrows the data folder.
+    files::Writer writer = {};
 };
 
 // Creates and shows a web window; fails when one with the label exists.

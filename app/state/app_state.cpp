@@ -10,9 +10,9 @@ namespace {
 
 // A preload runs on a thread of its own: nothing may leave it but a value.
 Result<std::shared_ptr<const ledger::Book>> build_guarded(const std::filesystem::path& database,
-                                                         const BookLoader& loader) {
+                                                         const BookLoader& loader, const Open& open) {
     try {
-        KRV_TRY(store::Connection db, store::schema::open(database));
+        KRV_TRY(store::Connection db, open(database));
         return loader(db);
     } catch (const std::exception& e) {
         return fail(std::string("внутренняя ошибка: ") + e.what());
@@ -25,8 +25,8 @@ Result<std::shared_ptr<const ledger::Book>> build_guarded(const std::filesystem:
 
 AppState::AppState(std::filesystem::path database) : AppState(std::move(database), load_book) {}
 
-AppState::AppState(std::filesystem::path database, BookLoader loader)
-    : database_(std::move(database)), loader_(std::move(loader)) {}
+AppState::AppState(std::filesystem::path database, BookLoader loader, Open open)
+    : database_(std::move(database)), loader_(std::move(loader)), open_(std::move(open)) {}
 
 void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
     if (!preloading_) return;
@@ -37,7 +37,7 @@ void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
 
 Result<std::int64_t> AppState::read_version() {
     if (!reader_) {
-        KRV_TRY(store::Connection db, store::schema::open(database_));
+        KRV_TRY(store::Connection db, open_(database_));
         reader_.emplace(std::move(db));
     }
     Result<std::int64_t> version = store::schema::data_version(*reader_);
@@ -156,7 +156,7 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader
             if (Result<std::int64_t> read = read_version()) version = *read;
         }
         const bool from_first = first.has_value();
-        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(database_, first ? *first : loader_);
+        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(database_, first ? *first : loader_, open_);
         first.reset();
         std::lock_guard lock(mutex_);
         if (built) ++loads_;

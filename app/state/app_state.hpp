@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "store/opener.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::ledger {
@@ -42,6 +43,8 @@ void warm_book(AppState& state);
 
 // How a book is built; tests put a gate around the real one.
 using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
+// Opens the database read-only for the kept connection and for a preload.
+using Open = std::function<Result<store::Connection>(const std::filesystem::path&)>;
 
 // The build of ledger::book::with_rates_read_again from `book`.
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
@@ -72,7 +75,8 @@ struct AppState {
     // Over the database file `database`, each connection opened there as the program
     // opens its read-only ones.
     explicit AppState(std::filesystem::path database);
-    AppState(std::filesystem::path database, BookLoader loader);
+    // The database's connections are opened by `open` (the context's opener).
+    AppState(std::filesystem::path database, BookLoader loader, Open open = store::Opener{}.read);
 
     // Takes the lock, opens the read-only connection when none is kept, builds the book
     // when none is cached or another connection wrote since it was built, and runs
@@ -155,6 +159,7 @@ private:
 
     const std::filesystem::path database_;
     const BookLoader loader_;
+    const Open open_;
     mutable std::mutex mutex_;
     std::condition_variable preloaded_;
     bool broken_ = false;

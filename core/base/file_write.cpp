@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "base/file_descriptor.hpp"
 
 namespace korvelin::files {
 namespace {
@@ -19,28 +22,6 @@ namespace fs = std::filesystem;
 
 // The system's text, with errno as the code, so that a caller may word it for the user.
 Error system_error_text(int err) { return Error{std::error_code(err, std::system_category()).message(), err}; }
-
-// An open descriptor, closed when its owner goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closing can report a write that did not land: its failure counts.
-    Status close() {
-        if (::close(std::exchange(fd_, -1)) != 0) return system_error_text(errno);
-        return {};
-    }
-
-private:
-    int fd_ = -1;
-};
 
 Status write_all(const Descriptor& out, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
@@ -95,6 +76,10 @@ Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options
     return WriteResult::written;
 }
 
+std::string other_user_text(const fs::path& folder) {
+    return ::fmt::format("{} — папка другого пользователя: в неё ничего не записывается", folder.string());
+}
+
 void sync_opened(const fs::path& path, int flags) {
     Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (fd.valid()) (void)::fsync(fd.get());
@@ -121,6 +106,49 @@ void sync_file(const fs::path& path) { sync_opened(path, O_RDONLY); }
 
 void sync_folder(const fs::path& folder) { sync_opened(folder, O_RDONLY | O_DIRECTORY); }
 
+Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    static std::mutex random_mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t tag = 0;
+        {
+            const std::lock_guard lock(random_mutex);
+            tag = random();
+        }
+        const fs::path fresh = folder / ::fmt::format(".{}.{:016x}.new", path.filename().string(), tag);
+        KRV_TRY(const WriteResult written,
+                write_file(fresh, bytes, {.creation = Creation::exclusive, .mode = 0600, .sync = true}));
+        if (written == WriteResult::target_exists) continue;
+        if (::rename(fresh.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(fresh.c_str());
+            return system_error_text(err);
+        }
+        sync_folder(folder);
+        return {};
+    }
+    return system_error_text(EEXIST);
+}
+
+Status remove_entry(const fs::path& path) {
+    if (::unlink(path.c_str()) == 0) return {};
+    int err = errno;
+    if (err == EISDIR || err == EPERM) {
+        if (::rmdir(path.c_str()) == 0) return {};
+        err = errno;
+    }
+    return system_error_text(err);
+}
+
+Status narrow_folder(const fs::path& folder) {
+    KRV_CHECK(check_own_folder(folder));
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return system_error_text(errno);
+    if (::fchmod(fd.get(), 0700) != 0) return system_error_text(errno);
+    return {};
+}
+
 std::string link_refusal(const fs::path& path) {
     return ::fmt::format("{} — ссылка: по ссылкам в папке данных ничего не записывается", path.string());
 }
@@ -138,7 +166,20 @@ Status check_own_folder(const fs::path& folder) {
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return system_error_text(errno);
     if (status.st_uid != ::geteuid())
-        return fail(::fmt::format("{} — папка другого пользователя: в неё ничего не записывается", opened.string()));
+        return fail(other_user_text(opened));
+    return {};
+}
+
+Status check_own_root(const fs::path& root) {
+    const Descriptor fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (err == ENOENT) return {};
+        return system_error_text(err);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return system_error_text(errno);
+    if (status.st_uid != ::geteuid()) return fail(other_user_text(root));
     return {};
 }
 

@@ -45,6 +45,20 @@ Result<WriteResult> write_file(const std::filesystem::path& path, std::span<cons
 Result<WriteResult> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                               const WriteOptions& options);
 
+// Puts `bytes` at `path` whole: written and synced under a new name beside it, then
+// renamed over whatever lay there, so a hard link at the name is never written through
+// and a reader finds the old content or the new. A link at `path` is replaced, never
+// followed. The new name is removed again when anything fails.
+Status replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes);
+
+// Removes the file, link or empty folder at `path` (never what a link points to).
+// A failure is the system's error text with errno as its code.
+Status remove_entry(const std::filesystem::path& path);
+
+// Narrows the folder of this user's at `path` to 0700, opened without following a
+// link; refused as check_own_folder refuses.
+Status narrow_folder(const std::filesystem::path& folder);
+
 // Brings to disk a file another writer left unsynced (SQLite's VACUUM INTO), and a
 // folder whose new name must survive a crash. Best effort: the write itself already
 // succeeded, so a failure here is not reported.
@@ -61,6 +75,11 @@ std::string link_refusal(const std::filesystem::path& path);
 // A link or another user's folder is refused with a sentence naming it (code 0); any
 // other failure is the system's error text with errno as its code.
 Status check_own_folder(const std::filesystem::path& folder);
+
+// Refuses to go on when the data root `root` belongs to another user, as check_own_folder
+// refuses: a link at the root itself is followed (the root may be one). A missing root
+// passes, since whoever makes it makes it the user's.
+Status check_own_root(const std::filesystem::path& root);
 
 // `folder` made with its missing parents as create_private_folders makes them (none for
 // the empty path, the current folder), then checked as check_own_folder checks it.

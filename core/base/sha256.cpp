@@ -2,13 +2,9 @@
 
 #include <sodium.h>
 
-#include <fmt/format.h>
+#include <span>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <system_error>
+#include "base/file_read.hpp"
 
 namespace korvelin::sha256 {
 namespace {
@@ -25,8 +21,6 @@ std::string hex(const unsigned char (&digest)[crypto_hash_sha256_BYTES]) {
     return std::string(out, crypto_hash_sha256_BYTES * 2);
 }
 
-std::string system_reason(int err) { return std::error_code(err, std::system_category()).message(); }
-
 }  // namespace
 
 std::string hex_of(std::string_view bytes) {
@@ -38,19 +32,11 @@ std::string hex_of(std::string_view bytes) {
 
 Result<std::string> hex_of_file(const std::string& path) {
     ensure_sodium();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return fail(::fmt::format("{}: {}", path, system_reason(errno)));
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
-    unsigned char buffer[64 * 1024];
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        if (n > 0) crypto_hash_sha256_update(&state, buffer, n);
-        if (n < sizeof buffer) {
-            if (std::ferror(file.get())) return fail(::fmt::format("{}: {}", path, system_reason(errno)));
-            break;
-        }
-    }
+    KRV_CHECK(files::read_regular_blocks(path, [&](std::span<const std::byte> block) {
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.data()), block.size());
+    }));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
     return hex(digest);

@@ -8,7 +8,8 @@
 namespace korvelin::sha256 {
 
 std::string hex_of(std::string_view bytes);
-// Streams the file; the failure is "{path}: {the system's reason}".
+// Streams the file as files::read_regular_blocks reads it: only a regular file of this
+// user's, up to its size; the failure is "{path}: {the system's reason}" or the refusal.
 Result<std::string> hex_of_file(const std::string& path);
 
 }  // namespace korvelin::sha256

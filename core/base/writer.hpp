@@ -1,5 +1,5 @@
 #pragma once
-// The writes of the user's files as one record: the real ones unless a test puts its own
+// The writes of the user's files and folders as one record: the real ones unless a test puts its own
 // in their place (to make the n-th write fail, say). Whoever writes under the data folder
 // takes the writer it is handed, never the functions themselves.
 #include <cstddef>
@@ -21,6 +21,15 @@ struct Writer {
         link_no_replace;
     // create_own_folder: the folder with its missing parents, checked as the user's own.
     std::function<Status(const std::filesystem::path&)> make_folder = create_own_folder;
+    // narrow_folder: an existing folder of the user's closed to others (0700).
+    std::function<Status(const std::filesystem::path&)> narrow = narrow_folder;
+    // replace_file: a file rewritten whole, written beside and renamed over.
+    std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace = replace_file;
+    // move_no_replace: a file moved to a name where nothing lies.
+    std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move =
+        move_no_replace;
+    // remove_entry: a file or an empty folder removed. Callers take removal as best effort.
+    std::function<Status(const std::filesystem::path&)> remove = remove_entry;
 };
 
 }  // namespace korvelin::files

@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "base/file_read.hpp"
 #include "base/sha256.hpp"
 #include "parsers/format.hpp"
 
@@ -29,9 +27,11 @@ Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha2
 }
 
 Result<std::string> inbox_file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(::fmt::format("не открывается: {}", path.filename().string()));
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Result<std::string> bytes = files::read_regular_file(path);
+    // What is no regular file of the user's is named as such; a file that cannot be
+    // opened, by its name.
+    if (!bytes && bytes.failure().code != 0) return fail(::fmt::format("не открывается: {}", path.filename().string()));
+    return bytes;
 }
 
 }  // namespace korvelin::import

@@ -29,7 +29,8 @@ Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::files
 Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256, const std::filesystem::path& path,
                                         const pdf::ReadPdf& read);
 
-// The whole inbox file, read once; "не открывается: {file name}" when it cannot be read.
+// The whole inbox file, read once (files::read_regular_file): "не открывается: {file
+// name}" when it cannot be opened, the refusal naming it when it is no regular file.
 Result<std::string> inbox_file_bytes(const std::filesystem::path& path);
 
 }  // namespace korvelin::import

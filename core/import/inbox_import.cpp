@@ -71,7 +71,7 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
         return attempt;
     }
     if (Status committed = tx->commit(); !committed) {
-        withdraw_placement(*placement);
+        withdraw_placement(*placement, effects);
         attempt.outcome = fail(std::move(committed).error());
         return attempt;
     }
@@ -101,7 +101,7 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
-        auto db = store::schema::open_rw(effects.data.database);
+        auto db = effects.opener.write(effects.data.database, effects.writer);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         statement = read_inbox_bytes(bytes, path, effects.read_pdf);
         if (statement) {
@@ -151,15 +151,17 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     const std::optional<std::string> file_name = plain_file_name(inbox);
     const fs::path path = effects.data.inbox / file_name.value_or("");
     std::error_code ec;
-    // A link could lead out of the inbox: only a plain file of it is taken.
-    if (!file_name || !fs::is_regular_file(fs::symlink_status(path, ec)))
+    // A link could lead out of the inbox: it counts as no file of it. Whatever else lies
+    // there is read as a file of the inbox is, which refuses all but a regular one.
+    const fs::file_type type = file_name ? fs::symlink_status(path, ec).type() : fs::file_type::not_found;
+    if (type == fs::file_type::not_found || type == fs::file_type::symlink || type == fs::file_type::none)
         return {.reply = refusal(inbox, "файла нет во входящих")};
 
     auto statement = adopted_statement(path, *file_name, kept, effects.read_pdf);
     if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
     Attempt attempt;
     {
-        auto db = store::schema::open_rw(effects.data.database);
+        auto db = effects.opener.write(effects.data.database, effects.writer);
         if (!db) return {.reply = refusal(*file_name, std::move(db).error(), *file_name), .reached_store = true};
         const statement::Statement& read = (*statement)->statement;
         const records::edit::AddContract contract{read.bank, read.contract, folder, std::string(name)};

@@ -4,6 +4,7 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_write.hpp"
+#include "base/writer.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -44,10 +45,12 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
     const std::filesystem::path& inbox = data.inbox;
     // Made and checked from the top, so that nothing is made through a planted link.
     for (const std::filesystem::path& folder : {data.statements, inbox}) {
-        if (Status made = files::create_private_folders(folder); !made)
-            return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
-        if (Status own = files::check_own_folder(folder); !own)
-            return fail(::fmt::format("папка входящих: {}", in_words(own.failure())));
+        // A system failure made nothing; a refusal (a link, another user's folder) names it.
+        if (Status made = writer.make_folder(folder); !made) {
+            if (made.failure().code != 0)
+                return fail(::fmt::format("папка входящих не создана: {}", in_words(made.failure())));
+            return fail(::fmt::format("папка входящих: {}", made.error()));
+        }
     }
     const std::optional<std::string> file_name = plain_file_name(name);
     if (!file_name || !has_pdf_suffix(*file_name)) return fail("нужен PDF-файл");

@@ -167,7 +167,8 @@ Result<std::optional<fs::path>> recorded_original(store::Connection& db, const s
 // or one of the same bytes still running, leaves one): the bytes are stored and filed,
 // so the copies would only wait there for good. Best effort: a copy that cannot be
 // read stays.
-void remove_inbox_copies(const fs::path& filed, const std::string& sha256, const fs::path& inbox) {
+void remove_inbox_copies(const fs::path& filed, const std::string& sha256, const Effects& effects) {
+    const fs::path& inbox = effects.data.inbox;
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(filed, ec);
     if (ec) return;
@@ -178,7 +179,7 @@ void remove_inbox_copies(const fs::path& filed, const std::string& sha256, const
         const std::uintmax_t entry_size = fs::file_size(path, entry);
         if (entry || entry_size != size || same_file(path, filed)) continue;
         const auto digest = file_sha256(path);
-        if (digest && *digest == sha256) fs::remove(path, entry);
+        if (digest && *digest == sha256) (void)effects.writer.remove(path);
     }
 }
 
@@ -256,29 +257,25 @@ Result<Placement> place_statement_copy(const fs::path& file, const StoredStateme
         return path;
     }();
     if (!placed) {
-        withdraw_placement(placement);
+        withdraw_placement(placement, effects);
         return placed.failure();
     }
     placement.placed = *placed;
     return placement;
 }
 
-void withdraw_placement(const Placement& placement) {
-    std::error_code ec;
-    if (placement.created) fs::remove(*placement.created, ec);
+void withdraw_placement(const Placement& placement, const Effects& effects) {
+    if (placement.created) (void)effects.writer.remove(*placement.created);
     // Innermost first; a folder something else was put in meanwhile stays.
     for (auto folder = placement.folders.rbegin(); folder != placement.folders.rend(); ++folder) {
-        fs::remove(*folder, ec);
+        (void)effects.writer.remove(*folder);
     }
 }
 
 ImportOutcome finish_placement(const fs::path& file, const Placement& placement, const StoredStatement& stored,
                                const Effects& effects) {
-    if (!same_file(file, placement.placed)) {
-        std::error_code ec;
-        fs::remove(file, ec);
-    }
-    remove_inbox_copies(placement.placed, stored.sha256, effects.data.inbox);
+    if (!same_file(file, placement.placed)) (void)effects.writer.remove(file);
+    remove_inbox_copies(placement.placed, stored.sha256, effects);
     return ImportOutcome{stored.account,
                          path_text_under(placement.placed, effects.data.statements),
                          stored.saved.added,

@@ -15,6 +15,7 @@
 #include "pdf/reader.hpp"
 #include "statement/statement.hpp"
 #include "store/import/save.hpp"
+#include "store/opener.hpp"
 #include "store/paths.hpp"
 #include "store/sqlite.hpp"
 
@@ -25,11 +26,12 @@ struct Registry;
 namespace korvelin::import {
 
 // What an import works with besides its statement: the data folder it files under, the
-// writer its files go through, the local time stamped on its rows, and the reader of
-// its PDF (the program's reads in a child process under limits).
+// writer its files go through, the opener of its database, the local time stamped on its
+// rows, and the reader of its PDF (the program's reads in a child process under limits).
 struct Effects {
     store::DataFolder data;
     files::Writer writer;
+    store::Opener opener;
     std::chrono::local_seconds now{};
     pdf::ReadPdf read_pdf;
 };
@@ -78,8 +80,9 @@ struct Placement {
 // meanwhile.
 Result<Placement> place_statement_copy(const std::filesystem::path& file, const StoredStatement& stored,
                                        store::Connection& db, const Effects& effects);
-// The rows were not committed: the name and the folders made for the file go again.
-void withdraw_placement(const Placement& placement);
+// The rows were not committed: the name and the folders made for the file go again,
+// through the effects' writer, as far as it manages.
+void withdraw_placement(const Placement& placement, const Effects& effects);
 // The rows are committed: the inbox name goes, and every other copy of the file waiting
 // in the inbox with it (its bytes are stored and filed). Best effort: a copy that stays
 // is removed by the next import of its bytes.

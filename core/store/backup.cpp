@@ -1,21 +1,17 @@
 #include "store/backup.hpp"
 
 #include <fmt/format.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <random>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
@@ -49,27 +45,26 @@ bool metadata_readable(const fs::path& path, bool follow_links = true) {
 
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// The recorded version, trimmed; the empty text when the file cannot be read as UTF-8.
-std::string recorded_version(const fs::path& db_path) {
-    std::ifstream in(version_file(db_path), std::ios::binary);
-    if (!in) return {};
-    std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        // The stream library throws on a failed read (a folder in the file's place, an
-        // I/O error) whatever its exception mask: such a file counts as unreadable.
-        return {};
+// Far beyond any version text: a longer file is no version record.
+constexpr std::uint64_t kVersionFileMost = 4096;
+
+// The recorded version, trimmed; the empty text when the file is missing, cannot be
+// read, is too long or is no UTF-8. What is no regular file of the user's is refused:
+// it is read neither now nor ever, and never replaced unseen.
+Result<std::string> recorded_version(const fs::path& db_path) {
+    Result<std::string> text = files::read_regular_file(version_file(db_path), kVersionFileMost);
+    if (!text) {
+        if (text.failure().code == 0) return fail("версия приложения: " + text.error());
+        return std::string();
     }
-    if (in.bad() || !unicode::is_valid_utf8(text)) return {};
-    return std::string(unicode::trim(text));
+    if (!unicode::is_valid_utf8(*text)) return std::string();
+    return std::string(unicode::trim(*text));
 }
 
-Status write_version_file(const fs::path& db_path, std::string_view running) {
+Status write_version_file(const fs::path& db_path, std::string_view running, const files::Writer& writer) {
     const fs::path file = version_file(db_path);
-    KRV_CHECK(files::create_own_folder(file.parent_path()).context("папка данных: "));
-    const files::WriteOptions rewrite{.creation = files::Creation::truncate, .mode = 0600};
-    KRV_CHECK(files::write_file(file, std::as_bytes(std::span(running)), rewrite).context("версия приложения: "));
+    KRV_CHECK(writer.make_folder(file.parent_path()).context("папка данных: "));
+    KRV_CHECK(writer.replace(file, std::as_bytes(std::span(running))).context("версия приложения: "));
     return {};
 }
 
@@ -87,20 +82,28 @@ std::string exists_text(const fs::path& target) {
     return ::fmt::format("{} уже есть — не перезаписываю", target.string());
 }
 
+// A name in `folder` that nothing holds yet, made empty and the user's alone.
+Result<fs::path> fresh_copy_name(const fs::path& folder, const files::Writer& writer) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path name = folder / ::fmt::format(".korvelin-copy-{:08x}{:08x}", random(), random());
+        KRV_TRY(const files::WriteResult made,
+                writer.write(name, {}, {.creation = files::Creation::exclusive, .mode = 0600}));
+        if (made == files::WriteResult::written) return name;
+    }
+    return fail(errno_text(EEXIST));
+}
+
 // VACUUM INTO a fresh name of our own in the target's folder: a copy cut short never
 // carries a backup's name, and no one else's file is ever written.
-Status copy_through_temp(Connection& db, const fs::path& target) {
+Status copy_through_temp(Connection& db, const fs::path& target, const files::Writer& writer) {
     // The library opens the copy as it opened the database, refusing a link anywhere in
     // its path: the folder is named without the links above it (the data folder may be one).
     std::error_code ec;
     fs::path folder = fs::canonical(folder_of(target), ec);
     if (ec) folder = folder_of(target);
-    std::string temp_name = (folder / ".korvelin-copy-XXXXXX").string();
-    const int fd = ::mkstemp(temp_name.data());
-    if (fd < 0) return fail("копия базы: " + errno_text(errno));
-    ::close(fd);
-    const fs::path temp(temp_name);
-    auto drop_temp = [&] { (void)::unlink(temp.c_str()); };
+    KRV_TRY(const fs::path temp, fresh_copy_name(folder, writer).context("копия базы: "));
+    auto drop_temp = [&] { (void)writer.remove(temp); };
 
     auto stmt = db.prepare("VACUUM INTO ?");
     if (!stmt || !stmt->bind(1, temp.string()) || !stmt->run()) {
@@ -111,7 +114,7 @@ Status copy_through_temp(Connection& db, const fs::path& target) {
     // VACUUM INTO does not sync its output: the copy must be on disk before it takes
     // the backup's name.
     files::sync_file(temp);
-    auto moved = files::move_no_replace(temp, target);
+    auto moved = writer.move(temp, target);
     if (!moved || *moved == files::MoveResult::target_exists) {
         drop_temp();
         if (!moved) return fail("копия базы: " + moved.error());
@@ -128,7 +131,7 @@ struct BackupFile {
 
 // Deletes the oldest backups beyond the ten newest. Nothing else in the folder is
 // touched, and a failure here never fails the backup.
-void prune(const fs::path& folder) {
+void prune(const fs::path& folder, const files::Writer& writer) {
     std::vector<BackupFile> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -142,57 +145,57 @@ void prune(const fs::path& folder) {
     if (files.size() <= kBackupsKept) return;
     std::stable_sort(files.begin(), files.end(),
                      [](const BackupFile& a, const BackupFile& b) { return a.modified < b.modified; });
-    for (std::size_t i = 0; i + kBackupsKept < files.size(); ++i) {
-        std::error_code remove_ec;
-        fs::remove(files[i].path, remove_ec);
-    }
+    for (std::size_t i = 0; i + kBackupsKept < files.size(); ++i) (void)writer.remove(files[i].path);
 }
 
 }  // namespace
 
 Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::string_view running,
-                                                  ch::local_seconds now) {
-    const std::string stored = recorded_version(db_path);
+                                                  ch::local_seconds now, const Opener& opener,
+                                                  const files::Writer& writer) {
+    KRV_TRY(const std::string stored, recorded_version(db_path));
     std::optional<fs::path> written;
     if (metadata_readable(db_path)) {
         std::uint64_t schema = 0;
         {
-            KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
+            KRV_TRY(Connection db, opener.as_is(db_path));
             KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
             KRV_TRY(schema, version(db));
         }
         if (stored != running || schema < kSchemaVersion) {
-            KRV_TRY(written, backup(db_path, ::fmt::format("before-{}", running), now));
+            KRV_TRY(written, backup(db_path, ::fmt::format("before-{}", running), now, opener, writer));
         }
     }
-    if (stored != running) KRV_CHECK(write_version_file(db_path, running));
+    if (stored != running) KRV_CHECK(write_version_file(db_path, running, writer));
     return written;
 }
 
 std::optional<std::string> previous_app_version(const fs::path& db_path) {
-    std::string stored = recorded_version(db_path);
-    if (stored.empty()) return std::nullopt;
-    return stored;
+    Result<std::string> stored = recorded_version(db_path);
+    if (!stored || stored->empty()) return std::nullopt;
+    return std::move(stored).value();
 }
 
-Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag, ch::local_seconds now) {
+Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view tag, ch::local_seconds now,
+                                       const Opener& opener, const files::Writer& writer) {
     if (!metadata_readable(db_path)) return std::optional<fs::path>();
     const fs::path folder = folder_of(db_path) / "backups";
     KRV_CHECK(files::check_own_folder(folder_of(db_path)).context("папка данных: "));
-    KRV_CHECK(files::create_own_folder(folder).context("папка копий: "));
+    KRV_CHECK(writer.make_folder(folder).context("папка копий: "));
     const fs::path target =
         folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(now));
-    KRV_CHECK(vacuum_into(db_path, target));
-    prune(folder);
+    KRV_CHECK(vacuum_into(db_path, target, opener, writer));
+    prune(folder, writer);
     return std::optional<fs::path>(target);
 }
 
-Status vacuum_into(const fs::path& db_path, const fs::path& target) {
+Status vacuum_into(const fs::path& db_path, const fs::path& target, const Opener& opener,
+                   const files::Writer& writer) {
     if (metadata_readable(target, false)) return fail(exists_text(target));
-    KRV_CHECK(files::create_own_folder(target.parent_path()).context("папка копии: "));
-    KRV_TRY(Connection db, Connection::open(db_path, OpenMode::read_only));
+    KRV_CHECK(writer.make_folder(target.parent_path()).context("папка копии: "));
+    KRV_TRY(Connection db, opener.as_is(db_path));
     KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
-    return copy_through_temp(db, target);
+    return copy_through_temp(db, target, writer);
 }
 
 std::string backup_tag(std::string_view tag) {

@@ -2,7 +2,7 @@
 // Where everything the program keeps lives: one data folder and the paths under it.
 // The folder itself is found once, at start, by the program's configuration; nothing
 // here reads the environment or creates anything on disk. Whoever writes under the data
-// folder makes its missing folders 0700 (files::create_private_folders).
+// folder makes its missing folders 0700, through the writer it is handed (files::Writer).
 #include <filesystem>
 
 namespace korvelin::store {

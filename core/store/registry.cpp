@@ -2,21 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "accounts/classify.hpp"
-#include "base/move.hpp"
+#include "base/file_read.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
 #include "registry/tree.hpp"
@@ -210,12 +205,9 @@ Status write_tree(Connection& db, const json& root) {
 }
 
 Result<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(::fmt::format("справочник не прочитан: {}: {}", path.string(), std::strerror(errno)));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(::fmt::format("справочник не прочитан: {}: ошибка чтения", path.string()));
-    std::string out = std::move(text).str();
+    Result<std::string> read = files::read_regular_file(path);
+    if (!read) return fail(::fmt::format("справочник не прочитан: {}", read.error()));
+    std::string out = std::move(read).value();
     if (!unicode::is_valid_utf8(out))
         return fail(::fmt::format("справочник не прочитан: {}: текст не в кодировке UTF-8", path.string()));
     return out;
@@ -230,10 +222,10 @@ Result<json> parse_file(const std::string& text) {
 }
 
 // The legacy file moved aside; an existing file of that name is never replaced.
-Status rename_migrated(const fs::path& path) {
+Status rename_migrated(const fs::path& path, const files::Writer& writer) {
     fs::path target = path;
     target.replace_extension("json.migrated");
-    auto moved = files::move_no_replace(path, target);
+    auto moved = writer.move(path, target);
     if (!moved || *moved == files::MoveResult::target_exists)
         return fail(::fmt::format("registry.json перенесён в базу, но не переименован: {}",
                                   moved ? std::strerror(EEXIST) : moved.error()));
@@ -330,20 +322,22 @@ Status import_json(Connection& db, const json& root) {
     return tx.commit();
 }
 
-Result<Registry> migrate_json(Connection& db, const fs::path& path) {
+Result<Registry> migrate_json(Connection& db, const fs::path& path, const files::Writer& writer) {
     {
         // The write lock first: two starts never both find the registry empty.
         KRV_TRY(Transaction tx, Transaction::begin(db, TxBehavior::immediate));
         KRV_TRY(bool empty, is_empty(db));
         std::error_code ec;
-        const fs::file_status status = fs::status(path, ec);
+        // Whatever lies at the name (a link or a pipe too) is read as the reader reads,
+        // which refuses all but a regular file of the user's.
+        const fs::file_status status = fs::symlink_status(path, ec);
         if (empty && !ec && fs::exists(status)) {
             KRV_TRY(std::string text, read_file(path));
             KRV_TRY(json root, parse_file(text));
             KRV_CHECK(Registry::from_value(root));
             KRV_CHECK(write_tree(db, root));
             KRV_CHECK(tx.commit());
-            KRV_CHECK(rename_migrated(path));
+            KRV_CHECK(rename_migrated(path, writer));
         }
     }
     return load(db);

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
 #include "registry/registry.hpp"
 #include "store/sqlite.hpp"
 
@@ -30,8 +31,10 @@ Result<bool> party_has_column(Connection& db, std::string_view column);
 Result<nlohmann::json> alias_patterns(Connection& db, AliasOwner owner, const AliasKey& key);
 
 // Once per start: an empty registry takes the legacy file's content, and the file is
-// renamed to registry.json.migrated. Always ends by loading the stored registry.
-Result<korvelin::registry::Registry> migrate_json(Connection& db, const std::filesystem::path& path);
+// renamed to registry.json.migrated through `writer`. Always ends by loading the stored
+// registry. Only a regular file of the user's is read (files::read_regular_file).
+Result<korvelin::registry::Registry> migrate_json(Connection& db, const std::filesystem::path& path,
+                                                  const files::Writer& writer = {});
 // Nothing of the user's: no contract, no party but the owner, no alias.
 Result<bool> is_empty(Connection& db);
 // Replaces parties, aliases, contracts and cards by the tree's, all or nothing.

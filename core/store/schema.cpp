@@ -21,9 +21,9 @@ Status refuse_newer(Connection& db) {
 
 // SQLite would create the file readable by everyone; an empty file made here first is
 // the user's alone, and its journals take the same mode from it.
-Status create_private_file(const std::filesystem::path& path) {
+Status create_private_file(const std::filesystem::path& path, const files::Writer& writer) {
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
-    KRV_CHECK(files::write_file(path, {}, fresh).context("база: "));
+    KRV_CHECK(writer.write(path, {}, fresh).context("база: "));
     return {};
 }
 
@@ -62,9 +62,11 @@ Result<Connection> open(const std::filesystem::path& path) {
     return db;
 }
 
-Result<Connection> open_rw(const std::filesystem::path& path) {
-    KRV_CHECK(files::create_own_folder(path.parent_path()).context("папка базы: "));
-    KRV_CHECK(create_private_file(path));
+Result<Connection> open_as_is(const std::filesystem::path& path) { return Connection::open(path, OpenMode::read_only); }
+
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer) {
+    KRV_CHECK(writer.make_folder(path.parent_path()).context("папка базы: "));
+    KRV_CHECK(create_private_file(path, writer));
     KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write));
     KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
     KRV_CHECK(db.exec("PRAGMA foreign_keys = ON;"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "base/writer.hpp"
 #include "store/schema_text.hpp"
 #include "store/sqlite.hpp"
 
@@ -14,9 +15,11 @@ namespace korvelin::store::schema {
 // Read-only; refuses a missing file ("база не создана: …") and a newer schema.
 // An older database is returned as it is.
 Result<Connection> open(const std::filesystem::path& path);
-// Creates the folder and the file when missing, switches foreign keys on, runs the
-// base tables and every pending step: the result is at kSchemaVersion.
-Result<Connection> open_rw(const std::filesystem::path& path);
+// Creates the folder and the file when missing (through `writer`), switches foreign keys
+// on, runs the base tables and every pending step: the result is at kSchemaVersion.
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer = {});
+// Read-only and as it is, whatever its schema: the source of a copy.
+Result<Connection> open_as_is(const std::filesystem::path& path);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.
 Result<std::uint64_t> version(Connection& db);
 // PRAGMA data_version: two reads on one connection differ only when another connection

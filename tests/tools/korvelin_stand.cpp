@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
         updater = *made;
     }
 
-    static auto* const state = new state::AppState(context.data.database);
+    static auto* const state = new state::AppState(context.data.database, state::load_book, context.opener.read);
     commands::App app{.context = context, .state = state, .emit = [](std::string_view event, std::string_view payload) {
                           write_line({"{\"event\":", json(std::string(event)).dump(), ",\"payload\":", payload, "}"});
                       },

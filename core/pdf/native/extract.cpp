@@ -11,13 +11,13 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "base/file_read.hpp"
 #include "pdf/native/content.hpp"
 #include "pdf/native/object.hpp"
 #include "pdf/native/stream.hpp"
@@ -225,29 +225,14 @@ void fit_room(std::vector<TextLine>& list) {
     if (list.capacity() / 2 > list.size()) list.shrink_to_fit();
 }
 
+// Only a regular file of the user's, no further than its size when opened: a pipe or a
+// device under a statement's name is refused, never waited on or read without end.
 Result<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return open_error(path, "файл не открывается");
-    // Room for the whole file at once: a statement of many megabytes is not copied
-    // from buffer to doubled buffer while it is read.
-    std::string bytes;
-    bool out_of_memory = false;
-    try {
-        std::error_code size_error;
-        const auto size = std::filesystem::file_size(path, size_error);
-        if (!size_error) bytes.reserve(size);
-        char block[1 << 16];
-        while (in.read(block, sizeof block) || in.gcount() > 0) {
-            bytes.append(block, static_cast<std::size_t>(in.gcount()));
-        }
-    } catch (const std::bad_alloc&) {
-        out_of_memory = true;
+    Result<std::string> bytes = files::read_regular_file(path);
+    if (!bytes) {
+        if (bytes.failure().code == 0) return fail(::fmt::format("PDF не открывается: {}", bytes.error()));
+        return open_error(path, "файл не открывается");
     }
-    if (out_of_memory) {
-        std::string().swap(bytes);  // what was read goes before the refusal is worded
-        return open_error(path, kOutOfMemory);
-    }
-    if (in.bad()) return open_error(path, "файл не читается");
     return bytes;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Opening the database as one record: the real openers unless a test puts its own in
+// their place (to make an opening fail, say). Whoever opens the database takes the opener
+// it is handed, never the functions themselves.
+#include <filesystem>
+#include <functional>
+
+#include "base/result.hpp"
+#include "base/writer.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::store {
+
+struct Opener {
+    // schema::open: read-only, a missing file and a newer schema refused.
+    std::function<Result<Connection>(const std::filesystem::path&)> read = schema::open;
+    // schema::open_rw: for writing, the folder and the file made through the writer.
+    std::function<Result<Connection>(const std::filesystem::path&, const files::Writer&)> write = schema::open_rw;
+    // schema::open_as_is: read-only, any schema, for a copy of the database.
+    std::function<Result<Connection>(const std::filesystem::path&)> as_is = schema::open_as_is;
+};
+
+}  // namespace korvelin::store
