@@ -17,12 +17,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/file_read.hpp"
 #include "pdf/native/budget.hpp"
 #include "pdf/native/extract.hpp"
 
@@ -55,18 +55,17 @@ constexpr int kNotWritten = 5;
 
 // The data segment's size now (VmData), in bytes; none when it cannot be read.
 std::optional<std::size_t> data_size() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (!line.starts_with("VmData:")) continue;
-        std::size_t at = 7;
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-        std::size_t kb = 0;
-        const auto read = std::from_chars(line.data() + at, line.data() + line.size(), kb);
-        if (read.ec != std::errc()) return std::nullopt;
-        return kb * 1024;
-    }
-    return std::nullopt;
+    const Result<std::string> status = files::read_kernel_text("/proc/self/status", 64 * 1024);
+    if (!status) return std::nullopt;
+    const std::string_view text = *status;
+    const std::size_t found = text.find("\nVmData:");
+    if (found == std::string_view::npos) return std::nullopt;
+    std::size_t at = found + 8;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    std::size_t kb = 0;
+    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), kb);
+    if (read.ec != std::errc()) return std::nullopt;
+    return kb * 1024;
 }
 
 // Soft and hard limit both `value`, never above the hard limit the child was given.
@@ -277,24 +276,22 @@ std::optional<Result<pdf::BandLines>> decode(std::string_view bytes, std::size_t
     return decoded;
 }
 
-// The child's standard input: the bytes given (in a memory file), else the file opened
-// without following a link or blocking, when it is a regular file.
-int input_of(const pdf::PdfFile& file) {
-    if (file.bytes) {
-        const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
-        if (fd < 0) return -1;
-        if (!write_all(fd, *file.bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
+// The child's standard input: a memory file holding the bytes given, else the file's own
+// bytes, read by the one reader of the data folder's files (no link followed, no pipe
+// waited on, only a regular file of this user's).
+Result<int> input_of(const pdf::PdfFile& file) {
+    std::optional<std::string> read;
+    if (!file.bytes) {
+        Result<std::string> bytes = files::read_regular_file(file.path);
+        if (!bytes) return bytes.failure();
+        read = std::move(*bytes);
     }
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string_view bytes = file.bytes ? *file.bytes : std::string_view(*read);
+    const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
+    if (fd < 0) return Error{"файл не открывается", errno};
+    if (!write_all(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
-        return -1;
+        return Error{"файл не открывается", EIO};
     }
     return fd;
 }
@@ -366,8 +363,13 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
-    const int input = input_of(file);
-    if (input < 0) return refused("файл не открывается");
+    const Result<int> opened = input_of(file);
+    if (!opened) {
+        // A refusal of what lies at the name already names it; a system failure does not.
+        if (opened.failure().code == 0) return fail(::fmt::format("PDF не открывается: {}", opened.error()));
+        return refused("файл не открывается");
+    }
+    const int input = *opened;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         ::close(input);

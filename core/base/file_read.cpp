@@ -97,6 +97,16 @@ Result<std::string> read_regular_file(const fs::path& path, std::optional<std::u
     return bytes;
 }
 
+Result<std::string> read_kernel_text(const fs::path& path, std::size_t most) {
+    const Descriptor opened(open_read_only(path));
+    if (!opened.valid()) return reason_of(path, errno);
+    std::string text;
+    KRV_CHECK(read_up_to(path, opened.get(), most, [&](std::span<const std::byte> block) {
+        text.append(reinterpret_cast<const char*>(block.data()), block.size());
+    }));
+    return text;
+}
+
 Status read_regular_blocks(const fs::path& path, const std::function<void(std::span<const std::byte>)>& take) {
     const Descriptor opened(open_read_only(path));
     auto size = open_regular(path, opened);

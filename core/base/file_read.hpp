@@ -26,6 +26,9 @@ std::string not_regular_text(const std::filesystem::path& path, std::string_view
 Result<std::string> read_regular_file(const std::filesystem::path& path,
                                       std::optional<std::uint64_t> most = std::nullopt);
 
+// A text of the kernel's (under /proc), whose size no stat tells: read up to `most` bytes.
+Result<std::string> read_kernel_text(const std::filesystem::path& path, std::size_t most);
+
 // The same file handed to `take` block by block, for a reader that need not hold it whole.
 Status read_regular_blocks(const std::filesystem::path& path,
                            const std::function<void(std::span<const std::byte>)>& take);
