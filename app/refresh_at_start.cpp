@@ -83,6 +83,8 @@ bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site&
                       std::optional<state::MarkedBuild>* marked) {
     // Asked after the writer's connection was opened: a write of another between the two
     // is met by one or the other.
+    // Its commits are this program's own until the book is kept or dropped for them.
+    const state::BusyHold busy(app.state);
     const state::OwnWrite write = app.state->begin_own_write();
     Result<bool> changed = guarded([&] { return refresh(writer.db, context::today(app.context), site); });
     const state::WrittenAlone alone = [&writer] { return writer.alone(); };
