@@ -137,13 +137,19 @@ describe('the broker link', () => {
   });
 });
 
+// The screen once the token is given and the broker's world loaded.
+async function openConnected(): Promise<InvestPage> {
+  const w = await openInvest();
+  await field(w).fill(token);
+  await connectButton(w).click();
+  await w.page.locator('.invest-loaded').waitFor();
+  await settled(w.backend);
+  return w;
+}
+
 describe('the value by day', () => {
   it('writes the year on its month ticks, the history running over several years', async () => {
-    const w = await openInvest();
-    await field(w).fill(token);
-    await connectButton(w).click();
-    await w.page.locator('.invest-loaded').waitFor();
-    await settled(w.backend);
+    const w = await openConnected();
     await w.page.getByRole('tab', { name: 'Результат' }).click();
     const ticks = () => w.page.locator('.invest-history .chart-x-label').allTextContents();
     await expect.poll(async () => (await ticks()).length).toBeGreaterThan(4);
@@ -161,11 +167,7 @@ describe('the value by day', () => {
 // The closed ИИС of the broker's world has a deposit of 500 ₽ and no portfolio loaded.
 describe('an account without a loaded portfolio', () => {
   it('is valued by its operations: the sidebar and the tile agree and its result is no total loss', async () => {
-    const w = await openInvest();
-    await field(w).fill(token);
-    await connectButton(w).click();
-    await w.page.locator('.invest-loaded').waitFor();
-    await settled(w.backend);
+    const w = await openConnected();
 
     const sidebarItem = w.page.locator('.sidebar .sidebar-item').filter({ has: w.page.locator('.sidebar-item-label', { hasText: /^ИИС$/ }) });
     await expect.poll(() => sidebarItem.locator('.sidebar-item-right').textContent()).toBe('500\u00a0₽');
