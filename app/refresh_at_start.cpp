@@ -83,8 +83,6 @@ bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site&
                       std::optional<state::MarkedBuild>* marked) {
     // Asked after the writer's connection was opened: a write of another between the two
     // is met by one or the other.
-    // Its commits are this program's own until the book is kept or dropped for them.
-    const state::BusyHold busy(app.state);
     const state::OwnWrite write = app.state->begin_own_write();
     Result<bool> changed = guarded([&] { return refresh(writer.db, context::today(app.context), site); });
     const state::WrittenAlone alone = [&writer] { return writer.alone(); };
@@ -108,6 +106,9 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
     // A database that start-up left alone (say, its backup failed before an upgrade) must
     // not be opened for writing here, which would upgrade it all the same.
     if (startup_error()) return false;
+    // The writer's commits, and whatever its opening and closing do to the file, are this
+    // program's own: the idle check waits for the whole refresh.
+    const state::BusyHold busy(app.state);
     Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());
@@ -122,6 +123,8 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     // again on "books-changed": its command waits for this build. A failure is met again
     // by that command.
     if (startup_error()) return;
+    // As in refresh_rates_at_start, up to the book built again for the new rates.
+    const state::BusyHold busy(app.state);
     Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());
