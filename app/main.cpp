@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
                       .bank_timings = {}};
     app.overview_ahead = std::make_shared<commands::OverviewAhead>();
     main::watch_foreign_writes(app);
+    main::watch_idle_book(app);
     main::preload_book(app);
     shell::StartOptions options;
     options.data_dir = context.data.root;

@@ -106,6 +106,9 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
     // A database that start-up left alone (say, its backup failed before an upgrade) must
     // not be opened for writing here, which would upgrade it all the same.
     if (startup_error()) return false;
+    // The writer's commits, and whatever its opening and closing do to the file, are this
+    // program's own: the idle check waits for the whole refresh.
+    const state::BusyHold busy(app.state);
     Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());
@@ -120,6 +123,8 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     // again on "books-changed": its command waits for this build. A failure is met again
     // by that command.
     if (startup_error()) return;
+    // As in refresh_rates_at_start, up to the book built again for the new rates.
+    const state::BusyHold busy(app.state);
     Result<Writer> writer = open_writer(app.context);
     if (!writer) {
         report(diagnostics, writer.error());

@@ -1,14 +1,22 @@
 #include "router.hpp"
 
+#include <memory>
+
 #include "shell/pools.hpp"
+#include "state/app_state.hpp"
 
 namespace korvelin::main {
 
 bool invoke_handler(const commands::App& app, std::string_view name, std::string args, shell::Reply reply) {
     const commands::Command* command = commands::find_command(name);
     if (!command) return false;
-    shell::post_command([command, app, args = std::move(args), reply = std::move(reply)] {
-        commands::run_wrapper(*command, app, args, reply);
+    // Busy while the command's answer can still be given (a bank run's from its queue): a
+    // write drops the book before it answers, so the idle check never takes its commit
+    // for another program's.
+    shell::Reply answer = [reply = std::move(reply), busy = std::make_shared<state::BusyHold>(app.state)](
+                              Result<std::string> result) { reply(std::move(result)); };
+    shell::post_command([command, app, args = std::move(args), answer = std::move(answer)] {
+        commands::run_wrapper(*command, app, args, answer);
     });
     return true;
 }

@@ -71,6 +71,23 @@ void watch_foreign_writes(const commands::App& app) {
     });
 }
 
+void watch_idle_book(const commands::App& app, std::chrono::milliseconds every) {
+    try {
+        std::thread([state = app.state, every] {
+            for (;;) {
+                std::this_thread::sleep_for(every);
+                try {
+                    (void)state->check_idle_book();
+                } catch (const std::exception&) {
+                    // The next reading command makes the same check and meets the failure.
+                }
+            }
+        }).detach();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "проверка чужих записей не запущена: %s\n", e.what());
+    }
+}
+
 void work_ahead(const commands::App& app) {
     // The whole book's classification is what the first overview needs last and what
     // costs it most: begun at once beside it, while the overview sums the balances and

@@ -2,6 +2,7 @@
 // The steps before the window: which version ran before this one, and the database made
 // ready for this version. A failure here does not stop the program: it is reported and
 // kept for `about`, so the window can show it.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ void preload_book(const commands::App& app, Ahead ahead = Ahead::book_and_histor
 // page ("books-changed") and the overview worked out ahead (forgotten). Set before any
 // command.
 void watch_foreign_writes(const commands::App& app);
+
+// Every `every` for the rest of the process, on a thread of its own, the idle check of
+// the cached book (AppState::check_idle_book): another program's write reaches the page
+// even when nothing is clicked. The state must outlive the process, as the program's does.
+void watch_idle_book(const commands::App& app, std::chrono::milliseconds every = std::chrono::seconds(2));
 
 // On the calling thread, what the first overview takes from the cached book, the
 // overview itself among it; the whole book's classification is made meanwhile on a

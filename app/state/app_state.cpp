@@ -83,17 +83,40 @@ Status AppState::with_book_erased(const Use& use) {
         }
         return {};
     }();
-    if (foreign) {
-        ++foreign_;
-        std::function<void()> notice;
-        {
-            std::lock_guard lock(mutex_);
-            notice = foreign_notice_;
-        }
-        if (notice) notice();
-    }
+    if (foreign) tell_foreign_write();
     return reached;
 }
+
+void AppState::tell_foreign_write() {
+    ++foreign_;
+    std::function<void()> notice;
+    {
+        std::lock_guard lock(mutex_);
+        notice = foreign_notice_;
+    }
+    if (notice) notice();
+}
+
+bool AppState::check_idle_book() {
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) return false;
+        if (broken_ || preloading_ || !book_ || !book_version_) return false;
+        Result<std::int64_t> version = read_version();
+        if (!version || *version == *book_version_) return false;
+        // Read after the version: a command of this program that committed before it has
+        // not yet dropped the book (that waits for this lock), so it still counts here.
+        if (busy_.load() > 0) return false;
+        book_.reset();
+        publish();
+    }
+    tell_foreign_write();
+    return true;
+}
+
+void AppState::begin_busy() { ++busy_; }
+
+void AppState::end_busy() { --busy_; }
 
 void AppState::on_foreign_write(std::function<void()> notice) {
     std::lock_guard lock(mutex_);

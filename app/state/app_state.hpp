@@ -7,6 +7,8 @@
 // the book: the book is built again and the notice set by on_foreign_write is given.
 // preload_book builds the book ahead of any command (at start, after new rates); a
 // reading command that comes meanwhile waits for that build rather than starting its own.
+// check_idle_book makes the same check of another program's write while nothing asks,
+// so that a window nobody clicks still learns of it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -96,6 +98,18 @@ struct AppState {
     // the command's thread, outside the lock.
     void on_foreign_write(std::function<void()> notice);
 
+    // The check a reading command makes, made while the program is idle: when nobody
+    // holds the lock, no preload is building and nothing is busy (begin_busy), a cached
+    // book older than another connection's write is dropped and the notice given, once;
+    // the page's next command builds the book again. Never waits: when the lock is held,
+    // its holder's own check serves. Gives whether it dropped the book.
+    bool check_idle_book();
+    // A command or a write of this program under way: between its commit and its own
+    // drop_book, a write of its own would look like another's to check_idle_book, which
+    // therefore waits until every begin_busy has its end_busy.
+    void begin_busy();
+    void end_busy();
+
     // Begins an own write that keeps the book's operations (see OwnWrite).
     OwnWrite begin_own_write();
     // That write ended having changed nothing the book holds: the book stays, and counts
@@ -123,6 +137,8 @@ struct AppState {
     // Returns once no preload is building; at once when none is.
     void await_preload();
 
+    // Whether a begin_busy still waits for its end_busy.
+    bool busy() const { return busy_.load() > 0; }
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     // How many cached books were found older than another connection's write.
@@ -156,6 +172,8 @@ private:
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.
     void publish();
+    // Outside the lock: counts a book dropped for another's write and gives the notice.
+    void tell_foreign_write();
 
     const std::filesystem::path database_;
     const BookLoader loader_;
@@ -177,8 +195,25 @@ private:
     std::atomic<int> loads_{0};
     std::atomic<int> warmed_{0};
     std::atomic<int> foreign_{0};
+    // begin_busy less end_busy; taken without the lock, so the router never waits for it.
+    std::atomic<int> busy_{0};
 
     friend void warm_book(AppState& state);
+};
+
+// begin_busy for as long as it lives; nothing without a state.
+struct BusyHold {
+    explicit BusyHold(AppState* state) : state_(state) {
+        if (state_) state_->begin_busy();
+    }
+    ~BusyHold() {
+        if (state_) state_->end_busy();
+    }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+private:
+    AppState* state_;
 };
 
 template <class F>

@@ -8,6 +8,7 @@
 #include "invest/posting.hpp"
 #include "invest/xirr.hpp"
 #include "store/invest.hpp"
+#include "store/invest_history.hpp"
 
 namespace korvelin::invest::results {
 
@@ -68,6 +69,15 @@ records::InvestResult result_row(const std::string& label, const AccountFigures&
     return row;
 }
 
+Result<Decimal> value_by_operations(store::Connection& db, const store::InvestAccount& account,
+                                    const std::vector<store::InvestOperation>& operations, Day today) {
+    Decimal cash;
+    for (const store::InvestOperation& op : operations)
+        if (op.state == "EXECUTED" && op.currency == "RUB" && op.day <= today) cash = plus(cash, op.payment);
+    KRV_TRY(const Decimal securities, store::invest_history::account_securities(db, account.id, today));
+    return plus(cash, securities);
+}
+
 Result<std::vector<records::InvestResult>> build(store::Connection& db, Day today) {
     KRV_TRY(const auto accounts, store::invest::load_accounts(db));
     std::vector<records::InvestResult> rows;
@@ -77,11 +87,16 @@ Result<std::vector<records::InvestResult>> build(store::Connection& db, Day toda
     for (const auto& account : accounts) {
         if (account.operation_count <= 0) continue;
         ++kept;
-        const Decimal value = account.latest ? account.latest->total : Decimal{};
+        KRV_TRY(const auto operations, store::invest::load_operations(db, account.id));
+        Decimal value;
+        if (account.latest) {
+            value = account.latest->total;
+        } else {
+            KRV_TRY(value, value_by_operations(db, account, operations, today));
+        }
         const std::optional<Day> day = account.latest ? std::optional<Day>(account.latest->day) : std::nullopt;
         total_value = plus(total_value, value);
         if (day && (!latest_day || *day > *latest_day)) latest_day = day;
-        KRV_TRY(const auto operations, store::invest::load_operations(db, account.id));
         rows.push_back(result_row(account.name, account_result(operations, value, today), day));
     }
     if (kept >= 2) {

@@ -37,7 +37,13 @@ struct AccountFigures {
 // Executed operations only; `value` closes the return as held on `today`.
 AccountFigures account_result(const std::vector<store::InvestOperation>& operations, const Decimal& value, Day today);
 records::InvestResult result_row(const std::string& label, const AccountFigures& figures, std::optional<Day> day);
-// Every broker account with operations, then "Всего" when there are two or more.
+// What an account without a stored portfolio is worth by its own operations, as the
+// ledger and the daily history value it: the roubles its executed operations left on it
+// by `today`, and its securities at the latest history day on or before `today`.
+Result<Decimal> value_by_operations(store::Connection& db, const store::InvestAccount& account,
+                                    const std::vector<store::InvestOperation>& operations, Day today);
+// Every broker account with operations, then "Всего" when there are two or more. An
+// account without a stored portfolio counts at its value by operations, never at 0.
 Result<std::vector<records::InvestResult>> build(store::Connection& db, Day today);
 
 }  // namespace korvelin::invest::results

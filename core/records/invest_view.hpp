@@ -20,18 +20,21 @@ namespace korvelin::records {
 struct InvestAccountRow {
     std::string name;
     std::string kind;
-    std::optional<std::string> value;  // the latest stored valuation
+    // The latest stored valuation; without one, the value by operations.
+    std::optional<std::string> value;
     std::optional<std::string> currency;
     std::optional<std::string> day;
     std::optional<std::string> synced;  // as stored
     std::int64_t operations = 0;
+    bool by_operations = false;  // no portfolio loaded: `value` is by operations
 
     static constexpr std::string_view record_name = "InvestAccountRow";
     static constexpr auto fields() {
         return std::tuple{field("name", &InvestAccountRow::name),         field("kind", &InvestAccountRow::kind),
                           money_field("value", &InvestAccountRow::value),       field("currency", &InvestAccountRow::currency),
                           day_field("day", &InvestAccountRow::day),           field("synced", &InvestAccountRow::synced),
-                          field("operations", &InvestAccountRow::operations)};
+                          field("operations", &InvestAccountRow::operations),
+                          field("by_operations", &InvestAccountRow::by_operations)};
     }
     friend bool operator==(const InvestAccountRow&, const InvestAccountRow&) = default;
 };

@@ -15,10 +15,13 @@
 namespace korvelin::store::invest_history {
 namespace {
 
+Result<bool> history_table_exists(Connection& db) {
+    return query_flag(db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invest_history')");
+}
+
 // Broker ids linked to the folder; none at all when the history table is missing.
 Result<std::optional<std::vector<std::string>>> linked_accounts(Connection& db, std::string_view folder) {
-    KRV_TRY(bool has_table,
-            query_flag(db, "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invest_history')"));
+    KRV_TRY(bool has_table, history_table_exists(db));
     if (!has_table) return std::optional<std::vector<std::string>>();
     KRV_TRY(auto rows, query_rows<std::string>(db, "SELECT id FROM invest_account WHERE folder = ?", folder));
     if (rows.empty()) return std::optional<std::vector<std::string>>();
@@ -260,17 +263,32 @@ Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view 
         account);
 }
 
+namespace {
+
+// What account_securities answers, the history table known to exist.
+Status add_account_securities(Connection& db, std::string_view account, const std::string& through, Decimal& total) {
+    KRV_TRY(auto rows, query_rows<std::string>(
+                           db, "SELECT securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1",
+                           account, through));
+    if (!rows.empty()) KRV_CHECK(add_stored(total, std::get<0>(rows.front())));
+    return {};
+}
+
+}  // namespace
+
+Result<Decimal> account_securities(Connection& db, std::string_view account, Day day) {
+    KRV_TRY(bool has_table, history_table_exists(db));
+    Decimal total;
+    if (has_table) KRV_CHECK(add_account_securities(db, account, notation::day_text(day), total));
+    return total;
+}
+
 Result<std::optional<Decimal>> securities_value(Connection& db, std::string_view folder, Day day) {
     KRV_TRY(auto ids, linked_accounts(db, folder));
     if (!ids) return std::optional<Decimal>();
     const std::string through = notation::day_text(day);
     Decimal total;
-    for (const std::string& id : *ids) {
-        KRV_TRY(auto rows, query_rows<std::string>(
-                               db, "SELECT securities FROM invest_history WHERE account = ? AND day <= ? ORDER BY day DESC LIMIT 1",
-                               id, through));
-        if (!rows.empty()) KRV_CHECK(add_stored(total, std::get<0>(rows.front())));
-    }
+    for (const std::string& id : *ids) KRV_CHECK(add_account_securities(db, id, through, total));
     return std::optional<Decimal>(total);
 }
 

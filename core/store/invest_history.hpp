@@ -41,6 +41,10 @@ Status replace_history(Connection& db, std::string_view account, const std::vect
 // Ascending by day; cash or securities that are no number read as 0.
 Result<std::vector<HistoryPoint>> load_history(Connection& db, std::string_view account);
 
+// The broker account's securities at its latest history day on or before `day`; 0
+// without such a day (or without the history table), or when the stored text is no number.
+Result<Decimal> account_securities(Connection& db, std::string_view account, Day day);
+
 // None without the history table or without a linked broker account; otherwise the
 // sum of each linked account's latest value on or before the day (no such value, or
 // one that is not a number, adds 0).

@@ -181,6 +181,15 @@ Result<records::InvestView> invest_view(store::Connection& db, const korvelin::l
         if (a.latest && (!as_of || a.latest->day > *as_of)) as_of = a.latest->day;
     if (as_of) view.as_of = notation::day_text(*as_of);
     view.accounts = account_rows(accounts);
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].latest) continue;
+        KRV_TRY(const auto operations, store::invest::load_operations(db, std::string_view(accounts[i].id)));
+        KRV_TRY(const Decimal value, results::value_by_operations(db, accounts[i], operations, today));
+        records::InvestAccountRow& row = view.accounts[i];
+        row.value = notation::money_text(value);
+        row.currency = "RUB";
+        row.by_operations = true;
+    }
     view.positions.reserve(positions.size());
     for (HeldPosition& p : positions) view.positions.push_back(std::move(p.row));
     KRV_TRY(view.history, history_view(db));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -115,6 +117,64 @@ TEST_F(ForeignWrite, AnotherProcessesImportIsSeenByTheNextFeedAndOverview) {
     EXPECT_EQ(march_overview(), after);
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(state_.book_loads(), 2);
+}
+
+// Until the router has let go of the last command's answer, the program counts as busy.
+void wait_until_idle(const state::AppState& state) {
+    const auto deadline = std::chrono::steady_clock::now() + testing::kHangGuard;
+    while (state.busy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(state.busy());
+}
+
+// Nothing asks after the other program's import: the idle check drops the book and tells
+// the page once; never while a command holds the lock or the program is busy with a
+// command or write of its own, whose commits it would take for another's.
+TEST_F(ForeignWrite, TheIdleCheckTellsAnothersWriteOnceButNeverWhileBusy) {
+    ASSERT_EQ(march_total(), 0);
+    wait_until_idle(state_);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(state_.check_idle_book());  // nothing written since the book was built
+
+    import_in_another_process(data_.path());
+    if (HasFatalFailure()) return;
+
+    {
+        const state::BusyHold busy(&state_);
+        EXPECT_FALSE(state_.check_idle_book());
+    }
+    {
+        // A command inside the lock: the check does not wait for it.
+        std::promise<void> inside;
+        std::promise<void> release;
+        std::thread holder([&] {
+            (void)state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<int> {
+                inside.set_value();
+                release.get_future().wait();
+                return 0;
+            });
+        });
+        inside.get_future().wait();
+        EXPECT_FALSE(state_.check_idle_book());
+        release.set_value();
+        holder.join();
+    }
+    // The holder's own check found the import and told it.
+    EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
+    EXPECT_EQ(state_.foreign_writes(), 1);
+
+    // The book is built again at the version after the import; another write, and
+    // nothing asks: the idle check finds it, once.
+    ledger_.sql("UPDATE account SET name = 'Основная' WHERE folder = 't-bank/karta'");
+    EXPECT_TRUE(state_.check_idle_book());
+    EXPECT_FALSE(state_.check_idle_book());
+    EXPECT_EQ(events(), (std::vector<std::string>{"books-changed null", "books-changed null"}));
+    EXPECT_EQ(state_.foreign_writes(), 2);
+    EXPECT_FALSE(state_.cached());
+
+    // The page's reload builds the book again, untold.
+    EXPECT_EQ(march_total(), 5);
+    EXPECT_EQ(events().size(), 2u);
+    EXPECT_EQ(state_.book_loads(), 3);
 }
 
 // A write of this program empties the book itself: it is built again, untold.

@@ -230,6 +230,8 @@ export type WorldSize = 'small' | 'large';
 export interface WorldExtras {
   // The rows only the outside agent writes: its proposals.
   agent?: boolean;
+  // How many months the history spans, when not the size's own.
+  months?: number;
 }
 
 // Writes a seeded world (statements in roubles, dollars and yuan; the large one over more
@@ -237,7 +239,7 @@ export interface WorldExtras {
 // KORVELIN_MAKE_WORLD).
 export function makeWorld(size: WorldSize, dataDir: string, extras: WorldExtras = {}): Promise<void> {
   const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
-  const args = [size, ...(extras.agent ? ['--agent'] : []), dataDir];
+  const args = [size, ...(extras.months ? ['--months', String(extras.months)] : []), ...(extras.agent ? ['--agent'] : []), dataDir];
   return new Promise((resolve, reject) => {
     const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'inherit'] });
     child.on('error', reject);

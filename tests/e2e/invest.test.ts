@@ -92,7 +92,7 @@ describe('the broker link', () => {
     // Both accounts and their total; the tabs that have something to show.
     const labels = await w.page.locator('.invest-tiles .key-figure-label').allTextContents();
     expect(labels).toEqual(['ИИС', 'Брокерский', 'Итог с 11.03.2021']);
-    expect(await w.page.locator('.invest-tile-total .key-figure-value').textContent()).toBe('−1\u00a0500\u00a0₽');
+    expect(await w.page.locator('.invest-tile-total .key-figure-value').textContent()).toBe('−1\u00a0000\u00a0₽');
     expect(await tabNames(w)).toEqual(['Облигации', 'Результат', 'Риски', 'Позиции']);
     await w.page.getByRole('tab', { name: 'Позиции' }).click();
     expect(await w.page.evaluate(() => sessionStorage.getItem('korvelin.invest.tab'))).toBe('positions');
@@ -137,13 +137,19 @@ describe('the broker link', () => {
   });
 });
 
+// The screen once the token is given and the broker's world loaded.
+async function openConnected(): Promise<InvestPage> {
+  const w = await openInvest();
+  await field(w).fill(token);
+  await connectButton(w).click();
+  await w.page.locator('.invest-loaded').waitFor();
+  await settled(w.backend);
+  return w;
+}
+
 describe('the value by day', () => {
   it('writes the year on its month ticks, the history running over several years', async () => {
-    const w = await openInvest();
-    await field(w).fill(token);
-    await connectButton(w).click();
-    await w.page.locator('.invest-loaded').waitFor();
-    await settled(w.backend);
+    const w = await openConnected();
     await w.page.getByRole('tab', { name: 'Результат' }).click();
     const ticks = () => w.page.locator('.invest-history .chart-x-label').allTextContents();
     await expect.poll(async () => (await ticks()).length).toBeGreaterThan(4);
@@ -155,6 +161,35 @@ describe('the value by day', () => {
     expect(shown.every((t) => /^[а-я]{3}( \d\d)?$/.test(t))).toBe(true);
     await w.page.mouse.move(1200, 790);
     await saveScreenshots(w.page, 'invest-result');
+  });
+});
+
+// The closed ИИС of the broker's world has a deposit of 500 ₽ and no portfolio loaded.
+describe('an account without a loaded portfolio', () => {
+  it('is valued by its operations: the sidebar and the tile agree and its result is no total loss', async () => {
+    const w = await openConnected();
+
+    const sidebarItem = w.page.locator('.sidebar .sidebar-item').filter({ has: w.page.locator('.sidebar-item-label', { hasText: /^ИИС$/ }) });
+    await expect.poll(() => sidebarItem.locator('.sidebar-item-right').textContent()).toBe('500\u00a0₽');
+    const tile = w.page.locator('.invest-tile').filter({ has: w.page.locator('.key-figure-label', { hasText: /^ИИС$/ }) });
+    expect(await tile.locator('.key-figure-value').textContent()).toBe('500\u00a0₽');
+    expect(await tile.locator('.key-figure-note').textContent()).toBe('по операциям · портфель не загружен');
+    // The total counts it at that value: 9 000 + 500 − 10 500 put in.
+    expect(await w.page.locator('.invest-tile-total .key-figure-value').textContent()).toBe('−1\u00a0000\u00a0₽');
+
+    await w.page.getByRole('tab', { name: 'Результат' }).click();
+    const heads = await w.page.locator('.invest-results thead th .invest-result-label').allTextContents();
+    const column = heads.indexOf('ИИС');
+    expect(column).toBeGreaterThanOrEqual(0);
+    const valueRow = await w.page.locator('.invest-results tbody tr').filter({ has: w.page.locator('th', { hasText: /^Стоимость$/ }) })
+      .locator('td').nth(column).textContent();
+    expect(valueRow).toBe('500,00\u00a0₽');
+    const total = await w.page.locator('.invest-results .invest-total-row td').nth(column).textContent();
+    expect(total).not.toContain('100,0');
+    expect(total).toMatch(/^0,00\u00a0₽0,0\u00a0%/);
+    await w.page.getByRole('tab', { name: 'Облигации' }).click();
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'invest-by-operations');
   });
 });
 

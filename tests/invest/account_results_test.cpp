@@ -108,15 +108,63 @@ TEST_F(AccountResults, PriceIsWhatIncomeAndCostsLeaveOfTheTotal) {
     EXPECT_EQ(row.price, "45.00");
 }
 
-TEST_F(AccountResults, NoValuationCountsAsZero) {
-    const auto row = single({op("A1", kYearAgo, "INPUT", "1000")});
-    EXPECT_EQ(row.value, "0.00");
-    EXPECT_EQ(row.day, std::nullopt);
-    EXPECT_EQ(row.total, "-1000.00");
-    ASSERT_TRUE(row.total_pct);
-    EXPECT_DOUBLE_EQ(*row.total_pct, -100.0);
-    // Only money put in, nothing back: no return.
-    EXPECT_EQ(row.xirr, std::nullopt);
+// Without the broker's valuation the account counts at what its operations left on it,
+// as the ledger and the daily history value it: its executed roubles by today and its
+// securities on the latest history day by today; never at 0.
+TEST_F(AccountResults, NoValuationCountsTheValueByOperations) {
+    struct Case {
+        const char* name;
+        std::vector<store::InvestOperation> ops;
+        bool history;  // securities of 950 from a year ago on, 5000 after today
+        const char* value;
+        const char* total;
+        double total_pct;
+    };
+    const Day tomorrow = day::add_days(kToday, 1);
+    const std::vector<Case> cases = {
+        {"a deposit alone", {op("A1", kYearAgo, "INPUT", "1000")}, false, "1000.00", "0.00", 0.0},
+        {"cash spent on securities held",
+         {op("A1", kYearAgo, "INPUT", "1000"), op("A1", kYearAgo, "BUY", "-900"), op("A1", kYearAgo, "BROKER_FEE", "-1")},
+         true, "1049.00", "49.00", 4.9},
+        {"only executed roubles by today",
+         {op("A1", kYearAgo, "INPUT", "1000"), op("A1", kYearAgo, "INPUT", "300", "CANCELED"),
+          op("A1", kYearAgo, "DIVIDEND", "7", "EXECUTED", "USD"), op("A1", tomorrow, "INPUT", "200")},
+         false, "1000.00", "-200.00", -200.0 / 1200.0 * 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec_sql(db, "DELETE FROM invest_operation; DELETE FROM invest_history; DELETE FROM invest_account;");
+        account("A1", "ИИС");
+        if (c.history)
+            must(store::invest_history::replace_history(
+                db, "A1", {{kYearAgo, testing::dec("99"), testing::dec("950")}, {kToday, testing::dec("99"), testing::dec("950")},
+                           {tomorrow, testing::dec("0"), testing::dec("5000")}}));
+        save(c.ops);
+        auto rows = build();
+        ASSERT_EQ(rows.size(), 1u);
+        const auto& row = rows.front();
+        EXPECT_EQ(row.value, c.value);
+        EXPECT_EQ(row.day, std::nullopt);
+        EXPECT_EQ(row.total, c.total);
+        ASSERT_TRUE(row.total_pct);
+        EXPECT_NEAR(*row.total_pct, c.total_pct, 1e-9);
+    }
+}
+
+// The total row counts such an account at the same value.
+TEST_F(AccountResults, TheTotalCountsAnAccountWithoutValuationByItsOperations) {
+    account("A1", "Брокерский", ymd(2023, 1, 10));
+    account("B", "ИИС", ymd(2023, 2, 10));
+    value("A1", ymd(2024, 3, 18), "9000");
+    save({op("A1", kYearAgo, "INPUT", "10000"), op("B", kYearAgo, "INPUT", "500")});
+    const auto rows = build();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].label, "ИИС");
+    EXPECT_EQ(rows[1].value, "500.00");
+    EXPECT_EQ(rows[1].total, "0.00");
+    EXPECT_EQ(rows[2].value, "9500.00");
+    EXPECT_EQ(rows[2].total, "-1000.00");
+    EXPECT_EQ(rows[2].day, "2024-03-18");
 }
 
 TEST_F(AccountResults, NoDepositNoShareAndNoStart) {

@@ -16,7 +16,8 @@
 // `--broker-ca FILE` (the fake's certificate), the broker's requests go to that loopback
 // fake; without it they would go to the broker itself.
 // Like the program, it builds the book in the background as soon as the database is
-// ready, and again after the start-up refresh stored new rates.
+// ready, and again after the start-up refresh stored new rates, and every two seconds
+// it checks the book against another program's writes, telling "books-changed".
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
 // With `--update-feed https://127.0.0.1:PORT/…`, `--update-key FILE` (a minisign public
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
                       .updater = updater};
     if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
     main::watch_foreign_writes(app);
+    main::watch_idle_book(app);
     main::preload_book(app, main::Ahead::book);
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many

@@ -234,7 +234,7 @@ describe('HeatTable', () => {
       />,
     );
     const row1 = root.querySelectorAll('.heat-row')[0]!;
-    const tints = [...row1.querySelectorAll('.heat-cell')].map((c) => (c.querySelector('.heat-tint') as HTMLElement | null)?.style.opacity ?? null);
+    const tints = [...row1.querySelectorAll<HTMLElement>('.heat-cell')].map((c) => c.style.getPropertyValue('--heat-tint') || null);
     expect(tints).toEqual([null, '0.27', '0.48']);
   });
 });

@@ -46,7 +46,7 @@ function summary(over: Partial<BondSummary> = {}): BondSummary {
 function view(over: Partial<InvestView> = {}, analytics: Partial<InvestView['analytics']> = {}): InvestView {
   return {
     connected: true, token_place: 'хранилище секретов системы', token_unknown: null, as_of: '2025-05-05',
-    accounts: [{ name: 'Брокерский', kind: 'брокерский', value: '9000.00', currency: 'RUB', day: '2025-05-05', synced: null, operations: 6 }],
+    accounts: [{ name: 'Брокерский', kind: 'брокерский', value: '9000.00', currency: 'RUB', day: '2025-05-05', synced: null, operations: 6, by_operations: false }],
     positions: [], history: [],
     analytics: {
       summary: summary(), months: [], years: [], iis: [], results: [result()], structure: [], warnings: [], hold: null, risk: [],

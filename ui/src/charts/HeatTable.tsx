@@ -35,7 +35,7 @@ export interface HeatTableProps {
   emptyText?: string;
 }
 
-// Opacity of the accent behind a cell, or null for no tint.
+// How much of the accent tints a cell (its opacity over the card), or null for no tint.
 export function heatOpacity(value: number, rowMax: number): number | null {
   if (!(rowMax > 0) || !(value > 0)) return null;
   return Number((0.06 + (0.42 * value) / rowMax).toFixed(4));
@@ -105,8 +105,8 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                     class={cx('heat-cell', cell.value === 0 && 'heat-cell-zero')}
                     disabled={!cell.onPick}
                     onClick={cell.onPick}
+                    style={o === null ? undefined : { '--heat-tint': String(o) }}
                   >
-                    {o !== null && <span class="heat-tint" style={{ opacity: o }} />}
                     <span class="heat-figure num">{cell.display}</span>
                   </button>
                 );

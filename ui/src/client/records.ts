@@ -718,6 +718,7 @@ export interface InvestAccountRow {
   day: Day | null;
   synced: string | null;
   operations: number;
+  by_operations: boolean;
 }
 
 export interface BondMetrics {

@@ -3,15 +3,11 @@
 import type { TransferGroup } from '../client/records';
 import { Button } from '../components/Button';
 import { cx } from '../components/cx';
-import { useWidth } from '../components/hooks';
 import { Card } from '../components/layout';
 import { Tooltip } from '../components/tooltip';
 import { dayMonth, rangeLabel } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { groupSource, groupTotal, isAbove0 } from './completeness';
-
-// Wide enough for the list of 320 px beside a readable detail.
-const WIDE = 760;
 
 export const transferRowId = (id: number): string => `completeness-op-${id}`;
 
@@ -28,31 +24,33 @@ export interface UnpairedGroupsProps {
 
 export function UnpairedGroups(props: UnpairedGroupsProps) {
   const { groups, selected, onSelect, today } = props;
-  const [ref, width] = useWidth();
   const group = groups[selected];
+  // Side by side when wide enough: the frame's width decides it (completeness.css).
   return (
-    <div ref={ref} class={cx('unpaired', width >= WIDE && 'unpaired-wide')}>
-      <Card class="unpaired-list">
-        {groups.map((g, i) => (
-          <button
-            key={`${g.account}|${g.source}`}
-            type="button"
-            class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
-            aria-pressed={i === selected}
-            onClick={() => onSelect(i)}
-          >
-            <span class="unpaired-group-text">
-              <span class="unpaired-group-name">{g.name}</span>
-              <span class="unpaired-group-source">
-                <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
-                {` · ${g.count}`}
+    <div class="unpaired-frame">
+      <div class="unpaired">
+        <Card class="unpaired-list">
+          {groups.map((g, i) => (
+            <button
+              key={`${g.account}|${g.source}`}
+              type="button"
+              class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
+              aria-pressed={i === selected}
+              onClick={() => onSelect(i)}
+            >
+              <span class="unpaired-group-text">
+                <span class="unpaired-group-name">{g.name}</span>
+                <span class="unpaired-group-source">
+                  <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
+                  {` · ${g.count}`}
+                </span>
               </span>
-            </span>
-            <Money amount={groupTotal(g)} whole class="unpaired-group-money" />
-          </button>
-        ))}
-      </Card>
-      {group && <GroupDetail {...props} group={group} today={today} />}
+              <Money amount={groupTotal(g)} whole class="unpaired-group-money" />
+            </button>
+          ))}
+        </Card>
+        {group && <GroupDetail {...props} group={group} today={today} />}
+      </div>
     </div>
   );
 }

@@ -117,35 +117,62 @@ export interface TooltipProps {
   children: ComponentChildren;
 }
 
+// The one element the pointer rests on, waiting for its hint to open: kept here rather than
+// in each anchor, so that a grid of a thousand anchors sets up nothing until one is hovered.
+let resting: { owner: object; timer: ReturnType<typeof setTimeout> } | null = null;
+
+function restStart(owner: object, delay: number, run: () => void): void {
+  restStop();
+  const timer = setTimeout(() => {
+    resting = null;
+    run();
+  }, delay);
+  resting = { owner, timer };
+}
+
+// Stops the wait of `owner`, or of whichever element waits when none is named.
+function restStop(owner?: object): void {
+  if (!resting || (owner !== undefined && resting.owner !== owner)) return;
+  clearTimeout(resting.timer);
+  resting = null;
+}
+
 // Opens after the pointer rests on the element or when it gets keyboard focus; a click on
-// the element closes it, since what the click opens must not sit under the hint.
+// the element closes it, since what the click opens must not sit under the hint. Until it
+// opens it is a bare span: the hint's channel and box exist only while it is open.
 export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLSpanElement>(null);
-  const rest = useRestTimer();
-  const channel = useTipChannel(() => setOpen(false));
+  const delay = useContext(TipDelay);
+  // An anchor gone while the pointer rested opens nothing.
   const show = () => {
-    channel.announce();
-    setOpen(true);
+    if (anchor.current?.isConnected) setOpen(true);
   };
   const hide = () => {
-    rest.stop();
+    restStop(anchor);
     setOpen(false);
   };
   return (
     <span
       ref={anchor}
       class="tip-anchor"
-      onMouseEnter={() => rest.start(show)}
+      onMouseEnter={() => restStart(anchor, delay, show)}
       onMouseLeave={hide}
       onFocusIn={(e) => focusVisible(e.target) && show()}
       onFocusOut={hide}
       onClick={hide}
     >
       {children}
-      {open && <TipBox anchor={anchor} side={side} title={title} text={text} />}
+      {open && <OpenTip anchor={anchor} side={side} title={title} text={text} onClose={() => setOpen(false)} />}
     </span>
   );
+}
+
+// An open hint closes the others as it opens, and closes when another opens.
+function OpenTip({ onClose, ...box }: TipBoxProps & { onClose: () => void }) {
+  const channel = useTipChannel(onClose);
+  useLayoutEffect(() => channel.announce(), []);
+  return <TipBox {...box} />;
 }
 
 export interface HintProps {

@@ -18,9 +18,7 @@ export function InvestAccountTiles({ accounts, total }: { accounts: ReadonlyArra
           <div class="invest-tile" key={`${i}:${a.name}`}>
             <KeyFigure
               label={<HintLabel label={accountTitle(a.name, a.kind)} title="Стоимость счёта" hint={valueHint} />}
-              note={a.day !== null
-                ? `на ${dotDate(a.day)} · бумаги и деньги · операций ${a.operations}`
-                : `не загружен · операций ${a.operations}`}
+              note={tileNote(a)}
             >
               {a.value !== null ? <Money amount={a.value} currency={a.currency ?? 'RUB'} whole /> : '—'}
             </KeyFigure>
@@ -30,6 +28,12 @@ export function InvestAccountTiles({ accounts, total }: { accounts: ReadonlyArra
       </AutoGrid>
     </div>
   );
+}
+
+function tileNote(a: InvestAccountRow): string {
+  if (a.by_operations) return 'по операциям · портфель не загружен';
+  if (a.day !== null) return `на ${dotDate(a.day)} · бумаги и деньги · операций ${a.operations}`;
+  return `не загружен · операций ${a.operations}`;
 }
 
 function TotalTile({ row }: { row: InvestResult }) {

@@ -41,7 +41,15 @@ export function monthCoverage(account: Counted, months: ReadonlyArray<string>, t
     const counts: MonthCounts = { month, eligible: 0, covered: 0, gap: 0, tail: 0, closed: 0 };
     const monthEnd = addDays(nextMonth(month), -1);
     const last = monthEnd < today ? monthEnd : today;
-    for (let day = month > account.data_from ? month : account.data_from; day <= last; day = addDays(day, 1)) {
+    // The month's days are written from its own prefix: a date for each would cost the
+    // grid of many years more than all the rest of its drawing.
+    const prefix = month.slice(0, 8);
+    const lastDate = Number(monthEnd.slice(8, 10));
+    // Data that begins after the month leaves it no day.
+    const firstDate = account.data_from <= month ? 1 : account.data_from > monthEnd ? lastDate + 1 : Number(account.data_from.slice(8, 10));
+    for (let date = firstDate; date <= lastDate; date++) {
+      const day = `${prefix}${date < 10 ? '0' : ''}${date}`;
+      if (day > last) break;
       counts.eligible++;
       while (next < statements.length && statements[next]!.from <= day) {
         if (statements[next]!.to > reach) reach = statements[next]!.to;
