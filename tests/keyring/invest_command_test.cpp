@@ -204,7 +204,7 @@ TEST_F(InvestCommand, EveryRecordKeepsItsKeyOrder) {
     const ordered v = invest();
     EXPECT_EQ(keys(v), (Keys{"connected", "token_place", "token_unknown", "accounts", "as_of", "positions", "analytics", "history"}));
     ASSERT_EQ(v["accounts"].size(), 1u);
-    EXPECT_EQ(keys(v["accounts"][0]), (Keys{"name", "kind", "value", "currency", "day", "synced", "operations"}));
+    EXPECT_EQ(keys(v["accounts"][0]), (Keys{"name", "kind", "value", "currency", "day", "synced", "operations", "by_operations"}));
     ASSERT_EQ(v["positions"].size(), 1u);
     const ordered& p = v["positions"][0];
     EXPECT_EQ(keys(p), (Keys{"uid", "account", "ticker", "name", "kind", "quantity", "price", "nkd", "average", "value",

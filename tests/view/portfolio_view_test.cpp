@@ -134,10 +134,13 @@ TEST_F(PortfolioView, EachAccountShowsItsOwnLatestDay) {
     EXPECT_EQ(v.as_of, "2025-05-12");
     ASSERT_EQ(v.accounts.size(), 3u);
     EXPECT_EQ(v.accounts[2].name, "Пустой");
-    EXPECT_FALSE(v.accounts[2].value);
+    // No portfolio loaded: valued by its operations, of which it has none.
+    EXPECT_EQ(v.accounts[2].value, std::optional<std::string>("0.00"));
+    EXPECT_TRUE(v.accounts[2].by_operations);
     EXPECT_FALSE(v.accounts[2].day);
     EXPECT_FALSE(v.accounts[2].synced);
-    EXPECT_FALSE(v.accounts[2].currency);
+    EXPECT_EQ(v.accounts[2].currency, std::optional<std::string>("RUB"));
+    EXPECT_FALSE(v.accounts[0].by_operations);
 }
 
 TEST_F(PortfolioView, ABondWithoutBondDataCountsOnlyInTheStructure) {
