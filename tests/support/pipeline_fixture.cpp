@@ -20,7 +20,11 @@ store::Connection open_db(const store::DataFolder& folder) {
 
 import::Effects import_effects(const std::filesystem::path& root) {
     return import::Effects{
-        .data = store::data_folder(root), .writer = {}, .now = kImportStamp, .read_pdf = pdf::native::read_in_process};
+        .data = store::data_folder(root),
+        .writer = {},
+        .opener = {},
+        .now = kImportStamp,
+        .read_pdf = pdf::native::read_in_process};
 }
 
 PipelineFixture::PipelineFixture()
