@@ -201,19 +201,23 @@ private:
     friend void warm_book(AppState& state);
 };
 
-// begin_busy for as long as it lives; nothing without a state.
+// begin_busy for as long as it lives, or until release(); nothing without a state.
 struct BusyHold {
     explicit BusyHold(AppState* state) : state_(state) {
-        if (state_) state_->begin_busy();
+        if (state) state->begin_busy();
     }
-    ~BusyHold() {
-        if (state_) state_->end_busy();
-    }
+    ~BusyHold() { release(); }
     BusyHold(const BusyHold&) = delete;
     BusyHold& operator=(const BusyHold&) = delete;
 
+    // Ends the hold now, once: a hold kept by a callback that outlives the answer (a
+    // worker's copy of the reply) must not reach a state that may be gone by then.
+    void release() {
+        if (AppState* state = state_.exchange(nullptr)) state->end_busy();
+    }
+
 private:
-    AppState* state_;
+    std::atomic<AppState*> state_;
 };
 
 template <class F>

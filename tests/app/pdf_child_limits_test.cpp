@@ -74,6 +74,12 @@ std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
 
 class PdfChildLimits : public ::testing::Test {
 protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the sanitizer's own memory leaves the stand no room under its data limit";
+#endif
+    }
+
     PdfChildLimits()
         : stand_("/usr/bin/prlimit", testing::environment_without({"KORVELIN_DATA"}),
                  {"--data=2147483648", "--cpu=120", KORVELIN_STAND, "--data", data_.path().string()}) {}
