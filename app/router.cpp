@@ -14,10 +14,7 @@ bool invoke_handler(const commands::App& app, std::string_view name, std::string
     // write drops the book before it answers, so the idle check never takes its commit
     // for another program's.
     shell::Reply answer = [reply = std::move(reply), busy = std::make_shared<state::BusyHold>(app.state)](
-                              Result<std::string> result) {
-        busy->release();
-        reply(std::move(result));
-    };
+                              Result<std::string> result) { reply(std::move(result)); };
     shell::post_command([command, app, args = std::move(args), answer = std::move(answer)] {
         commands::run_wrapper(*command, app, args, answer);
     });

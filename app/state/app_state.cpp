@@ -106,7 +106,7 @@ bool AppState::check_idle_book() {
         if (!version || *version == *book_version_) return false;
         // Read after the version: a command of this program that committed before it has
         // not yet dropped the book (that waits for this lock), so it still counts here.
-        if (busy_.load() > 0) return false;
+        if (busy_->load() > 0) return false;
         book_.reset();
         publish();
     }
@@ -114,9 +114,7 @@ bool AppState::check_idle_book() {
     return true;
 }
 
-void AppState::begin_busy() { ++busy_; }
 
-void AppState::end_busy() { --busy_; }
 
 void AppState::on_foreign_write(std::function<void()> notice) {
     std::lock_guard lock(mutex_);

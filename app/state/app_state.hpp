@@ -99,16 +99,17 @@ struct AppState {
     void on_foreign_write(std::function<void()> notice);
 
     // The check a reading command makes, made while the program is idle: when nobody
-    // holds the lock, no preload is building and nothing is busy (begin_busy), a cached
+    // holds the lock, no preload is building and nothing is busy (a BusyHold), a cached
     // book older than another connection's write is dropped and the notice given, once;
     // the page's next command builds the book again. Never waits: when the lock is held,
     // its holder's own check serves. Gives whether it dropped the book.
     bool check_idle_book();
     // A command or a write of this program under way: between its commit and its own
     // drop_book, a write of its own would look like another's to check_idle_book, which
-    // therefore waits until every begin_busy has its end_busy.
-    void begin_busy();
-    void end_busy();
+    // therefore waits until every BusyHold has ended.
+    // The count itself, shared: a hold kept by a worker's copy of a reply may end after
+    // the state is gone.
+    std::shared_ptr<std::atomic<int>> busy_count() const { return busy_; }
 
     // Begins an own write that keeps the book's operations (see OwnWrite).
     OwnWrite begin_own_write();
@@ -137,8 +138,8 @@ struct AppState {
     // Returns once no preload is building; at once when none is.
     void await_preload();
 
-    // Whether a begin_busy still waits for its end_busy.
-    bool busy() const { return busy_.load() > 0; }
+    // Whether a BusyHold still lives.
+    bool busy() const { return busy_->load() > 0; }
     // How many books were built: a reused book does not count.
     int book_loads() const { return loads_.load(); }
     // How many cached books were found older than another connection's write.
@@ -195,29 +196,25 @@ private:
     std::atomic<int> loads_{0};
     std::atomic<int> warmed_{0};
     std::atomic<int> foreign_{0};
-    // begin_busy less end_busy; taken without the lock, so the router never waits for it.
-    std::atomic<int> busy_{0};
+    // BusyHolds alive; taken without the lock, so the router never waits for it.
+    std::shared_ptr<std::atomic<int>> busy_ = std::make_shared<std::atomic<int>>(0);
 
     friend void warm_book(AppState& state);
 };
 
-// begin_busy for as long as it lives, or until release(); nothing without a state.
+// Busy for as long as it lives; nothing without a state.
 struct BusyHold {
-    explicit BusyHold(AppState* state) : state_(state) {
-        if (state) state->begin_busy();
+    explicit BusyHold(const AppState* state) : count_(state ? state->busy_count() : nullptr) {
+        if (count_) ++*count_;
     }
-    ~BusyHold() { release(); }
+    ~BusyHold() {
+        if (count_) --*count_;
+    }
     BusyHold(const BusyHold&) = delete;
     BusyHold& operator=(const BusyHold&) = delete;
 
-    // Ends the hold now, once: a hold kept by a callback that outlives the answer (a
-    // worker's copy of the reply) must not reach a state that may be gone by then.
-    void release() {
-        if (AppState* state = state_.exchange(nullptr)) state->end_busy();
-    }
-
 private:
-    std::atomic<AppState*> state_;
+    std::shared_ptr<std::atomic<int>> count_;
 };
 
 template <class F>
