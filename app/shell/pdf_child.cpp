@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,33 +213,97 @@ int read_and_answer(int argc, char** argv) {
 
 // ---- the parent ---------------------------------------------------------------
 
-// Reads the answer's parts in order; any part missing makes it malformed.
-class AnswerReader {
+// How reading the child's answer ended.
+enum class Reading { open, whole, too_long, past_deadline };
+
+// The child's answer read from the pipe as it arrives, a block at a time, so the parent
+// never holds the answer whole beside the lines it decodes from it. Reading stops when the
+// child closes the pipe, the deadline passes or the answer grows past its bound.
+class AnswerStream {
 public:
-    explicit AnswerReader(std::string_view bytes) : rest_(bytes) {}
+    AnswerStream(int from, std::chrono::steady_clock::time_point deadline) : from_(from), deadline_(deadline) {}
+
     template <class T>
     bool value(T& v) {
-        if (rest_.size() < sizeof v) return false;
-        std::memcpy(&v, rest_.data(), sizeof v);
-        rest_.remove_prefix(sizeof v);
+        auto* to = reinterpret_cast<char*>(&v);
+        std::size_t wanted = sizeof v;
+        while (wanted > 0) {
+            if (begin_ == end_ && !fill()) return false;
+            const std::size_t n = std::min(wanted, end_ - begin_);
+            std::memcpy(to, block_ + begin_, n);
+            begin_ += n;
+            to += n;
+            wanted -= n;
+        }
         return true;
     }
+    // The text grows as its bytes arrive, so a length the child only claims takes no memory.
     bool text(std::size_t size, std::string& out) {
-        if (rest_.size() < size) return false;
-        out.assign(rest_.substr(0, size));
-        rest_.remove_prefix(size);
+        if (size > kMaxAnswer) return false;
+        out.clear();
+        while (out.size() < size) {
+            if (begin_ == end_ && !fill()) return false;
+            const std::size_t n = std::min(size - out.size(), end_ - begin_);
+            out.append(block_ + begin_, n);
+            begin_ += n;
+        }
         return true;
     }
-    std::size_t left() const { return rest_.size(); }
+    // Whether the answer has ended here: nothing follows before the child closes the pipe.
+    bool at_end() { return begin_ == end_ && !fill() && state_ == Reading::whole; }
+    // What is left of the answer is read and let go, as far as the bound and the deadline allow.
+    void drain() {
+        begin_ = end_;
+        while (fill()) begin_ = end_;
+    }
+    Reading state() const { return state_; }
 
 private:
-    std::string_view rest_;
+    // The next block into the buffer; false once the answer can be read no further.
+    bool fill() {
+        begin_ = end_ = 0;
+        while (state_ == Reading::open) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                state_ = Reading::past_deadline;
+                break;
+            }
+            pollfd ready{from_, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            if (polled < 0 && errno != EINTR) {
+                state_ = Reading::whole;
+                break;
+            }
+            if (polled <= 0) continue;
+            const ssize_t n = ::read(from_, block_, sizeof block_);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) {
+                state_ = Reading::whole;
+                break;
+            }
+            if (total_ + static_cast<std::size_t>(n) > kMaxAnswer) {
+                state_ = Reading::too_long;
+                break;
+            }
+            total_ += static_cast<std::size_t>(n);
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        return false;
+    }
+
+    int from_;
+    std::chrono::steady_clock::time_point deadline_;
+    char block_[1 << 16];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::size_t total_ = 0;
+    Reading state_ = Reading::open;
 };
 
 // The lines of a whole answer; none when it is cut or malformed. A message of the
 // child comes back as the error.
-std::optional<Result<pdf::BandLines>> decode(std::string_view bytes, std::size_t band_count) {
-    AnswerReader in(bytes);
+std::optional<Result<pdf::BandLines>> decode(AnswerStream& in, std::size_t band_count) {
     char tag = 0;
     if (!in.value(tag)) return std::nullopt;
     std::optional<Result<pdf::BandLines>> decoded;
@@ -253,9 +318,10 @@ std::optional<Result<pdf::BandLines>> decode(std::string_view bytes, std::size_t
         pdf::BandLines lines(band_count);
         for (std::vector<pdf::TextLine>& band : lines) {
             std::uint64_t size = 0;
-            if (!in.value(size) || size > pdf::native::kDocumentGlyphs || size > in.left() / kLineHead)
+            if (!in.value(size) || size > pdf::native::kDocumentGlyphs || size > kMaxAnswer / kLineHead)
                 return std::nullopt;
-            band.reserve(size);
+            // Room for what a usual statement holds; a claimed count past it grows as lines arrive.
+            band.reserve(std::min<std::uint64_t>(size, std::uint64_t{1} << 16));
             for (std::uint64_t i = 0; i < size; ++i) {
                 pdf::TextLine line;
                 std::uint32_t page = 0;
@@ -272,24 +338,29 @@ std::optional<Result<pdf::BandLines>> decode(std::string_view bytes, std::size_t
         return std::nullopt;
     }
     char end = 0;
-    if (!in.value(end) || end != kEndTag || in.left() != 0) return std::nullopt;
+    if (!in.value(end) || end != kEndTag || !in.at_end()) return std::nullopt;
     return decoded;
 }
 
 // The child's standard input: a memory file holding the bytes given, else the file's own
 // bytes, read by the one reader of the data folder's files (no link followed, no pipe
-// waited on, only a regular file of this user's).
+// waited on, only a regular file of this user's) block by block into the memory file.
 Result<int> input_of(const pdf::PdfFile& file) {
-    std::optional<std::string> read;
-    if (!file.bytes) {
-        Result<std::string> bytes = files::read_regular_file(file.path);
-        if (!bytes) return bytes.failure();
-        read = std::move(*bytes);
-    }
-    const std::string_view bytes = file.bytes ? *file.bytes : std::string_view(*read);
     const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
     if (fd < 0) return Error{"файл не открывается", errno};
-    if (!write_all(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    bool written = true;
+    if (file.bytes) {
+        written = write_all(fd, *file.bytes);
+    } else {
+        const Status read = files::read_regular_blocks(file.path, [&](std::span<const std::byte> block) {
+            written = written && write_all(fd, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+        });
+        if (!read) {
+            ::close(fd);
+            return read.failure();
+        }
+    }
+    if (!written || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         return Error{"файл не открывается", EIO};
     }
@@ -323,31 +394,6 @@ pid_t spawn_child(int input, int output, const std::vector<std::string>& argumen
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
-}
-
-// How reading the child's answer ended.
-enum class Reading { whole, too_long, past_deadline };
-
-// Reads the answer until the child closes it, the deadline passes or it grows past the
-// bound.
-Reading read_answer(int from, std::string& answer, std::chrono::steady_clock::time_point deadline) {
-    char block[1 << 16];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return Reading::past_deadline;
-        pollfd ready{from, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (polled < 0 && errno != EINTR) return Reading::whole;
-        if (polled <= 0) continue;
-        const ssize_t n = ::read(from, block, sizeof block);
-        if (n == 0) return Reading::whole;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return Reading::whole;
-        }
-        if (answer.size() + static_cast<std::size_t>(n) > kMaxAnswer) return Reading::too_long;
-        answer.append(block, static_cast<std::size_t>(n));
-    }
 }
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
@@ -386,8 +432,10 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
         return refused("чтение файла не запустилось");
     }
 
-    std::string answer;
-    const Reading reading = read_answer(ends[0], answer, deadline);
+    AnswerStream answer(ends[0], deadline);
+    std::optional<Result<pdf::BandLines>> decoded = decode(answer, bands.size());
+    if (!decoded) answer.drain();
+    const Reading reading = answer.state();
     if (reading != Reading::whole) ::kill(pid, SIGKILL);
     ::close(ends[0]);
     int status = 0;
@@ -407,10 +455,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfMemory)
         return refused(::fmt::format("файл требует больше {} МиБ памяти", kReadingMemory >> 20));
-    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded)
         return refused("чтение файла прервано");
-    std::optional<Result<pdf::BandLines>> decoded = decode(answer, bands.size());
-    if (!decoded) return refused("чтение файла прервано");
     return std::move(*decoded);
 }
 
