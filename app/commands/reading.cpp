@@ -4,11 +4,15 @@
 
 #include <fmt/format.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "commands/overview_ahead.hpp"
+#include "ledger/classified.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "view/account_history.hpp"
@@ -54,6 +58,25 @@ std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Di
         app, *book, {.today = context::today(app.context), .start = days->start, .end = days->end, .display = display});
 }
 
+// The whole book's classification is what a first overview needs last and what costs it
+// most: begun on a thread beside it while the overview sums the balances and reports its
+// period, and joined before the book is let go. None when it is built already or no
+// thread can be started: the overview then classifies the book itself.
+std::jthread classify_beside(const ledger::Book& book) {
+    if (book.memo.classified_if_built()) return {};
+    try {
+        return std::jthread([&book] {
+            try {
+                (void)ledger::classified::history_for_groups(book);
+            } catch (const std::exception&) {
+                // Only work beside: the overview meets the failure itself.
+            }
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
@@ -64,6 +87,7 @@ Result<records::Overview> overview(const App& app, view::Display display, record
         if (auto ahead = take_overview_ahead(
                 app, book, {.today = today, .start = days.start, .end = days.end, .display = display}))
             return std::move(*ahead);
+        const std::jthread beside = classify_beside(book);
         return view::overview::build(db, book, today, days.start, days.end, display);
     });
 }
