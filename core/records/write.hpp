@@ -91,7 +91,7 @@ void write_value(std::string& out, const T& value) {
         }
         out += ']';
     } else if constexpr (is_shared_list<T>::value) {
-        write_value(out, value.rows());
+        value.append_written(out, [](std::string& text, const auto& rows) { write_value(text, rows); });
     } else if constexpr (is_tuple<T>::value) {
         out += '[';
         std::apply(

@@ -117,7 +117,7 @@ struct KeptAccounts {
     std::set<std::string, std::less<>> with_snapshots;
 };
 struct KeptStatementRows {
-    std::vector<records::StatementRow> rows;
+    records::SharedList<records::StatementRow> rows;
 };
 
 Result<KeptAccounts> read_accounts(store::Connection& db) {
@@ -143,10 +143,9 @@ Result<records::SharedList<records::StatementRow>> account_statements(store::Con
     }
     KRV_TRY(const auto kept, book->memo.read_once<KeptStatementRows>(folder, [&]() -> Result<KeptStatementRows> {
         KRV_TRY(std::vector<records::StatementRow> rows, store::query_all(db, kStatementsSql, statement_row, folder));
-        return KeptStatementRows{std::move(rows)};
+        return KeptStatementRows{records::SharedList<records::StatementRow>(std::move(rows))};
     }));
-    return records::SharedList<records::StatementRow>(
-        std::shared_ptr<const std::vector<records::StatementRow>>(kept, &kept->rows));
+    return kept->rows;
 }
 
 Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
