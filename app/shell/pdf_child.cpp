@@ -208,7 +208,8 @@ int read_and_answer(int argc, char** argv) {
         }
     }
     answer.value(kEndTag);
-    return answer.finish() ? 0 : kNotWritten;
+    // The answer is out: the child ends here, without letting go of its lines one by one.
+    ::_exit(answer.finish() ? 0 : kNotWritten);
 }
 
 // ---- the parent ---------------------------------------------------------------
