@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -20,6 +21,14 @@ void advise_huge_pages(const void* start, std::size_t size) {
     const auto from = (reinterpret_cast<std::uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
     const auto until = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kHuge - 1);
     if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_HUGEPAGE);
+}
+
+void ready_for_writing(const void* start, std::size_t size) {
+    advise_huge_pages(start, size);
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const auto until = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(page - 1);
+    if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
 }
 
 }  // namespace korvelin::memory

@@ -16,4 +16,10 @@ void tune_allocator();
 // hint, taken where the kernel grants huge pages on request.
 void advise_huge_pages(const void* start, std::size_t size);
 
+// Readies [start, start + size), about to be written whole, in a few calls: huge pages
+// asked for under its 2 MiB-aligned part, and the pages wholly inside it faulted in at
+// once rather than one fault for each 4 KiB page written. What the pages hold is kept.
+// Only hints; where the kernel refuses them, the pages fault in as they are written.
+void ready_for_writing(const void* start, std::size_t size);
+
 }  // namespace korvelin::memory

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/memory.hpp"
 #include "notation/day.hpp"
 #include "ledger/book.hpp"
 #include "statement/op_kind.hpp"
@@ -190,33 +191,61 @@ DaySums sums_of(const std::map<std::string, DaySums, std::less<>>& sums, std::st
 std::shared_ptr<const BookSums> build_book_sums(const Book& book) {
     using Rows = std::vector<std::pair<Day, std::int64_t>>;
     struct AccountRows {
+        std::size_t count = 0;
         Rows made;
         Rows booked;
     };
+    struct ContractRows {
+        std::size_t count = 0;
+        Rows booked;
+    };
     std::map<std::string, AccountRows, std::less<>> accounts;
-    std::map<std::string, Rows, std::less<>> contracts;
+    std::map<std::string, ContractRows, std::less<>> contracts;
     // The book lists each account's operations together: the last one found serves
     // the next operation mostly.
     std::pair<const std::string, AccountRows>* account = nullptr;
-    std::pair<const std::string, Rows>* contract = nullptr;
-    for (const LedgerOp& op : book.ops) {
-        if (op.kind == statement::OpKind::sweep_to_deposit || op.kind == statement::OpKind::sweep_from_deposit) continue;
-        const auto kopecks = op.amount.scale() == 2 ? op.amount.mantissa_i64() : std::nullopt;
-        if (!kopecks) return nullptr;
+    std::pair<const std::string, ContractRows>* contract = nullptr;
+    const auto rows_of = [&](const LedgerOp& op) {
         if (!account || account->first != op.account.view())
             account = &*accounts.try_emplace(std::string(op.account.view())).first;
         if (!contract || contract->first != op.contract.view())
             contract = &*contracts.try_emplace(std::string(op.contract.view())).first;
+    };
+    const auto summed = [](const LedgerOp& op) {
+        return op.kind != statement::OpKind::sweep_to_deposit && op.kind != statement::OpKind::sweep_from_deposit;
+    };
+    // Each list is counted first and written into room of its own size, readied at once:
+    // none grows and copies itself on the way.
+    for (const LedgerOp& op : book.ops) {
+        if (!summed(op)) continue;
+        rows_of(op);
+        ++account->second.count;
+        ++contract->second.count;
+    }
+    const auto make_room = [](Rows& rows, std::size_t count) {
+        rows.reserve(count);
+        memory::ready_for_writing(rows.data(), count * sizeof(Rows::value_type));
+    };
+    for (auto& [folder, rows] : accounts) {
+        make_room(rows.made, rows.count);
+        make_room(rows.booked, rows.count);
+    }
+    for (auto& [name, rows] : contracts) make_room(rows.booked, rows.count);
+    for (const LedgerOp& op : book.ops) {
+        if (!summed(op)) continue;
+        const auto kopecks = op.amount.scale() == 2 ? op.amount.mantissa_i64() : std::nullopt;
+        if (!kopecks) return nullptr;
+        rows_of(op);
         account->second.made.emplace_back(op.date, *kopecks);
         account->second.booked.emplace_back(op.book_date, *kopecks);
-        contract->second.emplace_back(op.book_date, *kopecks);
+        contract->second.booked.emplace_back(op.book_date, *kopecks);
     }
     auto sums = std::make_shared<BookSums>();
     for (auto& [folder, rows] : accounts) {
         sums->made.emplace(folder, collapsed_sums(std::move(rows.made)));
         sums->booked.emplace(folder, collapsed_sums(std::move(rows.booked)));
     }
-    for (auto& [name, rows] : contracts) sums->contract_booked.emplace(name, collapsed_sums(std::move(rows)));
+    for (auto& [name, rows] : contracts) sums->contract_booked.emplace(name, collapsed_sums(std::move(rows.booked)));
     return sums;
 }
 

@@ -6,6 +6,7 @@
 #include <ranges>
 #include <utility>
 
+#include "base/memory.hpp"
 #include "ledger/classify.hpp"
 #include "ledger/fx_pair.hpp"
 #include "ledger/pairs.hpp"
@@ -141,8 +142,11 @@ bool may_pair(const LedgerOp& op, bool candidate) {
 void pair_whole(const Book& book, ClassifiedHistory& h) {
     std::vector<LedgerOp> ops;
     ops.reserve(h.pairing.size());
+    memory::ready_for_writing(ops.data(), h.pairing.size() * sizeof(LedgerOp));
     for (std::size_t p : h.pairing) set_classification(ops.emplace_back(book.ops[p]), h.classes[p]);
     pair_window(book, h, ops, h.pairing);
+    h.pairs.reserve(book.ops.size());
+    memory::ready_for_writing(h.pairs.data(), book.ops.size() * sizeof(h.pairs.front()));
     h.pairs.assign(book.ops.size(), std::nullopt);
     for (std::size_t i = 0; i < h.pairing.size(); ++i) {
         h.classes[h.pairing[i]] = class_of(ops[i]);
@@ -155,7 +159,9 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
     const std::size_t count = book.ops.size();
     const classify::TextSet own = classify::own_identifiers(book);
     classify::RuleAnswers answers;
+    // The per-position lists are written whole: their pages are readied at once.
     h->classes.reserve(count);
+    memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
     std::vector<LedgerOp> slice;
     std::vector<std::size_t> found;
     for (std::size_t begin = 0; begin < count; begin += kSlice) {
@@ -173,6 +179,8 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
             h->classes.push_back(class_of(slice[i]));
         }
     }
+    h->candidate_of.reserve(count);
+    memory::ready_for_writing(h->candidate_of.data(), count * sizeof(std::uint32_t));
     h->candidate_of.assign(count, 0);
     h->unpaired.reserve(h->candidates.size());
     for (std::size_t c = 0; c < h->candidates.size(); ++c) {
