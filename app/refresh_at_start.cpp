@@ -95,7 +95,7 @@ bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site&
     if (marked)
         *marked = app.state->drop_book_for_rates(write, alone);
     else
-        app.state->drop_book();
+        app.state->drop_book_after_own_write(write);
     if (app.emit) app.emit("books-changed", "null");
     return true;
 }

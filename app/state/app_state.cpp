@@ -62,9 +62,13 @@ Status AppState::with_book_erased(const Use& use) {
         try {
             KRV_TRY(std::int64_t version, read_version());
             if (book_ && book_version_ != version) {
-                // Written by a connection that did not drop the book: another program's.
+                // Written by a connection that did not drop the book: another program's,
+                // or an own write's that has not dropped it yet, which tells when it ends.
                 // A book of no known version is only built again.
-                foreign = book_version_.has_value();
+                if (own_writes_ > 0)
+                    foreign_deferred_ = foreign_deferred_ || book_version_.has_value();
+                else
+                    foreign = book_version_.has_value();
                 book_.reset();
                 publish();
             }
@@ -101,7 +105,7 @@ bool AppState::check_idle_book() {
     {
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock()) return false;
-        if (broken_ || preloading_ || !book_ || !book_version_) return false;
+        if (broken_ || preloading_ || own_writes_ > 0 || !book_ || !book_version_) return false;
         Result<std::int64_t> version = read_version();
         if (!version || *version == *book_version_) return false;
         // Read after the version: a command of this program that committed before it has
@@ -123,6 +127,7 @@ void AppState::on_foreign_write(std::function<void()> notice) {
 
 OwnWrite AppState::begin_own_write() {
     std::lock_guard lock(mutex_);
+    ++own_writes_;
     OwnWrite write{.books_kept = books_kept_, .book_current = false};
     if (broken_ || !book_ || !book_version_) return write;
     Result<std::int64_t> version = read_version();
@@ -130,14 +135,37 @@ OwnWrite AppState::begin_own_write() {
     return write;
 }
 
+// Ends an own write; gives whether a book built again meanwhile is still to be told.
+bool AppState::end_own_write() {
+    if (own_writes_ > 0) --own_writes_;
+    if (own_writes_ > 0 || !foreign_deferred_) return false;
+    foreign_deferred_ = false;
+    return true;
+}
+
 void AppState::keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone) {
-    std::lock_guard lock(mutex_);
-    if (broken_ || !book_ || !book_version_) return;
-    // A book kept since the write began was built after any other write before it.
-    if (books_kept_ == write.books_kept && !write.book_current) return;
-    // The version first: a write by another connection after it is met by the next use.
-    Result<std::int64_t> version = read_version();
-    if (version && alone && alone()) book_version_ = *version;
+    bool tell = false;
+    {
+        std::lock_guard lock(mutex_);
+        tell = end_own_write() && !(alone && alone());
+        [&] {
+            if (broken_ || !book_ || !book_version_) return;
+            // A book kept since the write began was built after any other write before it.
+            if (books_kept_ == write.books_kept && !write.book_current) return;
+            // The version first: a write by another connection after it is met by the next use.
+            Result<std::int64_t> version = read_version();
+            if (version && alone && alone()) book_version_ = *version;
+        }();
+    }
+    if (tell) tell_foreign_write();
+}
+
+void AppState::drop_book_after_own_write(const OwnWrite&) {
+    {
+        std::lock_guard lock(mutex_);
+        (void)end_own_write();
+    }
+    drop_book();
 }
 
 Status AppState::preload_book() {
@@ -153,6 +181,8 @@ Status AppState::preload_book() {
 
 std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, WrittenAlone alone) {
     std::lock_guard lock(mutex_);
+    // The page is told by the caller, of this write and of any other met meanwhile.
+    (void)end_own_write();
     ++writes_;
     if (broken_) return std::nullopt;
     // Another's write before this one would be missing from a book made from the dropped one.

@@ -111,12 +111,19 @@ struct AppState {
     // the state is gone.
     std::shared_ptr<std::atomic<int>> busy_count() const { return busy_; }
 
-    // Begins an own write that keeps the book's operations (see OwnWrite).
+    // Begins an own write that keeps the book's operations (see OwnWrite). Until it ends
+    // (one of the three calls below), a reading command that meets its commit builds the
+    // book again untold: the write's end tells what it was.
     OwnWrite begin_own_write();
     // That write ended having changed nothing the book holds: the book stays, and counts
     // as current, when it did then and `alone` says no other connection wrote meanwhile;
-    // otherwise the next use of the book meets the change as another's.
+    // otherwise the next use of the book meets the change as another's. A book a reading
+    // command built again meanwhile is told as another's write unless `alone` says the
+    // write was this program's alone.
     void keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone);
+    // That write changed what the book holds: it ends, and the cache empties as
+    // drop_book empties it. The caller tells the page.
+    void drop_book_after_own_write(const OwnWrite& write);
 
     // The write of new rates and nothing else: counts it and empties the cache as
     // drop_book does. When it dropped a book that was current when `write` began and no
@@ -175,6 +182,9 @@ private:
     void publish();
     // Outside the lock: counts a book dropped for another's write and gives the notice.
     void tell_foreign_write();
+    // Holding the lock: ends an own write; gives whether a book built again during it is
+    // still to be told.
+    bool end_own_write();
 
     const std::filesystem::path database_;
     const BookLoader loader_;
@@ -190,6 +200,8 @@ private:
     std::optional<store::Connection> reader_;
     std::optional<std::int64_t> book_version_;  // reader_'s data version book_ was built at
     std::uint64_t books_kept_ = 0;              // books kept so far
+    int own_writes_ = 0;                        // own writes begun and not yet ended
+    bool foreign_deferred_ = false;  // a book built again during an own write, untold yet
     std::function<void()> foreign_notice_;
     mutable std::mutex published_mutex_;
     std::shared_ptr<const ledger::Book> published_;  // book_, null once broken

@@ -189,6 +189,33 @@ TEST_F(ForeignWrite, OwnWritesAreNotTakenForAnothers) {
     EXPECT_EQ(state_.foreign_writes(), 0);
 }
 
+// A reading command that meets the commit of an own write (the start's refresh) before
+// that write has ended builds the book again untold: the write's end tells what it was.
+// Written alone, nothing; when another program wrote meanwhile, that is told, once.
+TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers) {
+    ASSERT_EQ(march_total(), 0);
+    ASSERT_EQ(state_.book_loads(), 1);
+
+    const state::OwnWrite write = state_.begin_own_write();
+    ledger_.op(kContract, day::from_ymd(2024, 2, 21), -100, "Кофейня");  // its commit, on its own connection
+    ledger_.flush();
+    EXPECT_EQ(march_total(), 0);
+    EXPECT_EQ(state_.book_loads(), 2);
+    EXPECT_TRUE(events().empty());
+    state_.keep_book_after_own_write(write, [] { return true; });
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(state_.foreign_writes(), 0);
+
+    const state::OwnWrite second = state_.begin_own_write();
+    import_in_another_process(data_.path());
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(march_total(), 5);
+    EXPECT_TRUE(events().empty());
+    state_.keep_book_after_own_write(second, [] { return false; });
+    EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
+    EXPECT_EQ(state_.foreign_writes(), 1);
+}
+
 // The start's refresh of the central bank's data is a write of this program too: when it
 // stores no new rate (only the key rates, which the book does not hold) the book stays,
 // untold; new rates are read into the book it had. But over a book that another's
