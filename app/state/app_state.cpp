@@ -161,11 +161,11 @@ void AppState::keep_book_after_own_write(const OwnWrite& write, const WrittenAlo
 }
 
 void AppState::drop_book_after_own_write(const OwnWrite&) {
-    {
-        std::lock_guard lock(mutex_);
-        (void)end_own_write();
-    }
-    drop_book();
+    // In one hold of the lock: a reading command between the two would meet the write's
+    // commit with no own write under way and tell it as another's.
+    std::lock_guard lock(mutex_);
+    (void)end_own_write();
+    drop_locked();
 }
 
 Status AppState::preload_book() {
@@ -234,6 +234,10 @@ void AppState::await_preload() {
 
 void AppState::drop_book() {
     std::lock_guard lock(mutex_);
+    drop_locked();
+}
+
+void AppState::drop_locked() {
     ++writes_;
     if (!broken_) book_.reset();
     publish();

@@ -180,6 +180,8 @@ private:
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.
     void publish();
+    // Holding the lock: counts a write and empties the cache, as drop_book does.
+    void drop_locked();
     // Outside the lock: counts a book dropped for another's write and gives the notice.
     void tell_foreign_write();
     // Holding the lock: ends an own write; gives whether a book built again during it is
