@@ -137,6 +137,40 @@ describe('the heat table over all time', () => {
   });
 });
 
+describe('the heat table as it opens', () => {
+  it('shows the last month whole, between the labels and the total columns, at every width', async () => {
+    const w = await openWorld(world.dir);
+    for (const width of [1000, 1280, 1920]) {
+      await w.page.setViewportSize({ width, height: 800 });
+      await w.page.reload();
+      await w.page.locator('.sidebar').getByRole('button', { name: 'Аналитика' }).click();
+      await w.page.locator('.category-detail').waitFor();
+      await settled(w.backend);
+      const scroller = w.page.locator('.category-months .heat-scroll');
+      await scroller.scrollIntoViewIfNeeded();
+      // The last month's header and the first row's cell of it, against the part of the
+      // scroll box that the sticky labels and total columns leave free.
+      const last = await scroller.evaluate((s) => {
+        const box = s.getBoundingClientRect();
+        const from = Math.max(box.left, s.querySelector('.heat-corner')!.getBoundingClientRect().right);
+        const to = Math.min(box.right, s.querySelector('.heat-tail-title')!.getBoundingClientRect().left);
+        const whole = (el: Element) => {
+          const r = el.getBoundingClientRect();
+          return r.left >= from - 0.5 && r.right <= to + 0.5;
+        };
+        const header = [...s.querySelectorAll('.heat-col')].at(-1)!;
+        const cell = [...s.querySelector('.heat-row')!.querySelectorAll('.heat-cell')].at(-1)!;
+        return { month: header.textContent, header: whole(header), cell: whole(cell) };
+      });
+      expect(last, `${width} px`).toEqual({ month: 'май', header: true, cell: true });
+      if (width === 1280) {
+        await w.page.mouse.move(1270, 790);
+        await saveScreenshots(w.page, 'analytics-heat-1280');
+      }
+    }
+  });
+});
+
 describe('clicks', () => {
   it('a month column opens the overview of that month', async () => {
     const w = await openAnalytics();

@@ -59,9 +59,21 @@ function useTailOffsets(table: RefObject<HTMLDivElement>) {
   });
 }
 
+// The last month is the one a user looks for: the table opens scrolled to its end, and does
+// again whenever its months change, so that it never lies under the total columns.
+function useScrolledToEnd(scroll: RefObject<HTMLDivElement>, columns: ReadonlyArray<HeatColumn>, drawn: boolean) {
+  const months = columns.map((c) => c.key).join('|');
+  useLayoutEffect(() => {
+    const el = scroll.current;
+    if (el) el.scrollLeft = el.scrollWidth;
+  }, [months, drawn]);
+}
+
 export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
   const table = useRef<HTMLDivElement>(null);
+  const scroll = useRef<HTMLDivElement>(null);
   useTailOffsets(table);
+  useScrolledToEnd(scroll, columns, rows.length > 0);
   if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
@@ -69,7 +81,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
     ...tailTitles.map(() => 'minmax(76px, max-content)'),
   ].join(' ');
   return (
-    <div class="heat-scroll">
+    <div ref={scroll} class="heat-scroll">
       <div ref={table} class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
         <div class="heat-head" role="row">
           <span role="columnheader" class="heat-corner" />
