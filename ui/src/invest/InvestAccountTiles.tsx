@@ -10,6 +10,10 @@ import { SignedAmount } from './SignedAmount';
 const valueHint =
   'Оценка брокера на день загрузки: бумаги по рыночной цене с накопленным купонным доходом и деньги на счёте. График во вкладке «Результат» — по ценам закрытия дня, поэтому в последний день может немного отличаться.';
 
+// A tile valued by its operations has no broker valuation behind it yet.
+const byOperationsHint =
+  'Стоимость счёта по операциям: внесено минус выведено, пока портфель не загружен. Когда брокер пришлёт портфель, здесь будет его оценка бумаг и денег на счёте.';
+
 export function InvestAccountTiles({ accounts, total }: { accounts: ReadonlyArray<InvestAccountRow>; total: InvestResult | null }) {
   return (
     <div class="invest-tiles">
@@ -17,7 +21,7 @@ export function InvestAccountTiles({ accounts, total }: { accounts: ReadonlyArra
         {accounts.map((a, i) => (
           <div class="invest-tile" key={`${i}:${a.name}`}>
             <KeyFigure
-              label={<HintLabel label={accountTitle(a.name, a.kind)} title="Стоимость счёта" hint={valueHint} />}
+              label={<HintLabel label={accountTitle(a.name, a.kind)} title="Стоимость счёта" hint={a.by_operations ? byOperationsHint : valueHint} />}
               note={tileNote(a)}
             >
               {a.value !== null ? <Money amount={a.value} currency={a.currency ?? 'RUB'} whole /> : '—'}
