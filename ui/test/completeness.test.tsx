@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'preact/test-utils';
 import { BooksProvider, type Completeness, type Overview, type TransferGroup, type UntrackedPreview } from '../src/client';
 import {
-  CompletenessScreen, focusedGaps, gapAsk, groupTotal, keptIndex, regroupWarning, untrackedDetail,
+  CompletenessScreen, focusedGaps, gapAsk, groupTotal, keptIndex, regroupWarning, shownGroups, untrackedDetail, wholeShares,
 } from '../src/completeness';
 import { NavigationProvider, useNavigation, type Route } from '../src/frame';
 import { NoticeProvider } from '../src/notice';
@@ -80,6 +80,38 @@ describe('completeness figures', () => {
     expect(groupTotal({ in_rub: '0.10', out_rub: '0.20' })).toBe('0.30');
     expect(groupTotal({ in_rub: '1584.07', out_rub: '99999999999.93' })).toBe('100000001584.00');
     expect([keptIndex(0, 3), keptIndex(5, 3), keptIndex(2, 0)]).toEqual([0, 2, 0]);
+  });
+
+  it('rounds the groups so that each column adds up to its tile as shown', () => {
+    const cases: Array<[string[], string, number[]]> = [
+      // Each rounded alone they make 71 577; the tile shows 71 575.
+      [['23779.60', '18350.55', '13119.52', '9352.51', '5088.51', '1884.20'], '71574.89', [23780, 18351, 13120, 9352, 5088, 1884]],
+      [['0.50', '0.50', '0.50'], '1.50', [1, 1, 0]],
+      [['0.00', '0.00'], '0.00', [0, 0]],
+      [['1584.07'], '1584.07', [1584]],
+      // A total below its parts takes the units back from the smallest remainders.
+      [['1.00', '1.00'], '1.00', [1, 0]],
+    ];
+    for (const [parts, total, shares] of cases) {
+      const got = wholeShares(parts, total).map(Number);
+      expect(got, parts.join(' + ')).toEqual(shares);
+    }
+  });
+
+  it('tells a direction with no rate from a known zero, and a mixed one from a whole one', () => {
+    const op = (id: number, amount: string, currency: string) => ({ id, date: '2025-04-01', amount, currency, text: 't' });
+    const group = (ops: ReturnType<typeof op>[], in_rub: string) => ({
+      account: 'a', name: 'A', source: 's', bank: false, bank_id: null, count: ops.length,
+      in_rub, out_rub: '0.00', first: '2025-04-01', last: '2025-04-01', ops,
+    });
+    const shown = shownGroups({
+      in_rub: '100.40', out_rub: '0.00', missing_rates: ['KZT'],
+      groups: [group([op(1, '5000.00', 'KZT')], '0.00'), group([op(2, '100.40', 'RUB'), op(3, '70.00', 'KZT')], '100.40')],
+    });
+    expect(shown.map((g) => [Number(g.in), g.inUnpriced, g.inPriced, g.outUnpriced])).toEqual([
+      [0, ['KZT'], false, []],
+      [100, ['KZT'], true, []],
+    ]);
   });
 
   it('highlights the gaps of the same account that overlap the route gap', () => {

@@ -13,7 +13,7 @@ import { Money } from '../format/MoneyAmount';
 import { useNavigation, type GapChoice } from '../navigation/navigation';
 import { useBankLookup } from '../statements/catalogue';
 import { useGapFetch } from '../bank/useGapFetch';
-import { focusedGaps, keptIndex } from './completeness';
+import { focusedGaps, keptIndex, shownGroups } from './completeness';
 import { GapList } from './GapList';
 import { transferRowId, UnpairedGroups } from './UnpairedGroups';
 import { UntrackedDialog } from './UntrackedDialog';
@@ -36,6 +36,7 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
   const [marking, setMarking] = useState<TransferGroup | null>(null);
   const data = load.data;
   const focused = useMemo(() => (data ? focusedGaps(data.gaps, gap) : []), [data, gap]);
+  const shown = useMemo(() => (data ? shownGroups(data) : []), [data]);
 
   const openTransfer = async (g: TransferGroup, id: number) => {
     setFailure(null);
@@ -108,6 +109,7 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
         {data.groups.length > 0 ? (
           <UnpairedGroups
             groups={data.groups}
+            shown={shown}
             selected={shownGroup}
             onSelect={setGroup}
             selectedOp={selected?.id ?? null}

@@ -7,12 +7,15 @@ import { Card } from '../components/layout';
 import { Tooltip } from '../components/tooltip';
 import { dayMonth, rangeLabel } from '../format/days';
 import { Money } from '../format/MoneyAmount';
-import { groupSource, groupTotal, isAbove0 } from './completeness';
+import { fromKopecks } from '../format/money';
+import { groupSource, unpricedNote, type ShownGroup } from './completeness';
 
 export const transferRowId = (id: number): string => `completeness-op-${id}`;
 
 export interface UnpairedGroupsProps {
   groups: ReadonlyArray<TransferGroup>;
+  // Each group's figures as shown, in the same order.
+  shown: ReadonlyArray<ShownGroup>;
   selected: number;
   onSelect: (index: number) => void;
   selectedOp: number | null;
@@ -23,7 +26,7 @@ export interface UnpairedGroupsProps {
 }
 
 export function UnpairedGroups(props: UnpairedGroupsProps) {
-  const { groups, selected, onSelect, today } = props;
+  const { groups, shown, selected, onSelect, today } = props;
   const group = groups[selected];
   // Side by side when wide enough: the frame's width decides it (completeness.css).
   return (
@@ -45,17 +48,46 @@ export function UnpairedGroups(props: UnpairedGroupsProps) {
                   {` · ${g.count}`}
                 </span>
               </span>
-              <Money amount={groupTotal(g)} whole class="unpaired-group-money" />
+              <GroupMoney shown={shown[i]!} />
             </button>
           ))}
         </Card>
-        {group && <GroupDetail {...props} group={group} today={today} />}
+        {group && shown[selected] && <GroupDetail {...props} group={group} figures={shown[selected]!} today={today} />}
       </div>
     </div>
   );
 }
 
-function GroupDetail({ group, selectedOp, onOpen, onUpload, onUntracked, today }: UnpairedGroupsProps & { group: TransferGroup }) {
+const wholeRub = (roubles: bigint) => fromKopecks(roubles * 100n);
+
+// A group's figure in the list: the sum of the two parts shown in its detail.
+function GroupMoney({ shown }: { shown: ShownGroup }) {
+  const unpriced = [...new Set([...shown.inUnpriced, ...shown.outUnpriced])].sort();
+  const note = unpricedNote(unpriced, shown.inPriced || shown.outPriced);
+  if (note === 'нет курса') return <span class="unpaired-group-money unpaired-no-rate">{note}</span>;
+  return (
+    <span class="unpaired-group-money">
+      <Money amount={wholeRub(shown.in + shown.out)} whole />
+      {note && <span class="unpaired-no-rate">{` ${note}`}</span>}
+    </span>
+  );
+}
+
+// One direction's line of the detail: the whole roubles, or what has no rate.
+function SideSum({ label, roubles, unpriced, priced }: { label: string; roubles: bigint; unpriced: string[]; priced: boolean }) {
+  if (roubles <= 0n && unpriced.length === 0) return null;
+  const note = unpricedNote(unpriced, priced);
+  if (note === 'нет курса') return <span>{`${label} `}<b class="unpaired-no-rate">{note}</b></span>;
+  return (
+    <span>
+      {`${label} `}
+      <b><Money amount={wholeRub(roubles)} whole /></b>
+      {note && <span class="unpaired-no-rate">{` ${note}`}</span>}
+    </span>
+  );
+}
+
+function GroupDetail({ group, figures, selectedOp, onOpen, onUpload, onUntracked, today }: UnpairedGroupsProps & { group: TransferGroup; figures: ShownGroup }) {
   const open = (id: number) => onOpen(group, id);
   return (
     <Card class="unpaired-detail">
@@ -68,8 +100,8 @@ function GroupDetail({ group, selectedOp, onOpen, onUpload, onUntracked, today }
       </div>
       <div class="unpaired-detail-figures">
         <div class="unpaired-sums">
-          {isAbove0(group.out_rub) && <span>{'Ушло без пары '}<b><Money amount={group.out_rub} whole /></b></span>}
-          {isAbove0(group.in_rub) && <span>{'Пришло без пары '}<b><Money amount={group.in_rub} whole /></b></span>}
+          <SideSum label="Ушло без пары" roubles={figures.out} unpriced={figures.outUnpriced} priced={figures.outPriced} />
+          <SideSum label="Пришло без пары" roubles={figures.in} unpriced={figures.inUnpriced} priced={figures.inPriced} />
         </div>
         <div class="unpaired-actions">
           <Tooltip
