@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   addDays, approxRub, compactNumber, currencySymbol, dayHeading, dayMonth, dotDate, isoDay, monthLabel,
-  money, parseDay, periodCaption, periodLabel, plural, rangeLabel, splitFigures, sumMoney,
+  money, parseDay, parseDotDay, periodCaption, periodLabel, plural, rangeLabel, splitFigures, sumMoney,
 } from '../src/format';
 
 // Written with blanks and a hyphen-minus for reading; compared with U+00A0 and U+2212.
@@ -87,6 +87,15 @@ describe('days', () => {
     expect([d.getFullYear(), d.getMonth(), d.getDate()]).toEqual([2024, 2, 9]);
     expect(isoDay(d)).toBe('2024-03-09');
     expect(dotDate('2024-03-09')).toBe('09.03.2024');
+  });
+
+  it('reads a day typed day first, and nothing that is not a day of the calendar', () => {
+    const cases: Array<[string, string | null]> = [
+      ['05.05.2025', '2025-05-05'], ['5.5.2025', '2025-05-05'], [' 29/02/2024 ', '2024-02-29'], ['31-12-2025', '2025-12-31'],
+      ['05052025', '2025-05-05'], ['29.02.2025', null], ['31.04.2025', null], ['00.01.2025', null], ['01.13.2025', null],
+      ['29.02.1900', null], ['29.02.2000', '2000-02-29'], ['2025-05-05', null], ['05.05.25', null], ['', null], ['5 мая 2025', null],
+    ];
+    for (const [text, day] of cases) expect(parseDotDay(text), text).toBe(day);
   });
 
   it('addDays crosses months, years and leap days', () => {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BooksProvider, type PayPeriod } from '../src/client';
 import type { Period } from '../src/format';
 import { currentPayout, PeriodPicker, periodOf, pickerCaption, shiftPayout, shiftPeriod } from '../src/period';
-import { byLabel, byText, click, fire, flush, mount, unmountAll } from './dom';
+import { byLabel, byText, click, fire, flush, mount, type, unmountAll } from './dom';
 
 const bridge = await vi.hoisted(async () => {
   const { fakeBridge } = await import('./fakeBridge');
@@ -156,19 +156,33 @@ describe('PeriodPicker', () => {
     expect(root.querySelector('.period-caption')).toBeNull();
   });
 
-  it('takes a custom date only when it is a day in order', async () => {
+  it('takes a custom date only when it is a day in order, typed day first', async () => {
     const root = await mountPicker('2025-05-10', { kind: 'custom', start: '2025-03-01', end: '2025-04-30' });
-    const [from, to] = [...root.querySelectorAll<HTMLInputElement>('input[type="date"]')];
+    const [from, to] = [...root.querySelectorAll<HTMLInputElement>('.period-date input')];
+    expect([from!.type, from!.value, to!.value]).toEqual(['text', '01.03.2025', '30.04.2025']);
+    const problem = (input: HTMLInputElement) => input.parentElement!.querySelector('.day-field-problem')?.textContent ?? null;
     const set = async (input: HTMLInputElement, value: string) => {
-      input.value = value;
-      await fire(input, new Event('change', { bubbles: true }));
+      await type(input, value);
+      await fire(input, new FocusEvent('blur'));
     };
-    await set(from!, '');
-    await set(from!, '2025-05-01');
-    await set(to!, '2025-05-11');
-    expect(current).toEqual({ kind: 'custom', start: '2025-03-01', end: '2025-04-30' });
-    await set(from!, '2025-02-03');
-    await set(to!, '2025-05-10');
+    // Wrong days: none, no such day, after the last day, after today.
+    for (const [input, text, said] of [
+      [from!, '', 'Введите день как ДД.ММ.ГГГГ'],
+      [from!, '31.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'],
+      [from!, '01.05.2025', 'Не позже 30.04.2025'],
+      [to!, '11.05.2025', 'Не позже 10.05.2025'],
+      [to!, '2025-05-01', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'],
+    ] as const) {
+      await set(input, text);
+      expect(problem(input), text).toBe(said);
+      expect(current).toEqual({ kind: 'custom', start: '2025-03-01', end: '2025-04-30' });
+    }
+    // Left wrong, the field shows again the day it holds.
+    expect(to!.value).toBe('30.04.2025');
+    await set(from!, '03.02.2025');
+    expect(problem(from!)).toBeNull();
+    await set(to!, '10.05.2025');
     expect(current).toEqual({ kind: 'custom', start: '2025-02-03', end: '2025-05-10' });
+    expect([from!.value, to!.value]).toEqual(['03.02.2025', '10.05.2025']);
   });
 });

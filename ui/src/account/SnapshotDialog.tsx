@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { AccountRow, Day, SnapshotRow } from '../client/records';
 import { DialogForm } from '../components/DialogForm';
 import { Input } from '../components/controls';
+import { DayField } from '../components/DayField';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { Hint } from '../components/tooltip';
@@ -100,7 +101,7 @@ function SnapshotForm({ account, today, onOpenChange, onSaved, initial = null, d
     >
       <div class="snapshot-fields">
         <Field label="На конец дня">
-          <Input type="date" value={day} max={today} onInput={(e) => setDay(e.currentTarget.value)} />
+          <DayField value={day} max={today} onDay={(d) => setDay(d ?? '')} />
         </Field>
         <Field label={`Сумма, ${currencySymbol(account.currency)}`}>
           <Input

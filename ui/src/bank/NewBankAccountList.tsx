@@ -6,6 +6,7 @@ import type { BankAccount, ImportReply } from '../client/records';
 import { Badge } from '../components/badges';
 import { Button } from '../components/Button';
 import { Input } from '../components/controls';
+import { DayField } from '../components/DayField';
 import { SegmentedControl } from '../components/SegmentedControl';
 import { Tooltip } from '../components/tooltip';
 import { errorReply, isNewContract, replyBadge, replyText } from './replies';
@@ -114,7 +115,7 @@ function NewBankAccountRow({ bank, account: a, today, onImported, onAdded }: New
         <div class="new-bank-account-period">
           <SegmentedControl label="Период выписки" value={choice} choices={choices} onChange={setChoice} />
           {choice === 'date' && (
-            <Input type="date" aria-label="С даты" value={date} max={today} onInput={(e) => setDate(e.currentTarget.value)} />
+            <DayField aria-label="С даты" class="new-bank-account-date" value={date} max={today} onDay={(d) => setDate(d ?? '')} />
           )}
           <Tooltip title="Добавить и получить выписку" text="Закажет выписку за выбранный период, заведёт счёт с этим названием и загрузит её.">
             <Button variant="primary" size="sm" disabled={busy || trimmed === '' || from === ''} onClick={() => void add()}>

@@ -18,3 +18,5 @@ export { ResizeHandle } from './ResizeHandle';
 export { SidePanel, sidePanelBounds } from './SidePanel';
 export { useWidth, useWindowWidth, useDebounced } from './hooks';
 export { useStoredFlag, useStoredWidth, useSessionValue, storedWidthOf, clampWidth, type WidthBounds } from './stored';
+export { DayField, dayProblem } from './DayField';
+export { usePrivate } from './privacy';

@@ -72,6 +72,20 @@ export function dotDate(day: string): string {
   return `${day.slice(8, 10)}.${day.slice(5, 7)}.${day.slice(0, 4)}`;
 }
 
+// A day typed day first — "05.05.2025", "5.5.2025", "05052025", with dots, slashes, dashes
+// or spaces between — as its ISO text; null when the text names no day of the calendar.
+export function parseDotDay(text: string): string | null {
+  const t = text.trim();
+  const m = /^(\d{1,2})[./\- ](\d{1,2})[./\- ](\d{4})$/.exec(t) ?? /^(\d{2})(\d{2})(\d{4})$/.exec(t);
+  if (!m) return null;
+  const [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  if (year < 1 || month < 1 || month > 12 || day < 1) return null;
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+  const last = [31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1]!;
+  if (day > last) return null;
+  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}`;
+}
+
 export function monthLabel(day: string, short: boolean): string {
   const p = parts(day);
   return short ? (monthsShort[p.month - 1] ?? '') : `${nominative(p.month)} ${p.year}`;

@@ -1,6 +1,7 @@
 import { useRef, useState } from 'preact/hooks';
 import { api, useBooks, useLoad } from '../client';
 import { Button } from '../components/Button';
+import { DayField } from '../components/DayField';
 import { SegmentedControl, type Choice } from '../components/SegmentedControl';
 import type { Period } from '../format/days';
 import { currentPayout, isCalendarKind, periodOf, pickerCaption, shiftPayout, shiftPeriod } from './periods';
@@ -21,8 +22,6 @@ const kinds: ReadonlyArray<Choice<Kind>> = [
 
 export const noPayoutsText = 'Зарплат не найдено: отметьте источник выплат в справочнике';
 
-const isDay = (text: string) => /^\d{4}-\d{2}-\d{2}$/.test(text);
-
 interface DayInputProps {
   label: string;
   value: string;
@@ -31,22 +30,17 @@ interface DayInputProps {
   onDay: (day: string) => void;
 }
 
-// Takes a change only when the field holds a day within its bounds; a cleared or
-// out-of-range field goes back to the day it held.
+// Takes a day only when the field holds one within its bounds; a wrong one goes back to
+// the day it held when the field is left.
 function DayInput({ label, value, min, max, onDay }: DayInputProps) {
   return (
-    <input
-      type="date"
-      class="input period-date"
+    <DayField
+      class="period-date"
       aria-label={label}
       value={value}
       min={min}
       max={max}
-      onChange={(e) => {
-        const day = e.currentTarget.value;
-        if (isDay(day) && (min === undefined || day >= min) && day <= max) onDay(day);
-        else e.currentTarget.value = value;
-      }}
+      onDay={(day) => day !== null && onDay(day)}
     />
   );
 }
