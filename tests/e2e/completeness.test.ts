@@ -107,12 +107,16 @@ describe('completeness screen', () => {
     });
     expect(total.in).toBeGreaterThan(0);
     const roubles = (shown: string) => Number(shown.replace(/[^\d]/g, ''));
-    const near = (shown: number, kop: number) => Math.abs(shown * 100 - kop) <= 50;
+    const near = (shown: number, kop: number) => Math.abs(shown * 100 - kop) <= 100;
     const tiles = await figures.locator('.key-figure-value').allTextContents();
-    expect(near(roubles(tiles[1]!), total.out), tiles[1]).toBe(true);
-    expect(near(roubles(tiles[2]!), total.in), tiles[2]).toBe(true);
+    const tile = { out: roubles(tiles[1]!), in: roubles(tiles[2]!) };
+    expect(near(tile.out, total.out) && Math.abs(tile.out * 100 - total.out) <= 50, tiles[1]).toBe(true);
+    expect(Math.abs(tile.in * 100 - total.in) <= 50, tiles[2]).toBe(true);
+    // Each group's two figures as shown, column by column, add up to the tiles as shown,
+    // and the group's line in the list is the sum of its two.
     const groups = page.locator('.unpaired-group');
     expect(await groups.count()).toBe(exact.length);
+    const sums = { out: 0, in: 0 };
     for (const [i, g] of exact.entries()) {
       await groups.nth(i).click();
       await expect.poll(() => groups.nth(i).getAttribute('aria-pressed')).toBe('true');
@@ -122,10 +126,51 @@ describe('completeness screen', () => {
         else if (line.startsWith('Пришло без пары')) shown.in = roubles(line);
       }
       expect(near(shown.out, kopecks(g.out_rub)) && near(shown.in, kopecks(g.in_rub)), JSON.stringify({ shown, g })).toBe(true);
+      expect(roubles((await groups.nth(i).locator('.unpaired-group-money').textContent())!), `группа ${i + 1}`).toBe(shown.out + shown.in);
+      sums.out += shown.out;
+      sums.in += shown.in;
     }
+    expect(sums).toEqual(tile);
     // The marked accounts' card sums another set, shown apart.
     expect(await page.locator('.untracked-account').allTextContents()).toEqual([text('Вклад в другом банке · rshb · 16 · ушло 1 584 ₽')]);
     await saveScreenshots(page, 'completeness-notes');
+  });
+
+  it('says «нет курса» for a sum with no rate, never a zero', async () => {
+    let through: Substituting | undefined;
+    const w = await openWorld(world.dir, { through: (stand) => (through = substituting(stand)) });
+    // The small world's answer, with one transfer in tenge that has no rate: alone in a group
+    // of its own, and beside priced ones in the first group.
+    const reply = (await w.backend.invoke('completeness', {})) as { ok: { missing_rates: string[]; count: number; groups: Array<Record<string, unknown>> } };
+    const answer = structuredClone(reply.ok);
+    const first = answer.groups[0] as { ops: Array<Record<string, unknown>>; count: number };
+    const tenge = (id: number, amount: string) => ({ id, date: '2025-04-15', amount, currency: 'KZT', text: 'Перевод в тенге' });
+    first.ops = [...first.ops, tenge(900001, '25000.00')];
+    first.count += 1;
+    answer.groups.push({
+      ...first, account: 'kz/schet', name: 'Счёт в тенге', source: 'Перевод в тенге', bank: false, bank_id: null,
+      count: 1, in_rub: '0.00', out_rub: '0.00', ops: [tenge(900002, '5000.00')],
+    });
+    answer.count += 2;
+    answer.missing_rates = ['KZT'];
+    through!.answerOnce('completeness', { ok: answer });
+    await openCompleteness(w);
+    const page = w.page;
+    expect(await page.locator('.completeness-rates').textContent()).toBe('Нет курса ЦБ: KZT — эти переводы в рублёвые суммы не вошли.');
+
+    const groups = page.locator('.unpaired-group');
+    const last = groups.last();
+    expect(await last.locator('.unpaired-group-name').textContent()).toBe('Счёт в тенге');
+    expect(await last.locator('.unpaired-group-money').textContent()).toBe('нет курса');
+    await last.click();
+    expect(await page.locator('.unpaired-detail .unpaired-sums').textContent()).toBe('Пришло без пары нет курса');
+    await page.mouse.move(1200, 10);
+    await saveScreenshots(page, 'completeness-no-rate');
+
+    await groups.first().click();
+    expect(await groups.first().locator('.unpaired-group-money').textContent()).toBe(text('23 780 ₽ + нет курса: KZT'));
+    expect(await page.locator('.unpaired-detail .unpaired-sums').textContent()).toBe(text('Пришло без пары 23 780 ₽ + нет курса: KZT'));
+    for (const shown of await groups.locator('.unpaired-group-money').allTextContents()) expect(shown).not.toBe(text('0 ₽'));
   });
 
   it('opens on the gap the overview names with its how-to text open, and orders a gap from the bank window', async () => {

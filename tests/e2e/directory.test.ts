@@ -1,58 +1,13 @@
 // The directory on the small world with the outside agent's proposals, as of 5 May 2025.
 import type { Locator } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { privateTexts, readableOnPage, type DirectoryReply } from './privateTexts';
 import { openWorld, saveScreenshots, settled, sharedWorld, worldToday, type WorldPage } from './screens';
 
 const world = sharedWorld('small', [], worldToday, { agent: true });
 
 const NB = '\u00a0';
 const text = (s: string) => s.replace(/(\d) (?=\d)/g, `$1${NB}`).replace(/ ₽/g, `${NB}₽`);
-
-interface DirectoryReply {
-  accounts: Array<{ bank_name: string; name: string; contracts: Array<{ number: string; aliases: Array<{ pattern: string }> }> }>;
-  parties: Array<{ id: number; label: string; aliases: Array<{ pattern: string }> }>;
-  cards: Array<{ tail: string; holder: string }>;
-}
-
-// The private texts of the directory's answer: the parties' labels, the text of every
-// alias of a party or an account (a "re:" pattern's words as the statement writes them),
-// the accounts' numbers, the cards' digits and holders. An account's name stays readable,
-// as in the sidebar, and so does an alias that repeats it.
-function privateTexts(d: DirectoryReply): string[] {
-  const aliases = [...d.parties.flatMap((p) => p.aliases), ...d.accounts.flatMap((a) => a.contracts.flatMap((c) => c.aliases))];
-  const names = new Set(d.accounts.map((a) => a.name.toLowerCase()));
-  const phrases = aliases
-    .map((a) => a.pattern.replace(/^(?:re|phone|mcc):/, '').replace(/\\[sS][+*]?/g, ' ').replace(/\\b/g, '').replace(/\s+/g, ' ').trim())
-    .filter((t) => t !== '' && !names.has(t.toLowerCase()));
-  const contracts = d.accounts.flatMap((a) => a.contracts.map((c) => c.number));
-  const cards = d.cards.flatMap((c) => [c.tail, c.holder]);
-  return [...new Set([...d.parties.map((p) => p.label), ...phrases, ...contracts, ...cards])];
-}
-
-// Where a private text stays readable in private mode, outside the sidebar: a visible text
-// node outside a masked element, or a hover title, that holds one as a whole word.
-function readableOnPage(texts: string[]): string[] {
-  const escape = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const holds = (line: string) =>
-    texts.filter((t) => new RegExp(`(?<![\\p{L}\\p{N}])${escape(t)}(?![\\p{L}\\p{N}])`, 'iu').test(line));
-  const visible = (el: Element) =>
-    el.getClientRects().length > 0 && el.checkVisibility({ opacityProperty: true, visibilityProperty: true });
-  const outsideSidebar = (el: Element) => el.closest('.sidebar') === null;
-  const out: string[] = [];
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-    const el = n.parentElement;
-    const text = n.textContent ?? '';
-    if (!el || !outsideSidebar(el) || el.closest('.num, .sensitive') || !visible(el)) continue;
-    for (const t of holds(text)) out.push(`«${t}» в «${text}»`);
-  }
-  for (const el of document.querySelectorAll('[title]')) {
-    if (!outsideSidebar(el)) continue;
-    for (const t of holds(el.getAttribute('title') ?? '')) out.push(`«${t}» в title «${el.getAttribute('title')}»`);
-  }
-  return out;
-}
-
 
 async function openDirectory(dir: string): Promise<WorldPage> {
   const w = await openWorld(dir);

@@ -174,6 +174,15 @@ describe('an account without a loaded portfolio', () => {
     const tile = w.page.locator('.invest-tile').filter({ has: w.page.locator('.key-figure-label', { hasText: /^ИИС$/ }) });
     expect(await tile.locator('.key-figure-value').textContent()).toBe('500\u00a0₽');
     expect(await tile.locator('.key-figure-note').textContent()).toBe('по операциям · портфель не загружен');
+    // Its hint explains the value it shows, not a valuation the broker never sent.
+    await tile.getByRole('button', { name: 'Стоимость счёта' }).click();
+    const hint = w.page.getByRole('tooltip');
+    await expect.poll(() => hint.textContent()).toMatch(/^Стоимость счёта/);
+    const said = (await hint.textContent())!;
+    expect(said).toContain('по операциям: внесено минус выведено, пока портфель не загружен');
+    expect(said).not.toContain('Оценка брокера');
+    await saveScreenshots(w.page, 'invest-by-operations-hint');
+    await w.page.keyboard.press('Escape');
     // The total counts it at that value: 9 000 + 500 − 10 500 put in.
     expect(await w.page.locator('.invest-tile-total .key-figure-value').textContent()).toBe('−1\u00a0000\u00a0₽');
 

@@ -1,9 +1,12 @@
 // Private mode walked over every page of the small world with a budget and the loopback
 // broker, as of 5 May 2025: no money figure, rate or percent may stay readable, and a
-// masked element holds the figure alone, so that the words around it stay readable.
+// masked element holds the figure alone, so that the words around it stay readable; no
+// party's label, alias, account number or card holder may stay readable either, in the text,
+// a hover title or an accessible name.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { budgetEntries } from './budgetWorld';
 import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { privateTexts, readableOnPage, type DirectoryReply } from './privateTexts';
 import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small', budgetEntries, '2025-04-01');
@@ -48,6 +51,13 @@ function leaksOnPage(): string[] {
     if (!mask) add(`открыто: «${text}» в ${where(el)}`);
     else if (words(mask).some((w) => !unit.test(w))) add(`скрыто со словами: «${mask.textContent}» в ${where(mask)}`);
   }
+  // What is said rather than shown: a hover title or an accessible name.
+  for (const name of ['title', 'aria-label']) {
+    for (const el of document.querySelectorAll(`[${name}]`)) {
+      const said = el.getAttribute(name) ?? '';
+      if (figure.test(said)) add(`${name}: «${said}» в ${where(el)}`);
+    }
+  }
   for (const el of document.querySelectorAll('.num')) {
     if (visible(el) && words(el).some((w) => !unit.test(w))) add(`скрыто со словами: «${el.textContent}» в ${where(el)}`);
     // A figure that stands loose beside its words in a flex or grid line becomes an item of
@@ -62,11 +72,18 @@ function leaksOnPage(): string[] {
   return [...out.values()];
 }
 
-async function leaks(w: WorldPage, label: string): Promise<string[]> {
+// The world's private texts, from the directory's answer.
+let names: string[] = [];
+
+async function leaks(w: WorldPage, label: string, more: string[] = []): Promise<string[]> {
   await settled(w.backend);
-  const found = await w.page.evaluate(leaksOnPage);
+  const found = [...await w.page.evaluate(leaksOnPage), ...await w.page.evaluate(readableOnPage, [...names, ...more])];
   return found.map((f) => `${label}: ${f}`);
 }
+
+// The 24 April payment to an organisation known only by its account, and the statement's text.
+const ROMASHKA = 'Оплата по счёту 40702810900000054321 ООО Ромашка';
+const ROMASHKA_ACCOUNT = '40702810900000054321';
 
 const sidebar = (w: WorldPage, name: string) => w.page.locator('.sidebar').getByRole('button', { name, exact: true });
 
@@ -74,6 +91,8 @@ describe('private mode', () => {
   it('leaves no figure readable and no word blurred on any page', async () => {
     const w = await openWorld(await world.copy(), { broker: broker! });
     await settled(w.backend);
+    names = privateTexts(((await w.backend.invoke('directory', {})) as { ok: DirectoryReply }).ok);
+    expect(names).toEqual(expect.arrayContaining(['Работодатель', 'ООО Работодатель', '40817810000000001001']));
     await w.page.getByRole('button', { name: 'Скрыть цифры' }).click();
     await expect.poll(() => w.page.evaluate(() => document.documentElement.hasAttribute('data-private'))).toBe(true);
     await w.page.mouse.move(1200, 790);
@@ -98,6 +117,23 @@ describe('private mode', () => {
     found.push(...await leaks(w, 'карточка операции'));
     await w.page.keyboard.press('Escape');
 
+    // The naming dialog of a payment, with its rule chips and the preview's samples.
+    await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill(ROMASHKA_ACCOUNT);
+    await expect.poll(() => w.page.locator('.feed-results .list-row').count(), { timeout: 90_000 }).toBe(1);
+    await w.page.locator('.feed-results .list-row').first().click();
+    const card = w.page.locator('.side-panel');
+    await card.locator('.panel-row', { hasText: 'Сторона' }).getByRole('button', { name: 'Назвать сторону…' }).click();
+    const naming = w.page.getByRole('dialog', { name: 'Назвать сторону' });
+    await naming.locator('.rule-chip').first().waitFor();
+    await naming.getByRole('combobox', { name: 'Название стороны' }).fill('Ромашка');
+    await naming.locator('.mark-preview-sample').first().waitFor();
+    found.push(...await leaks(w, 'названия стороны', [ROMASHKA, ROMASHKA_ACCOUNT, 'Ромашка']));
+    await saveScreenshots(w.page, 'privacy-naming');
+    await w.page.keyboard.press('Escape');
+    await naming.waitFor({ state: 'hidden' });
+    await w.page.keyboard.press('Escape');
+    await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill('');
+
     // Analytics with its first category open.
     await sidebar(w, 'Аналитика').click();
     await w.page.locator('.category-detail').waitFor();
@@ -111,6 +147,7 @@ describe('private mode', () => {
     for (const name of distTabs) {
       await w.page.getByRole('tab', { name, exact: true }).click();
       found.push(...await leaks(w, `распределение, ${name}`));
+      await saveScreenshots(w.page, `privacy-distribution-${distTabs.indexOf(name) + 1}`);
     }
 
     // An account with hand-entered balances, on each of its tabs.

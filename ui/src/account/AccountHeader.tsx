@@ -6,6 +6,7 @@ import { Badge } from '../components/badges';
 import { Button } from '../components/Button';
 import { Icon } from '../components/icons';
 import { InlineEdit } from '../components/InlineEdit';
+import { usePrivate } from '../components/privacy';
 import { Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub } from '../format/money';
@@ -62,10 +63,12 @@ function Balance({ account, today }: { account: AccountRow; today: string }) {
 }
 
 function ArchiveButton({ account, onArchive }: { account: AccountRow; onArchive: (archived: boolean) => void }) {
+  const hidden = usePrivate();
   if (account.archived) {
     return <Button variant="ghost" onClick={() => onArchive(false)}>Вернуть из архива</Button>;
   }
   const refusal = archiveRefusal(account);
+  const said = archiveRefusal(account, hidden);
   const button = (
     <Button variant="ghost" disabled={refusal !== null} onClick={() => onArchive(true)}>В архив</Button>
   );
@@ -73,7 +76,7 @@ function ArchiveButton({ account, onArchive }: { account: AccountRow; onArchive:
     <Tooltip title="В архив" text={refusal ?? archiveHint} side="bottom">
       {refusal === null ? button : (
         // A disabled button takes no focus: its holder does, so the reason can be read.
-        <span class="account-archive-holder" tabIndex={0} role="note" aria-label={`В архив нельзя. ${refusal}`}>
+        <span class="account-archive-holder" tabIndex={0} role="note" aria-label={`В архив нельзя. ${said}`}>
           {button}
         </span>
       )}

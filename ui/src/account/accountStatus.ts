@@ -21,11 +21,13 @@ export function accountStatus(account: AccountRow, today: string): AccountStatus
   return { tone: 'good', hollow: false, label: `Остаток на ${day}` };
 }
 
-export function archiveRefusal(account: AccountRow | null | undefined): string | null {
+// `hidden`: the refusal as said in private mode, without the balance.
+export function archiveRefusal(account: AccountRow | null | undefined, hidden = false): string | null {
   if (!account || account.archived) return null;
   if (account.balance === null) {
     return 'В архив убирается только пустой счёт. Остаток этого счёта неизвестен — введите остаток 0 на день закрытия, затем архивируйте.';
   }
   if (Number(account.balance) === 0) return null;
-  return `В архив убирается только пустой счёт, а на нём сейчас ${money(account.balance, account.currency)}. Переведите остаток на другой счёт — когда в выписке будет ноль, счёт можно убрать.`;
+  const left = hidden ? 'остаток' : money(account.balance, account.currency);
+  return `В архив убирается только пустой счёт, а на нём сейчас ${left}. Переведите остаток на другой счёт — когда в выписке будет ноль, счёт можно убрать.`;
 }

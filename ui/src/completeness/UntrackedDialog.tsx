@@ -10,7 +10,7 @@ import { Hint } from '../components/tooltip';
 import { useAlive, useAttempt, useNewestAnswer } from '../components/dialogHooks';
 import { DialogForm } from '../components/DialogForm';
 import { RuleChips } from '../naming/RuleChips';
-import { MarkPreviewPanel } from '../naming/MarkPreviewPanel';
+import { MarkPreviewPanel, privateLabel } from '../naming/MarkPreviewPanel';
 import { MARK_SETTLE_MS } from '../naming/NameDialog';
 import { useRegistryEdit } from '../notice/useRegistryEdit';
 import { groupedCount } from '../format/numbers';
@@ -22,7 +22,7 @@ export interface UntrackedDialogProps {
   onSaved: () => void;
 }
 
-export const untrackedGainText = (gain: number, label: string): string => `Счёт «${label}» узнают операций: ${groupedCount(gain)}`;
+export const untrackedGainText = (gain: number, label: string) => <>Счёт «{privateLabel(label)}» узнают операций: {groupedCount(gain)}</>;
 
 export function UntrackedDialog({ group, onClose, onSaved }: UntrackedDialogProps) {
   return (

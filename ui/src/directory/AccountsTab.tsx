@@ -58,7 +58,14 @@ export function AccountsTab({ accounts, overviewRow, edit, run, onStart }: Accou
         <section key={b.bank} class="directory-section">
           <h2 class="directory-section-title">{b.bank}</h2>
           {b.accounts.map((a) => (
-            <AccountCard key={a.folder} account={a} refusal={archiveRefusal(overviewRow(a.folder))} edit={edit} run={run} />
+            <AccountCard
+              key={a.folder}
+              account={a}
+              refusal={archiveRefusal(overviewRow(a.folder))}
+              privateRefusal={archiveRefusal(overviewRow(a.folder), true)}
+              edit={edit}
+              run={run}
+            />
           ))}
         </section>
       ))}
@@ -66,9 +73,10 @@ export function AccountsTab({ accounts, overviewRow, edit, run, onStart }: Accou
   );
 }
 
-function AccountCard({ account, refusal, edit, run }: {
+function AccountCard({ account, refusal, privateRefusal, edit, run }: {
   account: DirectoryAccount;
   refusal: string | null;
+  privateRefusal: string | null;
   edit: SendEdit;
   run: (edit: Edit, detail?: string) => void;
 }) {
@@ -91,6 +99,7 @@ function AccountCard({ account, refusal, edit, run }: {
             title="В архив"
             hint={archiveHint}
             refusal={refusal}
+            privateRefusal={privateRefusal}
             refusedName="В архив нельзя."
             onClick={() => run({ op: 'set_archived', folder, archived: true })}
           >

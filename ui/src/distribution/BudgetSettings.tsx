@@ -78,7 +78,8 @@ export function SourcesCard({ sources }: { sources: readonly PayoutSource[] }) {
         ) : (
           sources.map((s) => (
             <p key={s.party} class="budget-line">
-              {`${s.label} · ${sourceDaysText(s.days)} · `}
+              <span class="sensitive">{s.label}</span>
+              {` · ${sourceDaysText(s.days)} · `}
               <Button variant="ghost" size="sm" onClick={() => navigate({ page: 'directory', party: String(s.party) })}>изменить</Button>
             </p>
           ))

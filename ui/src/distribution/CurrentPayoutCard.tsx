@@ -8,7 +8,8 @@ import { Hint, Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { statusTones, type LineStatus } from './labels';
-import { doneFooter, headingRemaining, isNegative, lineTitle, payoutTitle, ruleText, statusText, unsigned } from './plan';
+import { PayoutTitle } from './PayoutTitle';
+import { doneFooter, headingRemaining, isNegative, lineTitle, ruleText, statusText, unsigned } from './plan';
 import { SalaryLine } from './SalaryLine';
 import { NumbersInText } from '../format/NumbersInText';
 
@@ -37,7 +38,7 @@ export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSet
       <CardHeader
         title={
           <>
-            {payoutTitle(plan, today)}
+            <PayoutTitle plan={plan} today={today} />
             {remaining !== null && <>{' — осталось перевести '}<span class="num">{remaining}</span></>}{' '}
             <Hint title="Текущая выплата" text={currentHint} />
           </>

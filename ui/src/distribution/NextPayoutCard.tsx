@@ -7,7 +7,8 @@ import { Hint, Tooltip } from '../components/tooltip';
 import { LinkButton } from '../components/Button';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
-import { needFromPayout, needKind, needTexts, payoutTitle, ruleText } from './plan';
+import { needFromPayout, needKind, needTexts, ruleText } from './plan';
+import { PayoutTitle } from './PayoutTitle';
 import { SalaryLine } from './SalaryLine';
 import { NumbersInText } from '../format/NumbersInText';
 
@@ -33,7 +34,8 @@ export function NextPayoutCard({ plan, hasCurrent, today, enterBalance, openSett
       <CardHeader
         title={
           <>
-            {`${hasCurrent ? 'Следующая · ' : ''}${payoutTitle(plan, today)} `}
+            {hasCurrent ? 'Следующая · ' : ''}
+            <PayoutTitle plan={plan} today={today} />{' '}
             <Hint
               title="Как считается план"
               text={`Сколько перевести на каждый конверт и статью по остаткам на ${beforeDay}; накопления — остаток выплаты после них.`}

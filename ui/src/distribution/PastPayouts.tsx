@@ -7,7 +7,8 @@ import { Hint, Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { useNavigation } from '../navigation/navigation';
-import { isOffPlan, payoutTitle, ruleText } from './plan';
+import { isOffPlan, ruleText } from './plan';
+import { PayoutTitle } from './PayoutTitle';
 import { NumbersInText } from '../format/NumbersInText';
 
 const availableTip = 'Остаток счёта прихода до выплаты плюс сама выплата — из этого распределяются переводы.';
@@ -42,7 +43,7 @@ export function PastPayouts({ payouts, today }: { payouts: readonly PayoutPlan[]
             >
               <span class="dist-past-when">
                 <span class="dist-past-day">{dayMonth(p.nominal ?? p.day, today)}</span>
-                {p.source !== null && <span class="dist-small">{p.source}</span>}
+                {p.source !== null && <span class="dist-small sensitive">{p.source}</span>}
               </span>
               {p.salary !== null && <Money amount={p.salary} whole />}
             </button>
@@ -60,7 +61,7 @@ function PastPayoutCard({ plan, today }: { plan: PayoutPlan; today: string }) {
   return (
     <Card class="dist-past-card">
       <CardHeader
-        title={payoutTitle(plan, today)}
+        title={<PayoutTitle plan={plan} today={today} />}
         right={<span class="dist-grey">{`пришла ${dayMonth(plan.day, today)}${factTo}`}</span>}
       />
       <div class="dist-body">

@@ -13,9 +13,15 @@ const abs = (k: bigint) => (k < 0n ? -k : k);
 
 export const isNegative = (amount: string | null) => amount !== null && toKopecks(amount) < 0n;
 
+// The title's words and the payer's label apart, so that the label can be hidden alone.
+export function payoutTitleParts(plan: PayoutPlan, today: string): { head: string; source: string | null } {
+  if (plan.source === null) return { head: 'Следующая выплата · по текущим остаткам', source: null };
+  return { head: `Выплата ${dayMonth(plan.nominal ?? plan.day, today)} · `, source: plan.source };
+}
+
 export function payoutTitle(plan: PayoutPlan, today: string): string {
-  if (plan.source === null) return 'Следующая выплата · по текущим остаткам';
-  return `Выплата ${dayMonth(plan.nominal ?? plan.day, today)} · ${plan.source}`;
+  const { head, source } = payoutTitleParts(plan, today);
+  return `${head}${source ?? ''}`;
 }
 
 export function ruleText(line: BudgetLine): string {

@@ -4,6 +4,7 @@ import type { ComponentChildren } from 'preact';
 import { errorText } from '../client';
 import type { MarkPreview } from '../client/records';
 import { cx } from '../components/cx';
+import { usePrivate } from '../components/privacy';
 import { dotDate } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { groupedCount } from '../format/numbers';
@@ -19,20 +20,24 @@ export interface MarkPreviewPanelProps {
   extra?: ComponentChildren;
 }
 
-export const sideGainText = (gain: number, label: string): string => `Сторону «${label}» получат операций: ${groupedCount(gain)}`;
+// A party's label is private: it is hidden with the figures.
+export const privateLabel = (label: string) => <span class="sensitive">{label}</span>;
+
+export const sideGainText = (gain: number, label: string) => <>Сторону «{privateLabel(label)}» получат операций: {groupedCount(gain)}</>;
 
 // The preview's name for operations that the rule's text meets in the statement but that
 // resolve to no side: their card number was already replaced when the rules ran.
 export const noSideLabel = 'без стороны';
 
-export function takenLine(label: string, count: number): string {
+export function takenLine(label: string, count: number): ComponentChildren {
   if (label === noSideLabel) {
     return `Ещё ${groupedCount(count)} совпали с текстом выписки, но правило их не узнаёт — номер карты в нём уже заменён.`;
   }
-  return `Ещё ${groupedCount(count)} совпали, но их узнаёт «${label}» — его правило длиннее.`;
+  return <>{`Ещё ${groupedCount(count)} совпали, но их узнаёт «`}{privateLabel(label)}{'» — его правило длиннее.'}</>;
 }
 
 export function MarkPreviewPanel({ preview, error, label, stale, gainText = sideGainText, extra }: MarkPreviewPanelProps) {
+  const hidden = usePrivate();
   if (error !== null && error !== undefined) return <p class="dialog-error mark-preview-error">{errorText(error)}</p>;
   if (preview === null) return null;
   return (
@@ -46,7 +51,7 @@ export function MarkPreviewPanel({ preview, error, label, stale, gainText = side
           {preview.samples.map((s) => (
             <li key={s.id} class="mark-preview-sample">
               <span class="mark-preview-dim num">{dotDate(s.date)}</span>
-              <span class="mark-preview-title sensitive" title={s.title}>{s.title}</span>
+              <span class="mark-preview-title sensitive" title={hidden ? undefined : s.title}>{s.title}</span>
               <Money amount={s.amount} currency={s.currency} sign class="mark-preview-amount" />
             </li>
           ))}

@@ -17,7 +17,7 @@ import { withParty } from '../oprows/kinds';
 import { opTitle } from '../oprows/text';
 import { categoryAfterNaming, namedDetail } from './afterNaming';
 import { RuleChips } from './RuleChips';
-import { MarkPreviewPanel } from './MarkPreviewPanel';
+import { MarkPreviewPanel, privateLabel } from './MarkPreviewPanel';
 
 // How long the label and the rule must stay unchanged before the preview is asked for.
 export const MARK_SETTLE_MS = 300;
@@ -29,6 +29,12 @@ export interface NameDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onSaved: () => void;
+}
+
+// The category that takes the new label's name shows the label hidden in private mode.
+function byNewParty(category: string, label: string) {
+  const named = withParty(label, true);
+  return category === named ? <>{privateLabel(label)}{named.slice(label.length)}</> : category;
 }
 
 export function NameDialog(props: NameDialogProps) {
@@ -117,9 +123,15 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
       <datalist id={completions}>
         {parties.map((p) => <option key={p.id} value={p.label} />)}
       </datalist>
-      {renaming && <ChangeLine what="Эта операция" from={opTitle(op, false)} to={trimmedLabel} />}
+      {renaming && (
+        <ChangeLine
+          what="Эта операция"
+          from={<span class="sensitive">{opTitle(op, false)}</span>}
+          to={privateLabel(trimmedLabel)}
+        />
+      )}
       {renaming && after !== null && (
-        <ChangeLine what="Категория" from={withParty(op.category, op.category_party)} to={after} />
+        <ChangeLine what="Категория" from={withParty(op.category, op.category_party)} to={byNewParty(after, trimmedLabel)} />
       )}
       <Field label="Правило — текст из выписки, по которому узнавать">
         <Input class="rule-input" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
