@@ -52,7 +52,7 @@ async function moveMarchToApril(w: WorldPage): Promise<Locator> {
   const dialog = w.page.getByRole('dialog', { name: 'Изменить остаток · Счёт alfa 2' });
   expect(await dialog.getByRole('textbox', { name: 'Сумма, ₽' }).inputValue()).toBe('1007114,27');
   expect(await dialog.getByRole('textbox', { name: 'Заметка' }).inputValue()).toBe('вручную');
-  await dialog.locator('input[type="date"]').fill('2025-04-30');
+  await dialog.getByRole('textbox', { name: 'На конец дня' }).fill('30.04.2025');
   await dialog.getByRole('button', { name: 'Сохранить' }).click();
   return dialog;
 }
@@ -71,7 +71,8 @@ async function undoMove(w: WorldPage, before: unknown): Promise<void> {
 
 describe('an account whose statements print no balance', () => {
   it('asks for a balance, refuses bad amounts in the dialog and shows the entered one', async () => {
-    const w = await openAccount(await world.copy(), 'Счёт t-bank 1');
+    // A bare system's locale: the dialog's day still reads and takes the day first.
+    const w = await openAccount(await world.copy(), 'Счёт t-bank 1', { lang: 'C.UTF-8' });
     const bar = header(w).locator('.account-warning-bar');
     expect(await bar.locator('.account-warning-text').textContent()).toBe('В выписках этого банка нет остатка — введите его по приложению банка');
     expect(await chart(w).count()).toBe(0);
@@ -83,9 +84,8 @@ describe('an account whose statements print no balance', () => {
     await bar.getByRole('button', { name: 'Ввести остаток' }).click();
     const dialog = w.page.getByRole('dialog', { name: 'Остаток · Счёт t-bank 1' });
     await dialog.waitFor();
-    const day = dialog.locator('input[type="date"]');
-    expect(await day.inputValue()).toBe('2025-05-05');
-    expect(await day.getAttribute('max')).toBe('2025-05-05');
+    const day = dialog.getByRole('textbox', { name: 'На конец дня' });
+    expect(await day.inputValue()).toBe('05.05.2025');
     const amount = dialog.getByRole('textbox', { name: 'Сумма, ₽' });
     await expect.poll(() => amount.evaluate((e) => e === document.activeElement)).toBe(true);
     const save = dialog.getByRole('button', { name: 'Сохранить' });
@@ -98,6 +98,14 @@ describe('an account whose statements print no balance', () => {
       await expect.poll(() => dialog.locator('.dialog-error').textContent()).toContain(refusal);
       expect(await dialog.count()).toBe(1);
     }
+    // A day after today is refused in the dialog; the day typed back is the one sent.
+    await day.fill('06.05.2025');
+    await day.blur();
+    expect(await dialog.locator('.day-field-problem').textContent()).toBe('Не позже 05.05.2025');
+    expect(await save.isDisabled()).toBe(true);
+    await saveScreenshots(w.page, 'account-dialog-day');
+    await day.fill('05.05.2025');
+    expect(await dialog.locator('.day-field-problem').count()).toBe(0);
     await saveScreenshots(w.page, 'account-dialog');
     await amount.fill('1 234,5');
     await save.click();

@@ -83,7 +83,7 @@ describe('a world with a budget', () => {
     const from = w.backend.calls.length;
     await sber.getByRole('button', { name: 'нет остатка · ввести остаток' }).click();
     const dialog = w.page.getByRole('dialog', { name: 'Остаток · Счёт sber 3' });
-    expect(await dialog.locator('input[type="date"]').inputValue()).toBe('2025-04-19');
+    expect(await dialog.getByRole('textbox', { name: 'На конец дня' }).inputValue()).toBe('19.04.2025');
     await dialog.getByRole('textbox', { name: 'Сумма, ₽' }).fill('8 000');
     await dialog.getByRole('button', { name: 'Сохранить' }).click();
     await expect.poll(() => current.locator('.dist-footer').textContent())

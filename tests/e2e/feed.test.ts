@@ -138,6 +138,34 @@ describe('feed screen', () => {
   });
 });
 
+describe('the days of a chosen period', () => {
+  it('read and take the day first on a bare system\'s locale', async () => {
+    const w = await openFeed(world.dir, { lang: 'C.UTF-8' });
+    await w.page.getByRole('radiogroup', { name: 'Вид периода' }).getByRole('radio', { name: 'Даты', exact: true }).click();
+    const first = w.page.getByRole('textbox', { name: 'Первый день' });
+    const last = w.page.getByRole('textbox', { name: 'Последний день' });
+    expect([await first.inputValue(), await last.inputValue()]).toEqual(['01.05.2025', '05.05.2025']);
+    await first.fill('01.03.2025');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-01', end: '2025-05-05', limit: 300 });
+    await last.fill('31.03.2025');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-01', end: '2025-03-31', limit: 300 });
+    await settled(w.backend);
+
+    // A day that is none, or after today, is refused with its reason and changes nothing.
+    const from = w.backend.calls.length;
+    for (const [typed, said] of [['32.03.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'], ['06.05.2025', 'Не позже 05.05.2025']] as const) {
+      await last.fill(typed);
+      await last.blur();
+      expect(await w.page.locator('.period-dates .day-field-problem').textContent(), typed).toBe(said);
+      expect(await last.inputValue(), typed).toBe('31.03.2025');
+    }
+    await settled(w.backend);
+    expect(since(w, from, 'operations')).toEqual([]);
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'feed-dates');
+  });
+});
+
 describe('fit', () => {
   it('shows the whole search placeholder, a cut title whole on hover and the naming entry in line with the rows', async () => {
     const w = await openFeed(world.dir);

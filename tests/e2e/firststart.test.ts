@@ -61,6 +61,8 @@ describe('first start', () => {
   it('lists the accounts in the bank on logging in and adds one with its first statement', async () => {
     let bank: FakeBank | undefined;
     const w = await openWorld(await freshFolder(), {
+      // A bare system's locale: the day field still reads and takes the day first.
+      lang: 'C.UTF-8',
       through: (stand) => (bank = fakeBank(stand, {
         today: worldToday,
         listed: [
@@ -88,7 +90,20 @@ describe('first start', () => {
     await saveScreenshots(page, 'firststart-bank');
 
     const row = start.locator('.new-bank-account').first();
-    await row.getByRole('radio', { name: 'за 12 месяцев' }).click();
+    await row.getByRole('radio', { name: 'с даты' }).click();
+    const since = row.getByRole('textbox', { name: 'С даты' });
+    expect(await since.inputValue()).toBe('01.01.2025');
+    const add = row.getByRole('button', { name: 'Добавить и получить выписку' });
+    for (const [typed, said] of [['06.05.2026', 'Не позже 05.05.2025'], ['31.04.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ']] as const) {
+      await since.fill(typed);
+      await since.blur();
+      expect(await row.locator('.day-field-problem').textContent(), typed).toBe(said);
+      expect(await add.isDisabled(), typed).toBe(true);
+    }
+    // The day of the twelve months' choice, typed day first.
+    await since.fill('06.05.2024');
+    expect(await row.locator('.day-field-problem').count()).toBe(0);
+    await saveScreenshots(page, 'firststart-bank-since');
     const adding = w.backend.calls.length;
     await row.getByRole('button', { name: 'Добавить и получить выписку' }).click();
     await expect.poll(() => row.locator('.new-bank-account-mismatch').textContent())

@@ -94,6 +94,8 @@ export interface PageChoice {
   // The folder served as the origin's root, and the page opened in it.
   root: string;
   page: string;
+  // The browser process's locale (LANG), as the window's process would pass it on.
+  lang?: string;
 }
 
 // `backend` null opens the page as an ordinary browser would, without the bridge.
@@ -107,6 +109,7 @@ export async function openPage(
     headless: true,
     args: browserFlags,
     chromiumSandbox: false,
+    ...(choice.lang !== undefined && { env: { ...process.env, LANG: choice.lang, LC_ALL: choice.lang, LANGUAGE: '' } }),
   });
   const requests: string[] = [];
   const problems: string[] = [];

@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 import { builtStand, makeWorld, type Backend, type WorldExtras, type WorldSize } from './backend';
 import type { FakeBroker } from './fakeBroker';
-import { closeChecked, openPage, type OpenPage } from './harness';
+import { closeChecked, distDir, openPage, type OpenPage } from './harness';
 
 export const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/test-output');
 
@@ -93,6 +93,8 @@ export interface WorldChoice {
   env?: Record<string, string | undefined>;
   // A loopback broker: the stand then runs in a throw-away keyring (see `builtStand`).
   broker?: FakeBroker;
+  // The locale of the stand and the browser, such as "C.UTF-8" of a bare system.
+  lang?: string;
 }
 
 const sessions: WorldPage[] = [];
@@ -113,11 +115,12 @@ afterEach(async () => {
 // frame has drawn the books (the sidebar's accounts, or its empty state).
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
-  const stand = builtStand(dir, { today, ...(choice.env && { env: choice.env }), ...(choice.broker && { broker: choice.broker }) });
+  const env = choice.lang === undefined ? choice.env : { ...choice.env, LANG: choice.lang, LC_ALL: choice.lang, LANGUAGE: undefined };
+  const stand = builtStand(dir, { today, ...(env && { env }), ...(choice.broker && { broker: choice.broker }) });
   const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {
-    opened = await openPage(backend);
+    opened = await openPage(backend, { root: distDir, page: 'index.html', ...(choice.lang !== undefined && { lang: choice.lang }) });
   } catch (e) {
     await backend.close();
     throw e;
