@@ -2,8 +2,8 @@ import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, useStoredFlag,
-  useStoredWidth,
+  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, usePrivate,
+  useStoredFlag, useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
 
@@ -391,5 +391,47 @@ describe('Field', () => {
     expect(byLabel(first!, 'Шаблон')?.tagName).toBe('BUTTON');
     expect(second!.querySelector('label')!.htmlFor).toBe('account');
     expect(byLabel(second!, 'Пояснение')?.tagName).toBe('BUTTON');
+  });
+});
+
+describe('DayField', () => {
+  it('keeps a wrong day as typed for a field that may be empty, and shows a day set from outside', async () => {
+    const days: Array<string | null> = [];
+    let setOutside: (day: string) => void = () => undefined;
+    function Owner() {
+      const [day, setDay] = useState('2025-05-05');
+      setOutside = setDay;
+      return <Field label="На конец дня"><DayField value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
+    }
+    const root = await mount(<Owner />);
+    const input = root.querySelector('input')!;
+    expect(input.value).toBe('05.05.2025');
+    await type(input, '31.04.2025');
+    await fire(input, new FocusEvent('blur'));
+    expect([input.value, root.querySelector('.day-field-problem')?.textContent]).toEqual(['31.04.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ']);
+    expect(input.getAttribute('aria-invalid')).toBe('true');
+    await type(input, '1.5.2025');
+    expect(root.querySelector('.day-field-problem')).toBeNull();
+    await act(() => setOutside('2024-12-31'));
+    await flush();
+    expect(input.value).toBe('31.12.2024');
+    expect(days).toEqual([null, '2025-05-01']);
+  });
+});
+
+describe('usePrivate', () => {
+  it('follows the root\'s private mark as it is switched', async () => {
+    function Said() {
+      return <button type="button" aria-label={usePrivate() ? 'В архив нельзя' : 'В архив нельзя: 8 829 ₽'} />;
+    }
+    const root = await mount(<Said />);
+    const button = root.querySelector('button')!;
+    expect(button.getAttribute('aria-label')).toBe('В архив нельзя: 8 829 ₽');
+    document.documentElement.setAttribute('data-private', '');
+    await flush();
+    expect(button.getAttribute('aria-label')).toBe('В архив нельзя');
+    document.documentElement.removeAttribute('data-private');
+    await flush();
+    expect(button.getAttribute('aria-label')).toBe('В архив нельзя: 8 829 ₽');
   });
 });
