@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/native/budget.hpp"
 
 namespace korvelin::shell {
 namespace {
@@ -94,8 +93,9 @@ bool write_answer(int fd, const Result<pdf::BandLines>& lines) {
 }
 
 bool AnswerStream::text(std::size_t size, std::string& out) {
-    if (size > kMaxAnswer) return false;
+    if (size > most_) return false;
     out.clear();
+    out.reserve(size);
     while (out.size() < size) {
         if (begin_ == end_ && !fill()) return false;
         const std::size_t n = std::min(size - out.size(), end_ - begin_);
@@ -133,7 +133,7 @@ bool AnswerStream::fill() {
             state_ = Reading::whole;
             break;
         }
-        if (total_ + static_cast<std::size_t>(n) > kMaxAnswer) {
+        if (total_ + static_cast<std::size_t>(n) > most_) {
             state_ = Reading::too_long;
             break;
         }
@@ -144,42 +144,68 @@ bool AnswerStream::fill() {
     return false;
 }
 
-std::optional<Result<pdf::BandLines>> decode(AnswerStream& in, std::size_t band_count) {
+std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count) {
+    return 1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text + 1;
+}
+
+namespace {
+
+Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
+    Decoded decoded;
     char tag = 0;
-    if (!in.value(tag)) return std::nullopt;
-    std::optional<Result<pdf::BandLines>> decoded;
+    if (!in.value(tag)) return decoded;
     if (tag == kErrorTag) {
         std::uint32_t size = 0;
         std::string message;
-        if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return std::nullopt;
-        decoded = Result<pdf::BandLines>(fail(std::move(message)));
+        if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return decoded;
+        decoded.answer = Result<pdf::BandLines>(fail(std::move(message)));
     } else if (tag == kLinesTag) {
         std::uint32_t count = 0;
-        if (!in.value(count) || count != band_count) return std::nullopt;
+        if (!in.value(count) || count != band_count) return decoded;
         pdf::BandLines lines(band_count);
+        std::size_t lines_left = bounds.lines;
+        std::size_t text_left = bounds.text;
         for (std::vector<pdf::TextLine>& band : lines) {
             std::uint64_t size = 0;
-            if (!in.value(size) || size > pdf::native::kDocumentGlyphs || size > kMaxAnswer / kLineHead)
-                return std::nullopt;
-            // Room for what a usual statement holds; a claimed count past it grows as lines arrive.
-            band.reserve(std::min<std::uint64_t>(size, std::uint64_t{1} << 16));
-            for (std::uint64_t i = 0; i < size; ++i) {
-                pdf::TextLine line;
+            if (!in.value(size)) return decoded;
+            if (size > lines_left) {
+                decoded.too_large = true;
+                return decoded;
+            }
+            lines_left -= static_cast<std::size_t>(size);
+            // The claimed count is within the bound: the list takes its room once.
+            band.resize(static_cast<std::size_t>(size));
+            for (pdf::TextLine& line : band) {
                 std::uint32_t page = 0;
                 std::uint32_t length = 0;
-                if (!in.value(page) || !in.value(line.y) || !in.value(line.x) || !in.value(length) ||
-                    !in.text(length, line.text))
-                    return std::nullopt;
+                if (!in.value(page) || !in.value(line.y) || !in.value(line.x) || !in.value(length)) return decoded;
+                if (length > text_left) {
+                    decoded.too_large = true;
+                    return decoded;
+                }
+                text_left -= length;
+                if (!in.text(length, line.text)) return decoded;
                 line.page = page;
-                band.push_back(std::move(line));
             }
         }
-        decoded = Result<pdf::BandLines>(std::move(lines));
+        decoded.answer = Result<pdf::BandLines>(std::move(lines));
     } else {
-        return std::nullopt;
+        return decoded;
     }
     char end = 0;
-    if (!in.value(end) || end != kEndTag || !in.at_end()) return std::nullopt;
+    if (!in.value(end) || end != kEndTag || !in.at_end()) decoded.answer.reset();
+    return decoded;
+}
+
+}  // namespace
+
+Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
+    Decoded decoded = decode_answer(in, band_count, bounds);
+    // An answer that ran past its bytes is past its bounds too, wherever it stopped.
+    if (in.state() == Reading::too_long) {
+        decoded.answer.reset();
+        decoded.too_large = true;
+    }
     return decoded;
 }
 

@@ -17,8 +17,15 @@
 
 namespace korvelin::shell {
 
-// What the parent reads of an answer at most.
-inline constexpr std::size_t kMaxAnswer = std::size_t{256} << 20;
+// What an honest statement's answer can be: its lines over all bands together, and the
+// bytes of their text. A statement at the text layer's glyph bound (3,683 pages) gives
+// 739,669 lines and 19 MB of text over the three bands an import asks for; the bounds
+// leave room above that and keep the lines the parent decodes within some 150 MB
+// whatever the child sends (56 bytes a line, its text beside).
+struct AnswerBounds {
+    std::size_t lines = 1'000'000;
+    std::size_t text = std::size_t{64} << 20;
+};
 
 // Writes all the bytes, whatever the pipe takes at a time; false when a write fails.
 bool write_all(int fd, std::string_view bytes);
@@ -35,7 +42,9 @@ enum class Reading { open, whole, too_long, past_deadline };
 // child closes the pipe, the deadline passes or the answer grows past its bound.
 class AnswerStream {
 public:
-    AnswerStream(int from, std::chrono::steady_clock::time_point deadline) : from_(from), deadline_(deadline) {}
+    // Reads no more than `most` bytes of answer.
+    AnswerStream(int from, std::chrono::steady_clock::time_point deadline, std::size_t most)
+        : from_(from), deadline_(deadline), most_(most) {}
 
     template <class T>
     bool value(T& v) {
@@ -65,6 +74,7 @@ private:
 
     int from_;
     std::chrono::steady_clock::time_point deadline_;
+    std::size_t most_;
     char block_[1 << 16];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -72,8 +82,20 @@ private:
     Reading state_ = Reading::open;
 };
 
-// The lines of a whole answer; none when it is cut or malformed. A message of the
-// child comes back as the error.
-std::optional<Result<pdf::BandLines>> decode(AnswerStream& in, std::size_t band_count);
+// The most bytes an answer within `bounds` takes on the pipe.
+std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count);
+
+// What the parent made of the child's answer.
+struct Decoded {
+    // The lines of a whole answer, or the child's message as the error; none when the
+    // answer was cut, malformed or past its bounds.
+    std::optional<Result<pdf::BandLines>> answer;
+    // More lines or text than an honest statement gives: decoding stopped there.
+    bool too_large = false;
+};
+
+// Decodes the answer as it arrives, each line once into its final place; a count or a
+// length the child claims takes room only within the bounds.
+Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds = {});
 
 }  // namespace korvelin::shell

@@ -24,6 +24,7 @@
 
 #include "base/file_read.hpp"
 #include "pdf/native/extract.hpp"
+#include "pdf/statement_size.hpp"
 #include "shell/pdf_answer.hpp"
 
 extern char** environ;
@@ -100,9 +101,10 @@ std::string band_text(const std::optional<pdf::assemble::Band>& band) {
     return std::string(buffer, at);
 }
 
+// The whole input, no more than a statement file may hold.
 bool read_all(int fd, std::string& bytes) {
     char block[1 << 16];
-    for (;;) {
+    while (bytes.size() <= pdf::kMaxStatementBytes) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n == 0) return true;
         if (n < 0) {
@@ -111,6 +113,7 @@ bool read_all(int fd, std::string& bytes) {
         }
         bytes.append(block, static_cast<std::size_t>(n));
     }
+    return false;
 }
 
 int read_and_answer(int argc, char** argv) {
@@ -140,6 +143,7 @@ int read_and_answer(int argc, char** argv) {
 // bytes, read by the one reader of the data folder's files (no link followed, no pipe
 // waited on, only a regular file of this user's) block by block into the memory file.
 Result<int> input_of(const pdf::PdfFile& file) {
+    if (file.bytes && file.bytes->size() > pdf::kMaxStatementBytes) return Error{"файл слишком большой", EFBIG};
     const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
     if (fd < 0) return Error{"файл не открывается", errno};
     bool written = true;
@@ -148,7 +152,7 @@ Result<int> input_of(const pdf::PdfFile& file) {
     } else {
         const Status read = files::read_regular_blocks(file.path, [&](std::span<const std::byte> block) {
             written = written && write_all(fd, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
-        });
+        }, pdf::kMaxStatementBytes);
         if (!read) {
             ::close(fd);
             return read.failure();
@@ -205,6 +209,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
 
     const Result<int> opened = input_of(file);
     if (!opened) {
+        // A file past a statement's size was refused before a byte of it was read.
+        if (opened.failure().code == EFBIG) return fail(pdf::too_large_refusal(name));
         // A refusal of what lies at the name already names it; a system failure does not.
         if (opened.failure().code == 0) return fail(::fmt::format("PDF не открывается: {}", opened.error()));
         return refused("файл не открывается");
@@ -226,10 +232,12 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
         return refused("чтение файла не запустилось");
     }
 
-    AnswerStream answer(ends[0], deadline);
-    std::optional<Result<pdf::BandLines>> decoded = decode(answer, bands.size());
-    if (!decoded) answer.drain();
-    const Reading reading = answer.state();
+    const AnswerBounds bounds;
+    AnswerStream answer(ends[0], deadline, answer_bytes(bounds, bands.size()));
+    Decoded decoded = decode(answer, bands.size(), bounds);
+    // An answer past the bounds is refused as it stands: the child is not waited for.
+    if (!decoded.answer && !decoded.too_large) answer.drain();
+    const Reading reading = decoded.too_large ? Reading::too_long : answer.state();
     if (reading != Reading::whole) ::kill(pid, SIGKILL);
     ::close(ends[0]);
     int status = 0;
@@ -239,6 +247,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
 
     const double processor = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    if (decoded.too_large) return refused("в файле больше строк, чем бывает в выписке");
     if (reading == Reading::past_deadline)
         return refused(::fmt::format("файл читается дольше {} с", kReadingDeadline.count()));
     if (WIFSIGNALED(status)) {
@@ -249,9 +258,9 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfMemory)
         return refused(::fmt::format("файл требует больше {} МиБ памяти", kReadingMemory >> 20));
-    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded)
+    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded.answer)
         return refused("чтение файла прервано");
-    return std::move(*decoded);
+    return std::move(*decoded.answer);
 }
 
 pdf::ReadPdf pdf_child_reader() { return read_pdf_in_child; }

@@ -38,10 +38,17 @@ std::string encoded(const Result<pdf::BandLines>& lines) {
     return bytes;
 }
 
-std::optional<Result<pdf::BandLines>> decoded(std::string_view bytes, std::size_t band_count) {
+Decoded decoded_within(std::string_view bytes, std::size_t band_count, const AnswerBounds& bounds) {
     AnswerFile file(bytes);
-    AnswerStream in(file.fd, std::chrono::steady_clock::now() + std::chrono::seconds(30));
-    return decode(in, band_count);
+    AnswerStream in(file.fd, std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                    answer_bytes(bounds, band_count));
+    return decode(in, band_count, bounds);
+}
+
+std::optional<Result<pdf::BandLines>> decoded(std::string_view bytes, std::size_t band_count) {
+    const Decoded answer = decoded_within(bytes, band_count, AnswerBounds{});
+    EXPECT_FALSE(answer.too_large);
+    return answer.answer;
 }
 
 template <class T>
@@ -95,14 +102,44 @@ TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
         {"bytes after the end mark", whole + "Z", 2},
         {"an unknown tag", "Q" + whole.substr(1), 2},
         {"another number of bands", whole, 3},
-        {"a line's length past what may come", lines_head + line_head + bytes_of(std::uint32_t{0xFFFFFFFF}) + "ab", 1},
-        {"a band's count past what may come", std::string(1, 'L') + bytes_of(std::uint32_t{1}) +
-                                                  bytes_of(std::uint64_t{1} << 40), 1},
+        {"a line's length past what arrives", lines_head + line_head + bytes_of(std::uint32_t{1000}) + "ab", 1},
         {"a message's length past what may come", std::string(1, 'E') + bytes_of(std::uint32_t{1} << 30) + "ошибка", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(decoded(c.bytes, c.bands));
+    }
+}
+
+// An answer is bounded by what an honest statement gives, its lines over all bands
+// together and their text: past either, or past the bytes those make, decoding stops
+// and says so, whether the child sends the lines or only claims them.
+TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
+    const AnswerBounds small{.lines = 3, .text = 40};
+    const pdf::BandLines three = {{{"а", 0, 1, 1}, {"б", 0, 2, 1}}, {{"в", 0, 3, 1}}};
+    const pdf::BandLines four = {{{"а", 0, 1, 1}, {"б", 0, 2, 1}}, {{"в", 0, 3, 1}, {"г", 0, 4, 1}}};
+    const pdf::BandLines long_text = {{{std::string(41, 'x'), 0, 1, 1}}, {}};
+    const std::string claimed_lines = std::string(1, 'L') + bytes_of(std::uint32_t{2}) + bytes_of(std::uint64_t{1} << 40);
+    const std::string claimed_text = std::string(1, 'L') + bytes_of(std::uint32_t{2}) + bytes_of(std::uint64_t{1}) +
+                                     bytes_of(std::uint32_t{0}) + bytes_of(1.0) + bytes_of(1.0) +
+                                     bytes_of(std::uint32_t{0xFFFFFFFF});
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool too_large;
+    } cases[] = {
+        {"three lines over two bands: at the bound", encoded(three), false},
+        {"four lines over two bands", encoded(four), true},
+        {"one line's text past the bound", encoded(long_text), true},
+        {"a count claimed past the bound", claimed_lines, true},
+        {"a length claimed past the bound", claimed_text, true},
+        {"bytes past the bound after the end mark", encoded(three) + std::string(1000, 'Z'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded answer = decoded_within(c.bytes, 2, small);
+        EXPECT_EQ(answer.too_large, c.too_large);
+        EXPECT_EQ(answer.answer.has_value(), !c.too_large);
     }
 }
 
