@@ -52,8 +52,8 @@ protected:
     int next_id_ = 0;
 };
 
-// 1,350,000 lines of one glyph from a file of a few kilobytes: more than a statement at
-// the text layer's glyph bound gives over all three bands.
+// 3,060,000 lines of one glyph from a file of a few kilobytes: four times what a statement
+// at the text layer's glyph bound gives over all three bands.
 TEST_F(StatementBounds, AFileOfManyOneGlyphLinesIsRefusedByTheLineBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own memory is no measure of the stand's";
@@ -61,7 +61,7 @@ TEST_F(StatementBounds, AFileOfManyOneGlyphLinesIsRefusedByTheLineBound) {
     ASSERT_TRUE(stand_.started());
     ASSERT_FALSE(call("about", json::object()).is_null());
     const long before = stand_.peak_memory_kb();
-    const std::string bytes = testing::many_lines_pdf(150, 9'000);
+    const std::string bytes = testing::many_lines_pdf(340, 9'000);
     ASSERT_LT(bytes.size(), 100'000u);
     json data = json::array();
     for (unsigned char c : bytes) data.push_back(c);
