@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace korvelin::shell {
 namespace {
 
@@ -145,7 +144,8 @@ bool AnswerStream::fill() {
 }
 
 std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count) {
-    return 1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text + 1;
+    // The lines' answer, or a message's, whichever may be longer; then the end mark.
+    return std::max(1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text, 1 + 4 + kMaxMessage) + 1;
 }
 
 namespace {

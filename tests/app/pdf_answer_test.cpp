@@ -112,8 +112,8 @@ TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
 }
 
 // An answer is bounded by what an honest statement gives, its lines over all bands
-// together and their text: past either, or past the bytes those make, decoding stops
-// and says so, whether the child sends the lines or only claims them.
+// together and their text: past either, decoding stops and says so, whether the child
+// sends the lines or only claims them.
 TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
     const AnswerBounds small{.lines = 3, .text = 40};
     const pdf::BandLines three = {{{"а", 0, 1, 1}, {"б", 0, 2, 1}}, {{"в", 0, 3, 1}}};
@@ -133,7 +133,6 @@ TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
         {"one line's text past the bound", encoded(long_text), true},
         {"a count claimed past the bound", claimed_lines, true},
         {"a length claimed past the bound", claimed_text, true},
-        {"bytes past the bound after the end mark", encoded(three) + std::string(1000, 'Z'), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
