@@ -29,13 +29,18 @@ namespace {
 
 using namespace korvelin;
 
-long resident_kb() {
+long status_kb(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
     }
     return 0;
 }
+
+long resident_kb() { return status_kb("VmRSS:"); }
+
+// The process's peak resident memory starts again from what it holds now.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
@@ -43,6 +48,7 @@ void read_once(benchmark::State& state, const std::filesystem::path& file) {
     for (auto _ : state) {
         rusage before{};
         ::getrusage(RUSAGE_CHILDREN, &before);
+        reset_peak();
         const long resident = resident_kb();
         const auto started = std::chrono::steady_clock::now();
         const Result<pdf::BandLines> lines = shell::read_pdf_in_child(pdf::PdfFile{file, std::nullopt}, {std::nullopt});
@@ -53,7 +59,7 @@ void read_once(benchmark::State& state, const std::filesystem::path& file) {
         state.counters["cpu_s"] = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
                                   seconds(before.ru_stime);
         state.counters["child_peak_mb"] = static_cast<double>(after.ru_maxrss) / 1024.0;
-        state.counters["parent_growth_mb"] = static_cast<double>(resident_kb() - resident) / 1024.0;
+        state.counters["parent_growth_mb"] = static_cast<double>(status_kb("VmHWM:") - resident) / 1024.0;
         state.SetLabel(lines ? std::to_string(lines->front().size()) + " lines" : lines.error());
     }
 }
@@ -76,6 +82,14 @@ void BM_CraftedFile(benchmark::State& state) {
     read_once(state, file);
 }
 BENCHMARK(BM_CraftedFile)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// 1,350,000 lines of one glyph from a few kilobytes: refused by the answer's line bound.
+void BM_ManyLines(benchmark::State& state) {
+    const std::filesystem::path file = written("строки.pdf", testing::many_lines_pdf(150, 9'000));
+    state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(file)) / 1024.0;
+    read_once(state, file);
+}
+BENCHMARK(BM_ManyLines)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_OnePageStatement(benchmark::State& state) {
     const Result<std::string> bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));

@@ -1,7 +1,6 @@
 #include "shell/pdf_child.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -24,26 +23,14 @@
 #include <vector>
 
 #include "base/file_read.hpp"
-#include "pdf/native/budget.hpp"
 #include "pdf/native/extract.hpp"
+#include "pdf/statement_size.hpp"
+#include "shell/pdf_answer.hpp"
 
 extern char** environ;
 
 namespace korvelin::shell {
 namespace {
-
-// The child's answer: 'L', the number of bands, then for each band its count of lines
-// and each line as page, y, x (the doubles' own bytes, so numbers come back exact) and
-// its text with its length; or 'E' and the message with its length. Then 'Z', so that
-// an answer cut short is told from a whole one.
-constexpr char kLinesTag = 'L';
-constexpr char kErrorTag = 'E';
-constexpr char kEndTag = 'Z';
-// The fixed bytes of one line: page, y, x and the text's length.
-constexpr std::size_t kLineHead = 4 + 8 + 8 + 4;
-// What the parent reads of an answer at most, and of a message.
-constexpr std::size_t kMaxAnswer = std::size_t{256} << 20;
-constexpr std::size_t kMaxMessage = std::size_t{64} << 10;
 
 // Exit codes of the child besides success and running out of memory.
 constexpr int kBadCall = 2;
@@ -114,9 +101,10 @@ std::string band_text(const std::optional<pdf::assemble::Band>& band) {
     return std::string(buffer, at);
 }
 
+// The whole input, no more than a statement file may hold.
 bool read_all(int fd, std::string& bytes) {
     char block[1 << 16];
-    for (;;) {
+    while (bytes.size() <= pdf::kMaxStatementBytes) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n == 0) return true;
         if (n < 0) {
@@ -125,50 +113,8 @@ bool read_all(int fd, std::string& bytes) {
         }
         bytes.append(block, static_cast<std::size_t>(n));
     }
+    return false;
 }
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The answer goes out block by block as it is written.
-class Answer {
-public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* from = static_cast<const char*>(data);
-        if (buffer_.size() + size > kBlock) flush();
-        if (size > kBlock) {
-            ok_ = ok_ && write_all(STDOUT_FILENO, std::string_view(from, size));
-            return;
-        }
-        buffer_.append(from, size);
-    }
-    template <class T>
-    void value(T v) {
-        bytes(&v, sizeof v);
-    }
-    bool finish() {
-        flush();
-        return ok_;
-    }
-
-private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 16;
-    void flush() {
-        ok_ = ok_ && write_all(STDOUT_FILENO, buffer_);
-        buffer_.clear();
-    }
-    std::string buffer_;
-    bool ok_ = true;
-};
 
 int read_and_answer(int argc, char** argv) {
     if (!set_limits()) return kNoLimits;
@@ -187,166 +133,17 @@ int read_and_answer(int argc, char** argv) {
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
     std::string().swap(bytes);
 
-    Answer answer;
-    if (!lines) {
-        const std::string& message = lines.error();
-        answer.value(kErrorTag);
-        answer.value(static_cast<std::uint32_t>(std::min(message.size(), kMaxMessage)));
-        answer.bytes(message.data(), std::min(message.size(), kMaxMessage));
-    } else {
-        answer.value(kLinesTag);
-        answer.value(static_cast<std::uint32_t>(lines->size()));
-        for (const std::vector<pdf::TextLine>& band : *lines) {
-            answer.value(static_cast<std::uint64_t>(band.size()));
-            for (const pdf::TextLine& line : band) {
-                answer.value(static_cast<std::uint32_t>(line.page));
-                answer.value(line.y);
-                answer.value(line.x);
-                answer.value(static_cast<std::uint32_t>(line.text.size()));
-                answer.bytes(line.text.data(), line.text.size());
-            }
-        }
-    }
-    answer.value(kEndTag);
     // The answer is out: the child ends here, without letting go of its lines one by one.
-    ::_exit(answer.finish() ? 0 : kNotWritten);
+    ::_exit(write_answer(STDOUT_FILENO, lines) ? 0 : kNotWritten);
 }
 
 // ---- the parent ---------------------------------------------------------------
-
-// How reading the child's answer ended.
-enum class Reading { open, whole, too_long, past_deadline };
-
-// The child's answer read from the pipe as it arrives, a block at a time, so the parent
-// never holds the answer whole beside the lines it decodes from it. Reading stops when the
-// child closes the pipe, the deadline passes or the answer grows past its bound.
-class AnswerStream {
-public:
-    AnswerStream(int from, std::chrono::steady_clock::time_point deadline) : from_(from), deadline_(deadline) {}
-
-    template <class T>
-    bool value(T& v) {
-        auto* to = reinterpret_cast<char*>(&v);
-        std::size_t wanted = sizeof v;
-        while (wanted > 0) {
-            if (begin_ == end_ && !fill()) return false;
-            const std::size_t n = std::min(wanted, end_ - begin_);
-            std::memcpy(to, block_ + begin_, n);
-            begin_ += n;
-            to += n;
-            wanted -= n;
-        }
-        return true;
-    }
-    // The text grows as its bytes arrive, so a length the child only claims takes no memory.
-    bool text(std::size_t size, std::string& out) {
-        if (size > kMaxAnswer) return false;
-        out.clear();
-        while (out.size() < size) {
-            if (begin_ == end_ && !fill()) return false;
-            const std::size_t n = std::min(size - out.size(), end_ - begin_);
-            out.append(block_ + begin_, n);
-            begin_ += n;
-        }
-        return true;
-    }
-    // Whether the answer has ended here: nothing follows before the child closes the pipe.
-    bool at_end() { return begin_ == end_ && !fill() && state_ == Reading::whole; }
-    // What is left of the answer is read and let go, as far as the bound and the deadline allow.
-    void drain() {
-        begin_ = end_;
-        while (fill()) begin_ = end_;
-    }
-    Reading state() const { return state_; }
-
-private:
-    // The next block into the buffer; false once the answer can be read no further.
-    bool fill() {
-        begin_ = end_ = 0;
-        while (state_ == Reading::open) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                state_ = Reading::past_deadline;
-                break;
-            }
-            pollfd ready{from_, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-            if (polled < 0 && errno != EINTR) {
-                state_ = Reading::whole;
-                break;
-            }
-            if (polled <= 0) continue;
-            const ssize_t n = ::read(from_, block_, sizeof block_);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) {
-                state_ = Reading::whole;
-                break;
-            }
-            if (total_ + static_cast<std::size_t>(n) > kMaxAnswer) {
-                state_ = Reading::too_long;
-                break;
-            }
-            total_ += static_cast<std::size_t>(n);
-            end_ = static_cast<std::size_t>(n);
-            return true;
-        }
-        return false;
-    }
-
-    int from_;
-    std::chrono::steady_clock::time_point deadline_;
-    char block_[1 << 16];
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    std::size_t total_ = 0;
-    Reading state_ = Reading::open;
-};
-
-// The lines of a whole answer; none when it is cut or malformed. A message of the
-// child comes back as the error.
-std::optional<Result<pdf::BandLines>> decode(AnswerStream& in, std::size_t band_count) {
-    char tag = 0;
-    if (!in.value(tag)) return std::nullopt;
-    std::optional<Result<pdf::BandLines>> decoded;
-    if (tag == kErrorTag) {
-        std::uint32_t size = 0;
-        std::string message;
-        if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return std::nullopt;
-        decoded = Result<pdf::BandLines>(fail(std::move(message)));
-    } else if (tag == kLinesTag) {
-        std::uint32_t count = 0;
-        if (!in.value(count) || count != band_count) return std::nullopt;
-        pdf::BandLines lines(band_count);
-        for (std::vector<pdf::TextLine>& band : lines) {
-            std::uint64_t size = 0;
-            if (!in.value(size) || size > pdf::native::kDocumentGlyphs || size > kMaxAnswer / kLineHead)
-                return std::nullopt;
-            // Room for what a usual statement holds; a claimed count past it grows as lines arrive.
-            band.reserve(std::min<std::uint64_t>(size, std::uint64_t{1} << 16));
-            for (std::uint64_t i = 0; i < size; ++i) {
-                pdf::TextLine line;
-                std::uint32_t page = 0;
-                std::uint32_t length = 0;
-                if (!in.value(page) || !in.value(line.y) || !in.value(line.x) || !in.value(length) ||
-                    !in.text(length, line.text))
-                    return std::nullopt;
-                line.page = page;
-                band.push_back(std::move(line));
-            }
-        }
-        decoded = Result<pdf::BandLines>(std::move(lines));
-    } else {
-        return std::nullopt;
-    }
-    char end = 0;
-    if (!in.value(end) || end != kEndTag || !in.at_end()) return std::nullopt;
-    return decoded;
-}
 
 // The child's standard input: a memory file holding the bytes given, else the file's own
 // bytes, read by the one reader of the data folder's files (no link followed, no pipe
 // waited on, only a regular file of this user's) block by block into the memory file.
 Result<int> input_of(const pdf::PdfFile& file) {
+    if (file.bytes && file.bytes->size() > pdf::kMaxStatementBytes) return Error{"файл слишком большой", EFBIG};
     const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
     if (fd < 0) return Error{"файл не открывается", errno};
     bool written = true;
@@ -355,7 +152,7 @@ Result<int> input_of(const pdf::PdfFile& file) {
     } else {
         const Status read = files::read_regular_blocks(file.path, [&](std::span<const std::byte> block) {
             written = written && write_all(fd, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
-        });
+        }, pdf::kMaxStatementBytes);
         if (!read) {
             ::close(fd);
             return read.failure();
@@ -412,6 +209,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
 
     const Result<int> opened = input_of(file);
     if (!opened) {
+        // A file past a statement's size was refused before a byte of it was read.
+        if (opened.failure().code == EFBIG) return fail(pdf::too_large_refusal(name));
         // A refusal of what lies at the name already names it; a system failure does not.
         if (opened.failure().code == 0) return fail(::fmt::format("PDF не открывается: {}", opened.error()));
         return refused("файл не открывается");
@@ -433,10 +232,12 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
         return refused("чтение файла не запустилось");
     }
 
-    AnswerStream answer(ends[0], deadline);
-    std::optional<Result<pdf::BandLines>> decoded = decode(answer, bands.size());
-    if (!decoded) answer.drain();
-    const Reading reading = answer.state();
+    const AnswerBounds bounds;
+    AnswerStream answer(ends[0], deadline, answer_bytes(bounds, bands.size()));
+    Decoded decoded = decode(answer, bands.size(), bounds);
+    // An answer past the bounds is refused as it stands: the child is not waited for.
+    if (!decoded.answer && !decoded.too_large) answer.drain();
+    const Reading reading = decoded.too_large ? Reading::too_long : answer.state();
     if (reading != Reading::whole) ::kill(pid, SIGKILL);
     ::close(ends[0]);
     int status = 0;
@@ -446,6 +247,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
 
     const double processor = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    if (decoded.too_large) return refused("в файле больше строк, чем бывает в выписке");
     if (reading == Reading::past_deadline)
         return refused(::fmt::format("файл читается дольше {} с", kReadingDeadline.count()));
     if (WIFSIGNALED(status)) {
@@ -456,9 +258,9 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfMemory)
         return refused(::fmt::format("файл требует больше {} МиБ памяти", kReadingMemory >> 20));
-    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded)
+    if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded.answer)
         return refused("чтение файла прервано");
-    return std::move(*decoded);
+    return std::move(*decoded.answer);
 }
 
 pdf::ReadPdf pdf_child_reader() { return read_pdf_in_child; }

@@ -71,6 +71,12 @@ Status read_up_to(const fs::path& path, int fd, std::uint64_t size,
     return {};
 }
 
+// A size past `most` refused with EFBIG as its code.
+Status within(const fs::path& path, std::uint64_t size, std::optional<std::uint64_t> most) {
+    if (most && size > *most) return Error{::fmt::format("{} — больше {} байт: не читается", path.string(), *most), EFBIG};
+    return {};
+}
+
 }  // namespace
 
 std::string not_regular_text(const fs::path& path, std::string_view what) {
@@ -81,8 +87,7 @@ Result<std::string> read_regular_file(const fs::path& path, std::optional<std::u
     const Descriptor opened(open_read_only(path));
     auto size = open_regular(path, opened);
     if (!size) return size.failure();
-    if (most && *size > *most)
-        return Error{::fmt::format("{} — больше {} байт: не читается", path.string(), *most), EFBIG};
+    KRV_CHECK(within(path, *size, most));
     std::string bytes;
     try {
         bytes.reserve(static_cast<std::size_t>(*size));
@@ -107,10 +112,12 @@ Result<std::string> read_kernel_text(const fs::path& path, std::size_t most) {
     return text;
 }
 
-Status read_regular_blocks(const fs::path& path, const std::function<void(std::span<const std::byte>)>& take) {
+Status read_regular_blocks(const fs::path& path, const std::function<void(std::span<const std::byte>)>& take,
+                           std::optional<std::uint64_t> most) {
     const Descriptor opened(open_read_only(path));
     auto size = open_regular(path, opened);
     if (!size) return size.failure();
+    KRV_CHECK(within(path, *size, most));
     return read_up_to(path, opened.get(), *size, take);
 }
 

@@ -29,8 +29,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path,
 // A text of the kernel's (under /proc), whose size no stat tells: read up to `most` bytes.
 Result<std::string> read_kernel_text(const std::filesystem::path& path, std::size_t most);
 
-// The same file handed to `take` block by block, for a reader that need not hold it whole.
+// The same file handed to `take` block by block, for a reader that need not hold it whole;
+// a file larger than `most` bytes is refused as read_regular_file refuses it, unread.
 Status read_regular_blocks(const std::filesystem::path& path,
-                           const std::function<void(std::span<const std::byte>)>& take);
+                           const std::function<void(std::span<const std::byte>)>& take,
+                           std::optional<std::uint64_t> most = std::nullopt);
 
 }  // namespace korvelin::files

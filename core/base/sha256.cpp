@@ -30,13 +30,13 @@ std::string hex_of(std::string_view bytes) {
     return hex(digest);
 }
 
-Result<std::string> hex_of_file(const std::string& path) {
+Result<std::string> hex_of_file(const std::string& path, std::optional<std::uint64_t> most) {
     ensure_sodium();
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     KRV_CHECK(files::read_regular_blocks(path, [&](std::span<const std::byte> block) {
         crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.data()), block.size());
-    }));
+    }, most));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
     return hex(digest);

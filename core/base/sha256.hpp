@@ -1,5 +1,7 @@
 #pragma once
 // SHA-256 digests as lowercase hexadecimal text.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@ namespace korvelin::sha256 {
 std::string hex_of(std::string_view bytes);
 // Streams the file as files::read_regular_blocks reads it: only a regular file of this
 // user's, up to its size; the failure is "{path}: {the system's reason}" or the refusal.
-Result<std::string> hex_of_file(const std::string& path);
+// A file larger than `most` bytes is refused unread, EFBIG its code.
+Result<std::string> hex_of_file(const std::string& path, std::optional<std::uint64_t> most = std::nullopt);
 
 }  // namespace korvelin::sha256

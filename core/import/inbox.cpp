@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+
 #include "base/file_read.hpp"
 #include "base/sha256.hpp"
 #include "parsers/format.hpp"
+#include "pdf/statement_size.hpp"
 
 namespace korvelin::import {
 
@@ -27,7 +30,9 @@ Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha2
 }
 
 Result<std::string> inbox_file_bytes(const std::filesystem::path& path) {
-    Result<std::string> bytes = files::read_regular_file(path);
+    // A file past a statement's size is refused by its size, before a byte of it is read.
+    Result<std::string> bytes = files::read_regular_file(path, pdf::kMaxStatementBytes);
+    if (!bytes && bytes.failure().code == EFBIG) return fail(pdf::too_large_refusal(path));
     // What is no regular file of the user's is named as such; a file that cannot be
     // opened, by its name.
     if (!bytes && bytes.failure().code != 0) return fail(::fmt::format("не открывается: {}", path.filename().string()));

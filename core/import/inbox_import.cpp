@@ -5,6 +5,7 @@
 
 #include "base/sha256.hpp"
 #include "import/inbox.hpp"
+#include "pdf/statement_size.hpp"
 #include "import/inbox_name.hpp"
 #include "import/kept_statements.hpp"
 #include "import/pipeline.hpp"
@@ -140,6 +141,8 @@ Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& 
 
 InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes, KeptStatements* kept) {
+    // A file past a statement's size is not copied into the inbox: it stays where it was.
+    if (bytes.size() > pdf::kMaxStatementBytes) return {.reply = refusal(title, pdf::too_large_refusal(std::string(name)))};
     Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
     if (!path) return {.reply = refusal(title, std::move(path).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -276,5 +276,29 @@ TEST(DataFolderFiles, AFileWithoutItsRowGoesAtTheNextStartOnlyWhenItsBytesAreKep
     }
 }
 
+// Bytes this process has read so far (rchar of /proc/self/io).
+std::uint64_t bytes_read() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar:")) return std::stoull(line.substr(6));
+    return 0;
+}
+
+// A file past a statement's size beside a filed statement is no twin of anything: the
+// start leaves it as it is, unread.
+TEST(DataFolderFiles, AHugeFileBesideAFiledStatementIsLeftUnreadAtStart) {
+    const fs::path filed = filed_name();
+    testing::WaitingStatement w;
+    ASSERT_EQ(w.adopt()["ok"], true);
+    const fs::path big = (w.data.path() / filed).parent_path() / "большой.pdf";
+    { std::ofstream(big, std::ios::binary) << "%PDF-1.4\n"; }
+    fs::resize_file(big, std::uintmax_t{60} << 20);
+    const std::uint64_t before = bytes_read();
+    start(w.context);
+    EXPECT_EQ(main::startup_error(), std::nullopt);
+    EXPECT_LT(bytes_read() - before, std::uint64_t{20} << 20);
+    EXPECT_EQ(fs::file_size(big), std::uintmax_t{60} << 20);
+}
+
 }  // namespace
 }  // namespace korvelin

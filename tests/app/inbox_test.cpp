@@ -257,6 +257,16 @@ TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
     EXPECT_EQ(testing::mode_of(data_.path()), 0755);
 }
 
+// A file past a statement's size is refused by its size and never copied into the inbox.
+TEST_F(Inbox, AFilePastAStatementsSizeIsRefusedAndNotSaved) {
+    const std::vector<std::uint8_t> bytes((std::size_t{50} << 20) + 1, 0);
+    const auto reply = commands::import::save_to_inbox(context_, state_, "большой.pdf", "большой.pdf", bytes);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.message, "PDF не открывается: большой.pdf: файл больше 50 МиБ");
+    EXPECT_EQ(reply.inbox, std::nullopt);
+    EXPECT_TRUE(inbox_files().empty());
+}
+
 // Files of one name saved at once never overwrite each other.
 TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
     const std::vector<std::uint8_t> bytes = pdf_.get<std::vector<std::uint8_t>>();

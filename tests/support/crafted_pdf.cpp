@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -100,7 +101,9 @@ std::string write_file(const Layout& layout) {
     }
     const std::size_t xref_at = out.size();
     offsets[kXrefStream] = xref_at;
-    const std::size_t size = std::max<std::size_t>(layout.xref_size, kXrefStream + 1);
+    int last = kXrefStream;
+    if (!layout.plain.empty()) last = std::max(last, layout.plain.rbegin()->first);
+    const std::size_t size = std::max<std::size_t>(layout.xref_size, static_cast<std::size_t>(last) + 1);
     // Entries of /W [1 4 2]: type, offset or object stream, generation or index.
     const auto entry = [](int type, std::uint32_t field, std::uint16_t second) {
         std::string e(7, '\0');
@@ -111,7 +114,7 @@ std::string write_file(const Layout& layout) {
         return e;
     };
     const std::string data = deflated([&](const std::function<void(std::string_view)>& write) {
-        for (int n = 0; n <= kXrefStream; ++n) {
+        for (int n = 0; n <= last; ++n) {
             if (auto plain = offsets.find(n); plain != offsets.end()) {
                 write(entry(1, static_cast<std::uint32_t>(plain->second), 0));
             } else if (auto packed = index_in_stream.find(n); packed != index_in_stream.end()) {
@@ -120,7 +123,7 @@ std::string write_file(const Layout& layout) {
                 write(entry(0, 0, n == 0 ? 65535 : 0));
             }
         }
-        repeat(write, std::string(7, '\0'), size - (kXrefStream + 1));
+        repeat(write, std::string(7, '\0'), size - (static_cast<std::size_t>(last) + 1));
     });
     out += ::fmt::format(
         "{} 0 obj\n<< /Type /XRef /Size {} /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length {} >>\nstream\n",
@@ -180,6 +183,29 @@ std::string crafted_pdf(Crafted kind) {
             layout.in_stream[8] = array_of("500 ", 10'000'000);
             break;
     }
+    return write_file(layout);
+}
+
+std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page) {
+    Layout layout = one_page();
+    constexpr int kFirstPage = 100;
+    std::string kids;
+    for (std::size_t i = 0; i < pages; ++i) {
+        const int number = kFirstPage + static_cast<int>(i);
+        kids += ::fmt::format("{} 0 R ", number);
+        layout.plain[number] =
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>";
+    }
+    layout.plain.erase(3);
+    layout.plain[2] = ::fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
+    // One glyph a line, each line two points below the last.
+    const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
+        write(::fmt::format("BT /F1 1 Tf 72 {} Td ", 2 * lines_per_page));
+        repeat(write, "(a) Tj 0 -2 Td ", lines_per_page);
+        write("ET");
+    });
+    layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
     return write_file(layout);
 }
 

@@ -31,4 +31,9 @@ std::vector<CraftedFile> crafted_files();
 // The file's bytes.
 std::string crafted_pdf(Crafted kind);
 
+// A well-formed file of `pages` pages sharing one content stream that shows
+// `lines_per_page` lines of one glyph each: far more lines than a statement has, from a
+// few kilobytes.
+std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page);
+
 }  // namespace korvelin::testing

@@ -90,6 +90,20 @@ describe('PdfImport', () => {
     expect(root.querySelector('.dropzone-title')!.textContent).toBe('Перетащите сюда PDF-выписки');
   });
 
+  it('refuses a file past a statement\'s size by its size, unread and unsent', async () => {
+    const big = pdf('big.pdf');
+    let read = false;
+    Object.defineProperty(big, 'size', { value: 50 * 1024 * 1024 + 1 });
+    big.arrayBuffer = () => { read = true; return Promise.resolve(new ArrayBuffer(0)); };
+    const root = await mount(<PdfImport accounts={[]} onImported={vi.fn()} />);
+    await drop(root, [big, pdf('small.pdf')]);
+    await answer('import_pdf', reply('small.pdf'));
+    expect(read).toBe(false);
+    expect(bridge.calls.map((c) => c.args.name)).toEqual(['small.pdf']);
+    expect(lines(root)).toEqual([['big.pdf', 'ошибка'], ['small.pdf', 'загружена']]);
+    expect(root.querySelector('.reply-text')!.textContent).toBe('PDF не открывается: big.pdf: файл больше 50 МиБ');
+  });
+
   it('does not reload after a batch with nothing loaded', async () => {
     const imported = vi.fn();
     const root = await mount(<PdfImport accounts={[]} onImported={imported} />);

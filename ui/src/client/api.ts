@@ -3,8 +3,14 @@
 import { call } from './bridge';
 import type { BankAccount, BudgetEdit, Day, Edit, OpsQuery } from './records';
 
-// A statement travels as a JSON array of its bytes.
-async function fileBytes(file: Blob): Promise<number[]> {
+// The most bytes a statement file may hold: the program refuses a larger one, so the page
+// does not read it at all.
+export const MAX_STATEMENT_BYTES = 50 * 1024 * 1024;
+
+// A statement travels as a JSON array of its bytes; a file past a statement's size is
+// refused by its size before a byte of it is read.
+async function fileBytes(file: File): Promise<number[]> {
+  if (file.size > MAX_STATEMENT_BYTES) throw `PDF не открывается: ${file.name}: файл больше 50 МиБ`;
   return Array.from(new Uint8Array(await file.arrayBuffer()));
 }
 

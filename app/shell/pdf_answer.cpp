@@ -1,0 +1,212 @@
+#include "shell/pdf_answer.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace korvelin::shell {
+namespace {
+
+constexpr char kLinesTag = 'L';
+constexpr char kErrorTag = 'E';
+constexpr char kEndTag = 'Z';
+// The fixed bytes of one line: page, y, x and the text's length.
+constexpr std::size_t kLineHead = 4 + 8 + 8 + 4;
+// What the parent reads of a message at most.
+constexpr std::size_t kMaxMessage = std::size_t{64} << 10;
+
+// The answer goes out block by block as it is written.
+class Answer {
+public:
+    explicit Answer(int to) : to_(to) {}
+    void bytes(const void* data, std::size_t size) {
+        const auto* from = static_cast<const char*>(data);
+        if (buffer_.size() + size > kBlock) flush();
+        if (size > kBlock) {
+            ok_ = ok_ && write_all(to_, std::string_view(from, size));
+            return;
+        }
+        buffer_.append(from, size);
+    }
+    template <class T>
+    void value(T v) {
+        bytes(&v, sizeof v);
+    }
+    bool finish() {
+        flush();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    void flush() {
+        ok_ = ok_ && write_all(to_, buffer_);
+        buffer_.clear();
+    }
+    int to_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool write_answer(int fd, const Result<pdf::BandLines>& lines) {
+    Answer answer(fd);
+    if (!lines) {
+        const std::string& message = lines.error();
+        answer.value(kErrorTag);
+        answer.value(static_cast<std::uint32_t>(std::min(message.size(), kMaxMessage)));
+        answer.bytes(message.data(), std::min(message.size(), kMaxMessage));
+    } else {
+        answer.value(kLinesTag);
+        answer.value(static_cast<std::uint32_t>(lines->size()));
+        for (const std::vector<pdf::TextLine>& band : *lines) {
+            answer.value(static_cast<std::uint64_t>(band.size()));
+            for (const pdf::TextLine& line : band) {
+                answer.value(static_cast<std::uint32_t>(line.page));
+                answer.value(line.y);
+                answer.value(line.x);
+                answer.value(static_cast<std::uint32_t>(line.text.size()));
+                answer.bytes(line.text.data(), line.text.size());
+            }
+        }
+    }
+    answer.value(kEndTag);
+    return answer.finish();
+}
+
+bool AnswerStream::text(std::size_t size, std::string& out) {
+    if (size > most_) return false;
+    out.clear();
+    out.reserve(size);
+    while (out.size() < size) {
+        if (begin_ == end_ && !fill()) return false;
+        const std::size_t n = std::min(size - out.size(), end_ - begin_);
+        out.append(block_ + begin_, n);
+        begin_ += n;
+    }
+    return true;
+}
+
+bool AnswerStream::at_end() { return begin_ == end_ && !fill() && state_ == Reading::whole; }
+
+void AnswerStream::drain() {
+    begin_ = end_;
+    while (fill()) begin_ = end_;
+}
+
+bool AnswerStream::fill() {
+    begin_ = end_ = 0;
+    while (state_ == Reading::open) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            state_ = Reading::past_deadline;
+            break;
+        }
+        pollfd ready{from_, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (polled < 0 && errno != EINTR) {
+            state_ = Reading::whole;
+            break;
+        }
+        if (polled <= 0) continue;
+        const ssize_t n = ::read(from_, block_, sizeof block_);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            state_ = Reading::whole;
+            break;
+        }
+        if (total_ + static_cast<std::size_t>(n) > most_) {
+            state_ = Reading::too_long;
+            break;
+        }
+        total_ += static_cast<std::size_t>(n);
+        end_ = static_cast<std::size_t>(n);
+        return true;
+    }
+    return false;
+}
+
+std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count) {
+    // The lines' answer, or a message's, whichever may be longer; then the end mark.
+    return std::max(1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text, 1 + 4 + kMaxMessage) + 1;
+}
+
+namespace {
+
+Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
+    Decoded decoded;
+    char tag = 0;
+    if (!in.value(tag)) return decoded;
+    if (tag == kErrorTag) {
+        std::uint32_t size = 0;
+        std::string message;
+        if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return decoded;
+        decoded.answer = Result<pdf::BandLines>(fail(std::move(message)));
+    } else if (tag == kLinesTag) {
+        std::uint32_t count = 0;
+        if (!in.value(count) || count != band_count) return decoded;
+        pdf::BandLines lines(band_count);
+        std::size_t lines_left = bounds.lines;
+        std::size_t text_left = bounds.text;
+        for (std::vector<pdf::TextLine>& band : lines) {
+            std::uint64_t size = 0;
+            if (!in.value(size)) return decoded;
+            if (size > lines_left) {
+                decoded.too_large = true;
+                return decoded;
+            }
+            lines_left -= static_cast<std::size_t>(size);
+            // The claimed count is within the bound: the list takes its room once.
+            band.resize(static_cast<std::size_t>(size));
+            for (pdf::TextLine& line : band) {
+                std::uint32_t page = 0;
+                std::uint32_t length = 0;
+                if (!in.value(page) || !in.value(line.y) || !in.value(line.x) || !in.value(length)) return decoded;
+                if (length > text_left) {
+                    decoded.too_large = true;
+                    return decoded;
+                }
+                text_left -= length;
+                if (!in.text(length, line.text)) return decoded;
+                line.page = page;
+            }
+        }
+        decoded.answer = Result<pdf::BandLines>(std::move(lines));
+    } else {
+        return decoded;
+    }
+    char end = 0;
+    if (!in.value(end) || end != kEndTag || !in.at_end()) decoded.answer.reset();
+    return decoded;
+}
+
+}  // namespace
+
+Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
+    Decoded decoded = decode_answer(in, band_count, bounds);
+    // An answer that ran past its bytes is past its bounds too, wherever it stopped.
+    if (in.state() == Reading::too_long) {
+        decoded.answer.reset();
+        decoded.too_large = true;
+    }
+    return decoded;
+}
+
+}  // namespace korvelin::shell

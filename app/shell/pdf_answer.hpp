@@ -1,0 +1,101 @@
+#pragma once
+// The reading child's answer on its pipe, written by the child and decoded by the
+// parent as it arrives: 'L', the number of bands, then for each band its count of lines
+// and each line as page, y, x (the doubles' own bytes, so numbers come back exact) and
+// its text with its length; or 'E' and the message with its length. Then 'Z', so that
+// an answer cut short is told from a whole one.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "pdf/reader.hpp"
+
+namespace korvelin::shell {
+
+// What an honest statement's answer can be: its lines over all bands together, and the
+// bytes of their text. A statement at the text layer's glyph bound (3,683 pages) gives
+// 739,669 lines and 19 MB of text over the three bands an import asks for; the bounds
+// leave room above that and keep the lines the parent decodes within some 150 MB
+// whatever the child sends (56 bytes a line, its text beside).
+struct AnswerBounds {
+    std::size_t lines = 1'000'000;
+    std::size_t text = std::size_t{64} << 20;
+};
+
+// Writes all the bytes, whatever the pipe takes at a time; false when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
+// The child's answer: the lines of every band, or the reader's message. False when it
+// could not be written whole.
+bool write_answer(int fd, const Result<pdf::BandLines>& lines);
+
+// How reading the child's answer ended.
+enum class Reading { open, whole, too_long, past_deadline };
+
+// The child's answer read from the pipe as it arrives, a block at a time, so the parent
+// never holds the answer whole beside the lines it decodes from it. Reading stops when the
+// child closes the pipe, the deadline passes or the answer grows past its bound.
+class AnswerStream {
+public:
+    // Reads no more than `most` bytes of answer.
+    AnswerStream(int from, std::chrono::steady_clock::time_point deadline, std::size_t most)
+        : from_(from), deadline_(deadline), most_(most) {}
+
+    template <class T>
+    bool value(T& v) {
+        auto* to = reinterpret_cast<char*>(&v);
+        std::size_t wanted = sizeof v;
+        while (wanted > 0) {
+            if (begin_ == end_ && !fill()) return false;
+            const std::size_t n = std::min(wanted, end_ - begin_);
+            std::memcpy(to, block_ + begin_, n);
+            begin_ += n;
+            to += n;
+            wanted -= n;
+        }
+        return true;
+    }
+    // The text grows as its bytes arrive, so a length the child only claims takes no memory.
+    bool text(std::size_t size, std::string& out);
+    // Whether the answer has ended here: nothing follows before the child closes the pipe.
+    bool at_end();
+    // What is left of the answer is read and let go, as far as the bound and the deadline allow.
+    void drain();
+    Reading state() const { return state_; }
+
+private:
+    // The next block into the buffer; false once the answer can be read no further.
+    bool fill();
+
+    int from_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::size_t most_;
+    char block_[1 << 16];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::size_t total_ = 0;
+    Reading state_ = Reading::open;
+};
+
+// The most bytes an answer within `bounds` takes on the pipe.
+std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count);
+
+// What the parent made of the child's answer.
+struct Decoded {
+    // The lines of a whole answer, or the child's message as the error; none when the
+    // answer was cut, malformed or past its bounds.
+    std::optional<Result<pdf::BandLines>> answer;
+    // More lines or text than an honest statement gives: decoding stopped there.
+    bool too_large = false;
+};
+
+// Decodes the answer as it arrives, each line once into its final place; a count or a
+// length the child claims takes room only within the bounds.
+Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds = {});
+
+}  // namespace korvelin::shell

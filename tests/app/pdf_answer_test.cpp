@@ -1,0 +1,146 @@
+// The reading child's answer as the parent decodes it: a whole answer gives back every
+// line exactly; an answer cut short, malformed or claiming more than it may is refused
+// before the parent holds more than what arrived.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "shell/pdf_answer.hpp"
+
+namespace korvelin::shell {
+namespace {
+
+// A file in memory holding `bytes`, read from its start: the parent's pipe as the child
+// closed it.
+struct AnswerFile {
+    explicit AnswerFile(std::string_view bytes) : fd(::memfd_create("answer", MFD_CLOEXEC)) {
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(write_all(fd, bytes));
+        EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    }
+    ~AnswerFile() { ::close(fd); }
+    int fd;
+};
+
+std::string encoded(const Result<pdf::BandLines>& lines) {
+    const int fd = ::memfd_create("answer", MFD_CLOEXEC);
+    EXPECT_TRUE(write_answer(fd, lines));
+    std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR)), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return bytes;
+}
+
+Decoded decoded_within(std::string_view bytes, std::size_t band_count, const AnswerBounds& bounds) {
+    AnswerFile file(bytes);
+    AnswerStream in(file.fd, std::chrono::steady_clock::now() + std::chrono::seconds(30),
+                    answer_bytes(bounds, band_count));
+    return decode(in, band_count, bounds);
+}
+
+std::optional<Result<pdf::BandLines>> decoded(std::string_view bytes, std::size_t band_count) {
+    const Decoded answer = decoded_within(bytes, band_count, AnswerBounds{});
+    EXPECT_FALSE(answer.too_large);
+    return answer.answer;
+}
+
+template <class T>
+std::string bytes_of(T value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+pdf::BandLines two_bands() {
+    return {{{"Выписка по счёту", 0, 812.5, 40.1}, {"Итого 1 234,56", 3, 100.0, 72.0}}, {{"", 1, -0.1, 1e9}}};
+}
+
+TEST(PdfAnswer, AWholeAnswerGivesBackEveryLineExactly) {
+    const auto lines = decoded(encoded(two_bands()), 2);
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(*lines) << lines->error();
+    const pdf::BandLines expected = two_bands();
+    ASSERT_EQ((*lines)->size(), expected.size());
+    for (std::size_t band = 0; band < expected.size(); ++band) {
+        ASSERT_EQ((**lines)[band].size(), expected[band].size());
+        for (std::size_t i = 0; i < expected[band].size(); ++i) {
+            const pdf::TextLine& got = (**lines)[band][i];
+            EXPECT_EQ(got.text, expected[band][i].text);
+            EXPECT_EQ(got.page, expected[band][i].page);
+            EXPECT_EQ(got.y, expected[band][i].y);
+            EXPECT_EQ(got.x, expected[band][i].x);
+        }
+    }
+}
+
+TEST(PdfAnswer, TheChildsMessageComesBackAsTheError) {
+    const auto message = decoded(encoded(Result<pdf::BandLines>(fail("файл повреждён — нет таблицы"))), 3);
+    ASSERT_TRUE(message);
+    ASSERT_FALSE(*message);
+    EXPECT_EQ(message->error(), "файл повреждён — нет таблицы");
+}
+
+// Every way an answer can be wrong: each is refused, none is taken for lines.
+TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
+    const std::string whole = encoded(two_bands());
+    const std::string lines_head = std::string(1, 'L') + bytes_of(std::uint32_t{1}) + bytes_of(std::uint64_t{1});
+    const std::string line_head = bytes_of(std::uint32_t{0}) + bytes_of(1.0) + bytes_of(2.0);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t bands;
+    } cases[] = {
+        {"nothing at all", "", 2},
+        {"cut before its end mark", whole.substr(0, whole.size() - 1), 2},
+        {"cut inside a line's text", whole.substr(0, whole.size() / 2), 2},
+        {"a wrong end mark", whole.substr(0, whole.size() - 1) + "X", 2},
+        {"bytes after the end mark", whole + "Z", 2},
+        {"an unknown tag", "Q" + whole.substr(1), 2},
+        {"another number of bands", whole, 3},
+        {"a line's length past what arrives", lines_head + line_head + bytes_of(std::uint32_t{1000}) + "ab", 1},
+        {"a message's length past what may come", std::string(1, 'E') + bytes_of(std::uint32_t{1} << 30) + "ошибка", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decoded(c.bytes, c.bands));
+    }
+}
+
+// An answer is bounded by what an honest statement gives, its lines over all bands
+// together and their text: past either, decoding stops and says so, whether the child
+// sends the lines or only claims them.
+TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
+    const AnswerBounds small{.lines = 3, .text = 40};
+    const pdf::BandLines three = {{{"а", 0, 1, 1}, {"б", 0, 2, 1}}, {{"в", 0, 3, 1}}};
+    const pdf::BandLines four = {{{"а", 0, 1, 1}, {"б", 0, 2, 1}}, {{"в", 0, 3, 1}, {"г", 0, 4, 1}}};
+    const pdf::BandLines long_text = {{{std::string(41, 'x'), 0, 1, 1}}, {}};
+    const std::string claimed_lines = std::string(1, 'L') + bytes_of(std::uint32_t{2}) + bytes_of(std::uint64_t{1} << 40);
+    const std::string claimed_text = std::string(1, 'L') + bytes_of(std::uint32_t{2}) + bytes_of(std::uint64_t{1}) +
+                                     bytes_of(std::uint32_t{0}) + bytes_of(1.0) + bytes_of(1.0) +
+                                     bytes_of(std::uint32_t{0xFFFFFFFF});
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool too_large;
+    } cases[] = {
+        {"three lines over two bands: at the bound", encoded(three), false},
+        {"four lines over two bands", encoded(four), true},
+        {"one line's text past the bound", encoded(long_text), true},
+        {"a count claimed past the bound", claimed_lines, true},
+        {"a length claimed past the bound", claimed_text, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded answer = decoded_within(c.bytes, 2, small);
+        EXPECT_EQ(answer.too_large, c.too_large);
+        EXPECT_EQ(answer.answer.has_value(), !c.too_large);
+    }
+}
+
+}  // namespace
+}  // namespace korvelin::shell
