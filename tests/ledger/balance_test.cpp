@@ -53,6 +53,13 @@ struct OneAccount {
         // The history read once answers the same on every day.
         const auto history = must(ledger::balance::load_history(ledger.db(), kFolder));
         EXPECT_EQ(shown(must(ledger::balance::history_at(history, day))), direct) << notation::day_text(day);
+        // So does the history read for a range that ends, starts or lies around the day.
+        for (const auto& [from, to] : {std::pair{day::add_days(day, -40), day}, std::pair{day, day::add_days(day, 40)},
+                                       std::pair{day::add_days(day, -1), day::add_days(day, 1)}}) {
+            const auto ranged = must(ledger::balance::load_history(ledger.db(), kFolder, from, to));
+            EXPECT_EQ(shown(must(ledger::balance::history_at(ranged, day))), direct)
+                << notation::day_text(day) << " in " << notation::day_text(from) << ".." << notation::day_text(to);
+        }
         return direct;
     }
 
@@ -341,6 +348,49 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
         }
     }
     EXPECT_GT(known, 100);
+}
+
+// A history read for a range answers each of its days as the whole history does:
+// ranges that start before, inside and after the statements and hand balances, short
+// and long, on statement accounts and on accounts with hand-entered balances.
+TEST(BalancesHistory, ARangeReadAgreesWithTheWholeHistoryOnEachOfItsDays) {
+    testing::TempDir dir;
+    testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
+    auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
+    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
+                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
+                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;"
+                 "UPDATE operation SET book_date = date(date, '+' || (id % 5) || ' days') WHERE id % 7 = 0;"));
+    // The hand-balances world as stored and with a day stored in another form.
+    testing::TempDir balances_dirs[std::size(testing::kBookStandsCases)];
+    std::vector<store::Connection> worlds;
+    worlds.push_back(std::move(db));
+    for (std::size_t i = 0; i < std::size(testing::kBookStandsCases); ++i)
+        worlds.push_back(testing::balances_world(balances_dirs[i].path(), testing::kBookStandsCases[i].edit));
+    const struct {
+        Day from;
+        Day to;
+    } ranges[] = {{day::from_ymd(2023, 1, 1), day::from_ymd(2024, 12, 31)}, {day::from_ymd(2023, 12, 25), day::from_ymd(2024, 1, 5)},
+                  {day::from_ymd(2024, 2, 10), day::from_ymd(2024, 3, 20)}, {day::from_ymd(2024, 5, 31), day::from_ymd(2024, 5, 31)},
+                  {day::from_ymd(2024, 6, 20), day::from_ymd(2025, 2, 1)}};
+    int known = 0;
+    for (store::Connection& world : worlds) {
+        const auto folders = must(store::query_rows<std::string>(world, "SELECT folder FROM account ORDER BY folder"));
+        for (const auto& [folder] : folders) {
+            const auto whole = must(ledger::balance::load_history(world, folder));
+            for (const auto& range : ranges) {
+                const auto ranged = must(ledger::balance::load_history(world, folder, range.from, range.to));
+                for (Day day = range.from; day <= range.to; day = day::add_days(day, 1)) {
+                    const auto expected = shown(must(ledger::balance::history_at(whole, day)));
+                    ASSERT_EQ(shown(must(ledger::balance::history_at(ranged, day))), expected)
+                        << folder << " " << notation::day_text(range.from) << ".." << notation::day_text(range.to)
+                        << " at " << notation::day_text(day);
+                    known += expected != "unknown";
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 1000);
 }
 
 }  // namespace
