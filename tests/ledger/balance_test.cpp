@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notation/day.hpp"
@@ -326,16 +328,23 @@ TEST_F(BalancesStatements, ContractSumsFollowTheContractText) {
 namespace korvelin {
 namespace {
 
+// The seeded world with statements of every kind of opening and closing and some
+// sweeps; `more` is run on it last.
+store::Connection mixed_statements_world(const std::filesystem::path& dir, std::string_view more = "") {
+    testing::build_world(dir, {6, 8, 10, 4, 4, 5});
+    auto db = must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write));
+    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
+                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
+                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;" + std::string(more)));
+    return db;
+}
+
 // Reading each account's rows once must answer what the per-day queries answer, on
 // statements with and without openings and closings, hand-entered balances and
 // operations booked on other days.
 TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
     testing::TempDir dir;
-    testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
-    auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
-    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
-                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
-                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;"));
+    auto db = mixed_statements_world(dir.path());
     const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
     int known = 0;
     for (const auto& [folder] : folders) {
@@ -355,12 +364,9 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
 // and long, on statement accounts and on accounts with hand-entered balances.
 TEST(BalancesHistory, ARangeReadAgreesWithTheWholeHistoryOnEachOfItsDays) {
     testing::TempDir dir;
-    testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
-    auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
-    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
-                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
-                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;"
-                 "UPDATE operation SET book_date = date(date, '+' || (id % 5) || ' days') WHERE id % 7 = 0;"));
+    // Some operations booked days after they were made.
+    auto db = mixed_statements_world(dir.path(),
+                                     "UPDATE operation SET book_date = date(date, '+' || (id % 5) || ' days') WHERE id % 7 = 0;");
     // The hand-balances world as stored and with a day stored in another form.
     testing::TempDir balances_dirs[std::size(testing::kBookStandsCases)];
     std::vector<store::Connection> worlds;
