@@ -341,6 +341,12 @@ Result<DaySums> made_sums(store::Connection& db, std::string_view account) {
     return day_sums(std::move(made));
 }
 
+Result<DaySums> made_sums(store::Connection& db, std::string_view account, Day after, Day through) {
+    KRV_TRY(auto made, day_amounts(db, made_sql() + " AND date > ? AND date <= ?", account, notation::day_text(after),
+                                   notation::day_text(through)));
+    return day_sums(std::move(made));
+}
+
 Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day) {
     KRV_TRY(auto snapshots, snapshots::load(db, account));
     if (snapshots.empty()) return statement_balance(db, account, day);
@@ -459,13 +465,6 @@ Result<History> load_history(store::Connection& db, std::string_view account, Da
     History history;
     history.account = std::string(account);
     const std::string& sweeps = sweep_clause();
-    const auto rows_between = [&](std::string_view column, std::string_view key, std::string_view value, Day after,
-                                  Day through) {
-        return day_amounts(db,
-                           ::fmt::format("SELECT {0}, amount FROM operation WHERE {1} = ? AND {0} > ? AND {0} <= ? AND {2}",
-                                         column, key, sweeps),
-                           value, notation::day_text(after), notation::day_text(through));
-    };
     KRV_TRY(history.snapshots, snapshots::load(db, account));
     if (!history.snapshots.empty()) {
         // A day sums from the latest balance on or before it, or back from the earliest.
@@ -473,8 +472,7 @@ Result<History> load_history(store::Connection& db, std::string_view account, Da
         for (const Snapshot& s : history.snapshots)
             if (s.day <= from) lower = s.day;
         const Day upper = std::max(to, history.snapshots.front().day);
-        KRV_TRY(auto made, rows_between("date", "account", account, lower, upper));
-        history.made = day_sums(std::move(made));
+        KRV_TRY(history.made, made_sums(db, account, lower, upper));
         return history;
     }
     KRV_TRY(auto contracts, contracts_of(db, account));
@@ -484,7 +482,10 @@ Result<History> load_history(store::Connection& db, std::string_view account, Da
         // The statement a day opens from starts no earlier for a later day.
         const StatementSpan* base = opening_base(*part.spans, from);
         const Day lower = base ? std::min(from, day::add_days(base->period_from, -1)) : from;
-        KRV_TRY(auto booked, rows_between("book_date", "contract", contract, lower, to));
+        KRV_TRY(auto booked, day_amounts(db,
+                                         "SELECT book_date, amount FROM operation WHERE contract = ? AND book_date > ? "
+                                         "AND book_date <= ? AND " + sweeps,
+                                         contract, notation::day_text(lower), notation::day_text(to)));
         part.booked = day_sums(std::move(booked));
         part.contract = std::move(contract);
         history.contracts.push_back(std::move(part));

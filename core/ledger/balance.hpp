@@ -107,6 +107,8 @@ Result<History> load_history(store::Connection& db, std::string_view account, Da
 // The account's operations by their own day, read once; `sum_between` then answers
 // what `account_sum` answers for any two days.
 Result<DaySums> made_sums(store::Connection& db, std::string_view account);
+// The same for the days after `after` through `through`: `sum_between` answers within them.
+Result<DaySums> made_sums(store::Connection& db, std::string_view account, Day after, Day through);
 Result<Decimal> sum_between(const DaySums& sums, Day after, Day through);
 Result<Balance> history_at(const History& history, Day day);
 

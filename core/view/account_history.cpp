@@ -18,7 +18,7 @@ namespace korvelin::view::accounts {
 Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
     std::vector<records::BalanceDay> rows;
     if (to < from) return rows;
-    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder));
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, from, to));
     // Read once for the range: a query per day would cost a year's worth of statements
     // for one chart, and the whole history a long account's every row for a short range.
     KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, from, to));

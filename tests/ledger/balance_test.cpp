@@ -421,6 +421,33 @@ std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
     return out;
 }
 
+// The mismatches a range asks for are those of the whole list whose pairs have a day
+// between them within the range, whichever pairs those are.
+TEST(BalancesHistory, MismatchesOfARangeAreThoseOfThePairsReachingIt) {
+    for (const testing::BookStandsCase& c : testing::kBookStandsCases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        auto db = testing::balances_world(dir.path(), c.edit);
+        const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
+        int found = 0;
+        for (const auto& [folder] : folders) {
+            const auto whole = must(ledger::snapshots::mismatches(db, folder));
+            for (Day from = day::from_ymd(2023, 12, 1); from <= day::from_ymd(2024, 8, 1); from = day::add_days(from, 9))
+                for (long long length : {0, 1, 13, 60, 400}) {
+                    const Day to = day::add_days(from, length);
+                    std::vector<ledger::SnapshotMismatch> expected;
+                    for (const auto& m : whole)
+                        if (m.from < to && m.to > from) expected.push_back(m);
+                    found += static_cast<int>(expected.size());
+                    EXPECT_EQ(mismatch_text(must(ledger::snapshots::mismatches(db, folder, from, to))),
+                              mismatch_text(expected))
+                        << folder << " " << notation::day_text(from) << ".." << notation::day_text(to);
+                }
+        }
+        EXPECT_GT(found, 0);
+    }
+}
+
 // A book summed by day must answer what the reads of the operation table answer: for
 // statement accounts, for accounts with hand-entered balances, their mismatches and
 // their list beside the statements, with sweeps left out. A day stored in another form,
