@@ -10,9 +10,21 @@
 // Every figure is the median of the per-start ratios.
 //
 //   bench_first_visit                          the visits at 120 months; the whole-history
-//                                              feed at 12, 60 and 120 months
+//                                              feed at 12, 60 and 120 months; each
+//                                              whole-history page first after the first
+//                                              figures, at 120 and 1,200 months
+//
+// In the last mode every start visits one page alone right after the first figures, so
+// that each page is timed as the first one met, whatever order the user takes: the
+// completeness, the feed over all dates, the account with the longest history over all
+// dates and its balance history over its whole span, that history over the last year,
+// and the pay periods, asked twice. The stand's resident memory after the visit is
+// printed against that after the first figures, and for the pay periods the growth of
+// its peak; the last year's history at 1,200 months against that at 120 (run both).
 #include <benchmark/benchmark.h>
 #include <time.h>
+
+#include <fstream>
 
 #include <chrono>
 #include <cstdio>
@@ -142,6 +154,14 @@ struct Page {
     std::vector<Call> calls;
 };
 
+// The overview's account whose data starts first, or null.
+const json* longest_account(const json& overview) {
+    const json* account = nullptr;
+    for (const json& a : overview["accounts"])
+        if (a["data_from"].is_string() && (!account || a["data_from"] < (*account)["data_from"])) account = &a;
+    return account;
+}
+
 // What each page asks on its first visit, the period being the month so far.
 std::vector<Page> pages(const WorldFacts& w, const json& overview) {
     const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
@@ -157,9 +177,7 @@ std::vector<Page> pages(const WorldFacts& w, const json& overview) {
         {"directory", {{"directory", "directory", json::object()}}},
     };
     // The account with the most history, as its row in the sidebar's list opens it.
-    const json* account = nullptr;
-    for (const json& a : overview["accounts"])
-        if (a["data_from"].is_string() && (!account || a["data_from"] < (*account)["data_from"])) account = &a;
+    const json* account = longest_account(overview);
     if (account) {
         const std::string id = (*account)["id"];
         const std::string from = (*account)["data_from"];
@@ -170,6 +188,15 @@ std::vector<Page> pages(const WorldFacts& w, const json& overview) {
                          {"snapshots", "snapshots", {{"account", id}}}}});
     }
     return list;
+}
+
+// A figure of the stand's /proc status, in MB ("VmRSS", "VmHWM"); 0 when unread.
+double status_mb(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
 }
 
 struct Start {
@@ -294,6 +321,132 @@ void BM_WholeHistoryFeed(benchmark::State& state) {
                            {"feed_ms", "scan_ms", "x_scan", "feed_cpu_ms", "scan_cpu_ms", "x_scan_cpu"});
 }
 
+// The whole-history pages, each the first visited after the first figures.
+std::vector<Page> whole_history_pages(const WorldFacts& w, const json& overview) {
+    std::vector<Page> list = {
+        {"completeness", {{"completeness", "completeness", json::object()}}},
+        {"feed_all", {{"operations", "operations", ops_query(w.first, w.today, 300)}}},
+        {"pay_periods", {{"pay_periods", "pay_periods", json::object()}}},
+    };
+    const json* account = longest_account(overview);
+    if (account) {
+        const std::string id = (*account)["id"];
+        const std::string from = (*account)["data_from"];
+        const std::string today = day_text(w.today);
+        const std::string year_ago = day_text(day::add_days(day::add_months_clamped(w.today, -12), 1));
+        list.push_back({"account_all",
+                        {{"operations", "operations",
+                          {{"query", {{"start", from}, {"end", today}, {"account", id}, {"limit", 300}}}}}}});
+        list.push_back({"history_all", {{"history", "history", {{"account", id}, {"from", from}, {"to", today}}}}});
+        list.push_back(
+            {"history_year", {{"history", "history", {{"account", id}, {"from", year_ago}, {"to", today}}}}});
+    }
+    return list;
+}
+
+// One start's figures of one page: wall and cpu of the first visit, the stand's memory
+// after the first figures and after the visit (resident and peak), and for the pay
+// periods the wall of a second ask.
+struct PageVisit {
+    Run scan;
+    Run first;
+    double repeat_ms = -1;
+    double rss_figures = 0, rss_after = 0, peak_figures = 0, peak_after = 0;
+};
+
+// The last year's history at 120 months, kept for the 1,200 months' run to compare with.
+std::map<int, double>& year_history_ms() {
+    static std::map<int, double> by_months;
+    return by_months;
+}
+
+void BM_WholeHistoryFirst(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const WorldFacts w = facts_of(months);
+    const std::vector<std::string> environment = stand_environment();
+    std::vector<std::string> names;
+    auto visit_one = [&](std::size_t which) {
+        PageVisit pv;
+        first_figures(w, environment, state, [&](testing::RunningProgram& stand, Visit& figures, int& next_id) {
+            const std::vector<Page> list = whole_history_pages(w, figures.answers["overview"]);
+            if (names.empty())
+                for (const Page& page : list) names.push_back(page.name);
+            if (which >= list.size()) return;
+            pv.rss_figures = status_mb(stand.pid(), "VmRSS");
+            pv.peak_figures = status_mb(stand.pid(), "VmHWM");
+            const Visit v = visit(stand, list[which].calls, next_id, state);
+            if (state.error_occurred()) return;
+            double last = 0;
+            for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
+            pv.first = Run{last, v.cpu_ms};
+            pv.rss_after = status_mb(stand.pid(), "VmRSS");
+            pv.peak_after = status_mb(stand.pid(), "VmHWM");
+            if (list[which].name == "pay_periods") {
+                const Visit again = visit(stand, list[which].calls, next_id, state);
+                if (!again.wall_ms.empty()) pv.repeat_ms = again.wall_ms.begin()->second;
+            }
+        });
+        return pv;
+    };
+    scan_once(w, environment, state);
+    visit_one(0);  // the stand's database prepared; the pages' names learnt
+    if (names.empty() || state.error_occurred()) return;
+    std::map<std::string, std::vector<PageVisit>> by_page;
+    int pair = 0;
+    for (auto _ : state) {
+        for (std::size_t which = 0; which < names.size(); ++which) {
+            PageVisit pv;
+            if (pair++ % 2 == 0) {
+                const Run scan = scan_once(w, environment, state);
+                pv = visit_one(which);
+                pv.scan = scan;
+            } else {
+                pv = visit_one(which);
+                pv.scan = scan_once(w, environment, state);
+            }
+            if (state.error_occurred()) return;
+            by_page[names[which]].push_back(pv);
+        }
+    }
+    std::printf("\n%d months: each page first after the first figures (goal: x_scan <= 0.6, rss_x <= 1.1)\n", months);
+    std::printf("%-14s %9s %8s %9s %8s %9s %8s %9s\n", "page", "ms", "x_scan", "cpu_ms", "x_cpu", "rss_MB", "rss_x",
+                "peak+MB");
+    double worst = 0;
+    for (const std::string& name : names) {
+        std::vector<double> ms, x, cpu, xc, rss, rss_x, peak_growth, repeat_x;
+        for (const PageVisit& pv : by_page[name]) {
+            ms.push_back(pv.first.wall_ms);
+            x.push_back(pv.first.wall_ms / pv.scan.wall_ms);
+            cpu.push_back(pv.first.cpu_ms);
+            xc.push_back(pv.first.cpu_ms / pv.scan.cpu_ms);
+            rss.push_back(pv.rss_after);
+            rss_x.push_back(pv.rss_figures > 0 ? pv.rss_after / pv.rss_figures : 0);
+            peak_growth.push_back(pv.peak_after - pv.peak_figures);
+            if (pv.repeat_ms >= 0) repeat_x.push_back(pv.repeat_ms / pv.first.wall_ms);
+        }
+        if (name != "history_year") worst = std::max(worst, median(x));
+        std::printf("%-14s %9.1f %8.2f %9.1f %8.2f %9.1f %8.2f %9.1f\n", name.c_str(), median(ms), median(x),
+                    median(cpu), median(xc), median(rss), median(rss_x), median(peak_growth));
+        state.counters[name + "_x_scan"] = median(x);
+        if (!repeat_x.empty()) {
+            std::printf("%-14s repeat / first %.3f (goal <= 0.05; first x_scan goal <= 1)\n", name.c_str(),
+                        median(repeat_x));
+            state.counters["pay_periods_repeat_x"] = median(repeat_x);
+        }
+        if (name == "history_year") {
+            year_history_ms()[months] = median(ms);
+            const auto smaller = year_history_ms().find(months / 10);
+            if (smaller != year_history_ms().end() && smaller->second > 0) {
+                const double ratio = median(ms) / smaller->second;
+                std::printf("history_year at %d months / at %d months: %.2f (goal <= 2)\n", months, months / 10, ratio);
+                state.counters["history_year_x_tenth"] = ratio;
+            }
+        }
+    }
+    std::fflush(stdout);
+    state.counters["worst_x"] = worst;
+}
+
 BENCHMARK(BM_FirstVisits)->ArgName("months")->Arg(120)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeHistoryFeed)
     ->ArgName("months")
@@ -301,6 +454,13 @@ BENCHMARK(BM_WholeHistoryFeed)
     ->Arg(60)
     ->Arg(120)
     ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WholeHistoryFirst)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -13,13 +13,25 @@ namespace {
 
 constexpr std::string_view kSalaryCode = "salary";
 
-// Without a distributing party every salary income is a payout of one unnamed source.
-void keep_salary_unnamed(std::vector<ledger::LedgerOp>& ops) {
-    std::erase_if(ops, [](const ledger::LedgerOp& op) {
-        return op.group != ledger::OpGroup::income || op.category_code != kSalaryCode;
-    });
-    for (ledger::LedgerOp& op : ops) op.party = ledger::SharedText();
+// The classified incomes of the whole history, picked by position: a payout is made of
+// incomes only, its parts and own transfers paired across any window. Without a
+// distributing party every salary income is a payout of one unnamed source.
+std::vector<ledger::LedgerOp> incomes(const ledger::Book& book, bool salary_only) {
+    const ledger::classified::In whole{nullptr, &book, ledger::classified::history(book)};
+    std::vector<ledger::LedgerOp> ops =
+        ledger::classified::picked(whole, [&](ledger::OpGroup group, const std::optional<std::string>& code) {
+            return group == ledger::OpGroup::income && (!salary_only || code == kSalaryCode);
+        });
+    if (salary_only)
+        for (ledger::LedgerOp& op : ops) op.party = ledger::SharedText();
+    return ops;
 }
+
+// The periods of today, kept with the book: a write of this program or another drops
+// the book, and with it what was read beside it.
+struct KeptPeriods {
+    std::vector<records::PayPeriod> periods;
+};
 
 records::PayPeriod to_record(const periods::Period& period) {
     return {.start = notation::day_text(period.start),
@@ -31,26 +43,21 @@ records::PayPeriod to_record(const periods::Period& period) {
 }  // namespace
 
 Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const ledger::Book& book, Day today) {
-    KRV_TRY(std::vector<store::source::PayoutSource> parties, store::source::distributed_parties(db));
-    std::vector<PaySource> sources;
-    for (store::source::PayoutSource& party : parties)
-        sources.push_back({std::move(party.label), std::move(party.days)});
-
-    // The whole history: a payout's parts and own transfers are paired across any window.
-    const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
-    const std::vector<ledger::LedgerOp>* ops = &classified->listed(book);
-    std::vector<ledger::LedgerOp> salary_only;
-    if (sources.empty()) {
-        salary_only = *ops;
-        keep_salary_unnamed(salary_only);
-        ops = &salary_only;
-        sources.push_back(PaySource{});
-    }
-    const std::vector<Payout> arrived = payouts::received(*ops, sources, *ledger::cancelled(book));
-    const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
-    std::vector<records::PayPeriod> out;
-    for (const periods::Period& period : periods::build(arrived, expected, today)) out.push_back(to_record(period));
-    return out;
+    KRV_TRY(const auto kept, book.memo.read_once<KeptPeriods>(notation::day_text(today), [&]() -> Result<KeptPeriods> {
+        KRV_TRY(std::vector<store::source::PayoutSource> parties, store::source::distributed_parties(db));
+        std::vector<PaySource> sources;
+        for (store::source::PayoutSource& party : parties)
+            sources.push_back({std::move(party.label), std::move(party.days)});
+        const std::vector<ledger::LedgerOp> ops = incomes(book, sources.empty());
+        if (sources.empty()) sources.push_back(PaySource{});
+        const std::vector<Payout> arrived = payouts::received(ops, sources, *ledger::cancelled(book));
+        const std::vector<UpcomingPayDay> expected = payouts::upcoming(sources, arrived, today);
+        KeptPeriods out;
+        for (const periods::Period& period : periods::build(arrived, expected, today))
+            out.periods.push_back(to_record(period));
+        return out;
+    }));
+    return kept->periods;
 }
 
 namespace periods {

@@ -16,7 +16,8 @@ namespace korvelin::budget {
 
 // Every payout of the whole book, of the distributing parties, or without any of the
 // salary income as one unnamed source (label "", no pay days), cut into periods.
-// Fails only when the distributing parties cannot be read.
+// Worked out once per book and day and kept with the book. Fails only when the
+// distributing parties cannot be read.
 Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const ledger::Book& book, Day today);
 
 namespace periods {

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/memory.hpp"
 #include "notation/day.hpp"
 #include "ledger/book.hpp"
@@ -104,12 +106,13 @@ __int128 sum_through(const DaySums& sums, const std::string& through) {
     return table.prefix[static_cast<std::size_t>(end - table.days.begin())];
 }
 
-DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows) {
+// `before`: what the days before the first row sum to, where the rows are those after a day.
+DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows, __int128 before = 0) {
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto sums = std::make_shared<DayTable>();
     sums->days.reserve(rows.size());
     sums->prefix.reserve(rows.size() + 1);
-    sums->prefix.push_back(0);
+    sums->prefix.push_back(before);
     for (auto& [day, amount] : rows) {
         sums->days.push_back(std::move(day));
         sums->prefix.push_back(sums->prefix.back() + amount);
@@ -338,6 +341,12 @@ Result<DaySums> made_sums(store::Connection& db, std::string_view account) {
     return day_sums(std::move(made));
 }
 
+Result<DaySums> made_sums(store::Connection& db, std::string_view account, Day after, Day through) {
+    KRV_TRY(auto made, day_amounts(db, made_sql() + " AND date > ? AND date <= ?", account, notation::day_text(after),
+                                   notation::day_text(through)));
+    return day_sums(std::move(made));
+}
+
 Result<Balance> balance_at(store::Connection& db, std::string_view account, Day day) {
     KRV_TRY(auto snapshots, snapshots::load(db, account));
     if (snapshots.empty()) return statement_balance(db, account, day);
@@ -445,6 +454,64 @@ Result<History> load_history(store::Connection& db, std::string_view account) {
 
 Result<History> load_statement_history(store::Connection& db, std::string_view account) {
     return statement_history(db, account, nullptr, nullptr);
+}
+
+// Each sum a day of [from, to] asks runs between two days no earlier than a lower day
+// and no later than an upper one: the rows between those two answer it as all of them
+// would. Only the book-date correction sums from the start; it is read for `from` and
+// carried from there.
+Result<History> load_history(store::Connection& db, std::string_view account, Day from, Day to) {
+    if (to < from) return load_history(db, account);
+    History history;
+    history.account = std::string(account);
+    const std::string& sweeps = sweep_clause();
+    KRV_TRY(history.snapshots, snapshots::load(db, account));
+    if (!history.snapshots.empty()) {
+        // A day sums from the latest balance on or before it, or back from the earliest.
+        Day lower = from;
+        for (const Snapshot& s : history.snapshots)
+            if (s.day <= from) lower = s.day;
+        const Day upper = std::max(to, history.snapshots.front().day);
+        KRV_TRY(history.made, made_sums(db, account, lower, upper));
+        return history;
+    }
+    KRV_TRY(auto contracts, contracts_of(db, account));
+    for (std::string& contract : contracts) {
+        ContractHistory part;
+        KRV_TRY(part.spans, read_spans(db, nullptr, contract));
+        // The statement a day opens from starts no earlier for a later day.
+        const StatementSpan* base = opening_base(*part.spans, from);
+        const Day lower = base ? std::min(from, day::add_days(base->period_from, -1)) : from;
+        KRV_TRY(auto booked, day_amounts(db,
+                                         "SELECT book_date, amount FROM operation WHERE contract = ? AND book_date > ? "
+                                         "AND book_date <= ? AND " + sweeps,
+                                         contract, notation::day_text(lower), notation::day_text(to)));
+        part.booked = day_sums(std::move(booked));
+        part.contract = std::move(contract);
+        history.contracts.push_back(std::move(part));
+    }
+    if (history.contracts.empty()) return history;
+    KRV_TRY(const Decimal correction, book_date_correction(db, account, from));
+    const auto before = correction.mantissa_i64();
+    if (correction.scale() != 2 || !before) return fail(store::db_error("integer overflow"));
+    // The account's rows made or booked within the range, in one pass.
+    const std::string after = notation::day_text(from);
+    const std::string through = notation::day_text(to);
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::int64_t>(
+                           db,
+                           "SELECT date, book_date, amount FROM operation WHERE account = ?1 AND "
+                           "((date > ?2 AND date <= ?3) OR (book_date > ?2 AND book_date <= ?3)) AND " + sweeps,
+                           account, after, through)));
+    std::vector<std::pair<std::string, std::int64_t>> made;
+    std::vector<std::pair<std::string, std::int64_t>> booked;
+    const auto within = [&](const std::string& day) { return after < day && day <= through; };
+    for (auto& [date, book_date, amount] : rows) {
+        if (within(date)) made.emplace_back(std::move(date), amount);
+        if (within(book_date)) booked.emplace_back(std::move(book_date), amount);
+    }
+    history.made = day_sums(std::move(made), *before);
+    history.booked = day_sums(std::move(booked));
+    return history;
 }
 
 std::shared_ptr<const BookSums> book_sums(const Book& book) {

@@ -101,9 +101,14 @@ struct History {
 };
 
 Result<History> load_history(store::Connection& db, std::string_view account);
+// The same for the days [from, to] alone: `history_at` answers for each of them what it
+// answers on the whole history, from the rows those days reach.
+Result<History> load_history(store::Connection& db, std::string_view account, Day from, Day to);
 // The account's operations by their own day, read once; `sum_between` then answers
 // what `account_sum` answers for any two days.
 Result<DaySums> made_sums(store::Connection& db, std::string_view account);
+// The same for the days after `after` through `through`: `sum_between` answers within them.
+Result<DaySums> made_sums(store::Connection& db, std::string_view account, Day after, Day through);
 Result<Decimal> sum_between(const DaySums& sums, Day after, Day through);
 Result<Balance> history_at(const History& history, Day day);
 

@@ -253,9 +253,30 @@ std::vector<LedgerOp> window(const Book& book, Day start, Day end) {
 }
 
 std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end) {
-    if (!holds_all(book, start, end)) return std::make_shared<const std::vector<LedgerOp>>(window(book, start, end));
-    std::shared_ptr<const ClassifiedHistory> h = history(book);
-    return std::shared_ptr<const std::vector<LedgerOp>>(h, &h->listed(book));
+    return std::make_shared<const std::vector<LedgerOp>>(window(book, start, end));
+}
+
+In in_period(const Book& book, Day start, Day end) {
+    if (!holds_all(book, start, end)) return In{period(book, start, end), &book, nullptr};
+    return In{nullptr, &book, history(book)};
+}
+
+std::size_t count(const In& in) { return in.window ? in.window->size() : in.book->ops.size(); }
+
+const LedgerOp& stored(const In& in, std::size_t i) { return in.window ? (*in.window)[i] : in.book->ops[i]; }
+
+OpGroup group_of(const In& in, std::size_t i) { return in.window ? (*in.window)[i].group : in.whole->classes[i].group; }
+
+std::optional<std::int64_t> pair_of(const In& in, std::size_t i) {
+    return in.window ? (*in.window)[i].pair : in.whole->pairs[i];
+}
+
+const LedgerOp& at(const In& in, std::size_t i, LedgerOp& scratch) {
+    if (in.window) return (*in.window)[i];
+    scratch = in.book->ops[i];
+    set_classification(scratch, in.whole->classes[i]);
+    scratch.pair = in.whole->pairs[i];
+    return scratch;
 }
 
 std::shared_ptr<const std::vector<LedgerOp>> period_for_groups(const Book& book, Day start, Day end) {
@@ -283,16 +304,15 @@ std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
 
 namespace korvelin::ledger {
 
-const std::vector<LedgerOp>& ClassifiedHistory::listed(const Book& book) const {
-    std::call_once(listed_once_, [&] {
-        listed_.reserve(book.ops.size());
-        for (std::size_t p = 0; p < book.ops.size(); ++p) {
-            LedgerOp& op = listed_.emplace_back(book.ops[p]);
-            classified::set_classification(op, classes[p]);
-            op.pair = pairs[p];
-        }
-    });
-    return listed_;
+std::vector<LedgerOp> ClassifiedHistory::listed(const Book& book) const {
+    std::vector<LedgerOp> listed;
+    listed.reserve(book.ops.size());
+    for (std::size_t p = 0; p < book.ops.size(); ++p) {
+        LedgerOp& op = listed.emplace_back(book.ops[p]);
+        classified::set_classification(op, classes[p]);
+        op.pair = pairs[p];
+    }
+    return listed;
 }
 
 }  // namespace korvelin::ledger

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,12 +42,9 @@ struct ClassifiedHistory {
     std::vector<std::size_t> pairing;  // book positions that pairing reads, ascending
 
     // Every operation of `book` (the book this was built for, or its copy with other
-    // rates) classified, in book order: listed on first ask and kept.
-    const std::vector<LedgerOp>& listed(const Book& book) const;
-
-private:
-    mutable std::once_flag listed_once_;
-    mutable std::vector<LedgerOp> listed_;
+    // rates) classified, in book order: a fresh copy, never kept, so a view that can
+    // read the operations in place (`classified::In`) should.
+    std::vector<LedgerOp> listed(const Book& book) const;
 };
 
 namespace classified {
@@ -68,16 +64,53 @@ std::shared_ptr<const ClassifiedHistory> history_for_groups(const Book& book);
 // The operations dated within [start, end], classified as the window of three more
 // days on either side classifies them, its own period first; in book order.
 std::vector<LedgerOp> window(const Book& book, Day start, Day end);
-// The same, shared with the book's memo when the period holds every operation.
+// The same, shared; a period that holds every operation is copied whole, never kept:
+// read it through `in_period` where the copy would cost.
 std::shared_ptr<const std::vector<LedgerOp>> period(const Book& book, Day start, Day end);
 // The same for what does not read the rates: each operation's group and category and
 // the pairs of transfers, not those of conversions. A book with only its rates read
 // again answers from the book it copies until it has built its own classification,
 // which would first wait for that one's and then pair it again.
 std::shared_ptr<const std::vector<LedgerOp>> period_for_groups(const Book& book, Day start, Day end);
+// The operations of a period as `period` classifies them, read in place when the period
+// holds the whole book: then each is the book's own operation beside its class and
+// partner, and a classified copy is made only of those a view asks for.
+struct In {
+    std::shared_ptr<const std::vector<LedgerOp>> window;  // null when the whole book
+    const Book* book = nullptr;
+    std::shared_ptr<const ClassifiedHistory> whole;  // set when `window` is null
+};
+In in_period(const Book& book, Day start, Day end);
+std::size_t count(const In& in);
+// The i-th operation in book order with its stored fields: those classification sets
+// (category, group, partner) are not to be read from it.
+const LedgerOp& stored(const In& in, std::size_t i);
+OpGroup group_of(const In& in, std::size_t i);
+std::optional<std::int64_t> pair_of(const In& in, std::size_t i);
+// The i-th operation classified: the window's own, or `scratch` made its copy.
+const LedgerOp& at(const In& in, std::size_t i, LedgerOp& scratch);
+// Classified copies of the operations whose class passes `keep(group, class)`, in book order.
+template <class Keep>
+std::vector<LedgerOp> picked(const In& in, Keep&& keep);
+
 // The own transfers of `window(book, start, end)` paired as "перевод", as they stand
 // before classification but for their group and partner.
 std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end);
+
+template <class Keep>
+std::vector<LedgerOp> picked(const In& in, Keep&& keep) {
+    std::vector<LedgerOp> out;
+    if (in.window) {
+        for (const LedgerOp& op : *in.window)
+            if (keep(op.group, op.category_code)) out.push_back(op);
+        return out;
+    }
+    LedgerOp scratch;
+    const std::vector<OpClass>& classes = in.whole->classes;
+    for (std::size_t p = 0; p < classes.size(); ++p)
+        if (keep(classes[p].group, classes[p].category_code)) out.push_back(at(in, p, scratch));
+    return out;
+}
 
 }  // namespace classified
 }  // namespace korvelin::ledger

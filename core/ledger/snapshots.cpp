@@ -125,6 +125,27 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
         });
 }
 
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account, Day from, Day to) {
+    KRV_TRY(auto balances, load(db, account));
+    // Ascending, so the pairs that reach into the range follow each other.
+    const auto reaches = [&](std::size_t i) { return balances[i - 1].day < to && balances[i].day > from; };
+    std::size_t first = 1;
+    while (first < balances.size() && !reaches(first)) ++first;
+    std::size_t last = first;
+    while (last < balances.size() && reaches(last)) ++last;
+    if (first >= balances.size()) balances.clear();
+    else balances = std::vector<Snapshot>(balances.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                                          balances.begin() + static_cast<std::ptrdiff_t>(last));
+    const Day after = balances.empty() ? from : balances.front().day;
+    const Day through = balances.empty() ? to : balances.back().day;
+    return mismatches_with(
+        db, account, balances, [&] { return balance::made_sums(db, account, after, through); },
+        [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
+            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db));
+            return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
+        });
+}
+
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account) {
     KRV_TRY(auto balances, load(db, book, account));
     return mismatches_with(

@@ -52,6 +52,9 @@ Result<std::vector<Snapshot>> load(store::Connection& db, const Book& book, std:
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account);
 // The same, the operations summed from the book when it can stand for the stored rows.
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Book& book, std::string_view account);
+// Those of the pairs with a day between them within [from, to], as the whole list
+// gives them, from the operations between those pairs alone.
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account, Day from, Day to);
 // Ascending by day.
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account);
 // The same, the operations summed from the book when it can stand for the stored rows.

@@ -18,18 +18,24 @@ namespace korvelin::view::accounts {
 Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
     std::vector<records::BalanceDay> rows;
     if (to < from) return rows;
-    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder));
-    // Read once for the whole range: a query per day would cost a year's worth of
-    // statements for one chart.
-    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder));
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, from, to));
+    // Read once for the range: a query per day would cost a year's worth of statements
+    // for one chart, and the whole history a long account's every row for a short range.
+    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, from, to));
     KRV_TRY(const auto holdings, store::invest_history::load_holdings(db, folder));
-    rows.reserve(static_cast<std::size_t>(day::days_between(from, to) + 1));
+    const auto count = static_cast<std::size_t>(day::days_between(from, to) + 1);
+    // The days strictly inside an uncovered mismatch, marked once each.
+    std::vector<bool> unknown(count, false);
+    for (const ledger::SnapshotMismatch& m : checks) {
+        if (m.covered) continue;
+        for (Day d = std::max(day::add_days(m.from, 1), from); d < m.to && d <= to; d = day::add_days(d, 1))
+            unknown[static_cast<std::size_t>(day::days_between(from, d))] = true;
+    }
+    rows.reserve(count);
     for (Day d = from; d <= to; d = day::add_days(d, 1)) {
         records::BalanceDay row;
         row.day = notation::day_text(d);
-        row.unknown = std::any_of(checks.begin(), checks.end(), [&](const ledger::SnapshotMismatch& m) {
-            return !m.covered && m.from < d && d < m.to;
-        });
+        row.unknown = unknown[static_cast<std::size_t>(day::days_between(from, d))];
         KRV_TRY(const ledger::balance::Balance cash, ledger::balance::history_at(balances, d));
         if (cash) {
             KRV_TRY(const auto securities, store::invest_history::value_on(holdings, d));

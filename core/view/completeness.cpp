@@ -27,9 +27,12 @@ std::string account_name(const ledger::Book& book, std::string_view folder) {
 
 WholeHistory whole_history(const ledger::Book& book, Day today) {
     const Day first = ledger::report::first_day(book, today);
-    // The book's one classification, shared: only the operations are read here, and a
-    // period report of the whole history would copy and sum every one of them first.
-    return {first, ledger::classified::period(book, first, today)};
+    // The book's one classification, read in place: a copy of the whole history would
+    // cost more than the page, which reads only the operations without a second side.
+    const ledger::classified::In in = ledger::classified::in_period(book, first, today);
+    return {first, ledger::classified::picked(in, [](ledger::OpGroup group, const auto&) {
+                return group == ledger::OpGroup::unpaired;
+            })};
 }
 
 bool is_unpaired_own(const ledger::Book& book, const ledger::LedgerOp& op) {
@@ -81,7 +84,7 @@ Result<std::vector<CoverageRow>> coverage(store::Connection& db) {
 Result<records::Completeness> build(store::Connection& db, const ledger::Book& book, Day today, Display display) {
     const WholeHistory history = whole_history(book, today);
     const Day first = history.first;
-    const std::vector<ledger::LedgerOp>& ops = *history.ops;
+    const std::vector<ledger::LedgerOp>& ops = history.unpaired;
 
     records::Completeness result;
     Decimal in_rub;

@@ -24,11 +24,12 @@ class Connection;
 
 namespace korvelin::view::completeness {
 
-// The book's first operation date (today for an empty book) and the operations from it
-// through today, classified together.
+// The book's first operation date (today for an empty book) and those of the operations
+// from it through today, classified together, that stand without a second side: all the
+// page reads of them.
 struct WholeHistory {
     Day first;
-    std::shared_ptr<const std::vector<ledger::LedgerOp>> ops;
+    std::vector<ledger::LedgerOp> unpaired;
 };
 WholeHistory whole_history(const ledger::Book& book, Day today);
 

@@ -18,10 +18,13 @@
 namespace korvelin::view::operations {
 namespace {
 
-// One operation that passed every filter, with the other leg it is shown with.
+// One operation that passed every filter, with the other leg it is shown with: both as
+// stored, which is all the order and the counterpart's columns read; `at` is the
+// operation's place among the period's, where its classification is found.
 struct Match {
     const ledger::LedgerOp* op = nullptr;
     const ledger::LedgerOp* counterpart = nullptr;
+    std::size_t at = 0;
 };
 
 std::string_view name_or_empty(const ledger::Book& book, std::string_view folder) {
@@ -95,8 +98,10 @@ void put_page_in_order(std::vector<Match>& matches, std::size_t limit) {
     std::partition(cut, matches.end(), [&](const Match& m) { return m.op->date == last_day; });
 }
 
-records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSet& cancelled) {
-    const ledger::LedgerOp& op = *m.op;
+records::OpRow make_row(const ledger::Book& book, const ledger::classified::In& in, const Match& m,
+                        const CancelSet& cancelled) {
+    ledger::LedgerOp scratch;
+    const ledger::LedgerOp& op = ledger::classified::at(in, m.at, scratch);
     records::OpRow row;
     row.id = op.id;
     row.day = op.book_date;
@@ -138,16 +143,18 @@ records::OpRow make_row(const ledger::Book& book, const Match& m, const CancelSe
 // The days of the first `limit` matches (newest first, so a day's matches stand
 // together), each summed over all of its matches: the page's last day may go on past
 // the cut.
-Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const std::vector<Match>& matches,
-                                                std::size_t limit, const CancelSet& cancelled) {
+Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const ledger::classified::In& in,
+                                                const std::vector<Match>& matches, std::size_t limit,
+                                                const CancelSet& cancelled) {
     std::vector<records::OpsDay> days;
+    ledger::LedgerOp scratch;
     const std::size_t shown = std::min(limit, matches.size());
     std::size_t i = 0;
     while (i < shown) {
         const Day date = matches[i].op->date;
         DaySums sums;
         for (; i < matches.size() && matches[i].op->date == date; ++i)
-            KRV_CHECK(add_to_day(sums, *matches[i].op, book, cancelled));
+            KRV_CHECK(add_to_day(sums, ledger::classified::at(in, matches[i].at, scratch), book, cancelled));
         days.push_back(records::OpsDay{
             .date = date, .sum_rub = notation::money_text(sums.sum), .approx = sums.approx, .count = sums.count});
     }
@@ -156,10 +163,13 @@ Result<std::vector<records::OpsDay>> shown_days(const ledger::Book& book, const 
 
 }  // namespace
 
-std::unordered_map<std::int64_t, const ledger::LedgerOp*> paired_by_id(const std::vector<ledger::LedgerOp>& ops) {
+std::unordered_map<std::int64_t, const ledger::LedgerOp*> paired_by_id(const ledger::classified::In& in) {
     std::unordered_map<std::int64_t, const ledger::LedgerOp*> index;
-    for (const auto& op : ops)
-        if (op.pair) index.emplace(op.id, &op);
+    for (std::size_t i = 0; i < ledger::classified::count(in); ++i)
+        if (ledger::classified::pair_of(in, i)) {
+            const ledger::LedgerOp& op = ledger::classified::stored(in, i);
+            index.emplace(op.id, &op);
+        }
     return index;
 }
 
@@ -180,21 +190,26 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     KRV_TRY(const Day end, notation::parse_day(query.end));
     // A statement period that does not read fails the feed as it fails every report.
     KRV_CHECK(ledger::report::check_coverage(db, book));
-    const std::shared_ptr<const std::vector<ledger::LedgerOp>> classified = ledger::classified::period(book, start, end);
-    const std::vector<ledger::LedgerOp>& ops = *classified;
+    // The whole history is read in place: a copy of every operation would cost more than
+    // the feed's own work.
+    const ledger::classified::In in = ledger::classified::in_period(book, start, end);
 
-    const auto index = paired_by_id(ops);
+    const auto index = paired_by_id(in);
     const std::shared_ptr<const CancelSet> cancel_set = ledger::cancelled(book);
     const CancelSet& cancelled = *cancel_set;
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
 
     std::vector<Match> matches;
-    matches.reserve(ops.size());
+    matches.reserve(ledger::classified::count(in));
     OpsTotalsSums sums;
-    for (auto it = ops.rbegin(); it != ops.rend(); ++it) {
-        const ledger::LedgerOp& op = *it;
-        if (op.group == ledger::OpGroup::internal) continue;
-        Match m{&op, nullptr};
+    ledger::LedgerOp scratch;
+    for (std::size_t i = ledger::classified::count(in); i-- > 0;) {
+        if (ledger::classified::group_of(in, i) == ledger::OpGroup::internal) continue;
+        const ledger::LedgerOp& stored = ledger::classified::stored(in, i);
+        // Another account's operation is passed over before it is classified.
+        if (query.account && stored.account.view() != *query.account) continue;
+        const ledger::LedgerOp& op = ledger::classified::at(in, i, scratch);
+        Match m{&stored, nullptr, i};
         if (op.pair && (op.group == ledger::OpGroup::transfer || op.group == ledger::OpGroup::conversion)) {
             if (auto partner = index.find(*op.pair); partner != index.end()) m.counterpart = partner->second;
         }
@@ -208,10 +223,10 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
 
     records::OpsPage page;
     page.total = matches.size();
-    KRV_TRY(page.days, shown_days(book, matches, limit, cancelled));
+    KRV_TRY(page.days, shown_days(book, in, matches, limit, cancelled));
     if (matches.size() > limit) matches.resize(limit);
     page.items.reserve(matches.size());
-    for (const Match& m : matches) page.items.push_back(make_row(book, m, cancelled));
+    for (const Match& m : matches) page.items.push_back(make_row(book, in, m, cancelled));
     page.totals = totals_to_strings(sums);
     if (display == Display::anonymised) return anonymize(std::move(page), book);
     return page;

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "ledger/book.hpp"
+#include "ledger/classified.hpp"
 #include "records/ops_page.hpp"
 #include "records/ops_query.hpp"
 #include "view/anon.hpp"
@@ -26,9 +27,9 @@ namespace korvelin::view::operations {
 Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display = Display::plain);
 
-// The operations among `ops` that have a partner, by id: pairing is mutual, so every
-// partner found among `ops` is there.
-std::unordered_map<std::int64_t, const ledger::LedgerOp*> paired_by_id(const std::vector<ledger::LedgerOp>& ops);
+// The operations of `in` that have a partner, by id, as stored: pairing is mutual, so
+// every partner found among them is there.
+std::unordered_map<std::int64_t, const ledger::LedgerOp*> paired_by_id(const ledger::classified::In& in);
 // "cancel" for a cancelled operation, "refund" for money back on a spending, else none.
 std::optional<records::OpMark> refund_kind(const ledger::LedgerOp& op, const CancelSet& cancelled);
 // "Конвертация из|в {account name}" for a conversion row without its other leg.

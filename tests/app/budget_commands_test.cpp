@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "budget/periods.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "ledger/book.hpp"
 #include "state/app_state.hpp"
+#include "store/registry.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
@@ -26,6 +29,7 @@ using nlohmann::json;
 using testing::exec_sql;
 using testing::query_int;
 using testing::query_text;
+using testing::must;
 
 class BudgetEditCommand : public ::testing::Test {
 protected:
@@ -302,6 +306,32 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     answer = periods();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
+}
+
+// The periods of a day are worked out once per book: a book read again (as after any
+// write) answers from the rows as they then stand, and another day is worked out anew.
+TEST_F(PayPeriodsCommand, KeptWithTheBookForTheDayAndGoneWithIt) {
+    source("5,20");
+    salary(day::from_ymd(2025, 9, 5));
+    salary(day::from_ymd(2025, 9, 19));
+    ledger_.flush();
+    const auto text = [](const std::vector<records::PayPeriod>& periods) {
+        std::string out;
+        for (const records::PayPeriod& p : periods) out += p.start + ".." + p.end + " " + p.source + ";";
+        return out;
+    };
+    const Day today = day::from_ymd(2025, 9, 25);
+    const ledger::Book book = must(ledger::book::load(ledger_.db(), must(store::registry::load(ledger_.db()))));
+    const std::string first = text(must(budget::pay_periods(ledger_.db(), book, today)));
+    EXPECT_EQ(first, "2025-09-05..2025-09-18 ООО Ромашка;2025-09-19..2025-10-02 ООО Ромашка;");
+    source("5");
+    ledger_.flush();
+    EXPECT_EQ(text(must(budget::pay_periods(ledger_.db(), book, today))), first);
+    const ledger::Book again = must(ledger::book::load(ledger_.db(), must(store::registry::load(ledger_.db()))));
+    EXPECT_NE(text(must(budget::pay_periods(ledger_.db(), again, today))), first);
+    const Day tomorrow = day::from_ymd(2025, 9, 26);
+    EXPECT_EQ(text(must(budget::pay_periods(ledger_.db(), book, tomorrow))),
+              text(must(budget::pay_periods(ledger_.db(), again, tomorrow))));
 }
 
 TEST_F(PayPeriodsCommand, ABadStoredPayDayFailsWithItsText) {

@@ -76,6 +76,35 @@ describe('capital and period', () => {
   });
 });
 
+describe('period picker', () => {
+  it('asks for the pay periods once per choice of "С зарплаты"', async () => {
+    const w = await openApril();
+    const payCalls = () => callCounts(w.backend).pay_periods ?? 0;
+    const kinds = w.page.getByRole('radiogroup', { name: 'Вид периода' });
+    const caption = w.page.locator('.period-caption');
+    expect(payCalls()).toBe(0);
+
+    await kinds.getByRole('radio', { name: 'С зарплаты' }).click();
+    await expect.poll(() => caption.textContent()).toMatch(/зарплаты/);
+    await settled(w.backend);
+    expect(payCalls()).toBe(1);
+
+    // Stepping through the payouts reads the list already loaded.
+    const paidBefore = await caption.textContent();
+    await w.page.getByRole('button', { name: 'Предыдущий период' }).click();
+    await expect.poll(() => caption.textContent()).not.toBe(paidBefore);
+    await settled(w.backend);
+    expect(payCalls()).toBe(1);
+
+    await kinds.getByRole('radio', { name: 'Месяц' }).click();
+    await expect.poll(() => caption.textContent()).not.toMatch(/зарплаты/);
+    await kinds.getByRole('radio', { name: 'С зарплаты' }).click();
+    await expect.poll(() => caption.textContent()).toMatch(/зарплаты/);
+    await settled(w.backend);
+    expect(payCalls()).toBe(2);
+  });
+});
+
 // The whole roubles of the last figure of a text, sign dropped: "−59 336 ₽" → "59336".
 const roubles = (s: string | null) => /([\d\u00a0]+)\u00a0₽$/.exec(s ?? '')?.[1]?.replace(/\u00a0/g, '') ?? null;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notation/day.hpp"
@@ -53,6 +55,13 @@ struct OneAccount {
         // The history read once answers the same on every day.
         const auto history = must(ledger::balance::load_history(ledger.db(), kFolder));
         EXPECT_EQ(shown(must(ledger::balance::history_at(history, day))), direct) << notation::day_text(day);
+        // So does the history read for a range that ends, starts or lies around the day.
+        for (const auto& [from, to] : {std::pair{day::add_days(day, -40), day}, std::pair{day, day::add_days(day, 40)},
+                                       std::pair{day::add_days(day, -1), day::add_days(day, 1)}}) {
+            const auto ranged = must(ledger::balance::load_history(ledger.db(), kFolder, from, to));
+            EXPECT_EQ(shown(must(ledger::balance::history_at(ranged, day))), direct)
+                << notation::day_text(day) << " in " << notation::day_text(from) << ".." << notation::day_text(to);
+        }
         return direct;
     }
 
@@ -319,16 +328,23 @@ TEST_F(BalancesStatements, ContractSumsFollowTheContractText) {
 namespace korvelin {
 namespace {
 
+// The seeded world with statements of every kind of opening and closing and some
+// sweeps; `more` is run on it last.
+store::Connection mixed_statements_world(const std::filesystem::path& dir, std::string_view more = "") {
+    testing::build_world(dir, {6, 8, 10, 4, 4, 5});
+    auto db = must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write));
+    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
+                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
+                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;" + std::string(more)));
+    return db;
+}
+
 // Reading each account's rows once must answer what the per-day queries answer, on
 // statements with and without openings and closings, hand-entered balances and
 // operations booked on other days.
 TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
     testing::TempDir dir;
-    testing::build_world(dir.path(), {6, 8, 10, 4, 4, 5});
-    auto db = must(store::Connection::open(dir.path() / "data" / "korvelin.db", store::OpenMode::read_write));
-    must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
-                 "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
-                 "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;"));
+    auto db = mixed_statements_world(dir.path());
     const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
     int known = 0;
     for (const auto& [folder] : folders) {
@@ -341,6 +357,46 @@ TEST(BalancesHistory, ReadOnceAgreesWithPerDayQueriesOnTheSeededWorld) {
         }
     }
     EXPECT_GT(known, 100);
+}
+
+// A history read for a range answers each of its days as the whole history does:
+// ranges that start before, inside and after the statements and hand balances, short
+// and long, on statement accounts and on accounts with hand-entered balances.
+TEST(BalancesHistory, ARangeReadAgreesWithTheWholeHistoryOnEachOfItsDays) {
+    testing::TempDir dir;
+    // Some operations booked days after they were made.
+    auto db = mixed_statements_world(dir.path(),
+                                     "UPDATE operation SET book_date = date(date, '+' || (id % 5) || ' days') WHERE id % 7 = 0;");
+    // The hand-balances world as stored and with a day stored in another form.
+    testing::TempDir balances_dirs[std::size(testing::kBookStandsCases)];
+    std::vector<store::Connection> worlds;
+    worlds.push_back(std::move(db));
+    for (std::size_t i = 0; i < std::size(testing::kBookStandsCases); ++i)
+        worlds.push_back(testing::balances_world(balances_dirs[i].path(), testing::kBookStandsCases[i].edit));
+    const struct {
+        Day from;
+        Day to;
+    } ranges[] = {{day::from_ymd(2023, 1, 1), day::from_ymd(2024, 12, 31)}, {day::from_ymd(2023, 12, 25), day::from_ymd(2024, 1, 5)},
+                  {day::from_ymd(2024, 2, 10), day::from_ymd(2024, 3, 20)}, {day::from_ymd(2024, 5, 31), day::from_ymd(2024, 5, 31)},
+                  {day::from_ymd(2024, 6, 20), day::from_ymd(2025, 2, 1)}};
+    int known = 0;
+    for (store::Connection& world : worlds) {
+        const auto folders = must(store::query_rows<std::string>(world, "SELECT folder FROM account ORDER BY folder"));
+        for (const auto& [folder] : folders) {
+            const auto whole = must(ledger::balance::load_history(world, folder));
+            for (const auto& range : ranges) {
+                const auto ranged = must(ledger::balance::load_history(world, folder, range.from, range.to));
+                for (Day day = range.from; day <= range.to; day = day::add_days(day, 1)) {
+                    const auto expected = shown(must(ledger::balance::history_at(whole, day)));
+                    ASSERT_EQ(shown(must(ledger::balance::history_at(ranged, day))), expected)
+                        << folder << " " << notation::day_text(range.from) << ".." << notation::day_text(range.to)
+                        << " at " << notation::day_text(day);
+                    known += expected != "unknown";
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 1000);
 }
 
 }  // namespace
@@ -363,6 +419,33 @@ std::string mismatch_text(const std::vector<ledger::SnapshotMismatch>& pairs) {
         out += notation::day_text(m.from) + ".." + notation::day_text(m.to) + " " + notation::money_text(m.expected) + "/" +
                notation::money_text(m.actual) + (m.covered ? " covered;" : ";");
     return out;
+}
+
+// The mismatches a range asks for are those of the whole list whose pairs have a day
+// between them within the range, whichever pairs those are.
+TEST(BalancesHistory, MismatchesOfARangeAreThoseOfThePairsReachingIt) {
+    for (const testing::BookStandsCase& c : testing::kBookStandsCases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        auto db = testing::balances_world(dir.path(), c.edit);
+        const auto folders = must(store::query_rows<std::string>(db, "SELECT folder FROM account ORDER BY folder"));
+        int found = 0;
+        for (const auto& [folder] : folders) {
+            const auto whole = must(ledger::snapshots::mismatches(db, folder));
+            for (Day from = day::from_ymd(2023, 12, 1); from <= day::from_ymd(2024, 8, 1); from = day::add_days(from, 9))
+                for (long long length : {0, 1, 13, 60, 400}) {
+                    const Day to = day::add_days(from, length);
+                    std::vector<ledger::SnapshotMismatch> expected;
+                    for (const auto& m : whole)
+                        if (m.from < to && m.to > from) expected.push_back(m);
+                    found += static_cast<int>(expected.size());
+                    EXPECT_EQ(mismatch_text(must(ledger::snapshots::mismatches(db, folder, from, to))),
+                              mismatch_text(expected))
+                        << folder << " " << notation::day_text(from) << ".." << notation::day_text(to);
+                }
+        }
+        EXPECT_GT(found, 0);
+    }
 }
 
 // A book summed by day must answer what the reads of the operation table answer: for

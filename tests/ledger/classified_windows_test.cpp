@@ -90,6 +90,18 @@ void expect_same_windows(const ledger::Book& book, const std::vector<std::pair<D
         EXPECT_EQ(lines(ledger::classified::window(book, start, end)), lines(alone));
         EXPECT_EQ(lines(*ledger::classified::period(book, start, end)), lines(alone));
         EXPECT_EQ(transfer_lines(ledger::classified::paired_transfers(book, start, end)), transfer_lines(alone));
+        // Read in place, as the whole-history views read it, each operation is the same.
+        const ledger::classified::In in = ledger::classified::in_period(book, start, end);
+        ASSERT_EQ(ledger::classified::count(in), alone.size());
+        std::vector<LedgerOp> read;
+        LedgerOp scratch;
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            read.push_back(ledger::classified::at(in, i, scratch));
+            EXPECT_EQ(ledger::classified::stored(in, i).id, alone[i].id);
+            EXPECT_EQ(ledger::classified::group_of(in, i), alone[i].group);
+            EXPECT_EQ(ledger::classified::pair_of(in, i), alone[i].pair);
+        }
+        EXPECT_EQ(lines(read), lines(alone));
     }
 }
 
@@ -162,11 +174,15 @@ TEST(ClassifiedWindows, TransferWithPartnersAcrossTheMonthsEdge) {
     EXPECT_NE(april[0].group, ledger::OpGroup::transfer);
     EXPECT_EQ(ledger::classified::history(book)->listed(book).back().group, ledger::OpGroup::transfer);
 
-    // Kept with the book and shared by the period that holds every operation; a copy of
-    // the book works it out again.
+    // Kept with the book and read in place by the period that holds every operation,
+    // which keeps no copy of the book; a copy of the book works it out again.
     const auto kept = ledger::classified::history(book);
     EXPECT_EQ(ledger::classified::history(book), kept);
-    EXPECT_EQ(ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30)).get(), &kept->listed(book));
+    const ledger::classified::In whole = ledger::classified::in_period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30));
+    EXPECT_EQ(whole.window, nullptr);
+    EXPECT_EQ(whole.whole, kept);
+    EXPECT_EQ(lines(*ledger::classified::period(book, day::from_ymd(2024, 3, 1), day::from_ymd(2024, 4, 30))),
+              lines(kept->listed(book)));
     const ledger::Book copy = book;
     EXPECT_NE(ledger::classified::history(copy), kept);
 }

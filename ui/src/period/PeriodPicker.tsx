@@ -57,8 +57,17 @@ export function PeriodPicker({ value, onChange, today }: PeriodPickerProps) {
   // Only the newest choice of a kind may land, however late pay_periods answers.
   const choices = useRef(0);
 
+  // The list a choice of "С зарплаты" asked for, handed to the load that the choice sets
+  // off, so that one choice asks once.
+  const asked = useRef<ReturnType<typeof api.payPeriods> | null>(null);
+
   const payout = value.kind === 'payout';
-  const pays = useLoad(() => (payout ? api.payPeriods() : Promise.resolve(null)), [payout, version]);
+  const pays = useLoad(() => {
+    if (!payout) return Promise.resolve(null);
+    const list = asked.current ?? api.payPeriods();
+    asked.current = null;
+    return list;
+  }, [payout, version]);
   const payList = payout && !pays.loading && pays.error === null ? pays.data ?? null : null;
 
   const neighbour = (step: -1 | 1): Period | null => {
@@ -71,9 +80,13 @@ export function PeriodPicker({ value, onChange, today }: PeriodPickerProps) {
     setMessage(null);
     if (isCalendarKind(kind)) return onChange(periodOf(kind, today, today));
     if (kind === 'custom') return onChange({ kind, start: value.start, end: value.end });
-    const list = await api.payPeriods().catch(() => []);
+    const asking = api.payPeriods();
+    // Already on pay periods, no load follows the choice: nothing to hand over.
+    if (!payout) asked.current = asking;
+    const list = await asking.catch(() => []);
+    const current = choice === choices.current ? currentPayout(list, today) : null;
+    if (!current && asked.current === asking) asked.current = null;
     if (choice !== choices.current) return;
-    const current = currentPayout(list, today);
     if (current) onChange(current);
     else setMessage(noPayoutsText);
   };
