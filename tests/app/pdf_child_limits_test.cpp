@@ -226,11 +226,12 @@ TEST_F(PdfChildLimits, AReadingChildThatCrashesRefusesItsFileOnly) {
 }
 
 // Eight files imported at once: never more than two reading children run, the other
-// reads wait off the command pool, and the stand answers meanwhile.
+// reads wait off the command pool (of eight threads at least), and the stand answers
+// meanwhile.
 TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhile) {
     ASSERT_TRUE(stand_.started());
-    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(400));
-    ASSERT_TRUE(statement) << statement.error();
+    // Small, so the stand takes the calls in at once, and slow to read.
+    const std::string slow = testing::crafted_pdf(testing::Crafted::unreferenced_array);
     std::atomic<bool> watching{true};
     std::atomic<std::size_t> most{0};
     std::thread watcher([&] {
@@ -241,7 +242,7 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
         }
     });
     std::set<int> imports;
-    for (int i = 0; i < 8; ++i) imports.insert(send_import(::fmt::format("выписка {}.pdf", i), *statement));
+    for (int i = 0; i < 8; ++i) imports.insert(send_import(::fmt::format("медленный {}.pdf", i), slow));
     ASSERT_TRUE(reading_child()) << "no reading child of the stand was seen";
 
     std::set<int> answered;
@@ -259,7 +260,7 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
     }
     EXPECT_LT(answered.size(), imports.size()) << "every import ended before the stand was asked";
     for (const int id : imports)
-        if (!answered.contains(id)) EXPECT_TRUE(answer_to(id).contains("ok"));
+        if (!answered.contains(id)) EXPECT_TRUE(answer_to(id, &answered).contains("ok"));
     watching = false;
     watcher.join();
     EXPECT_GE(most.load(), 1u);
