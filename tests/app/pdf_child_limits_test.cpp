@@ -358,9 +358,10 @@ TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
 }
 
 // The processor limit is the reader's argument: a long statement read under one second
-// is refused in those words.
+// is refused in those words. 3,500 pages take seconds of processor time and stay below the
+// text layer's glyph bound, which would refuse the file in other words.
 TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
-    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(4000));
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(3500));
     ASSERT_TRUE(statement) << statement.error();
     const fs::path path = file("длинная.pdf", *statement);
     const testing::Finished read =
