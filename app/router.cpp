@@ -15,9 +15,13 @@ bool invoke_handler(const commands::App& app, std::string_view name, std::string
     // for another program's.
     shell::Reply answer = [reply = std::move(reply), busy = std::make_shared<state::BusyHold>(app.state)](
                               Result<std::string> result) { reply(std::move(result)); };
-    shell::post_command([command, app, args = std::move(args), answer = std::move(answer)] {
+    auto task = [command, app, args = std::move(args), answer = std::move(answer)] {
         commands::run_wrapper(*command, app, args, answer);
-    });
+    };
+    if (command->runs == commands::Runs::on_reading_queue)
+        shell::post_reading(std::move(task));
+    else
+        shell::post_command(std::move(task));
     return true;
 }
 

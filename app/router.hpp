@@ -10,7 +10,7 @@
 namespace korvelin::main {
 
 // Matches `name` exactly against the command names and starts that command's wrapper
-// on the command pool, which answers `reply` once (a bank run from the bank queue when
+// on the command pool (one that reads statement files on the reading queue), which answers `reply` once (a bank run from the bank queue when
 // it ends); true then. False, with nothing
 // started and `reply` untouched, when no command has that name: the caller refuses the
 // call with "Command {name} not found".

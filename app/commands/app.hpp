@@ -57,7 +57,8 @@ using Answer = Result<std::string>;
 using Respond = std::function<void(Answer)>;
 
 // Decodes the call's JSON arguments, runs the body and answers its outcome. Runs on a
-// worker of the command pool; a bank run is answered later, from the bank queue.
+// worker of the command pool or the reading queue; a bank run is answered later, from
+// the bank queue.
 using Wrapper = void (*)(const App& app, const std::string& args, const Respond& respond);
 
 // What the body of a bank command gives once it has checked its arguments: the run,
@@ -67,9 +68,14 @@ struct QueuedRun {
     std::function<Result<T>()> run;
 };
 
+// Where a command runs: on the command pool, or, when it reads statement files, on the
+// reading queue, so that its wait for a reading child never holds a worker of the pool.
+enum class Runs { on_pool, on_reading_queue };
+
 struct Command {
     std::string_view name;
     Wrapper wrapper;
+    Runs runs = Runs::on_pool;
 };
 
 // Every command, in the order the interface documents them.

@@ -147,12 +147,12 @@ void run(const App& app, const std::string& json, const Respond& respond) {
 // One command: its name, the record its arguments are read into, the record it
 // answers, and its body. The types stay readable, so that the interface's command
 // signatures are generated from the same rows (tests/tools/wire_schema).
-template <Name name_, class Args_, class Answer_, auto body>
+template <Name name_, class Args_, class Answer_, auto body, Runs runs = Runs::on_pool>
 struct row {
     static constexpr std::string_view name = name_.view();
     using Args = typename Reading<Args_>::Record;  // what is read, a secret or not
     using Answer = Answer_;
-    static constexpr Command command{name_.view(), &run<name_, Args_, Answer_, body>};
+    static constexpr Command command{name_.view(), &run<name_, Args_, Answer_, body>, runs};
 };
 
 }  // namespace korvelin::commands::wrap

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <seccomp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <semaphore>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,17 +32,41 @@
 
 extern char** environ;
 
+// Sanitizer runtimes make system calls of their own, so their builds read without the
+// system call filter.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVELIN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVELIN_SANITIZED 1
+#endif
+#endif
+
 namespace korvelin::shell {
 namespace {
+
+// The child's input: the file's name for messages, its length first (at most this), then
+// the PDF's bytes.
+constexpr std::size_t kMaxName = std::size_t{64} << 10;
 
 // Exit codes of the child besides success and running out of memory.
 constexpr int kBadCall = 2;
 constexpr int kNoLimits = 4;
 constexpr int kNotWritten = 5;
+constexpr int kOrphaned = 7;
+constexpr int kNoBox = 8;
+
+// The words of the child's entries in its command line.
+constexpr std::string_view kReadEntry = "read";
+constexpr std::string_view kOpenEntry = "open-after-box";
 
 // ---- the child ----------------------------------------------------------------
 
-[[noreturn]] void out_of_memory() { ::_exit(kReadingOutOfMemory); }
+// Which limit running out of memory met: decided before the filter, while the child can
+// still read its own status.
+int out_of_memory_code = kReadingOutOfMemory;
+
+[[noreturn]] void out_of_memory() { ::_exit(out_of_memory_code); }
 
 // The data segment's size now (VmData), in bytes; none when it cannot be read.
 std::optional<std::size_t> data_size() {
@@ -68,12 +95,62 @@ bool limit(int resource, rlim_t soft, rlim_t hard) {
     return ::setrlimit(resource, &wanted) == 0;
 }
 
-bool set_limits() {
+// Sets the limits, and which exit code running out of memory gives: the child's own, or
+// the given one's when the limit it was started under is already below its own.
+bool set_limits(const ChildLimits& limits) {
     const std::optional<std::size_t> data = data_size();
     if (!data) return false;
-    const rlim_t memory = *data + kReadingMemory;
-    return limit(RLIMIT_DATA, memory, memory) && limit(RLIMIT_CPU, kReadingSeconds, kReadingHardSeconds) &&
-           limit(RLIMIT_CORE, 0, 0);
+    const rlim_t memory = *data + limits.memory;
+    rlimit given{};
+    if (::getrlimit(RLIMIT_DATA, &given) != 0) return false;
+    if (given.rlim_max != RLIM_INFINITY && given.rlim_max < memory) out_of_memory_code = kReadingOutOfGivenMemory;
+    const auto seconds = static_cast<rlim_t>(limits.processor_seconds);
+    return limit(RLIMIT_DATA, memory, memory) && limit(RLIMIT_CPU, seconds, seconds + 1) && limit(RLIMIT_CORE, 0, 0);
+}
+
+// From here on the child may only compute, use memory, write its answer and end; any
+// other system call ends it at once (SIGSYS), which its parent refuses as a read cut off.
+bool install_box() {
+#if defined(KORVELIN_SANITIZED)
+    return true;
+#else
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter) return false;
+    bool ok = true;
+    const auto allow = [&](int call) { ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; };
+    // Memory, never executable: the allocator's and qpdf's.
+    const auto allow_unless_exec = [&](int call, unsigned prot_arg) {
+        ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
+                                      SCMP_CMP(prot_arg, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    };
+    allow_unless_exec(SCMP_SYS(mmap), 2);
+    allow_unless_exec(SCMP_SYS(mprotect), 2);
+    allow(SCMP_SYS(munmap));
+    allow(SCMP_SYS(mremap));
+    allow(SCMP_SYS(brk));
+    allow(SCMP_SYS(madvise));
+    // The answer, and whatever a library writes to the standard error (/dev/null).
+    for (const scmp_datum_t fd : {scmp_datum_t{STDOUT_FILENO}, scmp_datum_t{STDERR_FILENO}})
+        ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, fd)) == 0;
+    ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, SCMP_A0(SCMP_CMP_EQ, STDIN_FILENO)) == 0;
+    // Clocks, for machines without the vDSO's.
+    allow(SCMP_SYS(clock_gettime));
+    allow(SCMP_SYS(gettimeofday));
+    // A lock waited on inside the C++ library.
+    allow(SCMP_SYS(futex));
+    allow(SCMP_SYS(rt_sigreturn));
+    allow(SCMP_SYS(exit_group));
+    allow(SCMP_SYS(exit));
+    ok = ok && ::seccomp_load(filter) == 0;
+    ::seccomp_release(filter);
+    return ok;
+#endif
+}
+
+template <class T>
+bool number_of(std::string_view text, T& value) {
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+    return read.ec == std::errc() && read.ptr == text.data() + text.size();
 }
 
 std::optional<pdf::assemble::Band> band_of(std::string_view text, bool& ok) {
@@ -101,10 +178,10 @@ std::string band_text(const std::optional<pdf::assemble::Band>& band) {
     return std::string(buffer, at);
 }
 
-// The whole input, no more than a statement file may hold.
+// The whole input, no more than the name and a statement file may hold.
 bool read_all(int fd, std::string& bytes) {
     char block[1 << 16];
-    while (bytes.size() <= pdf::kMaxStatementBytes) {
+    while (bytes.size() <= sizeof(std::uint32_t) + kMaxName + pdf::kMaxStatementBytes) {
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n == 0) return true;
         if (n < 0) {
@@ -116,22 +193,50 @@ bool read_all(int fd, std::string& bytes) {
     return false;
 }
 
+// The reading mode's command line: kReadingMode, the entry, the parent's pid, the memory
+// limit in bytes, the processor seconds, then one word per band.
 int read_and_answer(int argc, char** argv) {
-    if (!set_limits()) return kNoLimits;
+    // The parent may be gone before the death signal was asked for: then its pid is no
+    // longer this process's parent (a subreaper's or init's is, not always 1).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pid_t parent = 0;
+    if (argc < 6 || !number_of(argv[3], parent)) return kBadCall;
+    if (::getppid() != parent) return kOrphaned;
+
+    const std::string_view entry = argv[2];
+    ChildLimits limits;
+    std::size_t memory = 0;
+    if ((entry != kReadEntry && entry != kOpenEntry) || !number_of(argv[4], memory) ||
+        !number_of(argv[5], limits.processor_seconds) || limits.processor_seconds <= 0)
+        return kBadCall;
+    limits.memory = memory;
+    if (!set_limits(limits)) return kNoLimits;
     // From here on running out of memory ends the child at once, nothing worded.
     std::set_new_handler(out_of_memory);
-    if (argc < 3) return kBadCall;
-    const std::string name = argv[2];
     pdf::Bands bands;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 6; i < argc; ++i) {
         bool ok = false;
         bands.push_back(band_of(argv[i], ok));
         if (!ok) return kBadCall;
     }
-    std::string bytes;
-    if (!read_all(STDIN_FILENO, bytes)) return kBadCall;
+    std::string input;
+    if (!read_all(STDIN_FILENO, input)) return kBadCall;
+    std::uint32_t name_size = 0;
+    if (input.size() < sizeof name_size) return kBadCall;
+    std::memcpy(&name_size, input.data(), sizeof name_size);
+    if (name_size > kMaxName || input.size() - sizeof name_size < name_size) return kBadCall;
+    const std::string name = input.substr(sizeof name_size, name_size);
+    const std::string_view bytes = std::string_view(input).substr(sizeof name_size + name_size);
+
+    if (!install_box()) return kNoBox;
+    if (entry == kOpenEntry) {
+        // Only a build without the box gets past this.
+        const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        return kBadCall;
+    }
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
-    std::string().swap(bytes);
+    std::string().swap(input);
 
     // The answer is out: the child ends here, without letting go of its lines one by one.
     ::_exit(write_answer(STDOUT_FILENO, lines) ? 0 : kNotWritten);
@@ -142,13 +247,16 @@ int read_and_answer(int argc, char** argv) {
 // The child's standard input: a memory file holding the bytes given, else the file's own
 // bytes, read by the one reader of the data folder's files (no link followed, no pipe
 // waited on, only a regular file of this user's) block by block into the memory file.
-Result<int> input_of(const pdf::PdfFile& file) {
+Result<int> input_of(const pdf::PdfFile& file, std::string_view name) {
     if (file.bytes && file.bytes->size() > pdf::kMaxStatementBytes) return Error{"файл слишком большой", EFBIG};
     const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
     if (fd < 0) return Error{"файл не открывается", errno};
-    bool written = true;
+    name = name.substr(0, kMaxName);
+    const auto name_size = static_cast<std::uint32_t>(name.size());
+    bool written = write_all(fd, std::string_view(reinterpret_cast<const char*>(&name_size), sizeof name_size)) &&
+                   write_all(fd, name);
     if (file.bytes) {
-        written = write_all(fd, *file.bytes);
+        written = written && write_all(fd, *file.bytes);
     } else {
         const Status read = files::read_regular_blocks(file.path, [&](std::span<const std::byte> block) {
             written = written && write_all(fd, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
@@ -163,6 +271,22 @@ Result<int> input_of(const pdf::PdfFile& file) {
         return Error{"файл не открывается", EIO};
     }
     return fd;
+}
+
+// The child's environment: nothing of ours (a proxy's credentials, the session bus that
+// leads to the keyring); a sanitizer build passes on only its runtime's settings, so a
+// report still halts the tests.
+std::vector<char*> child_environment() {
+    std::vector<char*> kept;
+#if defined(KORVELIN_SANITIZED)
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        if (name.ends_with("SAN_OPTIONS") || name.ends_with("SAN_SYMBOLIZER_PATH")) kept.push_back(*variable);
+    }
+#endif
+    kept.push_back(nullptr);
+    return kept;
 }
 
 pid_t spawn_child(int input, int output, const std::vector<std::string>& arguments) {
@@ -187,14 +311,29 @@ pid_t spawn_child(int input, int output, const std::vector<std::string>& argumen
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    std::vector<char*> environment = child_environment();
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// One of the reading children's places, held from before the child's input is made until
+// it is reaped.
+std::counting_semaphore<kReadingChildren>& child_places() {
+    static std::counting_semaphore<kReadingChildren> places(kReadingChildren);
+    return places;
+}
+
+struct ChildPlace {
+    ChildPlace() { child_places().acquire(); }
+    ~ChildPlace() { child_places().release(); }
+    ChildPlace(const ChildPlace&) = delete;
+    ChildPlace& operator=(const ChildPlace&) = delete;
+};
 
 }  // namespace
 
@@ -203,11 +342,15 @@ std::optional<int> reading_mode(int argc, char** argv) {
     return read_and_answer(argc, argv);
 }
 
-Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands) {
+Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
+                                         const ChildLimits& limits, ChildEntry entry) {
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
-    const Result<int> opened = input_of(file);
+    // A further read waits here, before its input takes any memory; its deadline starts
+    // with its own child.
+    const ChildPlace place;
+    const Result<int> opened = input_of(file, name);
     if (!opened) {
         // A file past a statement's size was refused before a byte of it was read.
         if (opened.failure().code == EFBIG) return fail(pdf::too_large_refusal(name));
@@ -221,9 +364,18 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
         ::close(input);
         return refused("чтение файла не запустилось");
     }
-    std::vector<std::string> arguments{"korvelin-read-pdf", kReadingMode, name};
+    // No path in the command line, which every local user can read: the name goes in the input.
+    std::vector<std::string> arguments{"korvelin-read-pdf",
+                                       kReadingMode,
+                                       std::string(entry == ChildEntry::read ? kReadEntry : kOpenEntry),
+                                       std::to_string(::getpid()),
+                                       std::to_string(limits.memory),
+                                       std::to_string(limits.processor_seconds)};
     for (const auto& band : bands) arguments.push_back(band_text(band));
-    const auto deadline = std::chrono::steady_clock::now() + kReadingDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
+    // The child asks for SIGKILL when its parent ends, and the kernel sends it when the
+    // thread that spawned it ends: this thread, which stays here reading the answer and
+    // reaping the child until the child has ended.
     const pid_t pid = spawn_child(input, ends[1], arguments);
     ::close(input);
     ::close(ends[1]);
@@ -232,9 +384,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
         return refused("чтение файла не запустилось");
     }
 
-    const AnswerBounds bounds;
-    AnswerStream answer(ends[0], deadline, answer_bytes(bounds, bands.size()));
-    Decoded decoded = decode(answer, bands.size(), bounds);
+    AnswerStream answer(ends[0], deadline, answer_bytes(limits.answer, bands.size()));
+    Decoded decoded = decode(answer, bands.size(), limits.answer);
     // An answer past the bounds is refused as it stands: the child is not waited for.
     if (!decoded.answer && !decoded.too_large) answer.drain();
     const Reading reading = decoded.too_large ? Reading::too_long : answer.state();
@@ -249,20 +400,24 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     const double processor = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     if (decoded.too_large) return refused("в файле больше строк, чем бывает в выписке");
     if (reading == Reading::past_deadline)
-        return refused(::fmt::format("файл читается дольше {} с", kReadingDeadline.count()));
+        return refused(::fmt::format("файл читается дольше {} с", limits.deadline.count()));
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        if (signal == SIGXCPU || (signal == SIGKILL && processor >= kReadingSeconds))
-            return refused(::fmt::format("файл читается дольше {} с", kReadingSeconds));
+        if (signal == SIGXCPU || (signal == SIGKILL && processor >= limits.processor_seconds))
+            return refused(::fmt::format("файл читается дольше {} с", limits.processor_seconds));
         return refused("чтение файла прервано");
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfMemory)
-        return refused(::fmt::format("файл требует больше {} МиБ памяти", kReadingMemory >> 20));
+        return refused(::fmt::format("файл требует больше {} МиБ памяти", limits.memory >> 20));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReadingOutOfGivenMemory)
+        return refused("не хватает памяти для чтения файла");
     if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded.answer)
         return refused("чтение файла прервано");
     return std::move(*decoded.answer);
 }
 
-pdf::ReadPdf pdf_child_reader() { return read_pdf_in_child; }
+pdf::ReadPdf pdf_child_reader() {
+    return [](const pdf::PdfFile& file, const pdf::Bands& bands) { return read_pdf_in_child(file, bands); };
+}
 
 }  // namespace korvelin::shell

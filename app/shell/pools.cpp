@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/pdf_child.hpp"
 #include "shell/run_guarded.hpp"
 
 namespace korvelin::shell {
@@ -27,13 +28,15 @@ asio::thread_pool& blocking_pool() {
     return *pool;
 }
 
-struct BankQueue {
+// Tasks run in the order they came, by threads of the queue's own.
+struct TaskQueue {
     std::mutex mutex;
     std::condition_variable added;
     std::deque<std::function<void()>> tasks;
+    const char* what;
 };
 
-void serve(BankQueue& queue) {
+void serve(TaskQueue& queue) {
     for (;;) {
         std::function<void()> task;
         {
@@ -42,18 +45,32 @@ void serve(BankQueue& queue) {
             task = std::move(queue.tasks.front());
             queue.tasks.pop_front();
         }
-        run_guarded(task, "очередь банка");
+        run_guarded(task, queue.what);
     }
 }
 
-// Made on first use with its thread, never destroyed, like the pools.
-BankQueue& bank_queue() {
-    static auto* queue = [] {
-        auto* made = new BankQueue();
-        std::thread([made] { serve(*made); }).detach();
-        return made;
-    }();
+// Made on first use with its threads, never destroyed, like the pools.
+TaskQueue* started_queue(const char* what, unsigned threads) {
+    auto* made = new TaskQueue();
+    made->what = what;
+    for (unsigned i = 0; i < threads; ++i) std::thread([made] { serve(*made); }).detach();
+    return made;
+}
+
+TaskQueue& bank_queue() {
+    static TaskQueue* queue = started_queue("очередь банка", 1);
     return *queue;
+}
+
+TaskQueue& reading_queue() {
+    static TaskQueue* queue = started_queue("очередь чтения выписок", kReadingChildren);
+    return *queue;
+}
+
+void add_task(TaskQueue& queue, std::function<void()> task) {
+    std::lock_guard lock(queue.mutex);
+    queue.tasks.push_back(std::move(task));
+    queue.added.notify_one();
 }
 
 void post_guarded(asio::thread_pool& pool, std::function<void()> task) {
@@ -66,11 +83,8 @@ void post_command(std::function<void()> task) { post_guarded(command_pool(), std
 
 void post_blocking(std::function<void()> task) { post_guarded(blocking_pool(), std::move(task)); }
 
-void post_bank_run(std::function<void()> task) {
-    BankQueue& queue = bank_queue();
-    std::lock_guard lock(queue.mutex);
-    queue.tasks.push_back(std::move(task));
-    queue.added.notify_one();
-}
+void post_bank_run(std::function<void()> task) { add_task(bank_queue(), std::move(task)); }
+
+void post_reading(std::function<void()> task) { add_task(reading_queue(), std::move(task)); }
 
 }  // namespace korvelin::shell

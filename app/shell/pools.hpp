@@ -28,6 +28,11 @@ void post_blocking(std::function<void()> task);
 // long the runs before it take.
 void post_bank_run(std::function<void()> task);
 
+// Hands `task` to the reading queue: threads of their own, as many as reading children may
+// run at once, for the commands that read statement files. A read waiting for a reading
+// child waits there, never on a worker of the command pool.
+void post_reading(std::function<void()> task);
+
 // Runs `task` on the blocking pool and waits for its answer. A task that throws answers
 // "внутренняя ошибка: {what}", as a command body does.
 template <class T>

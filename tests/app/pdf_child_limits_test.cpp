@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <sys/types.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
@@ -28,6 +30,8 @@
 #include "support/long_statement.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
+#include "support/statement_pdf.hpp"
+#include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -36,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr auto kGuard = std::chrono::seconds(120);
@@ -72,6 +77,23 @@ std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
     return found;
 }
 
+// The reading children of `parent` now.
+std::vector<pid_t> reading_children_of(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& [pid, command] : children_of(parent))
+        if (command.find("--read-pdf") != std::string::npos) found.push_back(pid);
+    return found;
+}
+
+// Whether the process has ended: gone, or a zombie left for its new parent to reap.
+bool ended(pid_t pid) {
+    const std::string stat = file_of(fs::path("/proc") / std::to_string(pid) / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 class PdfChildLimits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,13 +113,34 @@ protected:
         return answer_to(id);
     }
 
-    json answer_to(int id) {
+    // The answer to call `id`; the ids of the other answers met meanwhile go to `others`.
+    json answer_to(int id, std::set<int>* others = nullptr) {
         for (;;) {
             std::optional<std::string> line = stand_.next_line(kGuard);
             if (!line) return json();
             json answer = json::parse(*line);
-            if (answer.contains("id") && answer["id"] == id) return answer;
+            if (!answer.contains("id")) continue;
+            if (answer["id"] == id) return answer;
+            if (others && answer["id"].is_number_integer()) others->insert(answer["id"].get<int>());
         }
+    }
+
+    // Sends `import_pdf` of the file and gives the call's id, its answer left to come.
+    int send_import(const std::string& name, const std::string& bytes) {
+        const int id = ++next_id_;
+        EXPECT_TRUE(stand_.send(json{{"id", id}, {"cmd", "import_pdf"}, {"args", import_args(name, bytes)}}.dump()));
+        return id;
+    }
+
+    // The first reading child of the stand seen; none when none came within the guard.
+    std::optional<pid_t> reading_child() {
+        const auto give_up = std::chrono::steady_clock::now() + kGuard;
+        while (std::chrono::steady_clock::now() < give_up) {
+            const std::vector<pid_t> children = reading_children_of(stand_.pid());
+            if (!children.empty()) return children.front();
+            std::this_thread::yield();
+        }
+        return std::nullopt;
     }
 
     static json import_args(const std::string& name, const std::string& bytes) {
@@ -170,18 +213,8 @@ TEST_F(PdfChildLimits, ATextFileIsNoPdfAndATruncatedOneIsDamaged) {
 TEST_F(PdfChildLimits, AReadingChildThatCrashesRefusesItsFileOnly) {
     ASSERT_TRUE(stand_.started());
     const std::string name = "медленный.pdf";
-    const int id = ++next_id_;
-    ASSERT_TRUE(stand_.send(
-        json{{"id", id}, {"cmd", "import_pdf"}, {"args", import_args(name, testing::crafted_pdf(testing::Crafted::unreferenced_array))}}
-            .dump()));
-    std::optional<pid_t> reader;
-    const auto give_up = std::chrono::steady_clock::now() + kGuard;
-    while (!reader && std::chrono::steady_clock::now() < give_up) {
-        for (const auto& [pid, command] : children_of(stand_.pid())) {
-            if (command.find("--read-pdf") != std::string::npos) reader = pid;
-        }
-        if (!reader) std::this_thread::yield();
-    }
+    const int id = send_import(name, testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    const std::optional<pid_t> reader = reading_child();
     ASSERT_TRUE(reader) << "no reading child of the stand was seen";
     ASSERT_EQ(::kill(*reader, SIGSEGV), 0);
 
@@ -190,6 +223,91 @@ TEST_F(PdfChildLimits, AReadingChildThatCrashesRefusesItsFileOnly) {
     EXPECT_THAT(reply.value("message", ""), StartsWith(refusal(name, "чтение файла прервано"))) << answer;
     EXPECT_TRUE(inbox().contains(name));
     expect_about_answers();
+}
+
+// Eight files imported at once: never more than two reading children run, the other
+// reads wait off the command pool (of eight threads at least), and the stand answers
+// meanwhile.
+TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhile) {
+    ASSERT_TRUE(stand_.started());
+    // Small, so the stand takes the calls in at once, and slow to read.
+    const std::string slow = testing::crafted_pdf(testing::Crafted::unreferenced_array);
+    std::atomic<bool> watching{true};
+    std::atomic<std::size_t> most{0};
+    std::thread watcher([&] {
+        while (watching) {
+            const std::size_t now = reading_children_of(stand_.pid()).size();
+            if (now > most) most = now;
+            std::this_thread::yield();
+        }
+    });
+    std::set<int> imports;
+    for (int i = 0; i < 8; ++i) imports.insert(send_import(::fmt::format("медленный {}.pdf", i), slow));
+    ASSERT_TRUE(reading_child()) << "no reading child of the stand was seen";
+
+    std::set<int> answered;
+    const json march = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    for (const auto& [command, args] : {std::pair{"about", json::object()}, std::pair{"overview", march}}) {
+        SCOPED_TRACE(command);
+        const int id = ++next_id_;
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(stand_.send(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
+        const json answer = answer_to(id, &answered);
+        const auto took = std::chrono::steady_clock::now() - asked;
+        EXPECT_TRUE(answer.contains("ok")) << answer;
+        EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                                  << " ms";
+    }
+    EXPECT_LT(answered.size(), imports.size()) << "every import ended before the stand was asked";
+    for (const int id : imports)
+        if (!answered.contains(id)) EXPECT_TRUE(answer_to(id, &answered).contains("ok"));
+    watching = false;
+    watcher.join();
+    EXPECT_GE(most.load(), 1u);
+    EXPECT_LE(most.load(), 2u);
+}
+
+// The reading child is a box: it has no environment of the program's (a proxy's
+// credentials, the session bus that leads to the keyring) and its command line, which
+// every local user can read, holds no path.
+TEST_F(PdfChildLimits, TheReadingChildHasNoEnvironmentAndNoPathInItsCommandLine) {
+    ASSERT_TRUE(stand_.started());
+    const std::string name = "тайное имя.pdf";
+    const int id = send_import(name, testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    const std::optional<pid_t> reader = reading_child();
+    ASSERT_TRUE(reader) << "no reading child of the stand was seen";
+    const fs::path proc = fs::path("/proc") / std::to_string(*reader);
+    const std::string environment = file_of(proc / "environ");
+    const std::string command = file_of(proc / "cmdline");
+#if defined(__SANITIZE_THREAD__)
+    // Only the sanitizer's own settings pass.
+    for (std::size_t at = 0, end; at < environment.size(); at = end + 1) {
+        end = std::min(environment.find('\0', at), environment.size());
+        const std::string entry = environment.substr(at, end - at);
+        const std::string variable = entry.substr(0, entry.find('='));
+        EXPECT_TRUE(variable.ends_with("SAN_OPTIONS") || variable.ends_with("SAN_SYMBOLIZER_PATH")) << entry;
+    }
+#else
+    EXPECT_EQ(environment, "");
+#endif
+    EXPECT_THAT(command, HasSubstr("--read-pdf"));
+    EXPECT_THAT(command, Not(HasSubstr("тайное")));
+    EXPECT_THAT(command, Not(HasSubstr(data_.path().string())));
+    EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal(name, "")));
+}
+
+// A reading child does not outlive its parent.
+TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
+    ASSERT_TRUE(stand_.started());
+    send_import("медленный.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    const std::optional<pid_t> reader = reading_child();
+    ASSERT_TRUE(reader) << "no reading child of the stand was seen";
+    const auto killed = std::chrono::steady_clock::now();
+    stand_.kill_now();
+    while (!ended(*reader) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5)) std::this_thread::yield();
+    const auto took = std::chrono::steady_clock::now() - killed;
+    EXPECT_TRUE(ended(*reader));
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // What comes back through the child's pipe is what the text layer read, page, place
@@ -207,6 +325,59 @@ TEST(PdfChild, LinesReadInTheChildAreTheLinesReadInProcess) {
     const testing::Finished read = testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {file.string()});
     EXPECT_EQ(read.exit_code, 0) << read.standard_error;
     EXPECT_EQ(read.standard_output, expected);
+}
+
+// The tests of the child's box and limits through extract-lines, which reads as the
+// program does.
+class PdfChildBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "sanitizer builds read without the box and cannot run under a small data limit";
+#endif
+    }
+
+    fs::path file(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_.path() / name;
+        testing::write_file(path, bytes);
+        return path;
+    }
+
+    testing::TempDir dir_;
+};
+
+// Once the child holds its input and its limits it may not open a file: the attempt
+// ends it, and its file is refused as a read cut off.
+TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
+    ASSERT_TRUE(statement) << statement.error();
+    const fs::path path = file("выписка.pdf", *statement);
+    const testing::Finished read = testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--open-after-box", path.string()});
+    EXPECT_EQ(read.exit_code, 1);
+    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": чтение файла прервано\n");
+}
+
+// The processor limit is the reader's argument: a long statement read under one second
+// is refused in those words. 3,500 pages take seconds of processor time and stay below the
+// text layer's glyph bound, which would refuse the file in other words.
+TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(3500));
+    ASSERT_TRUE(statement) << statement.error();
+    const fs::path path = file("длинная.pdf", *statement);
+    const testing::Finished read =
+        testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", path.string()});
+    EXPECT_EQ(read.exit_code, 1);
+    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": файл читается дольше 1 с\n");
+}
+
+// Memory that runs out under a limit from outside, already below the child's own, is no
+// sign of a hostile file and is not worded as one.
+TEST_F(PdfChildBox, MemoryShortUnderAnOutsideLimitIsNotBlamedOnTheFile) {
+    const fs::path path = file("массив.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    const testing::Finished read = testing::run_program("/usr/bin/prlimit", testing::environment_without({}), {},
+                                                        {"--data=268435456", KORVELIN_EXTRACT_LINES, path.string()});
+    EXPECT_EQ(read.exit_code, 1);
+    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
 }
 
 }  // namespace

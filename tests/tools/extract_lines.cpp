@@ -1,12 +1,16 @@
-// extract-lines FILE.pdf: the text layer's lines, one a row as "page<TAB>y<TAB>x<TAB>text",
-// the numbers with six decimals, for scripts and for looking at a statement by hand. Exit
-// status 1 with the message on standard error when the file cannot be read. The file is
-// read as the program reads it: in a child of this tool's own file, under its limits.
+// extract-lines [--processor-seconds N] [--open-after-box] FILE.pdf: the text layer's
+// lines, one a row as "page<TAB>y<TAB>x<TAB>text", the numbers with six decimals, for
+// scripts and for looking at a statement by hand. Exit status 1 with the message on
+// standard error when the file cannot be read. The file is read as the program reads it:
+// in a child of this tool's own file, under its limits; for the tests of the child,
+// under a processor limit of N seconds, or with a child that tries to open a file once
+// it is boxed.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/pdf_child.hpp"
 
@@ -52,11 +56,27 @@ private:
 
 int main(int argc, char** argv) {
     if (const std::optional<int> read = korvelin::shell::reading_mode(argc, argv)) return *read;
-    if (argc != 2) {
-        std::cerr << "использование: extract-lines FILE.pdf\n";
+    korvelin::shell::ChildLimits limits;
+    auto entry = korvelin::shell::ChildEntry::read;
+    int at = 1;
+    for (; at + 1 < argc; ++at) {
+        const std::string_view option = argv[at];
+        if (option == "--open-after-box") {
+            entry = korvelin::shell::ChildEntry::open_after_box;
+        } else if (option == "--processor-seconds" && at + 2 < argc) {
+            const std::string_view seconds = argv[++at];
+            const auto parsed = std::from_chars(seconds.data(), seconds.data() + seconds.size(), limits.processor_seconds);
+            if (parsed.ec != std::errc() || limits.processor_seconds <= 0) break;
+        } else {
+            break;
+        }
+    }
+    if (at + 1 != argc) {
+        std::cerr << "использование: extract-lines [--processor-seconds N] [--open-after-box] FILE.pdf\n";
         return 2;
     }
-    auto lines = korvelin::shell::read_pdf_in_child(korvelin::pdf::PdfFile{argv[1], std::nullopt}, {std::nullopt});
+    auto lines = korvelin::shell::read_pdf_in_child(korvelin::pdf::PdfFile{argv[at], std::nullopt}, {std::nullopt},
+                                                    limits, entry);
     if (!lines) {
         std::cerr << lines.error() << "\n";
         return 1;
