@@ -69,7 +69,11 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
                                        summary->bonds_loaded);
         if (summary->unpostable_removed > 0)
             text += fmt::format(", удалено операций с невозможной суммой {}", summary->unpostable_removed);
-        reply = std::move(text);
+        // The other accounts were written and posted; a refused one is still told.
+        if (auto refused = invest::sync::refusal(*summary))
+            reply = fail(std::move(*refused));
+        else
+            reply = std::move(text);
     }
     if (app.state) app.state->drop_book();
     return reply;

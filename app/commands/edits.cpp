@@ -5,6 +5,7 @@
 #include "state/app_state.hpp"
 #include "store/undo.hpp"
 #include "view/account_history.hpp"
+#include "view/pattern_work.hpp"
 
 namespace korvelin::commands {
 
@@ -31,12 +32,29 @@ Status check_archivable(const App& app, const records::Edit& edit) {
     });
 }
 
+// A new pattern is tried over the book before it is written, as the book's build will
+// try it: one that costs more than a user's pattern may is refused and nothing is written.
+Status check_pattern_work(const App& app, const records::Edit& edit) {
+    namespace e = records::edit;
+    std::optional<std::string_view> alias;
+    if (const auto* add = std::get_if<e::AddAlias>(&edit.value)) alias = add->pattern;
+    if (const auto* mark = std::get_if<e::Mark>(&edit.value)) alias = mark->pattern;
+    if (const auto* mark = std::get_if<e::MarkUntracked>(&edit.value)) alias = mark->pattern;
+    const auto* rule = std::get_if<e::AddCategoryRule>(&edit.value);
+    if (!alias && rule == nullptr) return {};
+    return app.state->with_book([&](store::Connection&, const ledger::Book& book) {
+        return alias ? view::pattern_work::check_alias(book, *alias)
+                     : view::pattern_work::check_rule(book, rule->category, rule->pattern);
+    });
+}
+
 }  // namespace
 
 Result<std::optional<records::Edit>> registry_edit(const App& app, view::Display display,
                                                    records::RegistryEditArgs change) {
     KRV_CHECK(guard_registry_edit(change.edit, display));
     KRV_CHECK(check_archivable(app, change.edit));
+    KRV_CHECK(check_pattern_work(app, change.edit));
     KRV_TRY(store::Connection db, context::open_write(app.context));
     KRV_TRY(store::undo::Applied applied, store::undo::apply(db, change.edit));
     app.state->drop_book();

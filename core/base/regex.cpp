@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -76,6 +78,18 @@ struct ThreadMatchContext {
     ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
 };
 
+// The searches between two readings of the thread's clock: one search stays within its
+// match limit, so a few hundred of them take a small part of any budget.
+constexpr std::uint32_t kSearchesPerClockReading = 128;
+
+std::chrono::nanoseconds thread_processor_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+thread_local SearchBudget* current_budget = nullptr;
+
 pcre2_match_context* match_context() {
     thread_local ThreadMatchContext ctx;
     return ctx.context;
@@ -125,6 +139,7 @@ int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32
     pcre2_match_context* ctx = match_context();
     data = thread_match_data(re.groups + 1);
     if (re.code == nullptr || data == nullptr || ctx == nullptr) return PCRE2_ERROR_NOMEMORY;
+    if (current_budget != nullptr && !current_budget->admit()) return PCRE2_ERROR_MATCHLIMIT;
     // JIT where the platform has it; the interpreter serves otherwise.
     std::call_once(re.jit, [&] { pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE); });
     pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
@@ -177,11 +192,13 @@ void each_match(const Regex& re, std::string_view subject, F&& on_match) {
 
 }  // namespace
 
-Result<RegexPtr> compile(std::string_view pattern) {
+namespace {
+
+Result<RegexPtr> compile_with(std::string_view pattern, pcre2_compile_context* context) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kCompileOptions,
-                                     &error, &offset, nullptr);
+                                     &error, &offset, context);
     if (code == nullptr) {
         PCRE2_UCHAR buffer[256];
         const int n = pcre2_get_error_message(error, buffer, sizeof buffer);
@@ -192,6 +209,33 @@ Result<RegexPtr> compile(std::string_view pattern) {
     re->code = code;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &re->groups);
     return RegexPtr(std::move(re));
+}
+
+}  // namespace
+
+Result<RegexPtr> compile(std::string_view pattern) { return compile_with(pattern, nullptr); }
+
+Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes) {
+    std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> context(
+        pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
+    if (!context) return fail("не хватило памяти для шаблона");
+    pcre2_set_max_pattern_length(context.get(), max_bytes);
+    return compile_with(pattern, context.get());
+}
+
+SearchBudget::SearchBudget(std::chrono::nanoseconds processor_time)
+    : end_(thread_processor_time() + processor_time), outer_(current_budget) {
+    current_budget = this;
+}
+
+SearchBudget::~SearchBudget() { current_budget = outer_; }
+
+bool search_budget_spent() { return current_budget != nullptr && current_budget->exhausted(); }
+
+bool SearchBudget::admit() {
+    if (exhausted_) return false;
+    if (++searches_ % kSearchesPerClockReading == 0 && thread_processor_time() > end_) exhausted_ = true;
+    return !exhausted_;
 }
 
 RegexPtr compile_static(std::string_view pattern) {

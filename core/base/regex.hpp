@@ -3,7 +3,9 @@
 // A pattern is compiled once and shared read-only between threads; every match runs
 // with explicit match, depth and heap limits, and a limit reached counts as no match.
 // A subject that is not valid UTF-8 never matches.
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +52,10 @@ private:
     std::string_view text_;
 };
 
-// Compiles `pattern`; the failure is the engine's message with its offset.
+// Compiles `pattern`; the failure is the engine's message with its offset. A pattern
+// longer than `max_bytes` is refused by the engine before it is looked at.
 Result<RegexPtr> compile(std::string_view pattern);
+Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes);
 // Compiles a pattern written in the program itself; a failure is a programming error
 // reported on standard error, and the result is a pattern that never matches.
 RegexPtr compile_static(std::string_view pattern);
@@ -64,6 +68,33 @@ bool is_match(const Regex& re, CheckedText subject);
 std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
 // Every match replaced by `literal` exactly as written ("$1" stays "$1").
 std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);
+
+// A bound on the processor time of the searches the constructing thread runs while the
+// budget lives. The thread's clock is read every few hundred searches; once past the
+// bound every further search of the thread fails at once (no match) and `exhausted`
+// says so, so the work around the searches ends soon and its caller refuses the answer.
+// Budgets nest: the innermost one counts.
+class SearchBudget {
+public:
+    explicit SearchBudget(std::chrono::nanoseconds processor_time);
+    ~SearchBudget();
+    SearchBudget(const SearchBudget&) = delete;
+    SearchBudget& operator=(const SearchBudget&) = delete;
+
+    bool exhausted() const { return exhausted_; }
+    // Counts one search; false once the bound is passed.
+    bool admit();
+
+private:
+    std::chrono::nanoseconds end_;
+    std::uint32_t searches_ = 0;
+    bool exhausted_ = false;
+    SearchBudget* outer_;
+};
+
+// Whether the innermost budget of this thread is spent: work around the searches may
+// stop early, its answer is refused anyway.
+bool search_budget_spent();
 
 }  // namespace regex
 }  // namespace korvelin

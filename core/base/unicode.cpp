@@ -110,6 +110,12 @@ std::size_t char_count(std::string_view text) {
     return n;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) at += code_point_at(text, at).length;
+    return text.substr(0, at);
+}
+
 std::string sanitize_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     std::string out;

@@ -26,6 +26,8 @@ std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 // Number of code points (invalid bytes count one each).
 std::size_t char_count(std::string_view text);
+// The first `count` code points (invalid bytes count one each), all of `text` when shorter.
+std::string_view first_chars(std::string_view text, std::size_t count);
 // Invalid UTF-8 sequences replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);

@@ -44,7 +44,9 @@ Result<CategoryKind> parse_kind(std::string_view text) {
     return fail("неизвестный вид категории: " + std::string(text));
 }
 
-Result<RegexPtr> parse_rule(std::string_view text) {
+namespace {
+
+Result<RegexPtr> parse_rule_with(std::string_view text, Result<RegexPtr> (*compile)(std::string_view)) {
     if (text.size() >= kMccPrefix.size() && text.starts_with(kMccPrefix)) {
         std::string_view digits = text.substr(kMccPrefix.size());
         if (!all_ascii_digits(digits)) return fail(std::string(kMccNeedsDigits));
@@ -52,9 +54,18 @@ Result<RegexPtr> parse_rule(std::string_view text) {
         if (!pattern) return fail("правило: " + pattern.error());
         return pattern;
     }
-    auto pattern = registry::compile_alias(text);
+    auto pattern = compile(text);
     if (!pattern) return fail(replace_every(std::move(pattern).error(), "псевдоним справочника", "правило категории"));
     return pattern;
+}
+
+}  // namespace
+
+Result<RegexPtr> parse_rule(std::string_view text) { return parse_rule_with(text, &registry::compile_alias); }
+
+Result<RegexPtr> parse_user_rule(std::string_view text) {
+    KRV_CHECK(registry::user_pattern_fits(text));
+    return parse_rule_with(text, &registry::compile_user_alias);
 }
 
 registry::Needle rule_needle(std::string_view text) {

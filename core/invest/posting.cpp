@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/unicode.hpp"
 #include "records/edit.hpp"
 #include "statement/bank.hpp"
+#include "statement/kopecks.hpp"
 #include "statement/op_kind.hpp"
 #include "statement/operation.hpp"
 #include "store/import/save.hpp"
@@ -82,6 +84,37 @@ std::optional<Posting> posting_of(std::string_view type) {
 
 namespace {
 
+// What the account's statement is made of: executed money in roubles, not zero.
+bool moves_roubles(const store::InvestOperation& op) {
+    return op.state == "EXECUTED" && op.currency == "RUB" && !op.payment.is_zero();
+}
+
+}  // namespace
+
+std::vector<std::string> beyond_kopeck_range(const std::vector<store::InvestOperation>& operations) {
+    constexpr auto kRange = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t sum = 0;
+    std::vector<std::string> beyond;
+    for (const store::InvestOperation& op : operations) {
+        if (!moves_roubles(op) || !posting_of(op.kind)) continue;
+        const Result<std::int64_t> kopecks = statement::to_kopecks(op.payment.round_dp(2));
+        if (!kopecks) {
+            beyond.push_back(op.id);
+            continue;
+        }
+        const std::uint64_t size =
+            *kopecks < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(*kopecks) : static_cast<std::uint64_t>(*kopecks);
+        if (size > kRange - sum) {
+            beyond.push_back(op.id);
+            continue;
+        }
+        sum += size;
+    }
+    return beyond;
+}
+
+namespace {
+
 constexpr std::string_view kBank = statement::bank_id::tinvest;
 
 struct BrokerAccount {
@@ -134,16 +167,27 @@ Result<store::undo::Applied> try_edit(store::Connection& db, const records::Edit
     return applied;
 }
 
+// A ledger account's name holds at most 200 characters; the broker's is cut to leave
+// room for what follows it.
+constexpr std::size_t kMaxLedgerNameChars = 200;
+
+std::string named(std::string_view name, std::string_view after) {
+    const std::size_t room = kMaxLedgerNameChars - unicode::char_count(after);
+    return std::string(unicode::trim(unicode::first_chars(unicode::trim(name), room))) + std::string(after);
+}
+
 // The broker allows one name for several accounts, the ledger should not: the first of
 // the name, "{name} (Т-Инвестиции)" and "{name} (Т-Инвестиции, {last four of the id})"
 // that no ledger account bears is tried first; a name a party holds fails and the next
 // is tried. The last is tried whatever happens, so that an account is always linked.
 Result<std::string> new_ledger_account(store::Connection& db, const BrokerAccount& account) {
-    const std::size_t tail_size = std::min<std::size_t>(account.id.size(), 4);
+    const std::size_t id_chars = unicode::char_count(account.id);
+    const std::string_view id_tail = std::string_view(account.id).substr(
+        unicode::first_chars(account.id, id_chars - std::min<std::size_t>(id_chars, 4)).size());
     const std::string names[] = {
-        account.name,
-        fmt::format("{} (Т-Инвестиции)", account.name),
-        fmt::format("{} (Т-Инвестиции, {})", account.name, account.id.substr(account.id.size() - tail_size)),
+        named(account.name, ""),
+        named(account.name, " (Т-Инвестиции)"),
+        named(account.name, fmt::format(" (Т-Инвестиции, {})", id_tail)),
     };
     Result<store::undo::Applied> applied = fail("");
     for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -213,9 +257,7 @@ Result<std::uint64_t> post_all(store::Connection& db, Day today, std::chrono::lo
     for (const auto& account : accounts) {
         KRV_CHECK(link_account(db, account));
         KRV_TRY(auto operations, store::invest::load_operations(db, account.id));
-        std::erase_if(operations, [](const store::InvestOperation& op) {
-            return op.state != "EXECUTED" || op.currency != "RUB" || op.payment.is_zero();
-        });
+        std::erase_if(operations, [](const store::InvestOperation& op) { return !moves_roubles(op); });
         if (operations.empty()) continue;
 
         statement::Statement statement;

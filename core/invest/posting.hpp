@@ -38,6 +38,13 @@ struct Posting {
 // None for the types the ledger does not take (the securities transfers among them).
 std::optional<Posting> posting_of(std::string_view type);
 
+// The operations of one account, in their order, that the ledger cannot post beside
+// the others: of those that post (executed, in roubles, not zero, of a type the
+// ledger takes), each one that would carry the sum of their sizes past the kopeck
+// range. None when the account's statement can hold them all: then no running total
+// of it overflows.
+std::vector<std::string> beyond_kopeck_range(const std::vector<store::InvestOperation>& operations);
+
 // Writes each broker account's executed rouble money as the statement of its linked
 // ledger account, linking or creating that account first; returns how many statements
 // were written. All of it is one transaction (the caller's, when one is open); `now` is

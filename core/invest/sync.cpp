@@ -10,6 +10,7 @@
 #include "invest/candle_requests.hpp"
 #include "invest/history.hpp"
 #include "invest/instrument_requests.hpp"
+#include "invest/posting.hpp"
 #include "statement/kopecks.hpp"
 #include "store/invest.hpp"
 #include "store/invest_bonds.hpp"
@@ -99,17 +100,41 @@ Status fetch_account(api::ApiCall& api, std::optional<Moment> latest, Moment now
     return {};
 }
 
-// How many of the operations were new.
-Result<std::uint64_t> store_account(store::Connection& db, const AccountBatch& batch, Day today,
+// What the account holds once `arrived` is written: its stored operations, each one
+// arrived again in its place, an id the answer repeats once (the last written stays).
+Result<std::vector<store::InvestOperation>> held_with(store::Connection& db, const std::string& account,
+                                                      const std::vector<store::InvestOperation>& arrived) {
+    std::set<std::string_view> ids;
+    std::vector<store::InvestOperation> latest;
+    for (auto op = arrived.rbegin(); op != arrived.rend(); ++op)
+        if (ids.insert(op->id).second) latest.push_back(*op);
+    KRV_TRY(auto held, store::invest::load_operations(db, account));
+    std::erase_if(held, [&](const store::InvestOperation& op) { return ids.contains(op.id); });
+    held.insert(held.end(), latest.begin(), latest.end());
+    return held;
+}
+
+struct StoredAccount {
+    std::uint64_t added = 0;  // how many of the operations were new
+    bool refused = false;     // nothing written: the account's sum would not post
+};
+
+// The account's sum is decided from what is stored, under the write lock that the
+// write holds too.
+Result<StoredAccount> store_account(store::Connection& db, const AccountBatch& batch, Day today,
                                     const std::string& synced) {
-    return store::under_write_lock(db, [&]() -> Result<std::uint64_t> {
-        KRV_CHECK(store::invest::upsert_account(db, batch.account));
-        std::uint64_t added = 0;
+    return store::under_write_lock(db, [&]() -> Result<StoredAccount> {
         if (batch.operations) {
-            KRV_TRY(added, store::invest::save_operations(db, *batch.operations));
+            KRV_TRY(auto held, held_with(db, batch.account.id, *batch.operations));
+            if (!posting::beyond_kopeck_range(held).empty()) return StoredAccount{.refused = true};
+        }
+        KRV_CHECK(store::invest::upsert_account(db, batch.account));
+        StoredAccount stored;
+        if (batch.operations) {
+            KRV_TRY(stored.added, store::invest::save_operations(db, *batch.operations));
         }
         if (batch.portfolio) KRV_CHECK(store::invest::save_positions(db, *batch.portfolio, today, synced));
-        return added;
+        return stored;
     });
 }
 
@@ -203,16 +228,23 @@ bool unpostable(const std::optional<std::string>& stored) {
 
 // Operations whose sum no ledger can post: only a broker answer read before such sums
 // were refused could have stored one, and while it stays no posting succeeds. Fewer
-// than 17 characters always fit, so only longer texts are looked at.
+// than 17 characters always fit, so only longer texts are looked at. Of an account
+// whose operations together are past the range, those that carry it past go too.
 Result<std::uint64_t> remove_unpostable(store::Connection& db) {
     KRV_TRY(auto rows, (store::query_rows<std::string, std::optional<std::string>, std::optional<std::string>,
                                           std::optional<std::string>>(
                            db,
                            "SELECT id, payment, price, commission FROM invest_operation "
                            "WHERE length(payment) >= 17 OR length(price) >= 17 OR length(commission) >= 17")));
-    std::vector<std::string> doomed;
+    std::set<std::string> doomed;
     for (const auto& [id, payment, price, commission] : rows)
-        if (unpostable(payment) || unpostable(price) || unpostable(commission)) doomed.push_back(id);
+        if (unpostable(payment) || unpostable(price) || unpostable(commission)) doomed.insert(id);
+    KRV_TRY(auto accounts, texts_of(db, "SELECT DISTINCT account FROM invest_operation"));
+    for (const auto& account : accounts) {
+        KRV_TRY(auto held, store::invest::load_operations(db, account));
+        std::erase_if(held, [&](const store::InvestOperation& op) { return doomed.contains(op.id); });
+        for (auto& id : posting::beyond_kopeck_range(held)) doomed.insert(std::move(id));
+    }
     if (doomed.empty()) return std::uint64_t{0};
     KRV_CHECK(store::under_write_lock(db, [&]() -> Status {
         for (const auto& id : doomed) KRV_CHECK(db.execute("DELETE FROM invest_operation WHERE id = ?", id));
@@ -222,6 +254,16 @@ Result<std::uint64_t> remove_unpostable(store::Connection& db) {
 }
 
 }  // namespace
+
+std::optional<std::string> refusal(const SyncSummary& summary) {
+    if (summary.refused_accounts.empty()) return std::nullopt;
+    std::string text;
+    for (const auto& account : summary.refused_accounts) {
+        if (!text.empty()) text += "; ";
+        text += fmt::format("Т-Инвестиции: ответ не разобран: сумма операций счёта {} слишком большая", account);
+    }
+    return text;
+}
 
 Status rebuild_history(store::Connection& db, api::ApiCall& api, Day today) {
     KRV_TRY(auto traded, traded_instruments(db));
@@ -277,9 +319,13 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
         KRV_TRY(auto latest, store::invest::last_operation_time(db, account.id));
         AccountBatch batch{.account = account, .operations = std::nullopt, .portfolio = std::nullopt};
         Status fetched = fetch_account(api, latest, now, batch);
-        Result<std::uint64_t> added = store_account(db, batch, moscow_today, synced);
+        Result<StoredAccount> stored = store_account(db, batch, moscow_today, synced);
         KRV_CHECK(fetched);
-        if (!added) return std::move(added).take_error();
+        if (!stored) return std::move(stored).take_error();
+        if (stored->refused) {
+            summary.refused_accounts.push_back(account.id);
+            continue;
+        }
 
         for (const auto& op : *batch.operations)
             if (op.instrument && !op.instrument->empty()) instruments.insert(*op.instrument);
@@ -291,7 +337,7 @@ Result<SyncSummary> run(store::Connection& db, api::ApiCall& api, Moment now) {
             summary.position_count += batch.portfolio->positions.size();
         }
         ++summary.account_count;
-        summary.operations_new += *added;
+        summary.operations_new += stored->added;
     }
 
     // Not only this run's window: what an earlier run stored before it stopped, or a uid

@@ -1,6 +1,6 @@
 #pragma once
-// Which bank's layout a statement follows, and the one road from a file to a
-// Statement.
+// Which bank's layout a statement follows, and the one road from a PDF's lines, as
+// the reader handed in gives them, to a Statement.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,11 +25,13 @@ std::span<const StatementFormat> format_table();
 // The first accepting row's parse, its error unchanged; none when no row accepts.
 std::optional<Result<statement::Statement>> detect_and_parse(Lines lines);
 
-// The file's lines, read by `read`, through the format table (the DOM.RF archive layout
-// read from two more bands of the same reading). Reads the file, writes nothing.
+// The lines `read` gives of the file at `path`, through the format table (the DOM.RF
+// archive layout read from two more bands of the same reading). The parsers open no
+// file: what reads it, and within which bounds, is `read`'s. Writes nothing.
 Result<statement::Statement> parse_pdf(const std::filesystem::path& path, const pdf::ReadPdf& read);
 
-// The same over the file's bytes already in memory; `path` names it in messages.
+// The same with the file's bytes already in memory handed to `read`; `path` names it
+// in messages.
 Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path,
                                              const pdf::ReadPdf& read);
 

@@ -1,4 +1,5 @@
-// Kept apart from the format table: it alone reads files.
+// Kept apart from the format table: it alone asks the PDF reader it is handed for a
+// statement's lines; the parsers themselves open no file.
 #include <atomic>
 
 #include "parsers/domrf_archive.hpp"

@@ -2,11 +2,15 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/text_hash.hpp"
+#include "base/unicode.hpp"
 
 namespace korvelin::registry {
 namespace {
@@ -37,7 +41,11 @@ std::string phone_pattern(std::string_view digits) {
     return std::string(R"((?<!\d)(?:(?:\+?7|8|007))") + std::string(kPhoneGap) + ")?" + joined + R"((?!\d))";
 }
 
-Result<RegexPtr> compile_fresh(std::string_view pattern) {
+// The longest expression a fitting pattern makes: "(?i)" and each character escaped,
+// at most four bytes; a phone number's expression is shorter.
+constexpr std::size_t kMaxUserExpressionBytes = 4 + 4 * kMaxUserPatternChars;
+
+Result<RegexPtr> compile_fresh(std::string_view pattern, std::optional<std::size_t> max_bytes = std::nullopt) {
     std::string expression;
     if (pattern.size() >= kPhonePrefix.size() && pattern.starts_with(kPhonePrefix))
         expression = phone_pattern(pattern.substr(kPhonePrefix.size()));
@@ -45,7 +53,7 @@ Result<RegexPtr> compile_fresh(std::string_view pattern) {
         expression = "(?i)" + std::string(pattern.substr(kRegexPrefix.size()));
     else
         expression = "(?i)" + escape_literal(pattern);
-    auto compiled = regex::compile(expression);
+    auto compiled = max_bytes ? regex::compile(expression, *max_bytes) : regex::compile(expression);
     if (!compiled) return fail("псевдоним справочника не разобран: " + compiled.error());
     return compiled;
 }
@@ -95,6 +103,16 @@ std::string escape_literal(std::string_view text) {
 Result<RegexPtr> compile_alias(std::string_view pattern) {
     static CompiledCache cache;
     return cache.get(pattern);
+}
+
+Status user_pattern_fits(std::string_view pattern) {
+    if (unicode::char_count(pattern) <= kMaxUserPatternChars) return {};
+    return fail(::fmt::format("шаблон длиннее {} знаков", kMaxUserPatternChars));
+}
+
+Result<RegexPtr> compile_user_alias(std::string_view pattern) {
+    KRV_CHECK(user_pattern_fits(pattern));
+    return compile_fresh(pattern, kMaxUserExpressionBytes);
 }
 
 }  // namespace korvelin::registry

@@ -5,6 +5,7 @@
 //   "re:<expression>" the expression, ignoring case;
 //   anything else     the text itself anywhere, ignoring case.
 // The prefixes are case-sensitive.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ namespace korvelin::registry {
 // description of the error. The same text gives the same shared pattern while it stays
 // in the process's cache.
 Result<RegexPtr> compile_alias(std::string_view pattern);
+
+// A pattern a user gives now holds at most this many characters; stored ones of any
+// length keep working.
+inline constexpr std::size_t kMaxUserPatternChars = 1000;
+// "шаблон длиннее 1000 знаков" past the bound.
+Status user_pattern_fits(std::string_view pattern);
+// A pattern a user gives now, compiled as `compile_alias` does once it fits; the engine
+// itself refuses an expression longer than one that fits can make.
+Result<RegexPtr> compile_user_alias(std::string_view pattern);
 // `text` as an expression that matches it literally.
 std::string escape_literal(std::string_view text);
 

@@ -91,7 +91,8 @@ std::optional<BudgetMode> parse_mode(std::string_view text);
 Result<std::optional<PayoutSchedule>> parse_stored_schedule(std::optional<std::string_view> text);
 // The payout text of the item's newest row, whatever its amount, by
 // "SELECT payout FROM budget_item WHERE name = ? ORDER BY since DESC LIMIT 1", freshly
-// prepared; no row is the store's no-rows failure.
+// prepared; no row is "статья бюджета не найдена: {name}", the name cut to 60
+// characters and "…".
 Result<std::string> latest_payout(Statement& newest, std::string_view name);
 
 // The stored texts: "income", "limit"; a schedule as "all" or its day's digits ("05" is "5").

@@ -1,5 +1,7 @@
 // Applying one budget edit: the checks in their order, then one row dated the edit day.
 // Rows are only ever inserted (or replace the same day's), never updated or deleted.
+#include <fmt/format.h>
+
 #include <variant>
 
 #include "base/unicode.hpp"
@@ -14,6 +16,8 @@ namespace {
 constexpr const char* kBadSchedule = "график: «all» или число месяца 1–31";
 // Every answer about the budget carries each name: an unbounded one would swell them all.
 constexpr std::size_t kMaxItemName = 200;
+// How much of a name that names no item its refusal repeats.
+constexpr std::size_t kNotFoundNameChars = 60;
 
 // An amount the role or mode requires: absent counts as the empty text.
 Result<std::int64_t> required_amount(const std::optional<std::string>& text) {
@@ -78,7 +82,11 @@ Status remove_item(Connection& db, const records::budget_edit::RemoveItem& chang
 Result<std::string> latest_payout(Statement& newest, std::string_view name) {
     KRV_CHECK(newest.bind(1, name));
     KRV_TRY(bool row, newest.step());
-    if (!row) return fail(db_error("запрос не вернул строки"));
+    if (!row) {
+        // The name as sent, which can be of any length: cut as the page shows a long name.
+        const std::string_view shown = unicode::first_chars(name, kNotFoundNameChars);
+        return fail(::fmt::format("статья бюджета не найдена: {}{}", shown, shown.size() < name.size() ? "…" : ""));
+    }
     return newest.get<std::string>(0);
 }
 

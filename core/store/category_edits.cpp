@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "category/category.hpp"
+#include "registry/alias.hpp"
 #include "store/category.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
+#include "store/registry_lookup.hpp"
 #include "store/source.hpp"
 
 namespace korvelin::store::undo {
@@ -77,12 +79,16 @@ Result<std::optional<Edit>> read_inverse(Connection& db, const edit::ApplyPropos
 
 Result<Applied> write(Connection& db, const edit::AddCategory& e) {
     KRV_TRY(std::string name, required_text(e.name, "название"));
+    KRV_CHECK(registry::name_fits(name));
     KRV_CHECK(category::add(db, name, e.kind));
     return inverse(Edit{edit::DeleteCategory{db.last_insert_rowid()}});
 }
 
 Result<Applied> write(Connection& db, const edit::UpdateCategory& e) {
     KRV_TRY(std::string name, required_text(e.name, "название"));
+    KRV_TRY(auto stored, query_rows<std::string>(db, "SELECT name FROM category WHERE id = ?", e.id));
+    KRV_CHECK(registry::name_fits(name, stored.empty() ? std::nullopt
+                                                        : std::optional<std::string_view>(std::get<0>(stored.front()))));
     return done(category::update(db, e.id, name, e.kind));
 }
 
@@ -90,6 +96,7 @@ Result<Applied> write(Connection& db, const edit::DeleteCategory& e) { return do
 
 Result<Applied> write(Connection& db, const edit::AddCategoryRule& e) {
     KRV_TRY(std::string pattern, required_text(e.pattern, "правило"));
+    KRV_CHECK(korvelin::registry::user_pattern_fits(pattern));
     KRV_CHECK(category::add_rule(db, e.category, pattern));
     return inverse(Edit{edit::DeleteCategoryRule{db.last_insert_rowid()}});
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/unicode.hpp"
+#include "registry/alias.hpp"
 #include "store/query.hpp"
 #include "store/registry_lookup.hpp"
 
@@ -40,6 +41,7 @@ Result<Checked> check_label(Connection& db, std::string_view label, std::string_
     if (checked.label.empty()) return fail("пустая метка");
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
     KRV_CHECK(registry::label_fits(db, checked.label));
+    KRV_CHECK(korvelin::registry::user_pattern_fits(checked.pattern));
     if (unicode::char_count(pattern_body(checked.pattern)) < kMinPatternChars)
         return fail(::fmt::format("правило короче {} знаков совпадёт со случайными операциями", kMinPatternChars));
     KRV_TRY(auto owner, owner_label(db));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode.hpp"
 #include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/query.hpp"
@@ -9,8 +10,25 @@
 
 namespace korvelin::store::records {
 
+namespace {
+
+// Every answer about the account's balances carries its notes.
+constexpr std::size_t kMaxNoteChars = 2000;
+
+// A longer note the day's balance already holds is kept, so its amount can still change.
+Status note_fits(Connection& db, std::string_view account, std::string_view day, std::string_view note) {
+    if (unicode::char_count(note) <= kMaxNoteChars) return {};
+    KRV_TRY(bool stored, query_flag(db, "SELECT EXISTS(SELECT 1 FROM snapshot WHERE account = ? AND day = ? AND note = ?)",
+                                    account, day, note));
+    if (stored) return {};
+    return fail(::fmt::format("заметка длиннее {} знаков", kMaxNoteChars));
+}
+
+}  // namespace
+
 Status set_snapshot(Connection& db, std::string_view account, Day day, const Decimal& amount, std::string_view note) {
     KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
+    KRV_CHECK(note_fits(db, account, notation::day_text(day), note));
     return db.execute(
         "INSERT INTO snapshot(account, day, amount, note) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(account, day) DO UPDATE SET amount = excluded.amount, note = excluded.note",

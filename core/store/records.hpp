@@ -16,7 +16,9 @@ namespace korvelin::store::records {
 inline constexpr std::string_view kStatementBalanceNote = "остаток из выписки";
 
 // Stores the balance of `account` at the end of `day`, replacing the one of that day
-// (note included). An amount beyond the kopeck range is refused before any write.
+// (note included). An amount beyond the kopeck range, and a note of more than 2,000
+// characters that the day's balance does not hold already ("заметка длиннее 2000
+// знаков"), are refused before any write.
 Status set_snapshot(Connection& db, std::string_view account, Day day, const Decimal& amount, std::string_view note);
 // Fails with "нет остатка {account} на {day}" when there is none.
 Status delete_snapshot(Connection& db, std::string_view account, Day day);

@@ -20,6 +20,7 @@ const char* transliterate(char32_t c) {
 }
 
 constexpr std::size_t kMaxLabelChars = 200;
+constexpr std::size_t kMaxNameChars = 200;
 
 template <class T>
 Result<std::optional<T>> first_value(Connection& db, std::string_view sql, const auto& key) {
@@ -44,6 +45,11 @@ Status label_fits(Connection& db, std::string_view label) {
     KRV_TRY(bool stored, query_flag(db, "SELECT EXISTS(SELECT 1 FROM party WHERE label = ?)", std::string(label)));
     if (stored) return {};
     return fail(::fmt::format("метка длиннее {} знаков", kMaxLabelChars));
+}
+
+Status name_fits(std::string_view name, std::optional<std::string_view> stored) {
+    if (unicode::char_count(name) <= kMaxNameChars || (stored && *stored == name)) return {};
+    return fail(::fmt::format("название длиннее {} знаков", kMaxNameChars));
 }
 
 std::string folder_slug(std::string_view name) {

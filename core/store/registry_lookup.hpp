@@ -20,6 +20,11 @@ Status name_taken(Connection& db, std::string_view text, bool as_account_name);
 // already holds is kept, so that party can still be chosen by it.
 Status label_fits(Connection& db, std::string_view label);
 
+// A name a user gives now (of an account or a category) holds at most 200 characters:
+// "название длиннее 200 знаков" past it. `stored`, the name the row already bears, is
+// kept whatever its length.
+Status name_fits(std::string_view name, std::optional<std::string_view> stored = std::nullopt);
+
 // "{bank}/{slug}" of the name (lower case, Russian letters transliterated, everything
 // else a hyphen, "account" when nothing is left), with "-2", "-3" … when taken.
 Result<std::string> new_account_folder(Connection& db, std::string_view bank, std::string_view name);

@@ -8,6 +8,7 @@
 
 #include "base/unicode.hpp"
 #include "category/category.hpp"
+#include "registry/alias.hpp"
 #include "registry/registry.hpp"
 #include "store/category.hpp"
 #include "store/category_edits.hpp"
@@ -53,6 +54,9 @@ Result<std::optional<Edit>> read_inverse(Connection&, const E&) {
 
 Result<Written> write(Connection& db, const edit::RenameAccount& e) {
     KRV_TRY(std::string name, required_text(e.name, "название"));
+    KRV_TRY(auto stored, query_rows<std::string>(db, "SELECT name FROM account WHERE folder = ?", e.folder));
+    KRV_CHECK(registry::name_fits(name, stored.empty() ? std::nullopt
+                                                        : std::optional<std::string_view>(std::get<0>(stored.front()))));
     KRV_CHECK(registry::name_taken(db, name, true));
     KRV_CHECK(db.execute("UPDATE account SET name = ? WHERE folder = ?", name, e.folder));
     KRV_CHECK(must_change(db, e.folder));
@@ -74,6 +78,7 @@ Result<Written> write(Connection& db, const edit::AddContract& e) {
     std::string folder;
     if (!e.folder) {
         KRV_TRY(std::string name, required_text(e.name, "название"));
+        KRV_CHECK(registry::name_fits(name));
         KRV_TRY(folder, registry::new_account_folder(db, e.bank, name));
         KRV_CHECK(registry::upsert_account(db, folder, e.bank, name, number, false));
     } else {
@@ -122,6 +127,7 @@ Result<Written> write(Connection& db, const edit::DeleteParty& e) {
 
 Result<Written> write(Connection& db, const edit::AddAlias& e) {
     KRV_TRY(std::string pattern, required_text(e.pattern, "псевдоним"));
+    KRV_CHECK(korvelin::registry::user_pattern_fits(pattern));
     if (Status s = db.execute("INSERT INTO alias(pattern, party, contract) VALUES (?, ?, ?)", pattern, e.party,
                               e.contract);
         !s)

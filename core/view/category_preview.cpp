@@ -10,6 +10,8 @@
 #include "notation/money.hpp"
 #include "ledger/book.hpp"
 #include "ledger/prepare.hpp"
+#include "registry/alias.hpp"
+#include "view/pattern_work.hpp"
 
 namespace korvelin::view::category_preview {
 namespace {
@@ -63,7 +65,9 @@ Result<records::RulePreview> rule_preview(const ledger::Book& book, std::int64_t
                                           Display display) {
     std::string_view trimmed = unicode::trim(pattern);
     if (trimmed.empty()) return fail("пустое правило");
-    return preview_rule(book, category, PreviewSource(std::string(trimmed)), display == Display::plain);
+    KRV_CHECK(registry::user_pattern_fits(trimmed));
+    return pattern_work::within_budget(
+        [&] { return preview_rule(book, category, PreviewSource(std::string(trimmed)), display == Display::plain); });
 }
 
 Result<records::RulePreview> preview_rule(const ledger::Book& book, std::int64_t category,
@@ -105,7 +109,8 @@ Result<std::vector<ClassifiedPair>> preview_matches(const ledger::Book& book, st
     std::set<WorkingKey> keys;
     for (const ledger::LedgerOp& op : book.ops)
         if (concerns(op)) keys.insert(key_of(op));
-    if (keys.empty()) return std::vector<ClassifiedPair>();
+    // A spent budget refuses the preview: the classing below would only add to it.
+    if (keys.empty() || regex::search_budget_spent()) return std::vector<ClassifiedPair>();
 
     std::vector<ledger::LedgerOp> now;
     for (const ledger::LedgerOp& op : book.ops)

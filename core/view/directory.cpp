@@ -17,6 +17,7 @@
 #include "store/proposal.hpp"
 #include "store/query.hpp"
 #include "view/category_preview.hpp"
+#include "view/pattern_work.hpp"
 
 namespace korvelin::view::directory {
 namespace {
@@ -217,9 +218,9 @@ bool in_book(const ledger::Book& book, const OpIndex& index, std::string_view ac
     return found != index.positions.end() && book.ops[*found].account == account && book.ops[*found].fp == fp;
 }
 
-// The preview of applying the proposal. A rule that does not compile would lock the
-// user out of rejecting it: it previews as changing nothing, and applying it reports
-// the pattern's error.
+// The preview of applying the proposal. A rule that does not compile, or whose preview
+// passes the budget of a user's pattern, would lock the user out of rejecting it: it
+// previews as changing nothing, and applying it reports the pattern's error.
 Result<records::RulePreview> preview_of(const ledger::Book& book, const store::proposal::Proposal& proposal,
                                         bool descriptions) {
     view::category_preview::PreviewSource source;
@@ -230,7 +231,10 @@ Result<records::RulePreview> preview_of(const ledger::Book& book, const store::p
         const auto& operation = std::get<store::proposal::OperationTarget>(proposal.target);
         source = records::ManualChoice{operation.account, operation.fp};
     }
-    return view::category_preview::preview_rule(book, proposal.category, source, descriptions);
+    Result<records::RulePreview> preview = view::pattern_work::within_budget(
+        [&] { return view::category_preview::preview_rule(book, proposal.category, source, descriptions); });
+    if (!preview && preview.error() == view::pattern_work::kTooComplex) return records::RulePreview{};
+    return preview;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "registry/registry.hpp"
 #include "store/mark.hpp"
 #include "store/registry.hpp"
+#include "view/pattern_work.hpp"
 
 namespace korvelin::view::mark {
 namespace {
@@ -151,7 +152,7 @@ records::SampleOp sample(const ledger::LedgerOp& op) {
 Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
                         std::string_view pattern) {
     KRV_TRY(store::mark::Checked checked, store::mark::check_label(db, label, pattern));
-    KRV_TRY(RegexPtr matcher, registry::compile_alias(checked.pattern));
+    KRV_TRY(RegexPtr matcher, registry::compile_user_alias(checked.pattern));
     KRV_TRY(nlohmann::json tree, store::registry::list(db));
     KRV_CHECK(add_candidate(tree, checked.label, checked.pattern));
     KRV_TRY(registry::Registry candidate, registry::Registry::from_value(tree));
@@ -159,7 +160,7 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
     Preview out;
     std::map<std::string, std::uint64_t, std::less<>> taken;
     // Newest first: the book keeps book-date, then id, order.
-    for (auto op = book.ops.rbegin(); op != book.ops.rend(); ++op) {
+    for (auto op = book.ops.rbegin(); op != book.ops.rend() && !regex::search_budget_spent(); ++op) {
         auto name = book.account_names.find(op->account.view());
         const std::string_view account_name = name == book.account_names.end() ? "" : std::string_view(name->second);
         const std::string party = ledger::book::resolve_party(candidate, op->description.view(), account_name).party;
@@ -181,7 +182,7 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
 
 Result<records::MarkPreview> preview_for(store::Connection& db, const ledger::Book& book, std::string_view label,
                                          std::string_view pattern, Display display) {
-    KRV_TRY(Preview result, preview(db, book, label, pattern));
+    KRV_TRY(Preview result, pattern_work::within_budget([&] { return preview(db, book, label, pattern); }));
     if (display == Display::anonymised) return anonymize_samples(std::move(result.preview), book);
     return std::move(result.preview);
 }

@@ -12,6 +12,7 @@
 #include "ledger/prepare.hpp"
 #include "registry/registry.hpp"
 #include "view/marks.hpp"
+#include "view/pattern_work.hpp"
 
 namespace korvelin::view::untracked {
 namespace {
@@ -110,9 +111,12 @@ std::vector<PatternSuggestion> suggest(const ledger::Book& book, const std::vect
     return list;
 }
 
-Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
-                                          std::string_view pattern, Display display) {
+namespace {
+
+Result<records::UntrackedPreview> preview_within(store::Connection& db, const ledger::Book& book,
+                                                 std::string_view label, std::string_view pattern) {
     KRV_TRY(mark::Preview marked, mark::preview(db, book, label, pattern));
+    if (regex::search_budget_spent()) return records::UntrackedPreview{};
     const std::string_view trimmed = unicode::typed_name(label);
     std::vector<ledger::LedgerOp> ops = book.ops;
     ledger::prepare(book, ops, book.categories);
@@ -122,7 +126,15 @@ Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::B
         if (marked.gained.contains(op.id) || op.party == trimmed) ++regroup;
     }
     records::MarkPreview& p = marked.preview;
-    records::UntrackedPreview shown{p.gain, p.already, std::move(p.taken), std::move(p.samples), regroup};
+    return records::UntrackedPreview{p.gain, p.already, std::move(p.taken), std::move(p.samples), regroup};
+}
+
+}  // namespace
+
+Result<records::UntrackedPreview> preview(store::Connection& db, const ledger::Book& book, std::string_view label,
+                                          std::string_view pattern, Display display) {
+    KRV_TRY(records::UntrackedPreview shown,
+            pattern_work::within_budget([&] { return preview_within(db, book, label, pattern); }));
     if (display == Display::anonymised) return mark::anonymize_samples(std::move(shown), book);
     return shown;
 }

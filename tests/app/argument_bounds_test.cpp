@@ -1,6 +1,7 @@
 // Arguments whose cost grows with them are bounded where the command reads them: a
-// period at 200 years, a new party's label at 200 characters (counted as characters,
-// not bytes). What is already stored stays usable.
+// period at 200 years, a new party's label and a new name at 200 characters, a note at
+// 2,000 (counted as characters, not bytes), a pattern at 1,000 characters and a second
+// of processor time. What is already stored stays usable.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,8 +12,11 @@
 
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "records/edit.hpp"
 #include "state/app_state.hpp"
 #include "store/query.hpp"
+#include "store/schema.hpp"
+#include "store/undo.hpp"
 #include "support/must.hpp"
 #include "support/seeded_world.hpp"
 #include "support/test_context.hpp"
@@ -28,6 +32,10 @@ using nlohmann::json;
 constexpr const char* kCard = "40817810000000012345";
 constexpr const char* kTooLongPeriod = "период длиннее 200 лет";
 constexpr const char* kTooLongLabel = "метка длиннее 200 знаков";
+constexpr const char* kTooLongName = "название длиннее 200 знаков";
+constexpr const char* kTooLongNote = "заметка длиннее 2000 знаков";
+constexpr const char* kTooLongPattern = "шаблон длиннее 1000 знаков";
+constexpr const char* kTooComplex = "шаблон слишком сложный: проверка заняла больше 1 с";
 
 // `count` Cyrillic letters: two bytes each, so a bound counted in bytes shows.
 std::string letters(std::size_t count, std::string_view last = "я") {
@@ -69,6 +77,32 @@ protected:
     state::AppState state_{context_.data.database};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
+
+// Every way a user gives a pattern: the three previews and the four edits that save one.
+std::vector<std::pair<std::string, json>> pattern_calls(const std::string& pattern, std::int64_t category,
+                                                        std::int64_t party) {
+    return {
+        {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
+        {"mark_preview", {{"label", "Ромашка"}, {"pattern", pattern}}},
+        {"untracked_preview", {{"label", "Василёк"}, {"pattern", pattern}}},
+        {"registry_edit", {{"edit", {{"op", "add_category_rule"}, {"category", category}, {"pattern", pattern}}}}},
+        {"registry_edit",
+         {{"edit", {{"op", "add_alias"}, {"party", party}, {"contract", nullptr}, {"pattern", pattern}}}}},
+        {"registry_edit", {{"edit", {{"op", "mark"}, {"label", "Ромашка"}, {"pattern", pattern}}}}},
+        {"registry_edit",
+         {{"edit", {{"op", "mark_untracked"}, {"label", "Василёк"}, {"bank", "rshb"}, {"pattern", pattern}}}}},
+    };
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+long long micros(std::chrono::nanoseconds spent) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
+}
 
 // The four commands that take a period, each with its start and end.
 std::vector<std::pair<std::string, json>> period_calls(const std::string& start, const std::string& end) {
@@ -207,6 +241,175 @@ TEST_F(ArgumentBounds, ALongerLabelAlreadyStoredIsKept) {
 
     EXPECT_EQ(count("SELECT count(*) FROM party WHERE length(label) = 300 AND incoming = 'refund' AND untracked = 1"), 1);
     EXPECT_EQ(count(("SELECT count(*) FROM alias WHERE party = " + std::to_string(stored)).c_str()), 3);
+}
+
+// A pattern of more than 1,000 characters is refused by every preview and every edit
+// before any search, nothing written; 1,000 are taken.
+TEST_F(ArgumentBounds, APatternIsBoundedAtAThousandCharacters) {
+    ASSERT_TRUE(answer("overview", {{"start", "2024-03-01"}, {"end", "2024-03-31"}}));  // the book is built
+    const std::int64_t category = count("SELECT min(id) FROM category");
+    const std::int64_t party = stored_id();
+    const std::string rules = "SELECT count(*) FROM category_rule";
+    const std::string aliases = "SELECT count(*) FROM alias";
+    const std::int64_t rules_before = count(rules.c_str());
+    const std::int64_t aliases_before = count(aliases.c_str());
+    const std::string pasted = "re:" + repeated("(a|a)*", 3333);  // 20,001 characters
+    for (const std::string& pattern : {pasted, "re:" + letters(998), letters(1001)}) {
+        for (const auto& [command, args] : pattern_calls(pattern, category, party)) {
+            const auto before = testing::process_cpu_time();
+            const Result<std::string> got = answer(command, args);
+            const auto spent = testing::process_cpu_time() - before;
+            ASSERT_FALSE(got) << command << " " << args.dump().substr(0, 120) << " answered " << *got;
+            EXPECT_EQ(got.error(), kTooLongPattern) << command << " " << args.dump().substr(0, 120);
+            EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(10))) << command;
+            if (pattern == pasted)
+                std::printf("[ figure ] %s of the pasted 20,001 characters refused after %lld µs\n", command.c_str(),
+                            micros(spent));
+        }
+    }
+    EXPECT_EQ(count(rules.c_str()), rules_before);
+    EXPECT_EQ(count(aliases.c_str()), aliases_before);
+
+    // A thousand characters, "re:" among them, are taken everywhere.
+    for (const auto& [command, args] : pattern_calls("re:" + letters(997), category, party)) {
+        const Result<std::string> got = answer(command, args);
+        EXPECT_TRUE(got) << command << ": " << got.error();
+    }
+    EXPECT_EQ(count(rules.c_str()), rules_before + 1);
+    EXPECT_EQ(count("SELECT count(*) FROM alias WHERE length(pattern) = 1000"), 3);
+}
+
+// A pattern whose searches backtrack without end costs a preview, and the check before
+// it is saved, about a second of processor time over the hundred thousand operations of
+// the large world: it is answered or refused, and a refused one is not saved.
+TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASecond) {
+    testing::TempDir world;
+    testing::build_world(world.path(), testing::kLargeWorld);
+    const context::Context context = testing::test_context(world.path(), day::from_ymd(2029, 1, 2));
+    state::AppState state{context.data.database};
+    const commands::App app{.context = context, .state = &state, .emit = {}};
+    store::Connection db = testing::must(store::schema::open(context.data.database));
+    auto count = [&](std::string_view sql) {
+        return std::get<0>(testing::must(store::query_rows<std::int64_t>(db, sql)).front());
+    };
+    const std::int64_t category = count("SELECT min(id) FROM category");
+    const std::int64_t party = count("SELECT min(id) FROM party WHERE owner = 0");
+    ASSERT_TRUE(testing::call_command(app, "overview", json{{"start", "2028-12-01"}, {"end", "2028-12-31"}}.dump()));
+
+    // An ordinary pattern's previews are answered well within the budget.
+    for (const std::string& pattern : {std::string("магазин"), std::string(R"(re:магазин \d+)")}) {
+        const auto calls = pattern_calls(pattern, category, party);
+        for (auto call = calls.begin(); call != calls.begin() + 3; ++call) {
+            const auto before = testing::process_cpu_time();
+            const Result<std::string> got = testing::call_command(app, call->first, call->second.dump());
+            const auto spent = testing::process_cpu_time() - before;
+            EXPECT_TRUE(got) << call->first << " " << pattern << ": " << got.error();
+            std::printf("[ figure ] %s of \"%s\" answered after %lld µs of processor time\n", call->first.c_str(),
+                        pattern.c_str(), micros(spent));
+        }
+    }
+
+    const std::string catastrophic = "re:" + repeated(R"((\w+\s?)*)", 110) + "!$";  // 994 characters
+    for (const std::string& pattern : {std::string(R"(re:(\w+\s?)*$)"), catastrophic}) {
+        for (const auto& [command, args] : pattern_calls(pattern, category, party)) {
+            const std::int64_t rules = count("SELECT count(*) FROM category_rule");
+            const std::int64_t aliases = count("SELECT count(*) FROM alias");
+            const auto before = testing::process_cpu_time();
+            const Result<std::string> got = testing::call_command(app, command, args.dump());
+            const auto spent = testing::process_cpu_time() - before;
+            if (!got) {
+                EXPECT_EQ(got.error(), kTooComplex) << command << " " << pattern.substr(0, 20);
+                EXPECT_EQ(count("SELECT count(*) FROM category_rule"), rules) << command;
+                EXPECT_EQ(count("SELECT count(*) FROM alias"), aliases) << command;
+            }
+            // The budget, and what follows it once it is spent.
+            EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(1500))) << command << " " << pattern.substr(0, 20);
+            std::printf("[ figure ] %s of %zu characters %s after %lld µs of processor time\n", command.c_str(),
+                        pattern.size(), got ? "answered" : "refused", micros(spent));
+        }
+    }
+}
+
+// A new account, contract or category name of more than 200 characters is refused and
+// nothing is written; 200 are taken; a longer one already stored is kept when sent back
+// unchanged, and undoing a category's deletion brings it back as stored.
+TEST_F(ArgumentBounds, ANameIsBoundedAtTwoHundredCharacters) {
+    const std::string stored_name = letters(300, "ж");
+    ledger_.account("t-bank/dlinny", stored_name, "40817810000000099999");
+    ledger_.category(stored_name, "spending");
+    const std::int64_t stored_category = count("SELECT max(id) FROM category");
+    const std::string accounts = "SELECT count(*) FROM account";
+    const std::string categories = "SELECT count(*) FROM category";
+    const std::int64_t accounts_before = count(accounts.c_str());
+    const std::int64_t categories_before = count(categories.c_str());
+
+    const std::string too_long = letters(201, "a");
+    for (const json& record : {
+             json{{"op", "rename_account"}, {"folder", "t-bank/karta"}, {"name", too_long}},
+             json{{"op", "rename_account"}, {"folder", "t-bank/karta"}, {"name", stored_name}},  // another's
+             json{{"op", "add_category"}, {"name", too_long}, {"kind", "spending"}},
+             json{{"op", "update_category"}, {"id", stored_category}, {"name", too_long}, {"kind", "spending"}},
+         }) {
+        const Result<std::string> got = edit(record);
+        ASSERT_FALSE(got) << record.dump().substr(0, 120) << " answered " << *got;
+        EXPECT_EQ(got.error(), kTooLongName) << record.dump().substr(0, 120);
+    }
+    // The command refuses a contract by hand; the adoption of a statement and the broker's
+    // link write it through the store.
+    Result<store::undo::Applied> contract = store::undo::apply(
+        ledger_.db(), records::Edit{records::edit::AddContract{"t-bank", "40817810000000077777", std::nullopt, too_long}});
+    ASSERT_FALSE(contract);
+    EXPECT_EQ(contract.error(), kTooLongName);
+    EXPECT_EQ(count(accounts.c_str()), accounts_before);
+    EXPECT_EQ(count(categories.c_str()), categories_before);
+    EXPECT_EQ(count("SELECT count(*) FROM account WHERE folder = 't-bank/karta' AND name = 'Карта'"), 1);
+
+    EXPECT_TRUE(edit({{"op", "rename_account"}, {"folder", "t-bank/karta"}, {"name", letters(200, "a")}}));
+    EXPECT_TRUE(edit({{"op", "add_category"}, {"name", letters(200, "b")}, {"kind", "spending"}}));
+    EXPECT_TRUE(store::undo::apply(ledger_.db(), records::Edit{records::edit::AddContract{
+                                                     "t-bank", "40817810000000077777", std::nullopt, letters(200, "c")}}));
+    EXPECT_EQ(count("SELECT count(*) FROM account WHERE length(name) = 200"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM category WHERE length(name) = 200"), 1);
+
+    // Stored longer: kept when sent back, as the page does when only the kind changes.
+    const Result<std::string> renamed = edit({{"op", "rename_account"}, {"folder", "t-bank/dlinny"}, {"name", stored_name}});
+    EXPECT_TRUE(renamed) << renamed.error();
+    const Result<std::string> updated =
+        edit({{"op", "update_category"}, {"id", stored_category}, {"name", stored_name}, {"kind", "outside"}});
+    EXPECT_TRUE(updated) << updated.error();
+    const Result<std::string> deleted = edit({{"op", "delete_category"}, {"id", stored_category}});
+    ASSERT_TRUE(deleted) << deleted.error();
+    const Result<std::string> restored = edit(json::parse(*deleted));
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(count(("SELECT count(*) FROM category WHERE kind = 'outside' AND name = '" + stored_name + "'").c_str()), 1);
+    EXPECT_EQ(count(("SELECT count(*) FROM account WHERE name = '" + stored_name + "'").c_str()), 1);
+}
+
+// A balance's note of more than 2,000 characters is refused and nothing is written;
+// 2,000 are taken; a longer note the day already holds is kept when its amount changes.
+TEST_F(ArgumentBounds, ANoteIsBoundedAtTwoThousandCharacters) {
+    const std::string stored_note = letters(3000, "ж");
+    ledger_.sql("INSERT INTO snapshot(account, day, amount, note) VALUES ('t-bank/karta', '2024-03-01', 100, '" +
+                stored_note + "')");
+    auto snapshot = [&](std::string day, std::string note) {
+        return answer("set_snapshot",
+                      {{"account", "t-bank/karta"}, {"dayIso", day}, {"amount", "5.00"}, {"note", std::move(note)}});
+    };
+    for (const auto& [day, note] : {std::pair{"2024-03-05", letters(2001)}, std::pair{"2024-03-01", letters(2001)},
+                                    std::pair{"2024-03-05", stored_note}}) {
+        const Result<std::string> got = snapshot(day, note);
+        ASSERT_FALSE(got) << day << " answered " << *got;
+        EXPECT_EQ(got.error(), kTooLongNote) << day;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM snapshot"), 1);
+    EXPECT_EQ(count("SELECT amount FROM snapshot WHERE day = '2024-03-01'"), 100);
+
+    const Result<std::string> longest = snapshot("2024-03-05", letters(2000));
+    EXPECT_TRUE(longest) << longest.error();
+    const Result<std::string> kept = snapshot("2024-03-01", stored_note);
+    EXPECT_TRUE(kept) << kept.error();
+    EXPECT_EQ(count("SELECT count(*) FROM snapshot WHERE length(note) = 2000 AND amount = 500"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM snapshot WHERE length(note) = 3000 AND amount = 500"), 1);
 }
 
 }  // namespace

@@ -118,8 +118,13 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {item("Валюта", "99999999999999999999"), "сумма слишком большая"},
         {item("Валюта", "1000000000000000000000000000000"), "сумма слишком большая"},
         {item("Валюта", "100", "all", "tbank/none"), "база: нарушено ограничение — FOREIGN KEY constraint failed"},
-        {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "база: запрос не вернул строки"},  // matched as sent
-        {{{"kind", "remove_item"}, {"name", "Валюта"}}, "база: запрос не вернул строки"},
+        {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "статья бюджета не найдена:  Ипотека "},  // matched as sent
+        {{{"kind", "remove_item"}, {"name", "Валюта"}}, "статья бюджета не найдена: Валюта"},
+        // A long name is repeated cut, as the page shows it.
+        {{{"kind", "remove_item"}, {"name", std::string(60, 'x') + "ЯЯЯ"}},
+         "статья бюджета не найдена: " + std::string(60, 'x') + "…"},
+        {{{"kind", "remove_item"}, {"name", "Ю" + std::string(59, 'x')}},
+         "статья бюджета не найдена: Ю" + std::string(59, 'x')},
     };
     const std::string before = tables();
     fill_cache();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/db_builder.hpp"
@@ -142,6 +144,90 @@ TEST(PrivateFolders, AFileInTheWayIsReported) {
         ASSERT_FALSE(made) << target;
         EXPECT_EQ(made.error(), "Not a directory") << target;
     }
+}
+
+// A file rewritten whole: the name takes the new content, a second hard name of the old
+// file keeps the old one, a link at the name is replaced and its target untouched, and
+// nothing is left beside it, after a failure either.
+TEST(FileReplace, TheNameTakesTheNewFileAndNothingElseChanges) {
+    testing::TempDir dir;
+    testing::write_file(dir / "state.json", "old");
+    fs::create_hard_link(dir / "state.json", dir / "second-name.json");
+    testing::write_file(dir / "target.json", "target");
+    fs::create_symlink(dir / "target.json", dir / "link.json");
+
+    for (const char* name : {"state.json", "link.json", "fresh.json"}) {
+        const Status replaced = files::replace_file(dir / name, bytes_of(std::string("new ") + name));
+        ASSERT_TRUE(replaced) << name << ": " << replaced.error();
+        EXPECT_EQ(file_bytes(dir / name), std::string("new ") + name);
+        EXPECT_EQ(mode_of(dir / name), 0600) << name;
+    }
+    EXPECT_EQ(file_bytes(dir / "second-name.json"), "old");
+    EXPECT_EQ(file_bytes(dir / "target.json"), "target");
+    EXPECT_FALSE(fs::is_symlink(dir / "link.json"));
+
+    fs::create_directory(dir / "folder");
+    const Status over_folder = files::replace_file(dir / "folder", bytes_of("x"));
+    ASSERT_FALSE(over_folder);
+    EXPECT_EQ(over_folder.error(), "Is a directory");
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"state.json", "second-name.json", "target.json", "link.json", "fresh.json",
+                                           "folder"}));
+}
+
+// A file, a link (never what it points to) or an empty folder goes; anything else is
+// the system's refusal with its code.
+TEST(FileRemove, AnEntryGoesAndNeverWhatALinkPointsTo) {
+    testing::TempDir dir;
+    testing::write_file(dir / "file.pdf", "x");
+    testing::write_file(dir / "target.pdf", "target");
+    fs::create_symlink(dir / "target.pdf", dir / "link.pdf");
+    fs::create_directory(dir / "empty");
+    fs::create_directory(dir / "full");
+    testing::write_file(dir / "full" / "kept.pdf", "kept");
+
+    for (const char* name : {"file.pdf", "link.pdf", "empty"}) {
+        const Status removed = files::remove_entry(dir / name);
+        ASSERT_TRUE(removed) << name << ": " << removed.error();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
+    }
+    EXPECT_EQ(file_bytes(dir / "target.pdf"), "target");
+
+    const Status full = files::remove_entry(dir / "full");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), "Directory not empty");
+    EXPECT_EQ(full.failure().code, ENOTEMPTY);
+    EXPECT_EQ(file_bytes(dir / "full" / "kept.pdf"), "kept");
+    const Status missing = files::remove_entry(dir / "missing.pdf");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
+}
+
+// A folder of the user's is closed to others; a link in its place is refused and
+// what it points to keeps its mode.
+TEST(PrivateFolders, NarrowingClosesTheFolderAndRefusesALink) {
+    testing::TempDir dir;
+    const testing::ScopedUmask mask(0);
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms(0755));
+    const Status narrowed = files::narrow_folder(dir / "open");
+    ASSERT_TRUE(narrowed) << narrowed.error();
+    EXPECT_EQ(mode_of(dir / "open"), 0700);
+
+    fs::create_directory(dir / "elsewhere");
+    fs::permissions(dir / "elsewhere", fs::perms(0755));
+    fs::create_directory_symlink(dir / "elsewhere", dir / "link");
+    const Status link = files::narrow_folder(dir / "link");
+    ASSERT_FALSE(link);
+    EXPECT_EQ(link.error(), files::link_refusal(dir / "link"));
+    EXPECT_EQ(mode_of(dir / "elsewhere"), 0755);
+
+    const Status missing = files::narrow_folder(dir / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
 }
 
 }  // namespace

@@ -116,6 +116,40 @@ TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     EXPECT_LT(elapsed, testing::cpu_bound(std::chrono::seconds(1)));
 }
 
+// A budget's searches stop once its processor time is spent: every later one of the
+// thread is no match at once, until the budget ends; a budget nested in another counts
+// alone and gives the outer one back.
+TEST(Regex, ASpentSearchBudgetFailsEveryLaterSearchOfItsThread) {
+    auto slow = re("(a+)+$");
+    auto plain = re("a");
+    const std::string subject = std::string(30, 'a') + "!";
+    regex::SearchBudget outer(std::chrono::hours(1));
+    {
+        regex::SearchBudget budget(std::chrono::milliseconds(1));
+        int searches = 0;
+        while (!budget.exhausted() && searches < 1'000'000) {
+            regex::is_match(*slow, subject);
+            ++searches;
+        }
+        ASSERT_TRUE(budget.exhausted()) << searches;
+        EXPECT_FALSE(regex::is_match(*plain, "a"));
+        EXPECT_TRUE(regex::find_all(*plain, "aaa").empty());
+        // Another thread has no budget.
+        bool elsewhere = false;
+        std::thread([&] { elsewhere = regex::is_match(*plain, "a"); }).join();
+        EXPECT_TRUE(elsewhere);
+    }
+    EXPECT_TRUE(regex::is_match(*plain, "a"));
+    EXPECT_FALSE(outer.exhausted());
+}
+
+TEST(Regex, ALengthBoundRefusesALongerPatternBeforeCompilingIt) {
+    EXPECT_TRUE(regex::compile(std::string(100, 'a'), 100));
+    const Result<RegexPtr> longer = regex::compile(std::string(101, 'a'), 100);
+    ASSERT_FALSE(longer);
+    EXPECT_NE(longer.error().find("longer than the limit"), std::string::npos) << longer.error();
+}
+
 TEST(Regex, LazyScanOverALongTextStillMatches) {
     // A budget fixed per search would make a lazy scan over a whole page silently fail.
     auto r = re("Итого.*?(\\d+) руб");

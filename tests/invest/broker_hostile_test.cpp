@@ -355,16 +355,33 @@ TEST_F(BrokerHostile, ASumTooLargeForKopecksFailsItsPage) {
             expect_refused(*this, world, kBrokerOperations, "SELECT COUNT(*) FROM invest_operation");
         }
     }
-    // The largest sum a ledger holds is read.
+    // The largest sum a ledger holds is read, and stored while nothing else of its
+    // account posts (the deposit was cancelled).
     World world;
     world.operation["payment"] = money("92233720368547758", 70000000);
+    world.deposit["state"] = "OPERATION_STATE_CANCELED";
     fresh_database();
     FakeBroker broker;
     world.script(broker);
     auto summary = sync(broker);
     ASSERT_TRUE(summary) << summary.error();
+    EXPECT_TRUE(summary->refused_accounts.empty());
     EXPECT_EQ(testing::query_text(db, "SELECT payment FROM invest_operation WHERE id = 'op-1'"),
               "92233720368547758.07");
+
+    // Beside an executed deposit the account's sum is past the range: the account is
+    // refused whole, nothing of it stored.
+    world.deposit["state"] = "OPERATION_STATE_EXECUTED";
+    fresh_database();
+    FakeBroker honest_deposit;
+    world.script(honest_deposit);
+    auto refused = sync(honest_deposit);
+    ASSERT_TRUE(refused) << refused.error();
+    EXPECT_EQ(refused->refused_accounts, std::vector<std::string>{"P"});
+    EXPECT_EQ(invest::sync::refusal(*refused),
+              "Т-Инвестиции: ответ не разобран: сумма операций счёта P слишком большая");
+    EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_operation"), 0);
+    EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_account"), 0);
 }
 
 // A nano is a fraction: past a whole unit it is no quotation at all.

@@ -1,0 +1,39 @@
+#pragma once
+// The work a user's pattern may cost: its preview, and the check run over the book
+// before it is saved, take at most a second of processor time. A pattern saved after
+// the check costs every later build of the book no more than that.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/regex.hpp"
+#include "base/result.hpp"
+
+namespace korvelin::ledger {
+struct Book;
+}
+
+namespace korvelin::view::pattern_work {
+
+inline constexpr std::chrono::seconds kBudget{1};
+inline constexpr std::string_view kTooComplex = "шаблон слишком сложный: проверка заняла больше 1 с";
+
+// The answer of `work()` run under the budget, or kTooComplex once the budget is spent.
+template <class F>
+auto within_budget(F&& work) -> decltype(work()) {
+    regex::SearchBudget budget(kBudget);
+    auto answer = work();
+    if (budget.exhausted()) return fail(std::string(kTooComplex));
+    return answer;
+}
+
+// Before an alias pattern is saved: bounded in length, then searched in every
+// operation's description, as the book's build will search it, under the budget. A
+// pattern that does not compile passes: the write reports it in its own words.
+Status check_alias(const ledger::Book& book, std::string_view pattern);
+// Before a category rule is saved: bounded in length, then its preview's matching over
+// the book under the budget.
+Status check_rule(const ledger::Book& book, std::int64_t category, std::string_view pattern);
+
+}  // namespace korvelin::view::pattern_work
