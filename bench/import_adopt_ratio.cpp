@@ -61,7 +61,7 @@ int import_adopt(const char* file, const char* data) {
     records::ImportPdfArgs args{.name = fs::path(file).filename().string(),
                                 .data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
     const context::Context context = testing::test_context(data);
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     const commands::App app{.context = context, .state = &state, .emit = {}};
 
     const auto started = std::chrono::steady_clock::now();

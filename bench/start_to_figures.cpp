@@ -95,7 +95,7 @@ int child(bool capital, const std::string& site) {
     // As the program: its configuration read once from the environment its parent set.
     const context::Context context = context::read_configuration(context::process_environment());
     main::start_up(context, stderr);
-    static auto* const state = new state::AppState(context.data.database);
+    static auto* const state = new state::AppState(context.data.database, context.opener.read);
     commands::App app{.context = context,
                       .state = state,
                       .emit = shell::emit,

@@ -89,7 +89,7 @@ struct Waiting {
         made.writer = counting(count);
         return made;
     }();
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     commands::App app{.context = context, .state = &state, .emit = {}};
 
     Waiting() {

@@ -53,7 +53,7 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
         fine.commission = must(Decimal::parse("-92233720368547758.07"));
         ASSERT_TRUE(store::invest::save_operations(db, {impossible, price_impossible, fine}));
     }
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     commands::App app{.context = ctx, .state = &state, .emit = {}};

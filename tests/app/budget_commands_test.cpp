@@ -11,6 +11,7 @@
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
@@ -67,7 +68,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -267,7 +268,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -298,7 +299,7 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
     source("5,20");  // a source that has paid nothing yet
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     answer = periods();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");

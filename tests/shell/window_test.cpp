@@ -130,7 +130,7 @@ protected:
 
     korvelin::testing::TempDir data_;
     context::Context context_ = korvelin::testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     std::shared_ptr<RouterLog> log_ = std::make_shared<RouterLog>();
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<testing::LoadWatch> loads_;
