@@ -104,7 +104,7 @@ struct SubjectFigures {
 // read from what it printed.
 Run subject_run(benchmark::State& state, const fs::path& file, int pages, SubjectFigures& figures) {
     testing::TempDir data;
-    if (!store::schema::open_rw(store::data_folder(data.path()).database))
+    if (!store::schema::open_rw(store::data_folder(data.path()).database, files::real_writer()))
         state.SkipWithError("the database was not made");
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
 

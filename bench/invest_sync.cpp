@@ -181,7 +181,7 @@ struct Bench {
     void fresh_data() {
         data = std::make_unique<testing::TempDir>();
         app.context = testing::test_context(data->path());
-        if (!store::schema::open_rw(app.context.data.database)) throw std::runtime_error("schema not made");
+        if (!store::schema::open_rw(app.context.data.database, files::real_writer())) throw std::runtime_error("schema not made");
     }
     std::string sync() {
         Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string(bench_token().view())));
@@ -199,7 +199,7 @@ struct Bench {
         fresh_data();
         if (again) sync();
         testing::CommitCounter counter;  // hooks the connections opened from here on
-        auto db = store::schema::open_rw(app.context.data.database);
+        auto db = store::schema::open_rw(app.context.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
         if (!invest::sync::run(*db, api, Moment(std::chrono::system_clock::now())))

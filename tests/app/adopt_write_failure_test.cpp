@@ -41,8 +41,8 @@ struct CountingWriter {
 };
 
 files::Writer counting(const std::shared_ptr<CountingWriter>& count) {
-    const files::Writer real;
-    files::Writer writer;
+    const files::Writer real = files::real_writer();
+    files::Writer writer = real;
     writer.write = [count, real](const fs::path& path, std::span<const std::byte> bytes,
                                  const files::WriteOptions& options) -> Result<files::WriteResult> {
         KRV_CHECK(count->gate());

@@ -403,7 +403,7 @@ TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
     EXPECT_FALSE(missing.cached());
     EXPECT_FALSE(missing.preloading());
 
-    ASSERT_TRUE(store::schema::open_rw(ctx.data.database));
+    ASSERT_TRUE(store::schema::open_rw(ctx.data.database, files::real_writer()));
     bool thrown = false;
     state::AppState throwing(ctx.data.database, [&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
         if (!thrown) {

@@ -40,7 +40,7 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
     {
-        store::Connection db = must(store::schema::open_rw(ctx.data.database));
+        store::Connection db = must(store::schema::open_rw(ctx.data.database, files::real_writer()));
         store::InvestAccount account;
         account.id = "A";
         account.name = "Брокерский";

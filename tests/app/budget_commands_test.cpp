@@ -31,7 +31,7 @@ using testing::query_text;
 class BudgetEditCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        store::Connection db = testing::must(store::schema::open_rw(context_.data.database));
+        store::Connection db = testing::must(store::schema::open_rw(context_.data.database, files::real_writer()));
         exec_sql(db,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица');"

@@ -73,21 +73,21 @@ protected:
     }
 
     std::int64_t count(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_int(*db, sql);
     }
 
     // An account with no contract, "t-bank/old", archived.
     void add_archived_account() {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
                                "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
     }
 
     std::string text(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_text(*db, sql);
     }
@@ -244,7 +244,7 @@ TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
     ASSERT_EQ(adopted["ok"], true) << adopted;
     std::string filed;
     {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         ASSERT_TRUE(db) << db.error();
         filed = testing::query_text(*db, "SELECT file_path FROM statement");
     }
@@ -530,7 +530,7 @@ protected:
             if (pid == 0) {
                 ::close(locked[0]);
                 ::close(let_go[1]);
-                auto db = store::schema::open_rw(database);
+                auto db = store::schema::open_rw(database, files::real_writer());
                 if (!db || !db->execute("BEGIN IMMEDIATE")) ::_exit(1);
                 const bool told = ::write(locked[1], "L", 1) == 1;
                 char byte = 0;

@@ -97,7 +97,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), kToday);
-    store::Connection db_ = must(store::schema::open_rw(context_.data.database));
+    store::Connection db_ = must(store::schema::open_rw(context_.data.database, files::real_writer()));
     state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };

@@ -26,7 +26,7 @@ using testing::query_int;
 TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    must(store::schema::open_rw(ctx.data.database));  // as the program leaves it at start
+    must(store::schema::open_rw(ctx.data.database, files::real_writer()));  // as the program leaves it at start
     state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);

@@ -54,7 +54,7 @@ protected:
     RefreshAtStart() { app_.context.today = day::from_ymd(2024, 6, 20); }
     ~RefreshAtStart() override { app_.context.today = std::nullopt; }
 
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database)); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
 
     void add_statement(const std::string& currency) {
         auto db = testing::open_plain(context_.data.database);

@@ -26,7 +26,7 @@ constexpr const char* kAccount = "tbank/card";
 class SetSnapshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind) "
                                "VALUES ('tbank/card', 'tbank', 'Карта', 'счёт физлица')");
