@@ -169,7 +169,8 @@ const SecretText& bench_token() {
 struct Bench {
     testing::TempDir files;
     testing::FakeBroker broker{testing::make_test_certificate(files.path(), "broker")};
-    commands::App app;
+    // Its data folder is each run's own (fresh_data).
+    commands::App app{.context = testing::test_context(files.path()), .state = nullptr, .emit = {}};
     std::unique_ptr<testing::TempDir> data;
 
     Bench() {
