@@ -11,6 +11,7 @@
 #include "cbr/refresh.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "commands/app.hpp"
 #include "store/schema.hpp"
 
@@ -49,53 +50,31 @@ void start_thread(Body body) {
     }
 }
 
-// The refresh's writing connection, with what it told of other connections' writes when
-// opened: the cached book's reader meets this program's own commits as any other's, so
-// the refresh tells the book which of them were its own.
-struct Writer {
-    store::Connection db;
-    std::int64_t seen = 0;
-
-    // Whether no other connection committed since it was opened.
-    bool alone() {
-        try {
-            Result<std::int64_t> now = store::schema::data_version(db);
-            return now && *now == seen;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-};
-
-Result<Writer> open_writer(const context::Context& context) {
-    return guarded([&]() -> Result<Writer> {
-        KRV_TRY(store::Connection db, context::open_write(context));
-        KRV_TRY(std::int64_t seen, store::schema::data_version(db));
-        return Writer{std::move(db), seen};
-    });
+Result<store::Connection> open_writer(const context::Context& context) {
+    return guarded([&]() -> Result<store::Connection> { return context::open_write(context); });
 }
 
-// The refresh on `writer`; when a stored rate changed, the cached book is dropped
-// ("books-changed" then tells the page) and true given. With `marked`, the drop keeps
-// there the build of the dropped book with the rates read again, marked under way; it
-// asks `writer` when it runs.
-bool refresh_and_drop(const commands::App& app, Writer& writer, const cbr::Site& site, std::FILE* diagnostics,
-                      std::optional<state::MarkedBuild>* marked) {
-    // Asked after the writer's connection was opened: a write of another between the two
-    // is met by one or the other.
-    const state::OwnWrite write = app.state->begin_own_write();
-    Result<bool> changed = guarded([&] { return refresh(writer.db, context::today(app.context), site); });
-    const state::WrittenAlone alone = [&writer] { return writer.alone(); };
+// The refresh on `db`, the connection of `write`; when a stored rate changed, the cached
+// book is dropped ("books-changed" then tells the page) and true given. With `marked`,
+// the drop keeps there the build of the dropped book with the rates read again, marked
+// under way; it asks `db` when it runs.
+bool refresh_and_drop(const commands::App& app, state::OwnWriteGuard& write, store::Connection& db,
+                      const cbr::Site& site, std::FILE* diagnostics, std::optional<state::MarkedBuild>* marked) {
+    if (Status watched = write.writes_on(db); !watched) {
+        report(diagnostics, watched.error());
+        return false;
+    }
+    Result<bool> changed = guarded([&] { return refresh(db, context::today(app.context), site); });
     if (!changed || !*changed) {
         // The key rates and any rate stored before a failure are none of the book's.
-        app.state->keep_book_after_own_write(write, alone);
+        write.kept();
         if (!changed) report(diagnostics, changed.error());
         return false;
     }
     if (marked)
-        *marked = app.state->drop_book_for_rates(write, alone);
+        *marked = write.rates_changed();
     else
-        app.state->drop_book_after_own_write(write);
+        write.changed_and_told();
     if (app.emit) app.emit("books-changed", "null");
     return true;
 }
@@ -109,12 +88,13 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
     // The writer's commits, and whatever its opening and closing do to the file, are this
     // program's own: the idle check waits for the whole refresh.
     const state::BusyHold busy(app.state);
-    Result<Writer> writer = open_writer(app.context);
-    if (!writer) {
-        report(diagnostics, writer.error());
+    state::OwnWriteGuard write(app.state);
+    Result<store::Connection> db = open_writer(app.context);
+    if (!db) {
+        report(diagnostics, db.error());
         return false;
     }
-    return refresh_and_drop(app, *writer, site, diagnostics, nullptr);
+    return refresh_and_drop(app, write, *db, site, diagnostics, nullptr);
 }
 
 void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
@@ -125,13 +105,14 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     if (startup_error()) return;
     // As in refresh_rates_at_start, up to the book built again for the new rates.
     const state::BusyHold busy(app.state);
-    Result<Writer> writer = open_writer(app.context);
-    if (!writer) {
-        report(diagnostics, writer.error());
+    state::OwnWriteGuard write(app.state);
+    Result<store::Connection> db = open_writer(app.context);
+    if (!db) {
+        report(diagnostics, db.error());
         return;
     }
     std::optional<state::MarkedBuild> marked;
-    if (!refresh_and_drop(app, *writer, site, diagnostics, &marked)) return;
+    if (!refresh_and_drop(app, write, *db, site, diagnostics, &marked)) return;
     const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
     if (!built) return;
     work_ahead(app);

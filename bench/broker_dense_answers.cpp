@@ -64,7 +64,7 @@ testing::BrokerReply padded(const std::string& head, std::size_t count, const st
 int child(const char* base, const char* db_path) {
     memory::tune_allocator();
     const long before = peak_kb();
-    auto db = store::schema::open_rw(db_path);
+    auto db = store::schema::open_rw(db_path, files::real_writer());
     if (!db) return 2;
     invest::api::Endpoint endpoint;
     endpoint.base = base;

@@ -38,7 +38,7 @@ World& world() {
         testing::build_world(made->dir.path(), testing::kLargeWorld);
         const auto path = made->dir.path() / "data" / "korvelin.db";
         {
-            auto writer = store::schema::open_rw(path);
+            auto writer = store::schema::open_rw(path, files::real_writer());
             if (!writer || !writer->exec(kProposals)) std::abort();
         }
         auto db = store::schema::open(path);

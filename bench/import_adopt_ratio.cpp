@@ -61,7 +61,7 @@ int import_adopt(const char* file, const char* data) {
     records::ImportPdfArgs args{.name = fs::path(file).filename().string(),
                                 .data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
     const context::Context context = testing::test_context(data);
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     const commands::App app{.context = context, .state = &state, .emit = {}};
 
     const auto started = std::chrono::steady_clock::now();
@@ -104,7 +104,7 @@ struct SubjectFigures {
 // read from what it printed.
 Run subject_run(benchmark::State& state, const fs::path& file, int pages, SubjectFigures& figures) {
     testing::TempDir data;
-    if (!store::schema::open_rw(store::data_folder(data.path()).database))
+    if (!store::schema::open_rw(store::data_folder(data.path()).database, files::real_writer()))
         state.SkipWithError("the database was not made");
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
 

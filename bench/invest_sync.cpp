@@ -169,7 +169,8 @@ const SecretText& bench_token() {
 struct Bench {
     testing::TempDir files;
     testing::FakeBroker broker{testing::make_test_certificate(files.path(), "broker")};
-    commands::App app;
+    // Its data folder is each run's own (fresh_data).
+    commands::App app{.context = testing::test_context(files.path()), .state = nullptr, .emit = {}};
     std::unique_ptr<testing::TempDir> data;
 
     Bench() {
@@ -181,7 +182,7 @@ struct Bench {
     void fresh_data() {
         data = std::make_unique<testing::TempDir>();
         app.context = testing::test_context(data->path());
-        if (!store::schema::open_rw(app.context.data.database)) throw std::runtime_error("schema not made");
+        if (!store::schema::open_rw(app.context.data.database, files::real_writer())) throw std::runtime_error("schema not made");
     }
     std::string sync() {
         Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string(bench_token().view())));
@@ -199,7 +200,7 @@ struct Bench {
         fresh_data();
         if (again) sync();
         testing::CommitCounter counter;  // hooks the connections opened from here on
-        auto db = store::schema::open_rw(app.context.data.database);
+        auto db = store::schema::open_rw(app.context.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
         if (!invest::sync::run(*db, api, Moment(std::chrono::system_clock::now())))

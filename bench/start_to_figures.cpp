@@ -25,10 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "base/memory.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
-#include "commands/overview_ahead.hpp"
 #include "context/configuration.hpp"
 #include "page_driver.hpp"
 #include "refresh_at_start.hpp"
@@ -37,7 +35,7 @@
 #include "shell/main_window.hpp"
 #include "shell/painting.hpp"
 #include "shell/web_windows.hpp"
-#include "startup.hpp"
+#include "program_start.hpp"
 #include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "support/fake_cbr.hpp"
@@ -90,25 +88,22 @@ return 'drawn';
 // may still be busy). The empty folder's start writes a second line once its screen is
 // drawn.
 int child(bool capital, const std::string& site) {
-    memory::tune_allocator();
     shell::choose_painting();
     // As the program: its configuration read once from the environment its parent set.
-    const context::Context context = context::read_configuration(context::process_environment());
-    main::start_up(context, stderr);
-    static auto* const state = new state::AppState(context.data.database);
-    commands::App app{.context = context,
-                      .state = state,
-                      .emit = shell::emit,
-                      .updater = nullptr,
-                      .windows = shell::web_windows(),
-                      .bank_timings = {},
-                      .broker = {}};
-    app.overview_ahead = std::make_shared<commands::OverviewAhead>();
-    main::preload_book(app);
-    shell::StartOptions options;
-    options.data_dir = context.data.root;
-    options.router = main::router_for(app);
-    options.on_ready = [app, site] { main::setup_and_reload(app, cbr::Site{.base = site, .extra_ca_file = {}}); };
+    const commands::App app = main::start_program({.env = context::process_environment(),
+                                                   .today = std::nullopt,
+                                                   .emit = shell::emit,
+                                                   .windows = shell::web_windows(),
+                                                   .updater = nullptr,
+                                                   .broker = {},
+                                                   .ahead = main::Ahead::book_and_history});
+    shell::StartOptions options{.data_dir = app.context.data.root,
+                                .writer = app.context.writer,
+                                .router = main::router_for(app),
+                                .on_ready = [app, site] {
+                                    main::setup_and_reload(app, cbr::Site{.base = site, .extra_ca_file = {}});
+                                },
+                                .on_close_request = {}};
     if (Status started = shell::start(std::move(options)); !started) {
         std::fprintf(stderr, "start: %s\n", started.error().c_str());
         _exit(1);
@@ -234,6 +229,8 @@ BENCHMARK(BM_StartToFirstFigures)
 }  // namespace korvelin
 
 int main(int argc, char** argv) {
+    // The child reads statement PDFs as the program does, in a child of this very file.
+    if (const std::optional<int> read = korvelin::main::begin_process(argc, argv)) return *read;
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return korvelin::child(std::strcmp(argv[2], "capital") == 0, argv[3]);
     benchmark::Initialize(&argc, argv);

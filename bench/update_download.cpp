@@ -44,7 +44,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int child() {
     testing::TempDir data;
     const context::Context context = testing::test_context(data.path());
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     auto updater = std::make_shared<shell::Updater>();
     updater->settings = shell::UpdaterSettings{
         .feed_url = std::getenv(kFeedVar),

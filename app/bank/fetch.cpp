@@ -8,6 +8,7 @@
 #include "import/inbox_import.hpp"
 #include "import/reply.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 
 namespace korvelin::bank {
 
@@ -36,8 +37,13 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
         slot = import::refusal(title, std::move(name).error());
         return;
     }
+    // A write of this program, as the import command's (commands/import.cpp).
+    state::OwnWriteGuard write(run.connector.state);
     import::InboxImport imported = import::save_to_inbox(context::import_effects(run.connector.context), title, *name, *result, run.connector.kept);
-    if (imported.reached_store && run.connector.state) run.connector.state->drop_book();
+    if (imported.reached_store)
+        write.changed();
+    else
+        write.kept();
     slot = std::move(imported.reply);
 }
 

@@ -28,7 +28,7 @@ using std::chrono::milliseconds;
 // Brings the site's window to the front, or makes it on the start page: true when a new
 // window was made.
 Result<bool> open_window(const shell::Windows& windows, const std::filesystem::path& data_root, const BankSite& site,
-                         const files::Writer& writer = {});
+                         const files::Writer& writer);
 
 // Passes while the window's page is an https page of the site's host, whatever its path
 // (the login pages too); otherwise "окно банка ушло с {host} — вернитесь на сайт банка",

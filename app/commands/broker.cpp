@@ -11,6 +11,7 @@
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "view/invest_view.hpp"
 
 namespace korvelin::commands {
@@ -56,27 +57,23 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     // A second synchronisation waits for the first instead of meeting its writes.
     static std::mutex one_at_a_time;
     std::scoped_lock lock(one_at_a_time);
-    Result<std::string> reply = fail("");
-    {
-        KRV_TRY(auto db, context::open_write(app.context));
-        invest::api::ApiCall api(std::move(token), app.broker);
-        auto summary = invest::sync::run(db, api, Moment(context::now_utc(app.context)));
-        if (!summary) return std::move(summary).take_error();
-        KRV_CHECK(
-            invest::posting::post_operations(db, context::today(app.context), context::now_local(app.context)));
-        std::string text = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}",
-                                       summary->account_count, summary->operations_new, summary->position_count,
-                                       summary->bonds_loaded);
-        if (summary->unpostable_removed > 0)
-            text += fmt::format(", удалено операций с невозможной суммой {}", summary->unpostable_removed);
-        // The other accounts were written and posted; a refused one is still told.
-        if (auto refused = invest::sync::refusal(*summary))
-            reply = fail(std::move(*refused));
-        else
-            reply = std::move(text);
-    }
-    if (app.state) app.state->drop_book();
-    return reply;
+    state::OwnWriteGuard write(app.state);
+    KRV_TRY(auto db, context::open_write(app.context));
+    KRV_CHECK(write.writes_on(db));
+    invest::api::ApiCall api(std::move(token), app.broker);
+    auto summary = invest::sync::run(db, api, Moment(context::now_utc(app.context)));
+    if (!summary) return std::move(summary).take_error();
+    KRV_CHECK(
+        invest::posting::post_operations(db, context::today(app.context), context::now_local(app.context)));
+    std::string text = fmt::format("счетов {}, новых операций {}, позиций {}, облигаций {}",
+                                   summary->account_count, summary->operations_new, summary->position_count,
+                                   summary->bonds_loaded);
+    if (summary->unpostable_removed > 0)
+        text += fmt::format(", удалено операций с невозможной суммой {}", summary->unpostable_removed);
+    write.changed();
+    // The other accounts were written and posted; a refused one is still told.
+    if (auto refused = invest::sync::refusal(*summary)) return fail(std::move(*refused));
+    return text;
 }
 
 // No book and no lock: nothing here comes from the ledger.

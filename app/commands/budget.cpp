@@ -3,14 +3,17 @@
 #include "budget/distribution.hpp"
 #include "budget/periods.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/budget.hpp"
 
 namespace korvelin::commands {
 
 Status budget_edit(const App& app, records::BudgetEditArgs change) {
+    state::OwnWriteGuard write(app.state);
     KRV_TRY(store::Connection db, context::open_write(app.context));
+    KRV_CHECK(write.writes_on(db));
     KRV_CHECK(store::budget::edit(db, change.edit, context::today(app.context)));
-    app.state->drop_book();
+    write.changed();
     return {};
 }
 

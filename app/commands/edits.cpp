@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/undo.hpp"
 #include "view/account_history.hpp"
 #include "view/pattern_work.hpp"
@@ -55,9 +56,11 @@ Result<std::optional<records::Edit>> registry_edit(const App& app, view::Display
     KRV_CHECK(guard_registry_edit(change.edit, display));
     KRV_CHECK(check_archivable(app, change.edit));
     KRV_CHECK(check_pattern_work(app, change.edit));
+    state::OwnWriteGuard write(app.state);
     KRV_TRY(store::Connection db, context::open_write(app.context));
+    KRV_CHECK(write.writes_on(db));
     KRV_TRY(store::undo::Applied applied, store::undo::apply(db, change.edit));
-    app.state->drop_book();
+    write.changed();
     return std::move(applied.inverse);
 }
 

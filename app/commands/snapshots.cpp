@@ -3,6 +3,7 @@
 #include "commands/amount.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/records.hpp"
 #include "view/snapshots.hpp"
 
@@ -14,19 +15,23 @@ Result<std::vector<records::SnapshotRow>> snapshots(const App& app, records::Acc
 }
 
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
+    state::OwnWriteGuard write(app.state);
     KRV_TRY(store::Connection db, context::open_write(app.context));
+    KRV_CHECK(write.writes_on(db));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_TRY(Decimal amount, read_amount(snapshot.amount));
     KRV_CHECK(store::records::set_snapshot(db, snapshot.account, day, amount, snapshot.note));
-    app.state->drop_book();
+    write.changed();
     return {};
 }
 
 Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot) {
+    state::OwnWriteGuard write(app.state);
     KRV_TRY(store::Connection db, context::open_write(app.context));
+    KRV_CHECK(write.writes_on(db));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_CHECK(store::records::delete_snapshot(db, snapshot.account, day));
-    app.state->drop_book();
+    write.changed();
     return {};
 }
 

@@ -63,8 +63,8 @@ fs::path data_root(const Lookup& env) {
     return full_path(base / kIdentifier);
 }
 
-Context read_configuration(const Lookup& env) {
-    Context context = over_folder(data_root(env));
+Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf) {
+    Context context = over_folder(data_root(env), std::move(read_pdf));
     if (env("KORVELIN_ANON") == std::optional<std::string>("1")) context.display = view::Display::anonymised;
     context.home = value_of(env, "HOME");
     return context;

@@ -21,10 +21,14 @@ Day day_of(const std::tm& tm) {
 
 }  // namespace
 
-Context over_folder(const std::filesystem::path& root) {
-    Context context;
-    context.data = store::data_folder(root);
-    return context;
+Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf) {
+    return Context{.data = store::data_folder(root),
+                   .display = view::Display::plain,
+                   .today = std::nullopt,
+                   .writer = files::real_writer(),
+                   .opener = store::real_opener(),
+                   .home = {},
+                   .read_pdf = std::move(read_pdf)};
 }
 
 Result<store::Connection> open_read(const Context& context) { return context.opener.read(context.data.database); }

@@ -11,7 +11,6 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
-#include "pdf/native/extract.hpp"
 #include "pdf/reader.hpp"
 #include "store/opener.hpp"
 #include "store/paths.hpp"
@@ -32,12 +31,13 @@ struct Context {
     std::string home;
     // How statement PDFs are read. The program and the stand read each in a child process
     // under limits (shell::pdf_child_reader); tests read in their own process.
-    pdf::ReadPdf read_pdf = pdf::native::read_in_process;
+    pdf::ReadPdf read_pdf;
 };
 
 // A context over the data folder `root` as given, plain display, the wall clock, the
-// real writer and the real opener.
-Context over_folder(const std::filesystem::path& root);
+// real writer, the real opener and statement PDFs read by `read_pdf`, which is required:
+// none is read unbounded by default.
+Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf);
 
 // A new connection on the database for each call, read-only or for writing, through the
 // context's opener (the writing one makes what it must through the context's writer).

@@ -18,7 +18,9 @@ namespace {
 struct MainWindow {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    StartOptions options;
+    // The start's hooks (StartOptions).
+    std::function<void()> on_ready;
+    std::function<void()> on_close_request;
 };
 
 // Main thread only.
@@ -70,7 +72,7 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
 GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean close_requested(GtkWidget*, GdkEvent*, gpointer) {
-    if (const auto& hook = main_window().options.on_close_request) hook();
+    if (const auto& hook = main_window().on_close_request) hook();
     return FALSE;
 }
 
@@ -128,7 +130,8 @@ Status start(StartOptions options) {
     MainWindow& state = main_window();
     state.window = window;
     state.view = view;
-    state.options = std::move(options);
+    state.on_ready = std::move(options.on_ready);
+    state.on_close_request = std::move(options.on_close_request);
     add_window(std::string(spec.label), window, view);
 
     const std::string page = std::string(config::app().app_origin) + std::string(spec.page);
@@ -136,11 +139,11 @@ Status start(StartOptions options) {
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
 
-    if (state.options.on_ready) {
+    if (state.on_ready) {
         g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
             [](gpointer) -> gboolean {
-                if (const auto& hook = main_window().options.on_ready) hook();
+                if (const auto& hook = main_window().on_ready) hook();
                 return G_SOURCE_REMOVE;
             },
             nullptr, nullptr);

@@ -29,7 +29,7 @@ struct WebWindowSpec {
     std::string trusted_certificate = {};
     std::string trusted_host = {};
     // Makes and narrows the data folder.
-    files::Writer writer = {};
+    files::Writer writer;
 };
 
 // Creates and shows a web window; fails when one with the label exists.

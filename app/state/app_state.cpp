@@ -23,7 +23,8 @@ Result<std::shared_ptr<const ledger::Book>> build_guarded(const std::filesystem:
 
 }  // namespace
 
-AppState::AppState(std::filesystem::path database) : AppState(std::move(database), load_book) {}
+AppState::AppState(std::filesystem::path database, Open open)
+    : AppState(std::move(database), load_book, std::move(open)) {}
 
 AppState::AppState(std::filesystem::path database, BookLoader loader, Open open)
     : database_(std::move(database)), loader_(std::move(loader)), open_(std::move(open)) {}
@@ -118,16 +119,18 @@ bool AppState::check_idle_book() {
     return true;
 }
 
-
-
 void AppState::on_foreign_write(std::function<void()> notice) {
     std::lock_guard lock(mutex_);
     foreign_notice_ = std::move(notice);
 }
 
-OwnWrite AppState::begin_own_write() {
+void AppState::begin_own_write() {
     std::lock_guard lock(mutex_);
     ++own_writes_;
+}
+
+OwnWrite AppState::own_write_start() {
+    std::lock_guard lock(mutex_);
     OwnWrite write{.books_kept = books_kept_, .book_current = false};
     if (broken_ || !book_ || !book_version_) return write;
     Result<std::int64_t> version = read_version();
@@ -160,12 +163,32 @@ void AppState::keep_book_after_own_write(const OwnWrite& write, const WrittenAlo
     if (tell) tell_foreign_write();
 }
 
-void AppState::drop_book_after_own_write(const OwnWrite&) {
-    // In one hold of the lock: a reading command between the two would meet the write's
-    // commit with no own write under way and tell it as another's.
-    std::lock_guard lock(mutex_);
-    (void)end_own_write();
-    drop_locked();
+void AppState::drop_book_after_own_write(const std::function<bool()>& others_wrote) {
+    bool tell = false;
+    {
+        // In one hold of the lock: a reading command between the two would meet the
+        // write's commit with no own write under way and tell it as another's.
+        std::lock_guard lock(mutex_);
+        tell = end_own_write() && others_wrote();
+        drop_locked();
+    }
+    if (tell) tell_foreign_write();
+}
+
+void AppState::fail_own_write(const OwnWrite& write) {
+    bool tell = false;
+    {
+        std::lock_guard lock(mutex_);
+        tell = end_own_write();
+        const bool untouched = [&] {
+            if (broken_ || !book_ || !book_version_ || !write.book_current || books_kept_ != write.books_kept)
+                return false;
+            Result<std::int64_t> version = read_version();
+            return version && *version == *book_version_;
+        }();
+        if (!untouched) drop_locked();
+    }
+    if (tell) tell_foreign_write();
 }
 
 Status AppState::preload_book() {
@@ -181,7 +204,6 @@ Status AppState::preload_book() {
 
 std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, WrittenAlone alone) {
     std::lock_guard lock(mutex_);
-    // The page is told by the caller, of this write and of any other met meanwhile.
     (void)end_own_write();
     ++writes_;
     if (broken_) return std::nullopt;
@@ -230,11 +252,6 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader
 void AppState::await_preload() {
     std::unique_lock lock(mutex_);
     wait_for_preload(lock);
-}
-
-void AppState::drop_book() {
-    std::lock_guard lock(mutex_);
-    drop_locked();
 }
 
 void AppState::drop_locked() {

@@ -1,8 +1,9 @@
 #pragma once
 // The only state kept between two commands: the cached book of operations and one
 // read-only connection beside it, behind one lock. Reading commands reach the book
-// through with_book; every write of this program empties the cache with drop_book, so
-// the next reading command builds it afresh. A write of another program (a second
+// through with_book; every write of this program holds an OwnWriteGuard (own_write.hpp),
+// whose end empties the cache when the write changed what the book holds, so the next
+// reading command builds it afresh. A write of another program (a second
 // window, the stand) is found through the connection's data version before each use of
 // the book: the book is built again and the notice set by on_foreign_write is given.
 // preload_book builds the book ahead of any command (at start, after new rates); a
@@ -55,8 +56,8 @@ BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
 // write began; asked with the book's lock held.
 using WrittenAlone = std::function<bool()>;
 
-// A build from a book already made, marked under way by drop_book_for_rates for
-// preload_marked to run; it stands for the database only while the count of writes is
+// A build from a book already made, marked under way by the end of a write of new rates
+// (OwnWriteGuard::rates_changed) for preload_marked to run; it stands for the database only while the count of writes is
 // still `valid_at` and the writer wrote alone.
 struct MarkedBuild {
     BookLoader build;
@@ -64,21 +65,21 @@ struct MarkedBuild {
     WrittenAlone alone;
 };
 
-// A write of this program on a connection of its own that leaves the book's operations
-// as they are (the start's refresh of the central bank's data), taken before that
-// connection is opened: the book it found, and whether nothing was written since that
-// book was built.
+// What an own write found once its connection was opened: the book then, and whether
+// nothing was written since that book was built. A write that leaves the book's
+// operations as they are (the start's refresh of the central bank's data) keeps or
+// rebuilds that book from it.
 struct OwnWrite {
     std::uint64_t books_kept = 0;
     bool book_current = false;
 };
 
 struct AppState {
-    // Over the database file `database`, each connection opened there as the program
-    // opens its read-only ones.
-    explicit AppState(std::filesystem::path database);
-    // The database's connections are opened by `open` (the context's opener).
-    AppState(std::filesystem::path database, BookLoader loader, Open open = store::Opener{}.read);
+    // Over the database file `database`, its connections opened by `open` (the context's
+    // opener's read).
+    AppState(std::filesystem::path database, Open open);
+    // The same with the book built by `loader`.
+    AppState(std::filesystem::path database, BookLoader loader, Open open);
 
     // Takes the lock, opens the read-only connection when none is kept, builds the book
     // when none is cached or another connection wrote since it was built, and runs
@@ -88,10 +89,6 @@ struct AppState {
     // another's write is told through the notice once the lock is released.
     template <class F>
     auto with_book(F&& use) -> std::invoke_result_t<F&, store::Connection&, const ledger::Book&>;
-
-    // Empties the cache; a broken lock is left as it is. A preload under way then builds
-    // again, so that the book it keeps is never older than this write.
-    void drop_book();
 
     // Given once, before any command: what to do when a book was built again because
     // another connection wrote (tell the page, forget what was worked out ahead). Runs on
@@ -104,35 +101,14 @@ struct AppState {
     // the page's next command builds the book again. Never waits: when the lock is held,
     // its holder's own check serves. Gives whether it dropped the book.
     bool check_idle_book();
-    // A command or a write of this program under way: between its commit and its own
-    // drop_book, a write of its own would look like another's to check_idle_book, which
-    // therefore waits until every BusyHold has ended.
+    // A command or a write of this program under way: between its commit and the end of
+    // its OwnWriteGuard, a write of its own would look like another's to check_idle_book,
+    // which therefore waits until every BusyHold has ended.
     // The count itself, shared: a hold kept by a worker's copy of a reply may end after
     // the state is gone.
     std::shared_ptr<std::atomic<int>> busy_count() const { return busy_; }
 
-    // Begins an own write that keeps the book's operations (see OwnWrite). Until it ends
-    // (one of the three calls below), a reading command that meets its commit builds the
-    // book again untold: the write's end tells what it was.
-    OwnWrite begin_own_write();
-    // That write ended having changed nothing the book holds: the book stays, and counts
-    // as current, when it did then and `alone` says no other connection wrote meanwhile;
-    // otherwise the next use of the book meets the change as another's. A book a reading
-    // command built again meanwhile is told as another's write unless `alone` says the
-    // write was this program's alone.
-    void keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone);
-    // That write changed what the book holds: it ends, and the cache empties as
-    // drop_book empties it. The caller tells the page.
-    void drop_book_after_own_write(const OwnWrite& write);
-
-    // The write of new rates and nothing else: counts it and empties the cache as
-    // drop_book does. When it dropped a book that was current when `write` began and no
-    // preload is under way, the build of that book with its rates read again is marked
-    // under way at once, so a reading command meanwhile waits for it rather than loading
-    // the whole book, and it is given back: the caller must run it with preload_marked,
-    // keeping the writer's connection open for `alone` until it returns.
-    std::optional<MarkedBuild> drop_book_for_rates(const OwnWrite& write, WrittenAlone alone);
-    // Runs a build drop_book_for_rates marked, as preload_book runs its own; when the
+    // Runs a build OwnWriteGuard::rates_changed marked, as preload_book runs its own; when the
     // writer did not write alone, the whole book is loaded instead.
     Status preload_marked(MarkedBuild marked);
 
@@ -164,6 +140,38 @@ struct AppState {
     int waiting_for_preload() const;
 
 private:
+    friend struct OwnWriteGuard;
+
+    // An own write's ends, through its guard alone. Its count is taken before its
+    // connection is opened: until it ends, a reading command that meets its commit builds
+    // the book again untold, and the end tells what it was.
+    void begin_own_write();
+    // The book found once the write's connection is open.
+    OwnWrite own_write_start();
+    // That write changed nothing the book holds: the book stays, and counts as current,
+    // when it did then and `alone` says no other connection wrote meanwhile; otherwise
+    // the next use of the book meets the change as another's. A book a reading command
+    // built again meanwhile is told as another's write unless `alone` says the write was
+    // this program's alone.
+    void keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone);
+    // That write changed what the book holds: it ends and the cache empties, in one hold
+    // of the lock. A book a reading command built again meanwhile is told when
+    // `others_wrote` says so.
+    void drop_book_after_own_write(const std::function<bool()>& others_wrote);
+    // That write failed or threw: it ends, and the book stays only when it was current
+    // when `write` found it and nothing at all was committed since; otherwise the cache
+    // empties. A book a reading command built again meanwhile is told, for whose write
+    // that was cannot be known.
+    void fail_own_write(const OwnWrite& write);
+    // The write of new rates and nothing else: ends it, counts it and empties the cache.
+    // When it dropped a book that was current when `write` found it and no preload is
+    // under way, the build of that book with its rates read again is marked under way at
+    // once, so a reading command meanwhile waits for it rather than loading the whole
+    // book, and it is given back: the caller must run it with preload_marked, keeping the
+    // writer's connection open for `alone` until it returns. The caller tells the page,
+    // of this write and of any other met meanwhile.
+    std::optional<MarkedBuild> drop_book_for_rates(const OwnWrite& write, WrittenAlone alone);
+
     using Use = std::function<void(store::Connection&, const ledger::Book&)>;
     // The closure's outcome travels through the caller's frame: `use` stores it there.
     Status with_book_erased(const Use& use);
@@ -180,7 +188,9 @@ private:
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.
     void publish();
-    // Holding the lock: counts a write and empties the cache, as drop_book does.
+    // Holding the lock: counts a write and empties the cache; a broken lock is left as it
+    // is. A preload under way then builds again, so that the book it keeps is never older
+    // than this write.
     void drop_locked();
     // Outside the lock: counts a book dropped for another's write and gives the notice.
     void tell_foreign_write();

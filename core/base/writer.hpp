@@ -14,22 +14,40 @@
 namespace korvelin::files {
 
 struct Writer {
+    // write_file: a file written as the options say.
     std::function<Result<WriteResult>(const std::filesystem::path&, std::span<const std::byte>, const WriteOptions&)>
-        write = write_file;
+        write;
     // link_no_replace: the file also at a second name, the first one kept.
-    std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> link =
-        link_no_replace;
+    std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> link;
     // create_own_folder: the folder with its missing parents, checked as the user's own.
-    std::function<Status(const std::filesystem::path&)> make_folder = create_own_folder;
+    std::function<Status(const std::filesystem::path&)> make_folder;
     // narrow_folder: an existing folder of the user's closed to others (0700).
-    std::function<Status(const std::filesystem::path&)> narrow = narrow_folder;
+    std::function<Status(const std::filesystem::path&)> narrow;
     // replace_file: a file rewritten whole, written beside and renamed over.
-    std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace = replace_file;
+    std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace;
     // move_no_replace: a file moved to a name where nothing lies.
-    std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move =
-        move_no_replace;
+    std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move;
     // remove_entry: a file or an empty folder removed. Callers take removal as best effort.
-    std::function<Status(const std::filesystem::path&)> remove = remove_entry;
+    std::function<Status(const std::filesystem::path&)> remove;
+
+    // Only the real writes (real_writer) or a copy of them with some put in their place:
+    // none is made by default, so whoever takes a writer is handed one.
+    Writer() = delete;
+
+private:
+    struct Real {};
+    explicit Writer(Real)
+        : write(write_file),
+          link(link_no_replace),
+          make_folder(create_own_folder),
+          narrow(narrow_folder),
+          replace(replace_file),
+          move(move_no_replace),
+          remove(remove_entry) {}
+    friend Writer real_writer();
 };
+
+// The writes of the functions themselves.
+inline Writer real_writer() { return Writer(Writer::Real{}); }
 
 }  // namespace korvelin::files

@@ -25,8 +25,8 @@ namespace korvelin::store::schema {
 Result<std::optional<std::filesystem::path>> check_app_version(const std::filesystem::path& db_path,
                                                                std::string_view running,
                                                                std::chrono::local_seconds now,
-                                                               const Opener& opener = {},
-                                                               const files::Writer& writer = {});
+                                                               const Opener& opener,
+                                                               const files::Writer& writer);
 // The recorded version, trimmed; none when the file is missing, unreadable, no regular
 // file or blank.
 std::optional<std::string> previous_app_version(const std::filesystem::path& db_path);
@@ -34,12 +34,12 @@ std::optional<std::string> previous_app_version(const std::filesystem::path& db_
 // to the ten newest copies, its name stamped with `now` (local time). None when there is
 // no database file yet.
 Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& db_path, std::string_view tag,
-                                                    std::chrono::local_seconds now, const Opener& opener = {},
-                                                    const files::Writer& writer = {});
+                                                    std::chrono::local_seconds now, const Opener& opener,
+                                                    const files::Writer& writer);
 // A consistent copy of the database at `target`. An existing file is never
 // overwritten, and `target` appears only once the copy is complete.
 Status vacuum_into(const std::filesystem::path& db_path, const std::filesystem::path& target,
-                   const Opener& opener = {}, const files::Writer& writer = {});
+                   const Opener& opener, const files::Writer& writer);
 // ASCII letters, digits, "-" and "." stay; every other character becomes one "-".
 std::string backup_tag(std::string_view tag);
 // "korvelin-…" with the extension exactly "db": the only files pruning may delete.

@@ -34,7 +34,7 @@ Result<nlohmann::json> alias_patterns(Connection& db, AliasOwner owner, const Al
 // renamed to registry.json.migrated through `writer`. Always ends by loading the stored
 // registry. Only a regular file of the user's is read (files::read_regular_file).
 Result<korvelin::registry::Registry> migrate_json(Connection& db, const std::filesystem::path& path,
-                                                  const files::Writer& writer = {});
+                                                  const files::Writer& writer);
 // Nothing of the user's: no contract, no party but the owner, no alias.
 Result<bool> is_empty(Connection& db);
 // Replaces parties, aliases, contracts and cards by the tree's, all or nothing.

@@ -17,7 +17,7 @@ namespace korvelin::store::schema {
 Result<Connection> open(const std::filesystem::path& path);
 // Creates the folder and the file when missing (through `writer`), switches foreign keys
 // on, runs the base tables and every pending step: the result is at kSchemaVersion.
-Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer = {});
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer);
 // Read-only and as it is, whatever its schema: the source of a copy.
 Result<Connection> open_as_is(const std::filesystem::path& path);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.

@@ -50,7 +50,7 @@ TEST(About, HomeRelativeReplacesOnlyALeadingHomeFolder) {
 TEST(About, AnswersTheVersionAndTheNineBanksInOrder) {
     testing::TempDir folder;
     const context::Context ctx = testing::test_context(folder.path());
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     Result<std::string> answer = testing::call_command(commands::App{.context = ctx, .state = &state, .emit = {}}, "about");
     ASSERT_TRUE(answer) << answer.error();
     const json about = json::parse(*answer);

@@ -41,8 +41,8 @@ struct CountingWriter {
 };
 
 files::Writer counting(const std::shared_ptr<CountingWriter>& count) {
-    const files::Writer real;
-    files::Writer writer;
+    const files::Writer real = files::real_writer();
+    files::Writer writer = real;
     writer.write = [count, real](const fs::path& path, std::span<const std::byte> bytes,
                                  const files::WriteOptions& options) -> Result<files::WriteResult> {
         KRV_CHECK(count->gate());
@@ -89,7 +89,7 @@ struct Waiting {
         made.writer = counting(count);
         return made;
     }();
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     commands::App app{.context = context, .state = &state, .emit = {}};
 
     Waiting() {

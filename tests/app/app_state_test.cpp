@@ -12,6 +12,7 @@
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
@@ -24,7 +25,7 @@ namespace {
 
 class AppState : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database)); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
 
     // A reading command's use of the book: it checks the connection is a live one.
     Result<int> read(state::AppState& state) {
@@ -36,7 +37,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
 };
 
 TEST_F(AppState, BuildsTheBookOnceAndReusesIt) {
@@ -46,7 +47,7 @@ TEST_F(AppState, BuildsTheBookOnceAndReusesIt) {
     EXPECT_EQ(state_.book_loads(), 1);
     EXPECT_TRUE(state_.cached());
 
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     EXPECT_FALSE(state_.cached());
     ASSERT_EQ(*read(state_), 7);
     EXPECT_EQ(state_.book_loads(), 2);
@@ -66,7 +67,7 @@ TEST_F(AppState, ClosureFailureIsTheAnswerAndTheBookStays) {
 TEST(AppStateNoDatabase, FailsWithTheOpenErrorAndLeavesTheCacheEmpty) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     Result<int> answer = state.with_book([](store::Connection&, const ledger::Book&) -> Result<int> { return 1; });
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("база не создана")) << answer.error();
@@ -88,7 +89,7 @@ TEST_F(AppState, AThrowInsideTheLockBreaksItForGood) {
         EXPECT_EQ(answer.error(), "книга операций недоступна");
     }
     // A write after that changes nothing in the broken cache.
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     EXPECT_TRUE(state_.cached());
     EXPECT_EQ(state_.book_loads(), 1);
 }
@@ -99,7 +100,7 @@ TEST_F(AppState, ThreadsReadAndDropTogether) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
-                if (t % 4 == 0 && i % 5 == 0) state_.drop_book();
+                if (t % 4 == 0 && i % 5 == 0) state::OwnWriteGuard(&state_).changed();
                 if (!read(state_)) ++failures;
             }
         });
@@ -136,7 +137,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -181,7 +182,7 @@ TEST_F(AppStateCommands, OverviewReusesRebuildsAndReadsItsDaysLast) {
     ASSERT_TRUE(call("overview", march));
     EXPECT_EQ(state_.book_loads(), 2);
 
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     for (const auto& [start, end, bad] : {std::tuple{"2024-13-01", "2024-03-31", "2024-13-01"},
                                           std::tuple{"2024-03-01", "31.03.2024", "31.03.2024"}}) {
         Result<std::string> wrong = call("overview", {{"start", start}, {"end", end}});

@@ -74,7 +74,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -155,7 +155,7 @@ TEST_F(ArgumentBounds, TheLongestWorldsWholeHistoryAnswers) {
     size.months = 1200;
     testing::build_world(world.path(), size);
     context::Context context = testing::test_context(world.path(), day::from_ymd(2124, 1, 2));
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     const commands::App app{.context = context, .state = &state, .emit = {}};
 
     const Result<std::string> whole = testing::call_command(

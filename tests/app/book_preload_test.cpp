@@ -21,6 +21,7 @@
 #include "ledger/book.hpp"
 #include "refresh_at_start.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/captured_output.hpp"
@@ -115,10 +116,22 @@ protected:
     testing::TestLedger ledger_{data_.path()};
     testing::FakeCbr fake_;
     HeldBuild held_;
-    state::AppState state_{context_.data.database, held_.loader()};
+    state::AppState state_{context_.data.database, held_.loader(), context_.opener.read};
     std::vector<std::string> events_;  // from the test's thread only
-    // The rates these tests drop the book for are written by nobody meanwhile.
-    const state::WrittenAlone alone_ = [] { return true; };
+    // The end of a write of new rates on a connection of the test's own, kept open for
+    // the build it marks; nobody writes beside it unless the test does.
+    std::optional<state::MarkedBuild> rates_written() {
+        if (!writer_) {
+            Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer);
+            EXPECT_TRUE(db) << db.error();
+            if (!db) return std::nullopt;
+            writer_.emplace(std::move(db).value());
+        }
+        state::OwnWriteGuard write(&state_);
+        EXPECT_TRUE(write.writes_on(*writer_));
+        return write.rates_changed();
+    }
+    std::optional<store::Connection> writer_;
     commands::App app_{.context = context_, .state = &state_,
                        .emit = [this](std::string_view name, std::string_view) { events_.emplace_back(name); }};
 };
@@ -207,15 +220,15 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
 // command that comes meanwhile waits for this build instead of loading the whole book.
 TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
     held_.release();
-    state::AppState elsewhere{context_.data.database};
+    state::AppState elsewhere{context_.data.database, context_.opener.read};
     const commands::App stores{.context = app_.context, .state = &elsewhere, .emit = {}};
     serve_rates();
     ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
 
-    EXPECT_FALSE(state_.drop_book_for_rates(state_.begin_own_write(), alone_))
+    EXPECT_FALSE(rates_written())
         << "no book cached: nothing to build from";
     ASSERT_TRUE(state_.preload_book());
-    std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates(state_.begin_own_write(), alone_);
+    std::optional<state::MarkedBuild> marked = rates_written();
     ASSERT_TRUE(marked);
     EXPECT_FALSE(state_.cached());
     EXPECT_TRUE(state_.preloading());
@@ -336,7 +349,7 @@ TEST_F(BookPreload, ABookMadeFromTheCachedOneServesOnlyWhileNoOtherWriteCame) {
         SCOPED_TRACE(other_write);
         ASSERT_TRUE(state_.cached());
         const int reads = held_.reads();
-        std::optional<state::MarkedBuild> marked = state_.drop_book_for_rates(state_.begin_own_write(), alone_);
+        std::optional<state::MarkedBuild> marked = rates_written();
         ASSERT_TRUE(marked);
         if (other_write) rename("Основная");
         ASSERT_TRUE(state_.preload_marked(std::move(*marked)));
@@ -383,14 +396,14 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
 TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState missing{ctx.data.database};
+    state::AppState missing{ctx.data.database, ctx.opener.read};
     Status no_database = missing.preload_book();
     ASSERT_FALSE(no_database);
     EXPECT_TRUE(no_database.error().starts_with("база не создана")) << no_database.error();
     EXPECT_FALSE(missing.cached());
     EXPECT_FALSE(missing.preloading());
 
-    ASSERT_TRUE(store::schema::open_rw(ctx.data.database));
+    ASSERT_TRUE(store::schema::open_rw(ctx.data.database, files::real_writer()));
     bool thrown = false;
     state::AppState throwing(ctx.data.database, [&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
         if (!thrown) {
@@ -398,7 +411,7 @@ TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
             throw std::runtime_error("нет памяти");
         }
         return state::load_book(db);
-    });
+    }, ctx.opener.read);
     Status threw = throwing.preload_book();
     ASSERT_FALSE(threw);
     EXPECT_EQ(threw.error(), "внутренняя ошибка: нет памяти");

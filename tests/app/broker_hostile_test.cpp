@@ -71,7 +71,7 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
     auto fine = stored_operation("x3", "5");
     fine.commission = must(Decimal::parse("-92233720368547758.07"));
     plant(ctx, {impossible, price_impossible, fine});
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     commands::App app{.context = ctx, .state = &state, .emit = {}};

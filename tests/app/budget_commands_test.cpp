@@ -14,6 +14,7 @@
 #include "ledger/book.hpp"
 #include "state/app_state.hpp"
 #include "store/registry.hpp"
+#include "state/own_write.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
@@ -34,7 +35,7 @@ using testing::must;
 class BudgetEditCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        store::Connection db = testing::must(store::schema::open_rw(context_.data.database));
+        store::Connection db = testing::must(store::schema::open_rw(context_.data.database, files::real_writer()));
         exec_sql(db,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица');"
@@ -71,7 +72,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -276,7 +277,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -307,7 +308,7 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
     source("5,20");  // a source that has paid nothing yet
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     answer = periods();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");

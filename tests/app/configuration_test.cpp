@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/native/extract.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -60,7 +61,7 @@ TEST(Configuration, TheDataFolderFollowsTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const context::Context made = context::read_configuration(lookup_in(c.variables));
+        const context::Context made = context::read_configuration(lookup_in(c.variables), pdf::native::read_in_process);
         EXPECT_EQ(made.data.root.string(), c.expected.string());
         EXPECT_EQ(made.data.database, made.data.root / "data" / "korvelin.db");
     }
@@ -88,21 +89,21 @@ TEST(Configuration, OnlyExactlyOneSwitchesTheAnonymisedDisplayOn) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
         Variables variables{{"KORVELIN_DATA", "/books"}};
         if (c.value) variables.emplace("KORVELIN_ANON", *c.value);
-        EXPECT_EQ(context::read_configuration(lookup_in(variables)).display, c.expected);
+        EXPECT_EQ(context::read_configuration(lookup_in(variables), pdf::native::read_in_process).display, c.expected);
     }
 }
 
 TEST(Configuration, ReadingCreatesNothing) {
     testing::TempDir dir;
     const Variables variables{{"KORVELIN_DATA", (dir / "new").string()}, {"HOME", dir.path().string()}};
-    const context::Context made = context::read_configuration(lookup_in(variables));
+    const context::Context made = context::read_configuration(lookup_in(variables), pdf::native::read_in_process);
     EXPECT_EQ(made.data.root, dir / "new");
     EXPECT_EQ(made.home, dir.path().string());
     EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 TEST(ContextClock, AFixedDayIsTodayAndItsMidnightIsNow) {
-    context::Context fixed = context::over_folder("/books");
+    context::Context fixed = context::over_folder("/books", pdf::native::read_in_process);
     fixed.today = day::from_ymd(2025, 3, 5);
     EXPECT_EQ(context::today(fixed), day::from_ymd(2025, 3, 5));
     EXPECT_EQ(context::now_utc(fixed), ch::sys_days{day::from_ymd(2025, 3, 5)});
@@ -110,7 +111,7 @@ TEST(ContextClock, AFixedDayIsTodayAndItsMidnightIsNow) {
 }
 
 TEST(ContextClock, UnfixedTodayIsTheLocalDay) {
-    const context::Context wall = context::over_folder("/books");
+    const context::Context wall = context::over_folder("/books", pdf::native::read_in_process);
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -47,8 +47,8 @@ struct Calls {
 };
 
 files::Writer noting(const std::shared_ptr<Calls>& calls) {
-    const files::Writer real;
-    files::Writer writer;
+    const files::Writer real = files::real_writer();
+    files::Writer writer = real;
     writer.write = [calls, real](const fs::path& path, std::span<const std::byte> bytes,
                                  const files::WriteOptions& options) -> Result<files::WriteResult> {
         KRV_CHECK(calls->gate("write"));
@@ -163,7 +163,7 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
 
             // The next start with a writer that works finds nothing in its way. Another
             // day, so that its backup is not named as the one the failed start made.
-            context.writer = files::Writer{};
+            context.writer = files::real_writer();
             context.today = day::from_ymd(2000, 1, 1);
             EXPECT_EQ(start(context), std::nullopt);
             EXPECT_EQ(text_of(root / "data" / "app-version"), kVersion);
@@ -175,8 +175,8 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
 
 // An opener that refuses whichever of its ways `failing` names.
 store::Opener refusing(const std::set<std::string>& failing) {
-    const store::Opener real;
-    store::Opener opener;
+    const store::Opener real = store::real_opener();
+    store::Opener opener = real;
     opener.read = [failing, real](const fs::path& path) -> Result<store::Connection> {
         if (failing.contains("read")) return fail(kNotOpened);
         return real.read(path);

@@ -90,7 +90,7 @@ TEST(DataFolderFiles, ALinkAtAJournalNameIsRefusedNamingIt) {
         fs::create_symlink(outside, link);
         const std::string expected = "база: " + link.string() + std::string(kLinkWords);
 
-        auto written = store::schema::open_rw(database);
+        auto written = store::schema::open_rw(database, files::real_writer());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), expected);
         auto read = store::schema::open(database);
@@ -101,7 +101,7 @@ TEST(DataFolderFiles, ALinkAtAJournalNameIsRefusedNamingIt) {
 
         fs::remove(link);
         testing::write_file(link, "");
-        auto rewritten = store::schema::open_rw(database);
+        auto rewritten = store::schema::open_rw(database, files::real_writer());
         EXPECT_TRUE(rewritten) << rewritten.error();
         auto reread = store::schema::open(database);
         EXPECT_TRUE(reread) << reread.error();

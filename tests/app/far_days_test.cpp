@@ -48,7 +48,7 @@ protected:
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 

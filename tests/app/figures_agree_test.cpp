@@ -69,7 +69,7 @@ private:
     static json period(Day start, Day end) { return {{"start", notation::day_text(start)}, {"end", notation::day_text(end)}}; }
 
     context::Context context_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 

@@ -2,7 +2,9 @@
 // other wrote, and its page is told; this program's own writes are not taken for another's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -10,15 +12,21 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "command_call.hpp"
+#include "base/secret_text.hpp"
 #include "commands/app.hpp"
+#include "commands/broker.hpp"
 #include "commands/overview_ahead.hpp"
 #include "refresh_at_start.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
+#include "support/broker_scenario.hpp"
 #include "support/captured_output.hpp"
+#include "support/fake_broker.hpp"
 #include "support/fake_cbr.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
@@ -85,7 +93,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     std::mutex events_mutex_;
     std::vector<std::string> events_;  // emitted on the commands' threads
     commands::App app_{.context = context_, .state = &state_, .emit = [this](std::string_view name, std::string_view payload) {
@@ -195,23 +203,34 @@ TEST_F(ForeignWrite, OwnWritesAreNotTakenForAnothers) {
 TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers) {
     ASSERT_EQ(march_total(), 0);
     ASSERT_EQ(state_.book_loads(), 1);
-
-    const state::OwnWrite write = state_.begin_own_write();
-    ledger_.op(kContract, day::from_ymd(2024, 2, 21), -100, "Кофейня");  // its commit, on its own connection
-    ledger_.flush();
-    EXPECT_EQ(march_total(), 0);
-    EXPECT_EQ(state_.book_loads(), 2);
-    EXPECT_TRUE(events().empty());
-    state_.keep_book_after_own_write(write, [] { return true; });
+    const auto writer = [this] {
+        Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer);
+        EXPECT_TRUE(db) << db.error();
+        return std::move(db).value();
+    };
+    {
+        state::OwnWriteGuard write(&state_);
+        store::Connection db = writer();
+        ASSERT_TRUE(write.writes_on(db));
+        ASSERT_TRUE(db.exec("INSERT INTO cbr_macro(month, key_rate, inflation) VALUES ('2024-02', '16', '7')"));
+        EXPECT_EQ(march_total(), 0);
+        EXPECT_EQ(state_.book_loads(), 2);
+        EXPECT_TRUE(events().empty());
+        write.kept();
+    }
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(state_.foreign_writes(), 0);
 
-    const state::OwnWrite second = state_.begin_own_write();
-    import_in_another_process(data_.path());
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(march_total(), 5);
-    EXPECT_TRUE(events().empty());
-    state_.keep_book_after_own_write(second, [] { return false; });
+    {
+        state::OwnWriteGuard second(&state_);
+        store::Connection db = writer();
+        ASSERT_TRUE(second.writes_on(db));
+        import_in_another_process(data_.path());
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(march_total(), 5);
+        EXPECT_TRUE(events().empty());
+        second.kept();
+    }
     EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
     EXPECT_EQ(state_.foreign_writes(), 1);
 }
@@ -253,6 +272,141 @@ TEST_F(ForeignWrite, TheStartsRefreshKeepsTheBookOnlyWhenItWroteAlone) {
     EXPECT_EQ(march_total(), 5);
     EXPECT_EQ(state_.book_loads(), 3);
     EXPECT_EQ(events().size(), 2u);
+}
+
+// The page's feed asked again and again on a thread of its own while `write` runs, so
+// that reading commands meet the write's commits before it ends.
+void read_while(const commands::App& app, const std::function<void()>& write) {
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0;
+    std::thread reader([&] {
+        const std::string feed = json{{"query", kMarch}}.dump();
+        while (!done.load()) {
+            EXPECT_TRUE(testing::call_command(app, "operations", feed));
+            ++reads;
+        }
+    });
+    while (reads.load() == 0) std::this_thread::yield();
+    write();
+    done = true;
+    reader.join();
+}
+
+// A reading command that meets a write of this program before it ended builds the book
+// again untold, for every kind of own write: the page hears only what the write itself
+// tells (the start's refresh of new rates, once), never a second "books-changed".
+TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
+    constexpr int kRounds = 50;
+    ledger_.account("t-bank/usd", "Доллары", "40817840000000012345", "USD");
+    ledger_.op("40817840000000012345", day::from_ymd(2024, 2, 20), -1000, "Кофейня");
+    ledger_.flush();
+    testing::FakeBroker broker;
+    testing::script_two_accounts(broker);
+    app_.broker = broker.endpoint();
+    testing::FakeCbr cbr;
+    cbr.set_key_rate_page(testing::key_rate_page({{"02.2024", "16,00", "7,69"}}));
+    std::vector<testing::FakeRecord> rates;
+
+    const auto ok = [this](std::string_view name, const json& args) {
+        Result<std::string> answer = testing::call_command(app_, name, args.dump());
+        EXPECT_TRUE(answer) << name << ": " << answer.error();
+    };
+    // A one-row statement of a day of its own, of the known contract or of a new one.
+    const auto statement = [](int round, const std::string& account) {
+        const Day day{std::chrono::sys_days{day::from_ymd(2024, 4, 1)} + std::chrono::days(round)};
+        Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(
+            testing::tbank_statement_of(day, day, day, {{day, -100 - round, "Кофейня"}}, account)));
+        EXPECT_TRUE(pdf) << pdf.error();
+        const std::string bytes = pdf ? *pdf : std::string();
+        return json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    };
+    struct Kind {
+        std::string name;
+        std::function<void()> prepare;  // before the reading starts
+        std::function<void()> write;
+        std::size_t told = 0;  // what the write itself tells the page
+    };
+    int round = 0;
+    const std::vector<Kind> kinds = {
+        {"registry_edit", {},
+         [&] {
+             ok("registry_edit", {{"edit",
+                                   {{"op", "rename_account"},
+                                    {"folder", "t-bank/karta"},
+                                    {"name", "Карта " + std::to_string(round)}}}});
+         }},
+        {"budget_edit", {},
+         [&] {
+             ok("budget_edit", {{"edit",
+                                 {{"kind", "item"},
+                                  {"name", "Статья"},
+                                  {"amount", std::to_string(100 + round)},
+                                  {"payout", "5"},
+                                  {"account", nullptr}}}});
+         }},
+        {"set_snapshot", {},
+         [&] {
+             ok("set_snapshot", {{"account", "t-bank/karta"},
+                                 {"dayIso", "2024-02-21"},
+                                 {"amount", std::to_string(round)},
+                                 {"note", ""}});
+         }},
+        {"delete_snapshot",
+         [&] {
+             ok("set_snapshot",
+                {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}, {"amount", "1"}, {"note", ""}});
+         },
+         [&] { ok("delete_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}}); }},
+        {"import_pdf", {},
+         [&] {
+             ok("import_pdf", {{"name", "выписка-" + std::to_string(round) + ".pdf"},
+                               {"data", statement(round, kContract)}});
+         }},
+        {"adopt_pdf",
+         [&] {
+             ok("import_pdf", {{"name", "новая-" + std::to_string(round) + ".pdf"},
+                               {"data", statement(round, "408178100000001" + std::to_string(10000 + round))}});
+         },
+         [&] {
+             ok("adopt_pdf", {{"inbox", "новая-" + std::to_string(round) + ".pdf"},
+                              {"folder", nullptr},
+                              {"name", "Счёт " + std::to_string(round)}});
+         }},
+        {"invest_sync", {},
+         [&] {
+             Result<std::string> synced =
+                 commands::invest_sync_with(app_, SecretText(std::string("t.FOREIGN-token-0123456789")));
+             EXPECT_TRUE(synced) << synced.error();
+         }},
+        {"the start's refresh",
+         [&] {
+             // A rate of a day of its own each round: the refresh always stores one.
+             const Day day{std::chrono::sys_days{day::from_ymd(2024, 3, 1)} + std::chrono::days(round)};
+             rates.push_back({fmt::format("{:02}.{:02}.{}", unsigned(day.day()), unsigned(day.month()), int(day.year())),
+                              "1", std::to_string(90 + round) + ",0000"});
+             cbr.set_dynamic("R01235", testing::cbr_dynamic_xml("R01235", rates));
+         },
+         [&] {
+             EXPECT_EQ(testing::captured_output([&](std::FILE* out) { main::refresh_and_reload(app_, cbr.site(), out); }),
+                       "");
+         },
+         1},
+    };
+    for (const Kind& kind : kinds) {
+        int doubled = 0;
+        for (round = 0; round < kRounds; ++round) {
+            if (kind.prepare) kind.prepare();
+            ASSERT_EQ(march_total(), 0);  // the book cached before the write
+            const std::size_t before = events().size();
+            read_while(app_, kind.write);
+            state_.await_preload();
+            const std::size_t told = events().size() - before;
+            if (told > kind.told) ++doubled;
+            if (told < kind.told) ADD_FAILURE() << kind.name << ", round " << round << ": nothing told";
+        }
+        EXPECT_EQ(doubled, 0) << kind.name << ": rounds told more than the write tells, of " << kRounds;
+    }
+    EXPECT_EQ(state_.foreign_writes(), 0);
 }
 
 // Both programs are stands on one folder: the first, kept running, tells its page

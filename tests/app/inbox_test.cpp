@@ -73,21 +73,21 @@ protected:
     }
 
     std::int64_t count(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_int(*db, sql);
     }
 
     // An account with no contract, "t-bank/old", archived.
     void add_archived_account() {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
                                "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
     }
 
     std::string text(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_text(*db, sql);
     }
@@ -100,7 +100,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
     json pdf_;
     std::string text_;
@@ -244,7 +244,7 @@ TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
     ASSERT_EQ(adopted["ok"], true) << adopted;
     std::string filed;
     {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         ASSERT_TRUE(db) << db.error();
         filed = testing::query_text(*db, "SELECT file_path FROM statement");
     }
@@ -343,7 +343,7 @@ TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
 // Nothing of what was kept outlives the program: a new one parses the waiting file.
 TEST_F(InboxParsedOnce, AProgramStartedAgainAdoptsFromTheFile) {
     ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
-    state::AppState again{context_.data.database};
+    state::AppState again{context_.data.database, context_.opener.read};
     commands::App restarted{.context = context_, .state = &again, .emit = {}};  // nothing kept
     const std::uint64_t before = parsers::files_parsed();
     const json adopted = json::parse(testing::call_command(restarted, "adopt_pdf",
@@ -540,7 +540,7 @@ protected:
             if (pid == 0) {
                 ::close(locked[0]);
                 ::close(let_go[1]);
-                auto db = store::schema::open_rw(database);
+                auto db = store::schema::open_rw(database, files::real_writer());
                 if (!db || !db->execute("BEGIN IMMEDIATE")) ::_exit(1);
                 const bool told = ::write(locked[1], "L", 1) == 1;
                 char byte = 0;

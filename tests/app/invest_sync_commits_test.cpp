@@ -26,8 +26,8 @@ using testing::query_int;
 TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    must(store::schema::open_rw(ctx.data.database));  // as the program leaves it at start
-    state::AppState state{ctx.data.database};
+    must(store::schema::open_rw(ctx.data.database, files::real_writer()));  // as the program leaves it at start
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     commands::App app{.context = ctx, .state = &state, .emit = {}};

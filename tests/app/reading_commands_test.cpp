@@ -13,6 +13,7 @@
 #include "commands/app.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
+#include "state/own_write.hpp"
 #include "support/must.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
@@ -72,7 +73,7 @@ protected:
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 
@@ -121,7 +122,7 @@ TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
     EXPECT_EQ(state_.book_loads(), 1);
     EXPECT_TRUE(refusal("analytics", {{"start", "2024-01-01"}, {"end", "2024-02-30"}}).starts_with("не дата 2024-02-30: "));
 
-    state_.drop_book();
+    state::OwnWriteGuard(&state_).changed();
     const json days = {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-05"}};
     EXPECT_EQ(call("history", days),
               records::to_json(must(view::accounts::history(ledger_.db(), "t-bank/karta", day::from_ymd(2024, 3, 1),

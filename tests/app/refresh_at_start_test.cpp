@@ -54,7 +54,7 @@ protected:
     RefreshAtStart() { app_.context.today = day::from_ymd(2024, 6, 20); }
     ~RefreshAtStart() override { app_.context.today = std::nullopt; }
 
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database)); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
 
     void add_statement(const std::string& currency) {
         auto db = testing::open_plain(context_.data.database);
@@ -85,7 +85,7 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::FakeCbr fake_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     Events events_;
     commands::App app_{.context = context_, .state = &state_,
                        .emit = [this](std::string_view name, std::string_view payload) { events_.add(name, payload); }};

@@ -26,7 +26,7 @@ constexpr const char* kAccount = "tbank/card";
 class SetSnapshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto db = store::schema::open_rw(context_.data.database);
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind) "
                                "VALUES ('tbank/card', 'tbank', 'Карта', 'счёт физлица')");
@@ -62,7 +62,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
 };
 

@@ -81,7 +81,7 @@ struct UpdaterFixture {
     std::vector<std::string> emitted;
     std::shared_ptr<shell::Updater> updater = std::make_shared<shell::Updater>();
     context::Context context = test_context(dir.path() / "data");
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     commands::App app{.context = context,
                       .state = &state,
                       .emit =

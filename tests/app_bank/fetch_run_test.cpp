@@ -113,7 +113,7 @@ protected:
     std::filesystem::path data_ = root_.path() / "home" / "data";
     context::Context context_ = testing::test_context(data_);
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
 };
 
 TEST_F(BankFetchRun, ARunThatFailsAfterTwoStatementsAnswersEveryJobAndKeepsTheTwo) {

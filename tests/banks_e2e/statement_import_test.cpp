@@ -70,7 +70,7 @@ void expect_imports_whole(const BankFile& file) {
     ASSERT_TRUE(written) << written.error();
 
     const import::Effects effects = testing::import_effects(dir.path());
-    auto db = store::schema::open_rw(effects.data.database);
+    auto db = store::schema::open_rw(effects.data.database, files::real_writer());
     ASSERT_TRUE(db) << db.error();
     registry::Registry registry;
     const std::string folder = file.bank + "/card";

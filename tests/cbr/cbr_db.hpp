@@ -20,12 +20,12 @@ struct CbrDb {
         static const TempDir template_dir;
         static const std::filesystem::path fresh = [] {
             std::filesystem::path p = template_dir / "fresh.db";
-            auto db = store::schema::open_rw(p);
+            auto db = store::schema::open_rw(p, files::real_writer());
             if (!db) throw std::runtime_error(db.error());
             return p;
         }();
         std::filesystem::copy_file(fresh, path);
-        auto db = store::schema::open_rw(path);
+        auto db = store::schema::open_rw(path, files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return std::move(db).value();
     }

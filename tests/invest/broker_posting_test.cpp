@@ -31,7 +31,7 @@ const Day kToday = ymd(2024, 3, 20);
 
 struct BrokerPosting : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
+    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
 
     void account(const std::string& id, const std::string& name = "Брокерский счёт") {
         store::InvestAccount a;

@@ -32,7 +32,7 @@ const Day kToday = ymd(2024, 5, 20);
 
 struct HistoryRebuild : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db"));
+    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
     testing::FakeBroker broker;
 
     void SetUp() override {

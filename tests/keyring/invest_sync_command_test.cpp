@@ -60,7 +60,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     commands::App app_{.context = context_, .state = &state_, .emit = {}};
     testing::FakeBroker broker_;
 };
@@ -93,8 +93,10 @@ TEST_F(InvestSyncCommand, SummarisesThenARefusedTokenKeepsTheBook) {
 }
 
 // The third account's operations fail: its error, the first two and the third's row
-// stored, nothing asked after, the cached book kept.
-TEST_F(InvestSyncCommand, AFailingAccountStopsWithItsErrorAndKeepsTheBook) {
+// stored, nothing asked after. What was stored was committed, so the cached book is
+// dropped, to be built again by the next reading command rather than met as another
+// program's write.
+TEST_F(InvestSyncCommand, AFailingAccountStopsWithItsErrorAndDropsTheBook) {
     keep_token();
     testing::script_two_accounts(broker_);
     ASSERT_TRUE(sync());
@@ -112,7 +114,10 @@ TEST_F(InvestSyncCommand, AFailingAccountStopsWithItsErrorAndKeepsTheBook) {
     store::Connection db = testing::must(store::Connection::open(context_.data.database, store::OpenMode::read_only));
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_account"), 3);
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
-    EXPECT_TRUE(state_.cached());
+    EXPECT_FALSE(state_.cached());
+    const int foreign = state_.foreign_writes();
+    ASSERT_NO_FATAL_FAILURE(cache_book());
+    EXPECT_EQ(state_.foreign_writes(), foreign);
 }
 
 // The second call waits for the first and answers its own summary; neither meets a

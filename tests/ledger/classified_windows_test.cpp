@@ -276,7 +276,7 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             const std::vector<LedgerOp> before = ledger::classified::history(*before_book)->listed(*before_book);
             if (original_classified_first) (void)ledger::classified::history(*original);
             {
-                store::Connection rw = must(store::schema::open_rw(db_path));
+                store::Connection rw = must(store::schema::open_rw(db_path, files::real_writer()));
                 must(rw.exec(c.new_rates));
             }
             store::Connection db = must(store::schema::open(db_path));

@@ -97,13 +97,13 @@ TEST(BankWindowDownloads, EveryDownloadOfTheBankPageIsCancelledAndNothingIsSaved
     site.host = "localhost";
     site.trusted_certificate = bank.certificate_pem();
 
-    shell::StartOptions options;
-    options.data_dir = data.path();
+    shell::StartOptions options{
+        .data_dir = data.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
     options.router = [](const std::string&, std::string, shell::Reply) { return false; };
     Status started = shell::start(std::move(options));
     ASSERT_TRUE(started) << started.error();
     const shell::Windows windows = shell::web_windows();
-    ASSERT_TRUE(bank::run::open_window(windows, data.path(), site));
+    ASSERT_TRUE(bank::run::open_window(windows, data.path(), site, files::real_writer()));
     WebKitWebView* view = shell::window_view(kLabel);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(pump_until([&] {

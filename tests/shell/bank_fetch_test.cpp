@@ -63,7 +63,7 @@ protected:
 
     context::Context context_ = testing::test_context(data_.path(), ymd(2025, 4, 15));
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
 };
 
 TEST_F(BankFetchWebKit, FetchAllImportsBothStatementsAndASecondRunFindsThemKnown) {

@@ -60,8 +60,8 @@ protected:
             std::lock_guard lock(log->mutex);
             log->events.push_back({std::string(payload), log->probes.size()});
         };
-        shell::StartOptions options;
-        options.data_dir = data_.path();
+        shell::StartOptions options{
+            .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
         options.router = [](const std::string&, std::string, shell::Reply) { return false; };
         options.on_close_request = [windows = windows_] {
             main::on_window_event(windows, "main", main::WindowEvent::CloseRequested);
@@ -116,7 +116,7 @@ protected:
 };
 
 TEST_F(BankWindowReal, LogsInHidesShowsAgainAndEntersLaterByTheCookie) {
-    Result<bool> opened = bank::run::open_window(windows_, data_.path(), site_);
+    Result<bool> opened = bank::run::open_window(windows_, data_.path(), site_, files::real_writer());
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_TRUE(*opened);
     // Without the cookie the cabinet sends the window to the form.
@@ -165,7 +165,7 @@ TEST_F(BankWindowReal, LogsInHidesShowsAgainAndEntersLaterByTheCookie) {
 
     // A new window enters by the stored cookie, without the form.
     bank_->clear_hits();
-    opened = bank::run::open_window(windows_, data_.path(), site_);
+    opened = bank::run::open_window(windows_, data_.path(), site_, files::real_writer());
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_TRUE(*opened);
     run_watcher();
@@ -182,7 +182,7 @@ TEST_F(BankWindowReal, LogsInHidesShowsAgainAndEntersLaterByTheCookie) {
     EXPECT_EQ(again, std::vector<std::string>{"GET /mybank/"});
 
     // Brought to the front again, it stays one window.
-    opened = bank::run::open_window(windows_, data_.path(), site_);
+    opened = bank::run::open_window(windows_, data_.path(), site_, files::real_writer());
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_FALSE(*opened);
     EXPECT_TRUE(shown());
@@ -196,7 +196,7 @@ TEST_F(BankWindowReal, ClosingTheMainWindowDestroysEveryBankWindow) {
     for (const bank::BankSite& row : bank::SITES) {
         bank::BankSite site = site_;
         site.id = row.id;
-        ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site)) << row.id;
+        ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site, files::real_writer())) << row.id;
         ASSERT_TRUE(pump_until([&] { return shell::window_exists(bank::window_label(row)); })) << row.id;
     }
     ASSERT_TRUE(lands_on("/auth/login")) << address();
@@ -225,7 +225,7 @@ TEST_F(BankWindowReal, ClosingTheMainWindowDestroysEveryBankWindow) {
 
 TEST_F(BankWindowReal, ARowWithoutTheCertificateGetsNoRequestThrough) {
     site_.trusted_certificate.clear();
-    ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site_));
+    ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site_, files::real_writer()));
     ASSERT_NE(view(), nullptr);
     std::string refused;
     g_signal_connect(view(), "load-failed-with-tls-errors",
@@ -245,7 +245,7 @@ TEST_F(BankWindowReal, ARowWithoutTheCertificateGetsNoRequestThrough) {
 TEST_F(BankWindowReal, AWindowWithoutItsDataFolderIsRefusedInRussian) {
     // A file where the browser data folder should be.
     std::ofstream(data_.path() / "webview" / "t-bank") << "x";
-    Result<bool> opened = bank::run::open_window(windows_, data_.path(), site_);
+    Result<bool> opened = bank::run::open_window(windows_, data_.path(), site_, files::real_writer());
     ASSERT_FALSE(opened);
     const std::string folder = (data_.path() / "webview" / "t-bank").string();
     EXPECT_EQ(opened.error(),

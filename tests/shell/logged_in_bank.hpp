@@ -32,13 +32,13 @@ protected:
         site_.host = "localhost";
         site_.trusted_certificate = bank_->certificate_pem();
         windows_ = shell::web_windows();
-        shell::StartOptions options;
-        options.data_dir = data_.path();
+        shell::StartOptions options{
+            .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
         options.router = [](const std::string&, std::string, shell::Reply) { return false; };
         Status started = shell::start(std::move(options));
         ASSERT_TRUE(started) << started.error();
 
-        ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site_));
+        ASSERT_TRUE(bank::run::open_window(windows_, data_.path(), site_, files::real_writer()));
         ASSERT_TRUE(lands_on("/auth/login")) << address();
         g_signal_connect(view(), "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog*, gpointer count) {
                              ++*static_cast<int*>(count);

@@ -89,8 +89,8 @@ document.addEventListener('securitypolicyviolation', (e) => {
 class ShellWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::StartOptions options;
-        options.data_dir = data_.path();
+        shell::StartOptions options{
+            .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
         options.router = [log = log_, app = commands::App{.context = context_, .state = &state_, .emit = shell::emit}](
                              const std::string& command, std::string args, shell::Reply reply) {
             return test_router(log, app, command, std::move(args), std::move(reply));
@@ -130,7 +130,7 @@ protected:
 
     korvelin::testing::TempDir data_;
     context::Context context_ = korvelin::testing::test_context(data_.path());
-    state::AppState state_{context_.data.database};
+    state::AppState state_{context_.data.database, context_.opener.read};
     std::shared_ptr<RouterLog> log_ = std::make_shared<RouterLog>();
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<testing::LoadWatch> loads_;
@@ -296,7 +296,10 @@ TEST_F(ShellWindow, WebWindowKeepsItsOwnDataAndEvaluatesScripts) {
                               .title = "Банк — Корвелин",
                               .width = 800,
                               .height = 600,
-                              .data_dir = folder};
+                              .data_dir = folder,
+                              .trusted_certificate = {},
+                              .trusted_host = {},
+                              .writer = files::real_writer()};
     Status created = shell::create_web_window(spec);
     ASSERT_TRUE(created) << created.error();
     Status again = shell::create_web_window(spec);
@@ -381,8 +384,8 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
     shell::stop();
     int ready = 0;
     int close_requests = 0;
-    shell::StartOptions options;
-    options.data_dir = data_.path();
+    shell::StartOptions options{
+        .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
     options.router = main::router_for(commands::App{.context = context_, .state = &state_, .emit = shell::emit});
     options.on_ready = [&] { ++ready; };
     // As the bank connector's hook will: the bank window goes with the main window.
@@ -397,7 +400,10 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
                                           .title = "Банк",
                                           .width = 400,
                                           .height = 300,
-                                          .data_dir = data_.path() / "webview" / "test-bank"}));
+                                          .data_dir = data_.path() / "webview" / "test-bank",
+                                          .trusted_certificate = {},
+                                          .trusted_host = {},
+                                          .writer = files::real_writer()}));
     ASSERT_TRUE(pump_until([&] { return ready > 0; })) << "the ready hook never ran";
 
     // The user closes the main window while the loop runs; a stuck loop is ended by the

@@ -94,7 +94,7 @@ TEST(Backups, OneMoreThanTwelveKeepsTheTenNewestAndLeavesOtherFilesAlone) {
     fs::last_write_time(t.backups / "korvelin-old.DB", now - std::chrono::hours(24 * 400));
     fs::create_directory(t.backups / "korvelin-folder.db");
 
-    auto made = backup(t.db, "manual", kNow);
+    auto made = backup(t.db, "manual", kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_TRUE(made->has_value());
 
@@ -111,7 +111,7 @@ TEST(Backups, OneMoreThanTwelveKeepsTheTenNewestAndLeavesOtherFilesAlone) {
 
 TEST(Backups, CopyIsACompleteDatabaseNamedByTagAndLocalTime) {
     DataFolder t;
-    auto made = backup(t.db, "v 2/3_é", kNow);
+    auto made = backup(t.db, "v 2/3_é", kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_EQ(made->value(), t.backups / "korvelin-v-2-3---20240605-000000.db");
     auto copy = testing::open_plain(made->value());
@@ -122,7 +122,7 @@ TEST(Backups, CopyIsACompleteDatabaseNamedByTagAndLocalTime) {
 
 TEST(Backups, NoDatabaseFileMeansNoCopyAndNoFolder) {
     testing::TempDir dir;
-    auto made = backup(dir / "data" / "korvelin.db", "x", kNow);
+    auto made = backup(dir / "data" / "korvelin.db", "x", kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_FALSE(fs::exists(dir / "data"));
@@ -130,7 +130,7 @@ TEST(Backups, NoDatabaseFileMeansNoCopyAndNoFolder) {
 
 TEST(Backups, ExistingTargetIsNeverOverwritten) {
     DataFolder t;
-    ASSERT_TRUE(backup(t.db, "same", kNow).ok());
+    ASSERT_TRUE(backup(t.db, "same", kNow, store::real_opener(), files::real_writer()).ok());
     const fs::path first = t.backups / "korvelin-same-20240605-000000.db";
     const std::string bytes = file_bytes(first);
     {
@@ -139,14 +139,14 @@ TEST(Backups, ExistingTargetIsNeverOverwritten) {
     }
 
     // Two starts within one second with one tag.
-    auto again = backup(t.db, "same", kNow);
+    auto again = backup(t.db, "same", kNow, store::real_opener(), files::real_writer());
     EXPECT_EQ(again.error(), first.string() + " уже есть — не перезаписываю");
     EXPECT_EQ(file_bytes(first), bytes);
     EXPECT_EQ(names_in(t.backups), std::set<std::string>{first.filename().string()});
 
     const fs::path other = t.dir / "elsewhere.bin";
     write_file(other, "чужой файл");
-    EXPECT_EQ(vacuum_into(t.db, other).error(), other.string() + " уже есть — не перезаписываю");
+    EXPECT_EQ(vacuum_into(t.db, other, store::real_opener(), files::real_writer()).error(), other.string() + " уже есть — не перезаписываю");
     EXPECT_EQ(file_bytes(other), "чужой файл");
 }
 
@@ -155,7 +155,7 @@ TEST(Backups, FailedCopyLeavesNothingBehind) {
     const fs::path not_a_db = dir / "data" / "korvelin.db";
     write_file(not_a_db, std::string(4096, 'x'));
     const fs::path target = dir / "out" / "korvelin-x.db";
-    auto copied = vacuum_into(not_a_db, target);
+    auto copied = vacuum_into(not_a_db, target, store::real_opener(), files::real_writer());
     ASSERT_FALSE(copied.ok());
     EXPECT_TRUE(copied.error().starts_with("копия базы: ")) << copied.error();
     EXPECT_TRUE(names_in(dir / "out").empty()) << "no copy and no temporary file";
@@ -164,12 +164,12 @@ TEST(Backups, FailedCopyLeavesNothingBehind) {
 TEST(Backups, FolderThatCannotBeMadeIsReported) {
     DataFolder t;
     write_file(t.backups, "a file where the folder should be");
-    auto made = backup(t.db, "x", kNow);
+    auto made = backup(t.db, "x", kNow, store::real_opener(), files::real_writer());
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().starts_with("папка копий: ")) << made.error();
 
     write_file(t.dir / "blocked", "file");
-    auto copied = vacuum_into(t.db, t.dir / "blocked" / "sub" / "copy.db");
+    auto copied = vacuum_into(t.db, t.dir / "blocked" / "sub" / "copy.db", store::real_opener(), files::real_writer());
     ASSERT_FALSE(copied.ok());
     EXPECT_TRUE(copied.error().starts_with("папка копии: ")) << copied.error();
 }
@@ -214,7 +214,7 @@ TEST(Backups, CopyOfADatabaseBeingWrittenIsConsistent) {
 
     std::vector<fs::path> copies;
     for (int i = 0; i < 4; ++i) {
-        auto made = backup(t.db, "busy" + std::to_string(i), kNow);
+        auto made = backup(t.db, "busy" + std::to_string(i), kNow, store::real_opener(), files::real_writer());
         ASSERT_TRUE(made.ok()) << made.error();
         copies.push_back(made->value());
     }
@@ -238,7 +238,7 @@ TEST(Backups, UncommittedWritesOfAnotherConnectionStayOutOfTheCopy) {
     DataFolder t;
     auto writer = testing::open_plain(t.db);
     exec_sql(writer, "BEGIN IMMEDIATE; INSERT INTO party(label) VALUES ('Незавершённая');");
-    auto made = backup(t.db, "open-write", kNow);
+    auto made = backup(t.db, "open-write", kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     exec_sql(writer, "COMMIT");
     auto copy = testing::open_plain(made->value());
@@ -251,7 +251,7 @@ TEST(AppVersion, ChangedVersionMakesOneBackupAndRecordsTheRunningOne) {
     write_file(t.version_file, " 1.21.0\n");
     EXPECT_EQ(previous_app_version(t.db), "1.21.0");
 
-    auto made = check_app_version(t.db, running(), kNow);
+    auto made = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     const std::string name = "korvelin-before-" + running() + "-20240605-000000.db";
     EXPECT_EQ(made->value(), t.backups / name);
@@ -260,7 +260,7 @@ TEST(AppVersion, ChangedVersionMakesOneBackupAndRecordsTheRunningOne) {
     EXPECT_EQ(previous_app_version(t.db), running());
 
     // The next start with the same version copies nothing and writes nothing.
-    auto again = check_app_version(t.db, running(), kNow);
+    auto again = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_FALSE(again->has_value());
     EXPECT_EQ(names_in(t.backups).size(), 1u);
@@ -270,7 +270,7 @@ TEST(AppVersion, SameVersionWithALineEndChangesNothing) {
     DataFolder t;
     const std::string recorded = "  " + running() + "\r\n";
     write_file(t.version_file, recorded);
-    auto made = check_app_version(t.db, running(), kNow);
+    auto made = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_FALSE(fs::exists(t.backups));
@@ -280,7 +280,7 @@ TEST(AppVersion, SameVersionWithALineEndChangesNothing) {
 TEST(AppVersion, OlderSchemaIsCopiedEvenWhenTheVersionIsTheSame) {
     DataFolder t(13);
     write_file(t.version_file, running());
-    auto made = check_app_version(t.db, running(), kNow);
+    auto made = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_TRUE(made->has_value());
     EXPECT_EQ(testing::user_version(made->value()), 13);
@@ -290,7 +290,7 @@ TEST(AppVersion, OlderSchemaIsCopiedEvenWhenTheVersionIsTheSame) {
 TEST(AppVersion, FirstStartWritesTheVersionWithoutACopy) {
     testing::TempDir dir;
     const fs::path db = dir / "data" / "korvelin.db";
-    auto made = check_app_version(db, running(), kNow);
+    auto made = check_app_version(db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_TRUE(made.ok()) << made.error();
     EXPECT_FALSE(made->has_value());
     EXPECT_EQ(file_bytes(dir / "data" / "app-version"), running());
@@ -302,7 +302,7 @@ TEST(AppVersion, FailedBackupLeavesTheVersionFileForTheNextStart) {
     DataFolder t;
     write_file(t.version_file, "1.21.0");
     write_file(t.backups, "a file where the folder should be");
-    auto made = check_app_version(t.db, running(), kNow);
+    auto made = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().starts_with("папка копий: ")) << made.error();
     EXPECT_EQ(file_bytes(t.version_file), "1.21.0");
@@ -324,7 +324,7 @@ TEST(AppVersion, UnreadableVersionFileCountsAsNoneAndIsNotRewrittenOver) {
     DataFolder t;
     fs::create_directories(t.version_file);
     EXPECT_EQ(previous_app_version(t.db), std::nullopt);
-    auto checked = check_app_version(t.db, running(), kNow);
+    auto checked = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
     ASSERT_FALSE(checked);
     EXPECT_TRUE(checked.error().starts_with("версия приложения: ")) << checked.error();
 }

@@ -107,7 +107,7 @@ struct BudgetDb {
     store::Connection db = open();
 
     store::Connection open() {
-        store::Connection opened = must(store::schema::open_rw(dir / "korvelin.db"));
+        store::Connection opened = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
         exec_sql(opened,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица')");

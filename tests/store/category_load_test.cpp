@@ -26,7 +26,7 @@ TEST(CategoryRulesLoad, DatabaseWithoutCategoryTableGivesTheBuiltinSet) {
 
 TEST(CategoryRulesLoad, SeededDatabaseLoadsLikeTheBuiltinSet) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "korvelin.db");
+    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
@@ -99,7 +99,7 @@ TEST(CategoryRulesLoad, BadStoredKindOrRuleFailsTheWholeLoad) {
 
 TEST(CategoryRulesLoad, NewestRuleOfTheDatabaseWins) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "korvelin.db");
+    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db,
              "INSERT INTO category_rule(category, pattern) "

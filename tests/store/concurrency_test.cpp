@@ -25,7 +25,7 @@ std::vector<std::string> open_together(const fs::path& path, int threads) {
         results.push_back(std::async(std::launch::async, [&] {
             ready.fetch_add(1);
             while (ready.load() < threads) std::this_thread::yield();
-            auto db = store::schema::open_rw(path);
+            auto db = store::schema::open_rw(path, files::real_writer());
             return db.ok() ? std::string() : db.error();
         }));
     }
@@ -77,7 +77,7 @@ TEST(StoreConcurrency, HeldWriteLockDelaysOpenWithoutFailingIt) {
     });
     locked.get_future().wait();
     auto start = clock::now();
-    auto db = store::schema::open_rw(path);
+    auto db = store::schema::open_rw(path, files::real_writer());
     auto waited = clock::now() - start;
     holder.join();
 

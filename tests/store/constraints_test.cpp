@@ -16,7 +16,7 @@ using testing::query_int;
 class StoreConstraints : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = store::schema::open_rw(dir_ / "korvelin.db");
+        auto opened = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer());
         ASSERT_TRUE(opened.ok()) << opened.error();
         db_.emplace(std::move(opened).value());
         exec_sql(*db_,

@@ -53,7 +53,7 @@ TEST(DataFolderLinks, AVersionFileLinkIsRefusedAndItsTargetKept) {
     testing::write_file(p.outside / "notes.txt", "the user's own notes");
     fs::create_symlink(p.outside / "notes.txt", p.data / "app-version");
 
-    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
+    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_FALSE(checked);
     EXPECT_TRUE(checked.error().starts_with("версия приложения: ")) << checked.error();
     expect_refused_naming(checked.error(), p.data / "app-version");
@@ -64,7 +64,7 @@ TEST(DataFolderLinks, AVersionFileLinkIsRefusedAndItsTargetKept) {
 TEST(DataFolderLinks, TheVersionFileIsTheUsersAlone) {
     Planted p;
     const testing::ScopedUmask mask(022);
-    ASSERT_TRUE(store::schema::check_app_version(p.db, kVersion, testing::kImportStamp));
+    ASSERT_TRUE(store::schema::check_app_version(p.db, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
     EXPECT_EQ(file_bytes(p.data / "app-version"), kVersion);
     EXPECT_EQ(testing::mode_of(p.data / "app-version"), 0600);
 }
@@ -73,14 +73,14 @@ TEST(DataFolderLinks, ABackupsFolderLinkIsRefusedAndNothingLandsBehindIt) {
     Planted p;
     fs::create_symlink(p.outside, p.data / "backups");
 
-    auto copied = store::schema::backup(p.db, "before-test", testing::kImportStamp);
+    auto copied = store::schema::backup(p.db, "before-test", testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_FALSE(copied);
     EXPECT_TRUE(copied.error().starts_with("папка копий: ")) << copied.error();
     expect_refused_naming(copied.error(), p.data / "backups");
 
     // At start-up: the backup a new version asks for is refused, so the version file
     // is not rewritten either and the next start tries again.
-    auto started = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
+    auto started = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_FALSE(started);
     expect_refused_naming(started.error(), p.data / "backups");
     EXPECT_EQ(files_in(p.outside), "");
@@ -96,7 +96,7 @@ TEST(DataFolderLinks, ADatabaseLinkIsRefusedAndItsTargetKept) {
     fs::remove(p.db);
     fs::create_symlink(other, p.db);
 
-    auto opened = store::schema::open_rw(p.db);
+    auto opened = store::schema::open_rw(p.db, files::real_writer());
     ASSERT_FALSE(opened);
     EXPECT_TRUE(opened.error().starts_with("база: ")) << opened.error();
     expect_refused_naming(opened.error(), p.db);
@@ -106,7 +106,7 @@ TEST(DataFolderLinks, ADatabaseLinkIsRefusedAndItsTargetKept) {
     expect_refused_naming(read.error(), p.db);
 
     // The version check opens the database first and stops there.
-    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp);
+    auto checked = store::schema::check_app_version(p.db, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_FALSE(checked);
     expect_refused_naming(checked.error(), p.db);
 
@@ -121,10 +121,10 @@ TEST(DataFolderLinks, ALinkedDataFolderItselfIsUsedAsItIs) {
     fs::create_symlink(dir / "real", dir / "linked");
     const fs::path database = store::data_folder(dir / "linked").database;
 
-    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
-    auto db = store::schema::open_rw(database);
+    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
+    auto db = store::schema::open_rw(database, files::real_writer());
     ASSERT_TRUE(db) << db.error();
-    auto copy = store::schema::backup(database, "test", testing::kImportStamp);
+    auto copy = store::schema::backup(database, "test", testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_TRUE(copy) << copy.error();
     ASSERT_TRUE(copy->has_value());
 

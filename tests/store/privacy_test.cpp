@@ -25,7 +25,7 @@ fs::path journal_of(const fs::path& db) { return db.string() + "-journal"; }
 
 // The journal exists while a transaction has changed a page: its mode is seen there.
 int journal_mode_during_a_write(const fs::path& db_path) {
-    auto db = store::schema::open_rw(db_path);
+    auto db = store::schema::open_rw(db_path, files::real_writer());
     if (!db) throw std::runtime_error(db.error());
     exec_sql(*db, "BEGIN IMMEDIATE; CREATE TABLE privacy_probe(x); INSERT INTO privacy_probe VALUES (1);");
     const int mode = mode_of(journal_of(db_path));
@@ -45,9 +45,9 @@ TEST(Privacy, ANewDataFolderAndDatabaseAreTheUsersAloneUnderAnyUmask) {
             const testing::ScopedUmask mask(umask);
 
             if (version_first) {
-                ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
+                ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
             }
-            ASSERT_TRUE(store::schema::open_rw(database));
+            ASSERT_TRUE(store::schema::open_rw(database, files::real_writer()));
 
             EXPECT_EQ(mode_of(root), 0700);
             EXPECT_EQ(mode_of(root / "data"), 0700);
@@ -55,7 +55,7 @@ TEST(Privacy, ANewDataFolderAndDatabaseAreTheUsersAloneUnderAnyUmask) {
             EXPECT_EQ(journal_mode_during_a_write(database), 0600);
             EXPECT_FALSE(fs::exists(journal_of(database)));
 
-            auto copy = store::schema::backup(database, "before-test", testing::kImportStamp);
+            auto copy = store::schema::backup(database, "before-test", testing::kImportStamp, store::real_opener(), files::real_writer());
             ASSERT_TRUE(copy) << copy.error();
             ASSERT_TRUE(copy->has_value());
             EXPECT_EQ(mode_of(root / "data" / "backups"), 0700);
@@ -74,8 +74,8 @@ TEST(Privacy, ExistingFoldersAndDatabaseKeepTheirModes) {
     testing::make_db_at_version(database, 14);
     fs::permissions(database, fs::perms(0644));
 
-    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp));
-    auto db = store::schema::open_rw(database);
+    ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
+    auto db = store::schema::open_rw(database, files::real_writer());
     ASSERT_TRUE(db) << db.error();
 
     EXPECT_EQ(mode_of(root.path()), 0755);

@@ -28,7 +28,7 @@ struct SnapshotDb {
     store::Connection db = open();
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "korvelin.db");
+        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
         EXPECT_TRUE(opened.ok()) << opened.error();
         exec_sql(*opened,
                  "INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/4081', 'Т-Банк', 'Карта', 'счёт физлица');"

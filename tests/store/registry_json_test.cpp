@@ -58,7 +58,7 @@ struct RegistryLegacyFile : ::testing::Test {
     store::Connection db = open();
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "data" / "korvelin.db");
+        auto opened = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer());
         if (!opened) throw std::runtime_error(opened.error());
         return std::move(opened).value();
     }
@@ -69,7 +69,7 @@ struct RegistryLegacyFile : ::testing::Test {
     void expect_refused(std::string_view prefix) {
         const std::string before = registry_rows(db);
         const std::string bytes = testing::file_bytes(file);
-        auto result = reg::migrate_json(db, file);
+        auto result = reg::migrate_json(db, file, files::real_writer());
         ASSERT_FALSE(result.ok());
         EXPECT_TRUE(result.error().starts_with(prefix)) << result.error();
         EXPECT_EQ(registry_rows(db), before);
@@ -80,7 +80,7 @@ struct RegistryLegacyFile : ::testing::Test {
 
 TEST_F(RegistryLegacyFile, ImportsOnceAndMovesTheFileAside) {
     write(kFile);
-    auto result = reg::migrate_json(db, file);
+    auto result = reg::migrate_json(db, file, files::real_writer());
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(moved));
@@ -114,7 +114,7 @@ TEST_F(RegistryLegacyFile, ImportsOnceAndMovesTheFileAside) {
     // The next start finds the registry filled and leaves a new file alone, broken or not.
     const std::string rows = registry_rows(db);
     write("{ not json");
-    auto again = reg::migrate_json(db, file);
+    auto again = reg::migrate_json(db, file, files::real_writer());
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_EQ(registry_rows(db), rows);
     EXPECT_EQ(testing::file_bytes(file), "{ not json");
@@ -143,27 +143,27 @@ TEST_F(RegistryLegacyFile, ConstraintFailureRollsEverythingBack) {
 TEST_F(RegistryLegacyFile, ExistingAccountKeepsKindAndPosition) {
     exec_sql(db, "INSERT INTO account(folder, bank, name, kind, position) VALUES ('t-bank/card', 'old', 'Старое', 'особый', 4)");
     write(kFile);
-    ASSERT_TRUE(reg::migrate_json(db, file).ok());
+    ASSERT_TRUE(reg::migrate_json(db, file, files::real_writer()).ok());
     EXPECT_EQ(query_text(db, "SELECT bank || '|' || name || '|' || kind || '|' || archived || '|' || position FROM account"),
               "t-bank|Карта и вклад|особый|1|4");
 }
 
 TEST_F(RegistryLegacyFile, FileWithoutOwnerLeavesNoOwner) {
     write(R"({"parties": [{"label": "Сторона", "aliases": ["x"]}]})");
-    auto result = reg::migrate_json(db, file);
+    auto result = reg::migrate_json(db, file, files::real_writer());
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM party WHERE owner = 1"), 0);
     EXPECT_EQ(result->owner, "");
 }
 
 TEST_F(RegistryLegacyFile, FilledRegistryOrMissingFileImportsNothing) {
-    auto without_file = reg::migrate_json(db, file);
+    auto without_file = reg::migrate_json(db, file, files::real_writer());
     ASSERT_TRUE(without_file.ok()) << without_file.error();
     EXPECT_EQ(without_file->owner, "Личный");
 
     exec_sql(db, "INSERT INTO party(label) VALUES ('Своя')");
     write(kFile);
-    auto filled = reg::migrate_json(db, file);
+    auto filled = reg::migrate_json(db, file, files::real_writer());
     ASSERT_TRUE(filled.ok()) << filled.error();
     EXPECT_TRUE(fs::exists(file));
     EXPECT_FALSE(fs::exists(moved));
@@ -173,18 +173,18 @@ TEST_F(RegistryLegacyFile, FilledRegistryOrMissingFileImportsNothing) {
 TEST_F(RegistryLegacyFile, RenameFailureIsReportedOnceAndTheImportStays) {
     { std::ofstream(moved) << "earlier"; }
     write(kFile);
-    auto result = reg::migrate_json(db, file);
+    auto result = reg::migrate_json(db, file, files::real_writer());
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().starts_with("registry.json перенесён в базу, но не переименован: ")) << result.error();
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM contract"), 2);
     EXPECT_EQ(testing::file_bytes(moved), "earlier");  // never replaced
-    auto next = reg::migrate_json(db, file);
+    auto next = reg::migrate_json(db, file, files::real_writer());
     EXPECT_TRUE(next.ok()) << next.error();
 }
 
 TEST(RegistryEmpty, OwnerAloneIsEmptyAnythingOfTheUsersIsNot) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db");
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_TRUE(*reg::is_empty(*db));
     exec_sql(*db, "INSERT INTO card(tail, holder) VALUES ('1234', 'Я');"
@@ -203,7 +203,7 @@ TEST(RegistryEmpty, OwnerAloneIsEmptyAnythingOfTheUsersIsNot) {
 
 TEST(RegistryImport, ImportJsonRefusesABrokenTreeBeforeAnyChange) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db");
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     const std::string before = registry_rows(*db);
     auto status = reg::import_json(*db, json::parse(R"({"owner": {"label": "Я", "aliases": ["re:["]}})"));
@@ -215,7 +215,7 @@ TEST(RegistryImport, ImportJsonRefusesABrokenTreeBeforeAnyChange) {
 
 TEST(RegistryImport, ImportedTreeReadsBackTheSame) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db");
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     const json tree = json::parse(R"({
         "owner": {"label": "Я", "aliases": ["моё"]},

@@ -40,7 +40,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
     fs::path path = store::data_folder(dir.path()).database;
     ASSERT_EQ(path, dir.path() / "data" / "korvelin.db");
 
-    auto db = store::schema::open_rw(path);
+    auto db = store::schema::open_rw(path, files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(*store::schema::version(*db), 14u);
@@ -63,7 +63,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
                                                                     "distribute", "pay_days", "untracked", "bank"}));
 
     // Opening again changes nothing.
-    db = store::schema::open_rw(path);
+    db = store::schema::open_rw(path, files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party"), 1);
@@ -96,7 +96,7 @@ TEST(StoreSchema, NewerDatabaseIsRefusedByBothOpensAndLeftByteIdentical) {
         auto reading = store::schema::open(path);
         ASSERT_FALSE(reading.ok());
         EXPECT_EQ(reading.error(), expected);
-        auto writing = store::schema::open_rw(path);
+        auto writing = store::schema::open_rw(path, files::real_writer());
         ASSERT_FALSE(writing.ok());
         EXPECT_EQ(writing.error(), expected);
 
@@ -113,7 +113,7 @@ TEST(StoreSchema, NewerEmptyDatabaseGetsNoBaseTables) {
         exec_sql(db, "PRAGMA user_version = 15");
     }
     std::string before = testing::file_bytes(path);
-    EXPECT_FALSE(store::schema::open_rw(path).ok());
+    EXPECT_FALSE(store::schema::open_rw(path, files::real_writer()).ok());
     EXPECT_EQ(testing::file_bytes(path), before);
 }
 
@@ -128,7 +128,7 @@ TEST(StoreSchema, OlderDatabaseOpensForReadingUnchangedAndForWritingRunsOnlyTheR
         EXPECT_FALSE(db->exec("CREATE TABLE t(x)").ok());  // read-only
     }
     EXPECT_EQ(user_version(path), 13);
-    auto db = store::schema::open_rw(path);
+    auto db = store::schema::open_rw(path, files::real_writer());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(*store::schema::version(*db), 14u);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM pragma_table_info('party') WHERE name = 'untracked'"), 1);
@@ -168,13 +168,13 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
             auto db = open_plain(path);
             exec_sql(db, c.spoil);
         }
-        auto failed = store::schema::open_rw(path);
+        auto failed = store::schema::open_rw(path, files::real_writer());
         ASSERT_FALSE(failed.ok());
         EXPECT_EQ(failed.error().rfind(c.message_start, 0), 0u) << failed.error();
         EXPECT_EQ(user_version(path), c.failing_step - 1);
 
         // Untouched, the next open fails at the same step again.
-        auto again = store::schema::open_rw(path);
+        auto again = store::schema::open_rw(path, files::real_writer());
         ASSERT_FALSE(again.ok());
         EXPECT_EQ(again.error(), failed.error());
 
@@ -182,7 +182,7 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
             auto db = open_plain(path);
             exec_sql(db, c.repair);
         }
-        auto resumed = store::schema::open_rw(path);
+        auto resumed = store::schema::open_rw(path, files::real_writer());
         ASSERT_TRUE(resumed.ok()) << resumed.error();
         EXPECT_EQ(*store::schema::version(*resumed), 14u);
     }
@@ -279,7 +279,7 @@ TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
     {
         std::ofstream(dir / "data") << "a file where the folder should be";
     }
-    auto db = store::schema::open_rw(dir / "data" / "korvelin.db");
+    auto db = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer());
     ASSERT_FALSE(db.ok());
     EXPECT_EQ(db.error().rfind("папка базы: ", 0), 0u) << db.error();
 }

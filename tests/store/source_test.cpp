@@ -53,7 +53,7 @@ struct SourceDb {
     std::int64_t tenant = query_int(db, "SELECT id FROM party WHERE label = 'Арендатор'");
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "korvelin.db");
+        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
         EXPECT_TRUE(opened.ok()) << opened.error();
         exec_sql(*opened, "INSERT INTO party(label) VALUES ('Работодатель'), ('Арендатор')");
         return std::move(opened).value();

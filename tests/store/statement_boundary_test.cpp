@@ -110,7 +110,7 @@ struct Case {
 void run(const Case& c) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db");
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
     const registry::Registry registry = testing::card_registry();
     std::vector<statement::Statement> imported;
     for (const Step& step : c.steps) {

@@ -190,7 +190,7 @@ std::string import_all(Connection& db, const registry::Registry& registry, const
 
 TEST(StatementOrders, EveryListedOperationStoredOnceInAnyOrder) {
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db");
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
     const registry::Registry registry = testing::card_registry();
     int failures = 0;
     for (int run = 0; run < kRuns && failures < 3; ++run) {

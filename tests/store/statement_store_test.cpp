@@ -27,7 +27,7 @@ constexpr std::int64_t kCafe = -114'050;
 
 struct StoreFixture {
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db");
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
     registry::Registry registry = testing::card_registry();
 
     Result<SaveOutcome> save(const statement::Statement& s, const std::string& sha) {

@@ -33,7 +33,7 @@ protected:
     }
 
     store::Connection open() {
-        auto db = store::schema::open_rw(dir_ / "korvelin.db");
+        auto db = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer());
         if (!db) throw std::runtime_error(db.error());
         return std::move(db).value();
     }

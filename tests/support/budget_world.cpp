@@ -12,7 +12,7 @@
 namespace korvelin::testing {
 
 void add_source_and_budget(const std::filesystem::path& db_path) {
-    store::Connection db = must(store::schema::open_rw(db_path));
+    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
     must(db.exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Работодатель'"));
     const auto salary_account = must(
         store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"));
@@ -33,7 +33,7 @@ void add_source_and_budget(const std::filesystem::path& db_path) {
 
 void add_daily_payouts(const std::filesystem::path& db_path) {
     add_source_and_budget(db_path);
-    store::Connection db = must(store::schema::open_rw(db_path));
+    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
     std::string days;
     for (int d = 1; d <= 31; ++d) days += (d > 1 ? "," : "") + std::to_string(d);
     must(db.exec("UPDATE party SET pay_days = '" + days + "' WHERE label = 'Работодатель'"));

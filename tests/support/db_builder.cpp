@@ -35,7 +35,7 @@ store::Connection upgrade_from(const std::filesystem::path& path, std::int64_t v
         store::Connection db = open_plain(path);
         must(db.exec(setup));
     }
-    return must(store::schema::open_rw(path));
+    return must(store::schema::open_rw(path, files::real_writer()));
 }
 
 void exec_sql(store::Connection& db, std::string_view sql) { must(db.exec(sql)); }

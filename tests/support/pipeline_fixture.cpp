@@ -11,7 +11,7 @@ namespace korvelin::testing {
 namespace {
 
 store::Connection open_db(const store::DataFolder& folder) {
-    auto db = store::schema::open_rw(folder.database);
+    auto db = store::schema::open_rw(folder.database, files::real_writer());
     if (!db) throw std::runtime_error(db.error());
     return std::move(db).value();
 }
@@ -21,8 +21,8 @@ store::Connection open_db(const store::DataFolder& folder) {
 import::Effects import_effects(const std::filesystem::path& root) {
     return import::Effects{
         .data = store::data_folder(root),
-        .writer = {},
-        .opener = {},
+        .writer = files::real_writer(),
+        .opener = store::real_opener(),
         .now = kImportStamp,
         .read_pdf = pdf::native::read_in_process};
 }

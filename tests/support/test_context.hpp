@@ -7,13 +7,15 @@
 
 #include "base/day.hpp"
 #include "context/context.hpp"
+#include "pdf/native/extract.hpp"
 #include "view/anon.hpp"
 
 namespace korvelin::testing {
 
 inline context::Context test_context(const std::filesystem::path& root, std::optional<Day> today = std::nullopt,
                                      view::Display display = view::Display::plain) {
-    context::Context made = context::over_folder(root);
+    // Tests read statement PDFs in their own process.
+    context::Context made = context::over_folder(root, pdf::native::read_in_process);
     made.today = today;
     made.display = display;
     return made;

@@ -27,10 +27,10 @@ std::string_view bank_of(std::string_view folder) { return folder.substr(0, fold
 TestLedger::TestLedger()
     : owned_(std::make_unique<TempDir>()),
       data_dir_(owned_->path()),
-      db_(must(store::schema::open_rw(db_file(data_dir_)))) {}
+      db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {}
 
 TestLedger::TestLedger(std::filesystem::path data_dir)
-    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_)))) {}
+    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {}
 
 TestLedger::~TestLedger() = default;
 

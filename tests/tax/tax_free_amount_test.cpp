@@ -31,11 +31,11 @@ struct RatesDb {
         static const testing::TempDir template_dir;
         static const std::filesystem::path fresh = [] {
             std::filesystem::path p = template_dir / "fresh.db";
-            (void)testing::must(store::schema::open_rw(p));
+            (void)testing::must(store::schema::open_rw(p, files::real_writer()));
             return p;
         }();
         std::filesystem::copy_file(fresh, path);
-        return testing::must(store::schema::open_rw(path));
+        return testing::must(store::schema::open_rw(path, files::real_writer()));
     }
 
     explicit RatesDb(const Rows& rows) {

@@ -110,7 +110,12 @@ int main(int argc, char** argv) {
         say({{"answer", "no disk"}});
         return 0;
     }
-    const commands::App app{.context = {}, .state = nullptr, .emit = {}, .updater = updater};
+    // No data folder and no statement: the update commands take only the updater.
+    const pdf::ReadPdf no_statements = [](const pdf::PdfFile&, const pdf::Bands&) -> Result<pdf::BandLines> {
+        return fail("выписки здесь не читаются");
+    };
+    const commands::App app{
+        .context = context::over_folder({}, no_statements), .state = nullptr, .emit = {}, .updater = updater};
     // A program has loaded its network library by the time it installs an update (the
     // library comes with a run's first transfer): loading it is not the installation's.
     net::curl_user_agent();

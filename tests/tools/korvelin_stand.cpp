@@ -51,19 +51,16 @@
 #include <string>
 #include <string_view>
 
-#include "context/configuration.hpp"
-#include "base/memory.hpp"
 #include "base/version.hpp"
 #include "call_line.hpp"
 #include "cbr/site.hpp"
 #include "commands/app.hpp"
 #include "notation/day.hpp"
+#include "program_start.hpp"
 #include "refresh_at_start.hpp"
 #include "router.hpp"
 #include "shell/pdf_child.hpp"
 #include "shell/updater.hpp"
-#include "startup.hpp"
-#include "state/app_state.hpp"
 
 namespace {
 
@@ -201,8 +198,7 @@ void report_peak() {
 int main(int argc, char** argv) {
     using namespace korvelin;
     // The stand reads PDFs as the program does: in a child of its own file.
-    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return *read;
-    memory::tune_allocator();
+    if (const std::optional<int> read = main::begin_process(argc, argv)) return *read;
     std::string data;
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;
@@ -254,13 +250,6 @@ int main(int argc, char** argv) {
                      "стенд не работает с папкой пользователя\n");
         return 2;
     }
-    context::Context context = context::read_configuration(context::process_environment());
-    context.data = store::data_folder(context::data_root(
-        [&data](std::string_view name) { return name == "KORVELIN_DATA" ? std::optional(data) : std::nullopt; }));
-    context.today = today;
-    context.read_pdf = shell::pdf_child_reader();
-    main::start_up(context, stderr);
-
     InFlight in_flight;
     std::shared_ptr<shell::Updater> updater;
     if (update.all()) {
@@ -272,15 +261,21 @@ int main(int argc, char** argv) {
         updater = *made;
     }
 
-    static auto* const state = new state::AppState(context.data.database, state::load_book, context.opener.read);
-    commands::App app{.context = context, .state = state, .emit = [](std::string_view event, std::string_view payload) {
-                          write_line({"{\"event\":", json(std::string(event)).dump(), ",\"payload\":", payload, "}"});
-                      },
-                      .updater = updater};
-    if (!broker_site.empty()) app.broker = {.base = broker_site, .ca_file = broker_ca};
-    main::watch_foreign_writes(app);
-    main::watch_idle_book(app);
-    main::preload_book(app, main::Ahead::book);
+    // The program's configuration but for the data folder, which is --data's alone.
+    const context::Lookup environment = context::process_environment();
+    const commands::App app = main::start_program(
+        {.env = [&data, environment](std::string_view name) {
+             return name == "KORVELIN_DATA" ? std::optional(data) : environment(name);
+         },
+         .today = today,
+         .emit = [](std::string_view event, std::string_view payload) {
+             write_line({"{\"event\":", json(std::string(event)).dump(), ",\"payload\":", payload, "}"});
+         },
+         .windows = {},
+         .updater = updater,
+         .broker = broker_site.empty() ? invest::api::Endpoint{}
+                                       : invest::api::Endpoint{.base = broker_site, .ca_file = broker_ca},
+         .ahead = main::Ahead::book});
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.

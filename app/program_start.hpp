@@ -1,0 +1,53 @@
+#pragma once
+// The start the program and the test stand share: the reading mode, the configuration,
+// the database made ready, the cached book and its watchers, and the running program
+// built over them. Each hands only what differs: the window, or the standard streams.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/day.hpp"
+#include "commands/app.hpp"
+#include "context/configuration.hpp"
+#include "invest/api.hpp"
+#include "shell/web_windows.hpp"
+#include "startup.hpp"
+
+namespace korvelin::shell {
+struct Updater;
+}
+
+namespace korvelin::main {
+
+// First thing in main(): a process started in the reading mode reads its one PDF and
+// its exit code is given; any other has its allocator tuned, and none is given.
+std::optional<int> begin_process(int argc, char** argv);
+
+// What the program and the stand hand the start.
+struct Front {
+    // Where the configuration is read from: the process's environment, or the stand's
+    // with its own data folder.
+    context::Lookup env;
+    // A day fixed for every command (the stand's --today); none: the calendar.
+    std::optional<Day> today;
+    // Delivers an event to the page: the window's bridge, or a line on standard output.
+    std::function<void(std::string_view event, std::string_view payload_json)> emit;
+    // The windows beside the main one; none on the stand.
+    shell::Windows windows;
+    // The self-update; none without a feed.
+    std::shared_ptr<shell::Updater> updater;
+    // Where broker requests go.
+    invest::api::Endpoint broker;
+    // With a page of its own the first overview is worked out at start as well.
+    Ahead ahead;
+};
+
+// The configuration read from `front.env`, statement PDFs read in a child of this very
+// file (shell::pdf_child_reader), the database made ready (start_up, failures to
+// standard error), the cached book (alive until the process ends), the page told of
+// another program's writes, the idle check, and the book built in the background.
+// Gives the running program; the central bank's refresh is the caller's to start.
+commands::App start_program(Front front);
+
+}  // namespace korvelin::main
