@@ -17,6 +17,8 @@ struct Opener {
     std::function<Result<Connection>(const std::filesystem::path&)> read = schema::open;
     // schema::open_rw: for writing, the folder and the file made through the writer.
     std::function<Result<Connection>(const std::filesystem::path&, const files::Writer&)> write = schema::open_rw;
+    // schema::roll_back_hot_journal: what a crash left half-written undone, before anything reads.
+    std::function<Status(const std::filesystem::path&)> recover = schema::roll_back_hot_journal;
     // schema::open_as_is: read-only, any schema, for a copy of the database.
     std::function<Result<Connection>(const std::filesystem::path&)> as_is = schema::open_as_is;
 };
