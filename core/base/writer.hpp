@@ -28,6 +28,8 @@ struct Writer {
     // move_no_replace: a file moved to a name where nothing lies.
     std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move =
         move_no_replace;
+    // sync_file: a file another writer left unsynced brought to disk, checked as the user's.
+    std::function<Status(const std::filesystem::path&)> sync = sync_file;
     // remove_entry: a file or an empty folder removed. Callers take removal as best effort.
     std::function<Status(const std::filesystem::path&)> remove = remove_entry;
 };
