@@ -118,6 +118,14 @@ void expect_hot(const fs::path& root) {
     EXPECT_EQ(read.failure().code, SQLITE_READONLY_ROLLBACK) << read.error();
 }
 
+// A world, and its copy made mid-write.
+struct CrashedWorld {
+    World world;
+    testing::TempDir dir;
+    fs::path crashed = dir / "crashed";
+    CrashedWorld() { copy_mid_write(world.root(), crashed); }
+};
+
 // Start-up on the test's folder, its diagnostics kept from the test's output.
 void start(const context::Context& context) {
     (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, diagnostics); });
@@ -132,10 +140,9 @@ json call_in(const context::Context& context, state::AppState& state, const char
 }
 
 TEST(DatabaseFiles, AfterACrashMidWriteTheStandStartsWithTheFiguresOfBeforeTheWrite) {
-    World world;
-    testing::TempDir dir;
-    const fs::path crashed = dir / "crashed";
-    copy_mid_write(world.root(), crashed);
+    CrashedWorld c;
+    World& world = c.world;
+    const fs::path& crashed = c.crashed;
     expect_hot(crashed);
     if (HasFatalFailure()) return;
 
@@ -155,10 +162,9 @@ TEST(DatabaseFiles, AfterACrashMidWriteTheStandStartsWithTheFiguresOfBeforeTheWr
 }
 
 TEST(DatabaseFiles, AfterACrashMidWriteTheProgramsStartRollsTheWriteBack) {
-    World world;
-    testing::TempDir dir;
-    const fs::path crashed = dir / "crashed";
-    copy_mid_write(world.root(), crashed);
+    CrashedWorld c;
+    World& world = c.world;
+    const fs::path& crashed = c.crashed;
     expect_hot(crashed);
     if (HasFatalFailure()) return;
     const json before = world.w.call("overview", kWholeSpan);
