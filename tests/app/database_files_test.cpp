@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,6 +178,37 @@ TEST(DatabaseFiles, AfterACrashMidWriteTheProgramsStartRollsTheWriteBack) {
     state::AppState state(context.data.database, state::load_book, context.opener.read);
     EXPECT_EQ(call_in(context, state, "overview", kWholeSpan), before);
     EXPECT_EQ(testing::user_version(context.data.database), static_cast<std::int64_t>(store::schema::kSchemaVersion));
+}
+
+// Another program killed mid-write beside a running one: the running one's kept reader,
+// read-only, meets the hot journal, has it rolled back, and answers the figures of before.
+TEST(DatabaseFiles, AWriterKilledBesideTheRunningStandLeavesItsFiguresAsTheyWere) {
+    World world;
+    Stand stand(world.root());
+    const json figures = stand.call("overview", kWholeSpan);
+    ASSERT_TRUE(figures.contains("ok")) << figures;
+    const std::string database = database_of(world.root()).string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Ends with the write spilled and open: nothing rolls it back on the way out.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) ::_exit(1);
+        const int rc = sqlite3_exec(db,
+                                    "PRAGMA cache_size = 1; BEGIN IMMEDIATE; UPDATE operation SET amount = amount * 3;"
+                                    "CREATE TABLE pad(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                    "FROM n WHERE i < 200) INSERT INTO pad SELECT randomblob(2000) FROM n;",
+                                    nullptr, nullptr, nullptr);
+        ::_exit(rc == SQLITE_OK ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists(journal_of(world.root())));
+
+    const json after = stand.call("overview", kWholeSpan);
+    EXPECT_EQ(after.value("ok", json()), figures["ok"]) << after;
+    EXPECT_FALSE(fs::exists(journal_of(world.root())));
 }
 
 // A unix socket bound at `path`: the file stays until removed.
