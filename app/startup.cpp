@@ -25,6 +25,10 @@ namespace {
 Status prepare(const context::Context& context) {
     // Before anything is made under it: a root of another user's is not the user's data.
     KRV_CHECK(files::check_own_root(context.data.root));
+    // A read-only connection cannot undo a write a crash cut short, and would meet it at
+    // every read: undone first, by a writer, so the books open as if it never began.
+    KRV_CHECK(context.opener.recover(context.data.database));
+    (void)store::schema::sweep_left_copies(context.data.backups, context.writer);
     KRV_CHECK(store::schema::check_app_version(context.data.database, kVersion, context::now_local(context),
                                                context.opener, context.writer));
     KRV_TRY(store::Connection db, context::open_write(context));

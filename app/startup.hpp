@@ -16,7 +16,8 @@ struct App;
 
 namespace korvelin::main {
 
-// The data root checked as the user's, the version record (with its backup), the writing
+// The data root checked as the user's, a journal a crash left hot rolled back, the copies
+// a killed backup left swept, the version record (with its backup), the writing
 // open with every migration, the one-time move of a legacy registry.json, and statement
 // files an interrupted import left without their rows. Every file and database effect
 // goes through the context. None on success, else the first failure.

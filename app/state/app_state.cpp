@@ -37,13 +37,19 @@ void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
 }
 
 Result<std::int64_t> AppState::read_version() {
-    if (!reader_) {
-        KRV_TRY(store::Connection db, open_(database_));
-        reader_.emplace(std::move(db));
+    for (int attempt = 0;; ++attempt) {
+        if (!reader_) {
+            KRV_TRY(store::Connection db, open_(database_));
+            reader_.emplace(std::move(db));
+        }
+        Result<std::int64_t> version = store::schema::data_version(*reader_);
+        if (version) return version;
+        reader_.reset();
+        // Another program crashed mid-write since the reader was opened: read-only, it
+        // cannot roll the journal back, so a short writer does, and the read is tried again.
+        if (attempt == 0 && store::schema::rolled_back_for(version.failure(), database_)) continue;
+        return version;
     }
-    Result<std::int64_t> version = store::schema::data_version(*reader_);
-    if (!version) reader_.reset();
-    return version;
 }
 
 void AppState::keep(std::shared_ptr<const ledger::Book> book, std::optional<std::int64_t> version) {

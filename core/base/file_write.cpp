@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/failure_words.hpp"
 #include "base/file_descriptor.hpp"
 
 namespace korvelin::files {
@@ -80,11 +81,6 @@ std::string other_user_text(const fs::path& folder) {
     return ::fmt::format("{} — папка другого пользователя: в неё ничего не записывается", folder.string());
 }
 
-void sync_opened(const fs::path& path, int flags) {
-    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
-    if (fd.valid()) (void)::fsync(fd.get());
-}
-
 }  // namespace
 
 void ignore_file_size_signal() {
@@ -102,9 +98,30 @@ Result<WriteResult> copy_file(const fs::path& from, const fs::path& to, const Wr
     return write_with(to, options, [&](const Descriptor& out) { return copy_all(in, out); });
 }
 
-void sync_file(const fs::path& path) { sync_opened(path, O_RDONLY); }
+Status sync_file(const fs::path& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (err == ELOOP && is_link(path)) return fail(link_refusal(path));
+        return Error{::fmt::format("{} — {}", path.string(), words::system_failure(err)), err};
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return system_error_text(errno);
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return fail(::fmt::format("{} — не обычный файл: на диск не записывается", path.string()));
+    if (::fsync(fd.get()) != 0) {
+        const int err = errno;
+        return Error{::fmt::format("{} — {}", path.string(), words::system_failure(err)), err};
+    }
+    return {};
+}
 
-void sync_folder(const fs::path& folder) { sync_opened(folder, O_RDONLY | O_DIRECTORY); }
+void sync_folder(const fs::path& folder) {
+    // Never blocks: anything but a folder fails the open itself. A link is followed, as
+    // a linked data root's folder is synced like any other.
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
 
 Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -196,7 +213,11 @@ Status create_private_folders(const fs::path& folder) {
         std::error_code ec;
         const fs::file_status status = fs::status(at, ec);
         if (fs::is_directory(status)) break;
-        if (status.type() != fs::file_type::not_found) return ec ? fail(ec.message()) : system_error_text(ENOTDIR);
+        if (status.type() != fs::file_type::not_found) {
+            if (ec && ec.value() != ENOTDIR)
+                return fail(::fmt::format("{} — {}", at.string(), words::system_failure(ec.value())));
+            return fail(::fmt::format("{} — не папка: на её месте лежит файл", at.string()));
+        }
         missing.push_back(at);
         fs::path parent = at.parent_path();
         if (parent == at) break;

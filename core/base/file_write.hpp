@@ -59,10 +59,12 @@ Status remove_entry(const std::filesystem::path& path);
 // link; refused as check_own_folder refuses.
 Status narrow_folder(const std::filesystem::path& folder);
 
-// Brings to disk a file another writer left unsynced (SQLite's VACUUM INTO), and a
-// folder whose new name must survive a crash. Best effort: the write itself already
+// Brings to disk a file another writer left unsynced (SQLite's VACUUM INTO): opened
+// without following a link or blocking, and synced only when it is a regular file of
+// this user's; else refused naming it (code 0), or the system's failure after its name.
+Status sync_file(const std::filesystem::path& path);
+// A folder whose new name must survive a crash. Best effort: the write itself already
 // succeeded, so a failure here is not reported.
-void sync_file(const std::filesystem::path& path);
 void sync_folder(const std::filesystem::path& folder);
 
 // The sentence that refuses a link found where a file or folder of the user's data
@@ -87,7 +89,8 @@ Status create_own_folder(const std::filesystem::path& folder);
 
 // Creates `folder` with every missing parent, each 0700: the user's money is for the
 // user alone (a umask only ever takes bits away). Folders that exist keep their mode.
-// A failure is the system's error text with errno as its code.
+// A file where a folder belongs is refused naming it (code 0); any other failure is the
+// system's error text with errno as its code.
 Status create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace korvelin::files

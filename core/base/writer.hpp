@@ -27,6 +27,8 @@ struct Writer {
     std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace;
     // move_no_replace: a file moved to a name where nothing lies.
     std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move;
+    // sync_file: a file another writer left unsynced brought to disk, checked as the user's.
+    std::function<Status(const std::filesystem::path&)> sync;
     // remove_entry: a file or an empty folder removed. Callers take removal as best effort.
     std::function<Status(const std::filesystem::path&)> remove;
 
@@ -43,6 +45,7 @@ private:
           narrow(narrow_folder),
           replace(replace_file),
           move(move_no_replace),
+          sync(sync_file),
           remove(remove_entry) {}
     friend Writer real_writer();
 };

@@ -1,16 +1,22 @@
 #include "store/backup.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/file_descriptor.hpp"
 #include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/move.hpp"
@@ -82,14 +88,38 @@ std::string exists_text(const fs::path& target) {
     return ::fmt::format("{} уже есть — не перезаписываю", target.string());
 }
 
-// A name in `folder` that nothing holds yet, made empty and the user's alone.
-Result<fs::path> fresh_copy_name(const fs::path& folder, const files::Writer& writer) {
+constexpr std::string_view kCopyPrefix = ".korvelin-copy-";
+
+// Opened as the sweep and the backup open a copy: no link followed, no pipe waited on.
+int open_copy(const fs::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A copy being made: its name, and the descriptor whose lock tells the start's sweep
+// that someone is still making it.
+struct HeldCopy {
+    fs::path path;
+    std::unique_ptr<files::Descriptor> lock;
+};
+
+// A name in `folder` that nothing holds yet, made empty and the user's alone, and
+// locked. A sweep may take the name between its making and the lock: then the file
+// locked is no longer the one at the name, and another name is tried.
+Result<HeldCopy> fresh_copy(const fs::path& folder, const files::Writer& writer) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path name = folder / ::fmt::format(".korvelin-copy-{:08x}{:08x}", random(), random());
+        const fs::path name = folder / ::fmt::format("{}{:08x}{:08x}", kCopyPrefix, random(), random());
         KRV_TRY(const files::WriteResult made,
                 writer.write(name, {}, {.creation = files::Creation::exclusive, .mode = 0600}));
-        if (made == files::WriteResult::written) return name;
+        if (made != files::WriteResult::written) continue;
+        auto fd = std::make_unique<files::Descriptor>(open_copy(name));
+        struct stat held {};
+        struct stat named {};
+        if (fd->valid() && ::flock(fd->get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd->get(), &held) == 0 &&
+            ::lstat(name.c_str(), &named) == 0 && same_file(held, named))
+            return HeldCopy{name, std::move(fd)};
     }
     return fail(errno_text(EEXIST));
 }
@@ -102,8 +132,12 @@ Status copy_through_temp(Connection& db, const fs::path& target, const files::Wr
     std::error_code ec;
     fs::path folder = fs::canonical(folder_of(target), ec);
     if (ec) folder = folder_of(target);
-    KRV_TRY(const fs::path temp, fresh_copy_name(folder, writer).context("копия базы: "));
-    auto drop_temp = [&] { (void)writer.remove(temp); };
+    KRV_TRY(const HeldCopy held, fresh_copy(folder, writer).context("копия базы: "));
+    const fs::path& temp = held.path;
+    auto drop_temp = [&] {
+        (void)writer.remove(temp);
+        (void)writer.remove(temp.string() + "-journal");
+    };
 
     auto stmt = db.prepare("VACUUM INTO ?");
     if (!stmt || !stmt->bind(1, temp.string()) || !stmt->run()) {
@@ -113,7 +147,10 @@ Status copy_through_temp(Connection& db, const fs::path& target, const files::Wr
     }
     // VACUUM INTO does not sync its output: the copy must be on disk before it takes
     // the backup's name.
-    files::sync_file(temp);
+    if (Status synced = writer.sync(temp); !synced) {
+        drop_temp();
+        return std::move(synced).context("копия базы: ");
+    }
     auto moved = writer.move(temp, target);
     if (!moved || *moved == files::MoveResult::target_exists) {
         drop_temp();
@@ -196,6 +233,39 @@ Status vacuum_into(const fs::path& db_path, const fs::path& target, const Opener
     KRV_TRY(Connection db, opener.as_is(db_path));
     KRV_CHECK(db.set_busy_timeout(kCopyBusyTimeout));
     return copy_through_temp(db, target, writer);
+}
+
+std::size_t sweep_left_copies(const fs::path& folder, const files::Writer& writer) {
+    if (!files::check_own_folder(folder)) return 0;
+    std::vector<fs::path> copies;
+    std::vector<fs::path> journals;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kCopyPrefix)) continue;
+        (name.ends_with("-journal") ? journals : copies).push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const fs::path& copy : copies) {
+        const files::Descriptor fd(open_copy(copy));
+        struct stat held {};
+        struct stat named {};
+        if (!fd.valid() || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid())
+            continue;
+        // A copy another program is still making stays: its maker holds the lock.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (::lstat(copy.c_str(), &named) != 0 || !same_file(held, named)) continue;
+        if (writer.remove(copy)) ++removed;
+    }
+    // A journal goes with its copy; one whose copy is still there belongs to a copy in the making.
+    for (const fs::path& journal : journals) {
+        const std::string copy = journal.string().substr(0, journal.string().size() - std::string_view("-journal").size());
+        struct stat status {};
+        if (::lstat(copy.c_str(), &status) == 0 || errno != ENOENT) continue;
+        if (::lstat(journal.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+        if (writer.remove(journal)) ++removed;
+    }
+    return removed;
 }
 
 std::string backup_tag(std::string_view tag) {

@@ -4,6 +4,7 @@
 // schema is older than the current one) the database is copied into `backups` as
 // "korvelin-{tag}-{%Y%m%d-%H%M%S}.db", keeping the ten most recently written copies.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path&
 // overwritten, and `target` appears only once the copy is complete.
 Status vacuum_into(const std::filesystem::path& db_path, const std::filesystem::path& target,
                    const Opener& opener, const files::Writer& writer);
+// Removes the ".korvelin-copy-*" files (and their journals) a backup killed midway left
+// in the backups `folder`: only regular files of the user's that no running backup holds
+// locked. Gives how many files went.
+std::size_t sweep_left_copies(const std::filesystem::path& folder, const files::Writer& writer);
 // ASCII letters, digits, "-" and "." stay; every other character becomes one "-".
 std::string backup_tag(std::string_view tag);
 // "korvelin-…" with the extension exactly "db": the only files pruning may delete.

@@ -17,6 +17,8 @@ struct Opener {
     std::function<Result<Connection>(const std::filesystem::path&)> read;
     // schema::open_rw: for writing, the folder and the file made through the writer.
     std::function<Result<Connection>(const std::filesystem::path&, const files::Writer&)> write;
+    // schema::roll_back_hot_journal: what a crash left half-written undone, before anything reads.
+    std::function<Status(const std::filesystem::path&)> recover;
     // schema::open_as_is: read-only, any schema, for a copy of the database.
     std::function<Result<Connection>(const std::filesystem::path&)> as_is;
 
@@ -26,7 +28,8 @@ struct Opener {
 
 private:
     struct Real {};
-    explicit Opener(Real) : read(schema::open), write(schema::open_rw), as_is(schema::open_as_is) {}
+    explicit Opener(Real)
+        : read(schema::open), write(schema::open_rw), recover(schema::roll_back_hot_journal), as_is(schema::open_as_is) {}
     friend Opener real_opener();
 };
 

@@ -18,8 +18,16 @@ Result<Connection> open(const std::filesystem::path& path);
 // Creates the folder and the file when missing (through `writer`), switches foreign keys
 // on, runs the base tables and every pending step: the result is at kSchemaVersion.
 Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer);
-// Read-only and as it is, whatever its schema: the source of a copy.
+// Read-only and as it is, whatever its schema: the source of a copy. Read once on
+// opening, so that a hot journal is met, and rolled back, here.
 Result<Connection> open_as_is(const std::filesystem::path& path);
+// Rolls back a journal a crash left hot: the existing database opened for writing (never
+// created), read once, closed. A read-only connection cannot roll it back and meets
+// every read refused until a writer does. Nothing to do when there is no database.
+Status roll_back_hot_journal(const std::filesystem::path& path);
+// A read-only connection's read refused for a hot journal: true once it was rolled back,
+// so the read is worth trying again.
+bool rolled_back_for(const Error& error, const std::filesystem::path& path);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.
 Result<std::uint64_t> version(Connection& db);
 // PRAGMA data_version: two reads on one connection differ only when another connection

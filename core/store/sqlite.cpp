@@ -9,6 +9,7 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_write.hpp"
+#include "store/checked_open.hpp"
 
 namespace korvelin::store {
 
@@ -67,9 +68,21 @@ std::string described(int code, std::string_view library_text) {
     return words::with_detail(kind_of(code), library_text);
 }
 
-Error error_of(sqlite3* db) {
+// A file that cannot be opened or written is told with its name: the user can go and look.
+bool tells_a_file(int code) { return (code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY; }
+
+// `file` is the database's name when the connection does not know it yet.
+Error error_of(sqlite3* db, const char* file = nullptr) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+    // A file our check refused is named with the reason, in place of the library's guess.
+    if (std::optional<std::string> refused = take_refused_open()) return Error{db_error(*refused), code};
     if (!db) return Error{db_error(described(SQLITE_NOMEM, "out of memory")), SQLITE_NOMEM};
-    const int code = sqlite3_extended_errcode(db);
+    if (tells_a_file(code)) {
+        const char* named = sqlite3_db_filename(db, "main");
+        if (named == nullptr || *named == '\0') named = file;
+        if (named != nullptr && *named != '\0')
+            return Error{db_error(::fmt::format("{} — {}", named, described(code, sqlite3_errmsg(db)))), code};
+    }
     return Error{db_error(described(code, sqlite3_errmsg(db))), code};
 }
 
@@ -116,17 +129,22 @@ const char* storage_class_name(int type) {
 // --- Connection ---
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
-    int flags = mode == OpenMode::read_only
-                    ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
-                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    flags |= SQLITE_OPEN_NOFOLLOW;
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    switch (mode) {
+        case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+        case OpenMode::existing: flags |= SQLITE_OPEN_READWRITE; break;
+        case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI; break;
+    }
     sqlite3* db = nullptr;
     const std::string opened = resolved_folders(path);
+    if (!opened.starts_with("file:")) check_opens_below(std::filesystem::path(opened).parent_path());
+    forget_refused_open();
     if (std::optional<Error> refused = irregular_name(path, opened)) return std::move(*refused);
     int rc = sqlite3_open_v2(opened.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool link = db && sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK;
-        Error error = link ? Error{db_error(files::link_refusal(path)), SQLITE_CANTOPEN_SYMLINK} : error_of(db);
+        Error error = link ? Error{db_error(files::link_refusal(path)), SQLITE_CANTOPEN_SYMLINK}
+                           : error_of(db, path.c_str());
         sqlite3_close_v2(db);
         return error;
     }
@@ -153,12 +171,14 @@ Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
 }
 
 Status Connection::exec(std::string_view sql) {
+    forget_refused_open();
     std::string text(sql);  // sqlite3_exec wants a terminated string
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return error_of(db_);
     return {};
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+    forget_refused_open();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
@@ -228,6 +248,7 @@ Status Statement::bind(int index, Null) {
 }
 
 Result<bool> Statement::step() {
+    forget_refused_open();
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -36,6 +36,7 @@ Fault fault_of(const Error& error);
 enum class OpenMode {
     read_only,   // never changes the file
     read_write,  // creates a missing file
+    existing,    // for writing, a missing file refused
 };
 
 class Statement;
@@ -43,7 +44,8 @@ class Statement;
 class Connection {
 public:
     // A link in the database's place is refused, never followed; the folders above it
-    // may be links.
+    // may be links. Every file the library opens in the database's folder from then on
+    // goes through the check of checked_open.hpp.
     static Result<Connection> open(const std::filesystem::path& path, OpenMode mode);
 
     Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}

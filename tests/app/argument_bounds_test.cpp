@@ -286,7 +286,7 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     testing::TempDir world;
     testing::build_world(world.path(), testing::kLargeWorld);
     const context::Context context = testing::test_context(world.path(), day::from_ymd(2029, 1, 2));
-    state::AppState state{context.data.database};
+    state::AppState state{context.data.database, context.opener.read};
     const commands::App app{.context = context, .state = &state, .emit = {}};
     store::Connection db = testing::must(store::schema::open(context.data.database));
     auto count = [&](std::string_view sql) {

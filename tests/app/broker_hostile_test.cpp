@@ -53,7 +53,7 @@ Result<std::string> sync(const commands::App& app) {
 
 // Account A with `operations`, as an older version stored them.
 void plant(const context::Context& ctx, const std::vector<store::InvestOperation>& operations) {
-    store::Connection db = must(store::schema::open_rw(ctx.data.database));
+    store::Connection db = must(store::schema::open_rw(ctx.data.database, ctx.writer));
     store::InvestAccount account;
     account.id = "A";
     account.name = "Брокерский";
@@ -98,7 +98,7 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
 TEST(BrokerHostile, OperationsTooLargeTogetherRefuseTheirAccountAlone) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     std::vector<nlohmann::json> deposits = {testing::broker_item("h1", "A", "INPUT", kLargestUnits),
@@ -139,7 +139,7 @@ TEST(BrokerHostile, StoredOperationsTooLargeTogetherAreRemovedAndTheSyncSaysHowM
     second.kind = "OUTPUT";
     second.time += std::chrono::hours(1);
     plant(ctx, {stored_operation("x1", "50000000000000000"), second});
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     commands::App app{.context = ctx, .state = &state, .emit = {}};
@@ -159,7 +159,7 @@ TEST(BrokerHostile, StoredOperationsTooLargeTogetherAreRemovedAndTheSyncSaysHowM
 TEST(BrokerHostile, ALongAccountNameIsCutForTheLedger) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database};
+    state::AppState state{ctx.data.database, ctx.opener.read};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     std::string name;

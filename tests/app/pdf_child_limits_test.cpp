@@ -259,8 +259,11 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
                                                   << " ms";
     }
     EXPECT_LT(answered.size(), imports.size()) << "every import ended before the stand was asked";
-    for (const int id : imports)
-        if (!answered.contains(id)) EXPECT_TRUE(answer_to(id, &answered).contains("ok"));
+    for (const int id : imports) {
+        if (!answered.contains(id)) {
+            EXPECT_TRUE(answer_to(id, &answered).contains("ok"));
+        }
+    }
     watching = false;
     watcher.join();
     EXPECT_GE(most.load(), 1u);

@@ -142,7 +142,7 @@ TEST(PrivateFolders, AFileInTheWayIsReported) {
     for (const fs::path& target : {dir / "data", dir / "data" / "backups"}) {
         const Status made = files::create_private_folders(target);
         ASSERT_FALSE(made) << target;
-        EXPECT_EQ(made.error(), "Not a directory") << target;
+        EXPECT_EQ(made.error(), (dir / "data").string() + " — не папка: на её месте лежит файл") << target;
     }
 }
 

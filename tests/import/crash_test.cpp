@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "import/pipeline.hpp"
 #include "store/paths.hpp"
@@ -18,6 +19,9 @@
 #include "support/db_builder.hpp"
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
+#include "support/run_program.hpp"
+#include "support/running_program.hpp"
+#include "support/timing.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin::import {
@@ -44,6 +48,40 @@ Status import_once(const fs::path& data, const Statement& statement, const regis
     KRV_TRY(store::Connection db, store::schema::open_rw(effects.data.database, files::real_writer()));
     KRV_CHECK(import_parsed_statement(effects.data.inbox / "выписка.pdf", statement, registry, db, effects));
     return {};
+}
+
+// The program started on `data` after a kill answers without a start-up error, and
+// March's feed holds what the database holds: `rows` or, when the stand gave no
+// answer, -1.
+std::int64_t rows_seen_after_start(const fs::path& data) {
+    using nlohmann::json;
+    testing::RunningProgram stand(KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}),
+                                  {"--data", data.string()});
+    const json calls[] = {
+        {{"id", 1}, {"cmd", "about"}, {"args", json::object()}},
+        {{"id", 2}, {"cmd", "operations"}, {"args", {{"query", {{"start", "2024-03-01"}, {"end", "2024-03-31"}}}}}},
+    };
+    std::int64_t total = -1;
+    for (const json& call : calls) {
+        if (!stand.send(call.dump())) return -1;
+        json answer;
+        while (std::optional<std::string> line = stand.next_line(testing::kHangGuard)) {
+            answer = json::parse(*line);
+            if (answer.value("id", json()) == call["id"]) break;
+        }
+        if (answer.value("id", json()) != call["id"]) {
+            stand.kill_now();
+            ADD_FAILURE() << "no answer to " << call["cmd"];
+            return -1;
+        }
+        if (call["id"] == 1) {
+            EXPECT_TRUE(answer["ok"]["startup_error"].is_null()) << answer;
+        } else {
+            EXPECT_TRUE(answer.contains("ok")) << answer;
+            if (answer.contains("ok")) total = answer["ok"].value("total", std::int64_t{-1});
+        }
+    }
+    return total;
 }
 
 void prepare(const fs::path& data, const fs::path& db_template) {
@@ -92,12 +130,15 @@ TEST(ImportCrash, KilledImportLeavesWholeStatementOrNoneAndTheOriginal) {
             ASSERT_EQ(WEXITSTATUS(status), 0);
         }
 
+        // The program starts first: a journal the kill left hot must not keep it from its books.
+        const std::int64_t seen = rows_seen_after_start(data);
         auto db = testing::open_plain(data / "data" / "korvelin.db");
         EXPECT_EQ(testing::query_text(db, "PRAGMA integrity_check"), "ok");
         const auto statements = testing::query_int(db, "SELECT COUNT(*) FROM statement");
         const auto rows = testing::query_int(db, "SELECT COUNT(*) FROM operation");
         ASSERT_TRUE((statements == 0 && rows == 0) || (statements == 1 && rows == kRows))
             << statements << " statements, " << rows << " rows";
+        EXPECT_EQ(seen, rows);
         whole += static_cast<int>(statements);
 
         const fs::path inbox = data / "statement" / "inbox" / "выписка.pdf";

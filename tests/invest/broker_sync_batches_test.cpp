@@ -62,13 +62,13 @@ struct BrokerSyncBatches : ::testing::Test {
 
 TEST_F(BrokerSyncBatches, CommitsAreAtMostTheAccountsAndThree) {
     std::uint64_t commits = 0;
-    EXPECT_EQ(sync(now, commits), (invest::sync::SyncSummary{2, 7, 2, 1}));
+    EXPECT_EQ(sync(now, commits), (invest::sync::SyncSummary{2, 7, 2, 1, 0, {}}));
     EXPECT_LE(commits, 2u + 3u);
     std::size_t candle_requests = 0;
     for (const auto& method : testing::methods_asked(broker)) candle_requests += method == testing::kBrokerCandles;
     EXPECT_GE(candle_requests, 6u);  // B1 and S2, three windows each: one transaction still
 
-    EXPECT_EQ(sync(now + std::chrono::hours(24), commits), (invest::sync::SyncSummary{2, 0, 2, 1}));
+    EXPECT_EQ(sync(now + std::chrono::hours(24), commits), (invest::sync::SyncSummary{2, 0, 2, 1, 0, {}}));
     EXPECT_LE(commits, 2u + 3u);
 
     store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));

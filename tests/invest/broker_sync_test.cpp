@@ -65,7 +65,7 @@ TEST_F(BrokerSync, FirstRunCountsStoresAndAsksEachInstrumentOnce) {
     invest::api::ApiCall api = testing::broker_call(broker);
     auto summary = invest::sync::run(db, api, now);
     ASSERT_TRUE(summary) << summary.error();
-    EXPECT_EQ(*summary, (invest::sync::SyncSummary{2, 7, 2, 1}));
+    EXPECT_EQ(*summary, (invest::sync::SyncSummary{2, 7, 2, 1, 0, {}}));
     const auto methods = asked();
     // A day before A's opening; B names none: the broker's earliest.
     EXPECT_EQ(bodies_of(kOperations), (std::vector<std::string>{ops_body("A", "2021-03-09T00:00:00+00:00", to),

@@ -249,7 +249,8 @@ TEST_F(BankWindowReal, AWindowWithoutItsDataFolderIsRefusedInRussian) {
     ASSERT_FALSE(opened);
     const std::string folder = (data_.path() / "webview" / "t-bank").string();
     EXPECT_EQ(opened.error(),
-              "окно банка не открылось: папка данных окна " + folder + " не создана: ошибка системы — Not a directory");
+              "окно банка не открылось: папка данных окна " + folder + " не создана: " + folder +
+                  " — не папка: на её месте лежит файл");
     EXPECT_EQ(view(), nullptr);
 }
 
