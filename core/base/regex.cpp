@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -20,6 +21,9 @@ struct Regex {
     // The machine code is made before the first search, not at compile time: a program
     // compiles hundreds of patterns (aliases, rules) of which a run may search with few.
     mutable std::once_flag jit;
+    // The serial of the search budget the pattern was compiled under, 0 for none: only
+    // the searches of a pattern compiled under a budget count against it.
+    std::uint64_t budget = 0;
 
     Regex() = default;
     Regex(const Regex&) = delete;
@@ -80,7 +84,11 @@ struct ThreadMatchContext {
 
 // The searches between two readings of the thread's clock: one search stays within its
 // match limit, so a few hundred of them take a small part of any budget.
-constexpr std::uint32_t kSearchesPerClockReading = 128;
+// One search in this many of a budget's own patterns is timed, and counts for them all:
+// the thread's clock is a system call, too dear to read around every search.
+constexpr std::uint32_t kSearchesPerTiming = 8;
+
+std::atomic<std::uint64_t> budget_serials{0};
 
 std::chrono::nanoseconds thread_processor_time() {
     timespec now{};
@@ -139,12 +147,20 @@ int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32
     pcre2_match_context* ctx = match_context();
     data = thread_match_data(re.groups + 1);
     if (re.code == nullptr || data == nullptr || ctx == nullptr) return PCRE2_ERROR_NOMEMORY;
-    if (current_budget != nullptr && !current_budget->admit()) return PCRE2_ERROR_MATCHLIMIT;
+    SearchBudget* budget = current_budget;
+    if (budget != nullptr && budget->exhausted()) return PCRE2_ERROR_MATCHLIMIT;
     // JIT where the platform has it; the interpreter serves otherwise.
     std::call_once(re.jit, [&] { pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE); });
     pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
-    return pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                       options | PCRE2_NO_UTF_CHECK, data, ctx);
+    const auto match = [&] {
+        return pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                           options | PCRE2_NO_UTF_CHECK, data, ctx);
+    };
+    if (budget == nullptr || re.budget != budget->serial() || !budget->times_next()) return match();
+    const std::chrono::nanoseconds before = thread_processor_time();
+    const int result = match();
+    budget->spend((thread_processor_time() - before) * kSearchesPerTiming);
+    return result;
 }
 
 std::optional<RegexMatch> search(const Regex& re, std::string_view subject, std::size_t from,
@@ -207,6 +223,7 @@ Result<RegexPtr> compile_with(std::string_view pattern, pcre2_compile_context* c
     }
     auto re = std::make_shared<Regex>();
     re->code = code;
+    if (current_budget != nullptr) re->budget = current_budget->serial();
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &re->groups);
     return RegexPtr(std::move(re));
 }
@@ -224,7 +241,7 @@ Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes) {
 }
 
 SearchBudget::SearchBudget(std::chrono::nanoseconds processor_time)
-    : end_(thread_processor_time() + processor_time), outer_(current_budget) {
+    : limit_(processor_time), serial_(++budget_serials), outer_(current_budget) {
     current_budget = this;
 }
 
@@ -232,10 +249,11 @@ SearchBudget::~SearchBudget() { current_budget = outer_; }
 
 bool search_budget_spent() { return current_budget != nullptr && current_budget->exhausted(); }
 
-bool SearchBudget::admit() {
-    if (exhausted_) return false;
-    if (++searches_ % kSearchesPerClockReading == 0 && thread_processor_time() > end_) exhausted_ = true;
-    return !exhausted_;
+bool SearchBudget::times_next() { return searches_++ % kSearchesPerTiming == 0; }
+
+void SearchBudget::spend(std::chrono::nanoseconds time) {
+    spent_ += time;
+    if (spent_ > limit_) exhausted_ = true;
 }
 
 RegexPtr compile_static(std::string_view pattern) {

@@ -69,11 +69,12 @@ std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
 // Every match replaced by `literal` exactly as written ("$1" stays "$1").
 std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);
 
-// A bound on the processor time of the searches the constructing thread runs while the
-// budget lives. The thread's clock is read every few hundred searches; once past the
-// bound every further search of the thread fails at once (no match) and `exhausted`
-// says so, so the work around the searches ends soon and its caller refuses the answer.
-// Budgets nest: the innermost one counts.
+// A bound on the processor time of the searches, on the constructing thread while the
+// budget lives, of the patterns compiled under it (a user's new pattern, not the stored
+// ones its preview also runs): one search in a few is timed and counts for the rest.
+// Once past the bound every further search of the thread fails at once (no match) and
+// `exhausted` says so, so the work around the searches ends soon and its caller refuses
+// the answer. Budgets nest: the innermost one counts.
 class SearchBudget {
 public:
     explicit SearchBudget(std::chrono::nanoseconds processor_time);
@@ -82,13 +83,18 @@ public:
     SearchBudget& operator=(const SearchBudget&) = delete;
 
     bool exhausted() const { return exhausted_; }
-    // Counts one search; false once the bound is passed.
-    bool admit();
+    std::uint64_t serial() const { return serial_; }
+    // Whether the next search of one of its patterns is to be timed.
+    bool times_next();
+    // Counts the processor time of searches.
+    void spend(std::chrono::nanoseconds time);
 
 private:
-    std::chrono::nanoseconds end_;
+    std::chrono::nanoseconds limit_;
+    std::chrono::nanoseconds spent_{0};
     std::uint32_t searches_ = 0;
     bool exhausted_ = false;
+    std::uint64_t serial_;
     SearchBudget* outer_;
 };
 

@@ -11,9 +11,10 @@ namespace korvelin::view::pattern_work {
 Status check_alias(const ledger::Book& book, std::string_view pattern) {
     const std::string_view trimmed = unicode::trim(pattern);
     KRV_CHECK(registry::user_pattern_fits(trimmed));
-    const Result<RegexPtr> compiled = registry::compile_user_alias(trimmed);
-    if (!compiled) return {};
     return within_budget([&]() -> Status {
+        // Compiled under the budget, so that its searches count against it.
+        const Result<RegexPtr> compiled = registry::compile_user_alias(trimmed);
+        if (!compiled) return {};
         for (const ledger::LedgerOp& op : book.ops) regex::is_match(**compiled, op.description.view());
         return {};
     });

@@ -1,7 +1,9 @@
 #pragma once
-// The work a user's pattern may cost: its preview, and the check run over the book
-// before it is saved, take at most a second of processor time. A pattern saved after
-// the check costs every later build of the book no more than that.
+// The work a user's pattern may cost: its searches in its preview, and in the check run
+// over the book before it is saved, take at most a second of processor time. A pattern
+// saved after the check costs every later build of the book no more than that. Only the
+// searches of the pattern given count (it is compiled under the budget), not the rest of
+// the preview's work, which grows with the book whatever the pattern.
 #include <chrono>
 #include <cstdint>
 #include <string>

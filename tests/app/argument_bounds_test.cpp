@@ -296,13 +296,16 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     const std::int64_t party = count("SELECT min(id) FROM party WHERE owner = 0");
     ASSERT_TRUE(testing::call_command(app, "overview", json{{"start", "2028-12-01"}, {"end", "2028-12-31"}}.dump()));
 
-    // An ordinary pattern's previews are answered well within the budget.
+    // An ordinary pattern's previews are answered: what they cost grows with the book,
+    // not with the pattern, and the budget counts only the pattern's own searches.
+    std::chrono::nanoseconds ordinary{0};
     for (const std::string& pattern : {std::string("магазин"), std::string(R"(re:магазин \d+)")}) {
         const auto calls = pattern_calls(pattern, category, party);
         for (auto call = calls.begin(); call != calls.begin() + 3; ++call) {
             const auto before = testing::process_cpu_time();
             const Result<std::string> got = testing::call_command(app, call->first, call->second.dump());
             const auto spent = testing::process_cpu_time() - before;
+            ordinary = std::max(ordinary, std::chrono::duration_cast<std::chrono::nanoseconds>(spent));
             EXPECT_TRUE(got) << call->first << " " << pattern << ": " << got.error();
             std::printf("[ figure ] %s of \"%s\" answered after %lld µs of processor time\n", call->first.c_str(),
                         pattern.c_str(), micros(spent));
@@ -322,8 +325,9 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
                 EXPECT_EQ(count("SELECT count(*) FROM category_rule"), rules) << command;
                 EXPECT_EQ(count("SELECT count(*) FROM alias"), aliases) << command;
             }
-            // The budget, and what follows it once it is spent.
-            EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(1500))) << command << " " << pattern.substr(0, 20);
+            // The budget, and what follows it once it is spent, beyond the preview's own work.
+            EXPECT_LT(spent, ordinary + testing::cpu_bound(std::chrono::milliseconds(1500)))
+                << command << " " << pattern.substr(0, 20);
             std::printf("[ figure ] %s of %zu characters %s after %lld µs of processor time\n", command.c_str(),
                         pattern.size(), got ? "answered" : "refused", micros(spent));
         }

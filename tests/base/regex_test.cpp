@@ -116,16 +116,21 @@ TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
     EXPECT_LT(elapsed, testing::cpu_bound(std::chrono::seconds(1)));
 }
 
-// A budget's searches stop once its processor time is spent: every later one of the
-// thread is no match at once, until the budget ends; a budget nested in another counts
-// alone and gives the outer one back.
+// A budget counts the searches of the patterns compiled under it, not of those compiled
+// before; once its processor time is spent every later search of the thread is no match
+// at once, until the budget ends; a budget nested in another counts alone and gives the
+// outer one back.
 TEST(Regex, ASpentSearchBudgetFailsEveryLaterSearchOfItsThread) {
-    auto slow = re("(a+)+$");
+    auto slow_before = re("(a+)+$");
     auto plain = re("a");
-    const std::string subject = std::string(30, 'a') + "!";
+    const std::string subject = std::string(24, 'a') + "!";
     regex::SearchBudget outer(std::chrono::hours(1));
     {
         regex::SearchBudget budget(std::chrono::milliseconds(1));
+        for (int i = 0; i < 50; ++i) regex::is_match(*slow_before, subject);
+        EXPECT_FALSE(budget.exhausted()) << "a pattern compiled before the budget counted against it";
+
+        auto slow = re("(a+)+$");
         int searches = 0;
         while (!budget.exhausted() && searches < 1'000'000) {
             regex::is_match(*slow, subject);

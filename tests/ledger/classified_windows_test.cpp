@@ -93,14 +93,19 @@ void expect_same_windows(const ledger::Book& book, const std::vector<std::pair<D
         // Read in place, as the whole-history views read it, each operation is the same.
         const ledger::classified::In in = ledger::classified::in_period(book, start, end);
         ASSERT_EQ(ledger::classified::count(in), alone.size());
+        // Gathered first and compared once: a check per operation costs minutes in a
+        // checking build over the large world's windows.
         std::vector<LedgerOp> read;
+        read.reserve(alone.size());
+        bool same_parts = true;
         LedgerOp scratch;
         for (std::size_t i = 0; i < alone.size(); ++i) {
             read.push_back(ledger::classified::at(in, i, scratch));
-            EXPECT_EQ(ledger::classified::stored(in, i).id, alone[i].id);
-            EXPECT_EQ(ledger::classified::group_of(in, i), alone[i].group);
-            EXPECT_EQ(ledger::classified::pair_of(in, i), alone[i].pair);
+            same_parts = same_parts && ledger::classified::stored(in, i).id == alone[i].id &&
+                         ledger::classified::group_of(in, i) == alone[i].group &&
+                         ledger::classified::pair_of(in, i) == alone[i].pair;
         }
+        EXPECT_TRUE(same_parts);
         EXPECT_EQ(lines(read), lines(alone));
     }
 }
