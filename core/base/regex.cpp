@@ -82,8 +82,6 @@ struct ThreadMatchContext {
     ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
 };
 
-// The searches between two readings of the thread's clock: one search stays within its
-// match limit, so a few hundred of them take a small part of any budget.
 // One search in this many of a budget's own patterns is timed, and counts for them all:
 // the thread's clock is a system call, too dear to read around every search.
 constexpr std::uint32_t kSearchesPerTiming = 8;
