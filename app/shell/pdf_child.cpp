@@ -193,6 +193,42 @@ bool read_all(int fd, std::string& bytes) {
     return false;
 }
 
+// The input as the parent handed it: a sealed memory file, mapped with its pages brought
+// in at once (a read would copy it and fault its copy in page by page); else read whole.
+class Input {
+public:
+    ~Input() {
+        if (mapped_) ::munmap(mapped_, size_);
+    }
+    bool take(int fd) {
+        struct stat st {};
+        constexpr std::size_t most = sizeof(std::uint32_t) + kMaxName + pdf::kMaxStatementBytes;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<std::size_t>(st.st_size) <= most && sealed(fd)) {
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at != MAP_FAILED) {
+                mapped_ = at;
+                size_ = static_cast<std::size_t>(st.st_size);
+                return true;
+            }
+        }
+        return read_all(fd, read_);
+    }
+    std::string_view bytes() const {
+        return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(read_);
+    }
+
+private:
+    // A file that may still change or shrink under the mapping is read instead.
+    static bool sealed(int fd) {
+        const int seals = ::fcntl(fd, F_GET_SEALS);
+        return seals >= 0 && (seals & (F_SEAL_WRITE | F_SEAL_SHRINK)) == (F_SEAL_WRITE | F_SEAL_SHRINK);
+    }
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string read_;
+};
+
 // The reading mode's command line: kReadingMode, the entry, the parent's pid, the memory
 // limit in bytes, the processor seconds, then one word per band.
 int read_and_answer(int argc, char** argv) {
@@ -219,14 +255,15 @@ int read_and_answer(int argc, char** argv) {
         bands.push_back(band_of(argv[i], ok));
         if (!ok) return kBadCall;
     }
-    std::string input;
-    if (!read_all(STDIN_FILENO, input)) return kBadCall;
+    Input taken;
+    if (!taken.take(STDIN_FILENO)) return kBadCall;
+    const std::string_view input = taken.bytes();
     std::uint32_t name_size = 0;
     if (input.size() < sizeof name_size) return kBadCall;
     std::memcpy(&name_size, input.data(), sizeof name_size);
     if (name_size > kMaxName || input.size() - sizeof name_size < name_size) return kBadCall;
-    const std::string name = input.substr(sizeof name_size, name_size);
-    const std::string_view bytes = std::string_view(input).substr(sizeof name_size + name_size);
+    const std::string name(input.substr(sizeof name_size, name_size));
+    const std::string_view bytes = input.substr(sizeof name_size + name_size);
 
     if (!install_box()) return kNoBox;
     if (entry == kOpenEntry) {
@@ -236,7 +273,6 @@ int read_and_answer(int argc, char** argv) {
         return kBadCall;
     }
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
-    std::string().swap(input);
 
     // The answer is out: the child ends here, without letting go of its lines one by one.
     ::_exit(write_answer(STDOUT_FILENO, lines) ? 0 : kNotWritten);
@@ -249,7 +285,7 @@ int read_and_answer(int argc, char** argv) {
 // waited on, only a regular file of this user's) block by block into the memory file.
 Result<int> input_of(const pdf::PdfFile& file, std::string_view name) {
     if (file.bytes && file.bytes->size() > pdf::kMaxStatementBytes) return Error{"файл слишком большой", EFBIG};
-    const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC);
+    const int fd = ::memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return Error{"файл не открывается", errno};
     name = name.substr(0, kMaxName);
     const auto name_size = static_cast<std::uint32_t>(name.size());
@@ -266,7 +302,9 @@ Result<int> input_of(const pdf::PdfFile& file, std::string_view name) {
             return read.failure();
         }
     }
-    if (!written || ::lseek(fd, 0, SEEK_SET) != 0) {
+    // Sealed, the child may map it: nothing can change or shrink it under the mapping.
+    constexpr int seals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+    if (!written || ::lseek(fd, 0, SEEK_SET) != 0 || ::fcntl(fd, F_ADD_SEALS, seals) != 0) {
         ::close(fd);
         return Error{"файл не открывается", EIO};
     }
