@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <seccomp.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -81,6 +82,25 @@ std::optional<std::size_t> data_size() {
     const auto read = std::from_chars(text.data() + at, text.data() + text.size(), kb);
     if (read.ec != std::errc()) return std::nullopt;
     return kb * 1024;
+}
+
+// The child's whole life is allocation, and each 4 KiB page it first touches is a fault
+// (dearer in a virtual machine). Its heap is grown once by a block it then lets go of,
+// that block asked for on huge pages where the kernel gives them, and kept, so the
+// reading's allocations fill it a 2 MiB page per fault. Large blocks come from the heap
+// too. Without huge pages nothing changes but where the memory lies.
+void heap_on_huge_pages() {
+    // Below the largest threshold the allocator takes (32 MiB), so the block is the heap's.
+    constexpr int kGrown = 24 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    void* block = ::malloc(kGrown);
+    if (!block) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (top > from) ::madvise(reinterpret_cast<void*>(from), top - from, MADV_HUGEPAGE);
+    ::free(block);
 }
 
 // Soft and hard limit both `value`, never above the hard limit the child was given.
@@ -247,6 +267,7 @@ int read_and_answer(int argc, char** argv) {
         return kBadCall;
     limits.memory = memory;
     if (!set_limits(limits)) return kNoLimits;
+    heap_on_huge_pages();
     // From here on running out of memory ends the child at once, nothing worded.
     std::set_new_handler(out_of_memory);
     pdf::Bands bands;
