@@ -138,19 +138,23 @@ struct WorldCase {
     std::function<void(const std::filesystem::path&)> make;
 };
 
+// Each world its own test: under a checking build the two together outlast one test's time.
+void expect_windows_of_world(const WorldCase& world) {
+    testing::TempDir dir;
+    testing::build_world(dir.path(), testing::kLargeWorld);
+    const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
+    world.make(db_path);
+    store::Connection db = must(store::schema::open(db_path));
+    const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
+    expect_same_windows(book, windows_over(day::from_ymd(2024, 1, 1), day::from_ymd(2028, 12, 31)));
+}
+
 TEST(ClassifiedWindows, CutFromTheWholeAnswerAsTheWindowClassifiedAlone) {
-    const WorldCase worlds[] = {{"large world", [](const std::filesystem::path&) {}},
-                                {"a payout on most days", testing::add_daily_payouts}};
-    for (const WorldCase& world : worlds) {
-        SCOPED_TRACE(world.name);
-        testing::TempDir dir;
-        testing::build_world(dir.path(), testing::kLargeWorld);
-        const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
-        world.make(db_path);
-        store::Connection db = must(store::schema::open(db_path));
-        const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
-        expect_same_windows(book, windows_over(day::from_ymd(2024, 1, 1), day::from_ymd(2028, 12, 31)));
-    }
+    expect_windows_of_world({"large world", [](const std::filesystem::path&) {}});
+}
+
+TEST(ClassifiedWindows, CutFromTheWholeAnswerAsTheWindowClassifiedAloneWithDailyPayouts) {
+    expect_windows_of_world({"a payout on most days", testing::add_daily_payouts});
 }
 
 // The outgoing transfer of the 31st has a partner on each side of the month's edge; the
