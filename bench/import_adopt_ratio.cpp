@@ -2,7 +2,8 @@
 // as the commands `import_pdf` and `adopt_pdf` run them one after the other in one
 // program, against one `pdftotext -layout` of the same file (poppler-utils): both whole
 // processes, in alternating pairs (process_pairs.hpp), wall and processor time. The
-// statement is the invented long T-Bank one, twenty operations a page.
+// statement is the invented long T-Bank one, twenty operations a page. A second benchmark
+// imports and adopts a 3,000-page one once: it must still go in whole.
 //
 // The program is its own subject: `bench_import_adopt_ratio --import-adopt FILE` starts
 // as the program does, imports FILE into the data folder named by KORVELIN_DATA, adopts
@@ -158,6 +159,29 @@ BENCHMARK(BM_ImportAdoptAgainstPdftotext)
     ->ArgName("pages")
     ->Arg(1000)
     ->Iterations(kPairs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A long honest statement, once: it still imports and adopts whole, every operation added.
+void BM_LongStatementImportsWhole(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    const testing::TempDir dir;
+    const fs::path file = statement_file(dir, pages);
+    SubjectFigures figures;
+    for (auto _ : state) {
+        const Run run = subject_run(state, file, pages, figures);
+        state.counters["import_adopt_ms"] = run.wall_ms;
+        state.counters["import_adopt_cpu_ms"] = run.cpu_ms;
+    }
+    if (figures.import_ms.empty()) return;
+    state.counters["import_ms"] = figures.import_ms.back();
+    state.counters["adopt_ms"] = figures.adopt_ms.back();
+    state.counters["operations"] = pages * 20.0;
+}
+BENCHMARK(BM_LongStatementImportsWhole)
+    ->ArgName("pages")
+    ->Arg(3000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
