@@ -3,7 +3,8 @@
 //   row<"name", ArgumentsRecord, AnswerRecord, body>
 // The wrapper reads the arguments record, calls the body with what it takes, and
 // answers what it gives; a body giving a QueuedRun is answered when that run ends on the
-// bank queue, one giving a ReadingRun at once or when its run ends on the reading queue. Included by the table only.
+// bank queue, one giving a ReadingRun at once or when its run ends on the reading
+// queue. Included by the table only.
 #include <algorithm>
 #include <cstddef>
 #include <functional>
