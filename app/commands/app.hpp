@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,15 @@ using Wrapper = void (*)(const App& app, const std::string& args, const Respond&
 template <class T>
 struct QueuedRun {
     std::function<Result<T>()> run;
+};
+
+// What the body of a command that may read a statement file gives, run on the command
+// pool: its answer when it needed no read, else the run that reads, handed to the
+// reading queue, whose outcome is the command's answer.
+template <class T>
+struct ReadingRun {
+    std::optional<T> answered;
+    std::function<T()> run;
 };
 
 // Where a command runs: on the command pool, or, when it reads statement files, on the

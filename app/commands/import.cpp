@@ -40,4 +40,18 @@ records::ImportReply adopt(const context::Context& context, state::AppState& sta
     });
 }
 
+std::optional<records::ImportReply> adopt_unread(const context::Context& context, state::AppState& state,
+                                                 std::string_view inbox, const std::optional<std::string>& folder,
+                                                 std::string_view name, korvelin::import::KeptStatements* kept) {
+    state::OwnWriteGuard write(&state);
+    std::optional<korvelin::import::InboxImport> imported =
+        korvelin::import::adopt_unread(context::import_effects(context), inbox, folder, name, kept);
+    if (imported && imported->reached_store)
+        write.changed();
+    else
+        write.kept();
+    if (!imported) return std::nullopt;
+    return std::move(imported->reply);
+}
+
 }  // namespace korvelin::commands::import

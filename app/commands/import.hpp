@@ -33,4 +33,10 @@ records::ImportReply adopt(const context::Context& context, state::AppState& sta
                            const std::optional<std::string>& folder, std::string_view name,
                            korvelin::import::KeptStatements* kept = nullptr);
 
+// import::adopt_unread: the adoption's answer when it needs no statement read, none
+// when the file is still to be read (adopt).
+std::optional<records::ImportReply> adopt_unread(const context::Context& context, state::AppState& state,
+                                                 std::string_view inbox, const std::optional<std::string>& folder,
+                                                 std::string_view name, korvelin::import::KeptStatements* kept);
+
 }  // namespace korvelin::commands::import

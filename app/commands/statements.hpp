@@ -11,7 +11,8 @@ namespace korvelin::commands {
 
 // The bytes were decoded straight into one buffer while the call was read.
 records::ImportReply import_pdf(const App& app, records::ImportPdfArgs file);
-// `folder` absent or null: a new account named `name`.
-records::ImportReply adopt_pdf(const App& app, records::AdoptPdfArgs file);
+// `folder` absent or null: a new account named `name`. Answered at once when the file
+// needs no read; else read and filed on the reading queue.
+ReadingRun<records::ImportReply> adopt_pdf(const App& app, records::AdoptPdfArgs file);
 
 }  // namespace korvelin::commands

@@ -54,7 +54,7 @@ using Rows = std::tuple<
     row<"untracked_preview", LabelPatternArgs, UntrackedPreview, untracked_preview>,
     row<"category_rule_preview", CategoryRulePreviewArgs, RulePreview, category_rule_preview>,
     row<"import_pdf", ImportPdfArgs, ImportReply, import_pdf, Runs::on_reading_queue>,
-    row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf, Runs::on_reading_queue>,
+    row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf>,
     row<"banks", NoArgs, std::vector<BankEntry>, banks>,
     row<"bank_open", BankIdArgs, Null, bank_open>,
     row<"bank_close", BankIdArgs, Null, bank_close>,

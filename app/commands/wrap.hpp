@@ -3,9 +3,11 @@
 //   row<"name", ArgumentsRecord, AnswerRecord, body>
 // The wrapper reads the arguments record, calls the body with what it takes, and
 // answers what it gives; a body giving a QueuedRun is answered when that run ends on the
-// bank queue. Included by the table only.
+// bank queue, one giving a ReadingRun at once or when its run ends on the reading
+// queue. Included by the table only.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -112,11 +114,16 @@ struct IsQueued : std::false_type {};
 template <class T>
 struct IsQueued<Result<QueuedRun<T>>> : std::true_type {};
 
-// Hands a checked bank run to the bank queue; its outcome is answered when it ends, and
-// an exception out of it is answered as one out of a body.
-template <class Record, class T>
-void hand_to_queue(QueuedRun<T> queued, const Respond& respond) {
-    shell::post_bank_run([run = std::move(queued.run), respond] {
+template <class Out>
+struct IsReadingRun : std::false_type {};
+template <class T>
+struct IsReadingRun<ReadingRun<T>> : std::true_type {};
+
+// Hands a run to its queue (the bank's, the reading one); its outcome is answered when it
+// ends, and an exception out of it is answered as one out of a body.
+template <class Record, class Run>
+void hand_to_queue(void (*post)(std::function<void()>), Run run, const Respond& respond) {
+    post([run = std::move(run), respond] {
         Answer answer = fail("");
         try {
             answer = encode<Record>(run());
@@ -138,7 +145,11 @@ void run(const App& app, const std::string& json, const Respond& respond) {
         auto checked = call(body, app, *args);
         // The checks refused it: answered at once, nothing queued.
         if (!checked) return respond(std::move(checked).take_error());
-        hand_to_queue<Record>(std::move(*checked), respond);
+        hand_to_queue<Record>(shell::post_bank_run, std::move(checked->run), respond);
+    } else if constexpr (IsReadingRun<decltype(call(body, app, *args))>::value) {
+        auto begun = call(body, app, *args);
+        if (begun.answered) return respond(encode<Record>(std::move(*begun.answered)));
+        hand_to_queue<Record>(shell::post_reading, std::move(begun.run), respond);
     } else {
         respond(encode<Record>(call(body, app, *args)));
     }

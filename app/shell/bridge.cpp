@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "pdf/statement_size.hpp"
+#include "shell/bridge_call.hpp"
 #include "shell/config.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/main_window.hpp"
@@ -85,36 +85,6 @@ void answer(PendingReply pending, const std::string& text) {
     g_object_unref(pending.context);
 }
 
-// The longest arguments a call may carry, in the page's UTF-16 units: a statement file at
-// its bound as a JSON array (up to four characters a byte), with room for its name.
-constexpr double kMaxArgumentsLength = 4.0 * static_cast<double>(pdf::kMaxStatementBytes) + (1 << 20);
-
-// The string's length as the page counts it, read before the string is copied out.
-double string_length(JSCValue* value) {
-    JSCValue* length = jsc_value_object_get_property(value, "length");
-    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
-    if (length) g_object_unref(length);
-    return units;
-}
-
-std::string string_property(JSCValue* message, const char* name, bool& ok, double most) {
-    JSCValue* value = jsc_value_object_get_property(message, name);
-    std::string text;
-    if (value && jsc_value_is_string(value) && string_length(value) > most) {
-        ok = false;
-    } else if (value && jsc_value_is_string(value)) {
-        GBytes* bytes = jsc_value_to_string_as_bytes(value);
-        gsize size = 0;
-        const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text.assign(data ? data : "", size);
-        g_bytes_unref(bytes);
-    } else {
-        ok = false;
-    }
-    if (value) g_object_unref(value);
-    return text;
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     const auto* state = static_cast<const BridgeState*>(data);
@@ -125,17 +95,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         webkit_script_message_reply_return_error_message(reply, "команды доступны только странице приложения");
         return TRUE;
     }
-    bool ok = jsc_value_is_object(message);
-    std::string command = ok ? string_property(message, "cmd", ok, 256) : std::string();
-    if (!ok) {
-        webkit_script_message_reply_return_error_message(reply, "неверный вызов команды");
-        return TRUE;
-    }
-    // A call's arguments past what a statement file makes are refused before they are copied.
-    std::string args = string_property(message, "args", ok, kMaxArgumentsLength);
-    if (!ok) {
-        webkit_script_message_reply_return_error_message(
-            reply, command == "import_pdf" ? "PDF не открывается: файл больше 50 МиБ" : "неверный вызов команды");
+    Result<BridgeCall> call = read_call(message);
+    if (!call) {
+        webkit_script_message_reply_return_error_message(reply, call.error().c_str());
         return TRUE;
     }
     PendingReply pending{webkit_script_message_reply_ref(reply),
@@ -153,7 +115,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     };
     // Arguments are parsed by the command on a worker: a statement file arrives as a
     // JSON array of many megabytes, and the window must not wait for it.
-    if (!state->router(command, std::move(args), settle)) settle(fail(command_not_found(command)));
+    if (!state->router(call->command, std::move(call->args), settle)) settle(fail(command_not_found(call->command)));
     return TRUE;
 }
 

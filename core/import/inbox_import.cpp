@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <system_error>
+#include <variant>
 
 #include "base/sha256.hpp"
 #include "import/inbox.hpp"
@@ -149,8 +150,15 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
     return import_inbox_file(effects, title, *path, written, kept);
 }
 
-InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
-                  std::string_view name, KeptStatements* kept) {
+namespace {
+
+// The inbox file `inbox` that an adoption may read: its name and path, or its refusal.
+struct AdoptionFile {
+    std::string file_name;
+    fs::path path;
+};
+
+std::variant<AdoptionFile, InboxImport> adoption_file(const Effects& effects, std::string_view inbox) {
     const std::optional<std::string> file_name = plain_file_name(inbox);
     const fs::path path = effects.data.inbox / file_name.value_or("");
     std::error_code ec;
@@ -158,28 +166,61 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     // there is read as a file of the inbox is, which refuses all but a regular one.
     const fs::file_type type = file_name ? fs::symlink_status(path, ec).type() : fs::file_type::not_found;
     if (type == fs::file_type::not_found || type == fs::file_type::symlink || type == fs::file_type::none)
-        return {.reply = refusal(inbox, "файла нет во входящих")};
+        return InboxImport{.reply = refusal(inbox, "файла нет во входящих")};
+    return AdoptionFile{*file_name, path};
+}
 
-    auto statement = adopted_statement(path, *file_name, kept, effects.read_pdf);
-    if (!statement) return {.reply = refusal(*file_name, by_file_name(statement.error(), path), *file_name)};
+// The file's statement filed, its contract first (adopt).
+InboxImport file_adopted(const Effects& effects, const AdoptionFile& file,
+                         const std::shared_ptr<const InboxStatement>& statement,
+                         const std::optional<std::string>& folder, std::string_view name, KeptStatements* kept) {
+    const std::string& file_name = file.file_name;
     Attempt attempt;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer);
-        if (!db) return {.reply = refusal(*file_name, std::move(db).error(), *file_name), .reached_store = true};
-        const statement::Statement& read = (*statement)->statement;
+        if (!db) return {.reply = refusal(file_name, std::move(db).error(), file_name), .reached_store = true};
+        const statement::Statement& read = statement->statement;
         const records::edit::AddContract contract{read.bank, read.contract, folder, std::string(name)};
-        attempt = import_under_lock(*db, path, **statement, contract, effects);
+        attempt = import_under_lock(*db, file.path, *statement, contract, effects);
     }
     if (kept && attempt.outcome) {
-        kept->drop(*file_name);
-        kept->drop_digest((*statement)->sha256);
+        kept->drop(file_name);
+        kept->drop_digest(statement->sha256);
     }
 
     if (attempt.before_import)
-        return {.reply = refusal(*file_name, by_file_name(attempt.outcome.error(), path), *file_name),
+        return {.reply = refusal(file_name, by_file_name(attempt.outcome.error(), file.path), file_name),
                 .reached_store = true};
     // A refused import took its new contract with it: the file waits as any refused one.
-    return {.reply = tried_import_reply(*file_name, path, attempt.outcome, std::nullopt), .reached_store = true};
+    return {.reply = tried_import_reply(file_name, file.path, attempt.outcome, std::nullopt), .reached_store = true};
+}
+
+}  // namespace
+
+InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
+                  std::string_view name, KeptStatements* kept) {
+    std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
+    if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
+    const AdoptionFile& found = std::get<AdoptionFile>(file);
+    auto statement = adopted_statement(found.path, found.file_name, kept, effects.read_pdf);
+    if (!statement)
+        return {.reply = refusal(found.file_name, by_file_name(statement.error(), found.path), found.file_name)};
+    return file_adopted(effects, found, *statement, folder, name, kept);
+}
+
+std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view inbox,
+                                        const std::optional<std::string>& folder, std::string_view name,
+                                        KeptStatements* kept) {
+    std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
+    if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
+    const AdoptionFile& found = std::get<AdoptionFile>(file);
+    Result<std::string> bytes = inbox_file_bytes(found.path);
+    if (!bytes)
+        return InboxImport{.reply = refusal(found.file_name, by_file_name(bytes.error(), found.path), found.file_name)};
+    std::shared_ptr<const InboxStatement> statement =
+        kept ? kept->find(found.file_name, sha256::hex_of(*bytes)) : nullptr;
+    if (!statement) return std::nullopt;
+    return file_adopted(effects, found, statement, folder, name, kept);
 }
 
 }  // namespace korvelin::import

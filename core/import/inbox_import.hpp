@@ -38,4 +38,12 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
 InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
                   std::string_view name, KeptStatements* kept = nullptr);
 
+// The same adoption when it needs no statement read, so that it need not wait for a
+// reading child: the file refused before it is read (absent, no regular file, past a
+// statement's size), or its statement kept in `kept` since its import for these very
+// bytes. None when the file is still to be read: adopt does that.
+std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view inbox,
+                                        const std::optional<std::string>& folder, std::string_view name,
+                                        KeptStatements* kept);
+
 }  // namespace korvelin::import

@@ -30,8 +30,10 @@
 #include "support/long_statement.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
+#include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/statement_values.hpp"
+#include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -268,6 +270,39 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
     watcher.join();
     EXPECT_GE(most.load(), 1u);
     EXPECT_LE(most.load(), 2u);
+}
+
+// An adoption that needs no read does not wait behind the reads of other files: with two
+// slow files read in both reading children, a file refused unread and one whose statement
+// was kept since its import are answered before either read ends.
+TEST_F(PdfChildLimits, AnAdoptionThatNeedsNoReadAnswersWhileBothChildrenRead) {
+    ASSERT_TRUE(stand_.started());
+    const Result<std::string> statement =
+        testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));
+    ASSERT_TRUE(statement) << statement.error();
+    ASSERT_EQ(import("выписка.pdf", *statement).value("message", ""), "договора нет в справочнике");
+
+    const std::string slow = testing::crafted_pdf(testing::Crafted::unreferenced_array);
+    std::set<int> imports;
+    for (int i = 0; i < 2; ++i) imports.insert(send_import(::fmt::format("медленный {}.pdf", i), slow));
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    while (reading_children_of(stand_.pid()).size() < 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    ASSERT_EQ(reading_children_of(stand_.pid()).size(), 2u) << "the two reads did not start together";
+
+    std::set<int> answered;
+    const auto adopt = [&](const std::string& inbox) {
+        const int id = ++next_id_;
+        EXPECT_TRUE(stand_.send(
+            json{{"id", id}, {"cmd", "adopt_pdf"}, {"args", {{"inbox", inbox}, {"folder", nullptr}, {"name", "Карта"}}}}
+                .dump()));
+        return answer_to(id, &answered).value("ok", json());
+    };
+    EXPECT_EQ(adopt("нет такого.pdf").value("message", ""), "файла нет во входящих");
+    const json adopted = adopt("выписка.pdf");
+    EXPECT_EQ(adopted.value("ok", false), true) << adopted;
+    EXPECT_EQ(adopted.value("added", 0), 5) << adopted;
+    for (const int id : imports) EXPECT_FALSE(answered.contains(id)) << "a slow read ended before the adoption";
 }
 
 // The reading child is a box: it has no environment of the program's (a proxy's

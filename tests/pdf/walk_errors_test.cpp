@@ -5,10 +5,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "pdf/native/extract.hpp"
+#include "pdf/statement_size.hpp"
 #include "pdf/walk_pdf.hpp"
 #include "support/temp_dir.hpp"
 
@@ -89,6 +92,26 @@ TEST(PdfWalkErrors, MissingFile) {
     auto lines = extract_lines(path);
     ASSERT_FALSE(lines.ok());
     EXPECT_EQ(lines.error(), "PDF не открывается: " + path + ": файл не открывается");
+}
+
+// The reader of tests and the fuzzer bounds a file's size as every other entry does:
+// past 50 MiB, by its path (a sparse file: none of it is read) or by its bytes.
+TEST(PdfWalkErrors, AFilePastAStatementsSizeIsRefusedUnread) {
+    TempDir dir;
+    const std::filesystem::path big = dir / "big.pdf";
+    write_file(big.string(), "%PDF-1.4\n");
+    std::filesystem::resize_file(big, kMaxStatementBytes + 1);
+    const std::string refusal = "PDF не открывается: " + big.string() + ": файл больше 50 МиБ";
+    const Result<BandLines> by_path = read_in_process(PdfFile{big, std::nullopt}, {std::nullopt});
+    ASSERT_FALSE(by_path.ok());
+    EXPECT_EQ(by_path.error(), refusal);
+    const auto by_name = extract_lines(big.string());
+    ASSERT_FALSE(by_name.ok());
+    EXPECT_EQ(by_name.error(), refusal);
+    const std::string held(kMaxStatementBytes + 1, '\0');
+    const Result<BandLines> by_bytes = read_in_process(PdfFile{big, held}, {std::nullopt});
+    ASSERT_FALSE(by_bytes.ok());
+    EXPECT_EQ(by_bytes.error(), refusal);
 }
 
 TEST(PdfWalkErrors, ContentSyntaxErrorDropsOnlyThatContent) {

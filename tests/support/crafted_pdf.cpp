@@ -186,7 +186,11 @@ std::string crafted_pdf(Crafted kind) {
     return write_file(layout);
 }
 
-std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page) {
+namespace {
+
+// `pages` pages sharing one content stream that shows `lines_per_page` lines, each one
+// glyph "a" in the font 5 0 R, two points apart.
+Layout lines_layout(std::size_t pages, std::size_t lines_per_page) {
     Layout layout = one_page();
     constexpr int kFirstPage = 100;
     std::string kids;
@@ -199,13 +203,32 @@ std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page) {
     }
     layout.plain.erase(3);
     layout.plain[2] = ::fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
-    // One glyph a line, each line two points below the last.
     const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
         write(::fmt::format("BT /F1 1 Tf 72 {} Td ", 2 * lines_per_page));
         repeat(write, "(a) Tj 0 -2 Td ", lines_per_page);
         write("ET");
     });
     layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
+    return layout;
+}
+
+}  // namespace
+
+std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page) {
+    return write_file(lines_layout(pages, lines_per_page));
+}
+
+std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::size_t letters) {
+    Layout layout = lines_layout(pages, lines_per_page);
+    layout.plain[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>";
+    // The glyph "a" (code 61) stands for the letters Ж (U+0416).
+    const std::string map = deflated([letters](const std::function<void(std::string_view)>& write) {
+        write("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+              "1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar\n<61> <");
+        repeat(write, "0416", letters);
+        write(">\nendbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
+    });
+    layout.plain[6] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", map.size(), map);
     return write_file(layout);
 }
 

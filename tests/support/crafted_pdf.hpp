@@ -3,6 +3,7 @@
 // compressed streams that the reader itself expands (object streams, the cross-reference
 // stream, the page tree) before the text layer can count a thing. Written byte by byte,
 // with the streams deflated.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,9 @@ std::string crafted_pdf(Crafted kind);
 // `lines_per_page` lines of one glyph each: far more lines than a statement has, from a
 // few kilobytes.
 std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page);
+
+// The same lines, each glyph standing for `letters` letters «Ж» (two bytes each) through
+// its font's map to Unicode: a few kilobytes whose text runs to gigabytes.
+std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::size_t letters = 1'000);
 
 }  // namespace korvelin::testing

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "pdf/native/content.hpp"
 #include "pdf/native/object.hpp"
 #include "pdf/native/stream.hpp"
+#include "pdf/statement_size.hpp"
 
 namespace korvelin::pdf::native {
 
@@ -226,10 +228,12 @@ void fit_room(std::vector<TextLine>& list) {
 }
 
 // Only a regular file of the user's, no further than its size when opened: a pipe or a
-// device under a statement's name is refused, never waited on or read without end.
+// device under a statement's name is refused, never waited on or read without end, and a
+// file past a statement's size is refused before a byte of it is read.
 Result<std::string> read_file(const std::string& path) {
-    Result<std::string> bytes = files::read_regular_file(path);
+    Result<std::string> bytes = files::read_regular_file(path, kMaxStatementBytes);
     if (!bytes) {
+        if (bytes.failure().code == EFBIG) return fail(too_large_refusal(path));
         if (bytes.failure().code == 0) return fail(::fmt::format("PDF не открывается: {}", bytes.error()));
         return open_error(path, "файл не открывается");
     }
@@ -366,6 +370,7 @@ Result<BandLines> extract_lines_from_bytes(std::string_view bytes, const std::st
 }
 
 Result<BandLines> read_in_process(const PdfFile& file, const Bands& bands) {
+    if (file.bytes && file.bytes->size() > kMaxStatementBytes) return fail(too_large_refusal(file.path));
     if (file.bytes) return extract_lines_from_bytes(*file.bytes, file.path.string(), bands);
     return extract_lines_bands(file.path.string(), bands);
 }
