@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -83,16 +84,19 @@ struct ThreadMatchContext {
 };
 
 // One search in this many of a budget's own patterns is timed, and counts for them all:
-// the thread's clock is a system call, too dear to read around every search.
+// even the cheapest clock read around every search would cost more than many a search.
 constexpr std::uint32_t kSearchesPerTiming = 8;
-
-std::atomic<std::uint64_t> budget_serials{0};
+// The thread's share of the processor is looked at once in this many: on a search that
+// is not timed, since the system call slows the search after it.
+constexpr std::uint32_t kSearchesPerShare = 512;
 
 std::chrono::nanoseconds thread_processor_time() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
+
+std::atomic<std::uint64_t> budget_serials{0};
 
 thread_local SearchBudget* current_budget = nullptr;
 
@@ -155,9 +159,15 @@ int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32
                            options | PCRE2_NO_UTF_CHECK, data, ctx);
     };
     if (budget == nullptr || re.budget != budget->serial() || !budget->times_next()) return match();
-    const std::chrono::nanoseconds before = thread_processor_time();
+    // Timed by the steady clock, read without a system call: the thread's own processor
+    // clock is one, dearer than a short search, and the search after it runs slower for it
+    // (more so in a virtual machine or a checking build), so that, counted eight times
+    // over, it refused ordinary patterns over a large book. The wall time is weighed by the
+    // thread's share of the processor, so a loaded machine does not count the waits.
+    const auto before = std::chrono::steady_clock::now();
     const int result = match();
-    budget->spend((thread_processor_time() - before) * kSearchesPerTiming);
+    budget->spend(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before) *
+                  kSearchesPerTiming);
     return result;
 }
 
@@ -247,10 +257,28 @@ SearchBudget::~SearchBudget() { current_budget = outer_; }
 
 bool search_budget_spent() { return current_budget != nullptr && current_budget->exhausted(); }
 
-bool SearchBudget::times_next() { return searches_++ % kSearchesPerTiming == 0; }
+bool SearchBudget::times_next() {
+    if (searches_ % kSearchesPerShare == 1) look_at_share();
+    return searches_++ % kSearchesPerTiming == 0;
+}
+
+void SearchBudget::look_at_share() {
+    const auto wall = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds processor = thread_processor_time();
+    if (searches_ > 1) {
+        const auto passed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - looked_wall_);
+        const auto used = processor - looked_processor_;
+        // Never below a hundredth: a thread starved that long still counts its searches.
+        share_ = passed.count() > 0
+                     ? std::clamp(static_cast<double>(used.count()) / static_cast<double>(passed.count()), 0.01, 1.0)
+                     : 1.0;
+    }
+    looked_wall_ = wall;
+    looked_processor_ = processor;
+}
 
 void SearchBudget::spend(std::chrono::nanoseconds time) {
-    spent_ += time;
+    spent_ += std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(time.count()) * share_));
     if (spent_ > limit_) exhausted_ = true;
 }
 

@@ -86,13 +86,21 @@ public:
     std::uint64_t serial() const { return serial_; }
     // Whether the next search of one of its patterns is to be timed.
     bool times_next();
-    // Counts the processor time of searches.
+    // Counts the searches' time by the steady clock, as much of it as the thread had the
+    // processor lately.
     void spend(std::chrono::nanoseconds time);
 
 private:
+    // The thread's share of the processor since the last look, looked at once in many
+    // searches: its own clock is a system call.
+    void look_at_share();
+
     std::chrono::nanoseconds limit_;
     std::chrono::nanoseconds spent_{0};
     std::uint32_t searches_ = 0;
+    double share_ = 1.0;
+    std::chrono::steady_clock::time_point looked_wall_{};
+    std::chrono::nanoseconds looked_processor_{0};
     bool exhausted_ = false;
     std::uint64_t serial_;
     SearchBudget* outer_;

@@ -148,6 +148,33 @@ TEST(Regex, ASpentSearchBudgetFailsEveryLaterSearchOfItsThread) {
     EXPECT_FALSE(outer.exhausted());
 }
 
+// What a budget counts is the searches' own time, not the reading of the thread's clock
+// around the few it times: a short pattern searched many times over short texts spends
+// about what the same loop costs without a budget. Reading that clock costs more than
+// such a search (a system call, dearer still in a virtual machine or a checking build),
+// and counted eight times over it refused ordinary patterns over a large book.
+TEST(Regex, ABudgetCountsTheSearchesNotTheClockReadAroundThem) {
+    const std::vector<std::string> subjects = {"Магазин у дома", "Перевод на карту", "ООО Ромашка", "кафе"};
+    constexpr int kSearches = 1'000'000;
+    const auto loop = [&](const Regex& pattern) {
+        int found = 0;
+        for (int i = 0; i < kSearches; ++i) found += regex::is_match(pattern, subjects[i % subjects.size()]) ? 1 : 0;
+        return found;
+    };
+    auto unbudgeted = re("магазин|кафе");
+    const auto start = testing::thread_cpu_time();
+    const int expected = loop(*unbudgeted);
+    const auto whole_loop = testing::thread_cpu_time() - start;
+
+    // Twice what the whole loop took, searches and all the rest, and room for the thread
+    // being taken off the processor on a loaded machine: the searches alone fit. Counting
+    // the clock's reads, the budget took more than a second here.
+    regex::SearchBudget budget(2 * whole_loop + std::chrono::milliseconds(250));
+    auto budgeted = re("магазин|кафе");
+    EXPECT_EQ(loop(*budgeted), expected);
+    EXPECT_FALSE(budget.exhausted()) << "the loop took " << whole_loop.count() / 1000 << " µs without a budget";
+}
+
 TEST(Regex, ALengthBoundRefusesALongerPatternBeforeCompilingIt) {
     EXPECT_TRUE(regex::compile(std::string(100, 'a'), 100));
     const Result<RegexPtr> longer = regex::compile(std::string(101, 'a'), 100);
