@@ -274,6 +274,58 @@ TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {
     EXPECT_EQ(testing::file_bytes(path), before);
 }
 
+std::vector<std::string> query_plan(store::Connection& db, const std::string& sql) {
+    auto stmt = db.prepare("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_TRUE(stmt.ok()) << (stmt.ok() ? "" : stmt.error());
+    std::vector<std::string> lines;
+    if (!stmt.ok()) return lines;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row.ok() || !*row) break;
+        lines.push_back(*stmt->get<std::string>(3));
+    }
+    return lines;
+}
+
+// An account's history over a range reads the rows of that range, made or booked in it,
+// through the indexes: a scan of the account's every row would cost a long account's
+// whole history for a year's chart. A database of this version made before the index
+// by operation day gets it at its next writing open.
+TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
+    testing::TempDir dir;
+    const fs::path path = dir / "korvelin.db";
+    {
+        auto db = store::schema::open_rw(path, files::real_writer());
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("DROP INDEX IF EXISTS operation_account_date").ok());
+    }
+    auto db = store::schema::open_rw(path, files::real_writer());
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'operation_account_date'"),
+              1);
+    const std::string sweeps = " AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit')";
+    const std::vector<std::string> reads = {
+        // made or booked within the range
+        "SELECT date, book_date, amount FROM operation WHERE account = ?1 AND "
+        "((date > ?2 AND date <= ?3) OR (book_date > ?2 AND book_date <= ?3))" + sweeps,
+        // made within the range (an account with entered balances)
+        "SELECT date, amount FROM operation WHERE account = ?" + sweeps + " AND date > ? AND date <= ?",
+        // the book-date correction's two sides
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date > ?2 AND +date <= ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date > ?2 AND +book_date <= ?2" + sweeps,
+    };
+    for (const std::string& sql : reads) {
+        const std::vector<std::string> plan = query_plan(*db, sql);
+        ASSERT_FALSE(plan.empty()) << sql;
+        for (const std::string& line : plan) {
+            if (line.find("operation") == std::string::npos) continue;
+            EXPECT_EQ(line.rfind("SEARCH operation USING INDEX", 0), 0u) << sql << "\n" << line;
+            EXPECT_NE(line.find("date>?"), std::string::npos) << sql << "\n" << line;
+        }
+    }
+}
+
 TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
     testing::TempDir dir;
     {
