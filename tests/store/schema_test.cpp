@@ -311,9 +311,11 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
         "((date > ?2 AND date <= ?3) OR (book_date > ?2 AND book_date <= ?3))" + sweeps,
         // made within the range (an account with entered balances)
         "SELECT date, amount FROM operation WHERE account = ?" + sweeps + " AND date > ? AND date <= ?",
-        // the book-date correction's two sides
+        // the book-date correction's two sides, read after the day or up to it
         "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date > ?2 AND +date <= ?2" + sweeps,
         "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date > ?2 AND +book_date <= ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date <= ?2 AND +book_date > ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date <= ?2 AND +date > ?2" + sweeps,
     };
     for (const std::string& sql : reads) {
         const std::vector<std::string> plan = query_plan(*db, sql);
@@ -321,7 +323,8 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
         for (const std::string& line : plan) {
             if (line.find("operation") == std::string::npos) continue;
             EXPECT_EQ(line.rfind("SEARCH operation USING INDEX", 0), 0u) << sql << "\n" << line;
-            EXPECT_NE(line.find("date>?"), std::string::npos) << sql << "\n" << line;
+            const bool by_day = line.find("date>?") != std::string::npos || line.find("date<?") != std::string::npos;
+            EXPECT_TRUE(by_day) << sql << "\n" << line;
         }
     }
 }
