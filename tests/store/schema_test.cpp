@@ -22,17 +22,24 @@ using testing::query_int;
 using testing::query_text;
 using testing::user_version;
 
-std::vector<std::string> column_names(store::Connection& db, const std::string& table) {
-    auto stmt = db.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-    EXPECT_TRUE(stmt.ok());
-    EXPECT_TRUE(stmt->bind_all(table).ok());
-    std::vector<std::string> names;
+// The texts of one column of every row of `sql`.
+template <class... Args>
+std::vector<std::string> column_texts(store::Connection& db, const std::string& sql, int column, const Args&... args) {
+    auto stmt = db.prepare(sql);
+    EXPECT_TRUE(stmt.ok()) << sql;
+    std::vector<std::string> texts;
+    if (!stmt.ok()) return texts;
+    EXPECT_TRUE(stmt->bind_all(args...).ok());
     for (;;) {
         auto row = stmt->step();
         if (!row.ok() || !*row) break;
-        names.push_back(*stmt->get<std::string>(0));
+        texts.push_back(*stmt->get<std::string>(column));
     }
-    return names;
+    return texts;
+}
+
+std::vector<std::string> column_names(store::Connection& db, const std::string& table) {
+    return column_texts(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", 0, table);
 }
 
 TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) {
@@ -275,16 +282,7 @@ TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {
 }
 
 std::vector<std::string> query_plan(store::Connection& db, const std::string& sql) {
-    auto stmt = db.prepare("EXPLAIN QUERY PLAN " + sql);
-    EXPECT_TRUE(stmt.ok()) << (stmt.ok() ? "" : stmt.error());
-    std::vector<std::string> lines;
-    if (!stmt.ok()) return lines;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row.ok() || !*row) break;
-        lines.push_back(*stmt->get<std::string>(3));
-    }
-    return lines;
+    return column_texts(db, "EXPLAIN QUERY PLAN " + sql, 3);
 }
 
 // An account's history over a range reads the rows of that range, made or booked in it,
