@@ -351,6 +351,7 @@ struct PageVisit {
     Run scan;
     Run first;
     double repeat_ms = -1;
+    double floor_ms = -1;  // an empty command asked right after the repeat
     double rss_figures = 0, rss_after = 0, peak_figures = 0, peak_after = 0;
 };
 
@@ -384,6 +385,8 @@ void BM_WholeHistoryFirst(benchmark::State& state) {
             if (list[which].name == "pay_periods") {
                 const Visit again = visit(stand, list[which].calls, next_id, state);
                 if (!again.wall_ms.empty()) pv.repeat_ms = again.wall_ms.begin()->second;
+                const Visit empty = visit(stand, {{"about", "about", json::object()}}, next_id, state);
+                if (!empty.wall_ms.empty()) pv.floor_ms = empty.wall_ms.begin()->second;
             }
         });
         return pv;
@@ -413,7 +416,7 @@ void BM_WholeHistoryFirst(benchmark::State& state) {
                 "peak+MB");
     double worst = 0;
     for (const std::string& name : names) {
-        std::vector<double> ms, x, cpu, xc, rss, rss_x, peak_growth, repeat_x;
+        std::vector<double> ms, x, cpu, xc, rss, rss_x, peak_growth, repeat_x, repeat_ms, floor_ms;
         for (const PageVisit& pv : by_page[name]) {
             ms.push_back(pv.first.wall_ms);
             x.push_back(pv.first.wall_ms / pv.scan.wall_ms);
@@ -422,7 +425,11 @@ void BM_WholeHistoryFirst(benchmark::State& state) {
             rss.push_back(pv.rss_after);
             rss_x.push_back(pv.rss_figures > 0 ? pv.rss_after / pv.rss_figures : 0);
             peak_growth.push_back(pv.peak_after - pv.peak_figures);
-            if (pv.repeat_ms >= 0) repeat_x.push_back(pv.repeat_ms / pv.first.wall_ms);
+            if (pv.repeat_ms >= 0) {
+                repeat_x.push_back(pv.repeat_ms / pv.first.wall_ms);
+                repeat_ms.push_back(pv.repeat_ms);
+            }
+            if (pv.floor_ms >= 0) floor_ms.push_back(pv.floor_ms);
         }
         if (name != "history_year") worst = std::max(worst, median(x));
         std::printf("%-14s %9.1f %8.2f %9.1f %8.2f %9.1f %8.2f %9.1f\n", name.c_str(), median(ms), median(x),
@@ -431,6 +438,10 @@ void BM_WholeHistoryFirst(benchmark::State& state) {
         if (!repeat_x.empty()) {
             std::printf("%-14s repeat / first %.3f (goal <= 0.05; first x_scan goal <= 1)\n", name.c_str(),
                         median(repeat_x));
+            // The round trip of a command that does nothing bounds the repeat from below.
+            if (!floor_ms.empty())
+                std::printf("%-14s repeat %.2f ms, an empty command's round trip (about) %.2f ms\n", name.c_str(),
+                            median(repeat_ms), median(floor_ms));
             state.counters["pay_periods_repeat_x"] = median(repeat_x);
         }
         if (name == "history_year") {

@@ -17,9 +17,9 @@ Status budget_edit(const App& app, records::BudgetEditArgs change) {
     return {};
 }
 
-Result<std::vector<records::PayPeriod>> pay_periods(const App& app) {
+Result<records::Written<std::vector<records::PayPeriod>>> pay_periods(const App& app) {
     return app.state->with_book([&app](store::Connection& db, const ledger::Book& book) {
-        return budget::pay_periods(db, book, context::today(app.context));
+        return budget::pay_periods_written(db, book, context::today(app.context));
     });
 }
 

@@ -15,6 +15,7 @@
 
 #include "commands/app.hpp"
 #include "records/json.hpp"
+#include "records/written.hpp"
 #include "shell/pools.hpp"
 #include "view/anon.hpp"
 
@@ -91,14 +92,24 @@ struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<Result<T>> : std::true_type {};
 
+template <class T>
+struct IsWritten : std::false_type {};
+template <class T>
+struct IsWritten<Result<records::Written<T>>> : std::true_type {};
+
 // The body's outcome as the answer: its record as JSON text, null for a Status, or its
-// message unchanged. The row's answer record must be what the body gives.
+// message unchanged. The row's answer record must be what the body gives, or that
+// record already written.
 template <class Record, class Out>
 Answer encode(Out outcome) {
     if constexpr (std::is_same_v<Record, Null>) {
         static_assert(std::is_same_v<Out, Status>, "a body answering null gives a Status");
         if (!outcome) return std::move(outcome).take_error();
         return std::string("null");
+    } else if constexpr (IsWritten<Out>::value) {
+        static_assert(std::is_same_v<Out, Result<records::Written<Record>>>, "the body writes the row's answer record");
+        if (!outcome) return std::move(outcome).take_error();
+        return *outcome->json;
     } else if constexpr (IsResult<Out>::value) {
         static_assert(std::is_same_v<Out, Result<Record>>, "the body gives the row's answer record");
         if (!outcome) return std::move(outcome).take_error();

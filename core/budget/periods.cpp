@@ -6,6 +6,7 @@
 #include "notation/day.hpp"
 #include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
+#include "records/json.hpp"
 #include "store/source.hpp"
 
 namespace korvelin::budget {
@@ -28,9 +29,11 @@ std::vector<ledger::LedgerOp> incomes(const ledger::Book& book, bool salary_only
 }
 
 // The periods of today, kept with the book: a write of this program or another drops
-// the book, and with it what was read beside it.
+// the book, and with it what was read beside it. Kept written too: a repeated ask is
+// then only handed the text.
 struct KeptPeriods {
     std::vector<records::PayPeriod> periods;
+    std::string json;
 };
 
 records::PayPeriod to_record(const periods::Period& period) {
@@ -40,10 +43,8 @@ records::PayPeriod to_record(const periods::Period& period) {
             .nominal = period.nominal ? std::optional(notation::day_text(*period.nominal)) : std::nullopt};
 }
 
-}  // namespace
-
-Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const ledger::Book& book, Day today) {
-    KRV_TRY(const auto kept, book.memo.read_once<KeptPeriods>(notation::day_text(today), [&]() -> Result<KeptPeriods> {
+Result<std::shared_ptr<const KeptPeriods>> kept_periods(store::Connection& db, const ledger::Book& book, Day today) {
+    return book.memo.read_once<KeptPeriods>(notation::day_text(today), [&]() -> Result<KeptPeriods> {
         KRV_TRY(std::vector<store::source::PayoutSource> parties, store::source::distributed_parties(db));
         std::vector<PaySource> sources;
         for (store::source::PayoutSource& party : parties)
@@ -55,8 +56,21 @@ Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const
         KeptPeriods out;
         for (const periods::Period& period : periods::build(arrived, expected, today))
             out.periods.push_back(to_record(period));
+        out.json = records::to_json(out.periods);
         return out;
-    }));
+    });
+}
+
+}  // namespace
+
+Result<records::Written<std::vector<records::PayPeriod>>> pay_periods_written(store::Connection& db,
+                                                                              const ledger::Book& book, Day today) {
+    KRV_TRY(const auto kept, kept_periods(db, book, today));
+    return records::Written<std::vector<records::PayPeriod>>{std::shared_ptr<const std::string>(kept, &kept->json)};
+}
+
+Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const ledger::Book& book, Day today) {
+    KRV_TRY(const auto kept, kept_periods(db, book, today));
     return kept->periods;
 }
 

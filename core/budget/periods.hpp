@@ -10,6 +10,7 @@
 #include "budget/payouts.hpp"
 #include "ledger/book.hpp"
 #include "records/pay_period.hpp"
+#include "records/written.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::budget {
@@ -19,6 +20,9 @@ namespace korvelin::budget {
 // Worked out once per book and day and kept with the book. Fails only when the
 // distributing parties cannot be read.
 Result<std::vector<records::PayPeriod>> pay_periods(store::Connection& db, const ledger::Book& book, Day today);
+// The same periods as the command answers them, written once with them.
+Result<records::Written<std::vector<records::PayPeriod>>> pay_periods_written(store::Connection& db,
+                                                                              const ledger::Book& book, Day today);
 
 namespace periods {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -29,13 +30,19 @@ const std::string& sweep_clause() {
     return clause;
 }
 
-// The single number of a sum query that ends with the sweep clause.
+// The single number of kopecks of a sum query that ends with the sweep clause.
 template <class... Args>
-Result<Decimal> sum_query(store::Connection& db, std::string_view head, const Args&... args) {
+Result<std::int64_t> kopecks_query(store::Connection& db, std::string_view head, const Args&... args) {
     const std::string sql = std::string(head) + sweep_clause();
     KRV_TRY(auto rows, store::query_rows<std::int64_t>(db, sql, args...));
     if (rows.empty()) return fail(store::db_error("запрос не вернул строки"));
-    return Decimal::from_kopecks(std::get<0>(rows.front()));
+    return std::get<0>(rows.front());
+}
+
+template <class... Args>
+Result<Decimal> sum_query(store::Connection& db, std::string_view head, const Args&... args) {
+    KRV_TRY(const std::int64_t kopecks, kopecks_query(db, head, args...));
+    return Decimal::from_kopecks(kopecks);
 }
 
 // From the hand-entered balances (not empty): the latest one on or before the day
@@ -379,11 +386,37 @@ Result<Decimal> account_sum(store::Connection& db, std::string_view account, Day
                      account, notation::day_text(after), notation::day_text(through));
 }
 
+// Made by the day but booked after it, less booked by the day but made after it. Each
+// side reads by its index only the rows on one side of the day, the other day's test
+// kept off the index with "+": after the day when it lies in the later half of the
+// account's days, up to it when in the earlier, so neither a recent day nor the first
+// one reads the account's whole history.
 Result<Decimal> book_date_correction(store::Connection& db, std::string_view account, Day day) {
-    return sum_query(db,
-                     "SELECT COALESCE(SUM(amount * ((date <= ?1) - (book_date <= ?1))), 0) FROM operation "
-                     "WHERE account = ?2 AND (date <= ?1) <> (book_date <= ?1) AND ",
-                     notation::day_text(day), account);
+    const std::string text = notation::day_text(day);
+    KRV_TRY(auto first, (store::query_rows<std::optional<std::string>>(
+                            db, "SELECT MIN(date) FROM operation WHERE account = ?", account)));
+    KRV_TRY(auto last, (store::query_rows<std::optional<std::string>>(
+                           db, "SELECT MAX(date) FROM operation WHERE account = ?", account)));
+    const std::optional<std::string>& first_text = std::get<0>(first.at(0));
+    const std::optional<std::string>& last_text = std::get<0>(last.at(0));
+    if (!first_text || !last_text) return zero();
+    bool early = text < *first_text;
+    if (!early && text <= *last_text) {
+        const auto from = notation::parse_day(*first_text);
+        const auto to = notation::parse_day(*last_text);
+        early = from && to && day::days_between(*from, day) < day::days_between(day, *to);
+    }
+    const char* made_by =
+        early ? "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date <= ?2 AND +book_date > ?2 AND "
+              : "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date > ?2 AND +date <= ?2 AND ";
+    const char* booked_by =
+        early ? "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date <= ?2 AND +date > ?2 AND "
+              : "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date > ?2 AND +book_date <= ?2 AND ";
+    KRV_TRY(const std::int64_t booked_later, kopecks_query(db, made_by, account, text));
+    KRV_TRY(const std::int64_t made_later, kopecks_query(db, booked_by, account, text));
+    std::int64_t correction = 0;
+    if (__builtin_sub_overflow(booked_later, made_later, &correction)) return fail(store::db_error("integer overflow"));
+    return Decimal::from_kopecks(correction);
 }
 
 std::vector<const StatementSpan*> opening_candidates(const std::vector<StatementSpan>& spans, Day day) {

@@ -45,9 +45,13 @@ bool plain_row(const store::Statement& row) {
 
 }  // namespace
 
-Result<StatementCoverage> read_coverage(store::Connection& db) {
-    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string, std::optional<std::int64_t>>(
-                           db, "SELECT account, period_from, covered_to, opening FROM statement")));
+namespace {
+
+// Rows of (account, period_from, covered_to, opening), by account and ascending.
+template <class... Args>
+Result<StatementCoverage> coverage_of(store::Connection& db, std::string_view sql, const Args&... args) {
+    KRV_TRY(auto rows,
+            (store::query_rows<std::string, std::string, std::string, std::optional<std::int64_t>>(db, sql, args...)));
     StatementCoverage coverage;
     for (auto& [account, from_text, to_text, opening] : rows) {
         KRV_TRY(Day from, notation::parse_day(from_text));
@@ -60,6 +64,16 @@ Result<StatementCoverage> read_coverage(store::Connection& db) {
         for (CoveredSpan& s : statements) s.reach = reach = std::max(reach, s.to);
     }
     return coverage;
+}
+
+}  // namespace
+
+Result<StatementCoverage> read_coverage(store::Connection& db) {
+    return coverage_of(db, "SELECT account, period_from, covered_to, opening FROM statement");
+}
+
+Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view account) {
+    return coverage_of(db, "SELECT account, period_from, covered_to, opening FROM statement WHERE account = ?", account);
 }
 
 Status check_coverage(store::Connection& db) {

@@ -92,6 +92,8 @@ struct CoveredSpan {
 // Each account's spans ascending by (from, to, opening).
 using StatementCoverage = std::map<std::string, std::vector<CoveredSpan>, std::less<>>;
 Result<StatementCoverage> read_coverage(store::Connection& db);
+// The same of one account's statements alone.
+Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view account);
 // Fails as `read_coverage` fails, keeping nothing.
 Status check_coverage(store::Connection& db);
 // The coverage kept in the book's memo, read from `db` on first use: `db` must hold

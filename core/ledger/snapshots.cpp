@@ -141,7 +141,8 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
     return mismatches_with(
         db, account, balances, [&] { return balance::made_sums(db, account, after, through); },
         [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
-            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db));
+            // Only this account's gaps are asked: a long book's other statements are not read.
+            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db, account));
             return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
         });
 }

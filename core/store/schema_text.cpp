@@ -53,6 +53,8 @@ CREATE TABLE IF NOT EXISTS snapshot (
 );
 CREATE INDEX IF NOT EXISTS operation_contract_day ON operation(contract, book_date);
 CREATE INDEX IF NOT EXISTS operation_account_day ON operation(account, book_date);
+-- an account's history read by a range of operation days
+CREATE INDEX IF NOT EXISTS operation_account_date ON operation(account, date);
 )sql";
 
 // Registry in the database.

@@ -314,6 +314,21 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     EXPECT_EQ(*answer, "[]");
 }
 
+// The command hands out the answer kept written with the book: asked again it is the
+// same text, and after a write the book's rows as they then stand.
+TEST_F(PayPeriodsCommand, KeptAnswerGoesWithTheBook) {
+    source("5,20");
+    salary(day::from_ymd(2025, 9, 5));
+    const std::string first = must(periods());
+    EXPECT_EQ(must(periods()), first);
+    salary(day::from_ymd(2025, 9, 19));
+    state::OwnWriteGuard(&state_).changed();
+    EXPECT_EQ(must(periods()),
+              R"([{"start":"2025-09-05","end":"2025-09-18","source":"ООО Ромашка","nominal":"2025-09-05"},)"
+              R"({"start":"2025-09-19","end":"2025-10-02","source":"ООО Ромашка","nominal":"2025-09-20"}])");
+    EXPECT_NE(first.find("2025-09-05"), std::string::npos);
+}
+
 // The periods of a day are worked out once per book: a book read again (as after any
 // write) answers from the rows as they then stand, and another day is worked out anew.
 TEST_F(PayPeriodsCommand, KeptWithTheBookForTheDayAndGoneWithIt) {

@@ -179,6 +179,24 @@ TEST_F(BalancesStatements, MadeOn31MarchBookedOn2AprilCountsOn31March) {
     EXPECT_EQ(must(ledger::balance::book_date_correction(ledger.db(), kFolder, ymd(2024, 3, 31))).to_string(), "-5.00");
 }
 
+// The correction is read from the rows on the nearer side of the day: the same sums
+// whichever side, at either end of the account's days and beyond them.
+TEST_F(BalancesStatements, BookDateCorrectionAtEveryPlaceOfTheDay) {
+    const auto s = statement(ymd(2024, 3, 1), ymd(2024, 5, 31), 10000);
+    op(s, ymd(2024, 3, 2), -1000, ymd(2024, 3, 5));   // booked after it was made
+    op(s, ymd(2024, 4, 28), 300, ymd(2024, 4, 27));   // booked before it was made
+    op(s, ymd(2024, 4, 29), -200, ymd(2024, 5, 2));
+    op(s, ymd(2024, 4, 10), 700);
+    const std::pair<Day, const char*> cases[] = {
+        {ymd(2024, 2, 1), "0.00"},  {ymd(2024, 3, 2), "-10.00"}, {ymd(2024, 3, 3), "-10.00"},
+        {ymd(2024, 3, 5), "0.00"},  {ymd(2024, 4, 27), "-3.00"}, {ymd(2024, 4, 28), "0.00"},
+        {ymd(2024, 4, 29), "-2.00"}, {ymd(2024, 5, 2), "0.00"},  {ymd(2024, 6, 1), "0.00"},
+    };
+    for (const auto& [day, expected] : cases)
+        EXPECT_EQ(must(ledger::balance::book_date_correction(ledger.db(), kFolder, day)).to_string(), expected)
+            << day::iso(day);
+}
+
 TEST_F(BalancesStatements, SweepsToAndFromDepositsChangeNothing) {
     const auto s = statement(ymd(2024, 3, 1), ymd(2024, 3, 31), 10000);
     op(s, ymd(2024, 3, 5), -2000);

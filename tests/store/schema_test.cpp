@@ -22,17 +22,24 @@ using testing::query_int;
 using testing::query_text;
 using testing::user_version;
 
-std::vector<std::string> column_names(store::Connection& db, const std::string& table) {
-    auto stmt = db.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-    EXPECT_TRUE(stmt.ok());
-    EXPECT_TRUE(stmt->bind_all(table).ok());
-    std::vector<std::string> names;
+// The texts of one column of every row of `sql`.
+template <class... Args>
+std::vector<std::string> column_texts(store::Connection& db, const std::string& sql, int column, const Args&... args) {
+    auto stmt = db.prepare(sql);
+    EXPECT_TRUE(stmt.ok()) << sql;
+    std::vector<std::string> texts;
+    if (!stmt.ok()) return texts;
+    EXPECT_TRUE(stmt->bind_all(args...).ok());
     for (;;) {
         auto row = stmt->step();
         if (!row.ok() || !*row) break;
-        names.push_back(*stmt->get<std::string>(0));
+        texts.push_back(*stmt->get<std::string>(column));
     }
-    return names;
+    return texts;
+}
+
+std::vector<std::string> column_names(store::Connection& db, const std::string& table) {
+    return column_texts(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", 0, table);
 }
 
 TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) {
@@ -272,6 +279,52 @@ TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {
         exec_sql(db, store::schema::base_text());
     }
     EXPECT_EQ(testing::file_bytes(path), before);
+}
+
+std::vector<std::string> query_plan(store::Connection& db, const std::string& sql) {
+    return column_texts(db, "EXPLAIN QUERY PLAN " + sql, 3);
+}
+
+// An account's history over a range reads the rows of that range, made or booked in it,
+// through the indexes: a scan of the account's every row would cost a long account's
+// whole history for a year's chart. A database of this version made before the index
+// by operation day gets it at its next writing open.
+TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
+    testing::TempDir dir;
+    const fs::path path = dir / "korvelin.db";
+    {
+        auto db = store::schema::open_rw(path, files::real_writer());
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("DROP INDEX IF EXISTS operation_account_date").ok());
+    }
+    auto db = store::schema::open_rw(path, files::real_writer());
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'operation_account_date'"),
+              1);
+    const std::string sweeps = " AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit')";
+    const std::vector<std::string> reads = {
+        // made or booked within the range
+        "SELECT date, book_date, amount FROM operation WHERE account = ?1 AND "
+        "((date > ?2 AND date <= ?3) OR (book_date > ?2 AND book_date <= ?3))" + sweeps,
+        // made within the range (an account with entered balances)
+        "SELECT date, amount FROM operation WHERE account = ?" + sweeps + " AND date > ? AND date <= ?",
+        // the book-date correction's two sides, read after the day or up to it
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date > ?2 AND +date <= ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date > ?2 AND +book_date <= ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND date <= ?2 AND +book_date > ?2" + sweeps,
+        "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date <= ?2 AND +date > ?2" + sweeps,
+    };
+    for (const std::string& sql : reads) {
+        const std::vector<std::string> plan = query_plan(*db, sql);
+        ASSERT_FALSE(plan.empty()) << sql;
+        for (const std::string& line : plan) {
+            if (line.find("operation") == std::string::npos) continue;
+            EXPECT_EQ(line.rfind("SEARCH operation USING INDEX", 0), 0u) << sql << "\n" << line;
+            const bool by_day = line.find("date>?") != std::string::npos || line.find("date<?") != std::string::npos;
+            EXPECT_TRUE(by_day) << sql << "\n" << line;
+        }
+    }
 }
 
 TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
