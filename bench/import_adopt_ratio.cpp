@@ -73,8 +73,10 @@ int import_adopt(const char* file, const char* data) {
         return 1;
     }
     const auto adopting = std::chrono::steady_clock::now();
-    const records::ImportReply adopted =
+    // Answered at once when its statement was kept since the import, else read here.
+    commands::ReadingRun<records::ImportReply> adoption =
         commands::adopt_pdf(app, records::AdoptPdfArgs{.inbox = *waiting.inbox, .folder = std::nullopt, .name = "Счёт"});
+    const records::ImportReply adopted = adoption.answered ? std::move(*adoption.answered) : adoption.run();
     const double adopt_ms = ms_since(adopting);
     if (!adopted.ok) {
         std::fprintf(stderr, "adopt: %s\n", adopted.message.c_str());
