@@ -2,7 +2,8 @@
 // (the month's overview and its latest operations, asked together), then each page of
 // the sidebar is visited once in the sidebar's order, then the page of the account with
 // the longest history; a page's calls go together, as the page sends them. Each call's
-// answer is timed from its page's send (wall clock), each page by the stand's processor
+// answer is timed from its page's send to its arrival (wall clock; this driver reads its
+// JSON after), each page by the stand's processor
 // time (every thread) from the send to its last answer, which bounds every call of it.
 // The yardstick is a whole-process scan that opens the same file and reads every column
 // of every operation (`operation-scan`, bench/scan); one scan is timed beside each start
@@ -123,6 +124,8 @@ Visit visit(testing::RunningProgram& stand, const std::vector<Call>& calls, int&
     }
     while (!waiting.empty()) {
         std::optional<std::string> line = stand.next_line(kGuard);
+        // Stamped as it arrives: reading a large answer's JSON here is this driver's work.
+        const double arrived_ms = ms_since(sent);
         if (!line) {
             state.SkipWithError(("the stand gave no answer: " + stand.standard_error()).c_str());
             return v;
@@ -135,7 +138,7 @@ Visit visit(testing::RunningProgram& stand, const std::vector<Call>& calls, int&
             state.SkipWithError((it->second->name + ": " + answer.value("err", std::string("?"))).c_str());
             return v;
         }
-        v.wall_ms[it->second->name] = ms_since(sent);
+        v.wall_ms[it->second->name] = arrived_ms;
         v.answers[it->second->name] = std::move(answer["ok"]);
         waiting.erase(it);
     }
