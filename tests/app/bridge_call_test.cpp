@@ -13,19 +13,22 @@
 namespace korvelin::shell {
 namespace {
 
-// Every message is made in one context, let go with it.
+// Every message is made in one JavaScript context, kept for the test program's life:
+// letting it go tears down a JavaScriptCore machine in this process, whose shared
+// pointers the checking build's type checks cannot follow into the library.
+JSCContext* script_context() {
+    static JSCContext* const context = jsc_context_new();
+    return context;
+}
+
 class BridgeCallRead : public ::testing::Test {
 protected:
-    ~BridgeCallRead() override { g_object_unref(context_); }
-
     Result<BridgeCall> read(const std::string& script, double most) {
-        JSCValue* message = jsc_context_evaluate(context_, script.c_str(), static_cast<gssize>(script.size()));
+        JSCValue* message = jsc_context_evaluate(script_context(), script.c_str(), static_cast<gssize>(script.size()));
         Result<BridgeCall> call = read_call(message, most);
         g_object_unref(message);
         return call;
     }
-
-    JSCContext* context_ = jsc_context_new();
 };
 
 TEST_F(BridgeCallRead, ArgumentsPastTheBoundAreRefusedAndWithinItRead) {
