@@ -1,6 +1,7 @@
 // The bridge reads a call from the page's message without a window: a message made in a
 // JavaScript context of its own is read as the window's would be, its arguments bounded
-// by their length as the page counts it before a byte of them is copied.
+// by their length as the page counts it before a byte of them is copied. With the window
+// tests, so that a checking build leaves out what JavaScriptCore keeps for good.
 #include <gtest/gtest.h>
 
 #include <jsc/jsc.h>
