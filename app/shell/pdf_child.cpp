@@ -84,25 +84,6 @@ std::optional<std::size_t> data_size() {
     return kb * 1024;
 }
 
-// The child's whole life is allocation, and each 4 KiB page it first touches is a fault
-// (dearer in a virtual machine). Its heap is grown once by a block it then lets go of,
-// that block asked for on huge pages where the kernel gives them, and kept, so the
-// reading's allocations fill it a 2 MiB page per fault. Large blocks come from the heap
-// too. Without huge pages nothing changes but where the memory lies.
-void heap_on_huge_pages() {
-    // Below the largest threshold the allocator takes (32 MiB), so the block is the heap's.
-    constexpr int kGrown = 24 << 20;
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    void* block = ::malloc(kGrown);
-    if (!block) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
-    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    if (top > from) ::madvise(reinterpret_cast<void*>(from), top - from, MADV_HUGEPAGE);
-    ::free(block);
-}
-
 // Soft and hard limit both `value`, never above the hard limit the child was given.
 bool limit(int resource, rlim_t soft, rlim_t hard) {
     rlimit given{};
@@ -267,7 +248,9 @@ int read_and_answer(int argc, char** argv) {
         return kBadCall;
     limits.memory = memory;
     if (!set_limits(limits)) return kNoLimits;
-    heap_on_huge_pages();
+    // The child's whole life is allocation, and each 4 KiB page it first touches is a
+    // fault (dearer in a virtual machine).
+    grow_heap_on_huge_pages();
     // From here on running out of memory ends the child at once, nothing worded.
     std::set_new_handler(out_of_memory);
     pdf::Bands bands;
@@ -395,6 +378,34 @@ struct ChildPlace {
 };
 
 }  // namespace
+
+// The heap is grown once by a block let go of at once, and kept. Only whole 2 MiB pages
+// of it can be huge, so the first allocation after it fills the way up to the first
+// such page and is kept for the process's life, untouched: it costs no memory, and the
+// allocations after it start on a huge page. The rest of the block is asked for on huge
+// pages where the kernel gives them, so later allocations fill it a 2 MiB page per fault.
+// Large blocks come from the heap too. Without huge pages nothing changes but where the
+// memory lies.
+void grow_heap_on_huge_pages() {
+    // Below the largest threshold the allocator takes (32 MiB), so the block is the heap's.
+    constexpr std::size_t kGrown = std::size_t{24} << 20;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    void* block = ::malloc(kGrown);
+    if (!block) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t huge_from = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    ::free(block);
+    if (top <= huge_from) return;
+    // The way up to the first huge page, less the next allocation's header: the block
+    // freed went back to the top of the heap, so this is carved from where it began.
+    // Volatile, or the compiler would drop an allocation nothing reads.
+    [[maybe_unused]] static void* volatile before_huge_pages = nullptr;
+    if (huge_from - at > 4 * sizeof(std::size_t)) before_huge_pages = ::malloc(huge_from - at - 4 * sizeof(std::size_t));
+    ::madvise(reinterpret_cast<void*>(huge_from), top - huge_from, MADV_HUGEPAGE);
+}
 
 std::optional<int> reading_mode(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], kReadingMode) != 0) return std::nullopt;

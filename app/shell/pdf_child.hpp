@@ -56,6 +56,11 @@ std::optional<int> reading_mode(int argc, char** argv);
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
                                          const ChildLimits& limits = {}, ChildEntry entry = ChildEntry::read);
 
+// For a short-lived process whose life is allocation (the reading child; a tool that
+// reads one statement and ends): its heap takes its pages 2 MiB at a time where the
+// kernel gives huge pages, not one fault per 4 KiB.
+void grow_heap_on_huge_pages();
+
 // read_pdf_in_child as the program's reader.
 pdf::ReadPdf pdf_child_reader();
 

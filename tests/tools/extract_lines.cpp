@@ -56,6 +56,8 @@ private:
 
 int main(int argc, char** argv) {
     if (const std::optional<int> read = korvelin::shell::reading_mode(argc, argv)) return *read;
+    // The tool lives to hold one statement's lines: a long one's take megabytes at once.
+    korvelin::shell::grow_heap_on_huge_pages();
     korvelin::shell::ChildLimits limits;
     auto entry = korvelin::shell::ChildEntry::read;
     int at = 1;

@@ -9,16 +9,21 @@ namespace korvelin::pdf::native {
 namespace {
 
 // `what` names the counted thing in the genitive plural: "операций", "символов".
-void spend(std::size_t& page, std::size_t& document, std::size_t count, std::size_t page_limit,
-           std::size_t document_limit, const char* what) {
-    page += count;
-    document += count;
+void refuse_if_past(std::size_t page, std::size_t document, std::size_t page_limit, std::size_t document_limit,
+                    const char* what) {
     if (page > page_limit) {
         throw BudgetExceeded{::fmt::format("слишком много {} на одной странице (больше {})", what, page_limit)};
     }
     if (document > document_limit) {
         throw BudgetExceeded{::fmt::format("слишком много {} в документе (больше {})", what, document_limit)};
     }
+}
+
+void spend(std::size_t& page, std::size_t& document, std::size_t count, std::size_t page_limit,
+           std::size_t document_limit, const char* what) {
+    page += count;
+    document += count;
+    refuse_if_past(page, document, page_limit, document_limit, what);
 }
 
 }  // namespace
@@ -28,9 +33,10 @@ void start_page(Budget& budget) {
     budget.page_glyphs = 0;
 }
 
-void spend_operations(Budget& budget, std::size_t count) {
-    spend(budget.page_operations, budget.document_operations, count, kPageOperations, kDocumentOperations,
-          "операций");
+void operations_exceeded(const Budget& budget) {
+    refuse_if_past(budget.page_operations, budget.document_operations, kPageOperations, kDocumentOperations,
+                   "операций");
+    throw BudgetExceeded{};  // not reached: the caller found a bound passed
 }
 
 void spend_decoded_bytes(Budget& budget, std::size_t bytes) {

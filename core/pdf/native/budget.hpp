@@ -49,7 +49,15 @@ struct Budget {
 };
 
 void start_page(Budget& budget);
-void spend_operations(Budget& budget, std::size_t count);
+// Words the refusal of an operation count past its bound; called only then.
+[[noreturn]] void operations_exceeded(const Budget& budget);
+// Every content token is spent here: the count stays inline, the refusal does not.
+inline void spend_operations(Budget& budget, std::size_t count) {
+    budget.page_operations += count;
+    budget.document_operations += count;
+    if (budget.page_operations > kPageOperations || budget.document_operations > kDocumentOperations) [[unlikely]]
+        operations_exceeded(budget);
+}
 void spend_decoded_bytes(Budget& budget, std::size_t bytes);
 // The most decoded bytes spend_decoded_bytes would take now without passing a bound.
 std::size_t decoded_bytes_affordable(const Budget& budget);

@@ -29,7 +29,7 @@ bool is_space(char c) { return (kClasses[static_cast<unsigned char>(c)] & kSpace
 bool is_delimiter(char c) { return (kClasses[static_cast<unsigned char>(c)] & kDelimiter) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
+constexpr int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -127,31 +127,43 @@ ContentToken read_string(ContentReader& reader) {
     return {TokenKind::string, out};
 }
 
+// Each byte's hex digit value; kNotHex for every other byte.
+constexpr signed char kNotHex = -1;
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(kNotHex);
+    for (int c = 0; c < 256; ++c) values[static_cast<std::size_t>(c)] = static_cast<signed char>(hex_value(static_cast<char>(c)));
+    return values;
+}();
+
 // A hex string from just after its "<": white space skipped, an odd last digit read as
-// followed by 0.
+// followed by 0. Text is shown in hex strings in most statements: the bytes are written
+// in place, at most one for every two characters up to the ">".
 ContentToken read_hex_string(ContentReader& reader) {
     const std::string_view s = reader.bytes;
+    const std::size_t close = s.find('>', reader.pos);
+    if (close == std::string_view::npos) return bad_token(reader);
     std::string& out = reader.decoded;
-    out.clear();
+    out.resize((close - reader.pos + 1) / 2);
+    char* to = out.data();
     int high = -1;
-    for (std::size_t i = reader.pos; i < s.size(); ++i) {
-        const char c = s[i];
-        if (const int v = hex_value(c); v >= 0) {
+    for (std::size_t i = reader.pos; i < close; ++i) {
+        const signed char v = kHexValues[static_cast<unsigned char>(s[i])];
+        if (v != kNotHex) {
             if (high < 0) {
                 high = v;
             } else {
-                out.push_back(static_cast<char>((high << 4) | v));
+                *to++ = static_cast<char>((high << 4) | v);
                 high = -1;
             }
-        } else if (c == '>') {
-            if (high >= 0) out.push_back(static_cast<char>(high << 4));
-            reader.pos = i + 1;
-            return {TokenKind::string, out};
-        } else if (!is_space(c)) {
+        } else if (!is_space(s[i])) {
             return bad_token(reader);
         }
     }
-    return bad_token(reader);
+    if (high >= 0) *to++ = static_cast<char>(high << 4);
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    reader.pos = close + 1;
+    return {TokenKind::string, out};
 }
 
 // A name from its "/" up to the next delimiter; #xx gives the byte xx, a "#" without two

@@ -297,8 +297,10 @@ double code_width(const Font& font, std::uint32_t code) {
 
 namespace {
 
+// Asked for every glyph: a constant of the file, not a local static with its guard.
+const std::vector<std::size_t> kOneByte = {1};
+
 const std::vector<std::size_t>& lengths_of(const Font& font) {
-    static const std::vector<std::size_t> kOneByte = {1};
     return font.code_lengths.empty() ? kOneByte : font.code_lengths;
 }
 
