@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "shell/pdf_child.hpp"
+#include "tools/fixed_six.hpp"
 
 namespace {
 
@@ -37,9 +38,8 @@ public:
     }
     // As printf's "%f" writes it.
     void number(double v) {
-        char digits[400];
-        const auto written = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6);
-        text(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+        char digits[korvelin::testing::kFixedSixRoom];
+        text(std::string_view(digits, korvelin::testing::write_fixed_six(v, digits)));
     }
     void flush() {
         std::fwrite(buffer_, 1, used_, stdout);
