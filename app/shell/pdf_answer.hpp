@@ -60,7 +60,8 @@ public:
         }
         return true;
     }
-    // The text grows as its bytes arrive, so a length the child only claims takes no memory.
+    // The text takes its room once: the caller has checked the claimed length against the
+    // answer's bound of text, so a length the child only claims takes room only within it.
     bool text(std::size_t size, std::string& out);
     // Whether the answer has ended here: nothing follows before the child closes the pipe.
     bool at_end();
