@@ -327,6 +327,61 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
     }
 }
 
+// An account's or a contract's statements are read through an index, their spans from
+// the index alone: a pass over every statement, or a visit to each of the account's rows
+// spread among the others', would make an account page's first read grow with the whole
+// book rather than with the account. A database of this version made before those
+// indexes gets them at its next writing open.
+TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabaseGetsThem) {
+    testing::TempDir dir;
+    const fs::path path = dir / "korvelin.db";
+    {
+        auto db = store::schema::open_rw(path, files::real_writer());
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db->exec("DROP INDEX IF EXISTS statement_account; DROP INDEX IF EXISTS statement_contract").ok());
+    }
+    auto db = store::schema::open_rw(path, files::real_writer());
+    ASSERT_TRUE(db.ok()) << db.error();
+    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                             "('statement_account', 'statement_contract')"),
+              2);
+    const struct {
+        std::string sql;
+        bool index_alone;  // answered from the index without the table's rows
+    } reads[] = {
+        // an account's coverage, and a contract's spans in order
+        {"SELECT account, period_from, covered_to, opening FROM statement WHERE account = ?", true},
+        {"SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from", true},
+        {"SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", true},
+        // an account's contracts, its last day, its statements listed; a contract's overlaps
+        {"SELECT contract FROM statement WHERE account = ? GROUP BY contract ORDER BY MIN(id)", false},
+        {"SELECT MAX(covered_to) FROM statement WHERE account = ?", false},
+        {"SELECT period_from, covered_to, created, file_path, opening, closing, imported_at FROM statement "
+         "WHERE account = ? ORDER BY period_from",
+         false},
+        {"SELECT period_from, covered_to, created FROM statement WHERE contract = ? AND period_from <= ? "
+         "AND covered_to >= ?",
+         false},
+    };
+    for (const auto& read : reads) {
+        const std::vector<std::string> plan = query_plan(*db, read.sql);
+        ASSERT_FALSE(plan.empty()) << read.sql;
+        int searched = 0;
+        for (const std::string& line : plan) {
+            if (line.find("statement") == std::string::npos) continue;
+            const std::string how = read.index_alone ? "SEARCH statement USING COVERING INDEX statement_"
+                                                     : "SEARCH statement USING ";
+            EXPECT_EQ(line.rfind(how, 0), 0u) << read.sql << "\n" << line;
+            ++searched;
+        }
+        EXPECT_EQ(searched, 1) << read.sql;
+        if (read.sql.find("ORDER BY period_from") != std::string::npos)
+            for (const std::string& line : plan)
+                EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << read.sql << "\n" << line;
+    }
+}
+
 TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
     testing::TempDir dir;
     {
