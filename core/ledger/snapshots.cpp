@@ -164,8 +164,10 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
     return mismatches_with(
         db, account, balances, [&] { return balance::made_sums(db, account, after, through); },
         [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
-            // Only this account's gaps are asked: a long book's other statements are not read.
-            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db, account));
+            // Only this account's gaps within the pairs are asked: neither a long book's
+            // other statements nor this account's far from the range are read.
+            KRV_TRY(report::StatementCoverage by_account,
+                    report::read_coverage(db, account, day::add_days(after, 1), through));
             return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
         });
 }
