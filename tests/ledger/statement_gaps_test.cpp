@@ -48,6 +48,16 @@ struct StatementGaps : ::testing::Test {
         covered("alfa/tekushchiy", d(4, 1), d(4, 30));
     }
 
+    // Each period asked of each account, the one without statements too: starting
+    // before, across and after all of the mixed statements, of lengths short and long.
+    template <class Ask>
+    static void each_period(Ask&& ask) {
+        for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
+            for (int length : {0, 1, 4, 9, 20, 45, 100})
+                for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"})
+                    ask(account, start, day::add_days(start, length), length);
+    }
+
     ledger::CoverageGaps gaps(Day start = march(1), Day end = march(31)) {
         return testing::must(ledger::report::statement_periods(ledger.db(), start, end));
     }
@@ -116,15 +126,12 @@ TEST_F(StatementGaps, HasGapAgreesWithTheGapsOfEveryPeriod) {
     mixed_statements();
     const ledger::report::StatementCoverage coverage = testing::must(ledger::report::read_coverage(ledger.db()));
     int with_gap = 0, without = 0;
-    for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
-        for (int length : {0, 1, 4, 9, 20, 45, 100})
-            for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"}) {
-                const Day end = day::add_days(start, length);
-                const bool expected = gaps(start, end).contains(account);
-                EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
-                    << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
-                ++(expected ? with_gap : without);
-            }
+    each_period([&](const std::string& account, Day start, Day end, int) {
+        const bool expected = gaps(start, end).contains(account);
+        EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
+            << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
+        ++(expected ? with_gap : without);
+    });
     EXPECT_GT(with_gap, 50);
     EXPECT_GT(without, 50);
 }
@@ -136,27 +143,24 @@ TEST_F(StatementGaps, ARangeReadAnswersWithinTheRangeAsTheWholeRead) {
     mixed_statements();
     const ledger::report::StatementCoverage whole = testing::must(ledger::report::read_coverage(ledger.db()));
     int with_gap = 0, without = 0;
-    for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
-        for (int length : {0, 1, 4, 9, 20, 45, 100})
-            for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"}) {
-                const Day end = day::add_days(start, length);
-                const ledger::report::StatementCoverage part =
-                    testing::must(ledger::report::read_coverage(ledger.db(), account, start, end));
-                std::size_t within = 0;
-                if (const auto all = whole.find(account); all != whole.end())
-                    for (const ledger::report::CoveredSpan& s : all->second) within += s.from >= start && s.from <= end;
-                const auto read = part.find(account);
-                EXPECT_LE(read == part.end() ? 0 : read->second.size(), within + 2)
-                    << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
-                for (Day from = start; from <= end; from = day::add_days(from, std::max(1, length / 3)))
-                    for (const Day to : {from, std::min(day::add_days(from, length / 2), end), end}) {
-                        const bool expected = ledger::report::has_gap(whole, account, from, to);
-                        EXPECT_EQ(ledger::report::has_gap(part, account, from, to), expected)
-                            << account << " read " << notation::day_text(start) << ".." << notation::day_text(end)
-                            << ", asked " << notation::day_text(from) << ".." << notation::day_text(to);
-                        ++(expected ? with_gap : without);
-                    }
+    each_period([&](const std::string& account, Day start, Day end, int length) {
+        const ledger::report::StatementCoverage part =
+            testing::must(ledger::report::read_coverage(ledger.db(), account, start, end));
+        std::size_t within = 0;
+        if (const auto all = whole.find(account); all != whole.end())
+            for (const ledger::report::CoveredSpan& s : all->second) within += s.from >= start && s.from <= end;
+        const auto read = part.find(account);
+        EXPECT_LE(read == part.end() ? 0 : read->second.size(), within + 2)
+            << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
+        for (Day from = start; from <= end; from = day::add_days(from, std::max(1, length / 3)))
+            for (const Day to : {from, std::min(day::add_days(from, length / 2), end), end}) {
+                const bool expected = ledger::report::has_gap(whole, account, from, to);
+                EXPECT_EQ(ledger::report::has_gap(part, account, from, to), expected)
+                    << account << " read " << notation::day_text(start) << ".." << notation::day_text(end)
+                    << ", asked " << notation::day_text(from) << ".." << notation::day_text(to);
+                ++(expected ? with_gap : without);
             }
+    });
     EXPECT_GT(with_gap, 100);
     EXPECT_GT(without, 100);
 }
