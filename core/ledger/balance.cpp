@@ -141,9 +141,10 @@ Result<std::vector<std::string>> contracts_of(store::Connection& db, std::string
 
 using SpanRow = std::tuple<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>;
 
+// Statements of one first day in the order of their import: of equals the later decides.
 Result<std::vector<SpanRow>> span_rows(store::Connection& db, std::string_view contract) {
     return store::query_rows<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>(
-        db, "SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from",
+        db, "SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from, id",
         contract);
 }
 
