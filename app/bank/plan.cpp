@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kLatestStatements =
     "SELECT s.contract, s.account, s.covered_to, s.file_path FROM statement s JOIN account a ON a.folder = "
     "s.account WHERE a.bank = ?1 AND s.id = (SELECT id FROM statement WHERE contract = s.contract ORDER BY "
-    "covered_to DESC, id DESC LIMIT 1) ORDER BY s.account";
+    "covered_to DESC, id DESC LIMIT 1) ORDER BY s.account, s.id";
 
 }  // namespace
 

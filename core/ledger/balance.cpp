@@ -128,8 +128,11 @@ DaySums day_sums(std::vector<std::pair<std::string, std::int64_t>> rows, __int12
 }
 
 Result<std::vector<std::string>> contracts_of(store::Connection& db, std::string_view account) {
-    KRV_TRY(auto rows, store::query_rows<std::string>(db, "SELECT DISTINCT contract FROM statement WHERE account = ?",
-                                                      account));
+    // In the order of their first statement's import, as a pass over the table met them:
+    // the first contract that fails or is unknown decides a balance.
+    KRV_TRY(auto rows, store::query_rows<std::string>(
+                           db, "SELECT contract FROM statement WHERE account = ? GROUP BY contract ORDER BY MIN(id)",
+                           account));
     std::vector<std::string> contracts;
     contracts.reserve(rows.size());
     for (auto& row : rows) contracts.push_back(std::move(std::get<0>(row)));
@@ -138,9 +141,10 @@ Result<std::vector<std::string>> contracts_of(store::Connection& db, std::string
 
 using SpanRow = std::tuple<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>;
 
+// Statements of one first day in the order of their import: of equals the later decides.
 Result<std::vector<SpanRow>> span_rows(store::Connection& db, std::string_view contract) {
     return store::query_rows<std::string, std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>(
-        db, "SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from",
+        db, "SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from, id",
         contract);
 }
 
@@ -495,10 +499,17 @@ Result<History> load_statement_history(store::Connection& db, std::string_view a
 // carried from there.
 Result<History> load_history(store::Connection& db, std::string_view account, Day from, Day to) {
     if (to < from) return load_history(db, account);
+    KRV_TRY(auto balances, snapshots::load(db, account, from, to));
+    return load_history(db, account, std::move(balances), from, to);
+}
+
+Result<History> load_history(store::Connection& db, std::string_view account, std::vector<Snapshot> balances,
+                             Day from, Day to) {
+    if (to < from) return load_history(db, account);
     History history;
     history.account = std::string(account);
     const std::string& sweeps = sweep_clause();
-    KRV_TRY(history.snapshots, snapshots::load(db, account));
+    history.snapshots = std::move(balances);
     if (!history.snapshots.empty()) {
         // A day sums from the latest balance on or before it, or back from the earliest.
         Day lower = from;

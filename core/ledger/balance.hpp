@@ -104,6 +104,9 @@ Result<History> load_history(store::Connection& db, std::string_view account);
 // The same for the days [from, to] alone: `history_at` answers for each of them what it
 // answers on the whole history, from the rows those days reach.
 Result<History> load_history(store::Connection& db, std::string_view account, Day from, Day to);
+// The same from the account's balances as `snapshots::load` gives them for [from, to].
+Result<History> load_history(store::Connection& db, std::string_view account, std::vector<Snapshot> snapshots,
+                             Day from, Day to);
 // The account's operations by their own day, read once; `sum_between` then answers
 // what `account_sum` answers for any two days.
 Result<DaySums> made_sums(store::Connection& db, std::string_view account);

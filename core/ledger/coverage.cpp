@@ -76,6 +76,22 @@ Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view 
     return coverage_of(db, "SELECT account, period_from, covered_to, opening FROM statement WHERE account = ?", account);
 }
 
+Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view account, Day start, Day end) {
+    // The statements before `start` only carry its cursor past their furthest day, and
+    // the first one's opening decides where the account begins; a statement beginning
+    // after `end` ends any check at a gap, as no statement would. Days are stored as
+    // "YYYY-MM-DD": their text sorts as the days do. A row read twice changes nothing.
+    return coverage_of(
+        db,
+        "SELECT * FROM (SELECT account, period_from, covered_to, opening FROM statement WHERE account = ?1 "
+        "ORDER BY period_from, covered_to, opening LIMIT 1) "
+        "UNION ALL SELECT account, period_from, MAX(covered_to), opening FROM statement "
+        "WHERE account = ?1 AND period_from < ?2 GROUP BY account "
+        "UNION ALL SELECT account, period_from, covered_to, opening FROM statement "
+        "WHERE account = ?1 AND period_from >= ?2 AND period_from <= ?3",
+        account, notation::day_text(start), notation::day_text(end));
+}
+
 Status check_coverage(store::Connection& db) {
     // Read in place, without keeping a row: the feed asks this on every page. Anything
     // that does not read plainly is read again the general way, for its failure.

@@ -94,6 +94,11 @@ using StatementCoverage = std::map<std::string, std::vector<CoveredSpan>, std::l
 Result<StatementCoverage> read_coverage(store::Connection& db);
 // The same of one account's statements alone.
 Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view account);
+// Of one account's statements those `has_gap` reads for periods within [start, end]
+// that begin no earlier than `start`: the first, the one reaching furthest of those
+// beginning before `start`, and those beginning within. For such periods it answers
+// as on the whole read, whatever the account's length.
+Result<StatementCoverage> read_coverage(store::Connection& db, std::string_view account, Day start, Day end);
 // Fails as `read_coverage` fails, keeping nothing.
 Status check_coverage(store::Connection& db);
 // The coverage kept in the book's memo, read from `db` on first use: `db` must hold

@@ -125,8 +125,31 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
         });
 }
 
+Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account, Day from, Day to) {
+    // Days are stored as "YYYY-MM-DD": their text sorts as the days do.
+    KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t>(
+                           db,
+                           "SELECT day, amount FROM snapshot WHERE account = ?1 "
+                           "AND day >= COALESCE((SELECT MAX(day) FROM snapshot WHERE account = ?1 AND day <= ?2), '') "
+                           "AND day <= COALESCE((SELECT MIN(day) FROM snapshot WHERE account = ?1 AND day >= ?3), ?3) "
+                           "ORDER BY day",
+                           account, notation::day_text(from), notation::day_text(to))));
+    std::vector<Snapshot> out;
+    out.reserve(rows.size());
+    for (const auto& [text, kopecks] : rows) {
+        KRV_TRY(Day day, notation::parse_day(text));
+        out.push_back(Snapshot{day, Decimal::from_kopecks(kopecks)});
+    }
+    return out;
+}
+
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account, Day from, Day to) {
-    KRV_TRY(auto balances, load(db, account));
+    KRV_TRY(auto balances, load(db, account, from, to));
+    return mismatches(db, account, std::move(balances), from, to);
+}
+
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account,
+                                                 std::vector<Snapshot> balances, Day from, Day to) {
     // Ascending, so the pairs that reach into the range follow each other.
     const auto reaches = [&](std::size_t i) { return balances[i - 1].day < to && balances[i].day > from; };
     std::size_t first = 1;
@@ -141,8 +164,10 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::str
     return mismatches_with(
         db, account, balances, [&] { return balance::made_sums(db, account, after, through); },
         [&]() -> Result<std::shared_ptr<const report::KeptCoverage>> {
-            // Only this account's gaps are asked: a long book's other statements are not read.
-            KRV_TRY(report::StatementCoverage by_account, report::read_coverage(db, account));
+            // Only this account's gaps within the pairs are asked: neither a long book's
+            // other statements nor this account's far from the range are read.
+            KRV_TRY(report::StatementCoverage by_account,
+                    report::read_coverage(db, account, day::add_days(after, 1), through));
             return std::make_shared<const report::KeptCoverage>(report::KeptCoverage{std::move(by_account)});
         });
 }

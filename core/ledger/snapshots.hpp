@@ -48,6 +48,10 @@ namespace snapshots {
 Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account);
 // The same, read once per book: `db` must hold the rows the book was built from.
 Result<std::vector<Snapshot>> load(store::Connection& db, const Book& book, std::string_view account);
+// Those the days [from, to] reach, ascending: the last on or before `from` (every one
+// before the first when none is), those between, and the first on or after `to`. For
+// those days they give what the whole list gives, whatever the account's length.
+Result<std::vector<Snapshot>> load(store::Connection& db, std::string_view account, Day from, Day to);
 // In the order of the pairs.
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account);
 // The same, the operations summed from the book when it can stand for the stored rows.
@@ -55,6 +59,9 @@ Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, const Bo
 // Those of the pairs with a day between them within [from, to], as the whole list
 // gives them, from the operations between those pairs alone.
 Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account, Day from, Day to);
+// The same from `balances` as `load` gives them for [from, to], or all of them.
+Result<std::vector<SnapshotMismatch>> mismatches(store::Connection& db, std::string_view account,
+                                                 std::vector<Snapshot> balances, Day from, Day to);
 // Ascending by day.
 Result<std::vector<SnapshotEntry>> list(store::Connection& db, std::string_view account);
 // The same, the operations summed from the book when it can stand for the stored rows.

@@ -55,6 +55,10 @@ CREATE INDEX IF NOT EXISTS operation_contract_day ON operation(contract, book_da
 CREATE INDEX IF NOT EXISTS operation_account_day ON operation(account, book_date);
 -- an account's history read by a range of operation days
 CREATE INDEX IF NOT EXISTS operation_account_date ON operation(account, date);
+-- an account's or a contract's statements, read without a pass over every statement;
+-- their spans from the index alone, without a visit to the rows spread over the table
+CREATE INDEX IF NOT EXISTS statement_account ON statement(account, period_from, covered_to, opening);
+CREATE INDEX IF NOT EXISTS statement_contract ON statement(contract, period_from, covered_to, opening, closing);
 )sql";
 
 // Registry in the database.

@@ -18,10 +18,12 @@ namespace korvelin::view::accounts {
 Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
     std::vector<records::BalanceDay> rows;
     if (to < from) return rows;
-    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, from, to));
+    // The entered balances the range reaches, read once for both uses.
+    KRV_TRY(auto entered, ledger::snapshots::load(db, folder, from, to));
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, entered, from, to));
     // Read once for the range: a query per day would cost a year's worth of statements
     // for one chart, and the whole history a long account's every row for a short range.
-    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, from, to));
+    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, std::move(entered), from, to));
     KRV_TRY(const auto holdings, store::invest_history::load_holdings(db, folder));
     const auto count = static_cast<std::size_t>(day::days_between(from, to) + 1);
     // The days strictly inside an uncovered mismatch, marked once each.

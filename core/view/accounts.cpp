@@ -15,12 +15,15 @@
 namespace korvelin::view::accounts {
 namespace {
 
+// The currency is that of the statement the aggregates settle on in the table's order:
+// "+" keeps the account's index out, which would take them in another.
 constexpr std::string_view kCoverageSql =
     "SELECT a.folder, a.name, a.bank, a.kind, s.currency, MIN(s.period_from), MAX(s.covered_to), a.archived "
-    "FROM account a JOIN statement s ON s.account = a.folder GROUP BY a.folder ORDER BY a.position, a.folder";
+    "FROM account a JOIN statement s ON +s.account = a.folder GROUP BY a.folder ORDER BY a.position, a.folder";
+// Statements of one first day in the order of their import.
 constexpr std::string_view kStatementsSql =
     "SELECT period_from, covered_to, created, file_path, opening, closing, imported_at "
-    "FROM statement WHERE account = ? ORDER BY period_from";
+    "FROM statement WHERE account = ? ORDER BY period_from, id";
 
 std::optional<std::string> money(const std::optional<std::int64_t>& kopecks) {
     if (!kopecks) return std::nullopt;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,32 @@ struct StatementGaps : ::testing::Test {
         testing::must(ledger.db().execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, opening, "
                      "file_sha256, imported_at) VALUES (?, 'договор', 'RUB', ?, ?, ?, ?, '2024-04-01')",
                      folder, notation::day_text(from), notation::day_text(to), opening, "sha-" + std::to_string(++files)));
+    }
+
+    // Statements stored out of order, nested, overlapping, touching and apart, the
+    // earliest of one account opened at zero; in the days of 2024 given by `d`.
+    static Day d(int month, int day_of_month) {
+        return day::from_ymd(2024, static_cast<unsigned>(month), static_cast<unsigned>(day_of_month));
+    }
+    void mixed_statements() {
+        covered("t-bank/karta", d(3, 15), d(3, 25));
+        covered("t-bank/karta", d(1, 10), d(2, 20), 0);
+        covered("t-bank/karta", d(2, 1), d(2, 10));  // nested in the one before
+        covered("t-bank/karta", d(2, 21), d(3, 5));  // touching it
+        covered("t-bank/karta", d(3, 1), d(3, 2));   // nested, ending before its outer one
+        covered("t-bank/karta", d(5, 1), d(5, 31));
+        covered("alfa/tekushchiy", d(2, 1), d(2, 29), 70000);
+        covered("alfa/tekushchiy", d(4, 1), d(4, 30));
+    }
+
+    // Each period asked of each account, the one without statements too: starting
+    // before, across and after all of the mixed statements, of lengths short and long.
+    template <class Ask>
+    static void each_period(Ask&& ask) {
+        for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
+            for (int length : {0, 1, 4, 9, 20, 45, 100})
+                for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"})
+                    ask(account, start, day::add_days(start, length), length);
     }
 
     ledger::CoverageGaps gaps(Day start = march(1), Day end = march(31)) {
@@ -96,29 +123,46 @@ TEST_F(StatementGaps, BadStoredDayFailsWithItsText) {
 // over statements stored out of order, nested, overlapping, touching and apart, an
 // earliest one opened at zero, and periods before, across and after all of them.
 TEST_F(StatementGaps, HasGapAgreesWithTheGapsOfEveryPeriod) {
-    const auto d = [](int month, int day_of_month) { return day::from_ymd(2024, static_cast<unsigned>(month),
-                                                                          static_cast<unsigned>(day_of_month)); };
-    covered("t-bank/karta", d(3, 15), d(3, 25));
-    covered("t-bank/karta", d(1, 10), d(2, 20), 0);
-    covered("t-bank/karta", d(2, 1), d(2, 10));  // nested in the one before
-    covered("t-bank/karta", d(2, 21), d(3, 5));  // touching it
-    covered("t-bank/karta", d(3, 1), d(3, 2));   // nested, ending before its outer one
-    covered("t-bank/karta", d(5, 1), d(5, 31));
-    covered("alfa/tekushchiy", d(2, 1), d(2, 29), 70000);
-    covered("alfa/tekushchiy", d(4, 1), d(4, 30));
+    mixed_statements();
     const ledger::report::StatementCoverage coverage = testing::must(ledger::report::read_coverage(ledger.db()));
     int with_gap = 0, without = 0;
-    for (Day start = d(1, 1); start <= d(6, 10); start = day::add_days(start, 3))
-        for (int length : {0, 1, 4, 9, 20, 45, 100})
-            for (const std::string account : {"t-bank/karta", "alfa/tekushchiy", "нет/такого"}) {
-                const Day end = day::add_days(start, length);
-                const bool expected = gaps(start, end).contains(account);
-                EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
-                    << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
-                ++(expected ? with_gap : without);
-            }
+    each_period([&](const std::string& account, Day start, Day end, int) {
+        const bool expected = gaps(start, end).contains(account);
+        EXPECT_EQ(ledger::report::has_gap(coverage, account, start, end), expected)
+            << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
+        ++(expected ? with_gap : without);
+    });
     EXPECT_GT(with_gap, 50);
     EXPECT_GT(without, 50);
+}
+
+// An account's statements read for a range answer every period within it that begins
+// no earlier than the range as all of them do, and beyond the first and the one
+// reaching furthest before the range only those beginning within it are read.
+TEST_F(StatementGaps, ARangeReadAnswersWithinTheRangeAsTheWholeRead) {
+    mixed_statements();
+    const ledger::report::StatementCoverage whole = testing::must(ledger::report::read_coverage(ledger.db()));
+    int with_gap = 0, without = 0;
+    each_period([&](const std::string& account, Day start, Day end, int length) {
+        const ledger::report::StatementCoverage part =
+            testing::must(ledger::report::read_coverage(ledger.db(), account, start, end));
+        std::size_t within = 0;
+        if (const auto all = whole.find(account); all != whole.end())
+            for (const ledger::report::CoveredSpan& s : all->second) within += s.from >= start && s.from <= end;
+        const auto read = part.find(account);
+        EXPECT_LE(read == part.end() ? 0 : read->second.size(), within + 2)
+            << account << " " << notation::day_text(start) << ".." << notation::day_text(end);
+        for (Day from = start; from <= end; from = day::add_days(from, std::max(1, length / 3)))
+            for (const Day to : {from, std::min(day::add_days(from, length / 2), end), end}) {
+                const bool expected = ledger::report::has_gap(whole, account, from, to);
+                EXPECT_EQ(ledger::report::has_gap(part, account, from, to), expected)
+                    << account << " read " << notation::day_text(start) << ".." << notation::day_text(end)
+                    << ", asked " << notation::day_text(from) << ".." << notation::day_text(to);
+                ++(expected ? with_gap : without);
+            }
+    });
+    EXPECT_GT(with_gap, 100);
+    EXPECT_GT(without, 100);
 }
 
 // The feed's check of the statements fails exactly as their full read does, and

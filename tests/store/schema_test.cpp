@@ -8,6 +8,7 @@
 
 #include "store/paths.hpp"
 #include "support/db_builder.hpp"
+#include "support/must.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -285,23 +286,28 @@ std::vector<std::string> query_plan(store::Connection& db, const std::string& sq
     return column_texts(db, "EXPLAIN QUERY PLAN " + sql, 3);
 }
 
+// A database of this version made before the named indexes, at its next writing open;
+// checked to have them all again.
+store::Connection reopened_without(const fs::path& path, const std::vector<std::string>& indexes) {
+    {
+        store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer()));
+        for (const std::string& index : indexes) testing::must(db.exec("DROP INDEX " + index));
+    }
+    store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer()));
+    EXPECT_EQ(*store::schema::version(db), 14u);
+    for (const std::string& index : indexes)
+        EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?", 0, index),
+                  std::vector<std::string>{index});
+    return db;
+}
+
 // An account's history over a range reads the rows of that range, made or booked in it,
 // through the indexes: a scan of the account's every row would cost a long account's
 // whole history for a year's chart. A database of this version made before the index
 // by operation day gets it at its next writing open.
 TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
     testing::TempDir dir;
-    const fs::path path = dir / "korvelin.db";
-    {
-        auto db = store::schema::open_rw(path, files::real_writer());
-        ASSERT_TRUE(db.ok()) << db.error();
-        ASSERT_TRUE(db->exec("DROP INDEX IF EXISTS operation_account_date").ok());
-    }
-    auto db = store::schema::open_rw(path, files::real_writer());
-    ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(*store::schema::version(*db), 14u);
-    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'operation_account_date'"),
-              1);
+    store::Connection db = reopened_without(dir / "korvelin.db", {"operation_account_date"});
     const std::string sweeps = " AND COALESCE(kind, '') NOT IN ('sweep_to_deposit', 'sweep_from_deposit')";
     const std::vector<std::string> reads = {
         // made or booked within the range
@@ -316,7 +322,7 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
         "SELECT COALESCE(SUM(amount), 0) FROM operation WHERE account = ?1 AND book_date <= ?2 AND +date > ?2" + sweeps,
     };
     for (const std::string& sql : reads) {
-        const std::vector<std::string> plan = query_plan(*db, sql);
+        const std::vector<std::string> plan = query_plan(db, sql);
         ASSERT_FALSE(plan.empty()) << sql;
         for (const std::string& line : plan) {
             if (line.find("operation") == std::string::npos) continue;
@@ -324,6 +330,50 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
             const bool by_day = line.find("date>?") != std::string::npos || line.find("date<?") != std::string::npos;
             EXPECT_TRUE(by_day) << sql << "\n" << line;
         }
+    }
+}
+
+// An account's or a contract's statements are read through an index, their spans from
+// the index alone: a pass over every statement, or a visit to each of the account's rows
+// spread among the others', would make an account page's first read grow with the whole
+// book rather than with the account. A database of this version made before those
+// indexes gets them at its next writing open.
+TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabaseGetsThem) {
+    testing::TempDir dir;
+    store::Connection db = reopened_without(dir / "korvelin.db", {"statement_account", "statement_contract"});
+    const struct {
+        std::string sql;
+        bool index_alone;  // answered from the index without the table's rows
+    } reads[] = {
+        // an account's coverage, and a contract's spans in order
+        {"SELECT account, period_from, covered_to, opening FROM statement WHERE account = ?", true},
+        {"SELECT period_from, covered_to, opening, closing FROM statement WHERE contract = ? ORDER BY period_from", true},
+        {"SELECT EXISTS(SELECT 1 FROM statement WHERE account = ?)", true},
+        // an account's contracts, its last day, its statements listed; a contract's overlaps
+        {"SELECT contract FROM statement WHERE account = ? GROUP BY contract ORDER BY MIN(id)", false},
+        {"SELECT MAX(covered_to) FROM statement WHERE account = ?", false},
+        {"SELECT period_from, covered_to, created, file_path, opening, closing, imported_at FROM statement "
+         "WHERE account = ? ORDER BY period_from",
+         false},
+        {"SELECT period_from, covered_to, created FROM statement WHERE contract = ? AND period_from <= ? "
+         "AND covered_to >= ?",
+         false},
+    };
+    for (const auto& read : reads) {
+        const std::vector<std::string> plan = query_plan(db, read.sql);
+        ASSERT_FALSE(plan.empty()) << read.sql;
+        int searched = 0;
+        for (const std::string& line : plan) {
+            if (line.find("statement") == std::string::npos) continue;
+            const std::string how = read.index_alone ? "SEARCH statement USING COVERING INDEX statement_"
+                                                     : "SEARCH statement USING ";
+            EXPECT_EQ(line.rfind(how, 0), 0u) << read.sql << "\n" << line;
+            ++searched;
+        }
+        EXPECT_EQ(searched, 1) << read.sql;
+        if (read.sql.find("ORDER BY period_from") != std::string::npos)
+            for (const std::string& line : plan)
+                EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << read.sql << "\n" << line;
     }
 }
 

@@ -34,8 +34,10 @@
 // its peak memory to standard error, "korvelin-stand: peak_rss_kb N": a parent's wait4
 // figure would count the parent's own memory, inherited at the spawn.
 #include <sodium.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/version.hpp"
 #include "call_line.hpp"
@@ -72,12 +75,30 @@ constexpr std::string_view kLoopbackTls = "https://127.0.0.1:";
 // Lines go out whole, one writer at a time.
 std::mutex output_mutex;
 
-// One line of `parts` written in turn, so that a long answer is never copied into one.
+// One line of `parts` gathered by the kernel, so that a long answer is never copied
+// into one, and written in one call while the pipe has room: the reader is woken once
+// for the whole line, not once per buffer of it.
 void write_line(std::initializer_list<std::string_view> parts) {
     std::lock_guard lock(output_mutex);
-    for (std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::vector<iovec> pieces;
+    pieces.reserve(parts.size() + 1);
+    for (std::string_view part : parts)
+        if (!part.empty()) pieces.push_back({const_cast<char*>(part.data()), part.size()});
+    static constexpr char kEnd = '\n';
+    pieces.push_back({const_cast<char*>(&kEnd), 1});
+    std::size_t at = 0;
+    while (at < pieces.size()) {
+        const ssize_t wrote = ::writev(STDOUT_FILENO, pieces.data() + at, static_cast<int>(pieces.size() - at));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return;  // the reader is gone: nobody is left to answer
+        // A full pipe takes part of the line: the rest follows from where it stopped.
+        auto left = static_cast<std::size_t>(wrote);
+        while (at < pieces.size() && left >= pieces[at].iov_len) left -= pieces[at++].iov_len;
+        if (at < pieces.size()) {
+            pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + left;
+            pieces[at].iov_len -= left;
+        }
+    }
 }
 
 struct InFlight {

@@ -60,6 +60,22 @@ TEST_F(AccountsList, StaleFromFifteenDaysBeforeTheDay) {
     }
 }
 
+// Statements that begin on one day are taken in the order they were imported, the
+// longer one first here, not by where they end: listed so, and of their openings the
+// later import's decides the balance.
+TEST_F(AccountsList, StatementsOfOneFirstDayInTheOrderOfTheirImport) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001");
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(25), 100000);
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(10), 50000);
+    stated(ledger, "40817810000000000001", "RUB", day::from_ymd(2024, 2, 1), day::from_ymd(2024, 2, 29), 100000);
+    const auto rows = list();
+    const records::AccountRow& row = row_of(rows, "t-bank/karta");
+    std::vector<std::string> ends;
+    for (const records::StatementRow& s : row.statements) ends.push_back(s.to);
+    EXPECT_EQ(ends, (std::vector<std::string>{"2024-02-29", "2024-03-25", "2024-03-10"}));
+    EXPECT_EQ(row.balance, "500.00");
+}
+
 TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
     stated(ledger, "40817810000000000001", "RUB", march(1), march(5), 100000, {{march(3), -25050, "Оплата в АПТЕКА"}});
