@@ -127,12 +127,12 @@ ContentToken read_string(ContentReader& reader) {
     return {TokenKind::string, out};
 }
 
-// Each byte's hex digit value; kNotHex for every other byte.
+// Each byte's hex digit value; kNotHex (hex_value's -1) for every other byte.
 constexpr signed char kNotHex = -1;
 constexpr std::array<signed char, 256> kHexValues = [] {
     std::array<signed char, 256> values{};
-    values.fill(kNotHex);
-    for (int c = 0; c < 256; ++c) values[static_cast<std::size_t>(c)] = static_cast<signed char>(hex_value(static_cast<char>(c)));
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<signed char>(hex_value(static_cast<char>(c)));
     return values;
 }();
 
