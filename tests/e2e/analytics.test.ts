@@ -171,6 +171,41 @@ describe('the heat table as it opens', () => {
   });
 });
 
+describe('the heat table as its box changes width', () => {
+  it('keeps the last month clear of the total columns after the sidebar folds and the window narrows', async () => {
+    const w = await openAnalytics(1280);
+    const scroller = w.page.locator('.category-months .heat-scroll');
+    await scroller.scrollIntoViewIfNeeded();
+    // The first row's last month against its first total column, which stays over the
+    // months: "inside the box" would hold under that column too.
+    const lastMonth = () => scroller.evaluate((s) => {
+      const row = s.querySelector('.heat-row')!;
+      const cell = [...row.querySelectorAll('.heat-cell')].at(-1)!.getBoundingClientRect();
+      const total = row.querySelector('.heat-tail')!.getBoundingClientRect();
+      return { month: [...s.querySelectorAll('.heat-col')].at(-1)!.textContent, clear: cell.right <= total.left + 0.5 };
+    });
+    const scrolls = () => scroller.evaluate((s) => s.scrollWidth > s.clientWidth);
+    const fold = (name: string) => w.page.getByRole('button', { name: `${name} боковую панель` }).click();
+    expect(await scrolls()).toBe(true);
+    expect(await lastMonth()).toEqual({ month: 'май', clear: true });
+
+    const steps: Array<[string, () => Promise<unknown>]> = [
+      ['свёрнута панель', () => fold('Свернуть')],
+      ['развёрнута панель', () => fold('Развернуть')],
+      ['1000 px', () => w.page.setViewportSize({ width: 1000, height: 800 })],
+      ['снова 1280 px', () => w.page.setViewportSize({ width: 1280, height: 800 })],
+    ];
+    for (const [step, act] of steps) {
+      await act();
+      await expect.poll(lastMonth, { timeout: 10_000, message: step }).toEqual({ month: 'май', clear: true });
+    }
+    // Back where it started, the table scrolls again: the last check was not a wide box's.
+    expect(await scrolls()).toBe(true);
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'analytics-heat-refolded');
+  });
+});
+
 describe('clicks', () => {
   it('a month column opens the overview of that month', async () => {
     const w = await openAnalytics();

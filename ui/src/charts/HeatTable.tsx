@@ -1,6 +1,7 @@
 // A table of figures, each cell tinted by its size within its own row.
 import type { RefObject } from 'preact';
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { useCallback, useLayoutEffect, useRef } from 'preact/hooks';
+import { useWidth } from '../components/hooks';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 import { titleWhenCut } from '../components/cutText';
@@ -60,20 +61,28 @@ function useTailOffsets(table: RefObject<HTMLDivElement>) {
 }
 
 // The last month is the one a user looks for: the table opens scrolled to its end, and does
-// again whenever its months change, so that it never lies under the total columns.
-function useScrolledToEnd(scroll: RefObject<HTMLDivElement>, columns: ReadonlyArray<HeatColumn>, drawn: boolean) {
+// again whenever its months or its box's width change (the sidebar folded, the window
+// resized), so that it never lies under the total columns. A user who scrolled away stays
+// where they are until then.
+function useScrolledToEnd(columns: ReadonlyArray<HeatColumn>, drawn: boolean) {
+  const scroll = useRef<HTMLDivElement | null>(null);
+  const [measure, width] = useWidth();
+  const attach = useCallback((el: HTMLDivElement | null) => {
+    scroll.current = el;
+    measure(el);
+  }, [measure]);
   const months = columns.map((c) => c.key).join('|');
   useLayoutEffect(() => {
     const el = scroll.current;
     if (el) el.scrollLeft = el.scrollWidth;
-  }, [months, drawn]);
+  }, [months, drawn, width]);
+  return attach;
 }
 
 export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
   const table = useRef<HTMLDivElement>(null);
-  const scroll = useRef<HTMLDivElement>(null);
   useTailOffsets(table);
-  useScrolledToEnd(scroll, columns, rows.length > 0);
+  const scroll = useScrolledToEnd(columns, rows.length > 0);
   if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
