@@ -90,12 +90,12 @@ describe('directory screen', () => {
     for (const [i, name] of tabs.entries()) {
       await w.page.getByRole('tab', { name, exact: true }).click();
       await settled(w.backend);
-      found.push(...(await w.page.evaluate(readableOnPage, texts)).map((f) => `${name}: ${f}`));
+      found.push(...(await w.page.evaluate(readableOnPage, { texts })).map((f) => `${name}: ${f}`));
       await saveScreenshots(w.page, `directory-private-tab${i + 1}`);
     }
     const panel = await openParty(w, 'Магазин 1');
     await panel.locator('.alias-chip').first().waitFor();
-    found.push(...(await w.page.evaluate(readableOnPage, texts)).map((f) => `Магазин 1: ${f}`));
+    found.push(...(await w.page.evaluate(readableOnPage, { texts })).map((f) => `Магазин 1: ${f}`));
     await w.page.mouse.move(1200, 790);
     await saveScreenshots(w.page, 'directory-private');
     expect(found).toEqual([]);

@@ -58,6 +58,16 @@ function leaksOnPage(): string[] {
       if (figure.test(said)) add(`${name}: «${said}» в ${where(el)}`);
     }
   }
+  // A field's value, readable unless masked and away from the focus, and a list's options,
+  // which the system draws unmasked.
+  for (const field of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>('input, textarea')) {
+    if (!visible(field) || !figure.test(field.value)) continue;
+    if (!field.closest(masked) || field === document.activeElement) add(`поле: «${field.value}» в ${where(field)}`);
+  }
+  for (const select of document.querySelectorAll('select')) {
+    if (!visible(select)) continue;
+    for (const option of select.options) if (figure.test(option.text)) add(`пункт списка: «${option.text}» в ${where(select)}`);
+  }
   for (const el of document.querySelectorAll('.num')) {
     if (visible(el) && words(el).some((w) => !unit.test(w))) add(`скрыто со словами: «${el.textContent}» в ${where(el)}`);
     // A figure that stands loose beside its words in a flex or grid line becomes an item of
@@ -75,9 +85,10 @@ function leaksOnPage(): string[] {
 // The world's private texts, from the directory's answer.
 let names: string[] = [];
 
-async function leaks(w: WorldPage, label: string, more: string[] = []): Promise<string[]> {
+// `typed`: the fields the test typed into itself, readable as the user's own text.
+async function leaks(w: WorldPage, label: string, more: string[] = [], typed: string[] = []): Promise<string[]> {
   await settled(w.backend);
-  const found = [...await w.page.evaluate(leaksOnPage), ...await w.page.evaluate(readableOnPage, [...names, ...more])];
+  const found = [...await w.page.evaluate(leaksOnPage), ...await w.page.evaluate(readableOnPage, { texts: [...names, ...more], typed })];
   return found.map((f) => `${label}: ${f}`);
 }
 
@@ -117,6 +128,17 @@ describe('private mode', () => {
     found.push(...await leaks(w, 'карточка операции'));
     await w.page.keyboard.press('Escape');
 
+    // The category filter on a party that stands in for a category: its name is in the list
+    // and, chosen, in the closed list.
+    const categoryFilter = w.page.locator('.feed-category');
+    const standIn = await categoryFilter.locator('optgroup[label="По стороне"] option').first().getAttribute('value');
+    expect(names).toContain(standIn);
+    await categoryFilter.selectOption(standIn!);
+    await expect.poll(() => categoryFilter.inputValue()).toBe(standIn);
+    found.push(...await leaks(w, 'лента по стороне'));
+    await saveScreenshots(w.page, 'privacy-feed-category');
+    await categoryFilter.selectOption('');
+
     // The naming dialog of a payment, with its rule chips and the preview's samples.
     await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill(ROMASHKA_ACCOUNT);
     await expect.poll(() => w.page.locator('.feed-results .list-row').count(), { timeout: 90_000 }).toBe(1);
@@ -125,12 +147,27 @@ describe('private mode', () => {
     await card.locator('.panel-row', { hasText: 'Сторона' }).getByRole('button', { name: 'Назвать сторону…' }).click();
     const naming = w.page.getByRole('dialog', { name: 'Назвать сторону' });
     await naming.locator('.rule-chip').first().waitFor();
+    // As it opens, its fields hold what the books gave them: the party and the account's rule.
+    const searched = 'input[aria-label="Поиск операций"]';
+    expect(await naming.locator('.rule-input').inputValue()).toContain(ROMASHKA_ACCOUNT);
+    await naming.getByRole('button', { name: 'Отмена' }).focus();
+    found.push(...await leaks(w, 'названия стороны, как открыт', [ROMASHKA, ROMASHKA_ACCOUNT, 'Ромашка'], [searched]));
+    await saveScreenshots(w.page, 'privacy-naming-opened');
     await naming.getByRole('combobox', { name: 'Название стороны' }).fill('Ромашка');
     await naming.locator('.mark-preview-sample').first().waitFor();
-    found.push(...await leaks(w, 'названия стороны', [ROMASHKA, ROMASHKA_ACCOUNT, 'Ромашка']));
+    found.push(...await leaks(w, 'названия стороны', [ROMASHKA, ROMASHKA_ACCOUNT, 'Ромашка'], [searched, '.naming-label']));
     await saveScreenshots(w.page, 'privacy-naming');
     await w.page.keyboard.press('Escape');
     await naming.waitFor({ state: 'hidden' });
+
+    // The category rule of the same payment, its field filled from the first suggestion.
+    await card.getByRole('button', { name: 'Категория для похожих…' }).click();
+    const similar = w.page.getByRole('dialog', { name: 'Категория для похожих' });
+    await expect.poll(() => similar.locator('.rule-input').inputValue()).toContain(ROMASHKA_ACCOUNT);
+    await similar.getByRole('button', { name: 'Отмена' }).focus();
+    found.push(...await leaks(w, 'категории для похожих', [ROMASHKA, ROMASHKA_ACCOUNT], [searched]));
+    await w.page.keyboard.press('Escape');
+    await similar.waitFor({ state: 'hidden' });
     await w.page.keyboard.press('Escape');
     await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill('');
 
@@ -184,6 +221,18 @@ describe('private mode', () => {
     await sidebar(w, 'Полнота данных').click();
     await w.page.locator('.page-title', { hasText: 'Полнота данных' }).waitFor();
     found.push(...await leaks(w, 'полнота данных'));
+
+    // The own account without statements, its name and rule filled from the group.
+    await w.page.getByRole('button', { name: 'Это мой счёт без выписок…' }).first().click();
+    const untracked = w.page.getByRole('dialog', { name: 'Свой счёт без выписок' });
+    const rule = untracked.locator('.untracked-rule');
+    await expect.poll(() => rule.inputValue()).not.toBe('');
+    const filled = [await rule.inputValue(), await untracked.locator('.untracked-label').inputValue()].filter((t) => t !== '');
+    await untracked.getByRole('button', { name: 'Отмена' }).focus();
+    found.push(...await leaks(w, 'свой счёт без выписок', filled));
+    await saveScreenshots(w.page, 'privacy-untracked');
+    await w.page.keyboard.press('Escape');
+    await untracked.waitFor({ state: 'hidden' });
 
     await sidebar(w, 'Справочник').click();
     const tabs = w.page.getByRole('tab');

@@ -22,12 +22,20 @@ export function privateTexts(d: DirectoryReply): string[] {
   return [...new Set([...d.parties.map((p) => p.label), ...phrases, ...contracts, ...cards])];
 }
 
+// What a scan looks for: the private texts; and the fields (as selectors) the test typed
+// into itself, whose text stays readable as what the user types does.
+export interface Scan {
+  texts: string[];
+  typed?: string[];
+}
+
 // Where a private text stays readable in private mode, outside the sidebar: a visible text
-// node outside a masked element, a hover title or an accessible name that holds one as a
-// whole word. A label of one word counts only as written, so that the same common noun in
-// the program's own sentence ("налог удерживают работодатель и брокер") does not. Runs in
-// the page.
-export function readableOnPage(texts: string[]): string[] {
+// node outside a masked element, a hover title or an accessible name, a field's value
+// (a masked field shows it while it has the focus) and the options of a visible list, which
+// the system draws unmasked; each holding one as a whole word. A label of one word counts
+// only as written, so that the same common noun in the program's own sentence ("налог
+// удерживают работодатель и брокер") does not. Runs in the page.
+export function readableOnPage({ texts, typed = [] }: Scan): string[] {
   const escape = (t: string) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const oneWord = (t: string) => /^\p{L}+$/u.test(t);
   const holds = (line: string) =>
@@ -47,6 +55,20 @@ export function readableOnPage(texts: string[]): string[] {
     for (const el of document.querySelectorAll(`[${name}]`)) {
       if (!outsideSidebar(el)) continue;
       for (const t of holds(el.getAttribute(name) ?? '')) out.push(`«${t}» в ${name} «${el.getAttribute(name)}»`);
+    }
+  }
+  for (const field of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>('input, textarea')) {
+    if (!outsideSidebar(field) || !visible(field) || typed.some((selector) => field.matches(selector))) continue;
+    if (field.closest('.num, .sensitive') && field !== document.activeElement) continue;
+    for (const t of holds(field.value)) out.push(`«${t}» в поле «${field.value}»`);
+  }
+  // A list's options, and the completions a field offers, show their text unmasked.
+  for (const list of document.querySelectorAll('select, datalist')) {
+    const owner = list.tagName === 'DATALIST' ? document.querySelector(`[list="${list.id}"]`) : list;
+    if (!owner || !outsideSidebar(owner) || !visible(owner)) continue;
+    for (const option of list.querySelectorAll('option')) {
+      const shown = list.tagName === 'DATALIST' ? `${option.value} ${option.label}` : option.text;
+      for (const t of holds(shown)) out.push(`«${t}» в пункте списка «${shown}»`);
     }
   }
   return out;

@@ -112,7 +112,7 @@ function RuleForm({ onOpenChange, op, categories, chosen, onSaved }: RuleDialogP
       <Field label="Правило">
         <Input
           inputRef={input}
-          class="rule-input"
+          class="rule-input sensitive"
           value={rule}
           placeholder="текст из выписки, re:шаблон или mcc:5411"
           onInput={(e) => setRule(e.currentTarget.value)}

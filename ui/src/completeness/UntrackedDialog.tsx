@@ -93,7 +93,7 @@ function UntrackedForm({ group, onClose, onSaved }: { group: TransferGroup; onCl
       <div class="untracked-fields">
         <Field label="Название счёта">
           <Input
-            class="untracked-label"
+            class="untracked-label sensitive"
             value={label}
             autoFocus
             placeholder="например, Вклад в ВТБ"
@@ -105,7 +105,7 @@ function UntrackedForm({ group, onClose, onSaved }: { group: TransferGroup; onCl
         </Field>
       </div>
       <Field label="Правило — текст из выписки, по которому узнавать счёт">
-        <Input class="rule-input untracked-rule" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
+        <Input class="rule-input untracked-rule sensitive" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
       </Field>
       <RuleChips suggestions={suggestions} rule={rule} onPick={setRule} />
       <MarkPreviewPanel

@@ -19,4 +19,4 @@ export { SidePanel, sidePanelBounds } from './SidePanel';
 export { useWidth, useWindowWidth, useDebounced } from './hooks';
 export { useStoredFlag, useStoredWidth, useSessionValue, storedWidthOf, clampWidth, type WidthBounds } from './stored';
 export { DayField, dayProblem } from './DayField';
-export { usePrivate } from './privacy';
+export { usePrivate, maskedText } from './privacy';

@@ -1,5 +1,6 @@
 // Whether private mode is on, as the privacy toggle marks it on the page's root; for the
-// few texts that are said rather than shown (accessible names), which a blur cannot hide.
+// texts that a blur cannot hide: accessible names, and the options of a native list, which
+// the system draws outside the page.
 import { useEffect, useState } from 'preact/hooks';
 
 const isPrivate = () => document.documentElement.hasAttribute('data-private');
@@ -13,4 +14,10 @@ export function usePrivate(): boolean {
     return () => observer.disconnect();
   }, []);
   return on;
+}
+
+// A private text as private mode shows it where it cannot be blurred: each character a dot,
+// the spaces kept, so the text keeps its shape as a blurred one does.
+export function maskedText(text: string): string {
+  return text.replace(/\S/gu, '•');
 }

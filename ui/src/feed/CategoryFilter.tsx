@@ -1,6 +1,8 @@
 // The feed's category list: categories by kind, own transfers, and parties that stand in
 // for a category.
 import { Select } from '../components/controls';
+import { cx } from '../components/cx';
+import { maskedText, usePrivate } from '../components/privacy';
 import type { CategoryEntry, DirectoryParty } from '../client/records';
 import { byKind, categoryKindLabels } from '../card/categories';
 
@@ -17,10 +19,15 @@ export function CategoryFilter({ value, onChange, categories, parties }: Categor
   const { kinds, own } = byKind(categories);
   const names = new Set(categories.map((c) => c.name));
   const standIns = parties.filter((p) => !p.owner && p.category === null && !names.has(p.label));
-  const listed = names.has(value ?? '') || standIns.some((p) => p.label === value);
+  const standIn = standIns.some((p) => p.label === value);
+  const unlisted = value !== undefined && value !== '' && !names.has(value) && !standIn;
+  // A party's label in the list is masked in private mode (the system draws the open list,
+  // no blur reaches it); the value stays the label, and the closed list showing one is blurred.
+  const hidden = usePrivate();
+  const shown = (label: string) => (hidden ? maskedText(label) : label);
   return (
     <Select
-      class="feed-category"
+      class={cx('feed-category', (standIn || unlisted) && 'sensitive')}
       aria-label="Категория"
       value={value ?? ALL}
       onChange={(e) => {
@@ -29,7 +36,7 @@ export function CategoryFilter({ value, onChange, categories, parties }: Categor
       }}
     >
       <option value={ALL}>Все категории</option>
-      {value !== undefined && value !== '' && !listed && <option value={value}>{value}</option>}
+      {unlisted && <option value={value}>{shown(value)}</option>}
       {kinds.map((k) => (
         <optgroup key={k.kind} label={categoryKindLabels[k.kind]}>
           {k.entries.map((c) => <option key={c.id} value={c.name}>{c.name}</option>)}
@@ -42,7 +49,7 @@ export function CategoryFilter({ value, onChange, categories, parties }: Categor
       )}
       {standIns.length > 0 && (
         <optgroup label="По стороне">
-          {standIns.map((p) => <option key={p.id} value={p.label}>{`${p.label} · по стороне`}</option>)}
+          {standIns.map((p) => <option key={p.id} value={p.label}>{`${shown(p.label)} · по стороне`}</option>)}
         </optgroup>
       )}
     </Select>

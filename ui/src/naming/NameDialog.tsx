@@ -4,6 +4,7 @@ import { useEffect, useId, useState } from 'preact/hooks';
 import { api } from '../client';
 import type { CategoryEntry, DirectoryParty, OpRow } from '../client/records';
 import { Input } from '../components/controls';
+import { usePrivate } from '../components/privacy';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { useDebounced } from '../components/hooks';
@@ -66,6 +67,8 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
   const suggestions = useSuggestedRules(op.id, alive, setRule, setError);
   const edit = useRegistryEdit();
   const completions = useId();
+  // The system draws the completions' list, where no blur reaches: private mode offers none.
+  const hidden = usePrivate();
 
   const trimmedLabel = label.trim();
   const trimmedRule = rule.trim();
@@ -113,7 +116,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
     >
       <Field label="Название стороны">
         <Input
-          class="naming-label"
+          class="naming-label sensitive"
           value={label}
           placeholder="например, За квартиру"
           list={completions}
@@ -121,7 +124,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
         />
       </Field>
       <datalist id={completions}>
-        {parties.map((p) => <option key={p.id} value={p.label} />)}
+        {!hidden && parties.map((p) => <option key={p.id} value={p.label} />)}
       </datalist>
       {renaming && (
         <ChangeLine
@@ -134,7 +137,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
         <ChangeLine what="Категория" from={withParty(op.category, op.category_party)} to={byNewParty(after, trimmedLabel)} />
       )}
       <Field label="Правило — текст из выписки, по которому узнавать">
-        <Input class="rule-input" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
+        <Input class="rule-input sensitive" value={rule} onInput={(e) => setRule(e.currentTarget.value)} />
       </Field>
       <RuleChips suggestions={suggestions} rule={rule} onPick={setRule} />
       <MarkPreviewPanel
