@@ -98,11 +98,12 @@ describe('an account whose statements print no balance', () => {
       await expect.poll(() => dialog.locator('.dialog-error').textContent()).toContain(refusal);
       expect(await dialog.count()).toBe(1);
     }
-    // A day after today is refused in the dialog; the day typed back is the one sent.
+    // A day after today is refused in the dialog: nothing can be saved on it while it stands
+    // typed; left, the field says it keeps its day. The day typed back is the one sent.
     await day.fill('06.05.2025');
-    await day.blur();
-    expect(await dialog.locator('.day-field-problem').textContent()).toBe('Не позже 05.05.2025');
     expect(await save.isDisabled()).toBe(true);
+    await day.blur();
+    expect([await day.inputValue(), await dialog.locator('.day-field-problem').textContent()]).toEqual(['06.05.2025', 'Не позже 05.05.2025 — оставлен 05.05.2025']);
     await saveScreenshots(w.page, 'account-dialog-day');
     await day.fill('05.05.2025');
     expect(await dialog.locator('.day-field-problem').count()).toBe(0);

@@ -151,18 +151,64 @@ describe('the days of a chosen period', () => {
     await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-01', end: '2025-03-31', limit: 300 });
     await settled(w.backend);
 
-    // A day that is none, or after today, is refused with its reason and changes nothing.
+    // A day that is none, or after today, is refused with its reason and changes nothing;
+    // it stays as typed, and the field says which day it keeps.
     const from = w.backend.calls.length;
-    for (const [typed, said] of [['32.03.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'], ['06.05.2025', 'Не позже 05.05.2025']] as const) {
+    for (const [typed, said] of [['32.03.2025', 'Нет такого дня — оставлен 31.03.2025'], ['06.05.2025', 'Не позже 05.05.2025 — оставлен 31.03.2025']] as const) {
       await last.fill(typed);
       await last.blur();
       expect(await w.page.locator('.period-dates .day-field-problem').textContent(), typed).toBe(said);
-      expect(await last.inputValue(), typed).toBe('31.03.2025');
+      expect(await last.inputValue(), typed).toBe(typed);
     }
     await settled(w.backend);
     expect(since(w, from, 'operations')).toEqual([]);
     await w.page.mouse.move(1200, 790);
     await saveScreenshots(w.page, 'feed-dates');
+  });
+
+  it('say only what is true: nothing while a day is typed, the day kept when left wrong, an ISO day taken and a day written day first', async () => {
+    const w = await openFeed(world.dir, { lang: 'C.UTF-8' });
+    await w.page.getByRole('radiogroup', { name: 'Вид периода' }).getByRole('radio', { name: 'Даты', exact: true }).click();
+    const first = w.page.getByRole('textbox', { name: 'Первый день' });
+    const problem = w.page.locator('.period-dates .day-field-problem');
+    const shown = async () => [await first.inputValue(), await problem.count() === 0 ? null : await problem.textContent()];
+
+    // Typed key by key, a day is not called wrong before it is whole.
+    await first.selectText();
+    await first.press('Backspace');
+    await first.pressSequentially('01.03.20');
+    expect(await shown()).toEqual(['01.03.20', null]);
+    expect(await first.getAttribute('aria-invalid')).toBe('false');
+    await first.pressSequentially('25');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-01', end: '2025-05-05', limit: 300 });
+    await settled(w.backend);
+
+    // Left with no such day: the text stays to be mended, and the field says what it keeps.
+    const from = w.backend.calls.length;
+    await first.fill('31.02.2025');
+    await first.blur();
+    expect(await shown()).toEqual(['31.02.2025', 'Нет такого дня — оставлен 01.03.2025']);
+    expect(await first.getAttribute('aria-invalid')).toBe('true');
+    await w.page.mouse.move(1200, 790);
+    await saveScreenshots(w.page, 'feed-dates-kept');
+    await settled(w.backend);
+    expect(since(w, from, 'operations')).toEqual([]);
+
+    // A day pasted from elsewhere as "ГГГГ-ММ-ДД" is taken, and written day first once left.
+    await first.focus();
+    await first.selectText();
+    await w.page.keyboard.insertText('2025-03-15');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-15', end: '2025-05-05', limit: 300 });
+    expect(await shown()).toEqual(['2025-03-15', null]);
+    await first.blur();
+    expect(await shown()).toEqual(['15.03.2025', null]);
+
+    // A day typed short is taken as typed and written whole once left.
+    await first.fill('5.3.2025');
+    await expect.poll(() => lastQuery(w)).toEqual({ start: '2025-03-05', end: '2025-05-05', limit: 300 });
+    expect(await shown()).toEqual(['5.3.2025', null]);
+    await first.blur();
+    expect(await shown()).toEqual(['05.03.2025', null]);
   });
 });
 

@@ -94,12 +94,16 @@ describe('first start', () => {
     const since = row.getByRole('textbox', { name: 'С даты' });
     expect(await since.inputValue()).toBe('01.01.2025');
     const add = row.getByRole('button', { name: 'Добавить и получить выписку' });
-    for (const [typed, said] of [['06.05.2026', 'Не позже 05.05.2025'], ['31.04.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ']] as const) {
+    // A wrong day fetches nothing while it stands typed; left, it stays as typed and the
+    // field keeps its day, and says so.
+    for (const [typed, said] of [['06.05.2026', 'Не позже 05.05.2025 — оставлен 01.01.2025'], ['31.04.2025', 'Нет такого дня — оставлен 01.01.2025']] as const) {
       await since.fill(typed);
-      await since.blur();
-      expect(await row.locator('.day-field-problem').textContent(), typed).toBe(said);
       expect(await add.isDisabled(), typed).toBe(true);
+      await since.blur();
+      expect([await since.inputValue(), await row.locator('.day-field-problem').textContent()], typed).toEqual([typed, said]);
+      expect(await add.isDisabled(), typed).toBe(false);
     }
+    await saveScreenshots(page, 'firststart-bank-since-kept');
     // The day of the twelve months' choice, typed day first.
     await since.fill('06.05.2024');
     expect(await row.locator('.day-field-problem').count()).toBe(0);

@@ -89,11 +89,13 @@ describe('days', () => {
     expect(dotDate('2024-03-09')).toBe('09.03.2024');
   });
 
-  it('reads a day typed day first, and nothing that is not a day of the calendar', () => {
+  it('reads a day typed day first or pasted as an ISO day, and nothing that is not a day of the calendar', () => {
     const cases: Array<[string, string | null]> = [
       ['05.05.2025', '2025-05-05'], ['5.5.2025', '2025-05-05'], [' 29/02/2024 ', '2024-02-29'], ['31-12-2025', '2025-12-31'],
       ['05052025', '2025-05-05'], ['29.02.2025', null], ['31.04.2025', null], ['00.01.2025', null], ['01.13.2025', null],
-      ['29.02.1900', null], ['29.02.2000', '2000-02-29'], ['2025-05-05', null], ['05.05.25', null], ['', null], ['5 мая 2025', null],
+      ['29.02.1900', null], ['29.02.2000', '2000-02-29'], ['05.05.25', null], ['', null], ['5 мая 2025', null],
+      ['2025-05-05', '2025-05-05'], [' 2024-02-29 ', '2024-02-29'], ['2025-02-29', null], ['2025-13-01', null],
+      ['2025-5-5', null], ['2025/05/05', null], ['2025.05.05', null],
     ];
     for (const [text, day] of cases) expect(parseDotDay(text), text).toBe(day);
   });

@@ -165,20 +165,19 @@ describe('PeriodPicker', () => {
       await type(input, value);
       await fire(input, new FocusEvent('blur'));
     };
-    // Wrong days: none, no such day, after the last day, after today.
+    // Wrong days: none, no such day, after the last day, after today. Each stays as typed,
+    // and the field says which day it holds instead.
     for (const [input, text, said] of [
-      [from!, '', 'Введите день как ДД.ММ.ГГГГ'],
-      [from!, '31.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'],
-      [from!, '01.05.2025', 'Не позже 30.04.2025'],
-      [to!, '11.05.2025', 'Не позже 10.05.2025'],
-      [to!, '2025-05-01', 'Нет такого дня — введите его как ДД.ММ.ГГГГ'],
+      [from!, '', 'Введите день как ДД.ММ.ГГГГ — оставлен 01.03.2025'],
+      [from!, '31.02.2025', 'Нет такого дня — оставлен 01.03.2025'],
+      [from!, '01.05.2025', 'Не позже 30.04.2025 — оставлен 01.03.2025'],
+      [to!, '11.05.2025', 'Не позже 10.05.2025 — оставлен 30.04.2025'],
+      [to!, '2025-05-32', 'Нет такого дня — оставлен 30.04.2025'],
     ] as const) {
       await set(input, text);
-      expect(problem(input), text).toBe(said);
+      expect([input.value, problem(input)], text).toEqual([text, said]);
       expect(current).toEqual({ kind: 'custom', start: '2025-03-01', end: '2025-04-30' });
     }
-    // Left wrong, the field shows again the day it holds.
-    expect(to!.value).toBe('30.04.2025');
     await set(from!, '03.02.2025');
     expect(problem(from!)).toBeNull();
     await set(to!, '10.05.2025');

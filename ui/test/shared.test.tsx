@@ -395,27 +395,68 @@ describe('Field', () => {
 });
 
 describe('DayField', () => {
-  it('keeps a wrong day as typed for a field that may be empty, and shows a day set from outside', async () => {
+  // A day field inside an owner that takes what it hands, as the dialogs do.
+  async function owned(initial: string) {
     const days: Array<string | null> = [];
     let setOutside: (day: string) => void = () => undefined;
     function Owner() {
-      const [day, setDay] = useState('2025-05-05');
+      const [day, setDay] = useState(initial);
       setOutside = setDay;
       return <Field label="На конец дня"><DayField value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
     }
     const root = await mount(<Owner />);
     const input = root.querySelector('input')!;
-    expect(input.value).toBe('05.05.2025');
-    await type(input, '31.04.2025');
-    await fire(input, new FocusEvent('blur'));
-    expect([input.value, root.querySelector('.day-field-problem')?.textContent]).toEqual(['31.04.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ']);
-    expect(input.getAttribute('aria-invalid')).toBe('true');
-    await type(input, '1.5.2025');
-    expect(root.querySelector('.day-field-problem')).toBeNull();
-    await act(() => setOutside('2024-12-31'));
+    const said = () => root.querySelector('.day-field-problem')?.textContent ?? null;
+    const leave = () => fire(input, new FocusEvent('blur'));
+    return { days, input, said, leave, setOutside: (day: string) => act(() => setOutside(day)) };
+  }
+
+  it('keeps a wrong day as typed, says which day it holds instead, and shows a day set from outside', async () => {
+    const f = await owned('2025-05-05');
+    expect(f.input.value).toBe('05.05.2025');
+    await type(f.input, '31.04.2025');
+    expect(f.said()).toBe('Нет такого дня — введите его как ДД.ММ.ГГГГ');
+    await f.leave();
+    expect([f.input.value, f.said()]).toEqual(['31.04.2025', 'Нет такого дня — оставлен 05.05.2025']);
+    expect(f.input.getAttribute('aria-invalid')).toBe('true');
+    await type(f.input, '1.5.2025');
+    expect(f.said()).toBeNull();
+    await f.setOutside('2024-12-31');
     await flush();
-    expect(input.value).toBe('31.12.2024');
-    expect(days).toEqual([null, '2025-05-01']);
+    expect(f.input.value).toBe('31.12.2024');
+    // The day went out while typed wrong, came back when the field was left.
+    expect(f.days).toEqual([null, '2025-05-05', '2025-05-01']);
+  });
+
+  it('judges a day only once it is whole or left, takes an ISO day and writes what it took day first', async () => {
+    // [typed, said while typing, shown and said once left, the day held then]
+    const cases: Array<[string, string | null, string, string | null, string]> = [
+      ['01.03.20', null, '01.03.20', 'Нет такого дня — оставлен 05.05.2025', '2025-05-05'],
+      ['06.05.202', null, '06.05.202', 'Нет такого дня — оставлен 05.05.2025', '2025-05-05'],
+      ['06.05.2025', 'Не позже 05.05.2025', '06.05.2025', 'Не позже 05.05.2025 — оставлен 05.05.2025', '2025-05-05'],
+      ['5.3.2025', null, '05.03.2025', null, '2025-03-05'],
+      ['2025-03-15', null, '15.03.2025', null, '2025-03-15'],
+      ['2025-02-29', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', '2025-02-29', 'Нет такого дня — оставлен 05.05.2025', '2025-05-05'],
+      ['', null, '', 'Введите день как ДД.ММ.ГГГГ — оставлен 05.05.2025', '2025-05-05'],
+    ];
+    for (const [typed, typing, shown, left, held] of cases) {
+      const f = await owned('2025-05-05');
+      await type(f.input, typed);
+      expect(f.said(), typed).toBe(typing);
+      expect(f.input.value, typed).toBe(typed);
+      await f.leave();
+      expect([f.input.value, f.said(), f.days.at(-1)], typed).toEqual([shown, left, held]);
+      unmountAll();
+    }
+  });
+
+  it('keeps no day in a field that held none', async () => {
+    const f = await owned('');
+    await f.leave();
+    expect([f.input.value, f.said(), f.days]).toEqual(['', null, []]);
+    await type(f.input, '31.04.2025');
+    await f.leave();
+    expect([f.input.value, f.said(), f.days]).toEqual(['31.04.2025', 'Нет такого дня — день не выбран', [null]]);
   });
 });
 

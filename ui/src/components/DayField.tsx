@@ -10,7 +10,8 @@ export interface DayFieldProps {
   value: string;
   min?: string;
   max?: string;
-  // An allowed day as typed, or null while the text holds none.
+  // An allowed day as typed, or null while the text holds none; when the field is left
+  // with a wrong text, the day it kept.
   onDay: (day: string | null) => void;
   id?: string;
   class?: string;
@@ -20,13 +21,32 @@ export interface DayFieldProps {
 
 export const dayFormat = 'ДД.ММ.ГГГГ';
 
-// What is wrong with a typed day, or null when it is an allowed one.
-export function dayProblem(text: string, min?: string, max?: string): string | null {
+// The length of a whole day as the field shows it: before it, a text may still be typing.
+const wholeDay = dayFormat.length;
+
+const noSuchDay = 'Нет такого дня';
+
+// Why a text is not an allowed day, in short, or null when it is one.
+function refusal(text: string, min?: string, max?: string): string | null {
   const day = parseDotDay(text);
-  if (day === null) return text.trim() === '' ? `Введите день как ${dayFormat}` : `Нет такого дня — введите его как ${dayFormat}`;
+  if (day === null) return text.trim() === '' ? `Введите день как ${dayFormat}` : noSuchDay;
   if (min !== undefined && day < min) return `Не раньше ${dotDate(min)}`;
   if (max !== undefined && day > max) return `Не позже ${dotDate(max)}`;
   return null;
+}
+
+// What is wrong with a day being typed, or null when it is an allowed one.
+export function dayProblem(text: string, min?: string, max?: string): string | null {
+  const why = refusal(text, min, max);
+  return why === noSuchDay ? `${noSuchDay} — введите его как ${dayFormat}` : why;
+}
+
+// What is wrong with the text a field was left with, and which day the field holds instead
+// (none when it held none before), or null when the text is an allowed day.
+function leftProblem(text: string, kept: string, min?: string, max?: string): string | null {
+  const why = refusal(text, min, max);
+  if (why === null) return null;
+  return `${why} — ${kept === '' ? 'день не выбран' : `оставлен ${dotDate(kept)}`}`;
 }
 
 const shown = (day: string) => (day === '' ? '' : dotDate(day));
@@ -37,14 +57,18 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
   // The day this field last handed out: a value other than it was set from outside and
   // replaces what was typed.
   const handed = useRef(value);
+  // The last allowed day the field held: what it keeps when left with a wrong text.
+  const kept = useRef(value);
   useEffect(() => {
     if (value === handed.current) return;
     handed.current = value;
+    kept.current = value;
     setText(shown(value));
     setProblem(null);
   }, [value]);
   const hand = (day: string | null) => {
     handed.current = day ?? '';
+    if (day !== null) kept.current = day;
     onDay(day);
   };
 
@@ -57,7 +81,7 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
         inputMode="numeric"
         autoComplete="off"
         placeholder={dayFormat}
-        maxLength={10}
+        maxLength={wholeDay}
         aria-label={label}
         aria-invalid={problem !== null}
         disabled={disabled}
@@ -66,15 +90,24 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
           const typed = e.currentTarget.value;
           setText(typed);
           const wrong = dayProblem(typed, min, max);
-          // Only a whole day is judged while typing; a half-typed one waits for the blur.
-          setProblem(wrong !== null && parseDotDay(typed) === null && typed.trim().length < 8 ? null : wrong);
+          // A text shorter than a whole day may still be on its way to one: it is judged
+          // when it is whole or when the field is left.
+          setProblem(typed.length < wholeDay ? null : wrong);
           hand(wrong === null ? parseDotDay(typed) : null);
         }}
         onBlur={() => {
-          const wrong = dayProblem(text, min, max);
-          setProblem(wrong);
-          // A field that must always hold a day goes back to the one it held.
-          if (wrong !== null && value !== '') setText(shown(value));
+          const day = parseDotDay(text);
+          if (day !== null && refusal(text, min, max) === null) {
+            // Taken as typed ("5.3.2025", "2025-03-05"), shown as the field writes a day.
+            setText(dotDate(day));
+            setProblem(null);
+            return;
+          }
+          // A field that may hold no day, left empty, is right as it is.
+          if (text.trim() === '' && kept.current === '') return setProblem(null);
+          // The text stays for the user to mend; the field holds the last allowed day.
+          setProblem(leftProblem(text, kept.current, min, max));
+          if (handed.current !== kept.current) hand(kept.current === '' ? null : kept.current);
         }}
       />
       {problem !== null && <span class="day-field-problem" role="alert">{problem}</span>}

@@ -73,10 +73,12 @@ export function dotDate(day: string): string {
 }
 
 // A day typed day first — "05.05.2025", "5.5.2025", "05052025", with dots, slashes, dashes
-// or spaces between — as its ISO text; null when the text names no day of the calendar.
+// or spaces between — or pasted as an ISO day, "2025-05-05", as its ISO text; null when the
+// text names no day of the calendar.
 export function parseDotDay(text: string): string | null {
   const t = text.trim();
-  const m = /^(\d{1,2})[./\- ](\d{1,2})[./\- ](\d{4})$/.exec(t) ?? /^(\d{2})(\d{2})(\d{4})$/.exec(t);
+  const iso = /^(\d{4})-(\d{2})-(\d{2})$/.exec(t);
+  const m = iso ? [iso[0], iso[3], iso[2], iso[1]] : /^(\d{1,2})[./\- ](\d{1,2})[./\- ](\d{4})$/.exec(t) ?? /^(\d{2})(\d{2})(\d{4})$/.exec(t);
   if (!m) return null;
   const [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
   if (year < 1 || month < 1 || month > 12 || day < 1) return null;
