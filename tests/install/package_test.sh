@@ -25,9 +25,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Description | head -n1)" = "$(identity kDescription)" ] || fail "Description: $(field Description | head -n1)"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no extended description"
 depends=$(field Depends)
-for library in libwebkit2gtk-4.1-0 libgtk-3-0 libqpdf29 libsqlite3-0 libseccomp2 libsecret-1-0 libsodium23 \
-               libpcre2-8-0 libcurl4 libc6; do
-  echo "$depends" | tr ',' '\n' | grep -q "^ *$library\( \|$\)" || fail "Depends lacks $library: $depends"
+# Each library by its package's name without the ABI number a release changes.
+for library in libwebkit2gtk-4.1- libgtk-3- libqpdf libsqlite3- libseccomp libsecret-1- libsodium libpcre2-8- \
+               libcurl libc; do
+  echo "$depends" | tr ',' '\n' | grep -q "^ *$library[0-9]\+\( \|$\)" || fail "Depends lacks $library…: $depends"
 done
 
 dpkg-deb --contents "$deb" | awk '{ print $1, $2, $6 }' | LC_ALL=C sort -k3 >"$work/contents"
