@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean
+.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean install uninstall package
 
 deps:
 	scripts/deps.sh
@@ -48,6 +48,18 @@ bench: deps
 FUZZ_SECONDS ?= 300
 fuzz: deps ui
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
+# Installs the program for the user who runs it (PREFIX=/usr/local, as root: for everyone),
+# removes exactly what that install wrote, or builds the Debian package in $(BUILD).
+PREFIX ?= $(HOME)/.local
+install: build
+	scripts/install.sh $(BUILD) "$(PREFIX)"
+
+uninstall:
+	scripts/uninstall.sh "$(PREFIX)"
+
+package: build
+	scripts/package.sh $(BUILD)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

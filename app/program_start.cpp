@@ -1,8 +1,11 @@
 #include "program_start.hpp"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "base/memory.hpp"
+#include "base/version.hpp"
 #include "commands/overview_ahead.hpp"
 #include "shell/pdf_child.hpp"
 #include "state/app_state.hpp"
@@ -36,6 +39,44 @@ commands::App start_program(Front front) {
     watch_idle_book(app);
     preload_book(app, front.ahead);
     return app;
+}
+
+namespace {
+
+// The options, and the data folder named without making it.
+std::string help_text() {
+    const std::string folder = context::data_root(context::process_environment()).string();
+    std::string text = std::string(kDescription) + ", версия " + kVersion + ".\n\n";
+    text += "Запуск: korvelin [--help | --version]\n";
+    text += "Без параметров открывает окно программы.\n\n";
+    text += "Параметры:\n";
+    text += "  --help     показать эту справку и выйти\n";
+    text += "  --version  показать версию и выйти\n\n";
+    text += "Папка данных: " + folder + "\n";
+    text += "  (KORVELIN_DATA, если задана; иначе " + std::string(kIdentifier) +
+            " в APPDATA, XDG_DATA_HOME или ~/.local/share)\n";
+    text += "KORVELIN_ANON=1 скрывает имена, номера карт и телефоны.\n";
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> answer_command_line(int argc, char** argv) {
+    std::string_view asked;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument != "--help" && argument != "--version") {
+            std::fprintf(stderr, "неизвестный параметр: %s\n\n%s", argv[i], help_text().c_str());
+            return 2;
+        }
+        if (asked.empty()) asked = argument;
+    }
+    if (asked.empty()) return std::nullopt;
+    if (asked == "--version")
+        std::printf("%s %s\n", kProductName, kVersion);
+    else
+        std::fputs(help_text().c_str(), stdout);
+    return 0;
 }
 
 }  // namespace korvelin::main

@@ -50,4 +50,10 @@ struct Front {
 // Gives the running program; the central bank's refresh is the caller's to start.
 commands::App start_program(Front front);
 
+// The program's own command line, read right after the reading mode: `--version` and
+// `--help` print to standard output and give 0, anything else is refused on standard
+// error with the help and gives 2; none of them opens a window or touches the data folder,
+// the database or the network. No argument: none is given, and the window opens.
+std::optional<int> answer_command_line(int argc, char** argv);
+
 }  // namespace korvelin::main

@@ -25,9 +25,9 @@ const AppConfig& app() {
         .product_name = kProductName,
         .version = kVersion,
         .identifier = kIdentifier,
-        .description = "Корвелин — банк из выписок",
-        .package_name = "korvelin-app",
-        .licence = "MIT",
+        .description = kDescription,
+        .package_name = kPackageName,
+        .licence = kLicence,
         .main_window =
             {
                 .label = "main",

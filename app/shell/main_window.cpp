@@ -10,6 +10,7 @@
 #include "shell/main_thread.hpp"
 #include "shell/web_context.hpp"
 #include "shell/web_windows.hpp"
+#include "shell/window_icon.hpp"
 
 namespace korvelin::shell {
 
@@ -106,8 +107,15 @@ Status start(StartOptions options) {
     if (main_window().window) return fail("окно уже открыто");
     // Numbers are written and read the C way whatever the user's locale.
     gtk_disable_setlocale();
+    // One name everywhere: the X11 class (both its parts) and the Wayland app id are the
+    // identifier, which the desktop entry's StartupWMClass names. The class is set once
+    // the display is open: opening it makes the class the program name capitalised.
+    const std::string identifier(config::app().identifier);
+    g_set_prgname(identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return fail("нет дисплея (DISPLAY или WAYLAND_DISPLAY)");
+    gdk_set_program_class(identifier.c_str());
     mark_main_thread();
+    set_default_window_icon();
 
     KRV_TRY(WebKitWebContext * context, make_web_context(options.data_dir / "webview" / "main", options.writer));
     register_app_scheme(context);

@@ -14,6 +14,7 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_write.hpp"
+#include "base/version.hpp"
 #include "net/http.hpp"
 #include "shell/signature.hpp"
 
@@ -35,6 +36,9 @@ constexpr std::string_view kTempPrefix = ".korvelin.new-";
 constexpr int kRedirectsFollowed = 5;
 
 Error system_failure(int error) { return fail(words::system_failure(error)); }
+
+// The package's list of its files is a few lines; a longer one is not read.
+constexpr std::size_t kLargestPackageList = 1 << 20;
 
 Error folder_not_writable(const fs::path& folder) {
     return fail("папка программы " + folder.string() + " недоступна для записи");
@@ -291,8 +295,53 @@ Result<InstallTurn> take_install_turn(Updater& updater) {
     return InstallTurn(&updater);
 }
 
+bool owned_by_package(const fs::path& program, const fs::path& admindir) {
+    const fs::path list = admindir / "info" / (std::string(kPackageName) + ".list");
+    const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+    std::string text;
+    struct stat st {};
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[16384];
+    while (whole) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        whole = text.size() <= kLargestPackageList;
+    }
+    ::close(fd);
+    if (!whole) return true;
+
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(program, error);
+    struct stat own {};
+    const bool own_known = ::stat(program.c_str(), &own) == 0;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!error && line == real.string()) return true;
+        // A path through a linked folder (/bin on a merged /usr) names the same file.
+        struct stat listed {};
+        if (own_known && fs::path(line).filename() == program.filename() &&
+            ::stat(std::string(line).c_str(), &listed) == 0 && listed.st_dev == own.st_dev && listed.st_ino == own.st_ino)
+            return true;
+    }
+    return false;
+}
+
 Status download_and_install(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
                             const std::function<void()>& on_downloaded) {
+    // First: as root the package's folder is writable, and the package manager must stay
+    // the one that replaces its files.
+    if (owned_by_package(updater.settings.target, updater.settings.package_admindir))
+        return fail(std::string(kProductName) + " установлен пакетом " + kPackageName +
+                    ": обновите его через менеджер пакетов");
     const fs::path folder = updater.settings.target.parent_path();
     // Learn it before the download rather than after.
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 && refused_for_rights(errno))

@@ -40,6 +40,9 @@ struct UpdaterSettings {
     // A download that received less than 1 KiB a second on average over the last this
     // many seconds is given up (looked at from this long after it started).
     long slow_download_seconds = 60;
+    // The package manager's database (dpkg's admindir): a target its list of the package's
+    // files names is the package's, and only the package manager replaces it.
+    std::filesystem::path package_admindir = "/var/lib/dpkg";
 };
 
 struct Updater {
@@ -84,11 +87,17 @@ Result<InstallTurn> take_install_turn(Updater& updater);
 // server announced (none when it announced none).
 using ChunkReport = std::function<void(std::size_t length, std::optional<std::uint64_t> announced)>;
 
+// Whether the package manager owns `program`: <admindir>/info/korvelin-app.list names it
+// (by its real path, or a path to the same file). A list that is there but cannot be read
+// whole counts as naming it: the package is installed, and which files are its is not known.
+bool owned_by_package(const std::filesystem::path& program, const std::filesystem::path& admindir);
+
 // Downloads the release's package, verifies it and the version its signature names, and
 // replaces the program file with it. A package signed over its digest is written to the
 // temporary file as it arrives, one signed over its bytes is held in memory until they
 // verify; nothing takes the program's place before both hold, and any failure leaves the
-// program file as it was and no temporary file behind.
+// program file as it was and no temporary file behind. A target the package manager owns
+// is refused before anything is downloaded or written.
 Status download_and_install(const Updater& updater, const Release& release, const ChunkReport& on_chunk,
                             const std::function<void()>& on_downloaded);
 

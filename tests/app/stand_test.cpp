@@ -15,6 +15,8 @@
 #include "base/version.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/fake_update_feed.hpp"
+#include "support/release_signing.hpp"
 #include "support/run_program.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
@@ -379,6 +381,40 @@ TEST_F(StandUpdate, RefusesOtherHostsPartialOptionsAndItself) {
         EXPECT_EQ(finished.standard_output, "");
     }
     EXPECT_EQ(run(with(feed, copy)).exit_code, 0);
+}
+
+// With a package database whose list of korvelin-app's files names the copy, the stand
+// tells of the release and refuses to install it, as the program does for a packaged file.
+TEST_F(StandUpdate, CopyAPackageOwnsIsNotReplaced) {
+    namespace fs = std::filesystem;
+    testing::FakeUpdateFeed feed(files_.path());
+    feed.offer("99.0.0", std::nullopt, {.bytes = "#!/bin/sh\necho new\n"});
+    const fs::path key = files_.path() / "key.pub";
+    std::ofstream(key) << testing::public_key_file(feed.key());
+    const fs::path copy = files_.path() / "korvelin";
+    std::ofstream(copy) << "#!/bin/sh\necho old\n";
+    const fs::path admindir = files_.path() / "dpkg";
+    fs::create_directories(admindir / "info");
+    std::ofstream(admindir / "info" / "korvelin-app.list") << "/usr\n" << copy.string() << "\n";
+
+    const testing::Finished finished = testing::run_program(
+        KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}),
+        R"({"id":1,"cmd":"update_check","args":{}})" "\n" R"({"id":2,"cmd":"update_install","args":{}})" "\n",
+        {"--data", data_.path().string(), "--update-feed", feed.manifest_url(), "--update-key", key.string(),
+         "--update-ca", feed.ca_file(), "--update-target", copy.string(), "--update-admindir", admindir.string()});
+    ASSERT_EQ(finished.exit_code, 0) << finished.standard_error;
+    std::map<int, json> answers;
+    std::istringstream lines(finished.standard_output);
+    for (std::string line; std::getline(lines, line);) {
+        const json answer = json::parse(line);
+        answers[answer["id"].get<int>()] = answer;
+    }
+    EXPECT_EQ(answers[1], json({{"id", 1}, {"ok", {{"version", "99.0.0"}, {"notes", nullptr}}}}));
+    EXPECT_EQ(answers[2], json({{"id", 2},
+                                {"err", "обновление не установлено: Корвелин установлен пакетом korvelin-app: "
+                                        "обновите его через менеджер пакетов"}}));
+    std::ifstream kept(copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "#!/bin/sh\necho old\n");
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
 // key), `--update-ca FILE` (the feed's certificate) and `--update-target FILE` (a copy to
 // replace, never the stand itself) the update commands work against a loopback feed;
 // its restart leaves the call unanswered, as the program's own does. Without them both
-// commands answer that updates are not set up.
+// commands answer that updates are not set up. `--update-admindir DIR` names the package
+// manager's database the updater looks into (the program's: /var/lib/dpkg), so that a test
+// can have a package own the copy.
 // Like the program, it reads every statement PDF in a child of its own file, started in
 // the reading mode (shell/pdf_child.hpp) under the same limits.
 // It has no windows: `bank_open` answers that none can be made, and the other bank
@@ -164,7 +166,7 @@ std::string base64(const std::string& bytes) {
 }
 
 struct UpdateOptions {
-    std::string feed, key, ca, target;
+    std::string feed, key, ca, target, admindir;
     bool any() const { return !feed.empty() || !key.empty() || !ca.empty() || !target.empty(); }
     bool all() const { return !feed.empty() && !key.empty() && !ca.empty() && !target.empty(); }
 };
@@ -192,6 +194,7 @@ korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const 
             for (;;) pause();
         },
     };
+    if (!options.admindir.empty()) updater->settings.package_admindir = options.admindir;
     return updater;
 }
 
@@ -200,7 +203,7 @@ int usage() {
                  "usage: korvelin-stand --data DIR [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
                  "       [--broker-site http://127.0.0.1:PORT | --broker-site https://127.0.0.1:PORT --broker-ca FILE]\n"
                  "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
-                 "        --update-target FILE]\n");
+                 "        --update-target FILE [--update-admindir DIR]]\n");
     return 2;
 }
 
@@ -247,6 +250,8 @@ int main(int argc, char** argv) {
             known = once(update.ca, value);
         } else if (option == "--update-target") {
             known = once(update.target, value);
+        } else if (option == "--update-admindir") {
+            known = once(update.admindir, value);
         } else if (option == "--broker-site" && (loopback_site(value) || loopback_site(value, kLoopbackTls))) {
             known = once(broker_site, value);
         } else if (option == "--broker-ca") {
@@ -261,7 +266,7 @@ int main(int argc, char** argv) {
     }
     // A CA goes with an https site only, and an https site needs one.
     if (!broker_ca.empty() != broker_site.starts_with(kLoopbackTls)) return usage();
-    if (update.any() && !update.all()) {
+    if ((update.any() || !update.admindir.empty()) && !update.all()) {
         std::fprintf(stderr, "korvelin-stand: --update-feed, --update-key, --update-ca и --update-target задаются вместе\n");
         return 2;
     }
