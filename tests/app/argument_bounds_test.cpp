@@ -74,8 +74,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 // Every way a user gives a pattern: the three previews and the four edits that save one.
@@ -155,8 +155,8 @@ TEST_F(ArgumentBounds, TheLongestWorldsWholeHistoryAnswers) {
     size.months = 1200;
     testing::build_world(world.path(), size);
     context::Context context = testing::test_context(world.path(), day::from_ymd(2124, 1, 2));
-    state::AppState state{context.data.database, context.opener.read};
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}};
 
     const Result<std::string> whole = testing::call_command(
         app, "history", json{{"account", "alfa/schet-2"}, {"from", "2000-01-01"}, {"to", "2124-01-01"}}.dump());
@@ -286,8 +286,8 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     testing::TempDir world;
     testing::build_world(world.path(), testing::kLargeWorld);
     const context::Context context = testing::test_context(world.path(), day::from_ymd(2029, 1, 2));
-    state::AppState state{context.data.database, context.opener.read};
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}};
     store::Connection db = testing::must(store::schema::open(context.data.database));
     auto count = [&](std::string_view sql) {
         return std::get<0>(testing::must(store::query_rows<std::int64_t>(db, sql)).front());

@@ -72,8 +72,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 json account(std::string role, std::string payouts, std::optional<std::string> mode = std::nullopt,
@@ -277,8 +277,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(PayPeriodsCommand, CutsTimeAtEachPayoutOfTheSource) {
@@ -308,7 +308,7 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
     source("5,20");  // a source that has paid nothing yet
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     answer = periods();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
@@ -322,7 +322,7 @@ TEST_F(PayPeriodsCommand, KeptAnswerGoesWithTheBook) {
     const std::string first = must(periods());
     EXPECT_EQ(must(periods()), first);
     salary(day::from_ymd(2025, 9, 19));
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     EXPECT_EQ(must(periods()),
               R"([{"start":"2025-09-05","end":"2025-09-18","source":"ООО Ромашка","nominal":"2025-09-05"},)"
               R"({"start":"2025-09-19","end":"2025-10-02","source":"ООО Ромашка","nominal":"2025-09-20"}])");

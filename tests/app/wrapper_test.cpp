@@ -32,8 +32,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
@@ -168,8 +168,8 @@ std::map<std::string, std::string> args_of_rows(std::tuple<Rows...>*) {
 TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     const std::map<std::string, std::string> args = args_of_rows(static_cast<commands::CommandRows*>(nullptr));
     ASSERT_EQ(args.size(), commands::command_table().size());
     for (const commands::Command& command : commands::command_table()) {

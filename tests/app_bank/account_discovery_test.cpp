@@ -7,6 +7,7 @@
 
 #include "bank/accounts.hpp"
 #include "records/json.hpp"
+#include "state/app_state.hpp"
 #include "support/days.hpp"
 #include "support/tbank_fetch.hpp"
 #include "support/test_context.hpp"
@@ -78,6 +79,7 @@ protected:
                                                                .dump())});
         const bank::Connector connector{.context = context_,
                                         .windows = page.windows(),
+                                        .state = state_,
                                         .timings = {.start_wait = 2s, .query_poll_wait = 2s, .query_budget = 2s,
                                                     .query_pause = 1ms}};
         Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
@@ -92,6 +94,7 @@ protected:
     }();
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database, context_.opener};
 };
 
 TEST_F(AccountDiscoveryTask, ARefusedListNeverOpensTheStore) {
@@ -141,7 +144,7 @@ TEST_F(AccountDiscoveryTask, StoredNumbersAreLeftOut) {
 TEST_F(AccountDiscoveryTask, NoWindowNoQuery) {
     testing::ScriptedPage closed;
     closed.fake.state->open.clear();
-    const bank::Connector connector{.context = context_, .windows = closed.windows()};
+    const bank::Connector connector{.context = context_, .windows = closed.windows(), .state = state_};
     Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
     EXPECT_EQ(listed ? "ok" : listed.error(), "войдите в банк");
     EXPECT_TRUE(closed.scripts().empty());
