@@ -39,7 +39,7 @@ TEST_F(DeepArguments, RegistryEditRefusesAHundredThousandLevelsAndGoesOn) {
     const Result<std::string> deep = rename("t-bank/karta", nested(100'000));
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error(),
-              "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
+              "команда registry_edit: аргумент edit — вложенность глубже 512 уровней");
 
     // Alive, and nothing changed: 100 levels decode as before, to the body's own answers.
     const Result<std::string> unknown = rename("нет/такого", "1");

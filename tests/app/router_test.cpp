@@ -34,7 +34,7 @@ TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
         EXPECT_TRUE(call.handled) << name;
         // Whatever it says, it is an answer of that command, not a refusal of the name.
         if (!call.answer) {
-            EXPECT_EQ(call.answer.error().find("not found"), std::string::npos) << call.answer.error();
+            EXPECT_FALSE(call.answer.error().starts_with("нет такой команды")) << call.answer.error();
         }
     }
 }
@@ -75,7 +75,7 @@ TEST_F(Router, OnlyTheExactNameRoutes) {
         EXPECT_FALSE(handled) << "«" << name << "» routed";
         EXPECT_FALSE(replied) << "«" << name << "» answered";
         // The shell's refusal carries the name exactly as it was sent.
-        EXPECT_EQ(shell::command_not_found(name), "Command " + name + " not found");
+        EXPECT_EQ(shell::command_not_found(name), "нет такой команды: " + name);
     }
 }
 

@@ -105,11 +105,11 @@ TEST_F(AccountDiscoveryTask, ARefusedListNeverOpensTheStore) {
          "банк вернул список счетов в неожиданном виде"},
         {"[" + good + R"(,{"id":"5012345679","name":"Б","kind":"saving","currency":""}])",
          "банк вернул список счетов в неожиданном виде"},
-        {good, "список счетов: invalid type: map, expected a sequence"},
-        {R"("5012345678")", "список счетов: invalid type: string \"5012345678\", expected a sequence"},
+        {good, "список счетов: ожидался список"},
+        {R"("5012345678")", "список счетов: ожидался список"},
         {"[" + good + R"(,{"id":5012345679,"name":"Б","kind":"Saving","currency":""}])",
-         "список счетов: invalid type: integer `5012345679`, expected a string"},
-        {R"([{"id":"5012345679","name":"Б","kind":"Saving"}])", "список счетов: missing field `currency`"},
+         "список счетов: ожидался текст"},
+        {R"([{"id":"5012345679","name":"Б","kind":"Saving"}])", "список счетов: нет поля currency"},
     };
     for (const auto& [value, expected] : cases) {
         Result<std::string> answer = accounts(value);

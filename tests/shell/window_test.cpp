@@ -187,7 +187,7 @@ TEST_F(ShellWindow, AboutResolvesWithTheVersionThroughTheBridge) {
 
 TEST_F(ShellWindow, UnknownCommandRejectsWithItsNameAsSent) {
     for (const std::string name : {"overview_x", "About", " about", "about ", "", "Command"}) {
-        EXPECT_EQ(invoke(name), json({{"err", "Command " + name + " not found"}})) << "name «" << name << "»";
+        EXPECT_EQ(invoke(name), json({{"err", "нет такой команды: " + name}})) << "name «" << name << "»";
     }
 }
 
