@@ -1,5 +1,8 @@
 #include "commands/edits.hpp"
 
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "state/app_state.hpp"
@@ -37,14 +40,18 @@ Status check_archivable(const App& app, const records::Edit& edit) {
 // try it: one that costs more than a user's pattern may is refused and nothing is written.
 Status check_pattern_work(const App& app, const records::Edit& edit) {
     namespace e = records::edit;
-    std::optional<std::string_view> alias;
-    if (const auto* add = std::get_if<e::AddAlias>(&edit.value)) alias = add->pattern;
-    if (const auto* mark = std::get_if<e::Mark>(&edit.value)) alias = mark->pattern;
-    if (const auto* mark = std::get_if<e::MarkUntracked>(&edit.value)) alias = mark->pattern;
+    using view::pattern_work::AliasPlace;
+    std::optional<std::pair<AliasPlace, std::string_view>> alias;
+    if (const auto* add = std::get_if<e::AddAlias>(&edit.value))
+        alias.emplace(AliasPlace{.party = add->party, .contract = add->contract, .label = {}}, add->pattern);
+    if (const auto* mark = std::get_if<e::Mark>(&edit.value))
+        alias.emplace(AliasPlace{.party = {}, .contract = {}, .label = mark->label}, mark->pattern);
+    if (const auto* mark = std::get_if<e::MarkUntracked>(&edit.value))
+        alias.emplace(AliasPlace{.party = {}, .contract = {}, .label = mark->label}, mark->pattern);
     const auto* rule = std::get_if<e::AddCategoryRule>(&edit.value);
     if (!alias && rule == nullptr) return {};
-    return app.state.with_book([&](store::Connection&, const ledger::Book& book) {
-        return alias ? view::pattern_work::check_alias(book, *alias)
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
+        return alias ? view::pattern_work::check_alias(db, book, alias->first, alias->second)
                      : view::pattern_work::check_rule(book, rule->category, rule->pattern);
     });
 }
