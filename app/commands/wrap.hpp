@@ -63,8 +63,9 @@ struct Reading<Secret<Args>> {
     static Result<Args> read(std::string_view command, const std::string& json) {
         Result<Args> read = records::read_args<Args>(command, json);
         const std::string frame = "команда " + std::string(command) + ": ";
-        if (!read && !read.error().starts_with(frame + "аргумент ") && !read.error().starts_with(frame + "нет аргумента "))
-            return fail(frame + "аргументы не разобраны");
+        const bool one_argument =
+            read.ok() || read.error().starts_with(frame + "аргумент ") || read.error().starts_with(frame + "нет аргумента ");
+        if (!one_argument) return fail(frame + "аргументы не разобраны");
         return read;
     }
 };

@@ -147,8 +147,8 @@ void make_machine_code(const Regex& re, SearchBudget* counting) {
     std::call_once(re.jit, [&] {
         const auto before = std::chrono::steady_clock::now();
         pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE);
-        if (counting != nullptr)
-            counting->spend(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before));
+        if (counting == nullptr) return;
+        counting->spend(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before));
     });
 }
 

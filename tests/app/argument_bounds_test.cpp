@@ -334,6 +334,34 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     }
 }
 
+// A rule tried before is bounded again: its compiled copy, shared since from the cache of
+// compiled patterns, counts against every later budget, in its preview as on saving. Each
+// of the two thousand long descriptions here takes the pattern to the engine's limit.
+TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
+    const std::string description = repeated("слово ", 160) + "конец.";
+    for (int i = 0; i < 2000; ++i) ledger_.op(kCard, day::from_ymd(2024, 1, 1 + i % 28), -100 - i, description);
+    ledger_.flush();
+    const std::int64_t category = count("SELECT min(id) FROM category");
+    const std::int64_t rules = count("SELECT count(*) FROM category_rule");
+    const std::string pattern = R"(re:(\w+\s?)*$)";
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
+        {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
+        {"registry_edit", {{"edit", {{"op", "add_category_rule"}, {"category", category}, {"pattern", pattern}}}}},
+    };
+    for (const auto& [command, args] : calls) {
+        const auto before = testing::process_cpu_time();
+        const Result<std::string> got = answer(command, args);
+        const auto spent = testing::process_cpu_time() - before;
+        std::printf("[ figure ] %s %s after %lld µs of processor time\n", command.c_str(), got ? "answered" : "refused",
+                    micros(spent));
+        ASSERT_FALSE(got) << command << " answered " << got->substr(0, 200);
+        EXPECT_EQ(got.error(), kTooComplex) << command;
+        EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(2500))) << command;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM category_rule"), rules);
+}
+
 // A new account, contract or category name of more than 200 characters is refused and
 // nothing is written; 200 are taken; a longer one already stored is kept when sent back
 // unchanged, and undoing a category's deletion brings it back as stored.

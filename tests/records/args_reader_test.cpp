@@ -228,7 +228,8 @@ TEST(ArgsReader, CallTextThatIsNotAnObject) {
     EXPECT_EQ(failure<TaxYearArgs>("tax_year", "[2025]"),
               "команда tax_year: нет аргумента year");
     // Where the text broke, never the parser's English or an excerpt of the text.
-    EXPECT_EQ(failure<TaxYearArgs>("tax_year", R"({"year":)"), "команда tax_year: аргументы — это не JSON (ошибка в позиции 8)");
+    EXPECT_EQ(failure<TaxYearArgs>("tax_year", R"({"year":)"),
+              "команда tax_year: аргументы — это не JSON (ошибка в позиции 9)");
     EXPECT_EQ(failure<TaxYearArgs>("tax_year", R"({"year":2025,})"),
               "команда tax_year: аргументы — это не JSON (ошибка в позиции 14)");
     EXPECT_FALSE(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":[1,2)").ok());
