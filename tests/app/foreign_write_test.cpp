@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -312,7 +313,7 @@ struct WriteRound {
 // their connector, as their runs write) and for the start's refresh: the page hears only
 // what the write itself tells (the refresh of new rates, once), never a second
 // "books-changed". Every row must be known here: a new one fails until its round is given,
-// or it is said to write nothing the book is built from.
+// or its name is put among the rows that write nothing the book is built from.
 TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     constexpr int kRounds = 50;
     ledger_.account("t-bank/usd", "Доллары", "40817840000000012345", "USD");
@@ -379,16 +380,15 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     };
     const WriteRound through_the_connector{{}, fetched};
 
-    const std::map<std::string, std::optional<WriteRound>> rows = {
-        {"about", std::nullopt},
-        {"update_check", std::nullopt},
-        {"update_install", std::nullopt},  // the program's file, not the database
-        {"overview", std::nullopt},
-        {"analytics", std::nullopt},
-        {"completeness", std::nullopt},
-        {"history", std::nullopt},
-        {"operations", std::nullopt},
-        {"directory", std::nullopt},
+    // The rows that write nothing the book is built from (the program's file, the bank's
+    // window, the system keyring and the browser are not the database).
+    const std::set<std::string, std::less<>> reading_rows = {
+        "about", "update_check", "update_install", "overview", "analytics", "completeness", "history", "operations",
+        "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
+        "category_rule_preview", "banks", "bank_open", "bank_close", "bank_accounts", "snapshots", "invest",
+        "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods",
+    };
+    const std::map<std::string, WriteRound, std::less<>> writing_rows = {
         {"registry_edit", WriteRound{{},
                                      [&] {
                                          ok("registry_edit", {{"edit",
@@ -396,11 +396,6 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
                                                                 {"folder", "t-bank/karta"},
                                                                 {"name", "Карта " + std::to_string(round)}}}});
                                      }}},
-        {"mark_suggest", std::nullopt},
-        {"mark_preview", std::nullopt},
-        {"untracked_suggest", std::nullopt},
-        {"untracked_preview", std::nullopt},
-        {"category_rule_preview", std::nullopt},
         {"import_pdf", WriteRound{{},
                                   [&] {
                                       ok("import_pdf", {{"name", "выписка-" + std::to_string(round) + ".pdf"},
@@ -417,14 +412,9 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
                                          {"folder", nullptr},
                                          {"name", "Счёт " + std::to_string(round)}});
                     }}},
-        {"banks", std::nullopt},
-        {"bank_open", std::nullopt},   // the bank's window
-        {"bank_close", std::nullopt},
         {"bank_fetch", through_the_connector},
         {"bank_fetch_gap", through_the_connector},
-        {"bank_accounts", std::nullopt},
         {"bank_fetch_account", through_the_connector},
-        {"snapshots", std::nullopt},
         {"set_snapshot", WriteRound{{},
                                     [&] {
                                         ok("set_snapshot", {{"account", "t-bank/karta"},
@@ -438,19 +428,12 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
                            {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}, {"amount", "1"}, {"note", ""}});
                     },
                     [&] { ok("delete_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}}); }}},
-        {"invest", std::nullopt},
-        {"invest_token", std::nullopt},  // the system keyring
         {"invest_sync", WriteRound{{},
                                    [&] {
                                        Result<std::string> synced = commands::invest_sync_with(
                                            app_, SecretText(std::string("t.FOREIGN-token-0123456789")));
                                        EXPECT_TRUE(synced) << synced.error();
                                    }}},
-        {"invest_bond", std::nullopt},
-        {"tax_year", std::nullopt},
-        {"open_link", std::nullopt},
-        {"distribution", std::nullopt},
-        {"pay_periods", std::nullopt},
         {"budget_edit", WriteRound{{},
                                    [&] {
                                        ok("budget_edit", {{"edit",
@@ -463,15 +446,15 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     };
     std::vector<std::pair<std::string, WriteRound>> writes;
     for (const commands::Command& command : commands::command_table()) {
-        const auto row = rows.find(std::string(command.name));
-        if (row == rows.end()) {
+        const auto row = writing_rows.find(command.name);
+        if (row != writing_rows.end())
+            writes.emplace_back(row->first, row->second);
+        else if (!reading_rows.contains(command.name))
             ADD_FAILURE() << "the command table's row " << command.name
-                          << " is not known here: give the round that writes through it, or none";
-            continue;
-        }
-        if (row->second) writes.emplace_back(row->first, *row->second);
+                          << " is not known here: give the round that writes through it, or say it writes nothing";
     }
-    EXPECT_EQ(rows.size(), commands::command_table().size()) << "rows known here that the table no longer has";
+    EXPECT_EQ(reading_rows.size() + writing_rows.size(), commands::command_table().size())
+        << "rows known here that the table no longer has";
     writes.emplace_back(
         "the start's refresh",
         WriteRound{[&] {
