@@ -534,90 +534,82 @@ TEST_F(ForeignWrite, AnothersWriteDuringAnOwnWriteIsToldWhenTheWriteEnds) {
     EXPECT_EQ(events().size(), 1u);
 }
 
-// Both programs are stands on one folder: the first, kept running, tells its page
-// "books-changed" with the answer to its first feed after the second's import.
-TEST(ForeignWriteStands, TheRunningStandSeesTheOtherStandsImport) {
-    testing::TempDir data;
-    {
-        testing::TestLedger ledger(data.path());
-        ledger.account("t-bank/karta", "Карта", kContract);
-        ledger.flush();
-    }
-    testing::RunningProgram first(KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()});
-    ASSERT_TRUE(first.started());
-    const auto ask_feed = [&](int id) {
-        EXPECT_TRUE(first.send(json{{"id", id}, {"cmd", "operations"}, {"args", {{"query", kMarch}}}}.dump()));
+// A stand kept running on a folder holding the card's account, and its lines.
+struct RunningStand {
+    // The lines up to the answer to `id`: the events told before it, then the answer.
+    std::vector<json> answer_to(int id, const std::string& cmd, const json& args) {
+        EXPECT_TRUE(program.send(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump()));
         std::vector<json> lines;
-        for (;;) {
-            std::optional<std::string> line = first.next_line(testing::kHangGuard);
-            if (!line) {
-                ADD_FAILURE() << "no answer to " << id << ": " << first.standard_error();
-                return lines;
-            }
+        while (std::optional<std::string> line = program.next_line(testing::kHangGuard)) {
             lines.push_back(json::parse(*line));
             if (lines.back().value("id", json()) == id) return lines;
         }
-    };
-    std::vector<json> lines = ask_feed(1);
+        ADD_FAILURE() << "no answer to " << id << ": " << program.standard_error();
+        return lines;
+    }
+    std::vector<json> feed(int id) { return answer_to(id, "operations", {{"query", kMarch}}); }
+
+    // The account is written before the stand starts.
+    static bool seeded(const std::filesystem::path& folder) {
+        testing::TestLedger ledger(folder);
+        ledger.account("t-bank/karta", "Карта", kContract);
+        ledger.flush();
+        return true;
+    }
+
+    testing::TempDir data;
+    bool ready = seeded(data.path());
+    testing::RunningProgram program{KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()}};
+};
+
+// Both programs are stands on one folder: the first, kept running, tells its page
+// "books-changed" with the answer to its first feed after the second's import.
+TEST(ForeignWriteStands, TheRunningStandSeesTheOtherStandsImport) {
+    RunningStand first;
+    ASSERT_TRUE(first.program.started());
+    std::vector<json> lines = first.feed(1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["ok"]["total"], 0) << lines.back();
 
-    import_in_another_process(data.path());
+    import_in_another_process(first.data.path());
     if (::testing::Test::HasFatalFailure()) return;
 
-    lines = ask_feed(2);
+    lines = first.feed(2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (json{{"event", "books-changed"}, {"payload", nullptr}}));
     EXPECT_EQ(lines[1]["ok"]["total"], 5) << lines[1];
-    lines = ask_feed(3);
+    lines = first.feed(3);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["ok"]["total"], 5) << lines[0];
-    EXPECT_EQ(first.finish(), 0) << first.standard_error();
+    EXPECT_EQ(first.program.finish(), 0) << first.program.standard_error();
 }
 
 // The stand writes, another stand writes after it, and the first asks nothing more: its
 // idle check tells its page once, within the three seconds its pace of two allows.
 TEST(ForeignWriteStands, AnothersWriteAfterTheStandsOwnIsToldWhileItIsIdle) {
-    testing::TempDir data;
-    {
-        testing::TestLedger ledger(data.path());
-        ledger.account("t-bank/karta", "Карта", kContract);
-        ledger.flush();
-    }
-    testing::RunningProgram first(KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()});
-    ASSERT_TRUE(first.started());
-    // The lines up to the answer to `id`.
-    const auto answer_to = [&](int id, const std::string& cmd, const json& args) {
-        EXPECT_TRUE(first.send(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump()));
-        std::vector<json> lines;
-        while (std::optional<std::string> line = first.next_line(testing::kHangGuard)) {
-            lines.push_back(json::parse(*line));
-            if (lines.back().value("id", json()) == id) return lines;
-        }
-        ADD_FAILURE() << "no answer to " << id << ": " << first.standard_error();
-        return lines;
-    };
-    std::vector<json> lines = answer_to(
+    RunningStand first;
+    ASSERT_TRUE(first.program.started());
+    std::vector<json> lines = first.answer_to(
         1, "set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-21"}, {"amount", "5"}, {"note", ""}});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].contains("ok")) << lines[0];
 
-    import_in_another_process(data.path());
+    import_in_another_process(first.data.path());
     if (::testing::Test::HasFatalFailure()) return;
     const auto imported = std::chrono::steady_clock::now();
-    const std::optional<std::string> told = first.next_line(testing::kHangGuard);
+    const std::optional<std::string> told = first.program.next_line(testing::kHangGuard);
     const auto waited = std::chrono::steady_clock::now() - imported;
-    ASSERT_TRUE(told) << first.standard_error();
+    ASSERT_TRUE(told) << first.program.standard_error();
     EXPECT_EQ(json::parse(*told), (json{{"event", "books-changed"}, {"payload", nullptr}}));
     std::printf("[ figure ] the other stand's write told %lld ms after it ended\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
     EXPECT_LT(waited, 3s);
 
     // The page's reload meets the other's rows, told no second time.
-    lines = answer_to(2, "operations", {{"query", kMarch}});
+    lines = first.feed(2);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["ok"]["total"], 5) << lines[0];
-    EXPECT_EQ(first.finish(), 0) << first.standard_error();
+    EXPECT_EQ(first.program.finish(), 0) << first.program.standard_error();
 }
 
 }  // namespace
