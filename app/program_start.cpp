@@ -26,9 +26,9 @@ commands::App start_program(Front front) {
     start_up(context, stderr);
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes or the input ends.
-    auto* const state = new state::AppState(context.data.database, state::load_book, context.opener.read);
+    auto* const state = new state::AppState(context.data.database, state::load_book, context.opener);
     commands::App app{.context = std::move(context),
-                      .state = state,
+                      .state = *state,
                       .emit = std::move(front.emit),
                       .updater = std::move(front.updater),
                       .windows = std::move(front.windows),

@@ -113,7 +113,7 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     }
     std::optional<state::MarkedBuild> marked;
     if (!refresh_and_drop(app, write, *db, site, diagnostics, &marked)) return;
-    const Status built = marked ? app.state->preload_marked(std::move(*marked)) : app.state->preload_book();
+    const Status built = marked ? app.state.preload_marked(std::move(*marked)) : app.state.preload_book();
     if (!built) return;
     work_ahead(app);
 }
@@ -122,7 +122,7 @@ void setup_and_reload(const commands::App& app, const cbr::Site& site) {
     start_thread([app, site] {
         // New rates stored after the start's build only have the rates read into it
         // again; stored during it, they would have the whole book loaded once more.
-        app.state->await_preload();
+        app.state.await_preload();
         refresh_and_reload(app, site, stderr);
     });
 }

@@ -13,7 +13,7 @@ namespace korvelin::main {
 // on the command pool (one that reads statement files on the reading queue), which answers `reply` once (a bank run from the bank queue when
 // it ends); true then. False, with nothing
 // started and `reply` untouched, when no command has that name: the caller refuses the
-// call with "Command {name} not found".
+// call with "нет такой команды: {name}".
 bool invoke_handler(const commands::App& app, std::string_view name, std::string args, shell::Reply reply);
 
 // The router bound to `app`, as the window's bridge takes it.

@@ -60,7 +60,7 @@ void preload_book(const commands::App& app, Ahead ahead) {
     try {
         // A failed build is met again, and told, by the first reading command.
         std::thread([app, ahead] {
-            if (!app.state->preload_book() || ahead != Ahead::book_and_history) return;
+            if (!app.state.preload_book() || ahead != Ahead::book_and_history) return;
             work_ahead(app);
         }).detach();
     } catch (const std::exception& e) {
@@ -69,7 +69,7 @@ void preload_book(const commands::App& app, Ahead ahead) {
 }
 
 void watch_foreign_writes(const commands::App& app) {
-    app.state->on_foreign_write([app] {
+    app.state.on_foreign_write([app] {
         commands::forget_overview_ahead(app);
         if (app.emit) app.emit("books-changed", "null");
     });
@@ -77,11 +77,11 @@ void watch_foreign_writes(const commands::App& app) {
 
 void watch_idle_book(const commands::App& app, std::chrono::milliseconds every) {
     try {
-        std::thread([state = app.state, every] {
+        std::thread([&state = app.state, every] {
             for (;;) {
                 std::this_thread::sleep_for(every);
                 try {
-                    (void)state->check_idle_book();
+                    (void)state.check_idle_book();
                 } catch (const std::exception&) {
                     // The next reading command makes the same check and meets the failure.
                 }
@@ -97,7 +97,7 @@ void work_ahead(const commands::App& app) {
     // costs it most: begun at once beside it, while the overview sums the balances and
     // classifies its own month.
     std::thread classification;
-    if (std::shared_ptr<const ledger::Book> book = app.state->book()) {
+    if (std::shared_ptr<const ledger::Book> book = app.state.book()) {
         try {
             classification = std::thread([book] {
                 try {
@@ -112,7 +112,7 @@ void work_ahead(const commands::App& app) {
     }
     commands::make_overview_ahead(app);
     if (classification.joinable()) classification.join();
-    state::warm_book(*app.state);
+    state::warm_book(app.state);
 }
 
 }  // namespace korvelin::main

@@ -62,8 +62,8 @@ int import_adopt(const char* file, const char* data) {
     records::ImportPdfArgs args{.name = fs::path(file).filename().string(),
                                 .data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
     const context::Context context = testing::test_context(data);
-    state::AppState state{context.data.database, context.opener.read};
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}};
 
     const auto started = std::chrono::steady_clock::now();
     const records::ImportReply waiting = commands::import_pdf(app, std::move(args));

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@
 #include "base/day.hpp"
 #include "base/moment.hpp"
 #include "commands/broker.hpp"
+#include "state/app_state.hpp"
 #include "invest/sync.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
@@ -169,20 +171,26 @@ const SecretText& bench_token() {
 struct Bench {
     testing::TempDir files;
     testing::FakeBroker broker{testing::make_test_certificate(files.path(), "broker")};
-    // Its data folder is each run's own (fresh_data).
-    commands::App app{.context = testing::test_context(files.path()), .state = nullptr, .emit = {}};
+    // Its data folder, and the program's state over it, are each run's own (fresh_data).
     std::unique_ptr<testing::TempDir> data;
+    std::unique_ptr<state::AppState> held;
+    std::optional<commands::App> app_on;
+    commands::App& app = fresh_data();
 
-    Bench() {
-        script_world(broker);
-        app.broker = broker.endpoint((files.path() / "broker.crt").string());
-    }
+    Bench() { script_world(broker); }
 
     // An empty data folder with its schema, as the program leaves it at start.
-    void fresh_data() {
+    commands::App& fresh_data() {
+        app_on.reset();
         data = std::make_unique<testing::TempDir>();
-        app.context = testing::test_context(data->path());
-        if (!store::schema::open_rw(app.context.data.database, files::real_writer())) throw std::runtime_error("schema not made");
+        const context::Context context = testing::test_context(data->path());
+        if (!store::schema::open_rw(context.data.database, files::real_writer())) throw std::runtime_error("schema not made");
+        held = std::make_unique<state::AppState>(context.data.database, context.opener);
+        app_on.emplace(commands::App{.context = context,
+                                     .state = *held,
+                                     .emit = {},
+                                     .broker = broker.endpoint((files.path() / "broker.crt").string())});
+        return *app_on;
     }
     std::string sync() {
         Result<std::string> answer = commands::invest_sync_with(app, SecretText(std::string(bench_token().view())));

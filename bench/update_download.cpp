@@ -44,7 +44,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int child() {
     testing::TempDir data;
     const context::Context context = testing::test_context(data.path());
-    state::AppState state{context.data.database, context.opener.read};
+    state::AppState state{context.data.database, context.opener};
     auto updater = std::make_shared<shell::Updater>();
     updater->settings = shell::UpdaterSettings{
         .feed_url = std::getenv(kFeedVar),
@@ -55,7 +55,7 @@ int child() {
         .restart = [] { return Status(); },
     };
     const commands::App app{.context = context,
-                            .state = &state,
+                            .state = state,
                             .emit = [](std::string_view, std::string_view) {},
                             .updater = updater,
                             .windows = {},

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "bank/plan.hpp"
-#include "context/import_effects.hpp"
 #include "notation/day.hpp"
 #include "import/inbox_import.hpp"
 #include "import/reply.hpp"
@@ -38,13 +37,9 @@ void import_job_result(FetchRun& run, std::size_t index, Result<std::vector<std:
         return;
     }
     // A write of this program, as the import command's (commands/import.cpp).
-    state::OwnWriteGuard write(run.connector.state);
-    import::InboxImport imported = import::save_to_inbox(context::import_effects(run.connector.context), title, *name, *result, run.connector.kept);
-    if (imported.reached_store)
-        write.changed();
-    else
-        write.kept();
-    slot = std::move(imported.reply);
+    slot = state::import_write(run.connector.state, run.connector.context, [&](const import::Effects& effects) {
+               return import::save_to_inbox(effects, title, *name, *result, run.connector.kept);
+           }).reply;
 }
 
 void import_single_result(FetchRun& run, Result<std::vector<std::uint8_t>> result) {

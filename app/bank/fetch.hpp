@@ -34,8 +34,8 @@ struct Connector {
     // The program's: the database, the inbox and today.
     context::Context context;
     shell::Windows windows;
-    // The cached book each import empties; none where no book is kept.
-    state::AppState* state = nullptr;
+    // The cached book each import empties, and the guard of each import's write.
+    state::AppState& state;
     // Where a statement of an unknown contract waits for its adoption, as parsed; none
     // where none are kept.
     import::KeptStatements* kept = nullptr;

@@ -32,7 +32,9 @@ struct OverviewAhead;
 struct App {
     // The program's effects, settled at start.
     context::Context context;
-    state::AppState* state = nullptr;
+    // The cached book, and the only way to a writing connection (state::OwnWriteGuard):
+    // a program is never built without it.
+    state::AppState& state;
     // Delivers an event to the page: its name and its payload as JSON text.
     std::function<void(std::string_view event, std::string_view payload_json)> emit;
     // The self-update; none where the program has no feed (window tests, the stand).

@@ -40,7 +40,7 @@ Result<records::InvestView> invest(const App& app) {
             unknown = token.error();
     }  // the token itself goes no further
     KRV_TRY(records::InvestView view,
-            app.state->with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
+            app.state.with_book([&](store::Connection& db, const korvelin::ledger::Book& book) {
                 return view::invest_view(db, book, connected, context::today(app.context));
             }));
     view.token_unknown = std::move(unknown);
@@ -58,8 +58,7 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     static std::mutex one_at_a_time;
     std::scoped_lock lock(one_at_a_time);
     state::OwnWriteGuard write(app.state);
-    KRV_TRY(auto db, context::open_write(app.context));
-    KRV_CHECK(write.writes_on(db));
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
     invest::api::ApiCall api(std::move(token), app.broker);
     auto summary = invest::sync::run(db, api, Moment(context::now_utc(app.context)));
     if (!summary) return std::move(summary).take_error();

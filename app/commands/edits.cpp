@@ -1,5 +1,8 @@
 #include "commands/edits.hpp"
 
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "state/app_state.hpp"
@@ -28,7 +31,7 @@ Status guard_registry_edit(const records::Edit& edit, view::Display display) {
 Status check_archivable(const App& app, const records::Edit& edit) {
     const auto* archive = std::get_if<records::edit::SetArchived>(&edit.value);
     if (archive == nullptr || !archive->archived) return {};
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
         return view::accounts::check_archivable(db, book, archive->folder, context::today(app.context));
     });
 }
@@ -37,14 +40,18 @@ Status check_archivable(const App& app, const records::Edit& edit) {
 // try it: one that costs more than a user's pattern may is refused and nothing is written.
 Status check_pattern_work(const App& app, const records::Edit& edit) {
     namespace e = records::edit;
-    std::optional<std::string_view> alias;
-    if (const auto* add = std::get_if<e::AddAlias>(&edit.value)) alias = add->pattern;
-    if (const auto* mark = std::get_if<e::Mark>(&edit.value)) alias = mark->pattern;
-    if (const auto* mark = std::get_if<e::MarkUntracked>(&edit.value)) alias = mark->pattern;
+    using view::pattern_work::AliasPlace;
+    std::optional<std::pair<AliasPlace, std::string_view>> alias;
+    if (const auto* add = std::get_if<e::AddAlias>(&edit.value))
+        alias.emplace(AliasPlace{.party = add->party, .contract = add->contract, .label = {}}, add->pattern);
+    if (const auto* mark = std::get_if<e::Mark>(&edit.value))
+        alias.emplace(AliasPlace{.party = {}, .contract = {}, .label = mark->label}, mark->pattern);
+    if (const auto* mark = std::get_if<e::MarkUntracked>(&edit.value))
+        alias.emplace(AliasPlace{.party = {}, .contract = {}, .label = mark->label}, mark->pattern);
     const auto* rule = std::get_if<e::AddCategoryRule>(&edit.value);
     if (!alias && rule == nullptr) return {};
-    return app.state->with_book([&](store::Connection&, const ledger::Book& book) {
-        return alias ? view::pattern_work::check_alias(book, *alias)
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
+        return alias ? view::pattern_work::check_alias(db, book, alias->first, alias->second)
                      : view::pattern_work::check_rule(book, rule->category, rule->pattern);
     });
 }
@@ -57,8 +64,7 @@ Result<std::optional<records::Edit>> registry_edit(const App& app, view::Display
     KRV_CHECK(check_archivable(app, change.edit));
     KRV_CHECK(check_pattern_work(app, change.edit));
     state::OwnWriteGuard write(app.state);
-    KRV_TRY(store::Connection db, context::open_write(app.context));
-    KRV_CHECK(write.writes_on(db));
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
     KRV_TRY(store::undo::Applied applied, store::undo::apply(db, change.edit));
     write.changed();
     return std::move(applied.inverse);

@@ -11,8 +11,8 @@
 namespace korvelin::commands {
 
 void make_overview_ahead(const App& app) {
-    if (!app.overview_ahead || !app.state) return;
-    const std::shared_ptr<const ledger::Book> book = app.state->book();
+    if (!app.overview_ahead) return;
+    const std::shared_ptr<const ledger::Book> book = app.state.book();
     if (!book) return;
     Result<store::Connection> db = context::open_read(app.context);
     if (!db) return;
@@ -57,8 +57,8 @@ std::optional<records::Overview> take_overview_ahead(const App& app, const ledge
     if (slot.book.get() != &book || slot.ask != ask) {
         // Nothing begun yet since the start: the command works this one out, and the start
         // leaves it alone.
-        if (slot.round == 0 && !slot.making && app.state)
-            if (std::shared_ptr<const ledger::Book> current = app.state->book(); current.get() == &book)
+        if (slot.round == 0 && !slot.making)
+            if (std::shared_ptr<const ledger::Book> current = app.state.book(); current.get() == &book)
                 slot.answered_first = current;
         slot.passed_by = slot.making;
         slot.book.reset();

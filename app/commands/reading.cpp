@@ -50,7 +50,7 @@ Result<Period> bounded_period(std::string_view start_text, std::string_view end_
 std::optional<records::Overview> ahead_without_the_lock(const App& app, view::Display display,
                                                         const records::PeriodArgs& period) {
     if (!app.overview_ahead) return std::nullopt;
-    const std::shared_ptr<const ledger::Book> book = app.state->book();
+    const std::shared_ptr<const ledger::Book> book = app.state.book();
     if (!book) return std::nullopt;
     const Result<Period> days = bounded_period(period.start, period.end);
     if (!days) return std::nullopt;
@@ -81,7 +81,7 @@ std::jthread classify_beside(const ledger::Book& book) {
 
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
         const Day today = context::today(app.context);
         KRV_TRY(Period days, bounded_period(period.start, period.end));
         if (auto ahead = take_overview_ahead(
@@ -93,14 +93,14 @@ Result<records::Overview> overview(const App& app, view::Display display, record
 }
 
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period) {
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Analytics> {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Analytics> {
         KRV_TRY(Period days, bounded_period(period.start, period.end));
         return view::analytics::build(db, book, days.start, days.end, display);
     });
 }
 
 Result<records::Completeness> completeness(const App& app, view::Display display) {
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
         return view::completeness::build(db, book, context::today(app.context), display);
     });
 }
@@ -114,21 +114,21 @@ Result<std::vector<records::BalanceDay>> history(const App& app, records::Histor
 
 // Descriptions are made again from cleaned texts while the book is held.
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args) {
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
         return view::operations::build(db, book, args.query, display);
     });
 }
 
 Result<records::Directory> directory(const App& app, view::Display display) {
-    return app.state->with_book([&](store::Connection& db, const ledger::Book& book) {
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
         return view::directory::build(db, book, display);
     });
 }
 
 Result<records::RulePreview> category_rule_preview(const App& app, view::Display display,
                                                    records::CategoryRulePreviewArgs rule) {
-    return app.state->with_book([&](store::Connection&, const ledger::Book& book) {
+    return app.state.with_book([&](store::Connection&, const ledger::Book& book) {
         return view::category_preview::rule_preview(book, rule.category, rule.pattern, display);
     });
 }

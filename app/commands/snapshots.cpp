@@ -16,8 +16,7 @@ Result<std::vector<records::SnapshotRow>> snapshots(const App& app, records::Acc
 
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
     state::OwnWriteGuard write(app.state);
-    KRV_TRY(store::Connection db, context::open_write(app.context));
-    KRV_CHECK(write.writes_on(db));
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_TRY(Decimal amount, read_amount(snapshot.amount));
     KRV_CHECK(store::records::set_snapshot(db, snapshot.account, day, amount, snapshot.note));
@@ -27,8 +26,7 @@ Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {
 
 Status delete_snapshot(const App& app, records::DeleteSnapshotArgs snapshot) {
     state::OwnWriteGuard write(app.state);
-    KRV_TRY(store::Connection db, context::open_write(app.context));
-    KRV_CHECK(write.writes_on(db));
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
     KRV_TRY(Day day, notation::parse_day(snapshot.day_iso));
     KRV_CHECK(store::records::delete_snapshot(db, snapshot.account, day));
     write.changed();

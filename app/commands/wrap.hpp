@@ -35,9 +35,9 @@ struct NoArgs {};
 // The answer of a body that gives nothing (a Status): null.
 struct Null;
 
-// Arguments that hold a secret: no refusal repeats what was sent. Every key of such a
-// record takes a text, so a refusal of one argument names only the kind it found; a
-// call whose text does not parse is refused without the reader's excerpt of it.
+// Arguments that hold a secret: no refusal repeats what was sent. A refusal of one
+// argument names only what was expected; a call whose text does not parse, or nests too
+// deep, is refused with no word of where.
 template <class Args>
 struct Secret {};
 
@@ -62,8 +62,10 @@ struct Reading<Secret<Args>> {
     using Record = Args;
     static Result<Args> read(std::string_view command, const std::string& json) {
         Result<Args> read = records::read_args<Args>(command, json);
-        if (!read && !read.error().starts_with("invalid args `"))
-            return fail("invalid args for command `" + std::string(command) + "`: аргументы не разобраны");
+        const std::string frame = "команда " + std::string(command) + ": ";
+        const bool one_argument =
+            read.ok() || read.error().starts_with(frame + "аргумент ") || read.error().starts_with(frame + "нет аргумента ");
+        if (!one_argument) return fail(frame + "аргументы не разобраны");
         return read;
     }
 };

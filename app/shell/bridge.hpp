@@ -29,7 +29,7 @@ using Reply = std::function<void(Result<std::string>)>;
 // the JSON text of the arguments, "{}" without any.
 using Router = std::function<bool(const std::string& command, std::string args, Reply reply)>;
 
-// The refusal of a command name that matches no command.
+// The refusal of a command name that matches no command: "нет такой команды: {name}".
 std::string command_not_found(std::string_view command);
 
 // Delivers an event to the main window's page listeners; `payload_json` is JSON text

@@ -5,6 +5,6 @@
 
 namespace korvelin::shell {
 
-std::string command_not_found(std::string_view command) { return ::fmt::format("Command {} not found", command); }
+std::string command_not_found(std::string_view command) { return ::fmt::format("нет такой команды: {}", command); }
 
 }  // namespace korvelin::shell

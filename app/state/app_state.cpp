@@ -10,9 +10,9 @@ namespace {
 
 // A preload runs on a thread of its own: nothing may leave it but a value.
 Result<std::shared_ptr<const ledger::Book>> build_guarded(const std::filesystem::path& database,
-                                                         const BookLoader& loader, const Open& open) {
+                                                         const BookLoader& loader, const store::Opener& opener) {
     try {
-        KRV_TRY(store::Connection db, open(database));
+        KRV_TRY(store::Connection db, opener.read(database));
         return loader(db);
     } catch (const std::exception& e) {
         return fail(std::string("внутренняя ошибка: ") + e.what());
@@ -23,11 +23,11 @@ Result<std::shared_ptr<const ledger::Book>> build_guarded(const std::filesystem:
 
 }  // namespace
 
-AppState::AppState(std::filesystem::path database, Open open)
-    : AppState(std::move(database), load_book, std::move(open)) {}
+AppState::AppState(std::filesystem::path database, store::Opener opener)
+    : AppState(std::move(database), load_book, std::move(opener)) {}
 
-AppState::AppState(std::filesystem::path database, BookLoader loader, Open open)
-    : database_(std::move(database)), loader_(std::move(loader)), open_(std::move(open)) {}
+AppState::AppState(std::filesystem::path database, BookLoader loader, store::Opener opener)
+    : database_(std::move(database)), loader_(std::move(loader)), opener_(std::move(opener)) {}
 
 void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
     if (!preloading_) return;
@@ -39,15 +39,20 @@ void AppState::wait_for_preload(std::unique_lock<std::mutex>& lock) {
 Result<std::int64_t> AppState::read_version() {
     for (int attempt = 0;; ++attempt) {
         if (!reader_) {
-            KRV_TRY(store::Connection db, open_(database_));
+            KRV_TRY(store::Connection db, opener_.read(database_));
             reader_.emplace(std::move(db));
         }
         Result<std::int64_t> version = store::schema::data_version(*reader_);
         if (version) return version;
         reader_.reset();
         // Another program crashed mid-write since the reader was opened: read-only, it
-        // cannot roll the journal back, so a short writer does, and the read is tried again.
-        if (attempt == 0 && store::schema::rolled_back_for(version.failure(), database_)) continue;
+        // cannot roll the journal back, so a short writer does (the opener's recover), and
+        // the read is tried again. A recover that fails is the answer, in its own words
+        // (a file refused at the journal's name, say), and the next read tries again.
+        if (attempt == 0 && store::schema::met_hot_journal(version.failure())) {
+            KRV_CHECK(opener_.recover(database_));
+            continue;
+        }
         return version;
     }
 }
@@ -76,6 +81,7 @@ Status AppState::with_book_erased(const Use& use) {
                     foreign_deferred_ = foreign_deferred_ || book_version_.has_value();
                 else
                     foreign = book_version_.has_value();
+                if (foreign) told_version_ = version;
                 book_.reset();
                 publish();
             }
@@ -112,14 +118,21 @@ bool AppState::check_idle_book() {
     {
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock()) return false;
-        if (broken_ || preloading_ || own_writes_ > 0 || !book_ || !book_version_) return false;
+        if (broken_ || preloading_ || own_writes_ > 0) return false;
+        // With a book, the version it was built at; without one, the version when this
+        // program's own write last ended (or another's was last told).
+        const std::optional<std::int64_t> known = book_ ? book_version_ : told_version_;
+        if (!known) return false;
         Result<std::int64_t> version = read_version();
-        if (!version || *version == *book_version_) return false;
+        if (!version || *version == *known) return false;
         // Read after the version: a command of this program that committed before it has
         // not yet dropped the book (that waits for this lock), so it still counts here.
         if (busy_->load() > 0) return false;
-        book_.reset();
-        publish();
+        told_version_ = *version;
+        if (book_) {
+            book_.reset();
+            publish();
+        }
     }
     tell_foreign_write();
     return true;
@@ -132,6 +145,7 @@ void AppState::on_foreign_write(std::function<void()> notice) {
 
 void AppState::begin_own_write() {
     std::lock_guard lock(mutex_);
+    if (own_writes_ > 0) own_writes_overlap_ = true;
     ++own_writes_;
 }
 
@@ -145,47 +159,68 @@ OwnWrite AppState::own_write_start() {
 }
 
 // Ends an own write; gives whether a book built again meanwhile is still to be told.
-bool AppState::end_own_write() {
+AppState::Ended AppState::end_own_write(const WrittenAlone& alone) {
+    // Another own write's commits count as another connection's to this one's: while
+    // they overlapped, `alone` cannot tell another program's write from them.
+    Ended ended{.deferred = false, .alone = own_writes_overlap_ ? WrittenAlone{} : alone};
     if (own_writes_ > 0) --own_writes_;
-    if (own_writes_ > 0 || !foreign_deferred_) return false;
-    foreign_deferred_ = false;
-    return true;
+    if (own_writes_ > 0) return ended;
+    own_writes_overlap_ = false;
+    ended.deferred = std::exchange(foreign_deferred_, false);
+    return ended;
+}
+
+bool AppState::others_wrote_during(const WrittenAlone& alone) {
+    // The version first: another's write after it is the idle check's to find, one
+    // before it is `alone`'s.
+    if (Result<std::int64_t> version = read_version()) told_version_ = *version;
+    return alone && !alone();
 }
 
 void AppState::keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone) {
     bool tell = false;
     {
         std::lock_guard lock(mutex_);
-        tell = end_own_write() && !(alone && alone());
+        const Ended ended = end_own_write(alone);
+        const WrittenAlone& watched = ended.alone;
+        const bool others = others_wrote_during(watched);
+        tell = others || (ended.deferred && !watched);
+        if (others && book_) {
+            // Told now: the book is built again untold by the next use.
+            book_.reset();
+            publish();
+        }
         [&] {
             if (broken_ || !book_ || !book_version_) return;
             // A book kept since the write began was built after any other write before it.
             if (books_kept_ == write.books_kept && !write.book_current) return;
             // The version first: a write by another connection after it is met by the next use.
             Result<std::int64_t> version = read_version();
-            if (version && alone && alone()) book_version_ = *version;
+            if (version && watched && watched()) book_version_ = *version;
         }();
     }
     if (tell) tell_foreign_write();
 }
 
-void AppState::drop_book_after_own_write(const std::function<bool()>& others_wrote) {
+void AppState::drop_book_after_own_write(const WrittenAlone& alone, bool tell_others) {
     bool tell = false;
     {
         // In one hold of the lock: a reading command between the two would meet the
         // write's commit with no own write under way and tell it as another's.
         std::lock_guard lock(mutex_);
-        tell = end_own_write() && others_wrote();
+        const Ended ended = end_own_write(alone);
+        tell = others_wrote_during(ended.alone) && tell_others;
         drop_locked();
     }
     if (tell) tell_foreign_write();
 }
 
-void AppState::fail_own_write(const OwnWrite& write) {
+void AppState::fail_own_write(const OwnWrite& write, const WrittenAlone& alone) {
     bool tell = false;
     {
         std::lock_guard lock(mutex_);
-        tell = end_own_write();
+        const Ended ended = end_own_write(alone);
+        tell = others_wrote_during(ended.alone) || ended.deferred;
         const bool untouched = [&] {
             if (broken_ || !book_ || !book_version_ || !write.book_current || books_kept_ != write.books_kept)
                 return false;
@@ -210,7 +245,9 @@ Status AppState::preload_book() {
 
 std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, WrittenAlone alone) {
     std::lock_guard lock(mutex_);
-    (void)end_own_write();
+    (void)end_own_write({});
+    // The caller tells the page, of this write and of any other met meanwhile.
+    (void)others_wrote_during({});
     ++writes_;
     if (broken_) return std::nullopt;
     // Another's write before this one would be missing from a book made from the dropped one.
@@ -235,7 +272,7 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader
             if (Result<std::int64_t> read = read_version()) version = *read;
         }
         const bool from_first = first.has_value();
-        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(database_, first ? *first : loader_, open_);
+        Result<std::shared_ptr<const ledger::Book>> built = build_guarded(database_, first ? *first : loader_, opener_);
         first.reset();
         std::lock_guard lock(mutex_);
         if (built) ++loads_;

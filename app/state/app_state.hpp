@@ -46,8 +46,6 @@ void warm_book(AppState& state);
 
 // How a book is built; tests put a gate around the real one.
 using BookLoader = std::function<Result<std::shared_ptr<const ledger::Book>>(store::Connection&)>;
-// Opens the database read-only for the kept connection and for a preload.
-using Open = std::function<Result<store::Connection>(const std::filesystem::path&)>;
 
 // The build of ledger::book::with_rates_read_again from `book`.
 BookLoader with_rates_read_again(std::shared_ptr<const ledger::Book> book);
@@ -75,11 +73,12 @@ struct OwnWrite {
 };
 
 struct AppState {
-    // Over the database file `database`, its connections opened by `open` (the context's
-    // opener's read).
-    AppState(std::filesystem::path database, Open open);
+    // Over the database file `database`, its connections opened by the context's opener:
+    // read-only by its `read`, and a journal that another program's crash left behind
+    // rolled back by its `recover`.
+    AppState(std::filesystem::path database, store::Opener opener);
     // The same with the book built by `loader`.
-    AppState(std::filesystem::path database, BookLoader loader, Open open);
+    AppState(std::filesystem::path database, BookLoader loader, store::Opener opener);
 
     // Takes the lock, opens the read-only connection when none is kept, builds the book
     // when none is cached or another connection wrote since it was built, and runs
@@ -98,8 +97,10 @@ struct AppState {
     // The check a reading command makes, made while the program is idle: when nobody
     // holds the lock, no preload is building and nothing is busy (a BusyHold), a cached
     // book older than another connection's write is dropped and the notice given, once;
-    // the page's next command builds the book again. Never waits: when the lock is held,
-    // its holder's own check serves. Gives whether it dropped the book.
+    // the page's next command builds the book again. With no book cached (an own write
+    // dropped it), a write since the last own write ended is told the same way, once.
+    // Never waits: when the lock is held, its holder's own check serves. Gives whether
+    // it told.
     bool check_idle_book();
     // A command or a write of this program under way: between its commit and the end of
     // its OwnWriteGuard, a write of its own would look like another's to check_idle_book,
@@ -148,6 +149,10 @@ private:
     void begin_own_write();
     // The book found once the write's connection is open.
     OwnWrite own_write_start();
+    // Every end below reads the kept connection's version once the write has ended, for
+    // the idle check to compare with while no book is held, and tells another's write
+    // that `alone` (when the write's connection is watched) says came meanwhile.
+    //
     // That write changed nothing the book holds: the book stays, and counts as current,
     // when it did then and `alone` says no other connection wrote meanwhile; otherwise
     // the next use of the book meets the change as another's. A book a reading command
@@ -155,14 +160,13 @@ private:
     // this program's alone.
     void keep_book_after_own_write(const OwnWrite& write, const WrittenAlone& alone);
     // That write changed what the book holds: it ends and the cache empties, in one hold
-    // of the lock. A book a reading command built again meanwhile is told when
-    // `others_wrote` says so.
-    void drop_book_after_own_write(const std::function<bool()>& others_wrote);
+    // of the lock. Another's write meanwhile is told when `tell` and `alone` says so.
+    void drop_book_after_own_write(const WrittenAlone& alone, bool tell);
     // That write failed or threw: it ends, and the book stays only when it was current
     // when `write` found it and nothing at all was committed since; otherwise the cache
     // empties. A book a reading command built again meanwhile is told, for whose write
     // that was cannot be known.
-    void fail_own_write(const OwnWrite& write);
+    void fail_own_write(const OwnWrite& write, const WrittenAlone& alone);
     // The write of new rates and nothing else: ends it, counts it and empties the cache.
     // When it dropped a book that was current when `write` found it and no preload is
     // under way, the build of that book with its rates read again is marked under way at
@@ -195,12 +199,20 @@ private:
     // Outside the lock: counts a book dropped for another's write and gives the notice.
     void tell_foreign_write();
     // Holding the lock: ends an own write; gives whether a book built again during it is
-    // still to be told.
-    bool end_own_write();
+    // still to be told, and `alone` when it may be trusted: not when another own write
+    // overlapped (its commits look like another connection's).
+    struct Ended {
+        bool deferred = false;
+        WrittenAlone alone;
+    };
+    Ended end_own_write(const WrittenAlone& alone);
+    // Holding the lock, once an own write ended: the kept connection's version read for
+    // the idle check, then whether `alone` says another connection wrote meanwhile.
+    bool others_wrote_during(const WrittenAlone& alone);
 
     const std::filesystem::path database_;
     const BookLoader loader_;
-    const Open open_;
+    const store::Opener opener_;
     mutable std::mutex mutex_;
     std::condition_variable preloaded_;
     bool broken_ = false;
@@ -211,8 +223,12 @@ private:
     // Used only with the lock held, by whichever thread holds it.
     std::optional<store::Connection> reader_;
     std::optional<std::int64_t> book_version_;  // reader_'s data version book_ was built at
+    // reader_'s data version when an own write last ended, or when another's was told:
+    // what the idle check compares with while no book is cached.
+    std::optional<std::int64_t> told_version_;
     std::uint64_t books_kept_ = 0;              // books kept so far
     int own_writes_ = 0;                        // own writes begun and not yet ended
+    bool own_writes_overlap_ = false;           // two were under way at once since none was
     bool foreign_deferred_ = false;  // a book built again during an own write, untold yet
     std::function<void()> foreign_notice_;
     mutable std::mutex published_mutex_;
@@ -226,14 +242,10 @@ private:
     friend void warm_book(AppState& state);
 };
 
-// Busy for as long as it lives; nothing without a state.
+// Busy for as long as it lives.
 struct BusyHold {
-    explicit BusyHold(const AppState* state) : count_(state ? state->busy_count() : nullptr) {
-        if (count_) ++*count_;
-    }
-    ~BusyHold() {
-        if (count_) --*count_;
-    }
+    explicit BusyHold(const AppState& state) : count_(state.busy_count()) { ++*count_; }
+    ~BusyHold() { --*count_; }
     BusyHold(const BusyHold&) = delete;
     BusyHold& operator=(const BusyHold&) = delete;
 

@@ -141,6 +141,17 @@ std::uint32_t match_limit_for(std::size_t subject_bytes) {
     return limit > kMatchLimitMax ? kMatchLimitMax : static_cast<std::uint32_t>(limit);
 }
 
+// Makes the pattern's machine code before its first search; a pattern whose searches a
+// budget counts pays for it there, whole: a long pattern's takes longer than many a search.
+void make_machine_code(const Regex& re, SearchBudget* counting) {
+    std::call_once(re.jit, [&] {
+        const auto before = std::chrono::steady_clock::now();
+        pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE);
+        if (counting == nullptr) return;
+        counting->spend(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before));
+    });
+}
+
 // One search at `from` in a subject already checked as UTF-8; the engine's result
 // code, with the match left in the thread's match data. A limit reached or any other
 // engine error is negative and counts as no match.
@@ -151,14 +162,15 @@ int run(const Regex& re, std::string_view subject, std::size_t from, std::uint32
     if (re.code == nullptr || data == nullptr || ctx == nullptr) return PCRE2_ERROR_NOMEMORY;
     SearchBudget* budget = current_budget;
     if (budget != nullptr && budget->exhausted()) return PCRE2_ERROR_MATCHLIMIT;
+    const bool counted = budget != nullptr && budget->counts(re);
     // JIT where the platform has it; the interpreter serves otherwise.
-    std::call_once(re.jit, [&] { pcre2_jit_compile(re.code, PCRE2_JIT_COMPLETE); });
+    make_machine_code(re, counted ? budget : nullptr);
     pcre2_set_match_limit(ctx, match_limit_for(subject.size()));
     const auto match = [&] {
         return pcre2_match(re.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                            options | PCRE2_NO_UTF_CHECK, data, ctx);
     };
-    if (budget == nullptr || re.budget != budget->serial() || !budget->times_next()) return match();
+    if (!counted || !budget->times_next()) return match();
     // Timed by the steady clock, read without a system call: the thread's own processor
     // clock is one, dearer than a short search, and the search after it runs slower for it
     // (more so in a virtual machine or a checking build), so that, counted eight times
@@ -214,6 +226,25 @@ void each_match(const Regex& re, std::string_view subject, F&& on_match) {
     }
 }
 
+// Every match of at least one character, left to right; stops when `on_match` gives false.
+template <class F>
+void each_nonempty_match(const Regex& re, CheckedText checked, F&& on_match) {
+    const std::string_view subject = checked.text();
+    std::size_t from = 0;
+    while (from < subject.size()) {
+        auto m = search(re, subject, from, PCRE2_NOTEMPTY);
+        if (!m || m->start() < from) return;
+        // A \K may still leave nothing of a match that took some: stepped over.
+        if (m->end() == m->start()) {
+            from = next_char(subject, m->end());
+            continue;
+        }
+        const std::size_t end = m->end();
+        if (!on_match(*m)) return;
+        from = end;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -250,6 +281,8 @@ Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes) {
 
 SearchBudget::SearchBudget(std::chrono::nanoseconds processor_time)
     : limit_(processor_time), serial_(++budget_serials), outer_(current_budget) {
+    // Any seed but zero serves the pick: it only has to keep no rhythm of the searches.
+    pick_ = 0x9E3779B97F4A7C15ULL * serial_ | 1;
     current_budget = this;
 }
 
@@ -257,9 +290,44 @@ SearchBudget::~SearchBudget() { current_budget = outer_; }
 
 bool search_budget_spent() { return current_budget != nullptr && current_budget->exhausted(); }
 
+void SearchBudget::count(RegexPtr re) {
+    if (re) counted_.push_back(std::move(re));
+}
+
+bool SearchBudget::counts(const Regex& re) const {
+    if (every_ > 0 || re.budget == serial_) return true;
+    for (const RegexPtr& counted : counted_)
+        if (counted.get() == &re) return true;
+    return false;
+}
+
+void count_under_budget(RegexPtr re) {
+    if (current_budget != nullptr) current_budget->count(std::move(re));
+}
+
+bool counted_by_budget(const Regex& re) { return current_budget != nullptr && current_budget->counts(re); }
+
+CountEverySearch::CountEverySearch() : budget_(current_budget) {
+    if (budget_ != nullptr) ++budget_->every_;
+}
+
+CountEverySearch::~CountEverySearch() {
+    if (budget_ != nullptr) --budget_->every_;
+}
+
 bool SearchBudget::times_next() {
-    if (searches_ % kSearchesPerShare == 1) look_at_share();
-    return searches_++ % kSearchesPerTiming == 0;
+    // The share is looked at on a search that is not timed: its system call slows the
+    // search after it.
+    if (searches_++ % kSearchesPerShare == 0) {
+        look_at_share();
+        return false;
+    }
+    // One in kSearchesPerTiming at random (xorshift): a fixed rhythm would meet the same
+    // kind of search each time where the work alternates kinds, a cheap one and a dear one.
+    pick_ ^= pick_ << 13;
+    pick_ ^= pick_ >> 7;
+    pick_ ^= pick_ << 17;
+    return pick_ % kSearchesPerTiming == 0;
 }
 
 void SearchBudget::look_at_share() {
@@ -319,6 +387,33 @@ bool is_match(const Regex& re, CheckedText subject) {
 std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject) {
     std::vector<RegexMatch> out;
     each_match(re, subject, [&](RegexMatch m) { out.push_back(std::move(m)); });
+    return out;
+}
+
+bool is_nonempty_match(const Regex& re, CheckedText subject) {
+    pcre2_match_data* data = nullptr;
+    if (run(re, subject.text(), 0, PCRE2_NOTEMPTY, data) < 0) return false;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+    return ov[0] < ov[1];
+}
+
+std::optional<std::string> replace_nonempty(const Regex& re, std::string_view subject, std::string_view literal,
+                                            std::size_t max_bytes) {
+    const std::optional<CheckedText> valid = checked(subject);
+    if (!valid) return std::string(subject);
+    std::string out;
+    std::size_t copied = 0;
+    bool within = true;
+    each_nonempty_match(re, *valid, [&](const RegexMatch& m) {
+        // The text built so far only grows: once it passes the bound, so would the whole.
+        if (out.size() + (m.start() - copied) + literal.size() > max_bytes) return within = false;
+        out.append(subject.substr(copied, m.start() - copied));
+        out.append(literal);
+        copied = m.end();
+        return true;
+    });
+    if (!within || out.size() + (subject.size() - copied) > max_bytes) return std::nullopt;
+    out.append(subject.substr(copied));
     return out;
 }
 

@@ -69,12 +69,25 @@ std::vector<RegexMatch> find_all(const Regex& re, std::string_view subject);
 // Every match replaced by `literal` exactly as written ("$1" stays "$1").
 std::string replace_all(const Regex& re, std::string_view subject, std::string_view literal);
 
+// The same searches taking only matches of at least one character: a pattern that matches
+// the empty text (a look-ahead, "\b", "x*") matches only where it takes some. Used where
+// a match is replaced by a user's label, which an empty match would insert between every
+// two characters.
+bool is_nonempty_match(const Regex& re, CheckedText subject);
+// Every non-empty match replaced by `literal`; none when the result would be longer than
+// `max_bytes`, found as it is built, never after building more.
+std::optional<std::string> replace_nonempty(const Regex& re, std::string_view subject, std::string_view literal,
+                                            std::size_t max_bytes);
+
 // A bound on the processor time of the searches, on the constructing thread while the
-// budget lives, of the patterns compiled under it (a user's new pattern, not the stored
-// ones its preview also runs): one search in a few is timed and counts for the rest.
-// Once past the bound every further search of the thread fails at once (no match) and
-// `exhausted` says so, so the work around the searches ends soon and its caller refuses
-// the answer. Budgets nest: the innermost one counts.
+// budget lives, of the patterns compiled under it or handed to `count` (a user's new
+// pattern, not the stored ones its preview also runs), and of every search while a
+// CountEverySearch lives: about one search in a few, picked at random so that no
+// rhythm of the work hides the dear ones, is timed and counts for the rest, and the
+// machine code made for a counted pattern counts whole. Once past the bound every
+// further search of the thread fails at once (no match) and `exhausted` says so, so the
+// work around the searches ends soon and its caller refuses the answer. Budgets nest:
+// the innermost one counts.
 class SearchBudget {
 public:
     explicit SearchBudget(std::chrono::nanoseconds processor_time);
@@ -84,13 +97,20 @@ public:
 
     bool exhausted() const { return exhausted_; }
     std::uint64_t serial() const { return serial_; }
-    // Whether the next search of one of its patterns is to be timed.
+    // The searches of `re` count too, however it was compiled (a pattern shared from a
+    // cache of compiled ones).
+    void count(RegexPtr re);
+    // Whether the searches of `re` count.
+    bool counts(const Regex& re) const;
+    // Whether the next counted search is to be timed.
     bool times_next();
     // Counts the searches' time by the steady clock, as much of it as the thread had the
     // processor lately.
     void spend(std::chrono::nanoseconds time);
 
 private:
+    friend class CountEverySearch;
+
     // The thread's share of the processor since the last look, looked at once in many
     // searches: its own clock is a system call.
     void look_at_share();
@@ -98,6 +118,9 @@ private:
     std::chrono::nanoseconds limit_;
     std::chrono::nanoseconds spent_{0};
     std::uint32_t searches_ = 0;
+    std::uint64_t pick_;  // the state of the random pick of timed searches
+    int every_ = 0;       // CountEverySearch alive
+    std::vector<RegexPtr> counted_;
     double share_ = 1.0;
     std::chrono::steady_clock::time_point looked_wall_{};
     std::chrono::nanoseconds looked_processor_{0};
@@ -109,6 +132,24 @@ private:
 // Whether the innermost budget of this thread is spent: work around the searches may
 // stop early, its answer is refused anyway.
 bool search_budget_spent();
+// `re` counted by the innermost budget of this thread, if any (SearchBudget::count).
+void count_under_budget(RegexPtr re);
+// Whether the searches of `re` count against the innermost budget of this thread.
+bool counted_by_budget(const Regex& re);
+
+// While it lives, every search of the thread counts against the innermost budget,
+// whatever its pattern: the work a counted pattern brought on (a text its replacement
+// changed, searched by the patterns after it). Nothing without a budget.
+class CountEverySearch {
+public:
+    CountEverySearch();
+    ~CountEverySearch();
+    CountEverySearch(const CountEverySearch&) = delete;
+    CountEverySearch& operator=(const CountEverySearch&) = delete;
+
+private:
+    SearchBudget* budget_;
+};
 
 }  // namespace regex
 }  // namespace korvelin

@@ -1,4 +1,5 @@
 // Party resolution and the cleaned text of one description.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -60,9 +61,18 @@ std::string replace_card(const registry::Registry& registry, std::string_view ta
     return "карта " + card_label(registry, tail);
 }
 
+std::size_t resolved_bound(std::size_t text_bytes) {
+    return std::max(kResolvedGrowth * text_bytes, text_bytes + kResolvedSlack);
+}
+
 Resolution resolve_text(const registry::Registry& registry, std::string_view description) {
     Resolution out;
     std::string text = replace_cards(registry, description);
+    const std::size_t bound = resolved_bound(text.size());
+    // Once a pattern a budget counts (a user's new one, tried before it is saved) has
+    // changed the text, the searches of the aliases after it count too: that work is its
+    // doing. What every description costs after them is bounded by the text's bound.
+    std::optional<regex::CountEverySearch> counting;
     // The text is checked as UTF-8 once, and again only after a replacement changed it;
     // a text that is not valid UTF-8 matches no alias. Its folded form answers for the
     // aliases whose needle it lacks without running their patterns.
@@ -71,13 +81,18 @@ Resolution resolve_text(const registry::Registry& registry, std::string_view des
     for (std::size_t i = 0; checked && i < registry.aliases.size(); ++i) {
         const registry::RegistryAlias& alias = registry.aliases[i];
         if (folded && !registry::may_hold(*folded, alias.needle)) continue;
-        // A failed match (an engine limit) is no match.
-        if (!regex::is_match(*alias.pattern, *checked)) continue;
+        // A failed match (an engine limit) is no match; an empty one is none either.
+        if (!regex::is_nonempty_match(*alias.pattern, *checked)) continue;
+        std::optional<std::string> replaced = registry::replace_within(*alias.pattern, text, alias.label, bound);
+        // An alias that would grow the text past its bound is not applied.
+        if (!replaced) continue;
+        if (!counting && regex::counted_by_budget(*alias.pattern)) counting.emplace();
         out.matched.push_back(i);
-        text = registry::replace_all(*alias.pattern, text, alias.label);
+        text = std::move(*replaced);
         checked = regex::checked(text);
         folded = checked ? registry::fold_for_needles(text) : std::nullopt;
     }
+    counting.reset();
     out.number_party = number_party(text);
     out.text = registry::squeeze_spaces(registry::apply_anon_rules(text));
     return out;

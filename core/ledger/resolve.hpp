@@ -19,6 +19,14 @@ struct Resolution {
     std::string number_party;          // the account-number placeholder, "" when none
 };
 
+// How far the aliases may grow a description's text: to four times its bytes, or by a
+// kibibyte where that is more. An alias whose replacement would pass it is not applied
+// there (a label inserted at every character of a long text), and the text stays as it was.
+inline constexpr std::size_t kResolvedGrowth = 4;
+inline constexpr std::size_t kResolvedSlack = 1024;
+std::size_t resolved_bound(std::size_t text_bytes);
+
+// The aliases applied in their order, each where it matches at least one character.
 Resolution resolve_text(const registry::Registry& registry, std::string_view description);
 // The first matching alias whose label is neither the owner nor the own account;
 // else the account-number placeholder.

@@ -31,6 +31,9 @@ private:
     Bytes bytes_;
 };
 
+// What a byte array's element that is no byte is refused with.
+constexpr std::string_view kNotAByte = "ожидалось число от 0 до 255";
+
 // Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
 class CallSax {
 public:
@@ -53,7 +56,7 @@ public:
 
     bool start_object(std::size_t) {
         if (!deeper()) return false;
-        return open(Json::object(), "map");
+        return open(Json::object());
     }
     bool start_array(std::size_t) {
         if (!deeper()) return false;
@@ -63,7 +66,7 @@ public:
             byte_failure_.reset();
             return true;
         }
-        return open(Json::array(), "sequence");
+        return open(Json::array());
     }
     bool end_object() {
         --depth_;
@@ -87,12 +90,10 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-        error_ = ex.what();
-        // "[json.exception.parse_error.101] parse error at ..." without the library's tag.
-        if (auto pos = error_.find("] "); error_.starts_with("[json.exception") && pos != std::string::npos) {
-            error_.erase(0, pos + 2);
-        }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+        // Where it broke, not the library's English or an excerpt of the text (it may
+        // hold a secret).
+        error_ = ::fmt::format("это не JSON (ошибка в позиции {})", position);
         return false;
     }
 
@@ -105,7 +106,7 @@ private:
     // the first level, so an argument's value has kMaxNesting levels of its own.
     bool deeper() {
         if (++depth_ <= kMaxNesting + 1) return true;
-        too_deep_ = TooDeep{top_key_, ::fmt::format("nested too deeply, expected at most {} levels", kMaxNesting)};
+        too_deep_ = TooDeep{top_key_, ::fmt::format("вложенность глубже {} уровней", kMaxNesting)};
         return false;
     }
 
@@ -137,9 +138,9 @@ private:
         return true;
     }
 
-    bool open(Json&& container, const char* found) {
+    bool open(Json&& container) {
         if (bytes_depth_ > 0) {
-            if (bytes_depth_ == 1 && !byte_failure_) fail_bytes("invalid type: " + std::string(found) + ", expected u8");
+            if (bytes_depth_ == 1 && !byte_failure_) fail_bytes(std::string(kNotAByte));
             ++bytes_depth_;
             return true;
         }
@@ -167,8 +168,7 @@ private:
             collector_.push(static_cast<std::uint8_t>(value.get<std::uint64_t>()));
             return;
         }
-        Error e = value.is_number_integer() ? invalid_value(value, "u8") : invalid_type(value, "u8");
-        fail_bytes(std::move(e.message));
+        fail_bytes(std::string(kNotAByte));
     }
 
     void fail_bytes(std::string reason) {
@@ -206,7 +206,7 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
             out.too_deep = std::move(sax.too_deep());
             return out;
         }
-        if (!ok) return fail(sax.error().empty() ? std::string("JSON text does not parse") : sax.error());
+        if (!ok) return fail(sax.error().empty() ? std::string("это не JSON") : sax.error());
         if (sax.root().is_object()) {
             out.values = std::move(sax.root());
         } else {
@@ -214,8 +214,8 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
             out.values = Json::object();
             out.bytes.clear();
         }
-    } catch (const std::exception& ex) {
-        return fail(ex.what());
+    } catch (const std::exception&) {
+        return fail("это не JSON");
     }
     return out;
 }
@@ -225,11 +225,15 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
 namespace korvelin::records::read_detail {
 
 Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason) {
-    return fail(::fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason));
+    return fail(::fmt::format("команда {}: аргумент {} — {}", command, key, reason));
 }
 
 Error missing_arg(std::string_view command, std::string_view key) {
-    return wrap_arg_failure(command, key, ::fmt::format("command {} missing required key {}", command, key));
+    return fail(::fmt::format("команда {}: нет аргумента {}", command, key));
+}
+
+Error call_failure(std::string_view command, std::string_view reason) {
+    return fail(::fmt::format("команда {}: аргументы — {}", command, reason));
 }
 
 }  // namespace korvelin::records::read_detail

@@ -42,7 +42,7 @@ struct CallArgs {
 // Parses the call's JSON text. A key that occurs twice counts once, with its last
 // value. Arrays under `byte_keys` (top level only) are decoded straight into bytes,
 // never into a JSON tree. Text that is not an object gives an empty object; text that
-// does not parse fails with the parser's reason; text that nests too deeply stops the
+// does not parse fails saying where it broke (never an excerpt of it); text that nests too deeply stops the
 // parse there and sets `too_deep`.
 Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys);
 

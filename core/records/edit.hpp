@@ -333,7 +333,7 @@ struct Edit {
 };
 
 // The edit of a `registry_edit` call's JSON text; a failure is the framed text
-// "invalid args `edit` for command `registry_edit`: ...".
+// "команда registry_edit: аргумент edit — ...".
 Result<Edit> edit_from_json(std::string_view call_json);
 
 // The answer of `registry_edit`: the inverse edit, or null when there is none.

@@ -25,7 +25,8 @@ std::string to_json(const T& value);
 
 // Reads the arguments record `A` of `command` from the call's JSON text, argument by
 // argument in declared order. A failure is the whole text the interface shows:
-// "invalid args `{key}` for command `{command}`: {reason}".
+// "команда {command}: аргумент {key} — {reason}", "команда {command}: нет аргумента {key}",
+// or for the call's text as a whole "команда {command}: аргументы — {reason}".
 template <class A>
 Result<A> read_args(std::string_view command, std::string_view call_json);
 

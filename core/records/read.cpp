@@ -2,120 +2,72 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
-#include "records/float_text.hpp"
-
 namespace korvelin::records {
+
+Error invalid_type(std::string_view expected) { return fail(std::string(expected)); }
+
+Error missing_field(std::string_view name) { return fail("нет поля " + std::string(name)); }
+
+Error invalid_length(std::size_t n, std::size_t expected) {
+    return fail(::fmt::format("элементов в списке: {}, ожидалось {}", n, expected));
+}
+
+Error unknown_variant(std::string_view tag_key, std::string_view value, const std::vector<std::string_view>& names) {
+    constexpr std::size_t kShownChars = 60;
+    std::string shown;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool starts_char = (static_cast<unsigned char>(value[i]) & 0xC0) != 0x80;
+        if (starts_char && ++chars > kShownChars) {
+            shown += "…";
+            break;
+        }
+        shown += value[i];
+    }
+    std::string message = ::fmt::format("поле {}: неизвестное значение «{}»", tag_key, shown);
+    if (names.empty()) return fail(std::move(message));
+    message += ", ожидалось одно из: ";
+    for (std::size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : ", ") + std::string(names[i]);
+    return fail(std::move(message));
+}
+
 namespace {
 
-// A string as the reader quotes it: in double quotes, with quote, backslash and
-// control characters escaped.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[12];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
+// A number of the wrong kind for an integer field: a fraction is told apart.
+Error not_an_integer(const Json& value) {
+    return fail(value.is_number_float() ? "ожидалось целое число" : "ожидалось число");
+}
+
+template <class T>
+Error out_of_range(T min, T max) {
+    return fail(::fmt::format("ожидалось число от {} до {}", min, max));
 }
 
 }  // namespace
 
-std::string describe(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-        case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-        case Json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        case Json::value_t::binary: return "byte array";
-        case Json::value_t::discarded: break;
-    }
-    return "null";
-}
-
-Error invalid_type(const Json& value, std::string_view expected) {
-    return fail("invalid type: " + describe(value) + ", expected " + std::string(expected));
-}
-
-Error invalid_value(const Json& value, std::string_view expected) {
-    return fail("invalid value: " + describe(value) + ", expected " + std::string(expected));
-}
-
-Error missing_field(std::string_view name) { return fail("missing field `" + std::string(name) + "`"); }
-
-Error invalid_length(std::size_t n, std::string_view expected) {
-    return fail("invalid length " + std::to_string(n) + ", expected " + std::string(expected));
-}
-
-Error unknown_variant(std::string_view value, const std::vector<std::string_view>& names) {
-    std::string expected;
-    if (names.size() == 1) {
-        expected = ::fmt::format("`{}`", names[0]);
-    } else if (names.size() == 2) {
-        expected = ::fmt::format("`{}` or `{}`", names[0], names[1]);
-    } else {
-        expected = "one of";
-        for (std::size_t i = 0; i < names.size(); ++i) expected += ::fmt::format("{}`{}`", i == 0 ? " " : ", ", names[i]);
-    }
-    if (names.empty()) return fail(::fmt::format("unknown variant `{}`, there are no variants", value));
-    return fail(::fmt::format("unknown variant `{}`, expected {}", value, expected));
-}
-
-std::string with_elements(std::string_view what, std::size_t n) {
-    return std::string(what) + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
-}
-
-std::string elements_in_sequence(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " element in sequence" : " elements in sequence");
-}
-
-Result<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max, std::string_view name) {
+Result<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max) {
     if (value.is_number_unsigned()) {
         const auto v = value.get<std::uint64_t>();
-        if (max < 0 || v > static_cast<std::uint64_t>(max)) return invalid_value(value, name);
+        if (max < 0 || v > static_cast<std::uint64_t>(max)) return out_of_range(min, max);
         return static_cast<std::int64_t>(v);
     }
     if (value.is_number_integer()) {
         const auto v = value.get<std::int64_t>();
-        if (v < min || v > max) return invalid_value(value, name);
+        if (v < min || v > max) return out_of_range(min, max);
         return v;
     }
-    return invalid_type(value, name);
+    return not_an_integer(value);
 }
 
-Result<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max, std::string_view name) {
+Result<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max) {
     if (value.is_number_unsigned()) {
         const auto v = value.get<std::uint64_t>();
-        if (v > max) return invalid_value(value, name);
+        if (v > max) return out_of_range<std::uint64_t>(0, max);
         return v;
     }
     // The parser keeps non-negative integers unsigned, so this one is negative.
-    if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
-        if (v < 0 || static_cast<std::uint64_t>(v) > max) return invalid_value(value, name);
-        return static_cast<std::uint64_t>(v);
-    }
-    return invalid_type(value, name);
+    if (value.is_number_integer()) return out_of_range<std::uint64_t>(0, max);
+    return not_an_integer(value);
 }
 
 }  // namespace korvelin::records

@@ -2,8 +2,9 @@
 // The reader behind records::read_args: a parsed JSON value into a record. Heavy
 // (nlohmann); include only where a reader is instantiated, not in widely used headers.
 //
-// Failures are the reader's English reasons ("invalid type: null, expected a string");
-// the call's frame is added by read_args.
+// Failures are the reader's reasons in Russian ("ожидался текст", "нет поля name"),
+// never repeating the value sent (it may be a secret); the call's frame is added by
+// read_args.
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -28,64 +29,35 @@ namespace korvelin::records {
 using Json = nlohmann::json;
 
 // Where a value comes from: straight from a command argument, or from inside a tagged
-// record, whose content is set aside before its variant is read. Only the text for an
-// array with too many elements differs.
+// record, whose content is set aside before its variant is read.
 enum class Source { Argument, Tagged };
 
-// The reasons.
-std::string describe(const Json& value);  // "integer `5`", "string \"x\"", "map"
-Error invalid_type(const Json& value, std::string_view expected);
-Error invalid_value(const Json& value, std::string_view expected);
+// The reasons. `expected` is the whole phrase, "ожидался текст".
+Error invalid_type(std::string_view expected);
 Error missing_field(std::string_view name);
-Error invalid_length(std::size_t n, std::string_view expected);
-Error unknown_variant(std::string_view value, const std::vector<std::string_view>& names);
-// "struct OpsQuery with 9 elements", "1 element in sequence".
-std::string with_elements(std::string_view what, std::size_t n);
-std::string elements_in_sequence(std::size_t n);
+// An array of `n` elements where `expected` were due.
+Error invalid_length(std::size_t n, std::size_t expected);
+// A tag `tag_key` whose value names none of `names`; the value is cut to 60 characters.
+Error unknown_variant(std::string_view tag_key, std::string_view value, const std::vector<std::string_view>& names);
 
-Result<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max, std::string_view name);
-Result<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max, std::string_view name);
-
-namespace read_detail {
-
-// The reader's short name of an integer type: i32, i64, u8; an unsigned 64-bit
-// count is the machine word, usize.
-template <class T>
-constexpr std::string_view integer_name() {
-    constexpr std::size_t bits = sizeof(T) * 8;
-    if constexpr (std::is_signed_v<T>) {
-        return bits == 8 ? "i8" : bits == 16 ? "i16" : bits == 32 ? "i32" : "i64";
-    } else {
-        return bits == 8 ? "u8" : bits == 16 ? "u16" : bits == 32 ? "u32" : "usize";
-    }
-}
-
-// "struct OpsQuery" or "struct variant Edit::AddAlias".
-struct RecordWhat {
-    std::string_view outer;  // the tagged record, empty for a plain record
-    std::string_view name;
-    std::string text() const {
-        if (outer.empty()) return "struct " + std::string(name);
-        return "struct variant " + std::string(outer) + "::" + std::string(name);
-    }
-};
-
-}  // namespace read_detail
+// An integer of [min, max]: "ожидалось число" for a value of another type ("целое"
+// for a fraction), "ожидалось число от {min} до {max}" past the range.
+Result<std::int64_t> read_signed(const Json& value, std::int64_t min, std::int64_t max);
+Result<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max);
 
 template <class T>
 Status read_value(const Json& json, T& out, Source source);
 
 // The array form of a record or a tuple: element I is read by read_at(I, element), in
-// order, so a wrong element is reported before a short array. `too_few` is the
-// expectation when elements run out.
+// order, so a wrong element is reported before a short array.
 template <std::size_t N, class ReadAt>
-Status read_elements(const Json& json, Source source, std::string_view too_few, ReadAt&& read_at) {
+Status read_elements(const Json& json, ReadAt&& read_at) {
     Status status;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         auto step = [&](auto index) {
             if (!status.ok()) return;
             if (index >= json.size()) {
-                status = invalid_length(index, too_few);
+                status = invalid_length(index, N);
                 return;
             }
             status = read_at(index, json[index]);
@@ -93,15 +65,12 @@ Status read_elements(const Json& json, Source source, std::string_view too_few, 
         (step(std::integral_constant<std::size_t, I>{}), ...);
     }(std::make_index_sequence<N>{});
     if (!status.ok()) return status;
-    if (json.size() > N) {
-        if (source == Source::Argument) return invalid_length(json.size(), "fewer elements in array");
-        return invalid_length(json.size(), elements_in_sequence(N));
-    }
+    if (json.size() > N) return invalid_length(json.size(), N);
     return {};
 }
 
 template <class R>
-Status read_record(const Json& json, R& out, Source source, read_detail::RecordWhat what) {
+Status read_record(const Json& json, R& out, Source source) {
     constexpr std::size_t n = field_count<R>();
     if (json.is_object()) {
         std::array<bool, n> seen{};
@@ -125,21 +94,20 @@ Status read_record(const Json& json, R& out, Source source, read_detail::RecordW
         return status;
     }
     if (json.is_array()) {
-        return read_elements<n>(json, source, with_elements(what.text(), n), [&](auto index, const Json& element) {
+        return read_elements<n>(json, [&](auto index, const Json& element) {
             constexpr auto fields = R::fields();
             return read_value(element, out.*(std::get<decltype(index)::value>(fields).member), source);
         });
     }
-    return invalid_type(json, what.text());
+    return invalid_type("ожидался объект");
 }
 
-// A pair or tuple: an array of exactly its elements ("a tuple of size 2").
+// A pair or tuple: an array of exactly its elements.
 template <class T>
 Status read_tuple(const Json& json, T& out, Source source) {
     constexpr std::size_t n = std::tuple_size_v<T>;
-    const std::string what = "a tuple of size " + std::to_string(n);
-    if (!json.is_array()) return invalid_type(json, what);
-    return read_elements<n>(json, source, what, [&](auto index, const Json& element) {
+    if (!json.is_array()) return invalid_type("ожидался список из " + std::to_string(n) + " элементов");
+    return read_elements<n>(json, [&](auto index, const Json& element) {
         return read_value(element, std::get<decltype(index)::value>(out), source);
     });
 }
@@ -148,8 +116,9 @@ template <class T>
 Status read_tagged(const Json& json, T& out) {
     using Variant = decltype(T::value);
     constexpr std::size_t count = std::variant_size_v<Variant>;
-    const std::string expected = "internally tagged enum " + std::string(T::record_name);
-    if (!json.is_object() && !json.is_array()) return invalid_type(json, expected);
+    if (!json.is_object() && !json.is_array()) return invalid_type("ожидался объект");
+    // The tag's value must be a text, named by its key.
+    const auto tag_not_text = [] { return fail("поле " + std::string(T::tag_key) + ": ожидался текст"); };
 
     const Json* tag = nullptr;
     Json rest;
@@ -158,7 +127,7 @@ Status read_tagged(const Json& json, T& out) {
         for (auto it = json.begin(); it != json.end(); ++it) {
             if (it.key() == T::tag_key) {
                 tag = &it.value();
-                if (!tag->is_string()) return invalid_type(*tag, "variant identifier");
+                if (!tag->is_string()) return tag_not_text();
             } else {
                 rest[it.key()] = it.value();
             }
@@ -166,7 +135,7 @@ Status read_tagged(const Json& json, T& out) {
     } else {
         if (json.empty()) return missing_field(T::tag_key);
         tag = &json[0];
-        if (!tag->is_string()) return invalid_type(*tag, "variant identifier");
+        if (!tag->is_string()) return tag_not_text();
         rest = Json(json.begin() + 1, json.end());
     }
     if (tag == nullptr) return missing_field(T::tag_key);
@@ -182,40 +151,38 @@ Status read_tagged(const Json& json, T& out) {
             if (found || V::tag != name) return;
             found = true;
             auto& variant = out.value.template emplace<K>();
-            status = read_record(rest, variant, Source::Tagged, {T::record_name, V::record_name});
+            status = read_record(rest, variant, Source::Tagged);
         };
         (try_variant(std::integral_constant<std::size_t, I>{}), ...);
     }(std::make_index_sequence<count>{});
-    if (!found) return unknown_variant(name, names);
+    if (!found) return unknown_variant(T::tag_key, name, names);
     return status;
 }
 
 template <class T>
 Status read_value(const Json& json, T& out, Source source) {
-    using namespace read_detail;
     if constexpr (std::is_same_v<T, Json>) {
         // Any value, taken as it is.
         out = json;
         return {};
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!json.is_boolean()) return invalid_type(json, "a boolean");
+        if (!json.is_boolean()) return invalid_type("ожидалось true или false");
         out = json.get<bool>();
         return {};
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-        KRV_TRY(auto v, read_signed(json, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                                    integer_name<T>()));
+        KRV_TRY(auto v, read_signed(json, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         out = static_cast<T>(v);
         return {};
     } else if constexpr (std::is_integral_v<T>) {
-        KRV_TRY(auto v, read_unsigned(json, std::numeric_limits<T>::max(), integer_name<T>()));
+        KRV_TRY(auto v, read_unsigned(json, std::numeric_limits<T>::max()));
         out = static_cast<T>(v);
         return {};
     } else if constexpr (std::is_same_v<T, double>) {
-        if (!json.is_number()) return invalid_type(json, "f64");
+        if (!json.is_number()) return invalid_type("ожидалось число");
         out = json.get<double>();
         return {};
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!json.is_string()) return invalid_type(json, "a string");
+        if (!json.is_string()) return invalid_type("ожидался текст");
         out = json.get_ref<const std::string&>();
         return {};
     } else if constexpr (is_optional<T>::value) {
@@ -225,7 +192,7 @@ Status read_value(const Json& json, T& out, Source source) {
         }
         return read_value(json, out.emplace(), source);
     } else if constexpr (is_vector<T>::value) {
-        if (!json.is_array()) return invalid_type(json, "a sequence");
+        if (!json.is_array()) return invalid_type("ожидался список");
         out.clear();
         out.reserve(json.size());
         for (const auto& item : json) {
@@ -235,7 +202,7 @@ Status read_value(const Json& json, T& out, Source source) {
     } else if constexpr (is_tuple<T>::value) {
         return read_tuple(json, out, source);
     } else if constexpr (is_text_map<T>::value) {
-        if (!json.is_object()) return invalid_type(json, "a map");
+        if (!json.is_object()) return invalid_type("ожидался объект");
         out.clear();
         for (auto it = json.begin(); it != json.end(); ++it) {
             KRV_CHECK(read_value(it.value(), out[it.key()], source));
@@ -244,7 +211,7 @@ Status read_value(const Json& json, T& out, Source source) {
     } else if constexpr (TaggedRecord<T>) {
         return read_tagged(json, out);
     } else if constexpr (Record<T>) {
-        return read_record(json, out, source, {{}, T::record_name});
+        return read_record(json, out, source);
     } else {
         static_assert(sizeof(T) == 0, "no JSON reader for this type");
     }

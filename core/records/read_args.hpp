@@ -13,8 +13,11 @@
 namespace korvelin::records {
 namespace read_detail {
 
+// "команда {command}: аргумент {key} — {reason}", "команда {command}: нет аргумента {key}"
+// and, for the call as a whole, "команда {command}: аргументы — {reason}".
 Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason);
 Error missing_arg(std::string_view command, std::string_view key);
+Error call_failure(std::string_view command, std::string_view reason);
 
 template <class T>
 Status read_arg(CallArgs& call, std::string_view command, std::string_view key, T& out) {
@@ -49,11 +52,10 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
         if constexpr (std::is_same_v<Member, Bytes>) byte_keys.push_back(f.key);
     });
     auto parsed = parse_call_args(call_json, byte_keys);
-    if (!parsed.ok()) return fail("invalid args for command `" + std::string(command) + "`: " + parsed.error());
+    if (!parsed.ok()) return read_detail::call_failure(command, parsed.error());
     CallArgs& call = parsed.value();
     if (call.too_deep) {
-        if (call.too_deep->key.empty())
-            return fail("invalid args for command `" + std::string(command) + "`: " + call.too_deep->reason);
+        if (call.too_deep->key.empty()) return read_detail::call_failure(command, call.too_deep->reason);
         return read_detail::wrap_arg_failure(command, call.too_deep->key, call.too_deep->reason);
     }
 

@@ -1,6 +1,7 @@
 #include "registry/registry.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -102,7 +103,14 @@ Result<Registry> Registry::from_value(const nlohmann::json& root) {
 }
 
 std::string replace_all(const Regex& pattern, std::string_view text, std::string_view replacement) {
-    return regex::replace_all(pattern, text, replacement);
+    std::optional<std::string> replaced =
+        regex::replace_nonempty(pattern, text, replacement, std::numeric_limits<std::size_t>::max());
+    return replaced ? std::move(*replaced) : std::string(text);
+}
+
+std::optional<std::string> replace_within(const Regex& pattern, std::string_view text, std::string_view replacement,
+                                          std::size_t max_bytes) {
+    return regex::replace_nonempty(pattern, text, replacement, max_bytes);
 }
 
 std::string squeeze_spaces(std::string_view text) { return unicode::squeeze_spaces(text); }

@@ -2,7 +2,9 @@
 // The user's reference book: own accounts with their contracts, the owner, the
 // counterparties with their alias patterns, and card holders. Built anew from one
 // registry tree (the database's, or a legacy file's) whenever it is needed.
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,8 +46,13 @@ struct Registry {
     static Result<Registry> from_value(const nlohmann::json& tree);
 };
 
-// Every non-overlapping match replaced by `replacement` exactly as written.
+// Every non-overlapping match of at least one character replaced by `replacement`
+// exactly as written: a pattern that matches the empty text (a look-ahead, "\b") replaces
+// only where it takes some, never inserts its replacement between two characters.
 std::string replace_all(const Regex& pattern, std::string_view text, std::string_view replacement);
+// The same, none when the replaced text would be longer than `max_bytes`.
+std::optional<std::string> replace_within(const Regex& pattern, std::string_view text, std::string_view replacement,
+                                          std::size_t max_bytes);
 // Runs of Unicode white space become one space; the ends are trimmed.
 std::string squeeze_spaces(std::string_view text);
 

@@ -68,8 +68,10 @@ Status roll_back_hot_journal(const std::filesystem::path& path) {
     return {};
 }
 
+bool met_hot_journal(const Error& error) { return error.code == SQLITE_READONLY_ROLLBACK; }
+
 bool rolled_back_for(const Error& error, const std::filesystem::path& path) {
-    return error.code == SQLITE_READONLY_ROLLBACK && roll_back_hot_journal(path);
+    return met_hot_journal(error) && roll_back_hot_journal(path);
 }
 
 Result<Connection> open(const std::filesystem::path& path) {

@@ -28,6 +28,8 @@ Status roll_back_hot_journal(const std::filesystem::path& path);
 // A read-only connection's read refused for a hot journal: true once it was rolled back,
 // so the read is worth trying again.
 bool rolled_back_for(const Error& error, const std::filesystem::path& path);
+// Whether `error` is a read-only connection's meeting a journal left hot by a crash.
+bool met_hot_journal(const Error& error);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.
 Result<std::uint64_t> version(Connection& db);
 // PRAGMA data_version: two reads on one connection differ only when another connection

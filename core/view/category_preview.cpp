@@ -96,6 +96,9 @@ Result<std::vector<ClassifiedPair>> preview_matches(const ledger::Book& book, st
     Categories changed;
     if (const auto* text = std::get_if<std::string>(&source)) {
         KRV_TRY(pattern, category::parse_rule(*text));
+        // Shared from the cache of compiled patterns when it was tried before: counted
+        // all the same, or a second try would run unbounded.
+        regex::count_under_budget(pattern);
         KRV_TRY(std::size_t index, index_of(book.categories, category));
         changed = with_compiled(book.categories, pattern, index);
     } else {

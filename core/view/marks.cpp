@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "notation/day.hpp"
 #include "notation/money.hpp"
 #include "ledger/book.hpp"
+#include "ledger/resolve.hpp"
 #include "ledger/title.hpp"
 #include "registry/alias.hpp"
 #include "registry/anon.hpp"
@@ -156,14 +158,30 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
     KRV_TRY(nlohmann::json tree, store::registry::list(db));
     KRV_CHECK(add_candidate(tree, checked.label, checked.pattern));
     KRV_TRY(registry::Registry candidate, registry::Registry::from_value(tree));
+    // The directory's copy of the new pattern may have been compiled before the budget.
+    if (Result<RegexPtr> shared = registry::compile_alias(checked.pattern)) regex::count_under_budget(*shared);
 
+    // Each description is resolved once, as the book's build resolves it: a preview costs
+    // what a build with the candidate costs, not that once an operation.
+    struct Described {
+        ledger::book::Resolution resolution;
+        bool matches = false;  // the pattern alone takes some of it
+    };
+    std::unordered_map<std::string_view, Described> described;
     Preview out;
     std::map<std::string, std::uint64_t, std::less<>> taken;
     // Newest first: the book keeps book-date, then id, order.
     for (auto op = book.ops.rbegin(); op != book.ops.rend() && !regex::search_budget_spent(); ++op) {
         auto name = book.account_names.find(op->account.view());
         const std::string_view account_name = name == book.account_names.end() ? "" : std::string_view(name->second);
-        const std::string party = ledger::book::resolve_party(candidate, op->description.view(), account_name).party;
+        const std::string_view description = op->description.view();
+        auto [found, fresh] = described.try_emplace(description);
+        if (fresh) {
+            found->second.resolution = ledger::book::resolve_text(candidate, description);
+            const std::optional<regex::CheckedText> text = regex::checked(description);
+            found->second.matches = text && regex::is_nonempty_match(*matcher, *text);
+        }
+        const std::string party = ledger::book::pick_party(candidate, found->second.resolution, account_name);
         if (party == checked.label) {
             if (op->party == checked.label) {
                 ++out.preview.already;
@@ -172,7 +190,7 @@ Result<Preview> preview(store::Connection& db, const ledger::Book& book, std::st
             out.gained.insert(op->id);
             ++out.preview.gain;
             if (out.preview.samples.size() < kMaxSamples) out.preview.samples.push_back(sample(*op));
-        } else if (regex::find(*matcher, op->description.view())) {
+        } else if (found->second.matches) {
             ++taken[party.empty() ? std::string(kNoParty) : party];
         }
     }

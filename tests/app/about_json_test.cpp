@@ -23,8 +23,8 @@ TEST(AboutJson, OrdinaryStartGolden) {
     main::start_up(ctx, diagnostics);
     std::fclose(diagnostics);
 
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    const commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    const commands::App app{.context = ctx, .state = state, .emit = {}};
     Result<std::string> answer = testing::call_command(app, "about");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer,

@@ -36,7 +36,9 @@ TEST(About, DataFolderUnderTheHomeFolderIsWrittenWithATilde) {
         {.home = "/", .data = "/home/user/books", .shown = "/home/user/books"},
     };
     for (const Case& c : cases) {
-        commands::App app{.context = testing::test_context(c.data), .state = nullptr, .emit = {}};
+        const context::Context context = testing::test_context(c.data);
+        state::AppState state{context.data.database, context.opener};
+        commands::App app{.context = context, .state = state, .emit = {}};
         app.context.home = c.home ? c.home : "";
         EXPECT_EQ(commands::about(app).data_dir, c.shown) << "HOME=" << (c.home ? c.home : "(unset)") << " data " << c.data;
     }
@@ -50,8 +52,8 @@ TEST(About, HomeRelativeReplacesOnlyALeadingHomeFolder) {
 TEST(About, AnswersTheVersionAndTheNineBanksInOrder) {
     testing::TempDir folder;
     const context::Context ctx = testing::test_context(folder.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    Result<std::string> answer = testing::call_command(commands::App{.context = ctx, .state = &state, .emit = {}}, "about");
+    state::AppState state{ctx.data.database, ctx.opener};
+    Result<std::string> answer = testing::call_command(commands::App{.context = ctx, .state = state, .emit = {}}, "about");
     ASSERT_TRUE(answer) << answer.error();
     const json about = json::parse(*answer);
     // Keys in the record's order.

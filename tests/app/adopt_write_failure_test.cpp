@@ -89,8 +89,8 @@ struct Waiting {
         made.writer = counting(count);
         return made;
     }();
-    state::AppState state{context.data.database, context.opener.read};
-    commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    commands::App app{.context = context, .state = state, .emit = {}};
 
     Waiting() {
         Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement()));

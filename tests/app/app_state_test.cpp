@@ -37,7 +37,7 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
 };
 
 TEST_F(AppState, BuildsTheBookOnceAndReusesIt) {
@@ -47,7 +47,7 @@ TEST_F(AppState, BuildsTheBookOnceAndReusesIt) {
     EXPECT_EQ(state_.book_loads(), 1);
     EXPECT_TRUE(state_.cached());
 
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     EXPECT_FALSE(state_.cached());
     ASSERT_EQ(*read(state_), 7);
     EXPECT_EQ(state_.book_loads(), 2);
@@ -67,7 +67,7 @@ TEST_F(AppState, ClosureFailureIsTheAnswerAndTheBookStays) {
 TEST(AppStateNoDatabase, FailsWithTheOpenErrorAndLeavesTheCacheEmpty) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     Result<int> answer = state.with_book([](store::Connection&, const ledger::Book&) -> Result<int> { return 1; });
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().starts_with("база не создана")) << answer.error();
@@ -89,7 +89,7 @@ TEST_F(AppState, AThrowInsideTheLockBreaksItForGood) {
         EXPECT_EQ(answer.error(), "книга операций недоступна");
     }
     // A write after that changes nothing in the broken cache.
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     EXPECT_TRUE(state_.cached());
     EXPECT_EQ(state_.book_loads(), 1);
 }
@@ -100,7 +100,7 @@ TEST_F(AppState, ThreadsReadAndDropTogether) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 20; ++i) {
-                if (t % 4 == 0 && i % 5 == 0) state::OwnWriteGuard(&state_).changed();
+                if (t % 4 == 0 && i % 5 == 0) state::OwnWriteGuard(state_).changed();
                 if (!read(state_)) ++failures;
             }
         });
@@ -137,8 +137,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(AppStateCommands, WritesEmptyTheCacheAndTheNextReadSeesThem) {
@@ -182,7 +182,7 @@ TEST_F(AppStateCommands, OverviewReusesRebuildsAndReadsItsDaysLast) {
     ASSERT_TRUE(call("overview", march));
     EXPECT_EQ(state_.book_loads(), 2);
 
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     for (const auto& [start, end, bad] : {std::tuple{"2024-13-01", "2024-03-31", "2024-13-01"},
                                           std::tuple{"2024-03-01", "31.03.2024", "31.03.2024"}}) {
         Result<std::string> wrong = call("overview", {{"start", start}, {"end", end}});

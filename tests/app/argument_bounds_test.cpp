@@ -74,8 +74,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 // Every way a user gives a pattern: the three previews and the four edits that save one.
@@ -155,8 +155,8 @@ TEST_F(ArgumentBounds, TheLongestWorldsWholeHistoryAnswers) {
     size.months = 1200;
     testing::build_world(world.path(), size);
     context::Context context = testing::test_context(world.path(), day::from_ymd(2124, 1, 2));
-    state::AppState state{context.data.database, context.opener.read};
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}};
 
     const Result<std::string> whole = testing::call_command(
         app, "history", json{{"account", "alfa/schet-2"}, {"from", "2000-01-01"}, {"to", "2124-01-01"}}.dump());
@@ -286,8 +286,8 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     testing::TempDir world;
     testing::build_world(world.path(), testing::kLargeWorld);
     const context::Context context = testing::test_context(world.path(), day::from_ymd(2029, 1, 2));
-    state::AppState state{context.data.database, context.opener.read};
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}};
     store::Connection db = testing::must(store::schema::open(context.data.database));
     auto count = [&](std::string_view sql) {
         return std::get<0>(testing::must(store::query_rows<std::int64_t>(db, sql)).front());
@@ -332,6 +332,34 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
                         pattern.size(), got ? "answered" : "refused", micros(spent));
         }
     }
+}
+
+// A rule tried before is bounded again: its compiled copy, shared since from the cache of
+// compiled patterns, counts against every later budget, in its preview as on saving. Each
+// of the two thousand long descriptions here takes the pattern to the engine's limit.
+TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
+    const std::string description = repeated("слово ", 160) + "конец.";
+    for (int i = 0; i < 2000; ++i) ledger_.op(kCard, day::from_ymd(2024, 1, 1 + i % 28), -100 - i, description);
+    ledger_.flush();
+    const std::int64_t category = count("SELECT min(id) FROM category");
+    const std::int64_t rules = count("SELECT count(*) FROM category_rule");
+    const std::string pattern = R"(re:(\w+\s?)*$)";
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
+        {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
+        {"registry_edit", {{"edit", {{"op", "add_category_rule"}, {"category", category}, {"pattern", pattern}}}}},
+    };
+    for (const auto& [command, args] : calls) {
+        const auto before = testing::process_cpu_time();
+        const Result<std::string> got = answer(command, args);
+        const auto spent = testing::process_cpu_time() - before;
+        std::printf("[ figure ] %s %s after %lld µs of processor time\n", command.c_str(), got ? "answered" : "refused",
+                    micros(spent));
+        ASSERT_FALSE(got) << command << " answered " << got->substr(0, 200);
+        EXPECT_EQ(got.error(), kTooComplex) << command;
+        EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(2500))) << command;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM category_rule"), rules);
 }
 
 // A new account, contract or category name of more than 200 characters is refused and

@@ -116,7 +116,7 @@ protected:
     testing::TestLedger ledger_{data_.path()};
     testing::FakeCbr fake_;
     HeldBuild held_;
-    state::AppState state_{context_.data.database, held_.loader(), context_.opener.read};
+    state::AppState state_{context_.data.database, held_.loader(), context_.opener};
     std::vector<std::string> events_;  // from the test's thread only
     // The end of a write of new rates on a connection of the test's own, kept open for
     // the build it marks; nobody writes beside it unless the test does.
@@ -127,12 +127,12 @@ protected:
             if (!db) return std::nullopt;
             writer_.emplace(std::move(db).value());
         }
-        state::OwnWriteGuard write(&state_);
+        state::OwnWriteGuard write(state_);
         EXPECT_TRUE(write.writes_on(*writer_));
         return write.rates_changed();
     }
     std::optional<store::Connection> writer_;
-    commands::App app_{.context = context_, .state = &state_,
+    commands::App app_{.context = context_, .state = state_,
                        .emit = [this](std::string_view name, std::string_view) { events_.emplace_back(name); }};
 };
 
@@ -220,8 +220,8 @@ TEST_F(BookPreload, RatesStoredDuringTheStartsBuildLeaveAFreshBook) {
 // command that comes meanwhile waits for this build instead of loading the whole book.
 TEST_F(BookPreload, RatesWrittenOverACachedBookReadOnlyTheRatesAgain) {
     held_.release();
-    state::AppState elsewhere{context_.data.database, context_.opener.read};
-    const commands::App stores{.context = app_.context, .state = &elsewhere, .emit = {}};
+    state::AppState elsewhere{context_.data.database, context_.opener};
+    const commands::App stores{.context = app_.context, .state = elsewhere, .emit = {}};
     serve_rates();
     ASSERT_TRUE(main::refresh_rates_at_start(stores, fake_.site(), stderr));
 
@@ -363,7 +363,7 @@ TEST_F(BookPreload, SetupAndReloadBuildsTheBookOnItsThread) {
     held_.release();
     ASSERT_TRUE(state_.preload_book());
     serve_rates();
-    commands::App app{.context = app_.context, .state = &state_, .emit = {}};
+    commands::App app{.context = app_.context, .state = state_, .emit = {}};
     main::setup_and_reload(app, fake_.site());
     ASSERT_TRUE(wait_until([&] { return state_.book_loads() == 2 && state_.cached(); }));
     EXPECT_EQ(book_view(), "Карта 1 2");
@@ -379,7 +379,7 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
     serve_rates();
     std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
     ASSERT_TRUE(held_.wait_read(1));
-    commands::App app{.context = app_.context, .state = &state_, .emit = {}};
+    commands::App app{.context = app_.context, .state = state_, .emit = {}};
     main::setup_and_reload(app, fake_.site());
     ASSERT_TRUE(wait_until([&] { return state_.waiting_for_preload() == 1; }));
     EXPECT_TRUE(fake_.hits().empty());
@@ -396,7 +396,7 @@ TEST_F(BookPreload, SetupAndReloadWaitsForTheStartsBuild) {
 TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState missing{ctx.data.database, ctx.opener.read};
+    state::AppState missing{ctx.data.database, ctx.opener};
     Status no_database = missing.preload_book();
     ASSERT_FALSE(no_database);
     EXPECT_TRUE(no_database.error().starts_with("база не создана")) << no_database.error();
@@ -411,7 +411,7 @@ TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
             throw std::runtime_error("нет памяти");
         }
         return state::load_book(db);
-    }, ctx.opener.read);
+    }, ctx.opener);
     Status threw = throwing.preload_book();
     ASSERT_FALSE(threw);
     EXPECT_EQ(threw.error(), "внутренняя ошибка: нет памяти");

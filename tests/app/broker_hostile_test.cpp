@@ -71,10 +71,10 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
     auto fine = stored_operation("x3", "5");
     fine.commission = must(Decimal::parse("-92233720368547758.07"));
     plant(ctx, {impossible, price_impossible, fine});
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     app.broker = broker.endpoint();
 
     Result<std::string> answer = sync(app);
@@ -98,14 +98,14 @@ TEST(BrokerHostile, AStoredSumTooLargeForKopecksIsRemovedAndTheSyncSaysHowMany) 
 TEST(BrokerHostile, OperationsTooLargeTogetherRefuseTheirAccountAlone) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     std::vector<nlohmann::json> deposits = {testing::broker_item("h1", "A", "INPUT", kLargestUnits),
                                             testing::broker_item("h2", "A", "INPUT", kLargestUnits)};
     for (auto& deposit : deposits) deposit["payment"]["nano"] = kLargestNano;
     broker.script_for_account(testing::kBrokerOperations, "A", {200, testing::operations_page(deposits)});
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     app.broker = broker.endpoint();
 
     for (int run = 0; run < 2; ++run) {
@@ -139,10 +139,10 @@ TEST(BrokerHostile, StoredOperationsTooLargeTogetherAreRemovedAndTheSyncSaysHowM
     second.kind = "OUTPUT";
     second.time += std::chrono::hours(1);
     plant(ctx, {stored_operation("x1", "50000000000000000"), second});
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     app.broker = broker.endpoint();
 
     Result<std::string> answer = sync(app);
@@ -159,7 +159,7 @@ TEST(BrokerHostile, StoredOperationsTooLargeTogetherAreRemovedAndTheSyncSaysHowM
 TEST(BrokerHostile, ALongAccountNameIsCutForTheLedger) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
     std::string name;
@@ -171,7 +171,7 @@ TEST(BrokerHostile, ALongAccountNameIsCutForTheLedger) {
                                           {"type", "ACCOUNT_TYPE_TINKOFF"},
                                           {"openedDate", "2021-03-10T00:00:00Z"}}}}}
                             .dump()});
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     app.broker = broker.endpoint();
 
     Result<std::string> answer = sync(app);

@@ -59,8 +59,8 @@ TEST(BudgetAnswers, DistributionAndPayPeriodsAnswerByteForByteAsRecorded) {
         testing::build_world(data.path(), testing::kLargeWorld);
         world.make(data.path() / "data" / "korvelin.db");
         const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
-        state::AppState state{ctx.data.database, ctx.opener.read};
-        const commands::App app{.context = ctx, .state = &state, .emit = {}};
+        state::AppState state{ctx.data.database, ctx.opener};
+        const commands::App app{.context = ctx, .state = state, .emit = {}};
         for (const Recorded& r : world.answers) {
             SCOPED_TRACE(r.cmd);
             Result<std::string> answer = testing::call_command(app, r.cmd, "{}");

@@ -72,8 +72,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 json account(std::string role, std::string payouts, std::optional<std::string> mode = std::nullopt,
@@ -220,20 +220,20 @@ TEST_F(BudgetEditCommand, DecodesOnlyTheJsonForm) {
         std::string args;
         std::string refusal;
     };
-    const std::string frame = "invalid args `edit` for command `budget_edit`: ";
+    const std::string frame = "команда budget_edit: аргумент edit — ";
     const std::vector<Case> cases = {
         {R"({"edit":{"kind":"account","account":"tbank/card","role":"income","payouts":"all","amount":5}})",
-         frame + "invalid type: integer `5`, expected a string"},
+         frame + "ожидался текст"},
         {R"({"edit":{"kind":"Account","account":"tbank/card"}})",
-         frame + "unknown variant `Account`, expected one of `account`, `item`, `remove_item`"},
-        {R"({"edit":["item","a","1"]})", frame + "invalid length 2, expected struct variant BudgetEdit::Item with 4 elements"},
-        {R"({"edit":["remove_item","a","b"]})", frame + "invalid length 2, expected 1 element in sequence"},
-        {R"({"edit":{"name":"a"}})", frame + "missing field `kind`"},
-        {R"({"edit":{"kind":"item","name":"a","amount":"1"}})", frame + "missing field `payout`"},
-        {R"({"edit":{"kind":5}})", frame + "invalid type: integer `5`, expected variant identifier"},
-        {R"({"edit":"account"})", frame + "invalid type: string \"account\", expected internally tagged enum BudgetEdit"},
-        {R"({"edit":null})", frame + "invalid type: null, expected internally tagged enum BudgetEdit"},
-        {R"({})", frame + "command budget_edit missing required key edit"},
+         frame + "поле kind: неизвестное значение «Account», ожидалось одно из: account, item, remove_item"},
+        {R"({"edit":["item","a","1"]})", frame + "элементов в списке: 2, ожидалось 4"},
+        {R"({"edit":["remove_item","a","b"]})", frame + "элементов в списке: 2, ожидалось 1"},
+        {R"({"edit":{"name":"a"}})", frame + "нет поля kind"},
+        {R"({"edit":{"kind":"item","name":"a","amount":"1"}})", frame + "нет поля payout"},
+        {R"({"edit":{"kind":5}})", frame + "поле kind: ожидался текст"},
+        {R"({"edit":"account"})", frame + "ожидался объект"},
+        {R"({"edit":null})", frame + "ожидался объект"},
+        {R"({})", "команда budget_edit: нет аргумента edit"},
     };
     const std::string before = tables();
     for (const Case& c : cases) {
@@ -277,8 +277,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 9, 25));
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(PayPeriodsCommand, CutsTimeAtEachPayoutOfTheSource) {
@@ -308,7 +308,7 @@ TEST_F(PayPeriodsCommand, NoSalaryNoPeriods) {
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
     source("5,20");  // a source that has paid nothing yet
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     answer = periods();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "[]");
@@ -322,7 +322,7 @@ TEST_F(PayPeriodsCommand, KeptAnswerGoesWithTheBook) {
     const std::string first = must(periods());
     EXPECT_EQ(must(periods()), first);
     salary(day::from_ymd(2025, 9, 19));
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     EXPECT_EQ(must(periods()),
               R"([{"start":"2025-09-05","end":"2025-09-18","source":"ООО Ромашка","nominal":"2025-09-05"},)"
               R"({"start":"2025-09-19","end":"2025-10-02","source":"ООО Ромашка","nominal":"2025-09-20"}])");

@@ -213,7 +213,7 @@ TEST(ContextEffects, AFailingOpenerOfTheKeptReaderOrOfAnImportIsTold) {
     {
         SCOPED_TRACE("the kept reader");
         testing::WaitingStatement w;
-        w.state = std::make_unique<state::AppState>(w.context.data.database, state::load_book, refusing({"read"}).read);
+        w.state = std::make_unique<state::AppState>(w.context.data.database, state::load_book, refusing({"read"}));
         const json answer = w.call("overview", {{"start", "2024-01-01"}, {"end", "2024-12-31"}});
         EXPECT_EQ(answer, json({{"error", kNotOpened}})) << answer;
     }
@@ -243,8 +243,8 @@ TEST(ContextEffects, AFailingWriterAtTheInboxOrTheDatabaseMakesNothing) {
         calls->failing_kinds = {"make_folder"};
         context::Context context = testing::test_context(root.path());
         context.writer = noting(calls);
-        state::AppState state(context.data.database, state::load_book, context.opener.read);
-        const commands::App app{.context = context, .state = &state, .emit = {}};
+        state::AppState state(context.data.database, state::load_book, context.opener);
+        const commands::App app{.context = context, .state = state, .emit = {}};
         Result<std::string> answer =
             testing::call_command(app, "import_pdf", json{{"name", "a.pdf"}, {"data", {'%', 'P'}}}.dump());
         ASSERT_TRUE(answer) << answer.error();

@@ -134,7 +134,7 @@ void start(const context::Context& context) {
 
 // A command of the program in process on `context`'s folder; a failure as {"error": …}.
 json call_in(const context::Context& context, state::AppState& state, const char* command, const json& args) {
-    const commands::App app{.context = context, .state = &state, .emit = {}};
+    const commands::App app{.context = context, .state = state, .emit = {}};
     Result<std::string> answer = testing::call_command(app, command, args.dump());
     if (!answer) return json{{"error", answer.error()}};
     return json::parse(*answer);
@@ -175,19 +175,15 @@ TEST(DatabaseFiles, AfterACrashMidWriteTheProgramsStartRollsTheWriteBack) {
     start(context);
     EXPECT_EQ(main::startup_error(), std::nullopt);
     EXPECT_FALSE(fs::exists(journal_of(crashed)));
-    state::AppState state(context.data.database, state::load_book, context.opener.read);
+    state::AppState state(context.data.database, state::load_book, context.opener);
     EXPECT_EQ(call_in(context, state, "overview", kWholeSpan), before);
     EXPECT_EQ(testing::user_version(context.data.database), static_cast<std::int64_t>(store::schema::kSchemaVersion));
 }
 
-// Another program killed mid-write beside a running one: the running one's kept reader,
-// read-only, meets the hot journal, has it rolled back, and answers the figures of before.
-TEST(DatabaseFiles, AWriterKilledBesideTheRunningStandLeavesItsFiguresAsTheyWere) {
-    World world;
-    Stand stand(world.root());
-    const json figures = stand.call("overview", kWholeSpan);
-    ASSERT_TRUE(figures.contains("ok")) << figures;
-    const std::string database = database_of(world.root()).string();
+// Another program writing to the database of `root` killed with its write spilled into
+// the file: its journal is left hot.
+void kill_a_writer_mid_write(const fs::path& root) {
+    const std::string database = database_of(root).string();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -204,10 +200,49 @@ TEST(DatabaseFiles, AWriterKilledBesideTheRunningStandLeavesItsFiguresAsTheyWere
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(fs::exists(journal_of(world.root())));
+    ASSERT_TRUE(fs::exists(journal_of(root)));
+}
+
+// Another program killed mid-write beside a running one: the running one's kept reader,
+// read-only, meets the hot journal, has it rolled back, and answers the figures of before.
+TEST(DatabaseFiles, AWriterKilledBesideTheRunningStandLeavesItsFiguresAsTheyWere) {
+    World world;
+    Stand stand(world.root());
+    const json figures = stand.call("overview", kWholeSpan);
+    ASSERT_TRUE(figures.contains("ok")) << figures;
+    kill_a_writer_mid_write(world.root());
+    if (::testing::Test::HasFatalFailure()) return;
 
     const json after = stand.call("overview", kWholeSpan);
     EXPECT_EQ(after.value("ok", json()), figures["ok"]) << after;
+    EXPECT_FALSE(fs::exists(journal_of(world.root())));
+}
+
+// The kept reader has the journal rolled back through the context's opener (its
+// `recover`): when that fails, the read is refused in Russian, nothing is built of the
+// half-written file, and the next read tries again.
+TEST(DatabaseFiles, AFailedRollbackForTheKeptReaderIsToldAndTheNextReadTriesAgain) {
+    World world;
+    const context::Context& context = world.w.context;
+    bool refuse = true;
+    int asked = 0;
+    store::Opener opener = context.opener;
+    opener.recover = [&, real = context.opener.recover](const fs::path& path) -> Status {
+        ++asked;
+        if (refuse) return fail("база: диск не отвечает");
+        return real(path);
+    };
+    state::AppState state(context.data.database, state::load_book, opener);
+    const json before = call_in(context, state, "overview", kWholeSpan);
+    ASSERT_FALSE(before.contains("error")) << before;
+    kill_a_writer_mid_write(world.root());
+    if (::testing::Test::HasFatalFailure()) return;
+
+    EXPECT_EQ(call_in(context, state, "overview", kWholeSpan), json({{"error", "база: диск не отвечает"}}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(fs::exists(journal_of(world.root())));
+    refuse = false;
+    EXPECT_EQ(call_in(context, state, "overview", kWholeSpan), before);
     EXPECT_FALSE(fs::exists(journal_of(world.root())));
 }
 
@@ -383,7 +418,7 @@ TEST(DatabaseFiles, AFileWhereAFolderBelongsIsRefusedInRussianNamingIt) {
         const context::Context context = testing::test_context(dir.path());
         fs::create_directories(context.data.statements);
         testing::write_file(context.data.inbox, "не папка");
-        state::AppState state(context.data.database, state::load_book, context.opener.read);
+        state::AppState state(context.data.database, state::load_book, context.opener);
         const json answer = call_in(context, state, "import_pdf", {{"name", "выписка.pdf"}, {"data", {37, 80, 68, 70}}});
         EXPECT_NE(answer.dump().find("папка входящих: " + context.data.inbox.string() +
                                      " — не папка: на её месте лежит файл"),

@@ -31,15 +31,15 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(DeepArguments, RegistryEditRefusesAHundredThousandLevelsAndGoesOn) {
     const Result<std::string> deep = rename("t-bank/karta", nested(100'000));
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error(),
-              "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
+              "команда registry_edit: аргумент edit — вложенность глубже 512 уровней");
 
     // Alive, and nothing changed: 100 levels decode as before, to the body's own answers.
     const Result<std::string> unknown = rename("нет/такого", "1");

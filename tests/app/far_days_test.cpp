@@ -48,8 +48,8 @@ protected:
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 // Each day as the first and as the last of the range of every reading command that

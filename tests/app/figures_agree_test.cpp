@@ -69,8 +69,8 @@ private:
     static json period(Day start, Day end) { return {{"start", notation::day_text(start)}, {"end", notation::day_text(end)}}; }
 
     context::Context context_;
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 // A T-Bank statement through the real import: two purchases cancelled by «Отмена

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,10 +19,14 @@
 #include <nlohmann/json.hpp>
 
 #include "command_call.hpp"
+#include "app_bank/scripted_page.hpp"
+#include "bank/fetch.hpp"
 #include "base/secret_text.hpp"
 #include "commands/app.hpp"
 #include "commands/broker.hpp"
 #include "commands/overview_ahead.hpp"
+#include "commands/table.hpp"
+#include "notation/day.hpp"
 #include "refresh_at_start.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
@@ -32,6 +39,7 @@
 #include "support/running_program.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
+#include "support/tbank_fetch.hpp"
 #include "support/tbank_statement.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
@@ -93,10 +101,10 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
     std::mutex events_mutex_;
     std::vector<std::string> events_;  // emitted on the commands' threads
-    commands::App app_{.context = context_, .state = &state_, .emit = [this](std::string_view name, std::string_view payload) {
+    commands::App app_{.context = context_, .state = state_, .emit = [this](std::string_view name, std::string_view payload) {
                            std::lock_guard lock(events_mutex_);
                            events_.push_back(std::string(name) + " " + std::string(payload));
                        }};
@@ -147,7 +155,7 @@ TEST_F(ForeignWrite, TheIdleCheckTellsAnothersWriteOnceButNeverWhileBusy) {
     if (HasFatalFailure()) return;
 
     {
-        const state::BusyHold busy(&state_);
+        const state::BusyHold busy(state_);
         EXPECT_FALSE(state_.check_idle_book());
     }
     {
@@ -209,7 +217,7 @@ TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers
         return std::move(db).value();
     };
     {
-        state::OwnWriteGuard write(&state_);
+        state::OwnWriteGuard write(state_);
         store::Connection db = writer();
         ASSERT_TRUE(write.writes_on(db));
         ASSERT_TRUE(db.exec("INSERT INTO cbr_macro(month, key_rate, inflation) VALUES ('2024-02', '16', '7')"));
@@ -222,7 +230,7 @@ TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers
     EXPECT_EQ(state_.foreign_writes(), 0);
 
     {
-        state::OwnWriteGuard second(&state_);
+        state::OwnWriteGuard second(state_);
         store::Connection db = writer();
         ASSERT_TRUE(second.writes_on(db));
         import_in_another_process(data_.path());
@@ -292,9 +300,20 @@ void read_while(const commands::App& app, const std::function<void()>& write) {
     reader.join();
 }
 
+// How one round of the doubled-events test writes: what it prepares before the reading
+// starts, the write itself, and how many "books-changed" the write tells the page itself.
+struct WriteRound {
+    std::function<void()> prepare;
+    std::function<void()> write;
+    std::size_t told = 0;
+};
+
 // A reading command that meets a write of this program before it ended builds the book
-// again untold, for every kind of own write: the page hears only what the write itself
-// tells (the start's refresh of new rates, once), never a second "books-changed".
+// again untold, for every row of the command table that writes (the bank's fetches through
+// their connector, as their runs write) and for the start's refresh: the page hears only
+// what the write itself tells (the refresh of new rates, once), never a second
+// "books-changed". Every row must be known here: a new one fails until its round is given,
+// or its name is put among the rows that write nothing the book is built from.
 TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     constexpr int kRounds = 50;
     ledger_.account("t-bank/usd", "Доллары", "40817840000000012345", "USD");
@@ -311,88 +330,149 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
         Result<std::string> answer = testing::call_command(app_, name, args.dump());
         EXPECT_TRUE(answer) << name << ": " << answer.error();
     };
+    int round = 0;
+    const auto day_of_round = [&round](Day first) {
+        return Day{std::chrono::sys_days{first} + std::chrono::days(round)};
+    };
     // A one-row statement of a day of its own, of the known contract or of a new one.
-    const auto statement = [](int round, const std::string& account) {
-        const Day day{std::chrono::sys_days{day::from_ymd(2024, 4, 1)} + std::chrono::days(round)};
+    const auto statement_bytes = [&](const std::string& account) {
+        const Day day = day_of_round(day::from_ymd(2024, 4, 1));
         Result<std::string> pdf = testing::statement_pdf_bytes(testing::layout_pdf(
             testing::tbank_statement_of(day, day, day, {{day, -100 - round, "Кофейня"}}, account)));
         EXPECT_TRUE(pdf) << pdf.error();
-        const std::string bytes = pdf ? *pdf : std::string();
+        return pdf ? *pdf : std::string();
+    };
+    const auto statement = [&](const std::string& account) {
+        const std::string bytes = statement_bytes(account);
         return json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     };
-    struct Kind {
-        std::string name;
-        std::function<void()> prepare;  // before the reading starts
-        std::function<void()> write;
-        std::size_t told = 0;  // what the write itself tells the page
+    // The bank's page hands over a statement of a day of its own, as a fetch's run does.
+    bank::BankSite site = testing::kLocalSite;
+    site.statements_script = "function (jobs) { return true; }";
+    int fetches = 0;  // each fetch a day of its own, whichever row it stands for
+    const auto fetched = [&] {
+        const Day day{std::chrono::sys_days{day::from_ymd(2024, 6, 1)} + std::chrono::days(fetches++)};
+        const std::string pdf = testing::tbank_fetched_pdf(kContract, day, day, "5012345678", day);
+        const json poll = {{"done", false},
+                           {"result", {{"key", 0}, {"ok", true}, {"data", testing::base64_of(pdf)}}},
+                           {"error", nullptr}};
+        testing::ScriptedPage page({testing::answer("true"), testing::answer(poll.dump())});
+        const bank::Connector connector{.context = app_.context,
+                                        .windows = page.windows(),
+                                        .state = state_,
+                                        .kept = nullptr,
+                                        .timings = {.start_wait = 30s,
+                                                    .jobs_poll_wait = 30s,
+                                                    .query_poll_wait = 30s,
+                                                    .budget_per_job = 60s,
+                                                    .query_budget = 30s,
+                                                    .jobs_pause = 1ms,
+                                                    .query_pause = 1ms}};
+        const records::FetchJob job{.account = "t-bank/karta",
+                                    .name = "Карта",
+                                    .from = notation::day_text(day),
+                                    .to = notation::day_text(day),
+                                    .number = "5012345678"};
+        Result<std::vector<records::ImportReply>> replies = bank::fetch_jobs(connector, site, {job});
+        ASSERT_TRUE(replies) << replies.error();
+        ASSERT_EQ(replies->size(), 1u);
+        EXPECT_TRUE(replies->front().ok) << replies->front().message;
     };
-    int round = 0;
-    const std::vector<Kind> kinds = {
-        {"registry_edit", {},
-         [&] {
-             ok("registry_edit", {{"edit",
-                                   {{"op", "rename_account"},
-                                    {"folder", "t-bank/karta"},
-                                    {"name", "Карта " + std::to_string(round)}}}});
-         }},
-        {"budget_edit", {},
-         [&] {
-             ok("budget_edit", {{"edit",
-                                 {{"kind", "item"},
-                                  {"name", "Статья"},
-                                  {"amount", std::to_string(100 + round)},
-                                  {"payout", "5"},
-                                  {"account", nullptr}}}});
-         }},
-        {"set_snapshot", {},
-         [&] {
-             ok("set_snapshot", {{"account", "t-bank/karta"},
-                                 {"dayIso", "2024-02-21"},
-                                 {"amount", std::to_string(round)},
-                                 {"note", ""}});
-         }},
-        {"delete_snapshot",
-         [&] {
-             ok("set_snapshot",
-                {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}, {"amount", "1"}, {"note", ""}});
-         },
-         [&] { ok("delete_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}}); }},
-        {"import_pdf", {},
-         [&] {
-             ok("import_pdf", {{"name", "выписка-" + std::to_string(round) + ".pdf"},
-                               {"data", statement(round, kContract)}});
-         }},
+    const WriteRound through_the_connector{{}, fetched};
+
+    // The rows that write nothing the book is built from (the program's file, the bank's
+    // window, the system keyring and the browser are not the database).
+    const std::set<std::string, std::less<>> reading_rows = {
+        "about", "update_check", "update_install", "overview", "analytics", "completeness", "history", "operations",
+        "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
+        "category_rule_preview", "banks", "bank_open", "bank_close", "bank_accounts", "snapshots", "invest",
+        "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods",
+    };
+    const std::map<std::string, WriteRound, std::less<>> writing_rows = {
+        {"registry_edit", WriteRound{{},
+                                     [&] {
+                                         ok("registry_edit", {{"edit",
+                                                               {{"op", "rename_account"},
+                                                                {"folder", "t-bank/karta"},
+                                                                {"name", "Карта " + std::to_string(round)}}}});
+                                     }}},
+        {"import_pdf", WriteRound{{},
+                                  [&] {
+                                      ok("import_pdf", {{"name", "выписка-" + std::to_string(round) + ".pdf"},
+                                                        {"data", statement(kContract)}});
+                                  }}},
         {"adopt_pdf",
-         [&] {
-             ok("import_pdf", {{"name", "новая-" + std::to_string(round) + ".pdf"},
-                               {"data", statement(round, "408178100000001" + std::to_string(10000 + round))}});
-         },
-         [&] {
-             ok("adopt_pdf", {{"inbox", "новая-" + std::to_string(round) + ".pdf"},
-                              {"folder", nullptr},
-                              {"name", "Счёт " + std::to_string(round)}});
-         }},
-        {"invest_sync", {},
-         [&] {
-             Result<std::string> synced =
-                 commands::invest_sync_with(app_, SecretText(std::string("t.FOREIGN-token-0123456789")));
-             EXPECT_TRUE(synced) << synced.error();
-         }},
-        {"the start's refresh",
-         [&] {
-             // A rate of a day of its own each round: the refresh always stores one.
-             const Day day{std::chrono::sys_days{day::from_ymd(2024, 3, 1)} + std::chrono::days(round)};
-             rates.push_back({fmt::format("{:02}.{:02}.{}", unsigned(day.day()), unsigned(day.month()), int(day.year())),
-                              "1", std::to_string(90 + round) + ",0000"});
-             cbr.set_dynamic("R01235", testing::cbr_dynamic_xml("R01235", rates));
-         },
-         [&] {
-             EXPECT_EQ(testing::captured_output([&](std::FILE* out) { main::refresh_and_reload(app_, cbr.site(), out); }),
-                       "");
-         },
-         1},
+         WriteRound{[&] {
+                        ok("import_pdf",
+                           {{"name", "новая-" + std::to_string(round) + ".pdf"},
+                            {"data", statement("408178100000001" + std::to_string(10000 + round))}});
+                    },
+                    [&] {
+                        ok("adopt_pdf", {{"inbox", "новая-" + std::to_string(round) + ".pdf"},
+                                         {"folder", nullptr},
+                                         {"name", "Счёт " + std::to_string(round)}});
+                    }}},
+        {"bank_fetch", through_the_connector},
+        {"bank_fetch_gap", through_the_connector},
+        {"bank_fetch_account", through_the_connector},
+        {"set_snapshot", WriteRound{{},
+                                    [&] {
+                                        ok("set_snapshot", {{"account", "t-bank/karta"},
+                                                            {"dayIso", "2024-02-21"},
+                                                            {"amount", std::to_string(round)},
+                                                            {"note", ""}});
+                                    }}},
+        {"delete_snapshot",
+         WriteRound{[&] {
+                        ok("set_snapshot",
+                           {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}, {"amount", "1"}, {"note", ""}});
+                    },
+                    [&] { ok("delete_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-22"}}); }}},
+        {"invest_sync", WriteRound{{},
+                                   [&] {
+                                       Result<std::string> synced = commands::invest_sync_with(
+                                           app_, SecretText(std::string("t.FOREIGN-token-0123456789")));
+                                       EXPECT_TRUE(synced) << synced.error();
+                                   }}},
+        {"budget_edit", WriteRound{{},
+                                   [&] {
+                                       ok("budget_edit", {{"edit",
+                                                           {{"kind", "item"},
+                                                            {"name", "Статья"},
+                                                            {"amount", std::to_string(100 + round)},
+                                                            {"payout", "5"},
+                                                            {"account", nullptr}}}});
+                                   }}},
     };
-    for (const Kind& kind : kinds) {
+    std::vector<std::pair<std::string, WriteRound>> writes;
+    for (const commands::Command& command : commands::command_table()) {
+        const auto row = writing_rows.find(command.name);
+        if (row != writing_rows.end())
+            writes.emplace_back(row->first, row->second);
+        else if (!reading_rows.contains(command.name))
+            ADD_FAILURE() << "the command table's row " << command.name
+                          << " is not known here: give the round that writes through it, or say it writes nothing";
+    }
+    EXPECT_EQ(reading_rows.size() + writing_rows.size(), commands::command_table().size())
+        << "rows known here that the table no longer has";
+    writes.emplace_back(
+        "the start's refresh",
+        WriteRound{[&] {
+                       // A rate of a day of its own each round: the refresh always stores one.
+                       const Day day = day_of_round(day::from_ymd(2024, 3, 1));
+                       rates.push_back({fmt::format("{:02}.{:02}.{}", unsigned(day.day()), unsigned(day.month()),
+                                                    int(day.year())),
+                                        "1", std::to_string(90 + round) + ",0000"});
+                       cbr.set_dynamic("R01235", testing::cbr_dynamic_xml("R01235", rates));
+                   },
+                   [&] {
+                       EXPECT_EQ(testing::captured_output(
+                                     [&](std::FILE* out) { main::refresh_and_reload(app_, cbr.site(), out); }),
+                                 "");
+                   },
+                   1});
+
+    for (const auto& [name, kind] : writes) {
         int doubled = 0;
         for (round = 0; round < kRounds; ++round) {
             if (kind.prepare) kind.prepare();
@@ -402,52 +482,134 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
             state_.await_preload();
             const std::size_t told = events().size() - before;
             if (told > kind.told) ++doubled;
-            if (told < kind.told) ADD_FAILURE() << kind.name << ", round " << round << ": nothing told";
+            if (told < kind.told) ADD_FAILURE() << name << ", round " << round << ": nothing told";
         }
-        EXPECT_EQ(doubled, 0) << kind.name << ": rounds told more than the write tells, of " << kRounds;
+        EXPECT_EQ(doubled, 0) << name << ": rounds told more than the write tells, of " << kRounds;
     }
     EXPECT_EQ(state_.foreign_writes(), 0);
 }
 
-// Both programs are stands on one folder: the first, kept running, tells its page
-// "books-changed" with the answer to its first feed after the second's import.
-TEST(ForeignWriteStands, TheRunningStandSeesTheOtherStandsImport) {
-    testing::TempDir data;
+// Another program's write after this program's own, with no read between: the own write
+// dropped the book, and the idle check still finds the other's write and tells it, once.
+TEST_F(ForeignWrite, AnothersWriteAfterAnOwnWriteIsToldByTheIdleCheckOnce) {
+    ASSERT_EQ(march_total(), 0);
+    call("set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-21"}, {"amount", "5"}, {"note", ""}});
+    wait_until_idle(state_);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(state_.cached());
+    EXPECT_FALSE(state_.check_idle_book());  // only this program's own write since
+
+    import_in_another_process(data_.path());
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(state_.check_idle_book());
+    EXPECT_FALSE(state_.check_idle_book());
+    EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
+
+    // The page's reload builds the book again, untold.
+    EXPECT_EQ(march_total(), 5);
+    EXPECT_FALSE(state_.check_idle_book());
+    EXPECT_EQ(events().size(), 1u);
+    EXPECT_EQ(state_.foreign_writes(), 1);
+}
+
+// Another program's write during an own write that no reading command met is told once,
+// when the guard ends: its watched connection says another wrote meanwhile.
+TEST_F(ForeignWrite, AnothersWriteDuringAnOwnWriteIsToldWhenTheWriteEnds) {
+    ASSERT_EQ(march_total(), 0);
     {
-        testing::TestLedger ledger(data.path());
-        ledger.account("t-bank/karta", "Карта", kContract);
-        ledger.flush();
+        state::OwnWriteGuard write(state_);
+        Result<std::reference_wrapper<store::Connection>> db = write.open_write(context_);
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->get().exec("INSERT INTO snapshot(account, day, amount, note) "
+                                   "VALUES ('t-bank/karta', '2024-02-21', 500, '')"));
+        import_in_another_process(data_.path());
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(events().empty());
+        write.changed();
     }
-    testing::RunningProgram first(KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()});
-    ASSERT_TRUE(first.started());
-    const auto ask_feed = [&](int id) {
-        EXPECT_TRUE(first.send(json{{"id", id}, {"cmd", "operations"}, {"args", {{"query", kMarch}}}}.dump()));
+    EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
+    wait_until_idle(state_);
+    EXPECT_FALSE(state_.check_idle_book());
+    EXPECT_EQ(march_total(), 5);
+    EXPECT_EQ(events().size(), 1u);
+}
+
+// A stand kept running on a folder holding the card's account, and its lines.
+struct RunningStand {
+    // The lines up to the answer to `id`: the events told before it, then the answer.
+    std::vector<json> answer_to(int id, const std::string& cmd, const json& args) {
+        EXPECT_TRUE(program.send(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump()));
         std::vector<json> lines;
-        for (;;) {
-            std::optional<std::string> line = first.next_line(testing::kHangGuard);
-            if (!line) {
-                ADD_FAILURE() << "no answer to " << id << ": " << first.standard_error();
-                return lines;
-            }
+        while (std::optional<std::string> line = program.next_line(testing::kHangGuard)) {
             lines.push_back(json::parse(*line));
             if (lines.back().value("id", json()) == id) return lines;
         }
-    };
-    std::vector<json> lines = ask_feed(1);
+        ADD_FAILURE() << "no answer to " << id << ": " << program.standard_error();
+        return lines;
+    }
+    std::vector<json> feed(int id) { return answer_to(id, "operations", {{"query", kMarch}}); }
+
+    // The account is written before the stand starts.
+    static bool seeded(const std::filesystem::path& folder) {
+        testing::TestLedger ledger(folder);
+        ledger.account("t-bank/karta", "Карта", kContract);
+        ledger.flush();
+        return true;
+    }
+
+    testing::TempDir data;
+    bool ready = seeded(data.path());
+    testing::RunningProgram program{KORVELIN_STAND, environment_without_data(), {"--data", data.path().string()}};
+};
+
+// Both programs are stands on one folder: the first, kept running, tells its page
+// "books-changed" with the answer to its first feed after the second's import.
+TEST(ForeignWriteStands, TheRunningStandSeesTheOtherStandsImport) {
+    RunningStand first;
+    ASSERT_TRUE(first.program.started());
+    std::vector<json> lines = first.feed(1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["ok"]["total"], 0) << lines.back();
 
-    import_in_another_process(data.path());
+    import_in_another_process(first.data.path());
     if (::testing::Test::HasFatalFailure()) return;
 
-    lines = ask_feed(2);
+    lines = first.feed(2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (json{{"event", "books-changed"}, {"payload", nullptr}}));
     EXPECT_EQ(lines[1]["ok"]["total"], 5) << lines[1];
-    lines = ask_feed(3);
+    lines = first.feed(3);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["ok"]["total"], 5) << lines[0];
-    EXPECT_EQ(first.finish(), 0) << first.standard_error();
+    EXPECT_EQ(first.program.finish(), 0) << first.program.standard_error();
+}
+
+// The stand writes, another stand writes after it, and the first asks nothing more: its
+// idle check tells its page once, within the three seconds its pace of two allows.
+TEST(ForeignWriteStands, AnothersWriteAfterTheStandsOwnIsToldWhileItIsIdle) {
+    RunningStand first;
+    ASSERT_TRUE(first.program.started());
+    std::vector<json> lines = first.answer_to(
+        1, "set_snapshot", {{"account", "t-bank/karta"}, {"dayIso", "2024-02-21"}, {"amount", "5"}, {"note", ""}});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].contains("ok")) << lines[0];
+
+    import_in_another_process(first.data.path());
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto imported = std::chrono::steady_clock::now();
+    const std::optional<std::string> told = first.program.next_line(testing::kHangGuard);
+    const auto waited = std::chrono::steady_clock::now() - imported;
+    ASSERT_TRUE(told) << first.program.standard_error();
+    EXPECT_EQ(json::parse(*told), (json{{"event", "books-changed"}, {"payload", nullptr}}));
+    std::printf("[ figure ] the other stand's write told %lld ms after it ended\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    EXPECT_LT(waited, 3s);
+
+    // The page's reload meets the other's rows, told no second time.
+    lines = first.feed(2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["ok"]["total"], 5) << lines[0];
+    EXPECT_EQ(first.program.finish(), 0) << first.program.standard_error();
 }
 
 }  // namespace

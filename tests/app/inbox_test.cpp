@@ -100,8 +100,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
     json pdf_;
     std::string text_;
 };
@@ -343,8 +343,8 @@ TEST_F(InboxParsedOnce, AFileChangedSinceItsImportIsAdoptedFromItsNewBytes) {
 // Nothing of what was kept outlives the program: a new one parses the waiting file.
 TEST_F(InboxParsedOnce, AProgramStartedAgainAdoptsFromTheFile) {
     ASSERT_EQ(import("выписка.pdf", pdf_)["inbox"], "выписка.pdf");
-    state::AppState again{context_.data.database, context_.opener.read};
-    commands::App restarted{.context = context_, .state = &again, .emit = {}};  // nothing kept
+    state::AppState again{context_.data.database, context_.opener};
+    commands::App restarted{.context = context_, .state = again, .emit = {}};  // nothing kept
     const std::uint64_t before = parsers::files_parsed();
     const json adopted = json::parse(testing::call_command(restarted, "adopt_pdf",
                                                            json{{"inbox", "выписка.pdf"}, {"folder", nullptr},

@@ -98,8 +98,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), kToday);
     store::Connection db_ = must(store::schema::open_rw(context_.data.database, files::real_writer()));
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(InvestBondCommand, OperationsOnlyGiveTheTradesAsStoredAndTheCouponsOfEveryAccount) {
@@ -193,8 +193,8 @@ TEST_F(InvestBondCommand, UnreadableOrMissingPositionNumbers) {
 TEST_F(InvestBondCommand, ADatabaseThatCannotOpenIsTheCommandsError) {
     testing::TempDir empty;
     const context::Context elsewhere = testing::test_context(empty.path(), kToday);
-    state::AppState state{elsewhere.data.database, elsewhere.opener.read};
-    const commands::App app{.context = elsewhere, .state = &state, .emit = {}};
+    state::AppState state{elsewhere.data.database, elsewhere.opener};
+    const commands::App app{.context = elsewhere, .state = state, .emit = {}};
     Result<std::string> answer = testing::call_command(app, "invest_bond", R"({"uid":"B"})");
     ASSERT_FALSE(answer);
     auto direct = store::schema::open(elsewhere.data.database);

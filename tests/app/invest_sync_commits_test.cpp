@@ -27,10 +27,10 @@ TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
     must(store::schema::open_rw(ctx.data.database, files::real_writer()));  // as the program leaves it at start
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     app.broker = broker.endpoint();
     constexpr std::uint64_t kAccounts = 2;
     const std::string first(testing::kTwoAccountsSummary);

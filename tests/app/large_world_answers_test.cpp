@@ -83,8 +83,8 @@ TEST(LargeWorldAnswers, ReadingCommandsAnswerByteForByteAsRecorded) {
         testing::exec_sql(db, "UPDATE statement SET imported_at = '2029-01-01T10:00:00'");
     }
     const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     for (const Recorded& r : recorded()) {
         // The display as the program settles it from KORVELIN_ANON.
         app.context.display = std::string_view(r.anon) == "1" ? view::Display::anonymised : view::Display::plain;

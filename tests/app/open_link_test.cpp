@@ -58,8 +58,8 @@ protected:
     testing::ScopedEnv path_{"PATH", (bin_.path().string() + ":" + std::getenv("PATH")).c_str()};
     testing::ScopedEnv log_env_{"FAKE_XDG_LOG", log_.c_str()};
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(OpenLink, OpensTheTokenPageWithOneHttpsArgument) {

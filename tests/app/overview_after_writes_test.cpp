@@ -68,8 +68,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), kToday);
     testing::TestLedger ledger_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(OverviewAfterWrites, EachWriteIsListedByTheNextOverview) {

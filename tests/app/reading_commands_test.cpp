@@ -73,8 +73,8 @@ protected:
     context::Context context_ = testing::test_context(data_.path());
     testing::TestLedger ledger_{data_.path()};
     ledger::Book book_;
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(ReadingCommands, AnswerWhatTheirViewsGiveFromOneBook) {
@@ -122,7 +122,7 @@ TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
     EXPECT_EQ(state_.book_loads(), 1);
     EXPECT_TRUE(refusal("analytics", {{"start", "2024-01-01"}, {"end", "2024-02-30"}}).starts_with("не дата 2024-02-30: "));
 
-    state::OwnWriteGuard(&state_).changed();
+    state::OwnWriteGuard(state_).changed();
     const json days = {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-05"}};
     EXPECT_EQ(call("history", days),
               records::to_json(must(view::accounts::history(ledger_.db(), "t-bank/karta", day::from_ymd(2024, 3, 1),

@@ -85,9 +85,9 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::FakeCbr fake_;
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
     Events events_;
-    commands::App app_{.context = context_, .state = &state_,
+    commands::App app_{.context = context_, .state = state_,
                        .emit = [this](std::string_view name, std::string_view payload) { events_.add(name, payload); }};
 };
 

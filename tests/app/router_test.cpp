@@ -20,8 +20,8 @@ class Router : public ::testing::Test {
 protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
@@ -34,7 +34,7 @@ TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
         EXPECT_TRUE(call.handled) << name;
         // Whatever it says, it is an answer of that command, not a refusal of the name.
         if (!call.answer) {
-            EXPECT_EQ(call.answer.error().find("not found"), std::string::npos) << call.answer.error();
+            EXPECT_FALSE(call.answer.error().starts_with("нет такой команды")) << call.answer.error();
         }
     }
 }
@@ -75,7 +75,7 @@ TEST_F(Router, OnlyTheExactNameRoutes) {
         EXPECT_FALSE(handled) << "«" << name << "» routed";
         EXPECT_FALSE(replied) << "«" << name << "» answered";
         // The shell's refusal carries the name exactly as it was sent.
-        EXPECT_EQ(shell::command_not_found(name), "Command " + name + " not found");
+        EXPECT_EQ(shell::command_not_found(name), "нет такой команды: " + name);
     }
 }
 

@@ -113,11 +113,9 @@ TEST_F(Stand, TwentyCallsAtOnceAllAnswerWithTheirIds) {
         const json& line = by_id[id];
         switch (id % kinds.size()) {
             case 0: EXPECT_EQ(line["ok"]["version"], kVersion) << line; break;
-            case 1: EXPECT_EQ(line["err"], "Command Overview not found") << line; break;
+            case 1: EXPECT_EQ(line["err"], "нет такой команды: Overview") << line; break;
             case 2:
-                EXPECT_EQ(line["err"],
-                          "invalid args `year` for command `tax_year`: invalid type: floating point `2025.5`, "
-                          "expected i32");
+                EXPECT_EQ(line["err"], "команда tax_year: аргумент year — ожидалось целое число");
                 break;
             case 3: EXPECT_EQ(line["err"], "неизвестная ссылка: нет") << line; break;
             case 4: EXPECT_TRUE(line.contains("err") || line.contains("ok")) << line; break;
@@ -173,8 +171,7 @@ TEST_F(Stand, LinesThatAreNoCallsAreAnsweredWithoutRepeatingThem) {
     EXPECT_EQ(by_id[1]["err"], unread);
     EXPECT_EQ(by_id[2]["err"], "стенд: вызов без имени команды");
     EXPECT_EQ(by_id[3]["ok"]["version"], kVersion);
-    EXPECT_TRUE(by_id[4]["err"].get<std::string>().starts_with("invalid args for command `open_link`: ")) << by_id[4];
-    EXPECT_NE(by_id[4]["err"].get<std::string>().find("surrogate"), std::string::npos) << by_id[4];
+    EXPECT_EQ(by_id[4]["err"], "команда open_link: аргументы — это не JSON (ошибка в позиции 15)") << by_id[4];
     EXPECT_EQ(by_id[5]["err"], unread);
     EXPECT_EQ(by_id[6]["err"], unread);
     EXPECT_EQ(by_id[7]["err"], unread);
@@ -194,7 +191,7 @@ TEST_F(DeepArgumentsOnTheStand, AreRefusedUnderTheCallsId) {
     for (const json& answer : answers) by_id[answer["id"].get<int>()] = answer;
     ASSERT_EQ(by_id.size(), 2u) << finished_.standard_output;
     EXPECT_EQ(by_id[1]["err"],
-              "invalid args `edit` for command `registry_edit`: nested too deeply, expected at most 512 levels");
+              "команда registry_edit: аргумент edit — вложенность глубже 512 уровней");
     EXPECT_EQ(by_id[2]["ok"]["version"], kVersion);
 }
 

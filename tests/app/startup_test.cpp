@@ -10,6 +10,7 @@
 #include "base/version.hpp"
 #include "commands/about.hpp"
 #include "startup.hpp"
+#include "state/app_state.hpp"
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "store/schema_text.hpp"
@@ -69,7 +70,8 @@ TEST_F(Startup, OlderVersionIsKeptAlthoughTheFileIsRewritten) {
     EXPECT_EQ(version_file(), kVersion);
     // The upgrade was backed up first.
     EXPECT_FALSE(fs::is_empty(data_.path() / "data" / "backups"));
-    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = nullptr, .emit = {}}).previous_version, "1.21.0");
+    state::AppState state{context_.data.database, context_.opener};
+    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = state, .emit = {}}).previous_version, "1.21.0");
 
     // The next start of the same version has none.
     EXPECT_EQ(start(), "");
@@ -81,7 +83,8 @@ TEST_F(Startup, NewerDatabaseIsReportedOnceAndKeptWithoutThePrefix) {
     const std::string newer = store::schema::newer_version_text(15);
     EXPECT_EQ(start(), "база не подготовлена: " + newer + "\n");
     EXPECT_EQ(main::startup_error(), newer);
-    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = nullptr, .emit = {}}).startup_error, newer);
+    state::AppState state{context_.data.database, context_.opener};
+    EXPECT_EQ(commands::about(commands::App{.context = context_, .state = state, .emit = {}}).startup_error, newer);
     // Nothing was migrated down or over.
     EXPECT_EQ(testing::user_version(context_.data.database), 15);
 }

@@ -46,8 +46,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 5, 15));
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
     testing::TestLedger ledger_{data_.path()};
 };
 
@@ -93,8 +93,8 @@ TEST_F(TaxYearCommand, RefusesWithTheComputationsTexts) {
 TEST(TaxYearCommandWithoutDatabase, TellsHowToStart) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    const commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    const commands::App app{.context = ctx, .state = state, .emit = {}};
     Result<std::string> answer = testing::call_command(app, "tax_year", R"({"year":2025})");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "база не создана: krv import statement/");

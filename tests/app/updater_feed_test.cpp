@@ -138,8 +138,8 @@ TEST(UpdaterFeed, UnreachableOrUntrustedFeedIsReportedAsNotChecked) {
 TEST(UpdaterFeed, WithoutUpdaterBothCommandsSaySo) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    const commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    const commands::App app{.context = ctx, .state = state, .emit = {}};
     for (const char* command : {"update_check", "update_install"}) {
         Result<std::string> answer = testing::call_command(app, command);
         ASSERT_FALSE(answer);

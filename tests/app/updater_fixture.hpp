@@ -81,9 +81,9 @@ struct UpdaterFixture {
     std::vector<std::string> emitted;
     std::shared_ptr<shell::Updater> updater = std::make_shared<shell::Updater>();
     context::Context context = test_context(dir.path() / "data");
-    state::AppState state{context.data.database, context.opener.read};
+    state::AppState state{context.data.database, context.opener};
     commands::App app{.context = context,
-                      .state = &state,
+                      .state = state,
                       .emit =
                           [this](std::string_view event, std::string_view payload) {
                               std::lock_guard lock(events_mutex);

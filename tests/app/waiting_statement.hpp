@@ -37,8 +37,8 @@ struct WaitingStatement {
     }
 
     commands::App app() {
-        if (!state) state = std::make_unique<state::AppState>(context.data.database, state::load_book, context.opener.read);
-        return commands::App{.context = context, .state = state.get(), .emit = {}};
+        if (!state) state = std::make_unique<state::AppState>(context.data.database, state::load_book, context.opener);
+        return commands::App{.context = context, .state = *state, .emit = {}};
     }
     // The command's answer as JSON; a failed call as {"error": message}.
     nlohmann::json call(const char* command, const nlohmann::json& args) {

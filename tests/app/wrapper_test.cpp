@@ -32,8 +32,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
@@ -44,31 +44,31 @@ TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
     };
     const std::vector<Case> cases = {
         {"tax_year", R"({"year":2025.0})",
-         "invalid args `year` for command `tax_year`: invalid type: floating point `2025.0`, expected i32"},
+         "команда tax_year: аргумент year — ожидалось целое число"},
         {"tax_year", R"({"year":3000000000})",
-         "invalid args `year` for command `tax_year`: invalid value: integer `3000000000`, expected i32"},
+         "команда tax_year: аргумент year — ожидалось число от -2147483648 до 2147483647"},
         {"tax_year", R"({"year":"2025"})",
-         "invalid args `year` for command `tax_year`: invalid type: string \"2025\", expected i32"},
+         "команда tax_year: аргумент year — ожидалось число"},
         {"delete_snapshot", R"({"account":"tbank/card","day_iso":"2025-01-31"})",
-         "invalid args `dayIso` for command `delete_snapshot`: command delete_snapshot missing required key dayIso"},
+         "команда delete_snapshot: нет аргумента dayIso"},
         // The first missing parameter in order is the one told.
         {"set_snapshot", R"({"dayIso":"2025-01-31","note":""})",
-         "invalid args `account` for command `set_snapshot`: command set_snapshot missing required key account"},
+         "команда set_snapshot: нет аргумента account"},
         {"import_pdf", R"({"name":"a.pdf","data":[37,80,256]})",
-         "invalid args `data` for command `import_pdf`: invalid value: integer `256`, expected u8"},
+         "команда import_pdf: аргумент data — ожидалось число от 0 до 255"},
         {"import_pdf", R"({"name":"a.pdf"})",
-         "invalid args `data` for command `import_pdf`: command import_pdf missing required key data"},
+         "команда import_pdf: нет аргумента data"},
         {"untracked_suggest", R"({"ids":[1,"2"]})",
-         "invalid args `ids` for command `untracked_suggest`: invalid type: string \"2\", expected i64"},
+         "команда untracked_suggest: аргумент ids — ожидалось число"},
         {"mark_suggest", R"({"id":1.5})",
-         "invalid args `id` for command `mark_suggest`: invalid type: floating point `1.5`, expected i64"},
-        {"open_link", R"({"key":null})", "invalid args `key` for command `open_link`: invalid type: null, expected a string"},
+         "команда mark_suggest: аргумент id — ожидалось целое число"},
+        {"open_link", R"({"key":null})", "команда open_link: аргумент key — ожидался текст"},
         {"adopt_pdf", R"({"inbox":"a.pdf","folder":5,"name":"Карта"})",
-         "invalid args `folder` for command `adopt_pdf`: invalid type: integer `5`, expected a string"},
+         "команда adopt_pdf: аргумент folder — ожидался текст"},
         {"operations", R"({"query":{"start":"2025-01-01"}})",
-         "invalid args `query` for command `operations`: missing field `end`"},
+         "команда operations: аргумент query — нет поля end"},
         {"bank_fetch_account", R"({"id":"t-bank","account":{"id":"1"},"from":"2025-01-01"})",
-         "invalid args `account` for command `bank_fetch_account`: missing field `name`"},
+         "команда bank_fetch_account: аргумент account — нет поля name"},
     };
     for (const Case& c : cases) {
         Result<std::string> answer = call(c.command, c.args);
@@ -89,7 +89,7 @@ TEST_F(Wrapper, KeysACommandDoesNotNameAreIgnored) {
     for (const std::string args : {R"({})", R"({"token":null})", R"({"other":"t.secret"})"}) {
         Result<std::string> token = call("invest_token", args);
         ASSERT_FALSE(token);
-        EXPECT_FALSE(token.error().starts_with("invalid args")) << args << ": " << token.error();
+        EXPECT_FALSE(token.error().starts_with("команда invest_token: ")) << args << ": " << token.error();
     }
     Result<std::string> adopt = call("adopt_pdf", R"({"inbox":"a.pdf","name":"Карта","x":1})");
     ASSERT_TRUE(adopt) << adopt.error();
@@ -103,7 +103,7 @@ TEST_F(Wrapper, TheBrokerTokenIsNeverRepeated) {
         Result<std::string> answer = call("invest_token", args);
         ASSERT_FALSE(answer) << args;
         EXPECT_EQ(answer.error().find("SECRET"), std::string::npos) << answer.error();
-        EXPECT_TRUE(answer.error().starts_with("invalid args")) << answer.error();
+        EXPECT_TRUE(answer.error().starts_with("команда invest_token: аргумент")) << answer.error();
     }
 }
 
@@ -168,8 +168,8 @@ std::map<std::string, std::string> args_of_rows(std::tuple<Rows...>*) {
 TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    state::AppState state{ctx.data.database, ctx.opener.read};
-    commands::App app{.context = ctx, .state = &state, .emit = {}};
+    state::AppState state{ctx.data.database, ctx.opener};
+    commands::App app{.context = ctx, .state = state, .emit = {}};
     const std::map<std::string, std::string> args = args_of_rows(static_cast<commands::CommandRows*>(nullptr));
     ASSERT_EQ(args.size(), commands::command_table().size());
     for (const commands::Command& command : commands::command_table()) {
@@ -178,7 +178,7 @@ TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
         const std::string& sent = args.at(name);
         Result<std::string> answer = testing::call_command(app, name, sent);
         if (!answer) {
-            EXPECT_FALSE(answer.error().starts_with("invalid args")) << sent << ": " << answer.error();
+            EXPECT_FALSE(answer.error().starts_with("команда " + name + ": ")) << sent << ": " << answer.error();
         }
     }
 }

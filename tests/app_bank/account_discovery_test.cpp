@@ -7,6 +7,7 @@
 
 #include "bank/accounts.hpp"
 #include "records/json.hpp"
+#include "state/app_state.hpp"
 #include "support/days.hpp"
 #include "support/tbank_fetch.hpp"
 #include "support/test_context.hpp"
@@ -78,6 +79,7 @@ protected:
                                                                .dump())});
         const bank::Connector connector{.context = context_,
                                         .windows = page.windows(),
+                                        .state = state_,
                                         .timings = {.start_wait = 2s, .query_poll_wait = 2s, .query_budget = 2s,
                                                     .query_pause = 1ms}};
         Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
@@ -92,6 +94,7 @@ protected:
     }();
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
+    state::AppState state_{context_.data.database, context_.opener};
 };
 
 TEST_F(AccountDiscoveryTask, ARefusedListNeverOpensTheStore) {
@@ -102,11 +105,11 @@ TEST_F(AccountDiscoveryTask, ARefusedListNeverOpensTheStore) {
          "банк вернул список счетов в неожиданном виде"},
         {"[" + good + R"(,{"id":"5012345679","name":"Б","kind":"saving","currency":""}])",
          "банк вернул список счетов в неожиданном виде"},
-        {good, "список счетов: invalid type: map, expected a sequence"},
-        {R"("5012345678")", "список счетов: invalid type: string \"5012345678\", expected a sequence"},
+        {good, "список счетов: ожидался список"},
+        {R"("5012345678")", "список счетов: ожидался список"},
         {"[" + good + R"(,{"id":5012345679,"name":"Б","kind":"Saving","currency":""}])",
-         "список счетов: invalid type: integer `5012345679`, expected a string"},
-        {R"([{"id":"5012345679","name":"Б","kind":"Saving"}])", "список счетов: missing field `currency`"},
+         "список счетов: ожидался текст"},
+        {R"([{"id":"5012345679","name":"Б","kind":"Saving"}])", "список счетов: нет поля currency"},
     };
     for (const auto& [value, expected] : cases) {
         Result<std::string> answer = accounts(value);
@@ -141,7 +144,7 @@ TEST_F(AccountDiscoveryTask, StoredNumbersAreLeftOut) {
 TEST_F(AccountDiscoveryTask, NoWindowNoQuery) {
     testing::ScriptedPage closed;
     closed.fake.state->open.clear();
-    const bank::Connector connector{.context = context_, .windows = closed.windows()};
+    const bank::Connector connector{.context = context_, .windows = closed.windows(), .state = state_};
     Result<std::vector<BankAccount>> listed = bank::accounts::accounts_task(connector, kSite);
     EXPECT_EQ(listed ? "ok" : listed.error(), "войдите в банк");
     EXPECT_TRUE(closed.scripts().empty());

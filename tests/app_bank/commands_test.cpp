@@ -33,9 +33,9 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
     testing::FakeWindows fake_;
-    commands::App app_{.context = context_, .state = &state_,
+    commands::App app_{.context = context_, .state = state_,
                        .emit = fake_.emit(),
                        .windows = fake_.windows(),
                        .bank_timings = {.pause = 1ms, .ready_probes = 3}};

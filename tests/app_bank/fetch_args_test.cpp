@@ -98,9 +98,9 @@ TEST(BankFetchArgs, ChecksInOrderThenTheWindowInProcessAndOnTheStand) {
     // In process, with fake windows and none open.
     for (const Case& c : cases) {
         const context::Context ctx = testing::test_context(folders.at(c.world), today);
-        state::AppState state{ctx.data.database, ctx.opener.read};
+        state::AppState state{ctx.data.database, ctx.opener};
         testing::FakeWindows fake;
-        const commands::App app{.context = ctx, .state = &state, .emit = fake.emit(), .windows = fake.windows()};
+        const commands::App app{.context = ctx, .state = state, .emit = fake.emit(), .windows = fake.windows()};
         Result<std::string> answer = testing::call_command(app, c.cmd, c.args.dump());
         EXPECT_EQ(answer ? "ok " + *answer : answer.error(), c.expected) << c.cmd << " " << c.args.dump();
         EXPECT_TRUE(fake.ops().empty()) << c.cmd;

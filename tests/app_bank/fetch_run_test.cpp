@@ -80,7 +80,7 @@ protected:
     bank::Connector connector(const testing::ScriptedPage& page) {
         return {.context = context_,
                 .windows = page.windows(),
-                .state = &state_,
+                .state = state_,
                 .timings = {.start_wait = 2s,
                             .jobs_poll_wait = 2s,
                             .query_poll_wait = 2s,
@@ -113,7 +113,7 @@ protected:
     std::filesystem::path data_ = root_.path() / "home" / "data";
     context::Context context_ = testing::test_context(data_);
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
 };
 
 TEST_F(BankFetchRun, ARunThatFailsAfterTwoStatementsAnswersEveryJobAndKeepsTheTwo) {

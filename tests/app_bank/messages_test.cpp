@@ -91,8 +91,8 @@ TEST(BankMessages, SaidInRussianWithoutLabelsOrPaths) {
             const bool poll = script.starts_with("(() => { const");
             if ((close == CloseAt::Injection && !poll) || (close == CloseAt::Poll && poll)) windows.destroy(kLabel);
         };
-        state::AppState state{ctx.data.database, ctx.opener.read};
-        const commands::App app{.context = ctx, .state = &state, .emit = page.fake.emit(), .windows = windows};
+        state::AppState state{ctx.data.database, ctx.opener};
+        const commands::App app{.context = ctx, .state = state, .emit = page.fake.emit(), .windows = windows};
         const std::string args = c.command == "bank_accounts" ? json{{"id", "t-bank"}}.dump() : account.dump();
 
         Result<std::string> answered = fail("");

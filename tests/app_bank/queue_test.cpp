@@ -127,11 +127,11 @@ TEST(BankQueue, ManyWaitingRunsHoldNoWorkerAndEndInArrivalOrder) {
         ledger.account("t-bank/karta", "Карта", "40817810000000000001");
         testing::import_tbank(ledger, "40817810000000000001", ymd(2025, 2, 1), ymd(2025, 3, 31), "5012345678");
     }
-    state::AppState state{ctx.data.database, ctx.opener.read};
+    state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeWindows fake;
     fake.set_address("bank-t-bank", "https://www.tbank.ru/mybank/");
     HoldingPage page;
-    const commands::App app{.context = ctx, .state = &state, .emit = fake.emit(), .windows = page.windows(fake)};
+    const commands::App app{.context = ctx, .state = state, .emit = fake.emit(), .windows = page.windows(fake)};
 
     constexpr int kWaiting = 16;
     std::vector<Waiting> sent;

@@ -123,7 +123,7 @@ TEST(ScriptRunner, EndsWithTheRightText) {
         {"poll threw", {answer("true"), kThrew}, "страница банка перезагрузилась — запустите снова"},
         {"poll not JSON", {answer("true"), answer("{done")}, "страница банка перезагрузилась — запустите снова"},
         {"key = n", {answer("true"), answer(result_poll(2, kPdfBase64))}, "ответ скрипта: неизвестное задание"},
-        {"no done", {answer("true"), answer(R"({"result":null})")}, "ответ скрипта: missing field `done`"},
+        {"no done", {answer("true"), answer(R"({"result":null})")}, "ответ скрипта: нет поля done"},
         {"done early", {answer("true"), answer(result_poll(0, kPdfBase64)), answer(R"({"done":true,"result":null,"error":null})")},
          "скрипт завершился, не вернув всех справок", 1},
         {"done early with error", {answer("true"), answer(R"({"done":true,"result":null,"error":"x"})")}, "x"},
@@ -191,7 +191,7 @@ TEST(ScriptRunner, QueryEndsWithValueOrTheRightText) {
         {"never done", {answer("true"), answer(R"({"done":false,"value":null,"error":null})")}, "! банк не ответил вовремя"},
         {"not started", {answer("false")}, "! скрипт банка не запустился"},
         {"reloaded", {answer("true"), answer("null")}, "! страница банка перезагрузилась — запустите снова"},
-        {"not a query", {answer("true"), answer("[]")}, "! ответ скрипта: invalid length 0, expected struct Query with 3 elements"},
+        {"not a query", {answer("true"), answer("[]")}, "! ответ скрипта: элементов в списке: 0, ожидалось 3"},
         {"no answer", {answer("true"), kSilent}, "! окно банка не отвечает"},
     };
     for (auto& c : cases) {

@@ -16,7 +16,7 @@ rl.on('line', (line) => {
   for (const c of held.reverse()) {
     const answer = c.cmd === 'about'
       ? { id: c.id, ok: { version: ${JSON.stringify(programVersion)}, data_dir: process.env.KORVELIN_DATA } }
-      : { id: c.id, err: 'Command ' + c.cmd + ' not found' };
+      : { id: c.id, err: 'нет такой команды: ' + c.cmd };
     process.stdout.write(JSON.stringify(answer) + '\\n');
   }
   held.length = 0;
@@ -36,7 +36,7 @@ describe('stand backend', () => {
     const first = backend.invoke('about', {});
     const second = backend.invoke('Overview', { start: '2024-01-01' });
     expect(await first).toEqual({ ok: { version: programVersion, data_dir: '/tmp/korvelin-data' } });
-    expect(await second).toEqual({ err: 'Command Overview not found' });
+    expect(await second).toEqual({ err: 'нет такой команды: Overview' });
     expect(events).toEqual([['books-changed', null]]);
     expect(backend.commands).toEqual(['about', 'Overview']);
     // The log keeps the arguments and times each call from its start to its answer.

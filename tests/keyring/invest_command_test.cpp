@@ -60,8 +60,8 @@ protected:
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path());
     testing::BrokerWorld world_{data_.path()};
-    state::AppState state_{context_.data.database, context_.opener.read};
-    commands::App app_{.context = context_, .state = &state_, .emit = {}};
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 TEST_F(InvestCommand, ConnectedTellsOnlyWhetherATokenIsStored) {
@@ -170,8 +170,8 @@ TEST(InvestCommandNoBus, AnswersWithTheStoredFiguresAndTheReason) {
             testing::BrokerWorld world{data.path()};
             const std::string today = day::iso(context::today(ctx));
             world.account("br", "Брокерский", "брокерский", "2024-01-10").value("br", today, "3000");
-            state::AppState state{ctx.data.database, ctx.opener.read};
-            const commands::App app{.context = ctx, .state = &state, .emit = {}};
+            state::AppState state{ctx.data.database, ctx.opener};
+            const commands::App app{.context = ctx, .state = state, .emit = {}};
             Result<std::string> answer = testing::call_command(app, "invest");
             bare.reset();
             if (!answer) {

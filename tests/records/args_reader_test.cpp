@@ -21,32 +21,32 @@ struct Case {
 };
 
 TEST(ArgsReader, OperationsQueryFailuresAreFramedWithKeyAndCommand) {
-    const std::string frame = "invalid args `query` for command `operations`: ";
+    const std::string frame = "команда operations: аргумент query — ";
+    // A missing argument is told without the argument's frame.
+    for (const char* call : {R"({})", R"({"Query":{"start":"a","end":"b"}})"})
+        EXPECT_EQ(failure<OperationsArgs>("operations", call), "команда operations: нет аргумента query") << call;
     const Case cases[] = {
-        {R"({})", "command operations missing required key query"},
-        {R"({"Query":{"start":"a","end":"b"}})", "command operations missing required key query"},
-        {R"({"query":null})", "invalid type: null, expected struct OpsQuery"},
-        {R"({"query":"2025"})", "invalid type: string \"2025\", expected struct OpsQuery"},
+        {R"({"query":null})", "ожидался объект"},
+        {R"({"query":"2025"})", "ожидался объект"},
         {R"({"query":{"start":"2025-01-01","end":"2025-01-31","limit":-1}})",
-         "invalid value: integer `-1`, expected usize"},
+         "ожидалось число от 0 до 18446744073709551615"},
         {R"({"query":{"start":"2025-01-01","end":"2025-01-31","limit":2.5}})",
-         "invalid type: floating point `2.5`, expected usize"},
+         "ожидалось целое число"},
         {R"({"query":{"start":"2025-01-01","end":"2025-01-31","limit":"300"}})",
-         "invalid type: string \"300\", expected usize"},
+         "ожидалось число"},
         // Keys are visited in byte order: `end` sorts before `start`.
-        {R"({"query":{"start":1,"end":2}})", "invalid type: integer `2`, expected a string"},
+        {R"({"query":{"start":1,"end":2}})", "ожидался текст"},
         {R"({"query":{"text":5,"account":true,"start":"a","end":"b"}})",
-         "invalid type: boolean `true`, expected a string"},
-        {R"({"query":{"start":null,"end":"b"}})", "invalid type: null, expected a string"},
-        {R"({"query":{"start":"a"}})", "missing field `end`"},
+         "ожидался текст"},
+        {R"({"query":{"start":null,"end":"b"}})", "ожидался текст"},
+        {R"({"query":{"start":"a"}})", "нет поля end"},
         // Missing fields are named in declared order, after every key was read.
-        {R"({"query":{"limit":3}})", "missing field `start`"},
-        {R"({"query":{"limit":-3}})", "invalid value: integer `-3`, expected usize"},
-        {R"({"query":["2025-01-01","2025-01-31"]})", "invalid length 2, expected struct OpsQuery with 9 elements"},
-        {R"({"query":[]})", "invalid length 0, expected struct OpsQuery with 9 elements"},
-        {R"({"query":["a","b",null,null,null,null,null,null,300,null]})",
-         "invalid length 10, expected fewer elements in array"},
-        {R"({"query":["a",5]})", "invalid type: integer `5`, expected a string"},
+        {R"({"query":{"limit":3}})", "нет поля start"},
+        {R"({"query":{"limit":-3}})", "ожидалось число от 0 до 18446744073709551615"},
+        {R"({"query":["2025-01-01","2025-01-31"]})", "элементов в списке: 2, ожидалось 9"},
+        {R"({"query":[]})", "элементов в списке: 0, ожидалось 9"},
+        {R"({"query":["a","b",null,null,null,null,null,null,300,null]})", "элементов в списке: 10, ожидалось 9"},
+        {R"({"query":["a",5]})", "ожидался текст"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure<OperationsArgs>("operations", c.call), frame + c.expected) << c.call;
@@ -55,28 +55,28 @@ TEST(ArgsReader, OperationsQueryFailuresAreFramedWithKeyAndCommand) {
 
 TEST(ArgsReader, IntegerKindsAreStrict) {
     const Case year[] = {
-        {R"({"year":2025.0})", "invalid type: floating point `2025.0`, expected i32"},
-        {R"({"year":2e3})", "invalid type: floating point `2000.0`, expected i32"},
-        {R"({"year":3000000000})", "invalid value: integer `3000000000`, expected i32"},
-        {R"({"year":-2147483649})", "invalid value: integer `-2147483649`, expected i32"},
-        {R"({"year":"2025"})", "invalid type: string \"2025\", expected i32"},
-        {R"({"year":null})", "invalid type: null, expected i32"},
-        {R"({"year":true})", "invalid type: boolean `true`, expected i32"},
-        {R"({"year":[2025]})", "invalid type: sequence, expected i32"},
-        {R"({"year":{}})", "invalid type: map, expected i32"},
+        {R"({"year":2025.0})", "ожидалось целое число"},
+        {R"({"year":2e3})", "ожидалось целое число"},
+        {R"({"year":3000000000})", "ожидалось число от -2147483648 до 2147483647"},
+        {R"({"year":-2147483649})", "ожидалось число от -2147483648 до 2147483647"},
+        {R"({"year":"2025"})", "ожидалось число"},
+        {R"({"year":null})", "ожидалось число"},
+        {R"({"year":true})", "ожидалось число"},
+        {R"({"year":[2025]})", "ожидалось число"},
+        {R"({"year":{}})", "ожидалось число"},
     };
     for (const auto& c : year) {
-        EXPECT_EQ(failure<TaxYearArgs>("tax_year", c.call), "invalid args `year` for command `tax_year`: " + c.expected)
+        EXPECT_EQ(failure<TaxYearArgs>("tax_year", c.call), "команда tax_year: аргумент year — " + c.expected)
             << c.call;
     }
     const Case id[] = {
-        {R"({"id":5.0})", "invalid type: floating point `5.0`, expected i64"},
-        {R"({"id":"5"})", "invalid type: string \"5\", expected i64"},
-        {R"({"id":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+        {R"({"id":5.0})", "ожидалось целое число"},
+        {R"({"id":"5"})", "ожидалось число"},
+        {R"({"id":9223372036854775808})", "ожидалось число от -9223372036854775808 до 9223372036854775807"},
     };
     for (const auto& c : id) {
         EXPECT_EQ(failure<MarkSuggestArgs>("mark_suggest", c.call),
-                  "invalid args `id` for command `mark_suggest`: " + c.expected)
+                  "команда mark_suggest: аргумент id — " + c.expected)
             << c.call;
     }
     EXPECT_EQ(read_args<MarkSuggestArgs>("mark_suggest", R"({"id":-5})")->id, -5);
@@ -85,37 +85,36 @@ TEST(ArgsReader, IntegerKindsAreStrict) {
 }
 
 TEST(ArgsReader, ListsAndTheirElements) {
-    const std::string frame = "invalid args `ids` for command `untracked_suggest`: ";
+    const std::string frame = "команда untracked_suggest: аргумент ids — ";
     EXPECT_EQ(failure<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":"x"})"),
-              frame + "invalid type: string \"x\", expected a sequence");
+              frame + "ожидался список");
     EXPECT_EQ(failure<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":[1,"2"]})"),
-              frame + "invalid type: string \"2\", expected i64");
+              frame + "ожидалось число");
     EXPECT_EQ(failure<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":null})"),
-              frame + "invalid type: null, expected a sequence");
+              frame + "ожидался список");
     EXPECT_EQ(failure<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":"a\"b\\c\n"})"),
-              frame + R"(invalid type: string "a\"b\\c\n", expected a sequence)");
+              frame + "ожидался список");
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":[3,-1,7]})")->ids,
               (std::vector<std::int64_t>{3, -1, 7}));
 }
 
 TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
-    const std::string frame = "invalid args `data` for command `import_pdf`: ";
+    const std::string frame = "команда import_pdf: аргумент data — ";
     const Case cases[] = {
-        {R"({"name":"a.pdf","data":[1,256]})", "invalid value: integer `256`, expected u8"},
-        {R"({"name":"a.pdf","data":[-1]})", "invalid value: integer `-1`, expected u8"},
-        {R"({"name":"a.pdf","data":[1.5]})", "invalid type: floating point `1.5`, expected u8"},
-        {R"({"name":"a.pdf","data":[1,"2"]})", "invalid type: string \"2\", expected u8"},
-        {R"({"name":"a.pdf","data":[null]})", "invalid type: null, expected u8"},
-        {R"({"name":"a.pdf","data":[[1],300]})", "invalid type: sequence, expected u8"},
-        {R"({"name":"a.pdf","data":[{"a":[1]}]})", "invalid type: map, expected u8"},
+        {R"({"name":"a.pdf","data":[1,256]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[-1]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[1.5]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[1,"2"]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[null]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[[1],300]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":[{"a":[1]}]})", "ожидалось число от 0 до 255"},
         // The first wrong element is the one named.
-        {R"({"name":"a.pdf","data":[0,999,-4]})", "invalid value: integer `999`, expected u8"},
-        {R"({"name":"a.pdf","data":"JVBERi0="})", "invalid type: string \"JVBERi0=\", expected a sequence"},
-        {R"({"name":"a.pdf","data":null})", "invalid type: null, expected a sequence"},
-        {R"({"name":"a.pdf"})", "command import_pdf missing required key data"},
+        {R"({"name":"a.pdf","data":[0,999,-4]})", "ожидалось число от 0 до 255"},
+        {R"({"name":"a.pdf","data":"JVBERi0="})", "ожидался список"},
+        {R"({"name":"a.pdf","data":null})", "ожидался список"},
         // A repeated key keeps its last value, whichever form either came in.
-        {R"({"name":"a.pdf","data":[1],"data":"x"})", "invalid type: string \"x\", expected a sequence"},
-        {R"({"name":"a.pdf","data":[300],"data":{"x":1}})", "invalid type: map, expected a sequence"},
+        {R"({"name":"a.pdf","data":[1],"data":"x"})", "ожидался список"},
+        {R"({"name":"a.pdf","data":[300],"data":{"x":1}})", "ожидался список"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", c.call), frame + c.expected) << c.call;
@@ -129,8 +128,8 @@ TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":"x","data":[9]})")->data, Bytes{9});
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":[1,2],"data":[]})")->data, Bytes{});
     // A byte key nested deeper is ordinary JSON, not the argument.
-    EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", R"({"x":{"data":[1]},"name":"a"})"),
-              frame + "command import_pdf missing required key data");
+    for (const char* call : {R"({"name":"a.pdf"})", R"({"x":{"data":[1]},"name":"a"})"})
+        EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", call), "команда import_pdf: нет аргумента data") << call;
 }
 
 TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
@@ -151,15 +150,15 @@ TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
 TEST(ArgsReader, ArgumentsAreReadInDeclaredOrderAndFirstFailureWins) {
     // Neither `account` nor `amount`: only `account`, the first taken, is reported.
     EXPECT_EQ(failure<SetSnapshotArgs>("set_snapshot", R"({"dayIso":"2025-01-01","note":""})"),
-              "invalid args `account` for command `set_snapshot`: command set_snapshot missing required key account");
+              "команда set_snapshot: нет аргумента account");
     EXPECT_EQ(failure<DeleteSnapshotArgs>("delete_snapshot", R"({"account":"t/1","day_iso":"2025-01-01"})"),
-              "invalid args `dayIso` for command `delete_snapshot`: command delete_snapshot missing required key dayIso");
+              "команда delete_snapshot: нет аргумента dayIso");
     // A required text sent as null is a wrong type, not a missing key.
     EXPECT_EQ(failure<AccountArgs>("snapshots", R"({"account":null})"),
-              "invalid args `account` for command `snapshots`: invalid type: null, expected a string");
+              "команда snapshots: аргумент account — ожидался текст");
     // Arguments are not visited in key order: `start` is taken before `end`.
     EXPECT_EQ(failure<PeriodArgs>("overview", R"({"start":1,"end":2})"),
-              "invalid args `start` for command `overview`: invalid type: integer `1`, expected a string");
+              "команда overview: аргумент start — ожидался текст");
 
     auto snap = read_args<SetSnapshotArgs>("set_snapshot",
                                            R"({"account":"t-bank/1","dayIso":"2025-01-31","amount":"10.50","note":""})");
@@ -178,7 +177,7 @@ TEST(ArgsReader, OptionalArgumentsMissingOrNullAreAbsent) {
               "t-bank/1");
     EXPECT_EQ(read_args<InvestTokenArgs>("invest_token", "{}")->token, std::nullopt);
     EXPECT_EQ(failure<InvestTokenArgs>("invest_token", R"({"token":7})"),
-              "invalid args `token` for command `invest_token`: invalid type: integer `7`, expected a string");
+              "команда invest_token: аргумент token — ожидался текст");
 }
 
 OpsQuery period(std::string start, std::string end) {
@@ -227,10 +226,12 @@ TEST(ArgsReader, OpsQueryReadsObjectAndArrayForms) {
 TEST(ArgsReader, CallTextThatIsNotAnObject) {
     // Whatever is not an object carries no keys.
     EXPECT_EQ(failure<TaxYearArgs>("tax_year", "[2025]"),
-              "invalid args `year` for command `tax_year`: command tax_year missing required key year");
-    const std::string broken = failure<TaxYearArgs>("tax_year", R"({"year":)");
-    EXPECT_TRUE(broken.starts_with("invalid args for command `tax_year`: ")) << broken;
-    EXPECT_EQ(broken.find("json.exception"), std::string::npos) << broken;
+              "команда tax_year: нет аргумента year");
+    // Where the text broke, never the parser's English or an excerpt of the text.
+    EXPECT_EQ(failure<TaxYearArgs>("tax_year", R"({"year":)"),
+              "команда tax_year: аргументы — это не JSON (ошибка в позиции 9)");
+    EXPECT_EQ(failure<TaxYearArgs>("tax_year", R"({"year":2025,})"),
+              "команда tax_year: аргументы — это не JSON (ошибка в позиции 14)");
     EXPECT_FALSE(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":[1,2)").ok());
 }
 

@@ -20,24 +20,24 @@ std::string fetch_failure(const std::string& account) {
 }
 
 TEST(BankAccount, ReaderRefusesWithTheRecordsTexts) {
-    const std::string frame = "invalid args `account` for command `bank_fetch_account`: ";
+    const std::string frame = "команда bank_fetch_account: аргумент account — ";
     struct Case {
         std::string account;
         std::string expected;
     } cases[] = {
         {R"({"id":"40817810","name":"Копилка","kind":"Saving","currency":null})",
-         "invalid type: null, expected a string"},
-        {R"(["40817810","Копилка","Saving"])", "invalid length 3, expected struct BankAccount with 4 elements"},
-        {R"(["40817810","Копилка","Saving","RUB","Active"])", "invalid length 5, expected fewer elements in array"},
-        {R"({"id":"40817810","kind":"Saving","currency":"RUB"})", "missing field `name`"},
+         "ожидался текст"},
+        {R"(["40817810","Копилка","Saving"])", "элементов в списке: 3, ожидалось 4"},
+        {R"(["40817810","Копилка","Saving","RUB","Active"])", "элементов в списке: 5, ожидалось 4"},
+        {R"({"id":"40817810","kind":"Saving","currency":"RUB"})", "нет поля name"},
         {R"({"id":40817810,"name":"Копилка","kind":"Saving","currency":"RUB"})",
-         "invalid type: integer `40817810`, expected a string"},
-        {"5", "invalid type: integer `5`, expected struct BankAccount"},
-        {"null", "invalid type: null, expected struct BankAccount"},
+         "ожидался текст"},
+        {"5", "ожидался объект"},
+        {"null", "ожидался объект"},
     };
     for (const auto& c : cases) EXPECT_EQ(fetch_failure(c.account), frame + c.expected) << c.account;
     EXPECT_EQ(read_args<BankFetchAccountArgs>("bank_fetch_account", R"({"id":"t-bank","from":"2025-01-01"})").error(),
-              frame + "command bank_fetch_account missing required key account");
+              "команда bank_fetch_account: нет аргумента account");
 }
 
 TEST(BankAccount, ReaderAcceptsExtraKeysEmptyCurrencyAndArrays) {

@@ -11,7 +11,7 @@
 namespace korvelin::records {
 namespace {
 
-const std::string kTooDeep = "nested too deeply, expected at most 512 levels";
+const std::string kTooDeep = "вложенность глубже 512 уровней";
 
 // `levels` arrays one inside another around `inner`.
 std::string nested(std::size_t levels, const std::string& inner = "1") {
@@ -24,7 +24,7 @@ std::string rename_with(const std::string& extra) {
 }
 
 TEST(DeepArguments, AnEditNestedTooDeeplyIsRefusedWithItsFrame) {
-    const std::string frame = "invalid args `edit` for command `registry_edit`: ";
+    const std::string frame = "команда registry_edit: аргумент edit — ";
     const Result<Edit> plain = edit_from_json(rename_with("1"));
     ASSERT_TRUE(plain) << plain.error();
 
@@ -55,28 +55,28 @@ TEST(DeepArguments, AnEditNestedTooDeeplyIsRefusedWithItsFrame) {
     EXPECT_EQ(*hundred, *plain);
     EXPECT_EQ(edit_from_json(R"({"edit":{"op":"rename_account","folder":"t-bank/karta","name":)" + nested(100) + "}}")
                   .error(),
-              frame + "invalid type: sequence, expected a string");
+              frame + "ожидался текст");
 }
 
 // Every argument shares the limit: a byte array, a list of ids, the budget's edit, and a
 // text that is no object at all (no key to name, so the call's own frame).
 TEST(DeepArguments, EveryArgumentKindSharesTheLimit) {
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.pdf","data":)" + nested(100'000) + "}").error(),
-              "invalid args `data` for command `import_pdf`: " + kTooDeep);
+              "команда import_pdf: аргумент data — " + kTooDeep);
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":)" + nested(100'000) + "}").error(),
-              "invalid args `ids` for command `untracked_suggest`: " + kTooDeep);
+              "команда untracked_suggest: аргумент ids — " + kTooDeep);
     EXPECT_EQ(read_args<BudgetEditArgs>("budget_edit", R"({"edit":{"op":"x","a":)" + nested(100'000) + "}}").error(),
-              "invalid args `edit` for command `budget_edit`: " + kTooDeep);
+              "команда budget_edit: аргумент edit — " + kTooDeep);
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", nested(100'000)).error(),
-              "invalid args for command `untracked_suggest`: " + kTooDeep);
+              "команда untracked_suggest: аргументы — " + kTooDeep);
     // A later key that is deep is named, whatever came before it.
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"data":[1,2],"name":)" + nested(600) + "}").error(),
-              "invalid args `name` for command `import_pdf`: " + kTooDeep);
+              "команда import_pdf: аргумент name — " + kTooDeep);
     // Shallow enough: the readers' own answers.
     EXPECT_EQ(read_args<UntrackedSuggestArgs>("untracked_suggest", R"({"ids":)" + nested(100) + "}").error(),
-              "invalid args `ids` for command `untracked_suggest`: invalid type: sequence, expected i64");
+              "команда untracked_suggest: аргумент ids — ожидалось число");
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.pdf","data":)" + nested(100) + "}").error(),
-              "invalid args `data` for command `import_pdf`: invalid type: sequence, expected u8");
+              "команда import_pdf: аргумент data — ожидалось число от 0 до 255");
 }
 
 }  // namespace

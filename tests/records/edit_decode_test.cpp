@@ -9,7 +9,7 @@
 namespace korvelin::records {
 namespace {
 
-const std::string kFrame = "invalid args `edit` for command `registry_edit`: ";
+const std::string kFrame = "команда registry_edit: аргумент edit — ";
 
 // The edit read from `edit` JSON, or the failure text.
 std::string failure(const std::string& edit) {
@@ -34,61 +34,61 @@ void expect_failures(const std::vector<Case>& cases) {
 
 TEST(EditDecode, TagTexts) {
     const std::string all_tags =
-        "`rename_account`, `set_archived`, `add_contract`, `add_party`, `update_party`, `delete_party`, "
-        "`add_alias`, `delete_alias`, `set_card`, `delete_card`, `mark`, `add_category`, `update_category`, "
-        "`delete_category`, `add_category_rule`, `delete_category_rule`, `set_party_category`, `set_source`, "
-        "`mark_untracked`, `set_untracked`, `set_op_category`, `apply_proposal`, `reject_proposal`, "
-        "`restore_alias`, `restore_category_rule`, `restore_category`, `unapply_proposal`";
+        "rename_account, set_archived, add_contract, add_party, update_party, delete_party, "
+        "add_alias, delete_alias, set_card, delete_card, mark, add_category, update_category, "
+        "delete_category, add_category_rule, delete_category_rule, set_party_category, set_source, "
+        "mark_untracked, set_untracked, set_op_category, apply_proposal, reject_proposal, "
+        "restore_alias, restore_category_rule, restore_category, unapply_proposal";
     expect_failures({
-        {R"({"folder":"t-bank/1","name":"Карта"})", "missing field `op`"},
-        {R"({"op":7,"folder":"t-bank/1","name":"Карта"})", "invalid type: integer `7`, expected variant identifier"},
-        {R"({"op":null})", "invalid type: null, expected variant identifier"},
+        {R"({"folder":"t-bank/1","name":"Карта"})", "нет поля op"},
+        {R"({"op":7,"folder":"t-bank/1","name":"Карта"})", "поле op: ожидался текст"},
+        {R"({"op":null})", "поле op: ожидался текст"},
         {R"({"op":"Rename_account","folder":"t-bank/1","name":"Карта"})",
-         "unknown variant `Rename_account`, expected one of " + all_tags},
-        {R"({"op":"","id":1})", "unknown variant ``, expected one of " + all_tags},
-        {R"("x")", "invalid type: string \"x\", expected internally tagged enum Edit"},
-        {"null", "invalid type: null, expected internally tagged enum Edit"},
-        {"5", "invalid type: integer `5`, expected internally tagged enum Edit"},
-        {"true", "invalid type: boolean `true`, expected internally tagged enum Edit"},
-        {"[]", "missing field `op`"},
-        {R"([7,1])", "invalid type: integer `7`, expected variant identifier"},
-        {R"(["Delete_party",1])", "unknown variant `Delete_party`, expected one of " + all_tags},
+         "поле op: неизвестное значение «Rename_account», ожидалось одно из: " + all_tags},
+        {R"({"op":"","id":1})", "поле op: неизвестное значение «», ожидалось одно из: " + all_tags},
+        {R"("x")", "ожидался объект"},
+        {"null", "ожидался объект"},
+        {"5", "ожидался объект"},
+        {"true", "ожидался объект"},
+        {"[]", "нет поля op"},
+        {R"([7,1])", "поле op: ожидался текст"},
+        {R"(["Delete_party",1])", "поле op: неизвестное значение «Delete_party», ожидалось одно из: " + all_tags},
     });
-    // A missing argument is framed like every other decoding failure.
-    EXPECT_EQ(edit_from_json("{}").error(), kFrame + "command registry_edit missing required key edit");
+    // A missing argument is told as missing, in the command's words.
+    EXPECT_EQ(edit_from_json("{}").error(), "команда registry_edit: нет аргумента edit");
     EXPECT_EQ(edit_from_json(R"({"Edit":{"op":"delete_party","id":1}})").error(),
-              kFrame + "command registry_edit missing required key edit");
+              "команда registry_edit: нет аргумента edit");
 }
 
 TEST(EditDecode, FieldTexts) {
     expect_failures({
         // Missing fields are named after every key was read, the first declared first.
-        {R"({"op":"rename_account","folder":"t-bank/1"})", "missing field `name`"},
-        {R"({"op":"rename_account"})", "missing field `folder`"},
-        {R"({"op":"restore_category_rule"})", "missing field `id`"},
-        {R"({"op":"mark_untracked","label":"Копилка","pattern":"x"})", "missing field `bank`"},
-        {R"({"op":"add_category","name":"Еда"})", "missing field `kind`"},
-        {R"({"op":"update_category","name":"Еда","kind":"spending"})", "missing field `id`"},
+        {R"({"op":"rename_account","folder":"t-bank/1"})", "нет поля name"},
+        {R"({"op":"rename_account"})", "нет поля folder"},
+        {R"({"op":"restore_category_rule"})", "нет поля id"},
+        {R"({"op":"mark_untracked","label":"Копилка","pattern":"x"})", "нет поля bank"},
+        {R"({"op":"add_category","name":"Еда"})", "нет поля kind"},
+        {R"({"op":"update_category","name":"Еда","kind":"spending"})", "нет поля id"},
         // Values are read in key order: the first wrong one by key is named.
-        {R"({"op":"update_party","id":1,"label":2,"incoming":3})", "invalid type: integer `3`, expected a string"},
+        {R"({"op":"update_party","id":1,"label":2,"incoming":3})", "ожидался текст"},
         {R"({"op":"set_source","party":"x","distribute":true,"days":5})",
-         "invalid type: integer `5`, expected a string"},
-        {R"({"op":"delete_party","id":"5"})", "invalid type: string \"5\", expected i64"},
-        {R"({"op":"delete_party","id":5.0})", "invalid type: floating point `5.0`, expected i64"},
-        {R"({"op":"apply_proposal","id":1e3})", "invalid type: floating point `1000.0`, expected i64"},
+         "ожидался текст"},
+        {R"({"op":"delete_party","id":"5"})", "ожидалось число"},
+        {R"({"op":"delete_party","id":5.0})", "ожидалось целое число"},
+        {R"({"op":"apply_proposal","id":1e3})", "ожидалось целое число"},
         {R"({"op":"delete_category_rule","id":9223372036854775808})",
-         "invalid value: integer `9223372036854775808`, expected i64"},
-        {R"({"op":"set_archived","folder":"t-bank/1","archived":1})", "invalid type: integer `1`, expected a boolean"},
-        {R"({"op":"set_source","party":1,"distribute":1,"days":""})", "invalid type: integer `1`, expected a boolean"},
+         "ожидалось число от -9223372036854775808 до 9223372036854775807"},
+        {R"({"op":"set_archived","folder":"t-bank/1","archived":1})", "ожидалось true или false"},
+        {R"({"op":"set_source","party":1,"distribute":1,"days":""})", "ожидалось true или false"},
         {R"({"op":"set_source","party":1,"distribute":true,"days":[1,15]})",
-         "invalid type: sequence, expected a string"},
-        {R"({"op":"set_source","party":1,"distribute":true,"days":null})", "invalid type: null, expected a string"},
-        {R"({"op":"set_card","tail":1234,"holder":"Я"})", "invalid type: integer `1234`, expected a string"},
-        {R"({"op":"add_category","name":"Еда","kind":null})", "invalid type: null, expected a string"},
-        {R"({"op":"add_category_rule","category":"Еда","pattern":"x"})", "invalid type: string \"Еда\", expected i64"},
-        {R"({"op":"add_alias","party":"3","pattern":"x"})", "invalid type: string \"3\", expected i64"},
-        {R"({"op":"restore_category","category":null})", "invalid type: null, expected struct DeletedCategory"},
-        {R"({"op":"restore_category","category":"x"})", "invalid type: string \"x\", expected struct DeletedCategory"},
+         "ожидался текст"},
+        {R"({"op":"set_source","party":1,"distribute":true,"days":null})", "ожидался текст"},
+        {R"({"op":"set_card","tail":1234,"holder":"Я"})", "ожидался текст"},
+        {R"({"op":"add_category","name":"Еда","kind":null})", "ожидался текст"},
+        {R"({"op":"add_category_rule","category":"Еда","pattern":"x"})", "ожидалось число"},
+        {R"({"op":"add_alias","party":"3","pattern":"x"})", "ожидалось число"},
+        {R"({"op":"restore_category","category":null})", "ожидался объект"},
+        {R"({"op":"restore_category","category":"x"})", "ожидался объект"},
     });
 }
 
@@ -124,20 +124,20 @@ TEST(EditDecodeArray, FieldsInDeclaredOrder) {
     EXPECT_EQ(read(R"(["mark","Кафе","re:кафе"])"), (Edit{edit::Mark{"Кафе", "re:кафе"}}));
     EXPECT_EQ(read(R"(["set_untracked",4,false,"",17])"), (Edit{edit::SetUntracked{4, false, "", 17}}));
     expect_failures({
-        {R"(["delete_party"])", "invalid length 0, expected struct variant Edit::DeleteParty with 1 element"},
-        {R"(["delete_party",7,8])", "invalid length 2, expected 1 element in sequence"},
+        {R"(["delete_party"])", "элементов в списке: 0, ожидалось 1"},
+        {R"(["delete_party",7,8])", "элементов в списке: 2, ожидалось 1"},
         {R"(["unapply_proposal",3,true])",
-         "invalid length 2, expected struct variant Edit::UnapplyProposal with 3 elements"},
-        {R"(["mark","Кафе"])", "invalid length 1, expected struct variant Edit::Mark with 2 elements"},
-        {R"(["mark","Кафе","x","y"])", "invalid length 3, expected 2 elements in sequence"},
-        {R"(["rename_account"])", "invalid length 0, expected struct variant Edit::RenameAccount with 2 elements"},
+         "элементов в списке: 2, ожидалось 3"},
+        {R"(["mark","Кафе"])", "элементов в списке: 1, ожидалось 2"},
+        {R"(["mark","Кафе","x","y"])", "элементов в списке: 3, ожидалось 2"},
+        {R"(["rename_account"])", "элементов в списке: 0, ожидалось 2"},
         {R"(["set_untracked",4,false])",
-         "invalid length 2, expected struct variant Edit::SetUntracked with 4 elements"},
-        {R"(["restore_category"])", "invalid length 0, expected struct variant Edit::RestoreCategory with 1 element"},
+         "элементов в списке: 2, ожидалось 4"},
+        {R"(["restore_category"])", "элементов в списке: 0, ожидалось 1"},
         // Every field needs its element, an optional one included; a wrong element
         // is named before the array runs short.
-        {R"(["add_alias",null,"x"])", "invalid length 2, expected struct variant Edit::AddAlias with 3 elements"},
-        {R"(["set_card",42])", "invalid type: integer `42`, expected a string"},
+        {R"(["add_alias",null,"x"])", "элементов в списке: 2, ожидалось 3"},
+        {R"(["set_card",42])", "ожидался текст"},
     });
 }
 
@@ -162,42 +162,42 @@ struct CategoryJson {
 
 TEST(EditDecodeDeletedCategory, FailureTexts) {
     expect_failures({
-        {CategoryJson{.rules = R"([{"id":1,"pattern":"x"}])"}.edit(), "invalid type: map, expected a tuple of size 2"},
-        {CategoryJson{.rules = R"(["x"])"}.edit(), "invalid type: string \"x\", expected a tuple of size 2"},
-        {CategoryJson{.rules = R"([[1,"x",2]])"}.edit(), "invalid length 3, expected 2 elements in sequence"},
-        {CategoryJson{.rules = R"([[1]])"}.edit(), "invalid length 1, expected a tuple of size 2"},
-        {CategoryJson{.rules = R"([[]])"}.edit(), "invalid length 0, expected a tuple of size 2"},
-        {CategoryJson{.rules = R"([["x",1]])"}.edit(), "invalid type: string \"x\", expected i64"},
-        {CategoryJson{.rules = R"([[1,2]])"}.edit(), "invalid type: integer `2`, expected a string"},
-        {CategoryJson{.rules = R"([[1,"a"],[2]])"}.edit(), "invalid length 1, expected a tuple of size 2"},
-        {CategoryJson{.rules = "{}"}.edit(), "invalid type: map, expected a sequence"},
-        {CategoryJson{.parties = "null"}.edit(), "invalid type: null, expected a sequence"},
-        {CategoryJson{.parties = R"([1,"2"])"}.edit(), "invalid type: string \"2\", expected i64"},
-        {CategoryJson{.ops = R"([{"account":"t-bank/1"}])"}.edit(), "missing field `fp`"},
+        {CategoryJson{.rules = R"([{"id":1,"pattern":"x"}])"}.edit(), "ожидался список из 2 элементов"},
+        {CategoryJson{.rules = R"(["x"])"}.edit(), "ожидался список из 2 элементов"},
+        {CategoryJson{.rules = R"([[1,"x",2]])"}.edit(), "элементов в списке: 3, ожидалось 2"},
+        {CategoryJson{.rules = R"([[1]])"}.edit(), "элементов в списке: 1, ожидалось 2"},
+        {CategoryJson{.rules = R"([[]])"}.edit(), "элементов в списке: 0, ожидалось 2"},
+        {CategoryJson{.rules = R"([["x",1]])"}.edit(), "ожидалось число"},
+        {CategoryJson{.rules = R"([[1,2]])"}.edit(), "ожидался текст"},
+        {CategoryJson{.rules = R"([[1,"a"],[2]])"}.edit(), "элементов в списке: 1, ожидалось 2"},
+        {CategoryJson{.rules = "{}"}.edit(), "ожидался список"},
+        {CategoryJson{.parties = "null"}.edit(), "ожидался список"},
+        {CategoryJson{.parties = R"([1,"2"])"}.edit(), "ожидалось число"},
+        {CategoryJson{.ops = R"([{"account":"t-bank/1"}])"}.edit(), "нет поля fp"},
         {CategoryJson{.ops = R"([["t-bank/1"]])"}.edit(),
-         "invalid length 1, expected struct ManualChoice with 2 elements"},
-        {CategoryJson{.ops = "[null]"}.edit(), "invalid type: null, expected struct ManualChoice"},
+         "элементов в списке: 1, ожидалось 2"},
+        {CategoryJson{.ops = "[null]"}.edit(), "ожидался объект"},
         {CategoryJson{.proposals = R"([{"id":5,"created":"2025-03-01","status":"new"}])"}.edit(),
-         "missing field `note`"},
+         "нет поля note"},
         {CategoryJson{.proposals = R"([[5,"2025-03-01",null,null,null,""]])"}.edit(),
-         "invalid length 6, expected struct ProposalRow with 7 elements"},
+         "элементов в списке: 6, ожидалось 7"},
         {CategoryJson{.proposals = R"([[5,"2025-03-01",null,null,null,"","new",1]])"}.edit(),
-         "invalid length 8, expected 7 elements in sequence"},
-        {CategoryJson{.proposals = "[1]"}.edit(), "invalid type: integer `1`, expected struct ProposalRow"},
+         "элементов в списке: 8, ожидалось 7"},
+        {CategoryJson{.proposals = "[1]"}.edit(), "ожидался объект"},
         {CategoryJson{.scalars = R"("id":3,"name":"Кафе","kind":"spending","position":2.5)"}.edit(),
-         "invalid type: floating point `2.5`, expected i64"},
+         "ожидалось целое число"},
         {CategoryJson{.scalars = R"("id":3,"name":"Кафе","kind":"spending","position":"2")"}.edit(),
-         "invalid type: string \"2\", expected i64"},
+         "ожидалось число"},
         {CategoryJson{.scalars = R"("id":3,"name":"Кафе","kind":"spending","position":9223372036854775808)"}.edit(),
-         "invalid value: integer `9223372036854775808`, expected i64"},
+         "ожидалось число от -9223372036854775808 до 9223372036854775807"},
         {CategoryJson{.scalars = R"("id":3,"name":null,"kind":"spending","position":2)"}.edit(),
-         "invalid type: null, expected a string"},
+         "ожидался текст"},
         // A key differing only in case is skipped; `id` is then missing.
         {CategoryJson{.scalars = R"("ID":3,"name":"Кафе","kind":"spending","position":2)"}.edit(),
-         "missing field `id`"},
+         "нет поля id"},
         {restore(R"([3,"Кафе","spending",2,[],[],[]])"),
-         "invalid length 7, expected struct DeletedCategory with 8 elements"},
-        {restore(R"([3,"Кафе","spending",2,[],[],[],[],null])"), "invalid length 9, expected 8 elements in sequence"},
+         "элементов в списке: 7, ожидалось 8"},
+        {restore(R"([3,"Кафе","spending",2,[],[],[],[],null])"), "элементов в списке: 9, ожидалось 8"},
     });
     EXPECT_EQ(
         std::get<edit::RestoreCategory>(

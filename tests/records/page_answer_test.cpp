@@ -22,21 +22,21 @@ struct Case {
 
 TEST(PageRecordDecode, PollRefusesWithTheReadersTexts) {
     const Case cases[] = {
-        {R"({"result":null,"error":null})", "missing field `done`"},
-        {R"({"done":"yes"})", "invalid type: string \"yes\", expected a boolean"},
-        {R"({"done":false,"result":{"key":-1,"ok":true}})", "invalid value: integer `-1`, expected usize"},
-        {R"({"done":false,"result":{"key":1.5,"ok":true}})", "invalid type: floating point `1.5`, expected usize"},
-        {R"({"done":false,"result":{"ok":true}})", "missing field `key`"},
-        {R"({"done":false,"result":{"key":0,"ok":"true"}})", "invalid type: string \"true\", expected a boolean"},
-        {R"({"done":false,"result":{"key":0,"ok":true,"data":5}})", "invalid type: integer `5`, expected a string"},
-        {R"({"done":true,"error":[]})", "invalid type: sequence, expected a string"},
-        {R"({"done":false,"result":5})", "invalid type: integer `5`, expected struct JobResult"},
-        {R"({"done":false,"result":"r"})", "invalid type: string \"r\", expected struct JobResult"},
-        {R"({"done":false,"result":[0,true,null]})", "invalid length 3, expected struct JobResult with 4 elements"},
-        {R"([true,null])", "invalid length 2, expected struct Poll with 3 elements"},
-        {R"([true,null,null,null,null])", "invalid length 5, expected fewer elements in array"},
-        {"5", "invalid type: integer `5`, expected struct Poll"},
-        {"true", "invalid type: boolean `true`, expected struct Poll"},
+        {R"({"result":null,"error":null})", "нет поля done"},
+        {R"({"done":"yes"})", "ожидалось true или false"},
+        {R"({"done":false,"result":{"key":-1,"ok":true}})", "ожидалось число от 0 до 18446744073709551615"},
+        {R"({"done":false,"result":{"key":1.5,"ok":true}})", "ожидалось целое число"},
+        {R"({"done":false,"result":{"ok":true}})", "нет поля key"},
+        {R"({"done":false,"result":{"key":0,"ok":"true"}})", "ожидалось true или false"},
+        {R"({"done":false,"result":{"key":0,"ok":true,"data":5}})", "ожидался текст"},
+        {R"({"done":true,"error":[]})", "ожидался текст"},
+        {R"({"done":false,"result":5})", "ожидался объект"},
+        {R"({"done":false,"result":"r"})", "ожидался объект"},
+        {R"({"done":false,"result":[0,true,null]})", "элементов в списке: 3, ожидалось 4"},
+        {R"([true,null])", "элементов в списке: 2, ожидалось 3"},
+        {R"([true,null,null,null,null])", "элементов в списке: 5, ожидалось 3"},
+        {"5", "ожидался объект"},
+        {"true", "ожидался объект"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure_of(read_poll, c.answer), c.expected) << c.answer;
 }
@@ -65,13 +65,13 @@ TEST(PageRecordDecode, PollReadsObjectsAndArraysIgnoringExtraKeys) {
 
 TEST(PageRecordDecode, QueryTakesAnyValueAndNullAsNone) {
     const Case cases[] = {
-        {R"({"value":[]})", "missing field `done`"},
-        {R"({"done":1})", "invalid type: integer `1`, expected a boolean"},
-        {R"({"done":true,"error":false})", "invalid type: boolean `false`, expected a string"},
-        {R"([true,null])", "invalid length 2, expected struct Query with 3 elements"},
-        {R"([true,null,null,1,2])", "invalid length 5, expected fewer elements in array"},
-        {"5", "invalid type: integer `5`, expected struct Query"},
-        {R"("done")", "invalid type: string \"done\", expected struct Query"},
+        {R"({"value":[]})", "нет поля done"},
+        {R"({"done":1})", "ожидалось true или false"},
+        {R"({"done":true,"error":false})", "ожидался текст"},
+        {R"([true,null])", "элементов в списке: 2, ожидалось 3"},
+        {R"([true,null,null,1,2])", "элементов в списке: 5, ожидалось 3"},
+        {"5", "ожидался объект"},
+        {R"("done")", "ожидался объект"},
     };
     for (const Case& c : cases) EXPECT_EQ(failure_of(read_query, c.answer), c.expected) << c.answer;
 

@@ -68,28 +68,28 @@ std::string failure(const std::string& edit) {
 }
 
 TEST(TaggedRecord, ReaderTexts) {
-    const std::string frame = "invalid args `edit` for command `registry_edit`: ";
+    const std::string frame = "команда registry_edit: аргумент edit — ";
     struct Case {
         std::string edit;
         std::string expected;
     } cases[] = {
-        {"5", "invalid type: integer `5`, expected internally tagged enum Edit"},
-        {"null", "invalid type: null, expected internally tagged enum Edit"},
-        {R"({"id":1,"name":"x"})", "missing field `op`"},
-        {R"({"op":5,"id":1})", "invalid type: integer `5`, expected variant identifier"},
+        {"5", "ожидался объект"},
+        {"null", "ожидался объект"},
+        {R"({"id":1,"name":"x"})", "нет поля op"},
+        {R"({"op":5,"id":1})", "поле op: ожидался текст"},
         {R"({"op":"Rename_Party","id":1})",
-         "unknown variant `Rename_Party`, expected one of `rename_party`, `remove_alias`, `restore_rules`"},
-        {R"({"op":"rename_party","id":1})", "missing field `name`"},
+         "поле op: неизвестное значение «Rename_Party», ожидалось одно из: rename_party, remove_alias, restore_rules"},
+        {R"({"op":"rename_party","id":1})", "нет поля name"},
         // Fields of the variant are visited in key order: `id` before `name`.
-        {R"({"op":"rename_party","name":1,"id":"x"})", "invalid type: string \"x\", expected i64"},
-        {R"({"op":"restore_rules","category":1,"rules":[{"priority":2}]})", "missing field `pattern`"},
-        {"[]", "missing field `op`"},
-        {R"([1,2])", "invalid type: integer `1`, expected variant identifier"},
-        {R"(["rename_party",1])", "invalid length 1, expected struct variant Edit::RenameParty with 2 elements"},
-        {R"(["remove_alias",1,2])", "invalid length 2, expected 1 element in sequence"},
+        {R"({"op":"rename_party","name":1,"id":"x"})", "ожидалось число"},
+        {R"({"op":"restore_rules","category":1,"rules":[{"priority":2}]})", "нет поля pattern"},
+        {"[]", "нет поля op"},
+        {R"([1,2])", "поле op: ожидался текст"},
+        {R"(["rename_party",1])", "элементов в списке: 1, ожидалось 2"},
+        {R"(["remove_alias",1,2])", "элементов в списке: 2, ожидалось 1"},
         // Inside a tagged record, a nested record's surplus elements use the same text.
-        {R"(["restore_rules",1,null,[["a",1,2]]])", "invalid length 3, expected 2 elements in sequence"},
-        {R"(["restore_rules",1,null,[["a"]]])", "invalid length 1, expected struct Rule with 2 elements"},
+        {R"(["restore_rules",1,null,[["a",1,2]]])", "элементов в списке: 3, ожидалось 2"},
+        {R"(["restore_rules",1,null,[["a"]]])", "элементов в списке: 1, ожидалось 2"},
     };
     for (const auto& c : cases) EXPECT_EQ(failure(c.edit), frame + c.expected) << c.edit;
 }

@@ -31,17 +31,17 @@ TEST(TupleField, ReadsArraysOfExactlyItsElements) {
     EXPECT_EQ(r->rule, (std::pair<std::int64_t, std::string>{-4, "re:x"}));
     EXPECT_EQ(r->rows, (std::vector<std::tuple<std::string, bool, std::int32_t>>{{"a", true, 3}, {"", false, -1}}));
 
-    const std::string rule = "invalid args `rule` for command `test`: ";
-    const std::string rows = "invalid args `rows` for command `test`: ";
+    const std::string rule = "команда test: аргумент rule — ";
+    const std::string rows = "команда test: аргумент rows — ";
     EXPECT_EQ(failure(R"({"rule":{"id":1,"pattern":"x"},"rows":[]})"),
-              rule + "invalid type: map, expected a tuple of size 2");
-    EXPECT_EQ(failure(R"({"rule":null,"rows":[]})"), rule + "invalid type: null, expected a tuple of size 2");
-    EXPECT_EQ(failure(R"({"rule":[1],"rows":[]})"), rule + "invalid length 1, expected a tuple of size 2");
-    EXPECT_EQ(failure(R"({"rule":["1"],"rows":[]})"), rule + "invalid type: string \"1\", expected i64");
-    // A command argument with surplus elements uses the argument's own text.
-    EXPECT_EQ(failure(R"({"rule":[1,"x",2],"rows":[]})"), rule + "invalid length 3, expected fewer elements in array");
+              rule + "ожидался список из 2 элементов");
+    EXPECT_EQ(failure(R"({"rule":null,"rows":[]})"), rule + "ожидался список из 2 элементов");
+    EXPECT_EQ(failure(R"({"rule":[1],"rows":[]})"), rule + "элементов в списке: 1, ожидалось 2");
+    EXPECT_EQ(failure(R"({"rule":["1"],"rows":[]})"), rule + "ожидалось число");
+    // Surplus elements are counted as missing ones are.
+    EXPECT_EQ(failure(R"({"rule":[1,"x",2],"rows":[]})"), rule + "элементов в списке: 3, ожидалось 2");
     EXPECT_EQ(failure(R"({"rule":[1,"x"],"rows":[["a",true]]})"),
-              rows + "invalid length 2, expected a tuple of size 3");
+              rows + "элементов в списке: 2, ожидалось 3");
 }
 
 TEST(TupleField, WritesAnArray) {

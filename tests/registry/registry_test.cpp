@@ -182,6 +182,44 @@ TEST(RegistryText, ReplaceAllInsertsTheReplacementLiterally) {
     EXPECT_EQ(registry::replace_all(**pattern, "нет совпадений", "y"), "нет совпадений");
 }
 
+// A pattern that matches the empty text replaces only where it takes some: a label is
+// never inserted between two characters, however the pattern reached the directory.
+TEST(RegistryText, ReplaceAllTakesOnlyMatchesOfSomeText) {
+    struct Case {
+        std::string pattern;
+        std::string text;
+        std::string replaced;
+    };
+    const std::vector<Case> cases = {
+        {R"(\b)", "Магазин у дома", "Магазин у дома"},
+        {"(?=а)", "мама", "мама"},
+        {"", "аб", "аб"},
+        {"x*", "аxxб", "а<>б"},
+        {"(?i)(a|a)*(b1|)(b2|)", "Zaab2a", "Z<><>"},
+        {R"((?<=а)\K|б)", "аб", "а<>"},
+        {"(?i)магазин", "МАГАЗИН и магазин", "<> и <>"},
+    };
+    for (const Case& c : cases) {
+        auto pattern = regex::compile(c.pattern);
+        ASSERT_TRUE(pattern.ok()) << c.pattern << ": " << pattern.error();
+        EXPECT_EQ(registry::replace_all(**pattern, c.text, "<>"), c.replaced) << c.pattern << " in " << c.text;
+    }
+}
+
+// The text a replacement builds is bounded as it is built: past the bound, none.
+TEST(RegistryText, ReplaceWithinStopsAtItsBound) {
+    auto letter = regex::compile(".");
+    ASSERT_TRUE(letter.ok());
+    EXPECT_EQ(registry::replace_within(**letter, "абв", "xyz", 9), "xyzxyzxyz");
+    EXPECT_EQ(registry::replace_within(**letter, "абв", "xyz", 8), std::nullopt);
+    EXPECT_EQ(registry::replace_within(**letter, "абв", "", 0), "");
+    // A replacement that shortens the text fits where the text itself does not grow past it.
+    auto word = regex::compile("(?i)магазин");
+    ASSERT_TRUE(word.ok());
+    EXPECT_EQ(registry::replace_within(**word, "магазин у дома", "М", 22), "М у дома");
+    EXPECT_EQ(registry::replace_within(**word, "у дома", "М", 5), std::nullopt);
+}
+
 TEST(RegistryText, SqueezeSpacesJoinsWithOneSpace) {
     EXPECT_EQ(registry::squeeze_spaces(" Перевод \u00a0\nИванову\t"), "Перевод Иванову");
     EXPECT_EQ(registry::squeeze_spaces(" \u00a0\r\n "), "");

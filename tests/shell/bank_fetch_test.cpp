@@ -52,7 +52,7 @@ protected:
     }
 
     bank::Connector connector() {
-        return {.context = context_, .windows = windows_, .state = &state_};
+        return {.context = context_, .windows = windows_, .state = state_};
     }
 
     std::vector<ImportReply> fetch_all() {
@@ -63,7 +63,7 @@ protected:
 
     context::Context context_ = testing::test_context(data_.path(), ymd(2025, 4, 15));
     std::optional<testing::TestLedger> ledger_;
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
 };
 
 TEST_F(BankFetchWebKit, FetchAllImportsBothStatementsAndASecondRunFindsThemKnown) {

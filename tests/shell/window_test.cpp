@@ -91,7 +91,7 @@ protected:
     void SetUp() override {
         shell::StartOptions options{
             .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
-        options.router = [log = log_, app = commands::App{.context = context_, .state = &state_, .emit = shell::emit}](
+        options.router = [log = log_, app = commands::App{.context = context_, .state = state_, .emit = shell::emit}](
                              const std::string& command, std::string args, shell::Reply reply) {
             return test_router(log, app, command, std::move(args), std::move(reply));
         };
@@ -130,7 +130,7 @@ protected:
 
     korvelin::testing::TempDir data_;
     context::Context context_ = korvelin::testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener.read};
+    state::AppState state_{context_.data.database, context_.opener};
     std::shared_ptr<RouterLog> log_ = std::make_shared<RouterLog>();
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<testing::LoadWatch> loads_;
@@ -187,7 +187,7 @@ TEST_F(ShellWindow, AboutResolvesWithTheVersionThroughTheBridge) {
 
 TEST_F(ShellWindow, UnknownCommandRejectsWithItsNameAsSent) {
     for (const std::string name : {"overview_x", "About", " about", "about ", "", "Command"}) {
-        EXPECT_EQ(invoke(name), json({{"err", "Command " + name + " not found"}})) << "name «" << name << "»";
+        EXPECT_EQ(invoke(name), json({{"err", "нет такой команды: " + name}})) << "name «" << name << "»";
     }
 }
 
@@ -386,7 +386,7 @@ TEST_F(ShellWindow, ClosingTheMainWindowRunsTheHookAndEndsTheLoop) {
     int close_requests = 0;
     shell::StartOptions options{
         .data_dir = data_.path(), .writer = files::real_writer(), .router = {}, .on_ready = {}, .on_close_request = {}};
-    options.router = main::router_for(commands::App{.context = context_, .state = &state_, .emit = shell::emit});
+    options.router = main::router_for(commands::App{.context = context_, .state = state_, .emit = shell::emit});
     options.on_ready = [&] { ++ready; };
     // As the bank connector's hook will: the bank window goes with the main window.
     options.on_close_request = [&] {

@@ -28,6 +28,7 @@
 
 #include "commands/app.hpp"
 #include "commands/update.hpp"
+#include "state/app_state.hpp"
 #include "net/http.hpp"
 #include "shell/updater.hpp"
 
@@ -114,8 +115,10 @@ int main(int argc, char** argv) {
     const pdf::ReadPdf no_statements = [](const pdf::PdfFile&, const pdf::Bands&) -> Result<pdf::BandLines> {
         return fail("выписки здесь не читаются");
     };
-    const commands::App app{
-        .context = context::over_folder({}, no_statements), .state = nullptr, .emit = {}, .updater = updater};
+    const context::Context context = context::over_folder({}, no_statements);
+    // Never asked for a book: the update commands read nothing of the data folder.
+    state::AppState state{context.data.database, context.opener};
+    const commands::App app{.context = context, .state = state, .emit = {}, .updater = updater};
     // A program has loaded its network library by the time it installs an update (the
     // library comes with a run's first transfer): loading it is not the installation's.
     net::curl_user_agent();
