@@ -130,7 +130,9 @@ TEST_F(AliasCost, APatternMatchingTheEmptyTextIsPreviewedAndCheckedWithinItsBudg
     };
     for (const auto& [command, args] : calls) {
         const auto [spent, answer] = timed(command, args);
-        if (!answer) EXPECT_EQ(answer.error(), kTooComplex) << command;
+        if (!answer) {
+            EXPECT_EQ(answer.error(), kTooComplex) << command;
+        }
         std::printf("[ figure ] %s %s after %lld ms of processor\n", command.c_str(), answer ? "answered" : "refused",
                     millis(spent));
         EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(1200))) << command;

@@ -159,7 +159,9 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
             for (const std::string& entry : entries(root.path())) EXPECT_FALSE(half_made(entry)) << entry;
             const std::string version = text_of(root / "data" / "app-version");
             EXPECT_TRUE(version == version_before || version == kVersion) << version;
-            if (kinds[n - 1] == "write" && !c.upgrade) EXPECT_FALSE(fs::exists(context.data.database));
+            if (kinds[n - 1] == "write" && !c.upgrade) {
+                EXPECT_FALSE(fs::exists(context.data.database));
+            }
 
             // The next start with a writer that works finds nothing in its way. Another
             // day, so that its backup is not named as the one the failed start made.
