@@ -418,5 +418,17 @@ TEST_F(PdfChildBox, MemoryShortUnderAnOutsideLimitIsNotBlamedOnTheFile) {
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
 }
 
+// A form whose content is a hex string with a fault at its second byte and its ">" 16 MiB
+// later, drawn 2,500 times a page: a reader that looks for the string's end before its
+// fault spends seconds a page, one that stops at the fault reads the file at once.
+TEST_F(PdfChildBox, AFormOfABadHexStringDrawnOftenReadsAtOnce) {
+    const fs::path path = file("форма.pdf", testing::hex_form_pdf(3, 2'500, std::size_t{16} << 20));
+    ASSERT_LT(fs::file_size(path), 20'000u);
+    const testing::Finished read =
+        testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "5", path.string()});
+    EXPECT_EQ(read.exit_code, 0) << read.standard_error;
+    EXPECT_EQ(read.standard_output, "");
+}
+
 }  // namespace
 }  // namespace korvelin

@@ -232,4 +232,32 @@ std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::s
     return write_file(layout);
 }
 
+std::string hex_form_pdf(std::size_t pages, std::size_t draws, std::size_t filler) {
+    Layout layout = one_page();
+    constexpr int kFirstPage = 100;
+    std::string kids;
+    for (std::size_t i = 0; i < pages; ++i) {
+        const int number = kFirstPage + static_cast<int>(i);
+        kids += ::fmt::format("{} 0 R ", number);
+        layout.plain[number] =
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /X 6 0 R >> >> "
+            "/Contents 4 0 R >>";
+    }
+    layout.plain.erase(3);
+    layout.plain[2] = ::fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
+    const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
+        repeat(write, "/X Do ", draws);
+    });
+    layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
+    const std::string form = deflated([&](const std::function<void(std::string_view)>& write) {
+        write("<x");
+        repeat(write, " ", filler);
+        write(">");
+    });
+    layout.plain[6] = ::fmt::format(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream",
+        form.size(), form);
+    return write_file(layout);
+}
+
 }  // namespace korvelin::testing
