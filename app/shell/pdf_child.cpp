@@ -69,17 +69,14 @@ int out_of_memory_code = kReadingOutOfMemory;
 
 [[noreturn]] void out_of_memory() { ::_exit(out_of_memory_code); }
 
-// The data segment's size now (VmData), in bytes; none when it cannot be read.
-std::optional<std::size_t> data_size() {
-    const Result<std::string> status = files::read_kernel_text("/proc/self/status", 64 * 1024);
-    if (!status) return std::nullopt;
-    const std::string_view text = *status;
-    const std::size_t found = text.find("\nVmData:");
+// A "Name:   N kB" field of /proc/self/status in bytes; none when it is not there.
+std::optional<std::size_t> status_bytes(std::string_view status, std::string_view field) {
+    const std::size_t found = status.find(field);
     if (found == std::string_view::npos) return std::nullopt;
-    std::size_t at = found + 8;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    std::size_t at = found + field.size();
+    while (at < status.size() && (status[at] == ' ' || status[at] == '\t')) ++at;
     std::size_t kb = 0;
-    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), kb);
+    const auto read = std::from_chars(status.data() + at, status.data() + status.size(), kb);
     if (read.ec != std::errc()) return std::nullopt;
     return kb * 1024;
 }
@@ -96,15 +93,24 @@ bool limit(int resource, rlim_t soft, rlim_t hard) {
     return ::setrlimit(resource, &wanted) == 0;
 }
 
+// Whether `given` leaves less than `wanted`: a finite limit below it.
+bool below(rlim_t given, std::size_t wanted) { return given != RLIM_INFINITY && given < wanted; }
+
 // Sets the limits, and which exit code running out of memory gives: the child's own, or
-// the given one's when the limit it was started under is already below its own.
+// the given one's when a limit it was started under (of its data, or of its address
+// space, as `ulimit -v` sets it) already leaves it less than its own.
 bool set_limits(const ChildLimits& limits) {
-    const std::optional<std::size_t> data = data_size();
-    if (!data) return false;
+    const Result<std::string> status = files::read_kernel_text("/proc/self/status", 64 * 1024);
+    if (!status) return false;
+    const std::optional<std::size_t> data = status_bytes(*status, "\nVmData:");
+    const std::optional<std::size_t> mapped = status_bytes(*status, "\nVmSize:");
+    if (!data || !mapped) return false;
     const rlim_t memory = *data + limits.memory;
-    rlimit given{};
-    if (::getrlimit(RLIMIT_DATA, &given) != 0) return false;
-    if (given.rlim_max != RLIM_INFINITY && given.rlim_max < memory) out_of_memory_code = kReadingOutOfGivenMemory;
+    rlimit given_data{};
+    rlimit given_space{};
+    if (::getrlimit(RLIMIT_DATA, &given_data) != 0 || ::getrlimit(RLIMIT_AS, &given_space) != 0) return false;
+    if (below(given_data.rlim_max, memory) || below(given_space.rlim_cur, *mapped + limits.memory))
+        out_of_memory_code = kReadingOutOfGivenMemory;
     const auto seconds = static_cast<rlim_t>(limits.processor_seconds);
     return limit(RLIMIT_DATA, memory, memory) && limit(RLIMIT_CPU, seconds, seconds + 1) && limit(RLIMIT_CORE, 0, 0);
 }

@@ -409,13 +409,18 @@ TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
 }
 
 // Memory that runs out under a limit from outside, already below the child's own, is no
-// sign of a hostile file and is not worded as one.
+// sign of a hostile file and is not worded as one: a limit of the data (`ulimit -d`) or
+// of the address space (`ulimit -v`), as a shell or a container sets them.
 TEST_F(PdfChildBox, MemoryShortUnderAnOutsideLimitIsNotBlamedOnTheFile) {
     const fs::path path = file("массив.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
-    const testing::Finished read = testing::run_program("/usr/bin/prlimit", testing::environment_without({}), {},
-                                                        {"--data=268435456", KORVELIN_EXTRACT_LINES, path.string()});
-    EXPECT_EQ(read.exit_code, 1);
-    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
+    for (const char* limit : {"--data=268435456", "--as=402653184"}) {
+        SCOPED_TRACE(limit);
+        const testing::Finished read = testing::run_program("/usr/bin/prlimit", testing::environment_without({}), {},
+                                                            {limit, KORVELIN_EXTRACT_LINES, path.string()});
+        EXPECT_EQ(read.exit_code, 1);
+        EXPECT_EQ(read.standard_error,
+                  "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
+    }
 }
 
 // A form whose content is a hex string with a fault at its second byte and its ">" 16 MiB
