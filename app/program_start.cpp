@@ -10,8 +10,8 @@
 namespace korvelin::main {
 
 std::optional<int> begin_process(int argc, char** argv) {
-    // A child reading one PDF: nothing else of the program is set up.
-    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return read;
+    (void)argc;
+    (void)argv;
     memory::tune_allocator();
     return std::nullopt;
 }

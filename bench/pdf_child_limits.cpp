@@ -1,6 +1,6 @@
 // Crafted PDFs of a few kilobytes that make the PDF reader take gigabytes and minutes,
-// each read as the program reads a statement: in a child of this program's own file
-// under the reading mode's limits. For each file: the refusal (the label), the wall
+// each read as the program reads a statement: in the reading child under its limits.
+// For each file: the refusal (the label), the wall
 // time (`wall_s`), the child's processor time (`cpu_s`, user + system from
 // RUSAGE_CHILDREN), the child's peak resident memory (`child_peak_mb`, RUSAGE_CHILDREN's
 // largest) and how much this process's resident memory grew (`parent_growth_mb`).
@@ -128,7 +128,6 @@ BENCHMARK(BM_OnePageStatement)->Iterations(5)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return *read;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
