@@ -33,6 +33,7 @@
 #include "commands/app.hpp"
 #include "commands/banks.hpp"
 #include "notation/day.hpp"
+#include "named_world.hpp"
 #include "process_pairs.hpp"
 #include "records/json.hpp"
 #include "shell/pdf_child.hpp"
@@ -72,12 +73,7 @@ World& world(const char* variable, int months) {
     std::unique_ptr<World>& w = worlds[months];
     if (w) return *w;
     w = std::make_unique<World>();
-    const char* named = std::getenv(variable);
-    const fs::path source = named && *named ? fs::path(named) / "data" / "korvelin.db" : testing::large_world_db(months);
-    fs::create_directories(w->dir.path() / "data");
-    const fs::path db_path = w->dir.path() / "data" / "korvelin.db";
-    fs::copy_file(source, db_path);
-    fs::permissions(db_path, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path db_path = bench::copy_world_database(variable, months, w->dir.path());
     store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
     const auto latest = must(store::query_rows<std::int64_t, std::string, std::string>(
         db, "SELECT id, period_from, covered_to FROM statement WHERE contract = ? ORDER BY covered_to DESC, id DESC LIMIT 1",
