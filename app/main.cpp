@@ -33,7 +33,7 @@ constexpr int kShellFailed = 101;
 
 int main(int argc, char** argv) {
     using namespace korvelin;
-    if (const std::optional<int> read = main::begin_process(argc, argv)) return *read;
+    main::begin_process();
     if (const std::optional<int> answered = main::answer_command_line(argc, argv)) return *answered;
     shell::choose_painting();
     const commands::App app = main::start_program({.env = context::process_environment(),

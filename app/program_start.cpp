@@ -12,12 +12,7 @@
 
 namespace korvelin::main {
 
-std::optional<int> begin_process(int argc, char** argv) {
-    // A child reading one PDF: nothing else of the program is set up.
-    if (const std::optional<int> read = shell::reading_mode(argc, argv)) return read;
-    memory::tune_allocator();
-    return std::nullopt;
-}
+void begin_process() { memory::tune_allocator(); }
 
 commands::App start_program(Front front) {
     // The environment is read here, once: the program's context holds what it said.

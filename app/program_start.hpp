@@ -1,5 +1,5 @@
 #pragma once
-// The start the program and the test stand share: the reading mode, the configuration,
+// The start the program and the test stand share: the configuration,
 // the database made ready, the cached book and its watchers, and the running program
 // built over them. Each hands only what differs: the window, or the standard streams.
 #include <functional>
@@ -20,9 +20,8 @@ struct Updater;
 
 namespace korvelin::main {
 
-// First thing in main(): a process started in the reading mode reads its one PDF and
-// its exit code is given; any other has its allocator tuned, and none is given.
-std::optional<int> begin_process(int argc, char** argv);
+// First thing in main(): the allocator tuned.
+void begin_process();
 
 // What the program and the stand hand the start.
 struct Front {
@@ -43,8 +42,8 @@ struct Front {
     Ahead ahead;
 };
 
-// The configuration read from `front.env`, statement PDFs read in a child of this very
-// file (shell::pdf_child_reader), the database made ready (start_up, failures to
+// The configuration read from `front.env`, statement PDFs read in the reading child
+// (shell::pdf_child_reader), the database made ready (start_up, failures to
 // standard error), the cached book (alive until the process ends), the page told of
 // another program's writes, the idle check, and the book built in the background.
 // Gives the running program; the central bank's refresh is the caller's to start.

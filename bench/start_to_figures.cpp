@@ -229,8 +229,7 @@ BENCHMARK(BM_StartToFirstFigures)
 }  // namespace korvelin
 
 int main(int argc, char** argv) {
-    // The child reads statement PDFs as the program does, in a child of this very file.
-    if (const std::optional<int> read = korvelin::main::begin_process(argc, argv)) return *read;
+    korvelin::main::begin_process();
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return korvelin::child(std::strcmp(argv[2], "capital") == 0, argv[3]);
     benchmark::Initialize(&argc, argv);

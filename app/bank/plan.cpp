@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bank/agreement_numbers.hpp"
 #include "notation/day.hpp"
 #include "parsers/format.hpp"
 #include "store/query.hpp"
@@ -11,14 +12,6 @@
 #include "store/schema.hpp"
 
 namespace korvelin::bank::plan {
-namespace {
-
-constexpr std::string_view kLatestStatements =
-    "SELECT s.contract, s.account, s.covered_to, s.file_path FROM statement s JOIN account a ON a.folder = "
-    "s.account WHERE a.bank = ?1 AND s.id = (SELECT id FROM statement WHERE contract = s.contract ORDER BY "
-    "covered_to DESC, id DESC LIMIT 1) ORDER BY s.account, s.id";
-
-}  // namespace
 
 Result<BankPlan> load(const context::Context& context, const BankSite& site) {
     KRV_TRY(store::Connection db, context::open_read(context));
@@ -38,7 +31,7 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
             planned.skipped.push_back(::fmt::format("{}: нет файла последней выписки", label));
             continue;
         }
-        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path, read);
+        Result<std::optional<std::string>> number = statement_number(data_root, row, read);
         if (!number) {
             planned.skipped.push_back(::fmt::format("{}: последняя выписка не прочитана ({})", label, number.error()));
             continue;
@@ -63,16 +56,21 @@ Result<std::vector<LatestStatement>> latest_statements(store::Connection& db, st
 }
 
 Result<LatestStatement> read_latest_row(const store::Statement& row) {
-    KRV_TRY(auto columns, (store::read_columns<std::string, std::string, std::string, std::optional<std::string>>(row)));
-    auto& [contract, account, covered_to, file_path] = columns;
-    return LatestStatement{std::move(contract), std::move(account), std::move(covered_to), std::move(file_path)};
+    KRV_TRY(auto columns, (store::read_columns<std::string, std::string, std::string, std::optional<std::string>,
+                                               std::int64_t, std::string>(row)));
+    auto& [contract, account, covered_to, file_path, id, file_sha256] = columns;
+    return LatestStatement{std::move(contract), std::move(account), std::move(covered_to), std::move(file_path), id,
+                           std::move(file_sha256)};
 }
 
 Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const std::string& file_path, const pdf::ReadPdf& read) {
-    KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / file_path, read));
-    if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
-    return statement.account_title;
+                                                    const LatestStatement& row, const pdf::ReadPdf& read) {
+    if (!row.file_path) return fail("нет файла выписки");
+    return agreement::kept_number({data_root, row.id, row.file_sha256}, [&]() -> Result<std::optional<std::string>> {
+        KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / *row.file_path, read));
+        if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
+        return statement.account_title;
+    });
 }
 
 Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
@@ -86,7 +84,7 @@ std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& 
     std::set<std::string> numbers;
     for (const LatestStatement& row : rows) {
         if (!row.file_path) continue;
-        Result<std::optional<std::string>> number = statement_number(data_root, *row.file_path, read);
+        Result<std::optional<std::string>> number = statement_number(data_root, row, read);
         if (number && *number) numbers.insert(**number);
     }
     return numbers;

@@ -1,7 +1,9 @@
 #pragma once
 // Which statements to order from the bank: for every contract of the bank's accounts,
 // one from the last day its latest stored statement covers up to today. Derived afresh
-// from the store and the stored statement files each time; nothing of it is kept.
+// from the store each time; only the agreement number read from a filed statement is
+// kept, for the process's life (bank/agreement_numbers.*), since the file never changes.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -32,6 +34,10 @@ struct LatestStatement {
     std::string account;     // folder
     std::string covered_to;  // "%Y-%m-%d", as stored
     std::optional<std::string> file_path;  // relative to the data folder
+    std::int64_t id = 0;
+    std::string file_sha256;
+
+    bool operator==(const LatestStatement&) const = default;
 };
 
 // On a read-only connection of its own, with the context's today.
@@ -41,15 +47,28 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
                       const std::filesystem::path& data_root, const pdf::ReadPdf& read);
 
 // Of every contract its statement with the latest `covered_to` (the higher id on a tie),
-// kept when that statement's account is of `bank`; by account folder.
+// kept when that statement's account is of `bank`; by account folder, then id. Found
+// contract by contract, never by a pass over every statement: the contracts one after
+// another through the index by contract (each the least above the one before), and each
+// one's latest statement at the end of its entries in the index by contract and last
+// day; both a few searches a contract, whatever the number of statements.
+inline constexpr std::string_view kLatestStatements =
+    "WITH RECURSIVE contracts(contract) AS ("
+    "SELECT (SELECT MIN(contract) FROM statement) "
+    "UNION ALL SELECT (SELECT MIN(contract) FROM statement WHERE contract > contracts.contract) FROM contracts "
+    "WHERE contracts.contract IS NOT NULL) "
+    "SELECT s.contract, s.account, s.covered_to, s.file_path, s.id, s.file_sha256 FROM contracts "
+    "JOIN statement s ON s.id = (SELECT id FROM statement WHERE contract = contracts.contract "
+    "ORDER BY covered_to DESC, id DESC LIMIT 1) "
+    "JOIN account a ON a.folder = s.account WHERE a.bank = ?1 ORDER BY s.account, s.id";
 Result<std::vector<LatestStatement>> latest_statements(store::Connection& db, std::string_view bank);
 Result<LatestStatement> read_latest_row(const store::Statement& row);
 
-// The agreement number printed in the stored statement file (`file_path` under the data
+// The agreement number printed in the row's statement file (`file_path` under the data
 // folder): none when the statement has none or an empty one; the parser's message when
-// the file can't be read.
+// the file can't be read. Read at most once a process for each statement.
 Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const std::string& file_path, const pdf::ReadPdf& read);
+                                                    const LatestStatement& row, const pdf::ReadPdf& read);
 
 // The agreement numbers of the bank's latest statements, whatever the registry says;
 // rows without a readable number are left out.

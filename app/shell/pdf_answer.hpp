@@ -18,12 +18,18 @@
 namespace korvelin::shell {
 
 // What an honest statement's answer can be: its lines over all bands together, and the
-// bytes of their text. A statement at the text layer's glyph bound (3,683 pages) gives
-// 739,669 lines and 19 MB of text over the three bands an import asks for; the bounds
-// leave room above that and keep the lines the parent decodes within some 150 MB
-// whatever the child sends (56 bytes a line, its text beside).
+// bytes of their text. Each long layout of the test builder read at the most pages the
+// text layer reads, over the three bands an import asks for (bench_glyph_bound_statements:
+// the pages from the glyphs the builder's PDF shows, the lines from reading that file;
+// make-tbank-statement --pages N writes the T-Bank one for extract-lines):
+//   Yandex, 5,933 pages (its work bound comes before its glyph bound): 1,507,000 lines;
+//   T-Bank, 7,083 pages (the glyph bound, 9,999,960 glyphs): 1,367,032 lines;
+//   the invented long statement, 3,683 pages (the glyph bound): 739,669 lines.
+// The line bound leaves room above the densest, and keeps what the parent decodes (56
+// bytes a line, its text beside) within some 185 MB whatever the child sends: some 95 MB
+// beyond the 89 MB of that densest honest statement (bench_pdf_child_limits).
 struct AnswerBounds {
-    std::size_t lines = 1'000'000;
+    std::size_t lines = 1'600'000;
     std::size_t text = std::size_t{64} << 20;
 };
 

@@ -59,6 +59,8 @@ CREATE INDEX IF NOT EXISTS operation_account_date ON operation(account, date);
 -- their spans from the index alone, without a visit to the rows spread over the table
 CREATE INDEX IF NOT EXISTS statement_account ON statement(account, period_from, covered_to, opening);
 CREATE INDEX IF NOT EXISTS statement_contract ON statement(contract, period_from, covered_to, opening, closing);
+-- each contract's latest statement (the bank plan's), at the end of its entries
+CREATE INDEX IF NOT EXISTS statement_latest ON statement(contract, covered_to);
 )sql";
 
 // Registry in the database.

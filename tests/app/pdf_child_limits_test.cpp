@@ -9,8 +9,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "pdf/native/extract.hpp"
+#include "shell/reading_mode.hpp"
 #include "support/crafted_pdf.hpp"
 #include "support/long_statement.hpp"
 #include "support/run_program.hpp"
@@ -334,6 +337,52 @@ TEST_F(PdfChildLimits, TheReadingChildHasNoEnvironmentAndNoPathInItsCommandLine)
     EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal(name, "")));
 }
 
+// The reading child is a program of its own, started from the sealed memory file its
+// parent wrote, never from a file on disk: it runs from a memory file that can no more be
+// written, grown, shrunk or unsealed, holds only its three standard descriptors, and loads
+// none of the window's, the database's or the keyring's libraries. Once boxed, its filter
+// is on (mode 2) with no new privileges.
+TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProgramsLibraries) {
+    ASSERT_TRUE(stand_.started());
+    const int id = send_import("медленный.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    const std::optional<pid_t> reader = reading_child();
+    ASSERT_TRUE(reader) << "no reading child of the stand was seen";
+    const fs::path proc = fs::path("/proc") / std::to_string(*reader);
+    // Its libraries are loaded once it reads.
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    std::string maps;
+    while ((maps = file_of(proc / "maps")).find("libqpdf") == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    ASSERT_THAT(maps, HasSubstr("libqpdf"));
+    for (const char* library : {"libgtk-3", "libwebkit2gtk-4.1", "libsoup-3.0", "libsqlite3", "libsecret-1", "libicuuc",
+                                "libsodium"})
+        EXPECT_THAT(maps, Not(HasSubstr(library)));
+
+    std::error_code ec;
+    EXPECT_THAT(fs::read_symlink(proc / "exe", ec).string(), StartsWith("/memfd:korvelin-read-pdf"));
+    const int program = ::open((proc / "exe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(program, 0);
+    const int seals = ::fcntl(program, F_GET_SEALS);
+    ::close(program);
+    for (const int seal : {F_SEAL_WRITE, F_SEAL_GROW, F_SEAL_SHRINK, F_SEAL_SEAL}) EXPECT_EQ(seals & seal, seal) << seal;
+
+    std::set<std::string> descriptors;
+    for (const fs::directory_entry& entry : fs::directory_iterator(proc / "fd", ec))
+        descriptors.insert(entry.path().filename().string());
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+#if !defined(__SANITIZE_THREAD__)
+    // Boxed once it holds its input and its limits.
+    std::string status;
+    while ((status = file_of(proc / "status")).find("Seccomp:\t2") == std::string::npos &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    EXPECT_THAT(status, HasSubstr("Seccomp:\t2"));
+    EXPECT_THAT(status, HasSubstr("NoNewPrivs:\t1"));
+#endif
+    EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal("медленный.pdf", "")));
+}
+
 // A reading child does not outlive its parent.
 TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
     ASSERT_TRUE(stand_.started());
@@ -387,6 +436,9 @@ protected:
 // Once the child holds its input and its limits it may not open a file: the attempt
 // ends it, and its file is refused as a read cut off.
 TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
+#if !defined(KORVELIN_TEST_HOOKS)
+    GTEST_SKIP() << "built without the reading child's test entry";
+#endif
     const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
     ASSERT_TRUE(statement) << statement.error();
     const fs::path path = file("выписка.pdf", *statement);
@@ -409,13 +461,81 @@ TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
 }
 
 // Memory that runs out under a limit from outside, already below the child's own, is no
-// sign of a hostile file and is not worded as one.
+// sign of a hostile file and is not worded as one: a limit of the data (`ulimit -d`) or
+// of the address space (`ulimit -v`), as a shell or a container sets them.
 TEST_F(PdfChildBox, MemoryShortUnderAnOutsideLimitIsNotBlamedOnTheFile) {
     const fs::path path = file("массив.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
-    const testing::Finished read = testing::run_program("/usr/bin/prlimit", testing::environment_without({}), {},
-                                                        {"--data=268435456", KORVELIN_EXTRACT_LINES, path.string()});
+    for (const char* limit : {"--data=268435456", "--as=402653184"}) {
+        SCOPED_TRACE(limit);
+        const testing::Finished read = testing::run_program("/usr/bin/prlimit", testing::environment_without({}), {},
+                                                            {limit, KORVELIN_EXTRACT_LINES, path.string()});
+        EXPECT_EQ(read.exit_code, 1);
+        EXPECT_EQ(read.standard_error,
+                  "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
+    }
+}
+
+// A form whose content is a hex string with a fault at its second byte and its ">" 16 MiB
+// later, drawn 2,500 times a page: a reader that looks for the string's end before its
+// fault spends seconds a page, one that stops at the fault reads the file at once.
+TEST_F(PdfChildBox, AFormOfABadHexStringDrawnOftenReadsAtOnce) {
+    const fs::path path = file("форма.pdf", testing::hex_form_pdf(3, 2'500, std::size_t{16} << 20));
+    ASSERT_LT(fs::file_size(path), 20'000u);
+    const testing::Finished read =
+        testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "5", path.string()});
+    EXPECT_EQ(read.exit_code, 0) << read.standard_error;
+    EXPECT_EQ(read.standard_output, "");
+}
+
+// A parent killed while its reading child starts: the child ends, at once, whether it
+// had asked for its death signal (its first act) or not yet (its parent's pid is then no
+// longer its parent's). This test takes the orphans as their new parent, to see them end.
+TEST_F(PdfChildBox, AReadingChildEndsWhenItsParentIsKilledWhileItStarts) {
+    const fs::path path = file("массив.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int seen = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        testing::RunningProgram parent(KORVELIN_EXTRACT_LINES, {}, {path.string()});
+        ASSERT_TRUE(parent.started());
+        std::vector<pid_t> children;
+        const auto give_up = std::chrono::steady_clock::now() + kGuard;
+        while ((children = reading_children_of(parent.pid())).empty() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        ASSERT_EQ(children.size(), 1u);
+        parent.kill_now();
+        const auto killed = std::chrono::steady_clock::now();
+        int status = 0;
+        while (::waitpid(children.front(), &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - killed < kGuard)
+            std::this_thread::yield();
+        const auto took = std::chrono::steady_clock::now() - killed;
+        ++seen;
+        const bool killed_with_parent = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const bool left_as_orphan = WIFEXITED(status) && WEXITSTATUS(status) == shell::kReadingOrphaned;
+        EXPECT_TRUE(killed_with_parent || left_as_orphan) << status;
+        EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                                 << " ms";
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(seen, 20);
+}
+
+// Where the system forbids running memory files (vm.memfd_noexec=2, here in a process
+// namespace of its own), the reading child cannot start: the file is refused naming the
+// setting, never read without the box.
+TEST_F(PdfChildBox, WhereMemoryFilesMayNotRunTheFileIsRefusedNamingTheSetting) {
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(1));
+    ASSERT_TRUE(statement) << statement.error();
+    const fs::path path = file("выписка.pdf", *statement);
+    const testing::Finished read = testing::run_program(
+        "/usr/bin/unshare", testing::environment_without({}), {},
+        {"--pid", "--fork", "/bin/sh", "-c", "echo 2 > /proc/sys/vm/memfd_noexec 2>/dev/null || exit 77; exec \"$0\" \"$1\"",
+         KORVELIN_EXTRACT_LINES, path.string()});
+    if (read.exit_code == 77 || read.standard_error.starts_with("unshare"))
+        GTEST_SKIP() << "no process namespace with vm.memfd_noexec=2 here: " << read.standard_error;
     EXPECT_EQ(read.exit_code, 1);
-    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": не хватает памяти для чтения файла\n");
+    EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() +
+                                       ": настройка системы vm.memfd_noexec=2 запрещает запускать чтение файла из памяти\n");
 }
 
 }  // namespace

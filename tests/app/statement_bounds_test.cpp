@@ -52,8 +52,8 @@ protected:
     int next_id_ = 0;
 };
 
-// 3,060,000 lines of one glyph from a file of a few kilobytes: four times what a statement
-// at the text layer's glyph bound gives over all three bands.
+// 3,060,000 lines of one glyph from a file of a few kilobytes: twice what the densest honest
+// statement the text layer reads gives over all three bands.
 TEST_F(StatementBounds, AFileOfManyOneGlyphLinesIsRefusedByTheLineBound) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own memory is no measure of the stand's";

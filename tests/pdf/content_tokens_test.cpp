@@ -144,6 +144,20 @@ TEST(ContentTokens, SameAsQpdfOnTheCornersOfTheSyntax) {
     for (const std::string& c : cases) EXPECT_EQ(difference(c), "") << ::fmt::format("{:?}", c);
 }
 
+// A hex string is refused at its first byte that is neither a digit nor white space, before
+// anything is sized for it: a form drawn thousands of times a page could otherwise make
+// each draw look megabytes ahead for a ">" and fill room for what it would not read.
+TEST(ContentTokens, ABadHexStringIsRefusedAtItsFaultBeforeAnythingIsSized) {
+    for (const std::string head : {"<x", "<4 1z", "< <"}) {
+        SCOPED_TRACE(head);
+        const std::string content = head + std::string(1 << 20, ' ') + ">";
+        EXPECT_EQ(difference(content), "");
+        ContentReader reader{content, 0, {}};
+        EXPECT_EQ(next_token(reader).kind, TokenKind::bad);
+        EXPECT_LT(reader.decoded.capacity(), 64u);
+    }
+}
+
 // Random edits of real content with the characters the syntax cares about.
 TEST(ContentTokens, SameAsQpdfOnMutatedContent) {
     std::vector<std::string> bases;

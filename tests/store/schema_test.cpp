@@ -336,11 +336,13 @@ TEST(StoreSchema, AccountRangeReadsSearchByDayAndOlderDatabaseGetsTheIndex) {
 // An account's or a contract's statements are read through an index, their spans from
 // the index alone: a pass over every statement, or a visit to each of the account's rows
 // spread among the others', would make an account page's first read grow with the whole
-// book rather than with the account. A database of this version made before those
+// book rather than with the account; a contract's latest statement is the last of its
+// entries, with no sort. A database of this version made before those
 // indexes gets them at its next writing open.
 TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabaseGetsThem) {
     testing::TempDir dir;
-    store::Connection db = reopened_without(dir / "korvelin.db", {"statement_account", "statement_contract"});
+    store::Connection db =
+        reopened_without(dir / "korvelin.db", {"statement_account", "statement_contract", "statement_latest"});
     const struct {
         std::string sql;
         bool index_alone;  // answered from the index without the table's rows
@@ -358,6 +360,9 @@ TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabase
         {"SELECT period_from, covered_to, created FROM statement WHERE contract = ? AND period_from <= ? "
          "AND covered_to >= ?",
          false},
+        // a contract's latest statement, and the next contract after one
+        {"SELECT id FROM statement WHERE contract = ? ORDER BY covered_to DESC, id DESC LIMIT 1", true},
+        {"SELECT MIN(contract) FROM statement WHERE contract > ?", true},
     };
     for (const auto& read : reads) {
         const std::vector<std::string> plan = query_plan(db, read.sql);
@@ -371,7 +376,7 @@ TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabase
             ++searched;
         }
         EXPECT_EQ(searched, 1) << read.sql;
-        if (read.sql.find("ORDER BY period_from") != std::string::npos)
+        if (read.sql.find("ORDER BY period_from") != std::string::npos || read.sql.ends_with("LIMIT 1"))
             for (const std::string& line : plan)
                 EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << read.sql << "\n" << line;
     }

@@ -188,21 +188,27 @@ std::string crafted_pdf(Crafted kind) {
 
 namespace {
 
-// `pages` pages sharing one content stream that shows `lines_per_page` lines, each one
-// glyph "a" in the font 5 0 R, two points apart.
-Layout lines_layout(std::size_t pages, std::size_t lines_per_page) {
+// The one page replaced by `pages` pages with these resources, all drawing the content
+// stream 4 0 R.
+Layout pages_sharing_content(std::size_t pages, std::string_view resources) {
     Layout layout = one_page();
     constexpr int kFirstPage = 100;
     std::string kids;
     for (std::size_t i = 0; i < pages; ++i) {
         const int number = kFirstPage + static_cast<int>(i);
         kids += ::fmt::format("{} 0 R ", number);
-        layout.plain[number] =
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
-            "/Contents 4 0 R >>";
+        layout.plain[number] = ::fmt::format(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources {} /Contents 4 0 R >>", resources);
     }
     layout.plain.erase(3);
     layout.plain[2] = ::fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages);
+    return layout;
+}
+
+// `pages` pages sharing one content stream that shows `lines_per_page` lines, each one
+// glyph "a" in the font 5 0 R, two points apart.
+Layout lines_layout(std::size_t pages, std::size_t lines_per_page) {
+    Layout layout = pages_sharing_content(pages, "<< /Font << /F1 5 0 R >> >>");
     const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
         write(::fmt::format("BT /F1 1 Tf 72 {} Td ", 2 * lines_per_page));
         repeat(write, "(a) Tj 0 -2 Td ", lines_per_page);
@@ -229,6 +235,23 @@ std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::s
         write(">\nendbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
     });
     layout.plain[6] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", map.size(), map);
+    return write_file(layout);
+}
+
+std::string hex_form_pdf(std::size_t pages, std::size_t draws, std::size_t filler) {
+    Layout layout = pages_sharing_content(pages, "<< /XObject << /X 6 0 R >> >>");
+    const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
+        repeat(write, "/X Do ", draws);
+    });
+    layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
+    const std::string form = deflated([&](const std::function<void(std::string_view)>& write) {
+        write("<x");
+        repeat(write, " ", filler);
+        write(">");
+    });
+    layout.plain[6] = ::fmt::format(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream",
+        form.size(), form);
     return write_file(layout);
 }
 

@@ -41,4 +41,9 @@ std::string many_lines_pdf(std::size_t pages, std::size_t lines_per_page);
 // its font's map to Unicode: a few kilobytes whose text runs to gigabytes.
 std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::size_t letters = 1'000);
 
+// `pages` pages, each drawing `draws` times one form whose content is a hex string with a
+// fault at its second byte, followed by `filler` bytes of white space and its ">": a
+// form of some kilobytes, read at once by a reader that stops at the fault.
+std::string hex_form_pdf(std::size_t pages, std::size_t draws, std::size_t filler);
+
 }  // namespace korvelin::testing

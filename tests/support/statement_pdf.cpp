@@ -124,4 +124,17 @@ Status write_statement_pdf(const StatementPdf& doc, const std::filesystem::path&
     return {};
 }
 
+std::size_t shown_glyphs(const StatementPdf& doc) {
+    std::size_t glyphs = 0;
+    for (const PdfPage& page : doc.pages) {
+        for (const PlacedText& placed : page.texts) {
+            for (const char c : placed.text) {
+                const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                glyphs += starts && !(c == ' ' && placed.space_gap) ? 1 : 0;
+            }
+        }
+    }
+    return glyphs;
+}
+
 }  // namespace korvelin::testing

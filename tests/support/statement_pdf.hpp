@@ -61,6 +61,10 @@ struct StatementPdf {
 // (a bad number, invalid UTF-8, a character the simple font cannot hold).
 Result<std::string> statement_pdf_bytes(const StatementPdf& doc);
 
+// The glyphs the PDF shows: one for every character, and for every space unless spaces
+// are gaps.
+std::size_t shown_glyphs(const StatementPdf& doc);
+
 // The PDF written to `path` (replacing a file there).
 Status write_statement_pdf(const StatementPdf& doc, const std::filesystem::path& path);
 

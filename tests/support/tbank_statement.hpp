@@ -20,6 +20,9 @@ Layout tbank_statement();
 // header repeated on every page, a time line under each row, card cells and the totals.
 Layout long_tbank_statement(int pages);
 
+// The most pages of it the text layer's glyph bound reads: a page more passes the bound.
+inline constexpr int kTBankPagesAtGlyphBound = 7'083;
+
 // The same header with "Не нашли операций" in place of the table and no totals.
 Layout tbank_statement_without_operations();
 

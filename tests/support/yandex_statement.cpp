@@ -1,5 +1,7 @@
 #include "support/yandex_statement.hpp"
 
+#include <algorithm>
+
 #include "parsers/yandex.hpp"
 #include "statement/op_kind.hpp"
 #include "support/days.hpp"
@@ -155,11 +157,14 @@ Layout long_yandex_statement(int pages) {
         l.push_back({page, kText, 40, "Страница " + std::to_string(p + 1) + " из " + std::to_string(pages)});
     }
     const auto last = static_cast<unsigned>(pages - 1);
-    const long long closing = 500'000'000 - expense;
+    // The opening balance covers every payment: a long statement's closing one never goes
+    // below zero.
+    const long long opening = std::max<long long>(500'000'000, expense);
+    const long long closing = opening - expense;
     auto money = [](long long k) {
         return std::to_string(k / 100) + "," + (k % 100 < 10 ? "0" : "") + std::to_string(k % 100) + " ₽";
     };
-    cell(l, "5 000,00 ₽").text = money(500'000'000);
+    cell(l, "5 000,00 ₽").text = money(opening);
     l.push_back({last, kText, 30, "Исходящий остаток"});
     l.push_back({last, kValue, 30, money(closing)});
     l.push_back({last, kText, 20, "Всего расходных операций"});

@@ -19,6 +19,10 @@ Layout yandex_statement();
 // header repeated on every page, wrapped descriptions and time lines as in the fixture.
 Layout long_yandex_statement(int pages);
 
+// The most pages of it the text layer reads: a page more passes the bound of its work,
+// well before its glyph bound.
+inline constexpr int kYandexPagesAtWorkBound = 5'933;
+
 // The fixture's operations as the parser reads them, in table order.
 std::vector<ExpectedOperation> yandex_operations();
 

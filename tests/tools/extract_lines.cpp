@@ -2,9 +2,9 @@
 // lines, one a row as "page<TAB>y<TAB>x<TAB>text", the numbers with six decimals, for
 // scripts and for looking at a statement by hand. Exit status 1 with the message on
 // standard error when the file cannot be read. The file is read as the program reads it:
-// in a child of this tool's own file, under its limits; for the tests of the child,
-// under a processor limit of N seconds, or with a child that tries to open a file once
-// it is boxed.
+// in the reading child, under its limits; for the tests of the child, under a processor
+// limit of N seconds, or (in a build with the child's test entry) with a child that tries
+// to open a file once it is boxed.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -55,7 +55,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> read = korvelin::shell::reading_mode(argc, argv)) return *read;
     // The tool lives to hold one statement's lines: a long one's take megabytes at once.
     korvelin::shell::grow_heap_on_huge_pages();
     korvelin::shell::ChildLimits limits;
@@ -63,9 +62,13 @@ int main(int argc, char** argv) {
     int at = 1;
     for (; at + 1 < argc; ++at) {
         const std::string_view option = argv[at];
+#if defined(KORVELIN_TEST_HOOKS)
         if (option == "--open-after-box") {
             entry = korvelin::shell::ChildEntry::open_after_box;
-        } else if (option == "--processor-seconds" && at + 2 < argc) {
+            continue;
+        }
+#endif
+        if (option == "--processor-seconds" && at + 2 < argc) {
             const std::string_view seconds = argv[++at];
             const auto parsed = std::from_chars(seconds.data(), seconds.data() + seconds.size(), limits.processor_seconds);
             if (parsed.ec != std::errc() || limits.processor_seconds <= 0) break;

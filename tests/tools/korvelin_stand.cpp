@@ -221,8 +221,7 @@ void report_peak() {
 
 int main(int argc, char** argv) {
     using namespace korvelin;
-    // The stand reads PDFs as the program does: in a child of its own file.
-    if (const std::optional<int> read = main::begin_process(argc, argv)) return *read;
+    main::begin_process();
     std::string data;
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;

@@ -1,9 +1,12 @@
 // make-tbank-statement SPEC.json OUT.pdf: the builder's one-page T-Bank statement for
 // browser tests. SPEC is {"account": "408…", "from": "YYYY-MM-DD", "to": …, "made": …,
-// "rows": [{"day": …, "kopecks": -12000, "description": "…"}]}. Exit status 0 on
-// success, 1 with a message on standard error.
+// "rows": [{"day": …, "kopecks": -12000, "description": "…"}]}.
+// make-tbank-statement --pages N OUT.pdf: the long T-Bank statement of the benchmarks,
+// twenty operations a page. Exit status 0 on success, 1 with a message on standard
+// error.
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -62,11 +65,28 @@ Result<Spec> read_spec(const std::string& text) {
     return spec;
 }
 
+// The long statement of `pages` pages (given as text) into `out`.
+int long_statement(const std::string& pages_text, const char* out) {
+    int pages = 0;
+    const auto [end, ec] = std::from_chars(pages_text.data(), pages_text.data() + pages_text.size(), pages);
+    if (ec != std::errc() || end != pages_text.data() + pages_text.size() || pages < 1 || pages > 20'000) {
+        std::cerr << "число страниц от 1 до 20000: " << pages_text << "\n";
+        return 2;
+    }
+    if (auto written = testing::write_statement_pdf(testing::layout_pdf(testing::long_tbank_statement(pages)), out);
+        !written) {
+        std::cerr << written.error() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--pages") return long_statement(argv[2], argv[3]);
     if (argc != 3) {
-        std::cerr << "использование: make-tbank-statement SPEC.json OUT.pdf\n";
+        std::cerr << "использование: make-tbank-statement SPEC.json OUT.pdf | --pages N OUT.pdf\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

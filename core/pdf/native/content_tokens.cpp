@@ -137,27 +137,29 @@ constexpr std::array<signed char, 256> kHexValues = [] {
 }();
 
 // A hex string from just after its "<": white space skipped, an odd last digit read as
-// followed by 0. Text is shown in hex strings in most statements: the bytes are written
-// in place, at most one for every two characters up to the ">".
+// followed by 0. Text is shown in hex strings in most statements. The digits are found
+// first, up to the first byte that is neither a digit nor white space, which must be the
+// ">": nothing is sized or written for a string that is bad, and a bad one costs no more
+// than the bytes before its fault. The bytes are then written in place, at most one for
+// every two characters.
 ContentToken read_hex_string(ContentReader& reader) {
     const std::string_view s = reader.bytes;
-    const std::size_t close = s.find('>', reader.pos);
-    if (close == std::string_view::npos) return bad_token(reader);
+    std::size_t close = reader.pos;
+    while (close < s.size() && (kHexValues[static_cast<unsigned char>(s[close])] != kNotHex || is_space(s[close])))
+        ++close;
+    if (close == s.size() || s[close] != '>') return bad_token(reader);
     std::string& out = reader.decoded;
     out.resize((close - reader.pos + 1) / 2);
     char* to = out.data();
     int high = -1;
     for (std::size_t i = reader.pos; i < close; ++i) {
         const signed char v = kHexValues[static_cast<unsigned char>(s[i])];
-        if (v != kNotHex) {
-            if (high < 0) {
-                high = v;
-            } else {
-                *to++ = static_cast<char>((high << 4) | v);
-                high = -1;
-            }
-        } else if (!is_space(s[i])) {
-            return bad_token(reader);
+        if (v == kNotHex) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            *to++ = static_cast<char>((high << 4) | v);
+            high = -1;
         }
     }
     if (high >= 0) *to++ = static_cast<char>(high << 4);

@@ -1,0 +1,177 @@
+// The longest honest statements the text layer reads: each long layout of the builder
+// (the T-Bank one, the invented long one, the Yandex one) at the most pages the text
+// layer's glyph bound (10,000,000 glyphs a document) reads, or fewer where another bound
+// of the text layer stops the layout first (the label says which). The pages are found
+// from the glyphs the builder's PDF shows (shown_glyphs), and the file at that many pages
+// is read in this process over the three bands an import asks for (the whole page and the two
+// columns of the DOM.RF archive statement). Counters: `pages`, `glyphs`, the lines of
+// each band (`whole`, `debit`, `credit`), all of them (`lines`) and `lines_a_page`; then
+// the same file read in the program's reading child, under its limits and bounds
+// (`child_read` 1 when it was read whole, `child_cpu_s`). The densest layout in lines sets
+// the reading child's answer bound (shell/pdf_answer.hpp).
+//
+// Then the T-Bank statement at the glyph bound imported as the program imports it, its
+// file read in the program's reading child: `added` operations, wall and processor time
+// of the import (this process and the child), and how much this process's peak resident
+// memory grew (`parent_growth_mb`).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/app.hpp"
+#include "commands/statements.hpp"
+#include "parsers/domrf_archive.hpp"
+#include "pdf/native/budget.hpp"
+#include "pdf/native/extract.hpp"
+#include "shell/pdf_child.hpp"
+#include "state/app_state.hpp"
+#include "support/long_statement.hpp"
+#include "support/statement_layout.hpp"
+#include "support/statement_pdf.hpp"
+#include "support/tbank_statement.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
+#include "support/test_ledger.hpp"
+#include "support/yandex_statement.hpp"
+
+namespace {
+
+using namespace korvelin;
+
+struct LongLayout {
+    const char* name;
+    std::function<testing::StatementPdf(int)> of;
+};
+
+const std::vector<LongLayout>& layouts() {
+    static const std::vector<LongLayout> all = {
+        {"tbank", [](int pages) { return testing::layout_pdf(testing::long_tbank_statement(pages)); }},
+        {"long", [](int pages) { return testing::long_statement(pages); }},
+        {"yandex", [](int pages) { return testing::layout_pdf(testing::long_yandex_statement(pages)); }},
+    };
+    return all;
+}
+
+// The most pages whose glyphs stay within the bound: the glyphs grow with the pages.
+int pages_at_bound(const LongLayout& layout) {
+    int within = 1;
+    int past = 2;
+    while (testing::shown_glyphs(layout.of(past)) <= pdf::native::kDocumentGlyphs) {
+        within = past;
+        past *= 2;
+    }
+    while (past - within > 1) {
+        const int middle = within + (past - within) / 2;
+        (testing::shown_glyphs(layout.of(middle)) <= pdf::native::kDocumentGlyphs ? within : past) = middle;
+    }
+    return within;
+}
+
+double cpu_seconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    double seconds = 0;
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+        seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    return seconds;
+}
+
+// The page a refusal names ("страница N: …"); 0 when it names none.
+int refused_page(const std::string& message) {
+    const std::size_t at = message.find("страница ");
+    return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + std::string("страница ").size());
+}
+
+void BM_LinesAtTheGlyphBound(benchmark::State& state) {
+    const LongLayout& layout = layouts().at(static_cast<std::size_t>(state.range(0)));
+    int pages = pages_at_bound(layout);
+    std::string label = layout.name;
+    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
+    for (auto _ : state) {
+        // Another of the text layer's bounds may stop the layout first (the work of a
+        // document, for the Yandex one): then the pages before the one it names.
+        for (;;) {
+            const testing::StatementPdf doc = layout.of(pages);
+            const Result<std::string> bytes = testing::statement_pdf_bytes(doc);
+            if (!bytes) {
+                state.SkipWithError(bytes.error().c_str());
+                return;
+            }
+            const auto lines = pdf::native::extract_lines_from_bytes(*bytes, layout.name, bands);
+            if (!lines) {
+                const int cut = refused_page(lines.error());
+                if (cut <= 1 || cut > pages) {
+                    state.SkipWithError(lines.error().c_str());
+                    return;
+                }
+                label = std::string(layout.name) + ", cut before: " + lines.error();
+                pages = cut - 1;
+                continue;
+            }
+            const double total = static_cast<double>(lines->at(0).size() + lines->at(1).size() + lines->at(2).size());
+            state.counters["pages"] = pages;
+            state.counters["glyphs"] = static_cast<double>(testing::shown_glyphs(doc));
+            state.counters["whole"] = static_cast<double>(lines->at(0).size());
+            state.counters["debit"] = static_cast<double>(lines->at(1).size());
+            state.counters["credit"] = static_cast<double>(lines->at(2).size());
+            state.counters["lines"] = total;
+            state.counters["lines_a_page"] = total / pages;
+            // And as an import reads it: in the reading child, under its limits and bounds.
+            const double before = cpu_seconds(RUSAGE_CHILDREN);
+            const auto child = shell::read_pdf_in_child(pdf::PdfFile{layout.name, *bytes}, bands);
+            state.counters["child_cpu_s"] = cpu_seconds(RUSAGE_CHILDREN) - before;
+            state.counters["child_read"] = child ? 1 : 0;
+            if (!child) label += " — in the child: " + child.error();
+            break;
+        }
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_LinesAtTheGlyphBound)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+long peak_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+void BM_TBankImportAtTheGlyphBound(benchmark::State& state) {
+    const Result<std::string> bytes = testing::statement_pdf_bytes(
+        testing::layout_pdf(testing::long_tbank_statement(testing::kTBankPagesAtGlyphBound)));
+    if (!bytes) {
+        state.SkipWithError(bytes.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        testing::TempDir data;
+        testing::TestLedger ledger(data.path());
+        ledger.account("t-bank/karta", "Карта", "40817810000000012345");
+        context::Context context = testing::test_context(data.path());
+        context.read_pdf = shell::pdf_child_reader();
+        state::AppState app_state{context.data.database, context.opener};
+        const commands::App app{.context = context, .state = app_state, .emit = {}};
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = peak_kb();
+        const double cpu = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
+        const auto started = std::chrono::steady_clock::now();
+        const records::ImportReply reply =
+            commands::import_pdf(app, records::ImportPdfArgs{.name = "выписка.pdf", .data = {bytes->begin(), bytes->end()}});
+        state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.counters["cpu_s"] = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu;
+        state.counters["parent_growth_mb"] = static_cast<double>(peak_kb() - before) / 1024.0;
+        state.counters["pages"] = testing::kTBankPagesAtGlyphBound;
+        state.counters["added"] = static_cast<double>(reply.added);
+        if (!reply.ok) state.SkipWithError(reply.message.c_str());
+    }
+}
+BENCHMARK(BM_TBankImportAtTheGlyphBound)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
