@@ -137,7 +137,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
     }
     sqlite3* db = nullptr;
     const std::string opened = resolved_folders(path);
-    if (!opened.starts_with("file:")) check_opens_below(std::filesystem::path(opened).parent_path());
+    if (!opened.starts_with("file:")) check_opens_of_database(opened);
     forget_refused_open();
     if (std::optional<Error> refused = irregular_name(path, opened)) return std::move(*refused);
     int rc = sqlite3_open_v2(opened.c_str(), &db, flags, nullptr);
