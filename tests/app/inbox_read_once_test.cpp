@@ -124,7 +124,7 @@ TEST(InboxReadOnce, ANameSwappedBetweenTheReadAndTheFilingIsNeverFiled) {
                 ASSERT_EQ(now.statements, 1);
                 ASSERT_EQ(now.files.size(), 1u);
                 const fs::path& file = now.files.front();
-                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+                ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
                 EXPECT_EQ(fs::hard_link_count(file), 1u) << file;
                 Result<store::Connection> db = store::schema::open(w.context.data.database);
                 ASSERT_TRUE(db) << db.error();
