@@ -36,9 +36,9 @@ struct Attempt {
 };
 
 // One import under one write lock: an adoption's contract first (unless the registry
-// already holds it), then the registry read, the statement's rows and the file put in
-// its place under a second name, all before the commit, so that whatever fails leaves
-// no contract, no row and no file behind. The file's inbox name goes only after the
+// already holds it), then the registry read, the statement's rows and the bytes read
+// written in their place, all before the commit, so that whatever fails leaves no
+// contract, no row and no file behind. The file's inbox name goes only after the
 // commit: a crash in between leaves it to import again as known.
 Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, const InboxStatement& read,
                           const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {

@@ -108,8 +108,8 @@ std::optional<Error> irregular_name(const std::filesystem::path& path, const std
         if (::lstat((opened + suffix).c_str(), &status) != 0 || S_ISREG(status.st_mode)) continue;
         const std::filesystem::path named = path.native() + suffix;
         if (S_ISLNK(status.st_mode)) return Error{db_error(files::link_refusal(named)), SQLITE_CANTOPEN_SYMLINK};
-        return Error{db_error(::fmt::format("{} — не обычный файл: база не открывается", named.string())),
-                     SQLITE_CANTOPEN};
+        const std::string_view what = S_ISDIR(status.st_mode) ? "папка" : "база не открывается";
+        return Error{db_error(::fmt::format("{} — не обычный файл: {}", named.string(), what)), SQLITE_CANTOPEN};
     }
     return std::nullopt;
 }
