@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/move.hpp"
 
 namespace korvelin::files {
 namespace {
@@ -54,11 +56,40 @@ bool is_link(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// A file that must reach the disk, created where nothing lies, appears at its name only
+// whole: written and synced unnamed in its folder (O_TMPFILE), then linked in, never over
+// anything; a crash leaves nothing at the name. None when the folder cannot hold an
+// unnamed file: the caller writes at the name itself.
+template <class Fill>
+std::optional<Result<WriteResult>> write_unnamed(const fs::path& path, const WriteOptions& options, Fill& fill) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0) return Result<WriteResult>(WriteResult::target_exists);
+    // The unnamed file is named through /proc: without it, the caller writes at the name.
+    if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    Descriptor out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, options.mode));
+    if (!out.valid()) return std::nullopt;
+    Status done = fill(out);
+    if (done && ::fsync(out.get()) != 0) done = system_error_text(errno);
+    if (!done) return Result<WriteResult>(std::move(done).take_error());
+    Result<MoveResult> linked = link_open_file(out.get(), path);
+    if (!linked) return Result<WriteResult>(std::move(linked).take_error());
+    if (*linked == MoveResult::target_exists) return Result<WriteResult>(WriteResult::target_exists);
+    if (Status closed = out.close(); !closed) {
+        ::unlink(path.c_str());  // ours, linked above
+        return Result<WriteResult>(std::move(closed).take_error());
+    }
+    return Result<WriteResult>(WriteResult::written);
+}
+
 // Creates or opens `path` as asked, runs `fill` on it, syncs and closes; a file made
 // exclusively here is removed again when any step fails.
 template <class Fill>
 Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options, Fill&& fill) {
     ignore_file_size_signal();
+    if (options.creation == Creation::exclusive && options.sync) {
+        if (std::optional<Result<WriteResult>> unnamed = write_unnamed(path, options, fill)) return std::move(*unnamed);
+    }
     const int how = options.creation == Creation::exclusive ? O_EXCL : O_TRUNC;
     Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | how, options.mode));
     if (!out.valid()) {

@@ -35,7 +35,10 @@ void ignore_file_size_signal();
 
 // Writes all of `bytes` to `path`. A failure is the system's error text with errno as
 // its code; a file this call created exclusively is removed again, so no partial file
-// stays behind. A file-size limit fails the write (EFBIG) rather than the program.
+// stays behind. A file created exclusively that must reach the disk (`sync`) is written
+// unnamed in its folder and linked in whole, where the file system allows, so that not
+// even a crash leaves part of it at the name. A file-size limit fails the write (EFBIG)
+// rather than the program.
 // A link at `path` is never followed: exclusive creation finds the name taken, and
 // emptying refuses it with `link_refusal`.
 Result<WriteResult> write_file(const std::filesystem::path& path, std::span<const std::byte> bytes,

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "base/file_write.hpp"
@@ -37,6 +40,22 @@ Result<MoveResult> link_no_replace(const fs::path& from, const fs::path& to) {
         return system_error_text(err);
     }
     return copy_exclusive(from, to);
+}
+
+Result<MoveResult> link_open_file(int fd, const fs::path& to) {
+    const std::string held = ::fmt::format("/proc/self/fd/{}", fd);
+    if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveResult::moved;
+    const int err = errno;
+    if (err == EEXIST) return MoveResult::target_exists;
+    return Error{std::error_code(err, std::system_category()).message(), err};
+}
+
+Result<MoveResult> name_open_file(int fd, const fs::path& to) {
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        return Error{std::error_code(err, std::system_category()).message(), err};
+    }
+    return link_open_file(fd, to);
 }
 
 Result<MoveResult> move_no_replace(const fs::path& from, const fs::path& to) {

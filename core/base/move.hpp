@@ -24,4 +24,13 @@ Result<MoveResult> move_no_replace(const std::filesystem::path& from, const std:
 // no partial target behind.
 Result<MoveResult> link_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives the file open at `fd` also the name `to`, only when nothing lies there, through
+// its descriptor (a link from /proc/self/fd/N): the name goes to the very file held
+// open, whatever its other names lead to by now. A file with no name left cannot get one
+// (ENOENT). A failure is the system's error text with errno as its code.
+Result<MoveResult> link_open_file(int fd, const std::filesystem::path& to);
+
+// The same after the file is brought to disk through the descriptor.
+Result<MoveResult> name_open_file(int fd, const std::filesystem::path& to);
+
 }  // namespace korvelin::files

@@ -27,6 +27,9 @@ struct Writer {
     std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace;
     // move_no_replace: a file moved to a name where nothing lies.
     std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move;
+    // name_open_file: a file held open brought to disk and given a name where nothing lies,
+    // through its descriptor.
+    std::function<Result<MoveResult>(int fd, const std::filesystem::path& to)> name_open;
     // sync_file: a file another writer left unsynced brought to disk, checked as the user's.
     std::function<Status(const std::filesystem::path&)> sync;
     // remove_entry: a file or an empty folder removed. Callers take removal as best effort.
@@ -45,6 +48,7 @@ private:
           narrow(narrow_folder),
           replace(replace_file),
           move(move_no_replace),
+          name_open(name_open_file),
           sync(sync_file),
           remove(remove_entry) {}
     friend Writer real_writer();

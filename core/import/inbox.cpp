@@ -29,14 +29,19 @@ Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha2
     return InboxStatement{std::move(statement).value(), std::move(sha256)};
 }
 
-Result<std::string> inbox_file_bytes(const std::filesystem::path& path) {
+Result<files::IdentifiedFile> read_inbox_file(const std::filesystem::path& path) {
     // A file past a statement's size is refused by its size, before a byte of it is read.
-    Result<std::string> bytes = files::read_regular_file(path, pdf::kMaxStatementBytes);
+    Result<files::IdentifiedFile> bytes = files::read_identified_file(path, pdf::kMaxStatementBytes);
     if (!bytes && bytes.failure().code == EFBIG) return fail(pdf::too_large_refusal(path));
     // What is no regular file of the user's is named as such; a file that cannot be
     // opened, by its name.
     if (!bytes && bytes.failure().code != 0) return fail(::fmt::format("не открывается: {}", path.filename().string()));
     return bytes;
+}
+
+Status unchanged_since_read(const std::filesystem::path& path, const files::IdentifiedFile& read) {
+    if (read.bytes.size() == read.file.identity.size && files::still_names(path, read.file)) return {};
+    return fail("файл во входящих изменился во время чтения");
 }
 
 }  // namespace korvelin::import

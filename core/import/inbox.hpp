@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 #include "pdf/reader.hpp"
 #include "statement/statement.hpp"
@@ -29,8 +30,14 @@ Result<InboxStatement> read_inbox_bytes(std::string_view bytes, const std::files
 Result<InboxStatement> read_inbox_bytes(std::string_view bytes, std::string sha256, const std::filesystem::path& path,
                                         const pdf::ReadPdf& read);
 
-// The whole inbox file, read once (files::read_regular_file): "не открывается: {file
-// name}" when it cannot be opened, the refusal naming it when it is no regular file.
-Result<std::string> inbox_file_bytes(const std::filesystem::path& path);
+// The whole inbox file, read once, and which file it was (files::read_identified_file):
+// "не открывается: {file name}" when it cannot be opened, the refusal naming it when it
+// is no regular file.
+Result<files::IdentifiedFile> read_inbox_file(const std::filesystem::path& path);
+
+// The inbox name `path` still leads to the file `read` was read from, as large as it was
+// then, and all of it was read; else "файл во входящих изменился во время чтения": what
+// was read may be only part of a file still being written, or no longer what lies there.
+Status unchanged_since_read(const std::filesystem::path& path, const files::IdentifiedFile& read);
 
 }  // namespace korvelin::import

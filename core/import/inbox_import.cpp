@@ -4,6 +4,7 @@
 #include <system_error>
 #include <variant>
 
+#include "base/file_read.hpp"
 #include "base/sha256.hpp"
 #include "import/inbox.hpp"
 #include "pdf/statement_size.hpp"
@@ -35,11 +36,11 @@ struct Attempt {
 };
 
 // One import under one write lock: an adoption's contract first (unless the registry
-// already holds it), then the registry read, the statement's rows and the file put in
-// its place under a second name, all before the commit, so that whatever fails leaves
-// no contract, no row and no file behind. The file's inbox name goes only after the
+// already holds it), then the registry read, the statement's rows and the bytes read
+// written in their place, all before the commit, so that whatever fails leaves no
+// contract, no row and no file behind. The file's inbox name goes only after the
 // commit: a crash in between leaves it to import again as known.
-Attempt import_under_lock(store::Connection& db, const fs::path& path, const InboxStatement& read,
+Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, const InboxStatement& read,
                           const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {
     const statement::Statement& statement = read.statement;
     Attempt attempt;
@@ -62,12 +63,12 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
     if (!registry) return stop_before(std::move(registry).error());
     attempt.registry = std::move(*registry);
 
-    auto stored = store_parsed_statement(path, read.sha256, statement, *attempt.registry, db, effects);
+    auto stored = store_parsed_statement(file.path, read.sha256, statement, *attempt.registry, db, effects);
     if (!stored) {
         attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
         return attempt;
     }
-    auto placement = place_statement_copy(path, *stored, db, effects);
+    auto placement = place_statement_copy(file, *stored, db, effects);
     if (!placement) {
         attempt.outcome = fail(std::move(placement).error());  // the guard rolls everything back
         return attempt;
@@ -77,7 +78,7 @@ Attempt import_under_lock(store::Connection& db, const fs::path& path, const Inb
         attempt.outcome = fail(std::move(committed).error());
         return attempt;
     }
-    attempt.outcome = finish_placement(path, *placement, *stored, effects);
+    attempt.outcome = finish_placement(file, *placement, *stored, effects);
     return attempt;
 }
 
@@ -96,10 +97,11 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
     if (attempt.outcome && read) kept->drop_digest(read->sha256);
 }
 
-// Imports the file of the inbox `path` from `bytes`, what was written there; `name` is
-// the reply's `file`.
+// Imports the file of the inbox `path` from `bytes`, what was written there as the file
+// `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
-                              std::string_view bytes, KeptStatements* kept) {
+                              std::string_view bytes, std::optional<files::HeldFile> written,
+                              KeptStatements* kept) {
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
@@ -107,7 +109,8 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         statement = read_inbox_bytes(bytes, path, effects.read_pdf);
         if (statement) {
-            attempt = import_under_lock(*db, path, *statement, std::nullopt, effects);
+            attempt =
+                import_under_lock(*db, ReadStatementFile{path, bytes, written}, *statement, std::nullopt, effects);
         } else {
             attempt.outcome = fail(statement.error());
         }
@@ -124,17 +127,17 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
     return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(unknown)), .reached_store = true};
 }
 
-// The statement of the inbox file `file_name` at `path`: the one kept for the bytes read
-// now, else parsed from them. The digest decides, so a file changed since its import is
-// parsed afresh.
+// The statement of the inbox file `file_name` read as `read`: the one kept for these
+// bytes, else parsed from them. The digest decides, so a file changed since its import
+// is parsed afresh.
 Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& path, const std::string& file_name,
-                                                                KeptStatements* kept, const pdf::ReadPdf& read) {
-    KRV_TRY(const std::string bytes, inbox_file_bytes(path));
-    std::string digest = sha256::hex_of(bytes);
+                                                                const files::IdentifiedFile& read,
+                                                                KeptStatements* kept, const pdf::ReadPdf& reader) {
+    std::string digest = sha256::hex_of(read.bytes);
     if (kept) {
         if (auto found = kept->find(file_name, digest)) return found;
     }
-    KRV_TRY(InboxStatement statement, read_inbox_bytes(bytes, std::move(digest), path, read));
+    KRV_TRY(InboxStatement statement, read_inbox_bytes(read.bytes, std::move(digest), path, reader));
     return std::make_shared<const InboxStatement>(std::move(statement));
 }
 
@@ -147,7 +150,11 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
     Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
     if (!path) return {.reply = refusal(title, std::move(path).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return import_inbox_file(effects, title, *path, written, kept);
+    // The file made there, held: its name goes once its bytes are filed, while it leads to it still.
+    std::optional<files::HeldFile> made;
+    if (Result<files::HeldFile> held = files::hold_regular_file(*path); held && held->identity.size == written.size())
+        made = std::move(*held);
+    return import_inbox_file(effects, title, *path, written, std::move(made), kept);
 }
 
 namespace {
@@ -170,18 +177,22 @@ std::variant<AdoptionFile, InboxImport> adoption_file(const Effects& effects, st
     return AdoptionFile{*file_name, path};
 }
 
-// The file's statement filed, its contract first (adopt).
-InboxImport file_adopted(const Effects& effects, const AdoptionFile& file,
+// The file's statement filed from the bytes read, its contract first (adopt). A file
+// that changed while it was read is refused and stays where it is.
+InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const files::IdentifiedFile& read,
                          const std::shared_ptr<const InboxStatement>& statement,
                          const std::optional<std::string>& folder, std::string_view name, KeptStatements* kept) {
     const std::string& file_name = file.file_name;
+    if (Status unchanged = unchanged_since_read(file.path, read); !unchanged)
+        return {.reply = refusal(file_name, std::move(unchanged).error(), file_name)};
     Attempt attempt;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer);
         if (!db) return {.reply = refusal(file_name, std::move(db).error(), file_name), .reached_store = true};
-        const statement::Statement& read = statement->statement;
-        const records::edit::AddContract contract{read.bank, read.contract, folder, std::string(name)};
-        attempt = import_under_lock(*db, file.path, *statement, contract, effects);
+        const statement::Statement& parsed = statement->statement;
+        const records::edit::AddContract contract{parsed.bank, parsed.contract, folder, std::string(name)};
+        attempt = import_under_lock(*db, ReadStatementFile{file.path, read.bytes, read.file}, *statement, contract,
+                                    effects);
     }
     if (kept && attempt.outcome) {
         kept->drop(file_name);
@@ -202,10 +213,12 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
-    auto statement = adopted_statement(found.path, found.file_name, kept, effects.read_pdf);
+    Result<files::IdentifiedFile> read = read_inbox_file(found.path);
+    if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
+    auto statement = adopted_statement(found.path, found.file_name, *read, kept, effects.read_pdf);
     if (!statement)
         return {.reply = refusal(found.file_name, by_file_name(statement.error(), found.path), found.file_name)};
-    return file_adopted(effects, found, *statement, folder, name, kept);
+    return file_adopted(effects, found, *read, *statement, folder, name, kept);
 }
 
 std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view inbox,
@@ -214,13 +227,13 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
-    Result<std::string> bytes = inbox_file_bytes(found.path);
-    if (!bytes)
-        return InboxImport{.reply = refusal(found.file_name, by_file_name(bytes.error(), found.path), found.file_name)};
+    Result<files::IdentifiedFile> read = read_inbox_file(found.path);
+    if (!read)
+        return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
     std::shared_ptr<const InboxStatement> statement =
-        kept ? kept->find(found.file_name, sha256::hex_of(*bytes)) : nullptr;
+        kept ? kept->find(found.file_name, sha256::hex_of(read->bytes)) : nullptr;
     if (!statement) return std::nullopt;
-    return file_adopted(effects, found, statement, folder, name, kept);
+    return file_adopted(effects, found, *read, statement, folder, name, kept);
 }
 
 }  // namespace korvelin::import

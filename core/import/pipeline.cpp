@@ -4,11 +4,13 @@
 #include <fmt/ranges.h>
 
 #include "accounts/classify.hpp"
+#include "base/file_read.hpp"
 #include "base/file_write.hpp"
-#include "base/move.hpp"
+#include "base/sha256.hpp"
 #include "base/writer.hpp"
 #include "import/filing.hpp"
 #include "import/reconcile.hpp"
+#include "pdf/statement_size.hpp"
 #include "registry/registry.hpp"
 #include "store/query.hpp"
 
@@ -39,11 +41,6 @@ Result<Slot> look(const fs::path& file, const fs::path& path, const std::string&
     return there == sha256 ? Slot::same_bytes : Slot::other;
 }
 
-bool is_gone(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
-}
-
 // One folder made where missing and checked; a folder made here is noted in `made`.
 Status make_own_folder(const fs::path& folder, const Effects& effects, std::vector<fs::path>& made) {
     std::error_code ec;
@@ -70,13 +67,16 @@ Status make_own_folders(const fs::path& folder, const Effects& effects, std::vec
     return {};
 }
 
-// Puts the file also at `path` when nothing lies there (noted in `placement`), or takes
-// the same bytes lying there already; false when a different file holds the name.
-// Nothing is ever replaced, and the file keeps its own name.
-Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::string& sha256,
+// Writes the file's bytes at `path` when nothing lies there (noted in `placement`), or
+// takes the same bytes lying there already; false when a different file holds the name.
+// Nothing is ever replaced, and the inbox keeps its name for the file.
+Result<bool> settle_at(const ReadStatementFile& file, const fs::path& path, const std::string& sha256,
                        const Effects& effects, Placement& placement) {
+    // A statement is the user's alone, never written over another file, and on disk
+    // before the rows naming it are committed.
+    const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600, .sync = true};
     for (;;) {
-        KRV_TRY(const Slot slot, look(file, path, sha256));
+        KRV_TRY(const Slot slot, look(file.path, path, sha256));
         switch (slot) {
             case Slot::itself:
             case Slot::same_bytes:
@@ -85,17 +85,9 @@ Result<bool> settle_at(const fs::path& file, const fs::path& path, const std::st
                 return false;
             case Slot::free: {
                 KRV_CHECK(make_own_folders(path.parent_path(), effects, placement.folders));
-                auto moved = effects.writer.link(file, path);
-                if (!moved) {
-                    // A known import of the same bytes may have filed them here and
-                    // cleared this copy out of the inbox meanwhile.
-                    if (is_gone(file)) {
-                        auto again = look(file, path, sha256);
-                        if (again && *again == Slot::same_bytes) return true;
-                    }
-                    return fail(std::move(moved).error());
-                }
-                if (*moved == files::MoveResult::moved) {
+                KRV_TRY(const files::WriteResult written,
+                        effects.writer.write(path, std::as_bytes(std::span(file.bytes)), fresh));
+                if (written == files::WriteResult::written) {
                     placement.created = path;
                     return true;
                 }
@@ -123,8 +115,8 @@ Result<Choice> choose_name(const fs::path& file, const fs::path& filing, const s
 
 // From name n on, the first name the file settles at; a name taken meanwhile by
 // another import leads to the next one.
-Result<fs::path> place_file(const fs::path& file, const fs::path& filing, const std::string& sha256, std::size_t n,
-                            const Effects& effects, Placement& placement) {
+Result<fs::path> place_file(const ReadStatementFile& file, const fs::path& filing, const std::string& sha256,
+                            std::size_t n, const Effects& effects, Placement& placement) {
     for (; n < kMaxNames; ++n) {
         fs::path path = candidate_path(filing, sha256, n);
         KRV_TRY(const bool settled, settle_at(file, path, sha256, effects, placement));
@@ -165,27 +157,33 @@ Result<std::optional<fs::path>> recorded_original(store::Connection& db, const s
 
 // Copies of a stored file still waiting in the inbox (an import killed before its move,
 // or one of the same bytes still running, leaves one): the bytes are stored and filed,
-// so the copies would only wait there for good. Best effort: a copy that cannot be
-// read stays.
-void remove_inbox_copies(const fs::path& filed, const std::string& sha256, const Effects& effects) {
+// so the copies would only wait there for good. Each goes only while its name leads to
+// the file whose bytes were read. Best effort: a copy that cannot be read stays.
+void remove_inbox_copies(const ReadStatementFile& file, const fs::path& filed, const Effects& effects) {
     const fs::path& inbox = effects.data.inbox;
+    const std::string_view bytes = file.bytes;
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(filed, ec);
-    if (ec) return;
     for (fs::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();
-        std::error_code entry;
-        if (!fs::is_regular_file(fs::symlink_status(path, entry))) continue;
-        const std::uintmax_t entry_size = fs::file_size(path, entry);
-        if (entry || entry_size != size || same_file(path, filed)) continue;
-        const auto digest = file_sha256(path);
-        if (digest && *digest == sha256) (void)effects.writer.remove(path);
+        const std::optional<files::FileIdentity> there = files::identity_at(path);
+        if (!there || there->size != bytes.size() || same_file(path, filed)) continue;
+        std::size_t at = 0;
+        bool same = true;
+        Result<files::HeldFile> read = files::read_identified_blocks(
+            path,
+            [&](std::span<const std::byte> block) {
+                const std::string_view got(reinterpret_cast<const char*>(block.data()), block.size());
+                same = same && bytes.substr(at, got.size()) == got;
+                at += got.size();
+            },
+            bytes.size());
+        if (read && same && at == bytes.size() && files::still_names(path, *read)) (void)effects.writer.remove(path);
     }
 }
 
 // A known file goes back where its row says, unless a different file lies there;
 // then it is filed as a new one would be and the row follows it.
-Result<fs::path> place_known(const fs::path& file, const StoredStatement& stored, store::Connection& db,
+Result<fs::path> place_known(const ReadStatementFile& file, const StoredStatement& stored, store::Connection& db,
                              const Effects& effects, Placement& placement) {
     std::optional<fs::path> placed;
     if (stored.recorded) {
@@ -244,8 +242,8 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string
                            std::move(saved)};
 }
 
-Result<Placement> place_statement_copy(const fs::path& file, const StoredStatement& stored, store::Connection& db,
-                                       const Effects& effects) {
+Result<Placement> place_statement_copy(const ReadStatementFile& file, const StoredStatement& stored,
+                                       store::Connection& db, const Effects& effects) {
     Placement placement;
     const auto placed = [&]() -> Result<fs::path> {
         if (stored.saved.state == SaveState::known_file) return place_known(file, stored, db, effects, placement);
@@ -272,10 +270,12 @@ void withdraw_placement(const Placement& placement, const Effects& effects) {
     }
 }
 
-ImportOutcome finish_placement(const fs::path& file, const Placement& placement, const StoredStatement& stored,
-                               const Effects& effects) {
-    if (!same_file(file, placement.placed)) (void)effects.writer.remove(file);
-    remove_inbox_copies(placement.placed, stored.sha256, effects);
+ImportOutcome finish_placement(const ReadStatementFile& file, const Placement& placement,
+                               const StoredStatement& stored, const Effects& effects) {
+    // Only the file that was read: whatever its name leads to by now stays.
+    if (!same_file(file.path, placement.placed) && file.file && files::still_names(file.path, *file.file))
+        (void)effects.writer.remove(file.path);
+    remove_inbox_copies(file, placement.placed, effects);
     return ImportOutcome{stored.account,
                          path_text_under(placement.placed, effects.data.statements),
                          stored.saved.added,
@@ -284,7 +284,7 @@ ImportOutcome finish_placement(const fs::path& file, const Placement& placement,
                          stored.saved.state == SaveState::known_file};
 }
 
-Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredStatement& stored,
+Result<ImportOutcome> place_statement_file(const ReadStatementFile& file, const StoredStatement& stored,
                                            store::Connection& db, const Effects& effects) {
     KRV_TRY(const Placement placement, place_statement_copy(file, stored, db, effects));
     return finish_placement(file, placement, stored, effects);
@@ -293,10 +293,11 @@ Result<ImportOutcome> place_statement_file(const fs::path& file, const StoredSta
 Result<ImportOutcome> import_parsed_statement(const fs::path& file, const statement::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db,
                                               const Effects& effects) {
-    KRV_TRY(std::string sha256, file_sha256(file));
+    KRV_TRY(const files::IdentifiedFile read, files::read_identified_file(file, pdf::kMaxStatementBytes));
+    const ReadStatementFile read_file{file, read.bytes, read.file};
     KRV_TRY(const StoredStatement stored,
-            store_parsed_statement(file, std::move(sha256), statement, registry, db, effects));
-    return place_statement_file(file, stored, db, effects);
+            store_parsed_statement(file, sha256::hex_of(read.bytes), statement, registry, db, effects));
+    return place_statement_file(read_file, stored, db, effects);
 }
 
 }  // namespace korvelin::import

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
 #include "pdf/reader.hpp"
@@ -45,7 +47,16 @@ struct ImportOutcome {
     bool known = false;  // the same file was stored before: nothing written
 };
 
-// What the database half of an import leaves for moving its file.
+// A statement file of the inbox as the import read it: its name there, its bytes, and
+// the file they were read from, still held (none when that is not known). The bytes are
+// what is filed; the inbox name goes only while it still leads to that file.
+struct ReadStatementFile {
+    std::filesystem::path path;
+    std::string_view bytes;
+    std::optional<files::HeldFile> file;
+};
+
+// What the database half of an import leaves for placing its file.
 struct StoredStatement {
     std::string account;
     std::filesystem::path filing;  // the registry's filing path
@@ -66,36 +77,37 @@ Result<StoredStatement> store_parsed_statement(const std::filesystem::path& file
                                                const registry::Registry& registry, store::Connection& db,
                                                const Effects& effects);
 
-// A statement file put where its rows expect it while its inbox name still holds it, so
-// that rows not committed can leave everything as it was.
+// A statement file put where its rows expect it while its inbox name still holds it,
+// so that rows not committed can leave everything as it was.
 struct Placement {
     std::filesystem::path placed;                  // where the original now lies
     std::optional<std::filesystem::path> created;  // the name made for it there, if any
     std::vector<std::filesystem::path> folders;    // folders made for it, outermost first
 };
 
-// Inside the transaction that stores the rows: puts the file where they expect it under
-// a second name (a hard link or a copy), the inbox name kept; a known file goes back to
-// the place its row records when nothing lies there. The row follows a name taken
-// meanwhile.
-Result<Placement> place_statement_copy(const std::filesystem::path& file, const StoredStatement& stored,
+// Inside the transaction that stores the rows: writes the bytes read where the rows
+// expect them, created there anew and synced, the inbox name kept; a known file goes
+// back to the place its row records when nothing lies there. The row follows a name
+// taken meanwhile. What the inbox name leads to by now is never filed: the filed file
+// holds the bytes whose digest the row keeps.
+Result<Placement> place_statement_copy(const ReadStatementFile& file, const StoredStatement& stored,
                                        store::Connection& db, const Effects& effects);
 // The rows were not committed: the name and the folders made for the file go again,
 // through the effects' writer, as far as it manages.
 void withdraw_placement(const Placement& placement, const Effects& effects);
-// The rows are committed: the inbox name goes, and every other copy of the file waiting
-// in the inbox with it (its bytes are stored and filed). Best effort: a copy that stays
-// is removed by the next import of its bytes.
-ImportOutcome finish_placement(const std::filesystem::path& file, const Placement& placement,
+// The rows are committed: the inbox name goes while it still leads to the file read, and
+// every other copy of the bytes waiting in the inbox with it (they are stored and filed).
+// Best effort: a copy that stays is removed by the next import of its bytes.
+ImportOutcome finish_placement(const ReadStatementFile& file, const Placement& placement,
                                const StoredStatement& stored, const Effects& effects);
 
 // Both of the above for rows committed already.
-Result<ImportOutcome> place_statement_file(const std::filesystem::path& file, const StoredStatement& stored,
+Result<ImportOutcome> place_statement_file(const ReadStatementFile& file, const StoredStatement& stored,
                                            store::Connection& db, const Effects& effects);
 
-// Both halves, outside any transaction: the file moves after the statement is
-// committed, so that a crash in between leaves a file that imports again as known
-// and is then moved.
+// Both halves, outside any transaction, for the file at `file` read whole once: it is
+// placed after the statement is committed, so that a crash in between leaves a file that
+// imports again as known and is then placed.
 Result<ImportOutcome> import_parsed_statement(const std::filesystem::path& file,
                                               const statement::Statement& statement,
                                               const registry::Registry& registry, store::Connection& db,

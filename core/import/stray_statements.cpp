@@ -1,16 +1,15 @@
 #include "import/stray_statements.hpp"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/sha256.hpp"
 #include "pdf/statement_size.hpp"
 #include "store/query.hpp"
 
@@ -39,6 +38,16 @@ fs::path under_root(const std::string& text, const store::DataFolder& data) {
     return (path.is_absolute() ? path : data.root / path).lexically_normal();
 }
 
+// The paths the statement rows name, as they stand now.
+Result<std::set<fs::path>> named_paths(store::Connection& db, const store::DataFolder& data) {
+    KRV_TRY(const auto rows, (store::query_rows<std::optional<std::string>>(db, "SELECT file_path FROM statement")));
+    std::set<fs::path> named;
+    for (const auto& [file_path] : rows) {
+        if (file_path) named.insert(under_root(*file_path, data));
+    }
+    return named;
+}
+
 // statement/<bank>/<account>/<name>, the inbox left out.
 std::vector<fs::path> filed_files(const store::DataFolder& data) {
     std::vector<fs::path> files;
@@ -51,82 +60,93 @@ std::vector<fs::path> filed_files(const store::DataFolder& data) {
     return files;
 }
 
-// The size of a regular file, links never followed; none for anything else.
-std::optional<std::uint64_t> regular_size(const fs::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return static_cast<std::uint64_t>(status.st_size);
+bool same_inode(const files::FileIdentity& a, const files::FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
 }
 
-// The digest of a file no larger than a statement may be; a file that cannot be read, or
-// grew past that, counts for nothing.
-std::optional<std::string> digest_of(const fs::path& file) {
-    Result<std::string> digest = sha256::hex_of_file(file.string(), pdf::kMaxStatementBytes);
-    if (!digest) return std::nullopt;
-    return std::move(*digest);
-}
-
-// Digests of the inbox's regular files of the sizes given; others are left unread.
-std::set<std::string> inbox_digests(const store::DataFolder& data, const std::set<std::uint64_t>& sizes) {
-    std::set<std::string> digests;
-    for (const fs::path& file : entries_of(data.inbox, fs::file_type::regular)) {
-        const std::optional<std::uint64_t> size = regular_size(file);
-        if (!size || !sizes.contains(*size)) continue;
-        if (std::optional<std::string> digest = digest_of(file)) digests.insert(std::move(*digest));
-    }
-    return digests;
+// The stray and its twin held open, when both still are what was looked at.
+std::optional<StrayTwin> held_pair(const fs::path& stray, const files::FileIdentity& stray_file, const fs::path& twin,
+                                   const files::FileIdentity& twin_file) {
+    Result<files::HeldFile> held_stray = files::hold_regular_file(stray);
+    Result<files::HeldFile> held_twin = files::hold_regular_file(twin);
+    if (!held_stray || !held_twin || held_stray->identity != stray_file || held_twin->identity != twin_file)
+        return std::nullopt;
+    return StrayTwin{stray, std::move(*held_stray), twin, std::move(*held_twin)};
 }
 
 }  // namespace
 
-Status remove_stray_statements(store::Connection& db, const Effects& effects) {
-    const store::DataFolder& data = effects.data;
-    KRV_TRY(store::Transaction tx, store::Transaction::begin(db, store::TxBehavior::immediate));
-    KRV_TRY(const auto rows, (store::query_rows<std::optional<std::string>, std::string>(
-                                 db, "SELECT file_path, file_sha256 FROM statement")));
-    std::set<fs::path> named;
-    // Digests of the rows whose file lies where they say, by that file's size.
-    std::map<std::uint64_t, std::set<std::string>> filed_digests;
-    for (const auto& [file_path, sha256] : rows) {
-        if (!file_path) continue;
-        const fs::path path = under_root(*file_path, data);
-        named.insert(path);
-        if (const std::optional<std::uint64_t> size = regular_size(path)) filed_digests[*size].insert(sha256);
+Result<std::vector<StrayTwin>> find_strays_with_twins(store::Connection& db, const store::DataFolder& data) {
+    KRV_TRY(const std::set<fs::path> named, named_paths(db, data));
+    // The twins by size: the files at the rows' names, then the inbox's files.
+    std::map<std::uint64_t, std::vector<fs::path>> twins;
+    for (const fs::path& path : named) {
+        if (const std::optional<files::FileIdentity> file = files::identity_at(path)) twins[file->size].push_back(path);
     }
-    std::set<std::uint64_t> inbox_sizes;
-    for (const fs::path& file : entries_of(data.inbox, fs::file_type::regular)) {
-        if (const std::optional<std::uint64_t> size = regular_size(file)) inbox_sizes.insert(*size);
+    for (fs::path& path : entries_of(data.inbox, fs::file_type::regular)) {
+        if (const std::optional<files::FileIdentity> file = files::identity_at(path))
+            twins[file->size].push_back(std::move(path));
     }
 
-    // A stray file is read only when a twin of its size may exist and it is no larger
-    // than a statement may be: any other file is left as it is, unread.
-    std::vector<std::pair<fs::path, std::uint64_t>> strays;
-    std::set<std::uint64_t> stray_sizes;
-    for (fs::path& file : filed_files(data)) {
-        if (named.contains(file.lexically_normal())) continue;
-        const std::optional<std::uint64_t> size = regular_size(file);
-        if (!size || *size > pdf::kMaxStatementBytes) continue;
-        if (!filed_digests.contains(*size) && !inbox_sizes.contains(*size)) continue;
-        stray_sizes.insert(*size);
-        strays.emplace_back(std::move(file), *size);
+    // A stray is read only when a twin of its size exists and it is no larger than a
+    // statement may be: any other file is left as it is, unread.
+    std::vector<std::pair<fs::path, files::FileIdentity>> strays;
+    for (fs::path& path : filed_files(data)) {
+        if (named.contains(path.lexically_normal())) continue;
+        const std::optional<files::FileIdentity> file = files::identity_at(path);
+        if (!file || file->size > pdf::kMaxStatementBytes || !twins.contains(file->size)) continue;
+        strays.emplace_back(std::move(path), *file);
     }
+    // In no fixed order: strays that differ from their twins only late, and stay, cannot
+    // hold the reading to themselves start after start.
+    std::shuffle(strays.begin(), strays.end(), std::mt19937_64{std::random_device{}()});
 
-    std::optional<std::set<std::string>> waiting;  // read only when a stray may be waiting there
-    for (const auto& [file, size] : strays) {
-        const std::optional<std::string> digest = digest_of(file);
-        if (!digest) continue;
-        const auto filed = filed_digests.find(size);
-        if (filed == filed_digests.end() || !filed->second.contains(*digest)) {
-            if (!inbox_sizes.contains(size)) continue;
-            if (!waiting) waiting = inbox_digests(data, stray_sizes);
-            if (!waiting->contains(*digest)) continue;
+    std::vector<StrayTwin> found;
+    std::uint64_t left = kStraySweepReadBytes;
+    for (const auto& [stray, stray_file] : strays) {
+        if (found.size() == kStraySweepMostFound) break;
+        for (const fs::path& twin : twins.at(stray_file.size)) {
+            const std::optional<files::FileIdentity> twin_file = files::identity_at(twin);
+            if (!twin_file) continue;
+            // One file under two names holds the same bytes under both: nothing to read.
+            if (same_inode(stray_file, *twin_file)) {
+                if (std::optional<StrayTwin> pair = held_pair(stray, stray_file, twin, *twin_file))
+                    found.push_back(std::move(*pair));
+                break;
+            }
+            if (2 * stray_file.size > left) break;  // waits for a later start
+            Result<files::Comparison> compared = files::compare_regular_files(stray, twin, stray_file.size);
+            if (!compared) continue;
+            left -= compared->bytes_read;
+            if (compared->same) {
+                found.push_back({stray, std::move(compared->first), twin, std::move(compared->second)});
+                break;
+            }
         }
-        (void)effects.writer.remove(file);
+    }
+    return found;
+}
+
+Status remove_strays(store::Connection& db, const std::vector<StrayTwin>& strays, const Effects& effects) {
+    KRV_TRY(store::Transaction tx, store::Transaction::begin(db, store::TxBehavior::immediate));
+    KRV_TRY(const std::set<fs::path> named, named_paths(db, effects.data));
+    for (const StrayTwin& found : strays) {
+        // A row committed since, or another file at either name since they were read
+        // (their own are held, so no other file can take their inodes), and the stray stays.
+        if (named.contains(found.stray.lexically_normal())) continue;
+        if (!files::still_names(found.stray, found.stray_file) || !files::still_names(found.twin, found.twin_file))
+            continue;
+        (void)effects.writer.remove(found.stray);
         // The account's folder, then the bank's, when nothing else lies there.
-        (void)effects.writer.remove(file.parent_path());
-        (void)effects.writer.remove(file.parent_path().parent_path());
+        (void)effects.writer.remove(found.stray.parent_path());
+        (void)effects.writer.remove(found.stray.parent_path().parent_path());
     }
     return tx.commit();
+}
+
+Status remove_stray_statements(store::Connection& db, const Effects& effects) {
+    KRV_TRY(const std::vector<StrayTwin> strays, find_strays_with_twins(db, effects.data));
+    return remove_strays(db, strays, effects);
 }
 
 }  // namespace korvelin::import

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <span>
@@ -16,11 +17,13 @@
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/failure_words.hpp"
 #include "base/file_descriptor.hpp"
 #include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
+#include "store/checked_open.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::store::schema {
@@ -97,11 +100,14 @@ int open_copy(const fs::path& path) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A copy being made: its name, and the descriptor whose lock tells the start's sweep
-// that someone is still making it.
+// A copy being made: its name, and the descriptor of the file made there, held from its
+// making to its naming. The library writes the copy through a descriptor of its own, taken
+// at the name; everything else reaches the copy through this one, never by its name
+// again. Its lock tells the start's sweep that someone is still making it.
 struct HeldCopy {
     fs::path path;
-    std::unique_ptr<files::Descriptor> lock;
+    std::unique_ptr<files::Descriptor> fd;
+    struct stat made {};
 };
 
 // A name in `folder` that nothing holds yet, made empty and the user's alone, and
@@ -114,14 +120,44 @@ Result<HeldCopy> fresh_copy(const fs::path& folder, const files::Writer& writer)
         KRV_TRY(const files::WriteResult made,
                 writer.write(name, {}, {.creation = files::Creation::exclusive, .mode = 0600}));
         if (made != files::WriteResult::written) continue;
-        auto fd = std::make_unique<files::Descriptor>(open_copy(name));
-        struct stat held {};
+        HeldCopy held{name, std::make_unique<files::Descriptor>(open_copy(name)), {}};
         struct stat named {};
-        if (fd->valid() && ::flock(fd->get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd->get(), &held) == 0 &&
-            ::lstat(name.c_str(), &named) == 0 && same_file(held, named))
-            return HeldCopy{name, std::move(fd)};
+        if (held.fd->valid() && ::flock(held.fd->get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstat(held.fd->get(), &held.made) == 0 && S_ISREG(held.made.st_mode) &&
+            held.made.st_uid == ::geteuid() && held.made.st_nlink == 1 && held.made.st_size == 0 &&
+            ::lstat(name.c_str(), &named) == 0 && same_file(held.made, named))
+            return held;
     }
     return fail(errno_text(EEXIST));
+}
+
+// The name of the held copy, and its journal, gone: only while the name still leads to
+// the file made for it, so nothing put there meanwhile is removed.
+void drop_copy(const HeldCopy& held, const files::Writer& writer) {
+    struct stat named {};
+    if (::lstat(held.path.c_str(), &named) == 0 && same_file(held.made, named)) (void)writer.remove(held.path);
+    const fs::path journal = held.path.string() + "-journal";
+    if (::lstat(journal.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_uid == ::geteuid() &&
+        named.st_nlink == 1)
+        (void)writer.remove(journal);
+}
+
+// The library wrote the copy into the file it opened at the copy's name: that is the held
+// file unless something took the name before, and then the held file is still empty.
+Status holds_a_database(const HeldCopy& held) {
+    static constexpr char kHeader[] = "SQLite format 3";  // with its closing NUL, 16 bytes
+    char header[sizeof kHeader] = {};
+    const ssize_t n = ::pread(held.fd->get(), header, sizeof header, 0);
+    if (n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kHeader, sizeof header) == 0) return {};
+    return fail(::fmt::format("{} — копия не записалась: под её именем оказался другой файл", held.path.string()));
+}
+
+// The library's failure of the copy: a file its open refused is named with the reason.
+std::string copy_failure(const Error& failure) {
+    std::string_view text = failure.message;
+    constexpr std::string_view kDatabase = "база: ";
+    if (text.starts_with(kDatabase)) text.remove_prefix(kDatabase.size());
+    return "копия базы: " + std::string(text);
 }
 
 // VACUUM INTO a fresh name of our own in the target's folder: a copy cut short never
@@ -132,31 +168,39 @@ Status copy_through_temp(Connection& db, const fs::path& target, const files::Wr
     std::error_code ec;
     fs::path folder = fs::canonical(folder_of(target), ec);
     if (ec) folder = folder_of(target);
+    check_opens_below(folder);
     KRV_TRY(const HeldCopy held, fresh_copy(folder, writer).context("копия базы: "));
     const fs::path& temp = held.path;
-    auto drop_temp = [&] {
-        (void)writer.remove(temp);
-        (void)writer.remove(temp.string() + "-journal");
-    };
 
-    auto stmt = db.prepare("VACUUM INTO ?");
-    if (!stmt || !stmt->bind(1, temp.string()) || !stmt->run()) {
-        Error error = fail("копия базы: " + db.error_text());
-        drop_temp();
-        return error;
+    Status copied = [&]() -> Status {
+        KRV_TRY(Statement stmt, db.prepare("VACUUM INTO ?"));
+        KRV_CHECK(stmt.bind(1, temp.string()));
+        return stmt.run();
+    }();
+    if (!copied) {
+        drop_copy(held, writer);
+        return fail(copy_failure(copied.failure()));
     }
-    // VACUUM INTO does not sync its output: the copy must be on disk before it takes
-    // the backup's name.
-    if (Status synced = writer.sync(temp); !synced) {
-        drop_temp();
-        return std::move(synced).context("копия базы: ");
+    if (Status whole = holds_a_database(held); !whole) {
+        drop_copy(held, writer);
+        return std::move(whole).context("копия базы: ");
     }
-    auto moved = writer.move(temp, target);
-    if (!moved || *moved == files::MoveResult::target_exists) {
-        drop_temp();
-        if (!moved) return fail("копия базы: " + moved.error());
-        return fail(exists_text(target));
+    // Synced and named through the held descriptor: VACUUM INTO does not sync its output,
+    // and the backup's name must go to this very file, whatever lies at its own name now.
+    Result<files::MoveResult> named = writer.name_open(held.fd->get(), target);
+    if (!named || *named == files::MoveResult::target_exists) {
+        struct stat now {};
+        const bool nameless = ::fstat(held.fd->get(), &now) == 0 && now.st_nlink == 0;
+        drop_copy(held, writer);
+        if (named) return fail(exists_text(target));
+        if (nameless)
+            return fail(::fmt::format("копия базы: {} — копию подменили во время записи: её имя теперь у другого файла",
+                                      temp.string()));
+        const Error& failure = named.failure();
+        return fail(::fmt::format("копия базы: {} — {}", temp.string(),
+                                  failure.code != 0 ? words::system_failure(failure.code) : failure.message));
     }
+    drop_copy(held, writer);
     files::sync_folder(folder_of(target));
     return {};
 }

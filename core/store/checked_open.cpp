@@ -11,7 +11,9 @@
 #include <set>
 #include <shared_mutex>
 #include <string_view>
+#include <system_error>
 
+#include "base/failure_words.hpp"
 #include "base/file_write.hpp"
 
 namespace korvelin::store {
@@ -21,8 +23,9 @@ namespace {
 using OpenCall = int (*)(const char*, int, int);
 
 OpenCall library_open = nullptr;
-std::shared_mutex folders_mutex;
+std::shared_mutex names_mutex;
 std::set<std::string, std::less<>> checked_folders;
+std::set<std::string, std::less<>> checked_databases;
 
 struct Refusal {
     bool set = false;
@@ -37,7 +40,7 @@ void refuse(std::string text) {
 
 // The path itself or one of its parents is a checked folder.
 bool below_checked_folder(std::string_view path) {
-    std::shared_lock lock(folders_mutex);
+    std::shared_lock lock(names_mutex);
     if (checked_folders.empty()) return false;
     for (;;) {
         if (checked_folders.contains(path)) return true;
@@ -47,50 +50,127 @@ bool below_checked_folder(std::string_view path) {
     }
 }
 
+bool is_checked_folder(std::string_view path) {
+    std::shared_lock lock(names_mutex);
+    return checked_folders.contains(path);
+}
+
+// The WAL or shared-memory name of a database opened here.
+bool is_wal_name(std::string_view path) {
+    for (const std::string_view suffix : {std::string_view("-wal"), std::string_view("-shm")}) {
+        if (!path.ends_with(suffix)) continue;
+        std::shared_lock lock(names_mutex);
+        return checked_databases.contains(path.substr(0, path.size() - suffix.size()));
+    }
+    return false;
+}
+
 std::string not_regular_text(std::string_view path) {
     return ::fmt::format("{} — не обычный файл: база не открывается", path);
 }
 
-// Why what lies at `path` is no file of the database's, when it is none; an open that
-// failed on it (a link, a pipe or socket with no one at the other end) is told by its name.
-void word_failed_open(const char* path, int error) {
-    if (error != ELOOP && error != ENXIO && error != EOPNOTSUPP && error != ENODEV) return;
+std::string folder_text(std::string_view path) { return ::fmt::format("{} — не обычный файл: папка", path); }
+
+std::string wal_text(std::string_view path) {
+    return ::fmt::format("{} — файл журнала WAL, которого программа не создавала", path);
+}
+
+// Why the file `status` tells of is none of the database's, when it is none: a folder, a
+// pipe, a device or a socket, another user's file, or a file with other names.
+std::optional<std::string> refusal_of(std::string_view path, const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) return folder_text(path);
+    if (!S_ISREG(status.st_mode)) return not_regular_text(path);
+    if (status.st_uid != ::geteuid()) return ::fmt::format("{} — файл другого пользователя: база не открывается", path);
+    if (status.st_nlink != 1) return ::fmt::format("{} — у файла есть другие имена (жёсткая ссылка)", path);
+    return std::nullopt;
+}
+
+// What lies at `path`, told by its name, when it is no file of the database's: a link or
+// what `refusal_of` refuses; a regular file is looked at only when `regular_too`.
+std::optional<std::string> refusal_at(const char* path, bool regular_too) {
     struct stat status {};
-    if (::lstat(path, &status) != 0) return;
-    if (S_ISLNK(status.st_mode))
-        refuse(files::link_refusal(path));
-    else if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        refuse(not_regular_text(path));
+    if (::lstat(path, &status) != 0 || (S_ISREG(status.st_mode) && !regular_too)) return std::nullopt;
+    if (S_ISLNK(status.st_mode)) return files::link_refusal(path);
+    return refusal_of(path, status);
+}
+
+// The kind of failure an open met, in the user's words.
+std::string_view open_failure_kind(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return "нет доступа";
+        case EROFS: return "диск только для чтения";
+        case ENOSPC:
+        case EDQUOT: return words::kNoSpace;
+        case EFBIG:
+        case EOVERFLOW: return "файл слишком большой";
+        case ENOENT: return "файл не найден";
+        case ENOTDIR: return "в пути к файлу не папка";
+        case ENAMETOOLONG: return "слишком длинное имя файла";
+        case ELOOP: return "в пути к файлу слишком много ссылок";
+        case EISDIR: return "не обычный файл: папка";
+        case ENXIO:
+        case ENODEV:
+        case EOPNOTSUPP: return "не обычный файл";
+        case ETXTBSY:
+        case EBUSY:
+        case EWOULDBLOCK: return "файл занят другой программой";
+        case EMFILE:
+        case ENFILE: return "открыто слишком много файлов";
+        case ENOMEM: return "не хватило памяти";
+        case EIO: return "ошибка чтения или записи диска";
+        case EINTR: return "открытие прервано";
+        case EEXIST: return "файл уже есть";
+        case EINVAL: return "файл не открывается так, как просит база";
+        default: return "ошибка системы";
+    }
+}
+
+// An open that failed on `path`, told with its name: what lies there when that is no
+// file of the database's (a link, a pipe or socket with no one at the other end, a
+// folder), else the failure's kind with the system's own words.
+void word_failed_open(const char* path, int error) {
+    if (std::optional<std::string> there = refusal_at(path, false)) {
+        refuse(std::move(*there));
+        return;
+    }
+    refuse(::fmt::format("{} — {}", path,
+                         words::with_detail(open_failure_kind(error),
+                                            std::error_code(error, std::generic_category()).message())));
+}
+
+int refused_open(int error) {
+    errno = error;
+    return -1;
 }
 
 int checked_open(const char* path, int flags, int mode) {
     if (path == nullptr || !below_checked_folder(path)) return library_open(path, flags, mode);
+    // Never opened, whatever lies there: a reader that took a WAL would hold its lock on
+    // the database until it closes, and every write of the program would wait in vain.
+    if (is_wal_name(path)) {
+        std::optional<std::string> there = refusal_at(path, true);
+        refuse(there ? std::move(*there) : wal_text(path));
+        return refused_open(EPERM);
+    }
     const int fd = library_open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) {
         const int error = errno;
         word_failed_open(path, error);
-        errno = error;
-        return -1;
+        return refused_open(error);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
-        errno = error;
-        return -1;
+        word_failed_open(path, error);
+        return refused_open(error);
     }
-    if (S_ISDIR(status.st_mode)) return fd;
-    if (!S_ISREG(status.st_mode))
-        refuse(not_regular_text(path));
-    else if (status.st_uid != ::geteuid())
-        refuse(::fmt::format("{} — файл другого пользователя: база не открывается", path));
-    else if (status.st_nlink != 1)
-        refuse(::fmt::format("{} — у файла есть другие имена (жёсткая ссылка)", path));
-    else
-        return fd;
+    std::optional<std::string> refusal = refusal_of(path, status);
+    if (!refusal || (S_ISDIR(status.st_mode) && is_checked_folder(path))) return fd;
     ::close(fd);
-    errno = EPERM;
-    return -1;
+    refuse(std::move(*refusal));
+    return refused_open(EPERM);
 }
 
 void install() {
@@ -102,20 +182,35 @@ void install() {
         library_open = nullptr;
 }
 
+// `path` as the library names it: without "." or ".." parts and with no closing slash.
+std::string plain_name(const std::filesystem::path& path) {
+    std::string name = path.lexically_normal().native();
+    while (name.size() > 1 && name.ends_with('/')) name.pop_back();
+    return name;
+}
+
+void count_among(std::set<std::string, std::less<>>& names, std::string name) {
+    {
+        std::shared_lock lock(names_mutex);
+        if (names.contains(name)) return;
+    }
+    std::unique_lock lock(names_mutex);
+    names.insert(std::move(name));
+}
+
 }  // namespace
 
 void check_opens_below(const std::filesystem::path& folder) {
     static std::once_flag once;
     std::call_once(once, install);
     if (folder.empty() || !folder.is_absolute()) return;
-    std::string name = folder.lexically_normal().native();
-    while (name.size() > 1 && name.ends_with('/')) name.pop_back();
-    {
-        std::shared_lock lock(folders_mutex);
-        if (checked_folders.contains(name)) return;
-    }
-    std::unique_lock lock(folders_mutex);
-    checked_folders.insert(std::move(name));
+    count_among(checked_folders, plain_name(folder));
+}
+
+void check_opens_of_database(const std::filesystem::path& database) {
+    if (database.empty() || !database.is_absolute()) return;
+    check_opens_below(database.parent_path());
+    count_among(checked_databases, plain_name(database));
 }
 
 std::optional<std::string> take_refused_open() {

@@ -108,8 +108,8 @@ std::optional<Error> irregular_name(const std::filesystem::path& path, const std
         if (::lstat((opened + suffix).c_str(), &status) != 0 || S_ISREG(status.st_mode)) continue;
         const std::filesystem::path named = path.native() + suffix;
         if (S_ISLNK(status.st_mode)) return Error{db_error(files::link_refusal(named)), SQLITE_CANTOPEN_SYMLINK};
-        return Error{db_error(::fmt::format("{} — не обычный файл: база не открывается", named.string())),
-                     SQLITE_CANTOPEN};
+        const std::string_view what = S_ISDIR(status.st_mode) ? "папка" : "база не открывается";
+        return Error{db_error(::fmt::format("{} — не обычный файл: {}", named.string(), what)), SQLITE_CANTOPEN};
     }
     return std::nullopt;
 }
@@ -137,7 +137,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode 
     }
     sqlite3* db = nullptr;
     const std::string opened = resolved_folders(path);
-    if (!opened.starts_with("file:")) check_opens_below(std::filesystem::path(opened).parent_path());
+    if (!opened.starts_with("file:")) check_opens_of_database(opened);
     forget_refused_open();
     if (std::optional<Error> refused = irregular_name(path, opened)) return std::move(*refused);
     int rc = sqlite3_open_v2(opened.c_str(), &db, flags, nullptr);

@@ -153,10 +153,17 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
             context.writer = noting(calls);
 
             const std::optional<std::string> error = start(context);
-            ASSERT_TRUE(error.has_value());
-            EXPECT_NE(error->find(kRefused), std::string::npos) << *error;
-            EXPECT_NE(error->substr(0, error->find(kRefused)), "") << "told without its Russian context";
-            for (const std::string& entry : entries(root.path())) EXPECT_FALSE(half_made(entry)) << entry;
+            // A removal is best effort: the backup's copy, already named, keeps its
+            // temporary name too, and the next start sweeps it.
+            const bool best_effort = kinds[n - 1] == "remove";
+            if (best_effort) {
+                EXPECT_EQ(error, std::nullopt);
+            } else {
+                ASSERT_TRUE(error.has_value());
+                EXPECT_NE(error->find(kRefused), std::string::npos) << *error;
+                EXPECT_NE(error->substr(0, error->find(kRefused)), "") << "told without its Russian context";
+                for (const std::string& entry : entries(root.path())) EXPECT_FALSE(half_made(entry)) << entry;
+            }
             const std::string version = text_of(root / "data" / "app-version");
             EXPECT_TRUE(version == version_before || version == kVersion) << version;
             if (kinds[n - 1] == "write" && !c.upgrade) {
@@ -168,6 +175,9 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
             context.writer = files::real_writer();
             context.today = day::from_ymd(2000, 1, 1);
             EXPECT_EQ(start(context), std::nullopt);
+            if (best_effort) {
+                for (const std::string& entry : entries(root.path())) EXPECT_FALSE(half_made(entry)) << entry;
+            }
             EXPECT_EQ(text_of(root / "data" / "app-version"), kVersion);
             EXPECT_EQ(testing::user_version(context.data.database),
                       static_cast<std::int64_t>(store::schema::kSchemaVersion));

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "base/version.hpp"
+#include "context/import_effects.hpp"
+#include "import/stray_statements.hpp"
 #include "startup.hpp"
 #include "state/startup_cells.hpp"
 #include "store/schema.hpp"
@@ -28,6 +30,7 @@
 #include "support/db_builder.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
+#include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 #include "waiting_statement.hpp"
 
@@ -298,6 +301,105 @@ TEST(DataFolderFiles, AHugeFileBesideAFiledStatementIsLeftUnreadAtStart) {
     EXPECT_EQ(main::startup_error(), std::nullopt);
     EXPECT_LT(bytes_read() - before, std::uint64_t{20} << 20);
     EXPECT_EQ(fs::file_size(big), std::uintmax_t{60} << 20);
+}
+
+// A file of `size` bytes whose first bytes are `head` and whose rest is a hole.
+void write_sparse(const fs::path& path, const std::string& head, std::uintmax_t size) {
+    fs::create_directories(path.parent_path());
+    { std::ofstream(path, std::ios::binary) << head; }
+    fs::resize_file(path, size);
+}
+
+// Forty strays of a 50 MiB inbox file's size beside it: holes that differ from it at
+// once are left after a few blocks each; byte-identical copies are read together no
+// further than the start's bound, and the rest wait for later starts.
+TEST(DataFolderFiles, AStartReadsItsStraysNoFurtherThanItsBound) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{50} << 20;
+    constexpr int kStrays = 40;
+    const std::string head = "%PDF-1.4 большая выписка\n";
+    for (const bool same_bytes : {false, true}) {
+        SCOPED_TRACE(same_bytes ? "byte-identical strays" : "strays of holes");
+        testing::TempDir root;
+        const context::Context context = testing::test_context(root.path());
+        write_sparse(context.data.inbox / "большая.pdf", head, kSize);
+        const fs::path folder = context.data.statements / "банк" / "счёт";
+        const auto stray = [&](int i) { return folder / ("лишняя-" + std::to_string(i) + ".pdf"); };
+        for (int i = 0; i < kStrays; ++i) write_sparse(stray(i), same_bytes ? head : std::string(), kSize);
+        const auto left = [&] {
+            int count = 0;
+            for (int i = 0; i < kStrays; ++i) count += fs::exists(stray(i)) ? 1 : 0;
+            return count;
+        };
+
+        const std::uint64_t before = bytes_read();
+        start(context);
+        const std::uint64_t read = bytes_read() - before;
+        EXPECT_EQ(main::startup_error(), std::nullopt);
+        std::printf("[ figure ] %s: the start read %.1f MiB\n", same_bytes ? "byte-identical" : "holes",
+                    static_cast<double>(read) / (1 << 20));
+        EXPECT_TRUE(fs::exists(context.data.inbox / "большая.pdf"));
+        if (!same_bytes) {
+            EXPECT_EQ(left(), kStrays);
+            EXPECT_LT(read, std::uint64_t{16} << 20);
+            continue;
+        }
+        EXPECT_LE(read, import::kStraySweepReadBytes + (std::uint64_t{16} << 20));
+        const int after_first = left();
+        EXPECT_LT(after_first, kStrays);
+        EXPECT_GT(after_first, 0);
+        start(context);
+        EXPECT_LT(left(), after_first);
+    }
+}
+
+// A stray compared outside the lock is removed under it only when nothing changed
+// meanwhile: its file or its twin's replaced, or a row naming it committed since, and it
+// stays.
+TEST(DataFolderFiles, AStrayOrItsTwinChangedAfterTheirReadStays) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& stray, const fs::path& twin, store::Connection& db)> change;
+    };
+    const std::string other(testing::WaitingStatement().bytes.size(), 'x');
+    const Case cases[] = {
+        {"the stray replaced",
+         [&](const fs::path& stray, const fs::path&, store::Connection&) {
+             fs::remove(stray);
+             testing::write_file(stray, other);
+         }},
+        {"its twin replaced",
+         [&](const fs::path&, const fs::path& twin, store::Connection&) {
+             fs::remove(twin);
+             testing::write_file(twin, other);
+         }},
+        {"a row naming it committed",
+         [](const fs::path& stray, const fs::path&, store::Connection& db) {
+             testing::exec_sql(db, "PRAGMA foreign_keys = OFF; INSERT INTO statement(account, contract, currency, "
+                                   "period_from, covered_to, file_sha256, file_path, imported_at) VALUES ('банк/счёт', "
+                                   "'x', 'RUB', '2024-01-01', '2024-01-31', 'x', '" +
+                                       stray.string() + "', '2024-02-01')");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::WaitingStatement w;
+        const fs::path stray = w.context.data.statements / "банк" / "счёт" / "лишняя.pdf";
+        fs::create_directories(stray.parent_path());
+        testing::write_file(stray, w.bytes);
+        const import::Effects effects = context::import_effects(w.context);
+        Result<store::Connection> db = store::schema::open_rw(w.context.data.database, files::real_writer());
+        ASSERT_TRUE(db) << db.error();
+
+        Result<std::vector<import::StrayTwin>> found = import::find_strays_with_twins(*db, w.context.data);
+        ASSERT_TRUE(found) << found.error();
+        ASSERT_EQ(found->size(), 1u);
+        EXPECT_EQ(found->front().twin, w.inbox_file());
+        c.change(stray, w.inbox_file(), *db);
+        if (HasFatalFailure()) return;
+        const std::string kept = testing::file_bytes(stray);
+        ASSERT_TRUE(import::remove_strays(*db, *found, effects));
+        EXPECT_EQ(testing::file_bytes(stray), kept);
+    }
 }
 
 }  // namespace

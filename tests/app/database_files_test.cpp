@@ -53,6 +53,7 @@ const json kWholeSpan = {{"start", "2000-01-01"}, {"end", "2099-12-31"}};
 constexpr std::string_view kNotRegular = " — не обычный файл: база не открывается";
 constexpr std::string_view kLinkWords = " — ссылка: по ссылкам в папке данных ничего не записывается";
 constexpr std::string_view kOtherNames = " — у файла есть другие имена (жёсткая ссылка)";
+constexpr std::string_view kFolderWords = " — не обычный файл: папка";
 
 // A stand kept running on a data root, called one command at a time; events are skipped.
 class Stand {
@@ -268,12 +269,13 @@ const std::vector<Planted>& planted_kinds() {
         {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, kNotRegular},
         {"a link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, kLinkWords},
         {"a socket", make_socket, kNotRegular},
+        {"a folder", [](const fs::path& at) { ASSERT_TRUE(fs::create_directory(at)); }, kFolderWords},
     };
     return kinds;
 }
 
-// With the book loaded, a pipe, a device link or a socket put at the journal's or the
-// WAL's name: the reading command is refused naming it at once, `about` answers, and
+// With the book loaded, a pipe, a device link, a socket or a folder put at the journal's
+// or the WAL's name: the reading command is refused naming it at once, `about` answers, and
 // once it is gone the figures are back.
 TEST(DatabaseFiles, AFileOfAnotherKindAtAJournalNameWhileRunningIsRefusedNamingIt) {
     World world;
@@ -341,30 +343,102 @@ TEST(DatabaseFiles, AHardLinkAtTheWalNameIsRefusedAndItsTwinKeepsItsBytes) {
     }
 }
 
-// A pipe put in place of the backup's copy after the copy is written and before it is
-// synced: refused in Russian naming it, never waited on, and nothing of the copy stays.
-TEST(DatabaseFiles, APipeSwappedInForTheBackupsCopyIsRefusedNamingIt) {
+// The one copy a backup is making in `backups`.
+fs::path copy_in_the_making(const fs::path& backups) {
+    for (const auto& entry : fs::directory_iterator(backups)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".korvelin-copy-") && !name.ends_with("-journal")) return entry.path();
+    }
+    return {};
+}
+
+// A file put at the WAL's name between two reads of the kept reader, then taken away: the
+// read in between is refused naming it, the reader never turns to WAL (where it would
+// hold its lock on the database until it closed), and the next write goes through at
+// once instead of waiting out the busy timeout.
+TEST(DatabaseFiles, AFileAtTheWalNameBetweenTwoReadsIsRefusedAndTheNextWriteGoesThrough) {
     World world;
-    const fs::path database = database_of(world.root());
-    files::Writer writer = files::real_writer();
-    fs::path swapped;
-    writer.sync = [&](const fs::path& copy) {
-        swapped = copy;
-        fs::remove(copy);
-        if (::mkfifo(copy.c_str(), 0600) != 0) return Status(fail("no fifo"));
-        return files::sync_file(copy);
-    };
-    const auto started = Clock::now();
-    auto made = store::schema::backup(database, "test", std::chrono::local_seconds{}, store::real_opener(), writer);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    ASSERT_FALSE(made);
-    ASSERT_FALSE(swapped.empty());
-    EXPECT_EQ(made.error(), "копия базы: " + swapped.string() + " — не обычный файл: на диск не записывается");
-    std::printf("[ figure ] the swapped copy refused %lld ms after the backup began\n",
+    Stand stand(world.root());
+    const json figures = stand.call("overview", kWholeSpan);
+    ASSERT_TRUE(figures.contains("ok")) << figures;
+    const fs::path wal = database_of(world.root()).string() + "-wal";
+    testing::write_file(wal, std::string(4096, 'w'));
+    const json refused = stand.call("overview", kWholeSpan);
+    EXPECT_EQ(refused.value("err", ""),
+              "база: " + wal.string() + " — файл журнала WAL, которого программа не создавала")
+        << refused;
+    fs::remove(wal);
+    EXPECT_FALSE(fs::exists(database_of(world.root()).string() + "-shm"));
+
+    store::Connection db = testing::open_plain(database_of(world.root()));
+    const std::string account = testing::query_text(db, "SELECT folder FROM account");
+    std::chrono::milliseconds took{};
+    const json written = stand.call("set_snapshot", {{"account", account}, {"dayIso", "2024-03-31"},
+                                                     {"amount", "1"}, {"note", ""}},
+                                    &took);
+    EXPECT_TRUE(written.contains("ok")) << written;
+    std::printf("[ figure ] the write after the WAL's name was cleared answered in %lld ms\n",
                 static_cast<long long>(took.count()));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(swapped)));
-    for (const auto& entry : fs::directory_iterator(database.parent_path() / "backups"))
-        ADD_FAILURE() << "left in backups: " << entry.path();
+    EXPECT_TRUE(stand.call("overview", kWholeSpan).contains("ok"));
+}
+
+// A pipe, or a hard link to an empty file outside, put at the backup copy's name after
+// the database library wrote the copy and before it is synced and named: the backup is
+// refused in Russian naming the copy, never waits, never names what was put there, and
+// removes nothing of it; the version file stays, so the next start backs up again.
+TEST(DatabaseFiles, AFileSwappedInForTheBackupsCopyIsRefusedNamingItAndTheNextStartBacksUp) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& copy, const fs::path& outside)> put;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const fs::path& copy, const fs::path&) { ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0); }},
+        {"a hard link to an empty file outside",
+         [](const fs::path& copy, const fs::path& outside) { fs::create_hard_link(outside, copy); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        const fs::path data = database_of(world.root()).parent_path();
+        testing::write_file(data / "app-version", "1.21.0");
+        testing::TempDir dir;
+        const fs::path outside = dir / "пустой.txt";
+        testing::write_file(outside, "");
+
+        context::Context context = world.w.context;
+        const files::Writer real = context.writer;
+        fs::path swapped;
+        context.writer.name_open = [&, real](int fd, const fs::path& to) {
+            swapped = copy_in_the_making(data / "backups");
+            fs::remove(swapped);
+            c.put(swapped, outside);
+            return real.name_open(fd, to);
+        };
+        const auto started = Clock::now();
+        start(context);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        ASSERT_FALSE(swapped.empty());
+        EXPECT_EQ(main::startup_error(), "копия базы: " + swapped.string() +
+                                             " — копию подменили во время записи: её имя теперь у другого файла");
+        std::printf("[ figure ] %s swapped in for the copy: the start refused it in %lld ms\n", c.what,
+                    static_cast<long long>(took.count()));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(swapped)));
+        EXPECT_EQ(testing::file_bytes(outside), "");
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            EXPECT_FALSE(store::schema::is_backup_name(entry.path())) << entry.path();
+        EXPECT_EQ(testing::file_bytes(data / "app-version"), "1.21.0");
+
+        start(world.w.context);
+        EXPECT_EQ(main::startup_error(), std::nullopt);
+        EXPECT_EQ(testing::file_bytes(data / "app-version"), kVersion);
+        std::vector<fs::path> backups;
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            if (store::schema::is_backup_name(entry.path())) backups.push_back(entry.path());
+        ASSERT_EQ(backups.size(), 1u);
+        store::Connection copy = testing::open_plain(backups.front());
+        EXPECT_EQ(testing::query_int(copy, "SELECT COUNT(*) FROM statement"), 1);
+        EXPECT_EQ(testing::file_bytes(outside), "");
+    }
 }
 
 // Copies a killed backup left go at the next start with their journals; a copy a running

@@ -96,6 +96,33 @@ TEST(SqliteTexts, AFileThatIsNoDatabaseSaysSoInRussianFirst) {
     EXPECT_EQ(db->error_text(), "файл не является базой данных — file is not a database");
 }
 
+// An open of a database's file that fails is told in Russian with the file's path: the
+// user can go and look, whatever the library would have guessed.
+TEST(SqliteTexts, AnOpenThatFailsIsToldWithItsPathInRussian) {
+    namespace fs = std::filesystem;
+    testing::TempDir dir;
+    const fs::path missing = dir / "нет.db";
+    Result<store::Connection> none = store::Connection::open(missing, store::OpenMode::read_only);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), "база: " + missing.string() + " — файл не найден — No such file or directory");
+
+    // A folder at the journal's name, there before the open or put there after it.
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "before the open" : "after the open");
+        const fs::path database = dir / (before ? "до.db" : "после.db");
+        const fs::path journal = database.string() + "-journal";
+        if (before) fs::create_directory(journal);
+        Result<store::Connection> db = store::Connection::open(database, store::OpenMode::read_write);
+        Status written = db ? Status() : Status(db.failure());
+        if (db) {
+            fs::create_directory(journal);
+            written = db->exec("CREATE TABLE t(x)");
+        }
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error(), "база: " + journal.string() + " — не обычный файл: папка");
+    }
+}
+
 // Constraint failures are told by the code the error keeps, never by its text; the
 // library's own text follows its kind.
 TEST_F(SqliteLayer, FailuresKeepTheirKind) {
