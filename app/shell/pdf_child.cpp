@@ -86,11 +86,7 @@ std::vector<std::string> child_environment() {
 
 // The entry's word in the child's command line.
 std::string_view entry_word(ChildEntry entry) {
-#if defined(KORVELIN_TEST_HOOKS)
-    if (entry == ChildEntry::open_after_box) return kOpenEntry;
-#endif
-    (void)entry;
-    return kReadEntry;
+    return entry == ChildEntry::open_after_box ? kOpenEntry : kReadEntry;
 }
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }

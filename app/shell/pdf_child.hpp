@@ -33,13 +33,9 @@ struct ChildLimits {
     AnswerBounds answer;
 };
 
-// What the child does once it is boxed: read the file, or, in a test build, try to open
-// a file, which the box must stop.
-#if defined(KORVELIN_TEST_HOOKS)
+// What the child does once it is boxed: read the file, or, asked by a test of the test
+// child, try to open a file, which the box must stop.
 enum class ChildEntry { read, open_after_box };
-#else
-enum class ChildEntry { read };
-#endif
 
 // Reads the file in a reading child.
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,

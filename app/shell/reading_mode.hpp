@@ -15,11 +15,9 @@ inline constexpr const char* kReadingMode = "--read-pdf";
 
 // The words of the child's entries.
 inline constexpr std::string_view kReadEntry = "read";
-#if defined(KORVELIN_TEST_HOOKS)
-// A test build's child may be asked to try to open a file once it is boxed, which the box
-// must stop.
+// The test child (never the one the program carries) may be asked to try to open a file
+// once it is boxed, which the box must stop; the program's child refuses the word.
 inline constexpr std::string_view kOpenEntry = "open-after-box";
-#endif
 
 // The child's input: the file's name for messages, its length first (at most this), then
 // the PDF's bytes.

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
@@ -367,10 +368,6 @@ TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProg
     ::close(program);
     for (const int seal : {F_SEAL_WRITE, F_SEAL_GROW, F_SEAL_SHRINK, F_SEAL_SEAL}) EXPECT_EQ(seals & seal, seal) << seal;
 
-    std::set<std::string> descriptors;
-    for (const fs::directory_entry& entry : fs::directory_iterator(proc / "fd", ec))
-        descriptors.insert(entry.path().filename().string());
-    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
 #if !defined(__SANITIZE_THREAD__)
     // Boxed once it holds its input and its limits.
     std::string status;
@@ -380,6 +377,11 @@ TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProg
     EXPECT_THAT(status, HasSubstr("Seccomp:\t2"));
     EXPECT_THAT(status, HasSubstr("NoNewPrivs:\t1"));
 #endif
+    // Counted once boxed: while the loader maps the libraries it holds each one's file open.
+    std::set<std::string> descriptors;
+    for (const fs::directory_entry& entry : fs::directory_iterator(proc / "fd", ec))
+        descriptors.insert(entry.path().filename().string());
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
     EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal("медленный.pdf", "")));
 }
 
@@ -395,6 +397,23 @@ TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
     const auto took = std::chrono::steady_clock::now() - killed;
     EXPECT_TRUE(ended(*reader));
     EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// The program's file carries the reading child as it is built for the program; the test
+// child, which answers a test entry, is carried by the stand and the tools only.
+TEST(PdfChild, TheProgramCarriesTheChildWithoutTheTestEntry) {
+    const std::string program = file_of(KORVELIN_PROGRAM);
+    const std::string child = file_of(KORVELIN_READING_CHILD);
+    const std::string test_child = file_of(KORVELIN_READING_CHILD_TEST);
+    ASSERT_FALSE(child.empty());
+    ASSERT_FALSE(test_child.empty());
+    ASSERT_NE(child, test_child);
+    const auto carries = [&program](const std::string& bytes) {
+        return std::search(program.begin(), program.end(),
+                           std::boyer_moore_horspool_searcher(bytes.begin(), bytes.end())) != program.end();
+    };
+    EXPECT_TRUE(carries(child));
+    EXPECT_FALSE(carries(test_child));
 }
 
 // What comes back through the child's pipe is what the text layer read, page, place
@@ -436,9 +455,6 @@ protected:
 // Once the child holds its input and its limits it may not open a file: the attempt
 // ends it, and its file is refused as a read cut off.
 TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
-#if !defined(KORVELIN_TEST_HOOKS)
-    GTEST_SKIP() << "built without the reading child's test entry";
-#endif
     const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
     ASSERT_TRUE(statement) << statement.error();
     const fs::path path = file("выписка.pdf", *statement);

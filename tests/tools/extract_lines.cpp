@@ -62,12 +62,10 @@ int main(int argc, char** argv) {
     int at = 1;
     for (; at + 1 < argc; ++at) {
         const std::string_view option = argv[at];
-#if defined(KORVELIN_TEST_HOOKS)
         if (option == "--open-after-box") {
             entry = korvelin::shell::ChildEntry::open_after_box;
             continue;
         }
-#endif
         if (option == "--processor-seconds" && at + 2 < argc) {
             const std::string_view seconds = argv[++at];
             const auto parsed = std::from_chars(seconds.data(), seconds.data() + seconds.size(), limits.processor_seconds);
