@@ -7,15 +7,15 @@
 # path. Its files are those of the install rules under /usr (staged with DESTDIR), the
 # program stripped, the manual page gzipped, with the copyright and a changelog made from
 # the interface's history of changes; Depends is computed by dpkg-shlibdeps from the
-# program's libraries (libcurl, which the program loads by name, through a probe that
-# links it), never typed here.
+# program's libraries, those of the reading child it carries inside it, and libcurl, which
+# the program loads by name, through a probe that links it; never typed here.
 set -eu
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "запуск: scripts/package.sh СБОРКА [ПАПКА]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=$(cd "$1" && pwd)
 out=$(cd "${2:-$1}" && pwd)
-for built in app/korvelin desktop/identity.sh desktop/korvelin-curl-probe; do
+for built in app/korvelin app/korvelin-read-pdf desktop/identity.sh desktop/korvelin-curl-probe; do
   [ -e "$build/$built" ] || { echo "package: нет $build/$built (сначала make build)" >&2; exit 1; }
 done
 . "$build/desktop/identity.sh"
@@ -76,10 +76,12 @@ PACKAGE=$KORVELIN_PACKAGE MAINTAINER=$maintainer perl -CSD -Mutf8 -e '
   $close->();
 ' <"$source_dir/ui/src/version/changelogText.ts" | gzip -9n >"$doc/changelog.gz"
 
-# Depends from the libraries the program and the probe link, by their symbols files.
+# Depends from the libraries the program, its reading child and the probe link, by their
+# symbols files.
 mkdir -p "$work/debian" "$root/DEBIAN"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$KORVELIN_PACKAGE" "$KORVELIN_PACKAGE" >"$work/debian/control"
-depends=$(cd "$work" && dpkg-shlibdeps -O -e"$root/usr/bin/korvelin" -e"$build/desktop/korvelin-curl-probe" 2>/dev/null |
+depends=$(cd "$work" && dpkg-shlibdeps -O -e"$root/usr/bin/korvelin" -e"$build/app/korvelin-read-pdf" \
+                                  -e"$build/desktop/korvelin-curl-probe" 2>/dev/null |
           sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps не дал зависимостей" >&2; exit 1; }
 
