@@ -442,13 +442,15 @@ private:
         const Contract& cb = contracts_[contract_at_[p]];
         std::string pair;
         write_title(pair, a);
+        // The later leg's own days on its line; its id below it, as ledger reads no day
+        // from a comment that also holds a tag.
         std::string b_comment;
         if (b.book_date != a.book_date || b.date != a.date) {
             b_comment += '[';
             append_iso_day(b_comment, b.book_date);
             b_comment += '=';
             append_iso_day(b_comment, b.date);
-            b_comment += "] ";
+            b_comment += "]\n    ; ";
         }
         b_comment += ::fmt::format("id: {}", b.id);
         const std::string& symbol_a = commodity_of(a.currency.view());

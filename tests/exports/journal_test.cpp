@@ -197,7 +197,7 @@ TEST(Journal, TransfersAcrossStatementEndsKeepTheClosingsTrue) {
     ASSERT_NE(pair, std::string::npos) << journal;
     EXPECT_LT(save_closing, pair);
     EXPECT_LT(pair, main_closing);
-    EXPECT_NE(journal.find("[2024-02-01=2024-02-01] id: "), std::string::npos) << journal;
+    EXPECT_NE(journal.find("  ; [2024-02-01=2024-02-01]\n    ; id: "), std::string::npos) << journal;
     // February: both closings of the 29th, the savings' before the transfer of the 27th.
     const std::size_t february = journal.find("2024-02-27 * (");
     const std::size_t closings = journal.find("2024-02-29 * Остаток на конец выписки");
@@ -269,9 +269,12 @@ TEST(Journal, MonthEndBalancesAreTheHistorys) {
     int compared = 0;
     for (const Day month_end : {d(2024, 1, 31), d(2024, 2, 29), d(2024, 3, 31)}) {
         const std::string day = notation::day_text(month_end);
+        const std::string next = notation::day_text(day::add_days(month_end, 1));
         const testing::ToolRun h =
-            testing::hledger(journal, {"bal", "-t", "--date2", "-I", "-e", notation::day_text(day::add_days(month_end, 1)),
-                                       "-N", "--no-elide", "-O", "csv", "^Активы"});
+            testing::hledger(journal, {"bal", "-t", "--date2", "-I", "-e", next, "-N", "--no-elide", "-O", "csv", "^Активы"});
+        const testing::ToolRun led = testing::ledger_tool(
+            journal, {"--effective", "-e", next, "bal", "^Активы", "--no-total", "--format",
+                      "%(account)|%(scrub(display_total))\n"});
         for (const auto& [folder, account] : accounts) {
             const auto rows = testing::must(view::accounts::history(l.db(), folder, month_end, month_end));
             ASSERT_EQ(rows.size(), 1u);
@@ -279,6 +282,8 @@ TEST(Journal, MonthEndBalancesAreTheHistorys) {
             const std::string line = "\"" + account + "\",\"" + *rows[0].balance + " ";
             EXPECT_NE(h.output.find(line), std::string::npos) << folder << " " << day << ": " << *rows[0].balance
                                                                 << "\n" << h.output;
+            EXPECT_NE(led.output.find(account + "|" + *rows[0].balance + " "), std::string::npos)
+                << folder << " " << day << ": " << *rows[0].balance << "\n" << led.output << led.error;
             ++compared;
         }
     }
