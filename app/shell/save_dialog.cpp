@@ -16,9 +16,11 @@ namespace fs = std::filesystem;
 
 using Answer = std::promise<std::optional<fs::path>>;
 
-// The user's documents folder, else the home folder.
+// The user's documents folder when there is one, else the home folder: a folder that
+// does not exist would greet the user with an error.
 std::string documents_folder() {
-    if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) return documents;
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
     return g_get_home_dir();
 }
 
