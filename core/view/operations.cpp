@@ -99,8 +99,10 @@ void put_page_in_order(std::vector<Match>& matches, std::size_t limit) {
     std::partition(cut, matches.end(), [&](const Match& m) { return m.op->date == last_day; });
 }
 
+// Without `titled` the row's title stays empty: a table of the rows has no use for it,
+// and it is the dearest field to make.
 records::OpRow make_row(const ledger::Book& book, const ledger::classified::In& in, const Match& m,
-                        const CancelSet& cancelled) {
+                        const CancelSet& cancelled, bool titled = true) {
     ledger::LedgerOp scratch;
     const ledger::LedgerOp& op = ledger::classified::at(in, m.at, scratch);
     records::OpRow row;
@@ -137,7 +139,7 @@ records::OpRow make_row(const ledger::Book& book, const ledger::classified::In& 
     }
     row.mark = refund_kind(op, cancelled);
     row.fx_unpaired = op.group == ledger::OpGroup::conversion && !op.pair;
-    row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind));
+    if (titled) row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind));
     return row;
 }
 
@@ -255,7 +257,7 @@ Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, 
     const auto rows = static_cast<std::uint64_t>(s.matches.size());
     // Gathered from the newest book position back: the other way round is the book's order.
     for (auto m = s.matches.rbegin(); m != s.matches.rend(); ++m) {
-        records::OpRow row = make_row(book, s.in, *m, *s.cancelled);
+        records::OpRow row = make_row(book, s.in, *m, *s.cancelled, false);
         if (display == Display::anonymised) anonymize_row(row, m->op->text.view());
         KRV_CHECK(visit(row, rows));
     }

@@ -29,8 +29,9 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
                                Display display = Display::plain);
 
 // Every operation the query selects, past any page's limit, oldest first (by booking day,
-// then id), each as its row in the feed shown as `display` shows it: `visit` takes each
-// row as it is made, with the number of rows there are, so that no list of them is kept.
+// then id), each as its row in the feed shown as `display` shows it but without its title
+// (a table of them shows the statement's text): `visit` takes each row as it is made,
+// with the number of rows there are, so that no list of them is kept.
 // Gives the number of rows; the feed's own failures and the first of `visit` end it.
 using RowVisit = std::function<Status(const records::OpRow& row, std::uint64_t rows)>;
 Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,

@@ -98,7 +98,7 @@ TEST_F(ExportBooks, AClosedDialogWritesNothing) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Сохранить выгрузку");
     EXPECT_EQ(asked[0].name, "korvelin-операции-03.06.2024.csv");
-    call({{"format", "journal"}});
+    EXPECT_EQ(call({{"format", "journal"}}).value(), "null");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].name, "korvelin-03.06.2024.journal");
 }
