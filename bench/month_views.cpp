@@ -47,6 +47,7 @@
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
 #include "process_pairs.hpp"
+#include "world_copy.hpp"
 #include "view/overview.hpp"
 
 namespace korvelin {
@@ -71,13 +72,7 @@ World& world(const char* variable, int months) {
     std::unique_ptr<World>& w = worlds[months];
     if (w) return *w;
     w = std::make_unique<World>();
-    const char* named = std::getenv(variable);
-    const fs::path source =
-        named && *named ? fs::path(named) / "data" / "korvelin.db" : testing::large_world_db(months);
-    fs::create_directories(w->dir.path() / "data");
-    const fs::path db_path = w->dir.path() / "data" / "korvelin.db";
-    fs::copy_file(source, db_path);
-    fs::permissions(db_path, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path db_path = bench::copy_world(variable, months, w->dir.path());
     store::Connection db = must(store::schema::open(db_path));
     const auto rows = must(store::query_rows<std::string>(db, "SELECT max(date) FROM operation"));
     const Day last = must(notation::parse_day(std::get<0>(rows.at(0))));
