@@ -152,7 +152,7 @@ private:
             const LedgerOp& op = ledger::classified::stored(in_, i);
             if (i == 0 || op.contract.view() != last_contract) {
                 last_index = contract_index(op.contract.view(), op.account.view());
-                last_contract = contracts_[last_index].contract;
+                last_contract = op.contract.view();  // the book's text, which stays where it is
                 currencies_.emplace(op.currency.view());
             }
             contract_at_[i] = static_cast<std::uint32_t>(last_index);
@@ -168,6 +168,9 @@ private:
 
     // «Активы:<банк>:<счёт>», and below it a part per contract where an account has several.
     void name_accounts() {
+        // The journal's own accounts first: a category or an account named alike gets " (2)".
+        for (const std::string_view fixed : {kInTransit, kOpeningEquity, kCancelled})
+            names_.name("f\n" + std::string(fixed), std::string(fixed));
         std::map<std::string, std::size_t, std::less<>> per_folder;
         for (const Contract& c : contracts_) ++per_folder[c.folder];
         for (Contract& c : contracts_) {
