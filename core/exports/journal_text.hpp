@@ -10,7 +10,7 @@
 namespace korvelin::exports::journal {
 
 // One part of an account name: line breaks, tabs and runs of spaces become one space and
-// the ends are trimmed; ":" becomes "：" and a leading "(" or "[" its full-width form, so
+// the ends are trimmed; ":" and a leading "(" or "[" become their full-width forms, so
 // that the journal reads it as the one real account it names. Empty: `fallback`.
 std::string name_part(std::string_view text, std::string_view fallback);
 
