@@ -14,6 +14,7 @@
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
 #include "shell/painting.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/web_windows.hpp"
 #include "window_events.hpp"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
                                                    .windows = shell::web_windows(),
                                                    .updater = main::program_updater(argc, argv),
                                                    .broker = {},
-                                                   .ahead = main::Ahead::book_and_history});
+                                                   .ahead = main::Ahead::book_and_history,
+                                                   .save_dialog = shell::save_dialog()});
     shell::StartOptions options{.data_dir = app.context.data.root,
                                 .writer = app.context.writer,
                                 .router = main::router_for(app),

@@ -29,6 +29,8 @@ commands::App start_program(Front front) {
                       .windows = std::move(front.windows),
                       .bank_timings = {},
                       .broker = std::move(front.broker)};
+    app.save_dialog = std::move(front.save_dialog);
+    app.export_quiet = front.export_quiet;
     if (front.ahead == Ahead::book_and_history) app.overview_ahead = std::make_shared<commands::OverviewAhead>();
     watch_foreign_writes(app);
     watch_idle_book(app);

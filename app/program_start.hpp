@@ -2,6 +2,7 @@
 // The start the program and the test stand share: the configuration,
 // the database made ready, the cached book and its watchers, and the running program
 // built over them. Each hands only what differs: the window, or the standard streams.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "commands/app.hpp"
 #include "context/configuration.hpp"
 #include "invest/api.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/web_windows.hpp"
 #include "startup.hpp"
 
@@ -40,6 +42,10 @@ struct Front {
     invest::api::Endpoint broker;
     // With a page of its own the first overview is worked out at start as well.
     Ahead ahead;
+    // Where the user's files go; on the stand the place a call names.
+    shell::SaveDialog save_dialog = {};
+    // How long an export runs before its progress is told.
+    std::chrono::milliseconds export_quiet = std::chrono::seconds(1);
 };
 
 // The configuration read from `front.env`, statement PDFs read in the reading child

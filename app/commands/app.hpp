@@ -1,6 +1,7 @@
 #pragma once
 // What every command wrapper works with: the handle of the running program and the shape
 // of a wrapper. The table of all commands is in table.hpp.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "context/context.hpp"
 #include "import/kept_statements.hpp"
 #include "invest/api.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/web_windows.hpp"
 
 namespace korvelin::state {
@@ -51,6 +53,11 @@ struct App {
     // Statements of unknown contracts as their import parsed them, until their file is
     // adopted or the program ends.
     std::shared_ptr<import::KeptStatements> kept_statements = std::make_shared<import::KeptStatements>();
+    // Where the user's files go: the save dialog in the program; on the test stand the
+    // place a call names.
+    shell::SaveDialog save_dialog = {};
+    // How long an export runs before the page is told its progress ("export-progress").
+    std::chrono::milliseconds export_quiet = std::chrono::seconds(1);
 };
 
 // A command's answer: its result as JSON text ("null" for none), or the user's message.

@@ -79,6 +79,11 @@ std::jthread classify_beside(const ledger::Book& book) {
 
 }  // namespace
 
+Status check_period(std::string_view start, std::string_view end) {
+    KRV_CHECK(bounded_period(start, end));
+    return {};
+}
+
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {

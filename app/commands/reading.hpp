@@ -2,6 +2,7 @@
 // The bodies of the reading commands. Each reaches the cached book through
 // AppState::with_book and hands it to its view with the display of the call; history
 // alone reads the database without the book.
+#include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
@@ -17,6 +18,10 @@
 #include "view/anon.hpp"
 
 namespace korvelin::commands {
+
+// Refuses a day that does not read and a period longer than two centuries, as every
+// reading command does.
+Status check_period(std::string_view start, std::string_view end);
 
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period);

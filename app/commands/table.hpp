@@ -13,6 +13,7 @@
 #include "commands/broker.hpp"
 #include "commands/budget.hpp"
 #include "commands/edits.hpp"
+#include "commands/exports.hpp"
 #include "commands/links.hpp"
 #include "commands/marks.hpp"
 #include "commands/reading.hpp"
@@ -73,7 +74,8 @@ using Rows = std::tuple<
     row<"open_link", OpenLinkArgs, Null, open_link>,
     row<"distribution", NoArgs, Distribution, distribution>,
     row<"pay_periods", NoArgs, std::vector<PayPeriod>, pay_periods>,
-    row<"budget_edit", BudgetEditArgs, Null, budget_edit>>;
+    row<"budget_edit", BudgetEditArgs, Null, budget_edit>,
+    row<"export_books", ExportBooksArgs, std::optional<ExportedBooks>, export_books>>;
 
 }  // namespace table_rows
 

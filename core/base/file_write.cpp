@@ -155,6 +155,12 @@ void sync_folder(const fs::path& folder) {
 }
 
 Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
+    return stream_file(path, [bytes](const StreamSink& sink) {
+        return sink(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    });
+}
+
+Status stream_file(const fs::path& path, const StreamFill& fill) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     static std::mutex random_mutex;
     static std::mt19937_64 random{std::random_device{}()};
@@ -166,7 +172,12 @@ Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
         }
         const fs::path fresh = folder / ::fmt::format(".{}.{:016x}.new", path.filename().string(), tag);
         KRV_TRY(const WriteResult written,
-                write_file(fresh, bytes, {.creation = Creation::exclusive, .mode = 0600, .sync = true}));
+                write_with(fresh, {.creation = Creation::exclusive, .mode = 0600, .sync = true},
+                           [&](const Descriptor& out) {
+                               return fill([&](std::string_view piece) {
+                                   return write_all(out, std::as_bytes(std::span(piece.data(), piece.size())));
+                               });
+                           }));
         if (written == WriteResult::target_exists) continue;
         if (::rename(fresh.c_str(), path.c_str()) != 0) {
             const int err = errno;

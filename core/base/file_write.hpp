@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -53,6 +55,17 @@ Result<WriteResult> copy_file(const std::filesystem::path& from, const std::file
 // and a reader finds the old content or the new. A link at `path` is replaced, never
 // followed. The new name is removed again when anything fails.
 Status replace_file(const std::filesystem::path& path, std::span<const std::byte> bytes);
+
+// What a streamed file is made of: `fill` hands its pieces, in order, to the sink it is
+// given; the first failure of the sink or of `fill` ends the file.
+using StreamSink = std::function<Status(std::string_view piece)>;
+using StreamFill = std::function<Status(const StreamSink& sink)>;
+
+// Puts at `path` whole what `fill` hands on, as replace_file puts bytes: written and
+// synced under a new name beside it (0600), then renamed over whatever lay there. The
+// new name is removed again when anything fails, so neither a half-written file nor the
+// new name stays behind.
+Status stream_file(const std::filesystem::path& path, const StreamFill& fill);
 
 // Removes the file, link or empty folder at `path` (never what a link points to).
 // A failure is the system's error text with errno as its code.

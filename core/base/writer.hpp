@@ -25,6 +25,8 @@ struct Writer {
     std::function<Status(const std::filesystem::path&)> narrow;
     // replace_file: a file rewritten whole, written beside and renamed over.
     std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace;
+    // stream_file: a file made from the pieces it is handed, written beside and renamed over.
+    std::function<Status(const std::filesystem::path&, const StreamFill&)> stream;
     // move_no_replace: a file moved to a name where nothing lies.
     std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move;
     // name_open_file: a file held open brought to disk and given a name where nothing lies,
@@ -47,6 +49,7 @@ private:
           make_folder(create_own_folder),
           narrow(narrow_folder),
           replace(replace_file),
+          stream(stream_file),
           move(move_no_replace),
           name_open(name_open_file),
           sync(sync_file),

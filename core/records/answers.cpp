@@ -10,6 +10,7 @@
 #include "records/directory.hpp"
 #include "records/distribution.hpp"
 #include "records/edit.hpp"
+#include "records/exported_books.hpp"
 #include "records/history.hpp"
 #include "records/import_reply.hpp"
 #include "records/invest_results.hpp"
@@ -95,3 +96,7 @@ KRV_RECORDS_WRITE(korvelin::records::UpdateProgress);
 
 // A command answering plain text.
 KRV_RECORDS_WRITE(std::string);
+
+// `export_books` answers null when the save dialog was closed.
+KRV_RECORDS_WRITE(std::optional<korvelin::records::ExportedBooks>);
+KRV_RECORDS_WRITE(korvelin::records::ExportProgress);

@@ -24,3 +24,4 @@ KRV_RECORDS_READ_ARGS(korvelin::records::InvestBondArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::TaxYearArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::OpenLinkArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::BudgetEditArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::ExportBooksArgs);

@@ -181,4 +181,16 @@ struct BudgetEditArgs {
     static constexpr auto fields() { return std::tuple{field("edit", &BudgetEditArgs::edit)}; }
 };
 
+// `export_books`: "csv" (the feed's query, every row) or "journal" (the whole book); the
+// file's place as the caller names it, which only a program without a save dialog takes.
+struct ExportBooksArgs {
+    std::string format;
+    std::optional<OpsQuery> query;
+    std::optional<std::string> path;
+    static constexpr auto fields() {
+        return std::tuple{field("format", &ExportBooksArgs::format), field("query", &ExportBooksArgs::query),
+                          field("path", &ExportBooksArgs::path)};
+    }
+};
+
 }  // namespace korvelin::records

@@ -59,11 +59,15 @@ namespace korvelin::view::operations {
 records::OpsPage anonymize(records::OpsPage page, const ledger::Book& book) {
     const auto texts = texts_by_id(book);
     for (records::OpRow& row : page.items) {
-        row.description = std::string(text_of(texts, row.id));
+        anonymize_row(row, text_of(texts, row.id));
         row.title = conversion_title(row).value_or(title::normalize(row.description, row.kind));
-        row.card = mask_digits(row.card);
     }
     return page;
+}
+
+void anonymize_row(records::OpRow& row, std::string_view text) {
+    row.description = std::string(text);
+    row.card = mask_digits(row.card);
 }
 
 }  // namespace korvelin::view::operations

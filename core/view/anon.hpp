@@ -9,6 +9,7 @@
 
 namespace korvelin::records {
 struct OpsPage;
+struct OpRow;
 struct PatternSuggestion;
 struct MarkPreview;
 struct UntrackedPreview;
@@ -33,6 +34,9 @@ namespace korvelin::view::operations {
 // Descriptions become the book's cleaned texts (empty for an id the book lacks),
 // titles are made again from them, card labels lose their digits.
 records::OpsPage anonymize(records::OpsPage page, const ledger::Book& book);
+// One row's texts the same way, `text` being the book's cleaned text of its operation;
+// its title is the caller's to make again.
+void anonymize_row(records::OpRow& row, std::string_view text);
 }  // namespace korvelin::view::operations
 
 namespace korvelin::view::mark {

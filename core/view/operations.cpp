@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "notation/day.hpp"
@@ -98,8 +99,10 @@ void put_page_in_order(std::vector<Match>& matches, std::size_t limit) {
     std::partition(cut, matches.end(), [&](const Match& m) { return m.op->date == last_day; });
 }
 
+// Without `titled` the row's title stays empty: a table of the rows has no use for it,
+// and it is the dearest field to make.
 records::OpRow make_row(const ledger::Book& book, const ledger::classified::In& in, const Match& m,
-                        const CancelSet& cancelled) {
+                        const CancelSet& cancelled, bool titled = true) {
     ledger::LedgerOp scratch;
     const ledger::LedgerOp& op = ledger::classified::at(in, m.at, scratch);
     records::OpRow row;
@@ -136,7 +139,7 @@ records::OpRow make_row(const ledger::Book& book, const ledger::classified::In& 
     }
     row.mark = refund_kind(op, cancelled);
     row.fx_unpaired = op.group == ledger::OpGroup::conversion && !op.pair;
-    row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind));
+    if (titled) row.title = conversion_title(row).value_or(title::normalize(op.description.view(), op.kind));
     return row;
 }
 
@@ -184,24 +187,30 @@ std::optional<std::string> conversion_title(const records::OpRow& row) {
     return ::fmt::format("Конвертация {} {}", row.amount.starts_with('-') ? "из" : "в", row.account_name);
 }
 
-Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
-                               Display display) {
+namespace {
+
+// The operations the query selects, newest book position first, with their totals.
+struct Selection {
+    ledger::classified::In in;
+    std::shared_ptr<const CancelSet> cancelled;
+    std::vector<Match> matches;
+    OpsTotalsSums sums;
+};
+
+Result<Selection> select(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query) {
     KRV_TRY(const Day start, notation::parse_day(query.start));
     KRV_TRY(const Day end, notation::parse_day(query.end));
     // A statement period that does not read fails the feed as it fails every report.
     KRV_CHECK(ledger::report::check_coverage(db, book));
     // The whole history is read in place: a copy of every operation would cost more than
     // the feed's own work.
-    const ledger::classified::In in = ledger::classified::in_period(book, start, end);
-
+    Selection s{.in = ledger::classified::in_period(book, start, end), .cancelled = ledger::cancelled(book), .matches = {}, .sums = {}};
+    const ledger::classified::In& in = s.in;
     const auto index = paired_by_id(in);
-    const std::shared_ptr<const CancelSet> cancel_set = ledger::cancelled(book);
-    const CancelSet& cancelled = *cancel_set;
+    const CancelSet& cancelled = *s.cancelled;
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
 
-    std::vector<Match> matches;
-    matches.reserve(ledger::classified::count(in));
-    OpsTotalsSums sums;
+    s.matches.reserve(ledger::classified::count(in));
     ledger::LedgerOp scratch;
     for (std::size_t i = ledger::classified::count(in); i-- > 0;) {
         if (ledger::classified::group_of(in, i) == ledger::OpGroup::internal) continue;
@@ -215,21 +224,44 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
         }
         if (!passes_filters(op, m, query)) continue;
         if (keys && !passes_search(book, op, m.counterpart, *keys)) continue;
-        KRV_CHECK(add_to_totals(sums, op, book, cancelled));
-        matches.push_back(m);
+        KRV_CHECK(add_to_totals(s.sums, op, book, cancelled));
+        s.matches.push_back(m);
     }
+    return s;
+}
+
+}  // namespace
+
+Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display) {
+    KRV_TRY(Selection s, select(db, book, query));
+    std::vector<Match>& matches = s.matches;
+    const CancelSet& cancelled = *s.cancelled;
     const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
     put_page_in_order(matches, limit);
 
     records::OpsPage page;
     page.total = matches.size();
-    KRV_TRY(page.days, shown_days(book, in, matches, limit, cancelled));
+    KRV_TRY(page.days, shown_days(book, s.in, matches, limit, cancelled));
     if (matches.size() > limit) matches.resize(limit);
     page.items.reserve(matches.size());
-    for (const Match& m : matches) page.items.push_back(make_row(book, in, m, cancelled));
-    page.totals = totals_to_strings(sums);
+    for (const Match& m : matches) page.items.push_back(make_row(book, s.in, m, cancelled));
+    page.totals = totals_to_strings(s.sums);
     if (display == Display::anonymised) return anonymize(std::move(page), book);
     return page;
+}
+
+Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display, const RowVisit& visit) {
+    KRV_TRY(Selection s, select(db, book, query));
+    const auto rows = static_cast<std::uint64_t>(s.matches.size());
+    // Gathered from the newest book position back: the other way round is the book's order.
+    for (auto m = s.matches.rbegin(); m != s.matches.rend(); ++m) {
+        records::OpRow row = make_row(book, s.in, *m, *s.cancelled, false);
+        if (display == Display::anonymised) anonymize_row(row, m->op->text.view());
+        KRV_CHECK(visit(row, rows));
+    }
+    return rows;
 }
 
 }  // namespace korvelin::view::operations

@@ -3,6 +3,7 @@
 // the search box, newest first, cut to one page, each with the other leg of its own
 // transfer or conversion, and rouble totals over everything that matched.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,15 @@ namespace korvelin::view::operations {
 // A date that does not read fails with "не дата {text}: {reason}", `start` first.
 Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display = Display::plain);
+
+// Every operation the query selects, past any page's limit, oldest first (by booking day,
+// then id), each as its row in the feed shown as `display` shows it but without its title
+// (a table of them shows the statement's text): `visit` takes each row as it is made,
+// with the number of rows there are, so that no list of them is kept.
+// Gives the number of rows; the feed's own failures and the first of `visit` end it.
+using RowVisit = std::function<Status(const records::OpRow& row, std::uint64_t rows)>;
+Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display, const RowVisit& visit);
 
 // The operations of `in` that have a partner, by id, as stored: pairing is mutual, so
 // every partner found among them is there.

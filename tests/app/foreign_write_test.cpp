@@ -386,7 +386,7 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
         "about", "update_check", "update_install", "overview", "analytics", "completeness", "history", "operations",
         "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
         "category_rule_preview", "banks", "bank_open", "bank_close", "bank_accounts", "snapshots", "invest",
-        "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods",
+        "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods", "export_books",
     };
     const std::map<std::string, WriteRound, std::less<>> writing_rows = {
         {"registry_edit", WriteRound{{},

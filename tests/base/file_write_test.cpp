@@ -178,6 +178,31 @@ TEST(FileReplace, TheNameTakesTheNewFileAndNothingElseChanges) {
                                            "folder"}));
 }
 
+// A file streamed in pieces takes them all in order; when the filling fails half-way the
+// old file stays as it was and no new name is left beside it.
+TEST(FileStream, ThePiecesLandWholeOrNothingChanges) {
+    testing::TempDir dir;
+    testing::write_file(dir / "books.journal", "old");
+    const Status streamed = files::stream_file(dir / "books.journal", [](const files::StreamSink& sink) -> Status {
+        for (const char* piece : {"one ", "two ", "three"}) KRV_CHECK(sink(piece));
+        return {};
+    });
+    ASSERT_TRUE(streamed) << streamed.error();
+    EXPECT_EQ(file_bytes(dir / "books.journal"), "one two three");
+    EXPECT_EQ(mode_of(dir / "books.journal"), 0600);
+
+    const Status failed = files::stream_file(dir / "books.journal", [](const files::StreamSink& sink) -> Status {
+        KRV_CHECK(sink(std::string(1 << 20, 'x')));
+        return fail("книга недоступна");
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "книга недоступна");
+    EXPECT_EQ(file_bytes(dir / "books.journal"), "one two three");
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename());
+    EXPECT_EQ(left, std::set<std::string>{"books.journal"});
+}
+
 // A file, a link (never what it points to) or an empty folder goes; anything else is
 // the system's refusal with its code.
 TEST(FileRemove, AnEntryGoesAndNeverWhatALinkPointsTo) {

@@ -151,6 +151,8 @@ export interface StandChoice {
   cbrSite?: string;
   // The day the commands take as today ("YYYY-MM-DD"); the calendar's when absent.
   today?: string;
+  // How long an export runs before it tells its progress; a second when absent.
+  exportQuietMs?: number;
   // A loopback release feed and the file an installation replaces.
   update?: { feed: string; key: string; ca: string; target: string };
   // More environment for the stand, such as KORVELIN_ANON=1 for the anonymised display;
@@ -207,6 +209,7 @@ export function builtStand(dataDir: string, choice: StandChoice = {}): StandBack
     '--data', dataDir,
     ...(choice.cbrSite ? ['--cbr-site', choice.cbrSite] : []),
     ...(choice.today ? ['--today', choice.today] : []),
+    ...(choice.exportQuietMs !== undefined ? ['--export-quiet-ms', String(choice.exportQuietMs)] : []),
     ...(choice.update
       ? ['--update-feed', choice.update.feed, '--update-key', choice.update.key, '--update-ca', choice.update.ca,
         '--update-target', choice.update.target]
@@ -232,6 +235,8 @@ export interface WorldExtras {
   agent?: boolean;
   // How many months the history spans, when not the size's own.
   months?: number;
+  // Every statement prints its opening and closing balance, chained from 1,000,000.00.
+  balances?: boolean;
 }
 
 // Writes a seeded world (statements in roubles, dollars and yuan; the large one over more
@@ -239,7 +244,10 @@ export interface WorldExtras {
 // KORVELIN_MAKE_WORLD).
 export function makeWorld(size: WorldSize, dataDir: string, extras: WorldExtras = {}): Promise<void> {
   const command = builtProgram('KORVELIN_MAKE_WORLD', 'make-world');
-  const args = [size, ...(extras.months ? ['--months', String(extras.months)] : []), ...(extras.agent ? ['--agent'] : []), dataDir];
+  const args = [
+    size, ...(extras.months ? ['--months', String(extras.months)] : []), ...(extras.agent ? ['--agent'] : []),
+    ...(extras.balances ? ['--balances'] : []), dataDir,
+  ];
   return new Promise((resolve, reject) => {
     const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'inherit'] });
     child.on('error', reject);

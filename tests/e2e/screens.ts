@@ -95,6 +95,8 @@ export interface WorldChoice {
   broker?: FakeBroker;
   // The locale of the stand and the browser, such as "C.UTF-8" of a bare system.
   lang?: string;
+  // How long an export runs before the stand tells its progress.
+  exportQuietMs?: number;
 }
 
 const sessions: WorldPage[] = [];
@@ -116,7 +118,10 @@ afterEach(async () => {
 export async function openWorld(dir: string, choice: WorldChoice = {}): Promise<WorldPage> {
   const today = choice.today ?? worldToday;
   const env = choice.lang === undefined ? choice.env : { ...choice.env, LANG: choice.lang, LC_ALL: choice.lang, LANGUAGE: undefined };
-  const stand = builtStand(dir, { today, ...(env && { env }), ...(choice.broker && { broker: choice.broker }) });
+  const stand = builtStand(dir, {
+    today, ...(env && { env }), ...(choice.broker && { broker: choice.broker }),
+    ...(choice.exportQuietMs !== undefined && { exportQuietMs: choice.exportQuietMs }),
+  });
   const backend = choice.through ? choice.through(stand) : stand;
   let opened: OpenPage;
   try {

@@ -20,6 +20,8 @@
 // it checks the book against another program's writes, telling "books-changed".
 // With `--today YYYY-MM-DD` the commands take that day as today, so that what a page
 // shows of a seeded world does not drift with the calendar.
+// `export_books` writes where the call's `path` says (no path: null, as a closed save
+// dialog); with `--export-quiet-ms N` it tells its progress after N ms, not a second.
 // With `--update-feed https://127.0.0.1:PORT/…`, `--update-key FILE` (a minisign public
 // key), `--update-ca FILE` (the feed's certificate) and `--update-target FILE` (a copy to
 // replace, never the stand itself) the update commands work against a loopback feed;
@@ -40,6 +42,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -201,6 +205,7 @@ korvelin::Result<std::shared_ptr<korvelin::shell::Updater>> stand_updater(const 
 int usage() {
     std::fprintf(stderr,
                  "usage: korvelin-stand --data DIR [--cbr-site http://127.0.0.1:PORT] [--today YYYY-MM-DD]\n"
+                 "       [--export-quiet-ms N]\n"
                  "       [--broker-site http://127.0.0.1:PORT | --broker-site https://127.0.0.1:PORT --broker-ca FILE]\n"
                  "       [--update-feed https://127.0.0.1:PORT/PATH --update-key FILE.pub --update-ca FILE\n"
                  "        --update-target FILE [--update-admindir DIR]]\n");
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
     std::string data;
     std::optional<cbr::Site> cbr_site;
     std::optional<Day> today;
+    std::optional<std::chrono::milliseconds> export_quiet;
     UpdateOptions update;
     std::string broker_site, broker_ca;
     auto once = [](std::string& slot, std::string_view value) {
@@ -255,6 +261,13 @@ int main(int argc, char** argv) {
             known = once(broker_site, value);
         } else if (option == "--broker-ca") {
             known = once(broker_ca, value);
+        } else if (option == "--export-quiet-ms" && !export_quiet) {
+            int ms = -1;
+            const auto read = std::from_chars(value.data(), value.data() + value.size(), ms);
+            if (read.ec == std::errc() && read.ptr == value.data() + value.size() && ms >= 0 && ms <= 60'000) {
+                export_quiet = std::chrono::milliseconds(ms);
+                known = true;
+            }
         } else if (option == "--today" && !today) {
             if (Result<Day> day = notation::parse_day(value)) {
                 today = *day;
@@ -300,7 +313,9 @@ int main(int argc, char** argv) {
          .updater = updater,
          .broker = broker_site.empty() ? invest::api::Endpoint{}
                                        : invest::api::Endpoint{.base = broker_site, .ca_file = broker_ca},
-         .ahead = main::Ahead::book});
+         .ahead = main::Ahead::book,
+         .save_dialog = {},
+         .export_quiet = export_quiet.value_or(std::chrono::seconds(1))});
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
     // Standard input is read through std::cin alone: unsynchronised, a line of many
     // megabytes is read in blocks, not a character at a time.

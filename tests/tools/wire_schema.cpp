@@ -13,6 +13,7 @@
 #include "budget/plan.hpp"
 #include "commands/table.hpp"
 #include "records/bank_entry.hpp"
+#include "records/exported_books.hpp"
 #include "records/update.hpp"
 #include "store/budget.hpp"
 #include "tools/wire_schema_text.hpp"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace korvelin;
 
 // What the program sends as events, besides the answers.
-using Events = std::tuple<records::UpdateProgress, records::BankStateEvent>;
+using Events = std::tuple<records::UpdateProgress, records::BankStateEvent, records::ExportProgress>;
 
 // Text fields filled from a kind table above the records: their texts come from the
 // table's own text function.

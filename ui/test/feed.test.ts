@@ -4,6 +4,7 @@ import {
   feedQuery, feedSubtitle, feedTotalsText, groupChoiceOf, groupChoices, isActive, wholeRangePeriod, withCategory,
   withGroupChoice, type Filter,
 } from '../src/feed/filter';
+import { exportedText, progressShare } from '../src/feed/ExportMenu';
 import { emptyTotals } from '../src/oprows';
 import { account } from './records';
 
@@ -102,5 +103,24 @@ describe('query', () => {
     const f: Filter = { text: 'x', account: 'a', group: 'поступление', code: 'salary', notCode: 'salary' };
     expect(withCategory(f, 'Супермаркеты')).toEqual({ text: 'x', account: 'a', category: 'Супермаркеты' });
     expect(withCategory({ text: '', group: 'трата', category: 'Кафе' }, undefined)).toEqual({ text: '', group: 'трата', category: undefined });
+  });
+});
+
+describe('export', () => {
+  it.each<[number, boolean, string]>([
+    [1, false, `Выгружена 1 операция: ~/ops.csv`],
+    [3, false, `Выгружено 3 операции: ~/ops.csv`],
+    [21, false, `Выгружена 21 операция: ~/ops.csv`],
+    [2455, false, `Выгружено 2${NB}455 операций: ~/ops.csv`],
+    [2455, true, 'Выгружено: ~/ops.csv'],
+  ])('says %i operations (private: %s)', (count, hidden, expected) => {
+    expect(exportedText({ path: '~/ops.csv', count }, hidden)).toBe(expected);
+  });
+
+  it('shows the part written once the first progress came', () => {
+    expect(progressShare(null)).toBeNull();
+    expect(progressShare({ done: 0, total: 0 })).toBeNull();
+    expect(progressShare({ done: 250, total: 1000 })).toBe(0.25);
+    expect(progressShare({ done: 1200, total: 1000 })).toBe(1);
   });
 });

@@ -65,6 +65,8 @@ export const api = {
   investBond: (uid: string) => call('invest_bond', { uid }),
   taxYear: (year: number) => call('tax_year', { year }),
   openLink: (key: string) => call('open_link', { key }),
+  // The program asks where to save; null when the user closed its dialog.
+  exportBooks: (format: 'csv' | 'journal', query: OpsQuery | null) => call('export_books', { format, query }),
 };
 
 export type Api = typeof api;

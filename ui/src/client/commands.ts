@@ -14,6 +14,7 @@ import type {
   Directory,
   Distribution,
   Edit,
+  ExportedBooks,
   ImportReply,
   InvestView,
   MarkPreview,
@@ -66,6 +67,7 @@ export interface Commands {
   distribution: { args: Record<string, never>; answer: Distribution };
   pay_periods: { args: Record<string, never>; answer: PayPeriod[] };
   budget_edit: { args: { edit: BudgetEdit }; answer: null };
+  export_books: { args: { format: string; query?: OpsQuery | null; path?: string | null }; answer: ExportedBooks | null };
 }
 
 export type CommandName = keyof Commands;
@@ -108,4 +110,5 @@ export const commandNames: readonly CommandName[] = [
   'distribution',
   'pay_periods',
   'budget_edit',
+  'export_books',
 ];

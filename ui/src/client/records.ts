@@ -1081,6 +1081,11 @@ export interface RemoveItem {
   name: string;
 }
 
+export interface ExportedBooks {
+  path: string;
+  count: number;
+}
+
 export interface UpdateProgress {
   downloaded: number;
   total: number | null;
@@ -1089,4 +1094,9 @@ export interface UpdateProgress {
 export interface BankStateEvent {
   id: string;
   state: BankWindowState;
+}
+
+export interface ExportProgress {
+  done: number;
+  total: number;
 }

@@ -11,17 +11,25 @@ import type { FeedFilter } from '../navigation/navigation';
 import { useNavigation } from '../navigation/navigation';
 import { DayOpList } from '../oprows/DayOpList';
 import { PeriodPicker } from '../period/PeriodPicker';
+import type { Period } from '../format/days';
 import { groupedCount } from '../format/numbers';
+import { ExportMenu } from './ExportMenu';
 import { FeedFilters } from './FeedFilters';
-import { cleared, feedSubtitle, isActive, wholeRangePeriod, type Filter } from './filter';
+import { cleared, feedQuery, feedSubtitle, isActive, wholeRangePeriod, type Filter } from './filter';
 import { useFeedQuery } from './useFeedQuery';
+
+// The feed's question without a page: the table takes every row it selects.
+function exportQuery(filter: Filter, text: string, period: Period) {
+  const { limit: _, ...question } = feedQuery(filter, text, period, 0);
+  return question;
+}
 
 export function FeedScreen({ filter: initial }: { filter?: FeedFilter }) {
   const books = useBooks();
   const { navigate } = useNavigation();
   const [filter, setFilter] = useState<Filter>(() => ({ text: '', ...initial }));
   const [selected, setSelected] = useState<OpRow | null>(null);
-  const { load, more } = useFeedQuery(filter, books.period, books.version);
+  const { load, more, text } = useFeedQuery(filter, books.period, books.version);
   const directory = useLoad(() => api.directory(), [books.version]);
 
   const accounts = books.overview?.accounts;
@@ -91,7 +99,12 @@ export function FeedScreen({ filter: initial }: { filter?: FeedFilter }) {
         <PageHeader
           title="Лента"
           subtitle={page ? feedSubtitle(page.total, page.totals, active) : undefined}
-          actions={<PeriodPicker value={books.period} onChange={books.setPeriod} today={books.today} />}
+          actions={
+            <div class="feed-actions">
+              <PeriodPicker value={books.period} onChange={books.setPeriod} today={books.today} />
+              <ExportMenu query={() => exportQuery(filter, text, books.period)} />
+            </div>
+          }
         />
         <FeedFilters
           filter={filter}

@@ -14,6 +14,8 @@ export interface FeedQuery {
   load: Load<OpsPage>;
   limit: number;
   more: () => void;
+  // The settled search text the page was asked with.
+  text: string;
 }
 
 export function useFeedQuery(filter: Filter, period: Period, version: number): FeedQuery {
@@ -24,5 +26,5 @@ export function useFeedQuery(filter: Filter, period: Period, version: number): F
   const [grown, setGrown] = useState({ key, limit: FEED_PAGE });
   const limit = grown.key === key ? grown.limit : FEED_PAGE;
   const load = useLoad(() => api.operations(feedQuery(filter, text, period, limit)), [...question, limit, version]);
-  return { load, limit, more: () => setGrown({ key, limit: limit + FEED_PAGE }) };
+  return { load, limit, more: () => setGrown({ key, limit: limit + FEED_PAGE }), text };
 }

@@ -1,0 +1,152 @@
+#include "exports/csv.hpp"
+
+#include <array>
+#include <optional>
+
+#include "base/day.hpp"
+#include "records/ops_page.hpp"
+#include "view/operations.hpp"
+
+namespace korvelin::exports::csv {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kRowEnd = "\r\n";
+
+constexpr std::array<std::string_view, 17> kColumns = {
+    "Дата операции", "Дата проводки",    "Время",          "Счёт",    "Валюта счёта", "Сумма",
+    "Сумма операции", "Валюта операции", "Сумма в рублях", "Вид",     "Группа",       "Категория",
+    "Контрагент",     "Описание",        "Карта",          "Пометка", "Номер"};
+
+// The group as the feed names it.
+std::string_view group_caption(std::string_view group) {
+    struct Caption {
+        std::string_view group;
+        std::string_view caption;
+    };
+    static constexpr std::array<Caption, 7> kCaptions = {{{"поступление", "Поступление"},
+                                                          {"трата", "Трата"},
+                                                          {"перевод", "Свой перевод"},
+                                                          {"конвертация", "Конвертация"},
+                                                          {"внутри", "Внутри счёта"},
+                                                          {"вне итогов", "Вне итогов"},
+                                                          {"без пары", "Свой перевод без пары"}}};
+    for (const Caption& c : kCaptions)
+        if (c.group == group) return c.caption;
+    return group;
+}
+
+std::string_view mark_caption(const std::optional<records::OpMark>& mark) {
+    if (!mark) return {};
+    return *mark == records::OpMark::cancel ? "Отменена" : "Возврат";
+}
+
+// A formula begins with one of these in every spreadsheet a user is likely to have.
+bool looks_like_formula(std::string_view text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool needs_quotes(std::string_view text) { return text.find_first_of(";\"\r\n") != std::string_view::npos; }
+
+// A money text of the feed ("-1234.56") with the comma the locale reads; a number, never
+// guarded: a spreadsheet reads "-1234,56" as the number it is.
+void append_money_cell(std::string& out, const std::optional<std::string>& money) {
+    if (!money) return;
+    for (const char c : *money) out += c == '.' ? ',' : c;
+}
+
+void append_row(std::string& out, const records::OpRow& row) {
+    const auto next = [&out] { out += ';'; };
+    append_dotted_day(out, row.date);
+    next();
+    append_dotted_day(out, row.day);
+    next();
+    if (row.time) append_text_cell(out, *row.time);
+    next();
+    append_text_cell(out, row.account_name);
+    next();
+    append_text_cell(out, row.currency);
+    next();
+    append_money_cell(out, row.amount);
+    next();
+    append_money_cell(out, row.op_amount);
+    next();
+    if (row.op_currency) append_text_cell(out, *row.op_currency);
+    next();
+    append_money_cell(out, row.amount_rub);
+    next();
+    append_text_cell(out, row.kind_caption);
+    next();
+    append_text_cell(out, group_caption(row.group));
+    next();
+    append_text_cell(out, row.category);
+    next();
+    // An own transfer's other side is its account; any other row's is its party.
+    append_text_cell(out, row.counterpart ? std::string_view(row.counterpart->account_name) : row.party);
+    next();
+    append_text_cell(out, row.description);
+    next();
+    append_text_cell(out, row.card);
+    next();
+    append_text_cell(out, mark_caption(row.mark));
+    next();
+    out += std::to_string(row.id);
+    out += kRowEnd;
+}
+
+}  // namespace
+
+void append_text_cell(std::string& out, std::string_view text) {
+    const bool guard = looks_like_formula(text);
+    if (!guard && !needs_quotes(text)) {
+        out += text;
+        return;
+    }
+    if (!needs_quotes(text)) {
+        out += '\'';
+        out += text;
+        return;
+    }
+    out += '"';
+    if (guard) out += '\'';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                            view::Display display, const files::StreamSink& sink, const Progress& progress) {
+    Pieces out(sink);
+    out.text() += kByteOrderMark;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        if (i > 0) out.text() += ';';
+        out.text() += kColumns[i];
+    }
+    out.text() += kRowEnd;
+    std::uint64_t done = 0;
+    KRV_TRY(const std::uint64_t rows,
+            view::operations::each_row(db, book, query, display,
+                                       [&](const records::OpRow& row, std::uint64_t total) -> Status {
+                                           append_row(out.text(), row);
+                                           if (++done % kProgressStep == 0 && progress) progress(done, total);
+                                           return out.maybe_flush();
+                                       }));
+    KRV_CHECK(out.flush());
+    if (progress) progress(rows, rows);
+    return rows;
+}
+
+}  // namespace korvelin::exports::csv

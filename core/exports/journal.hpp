@@ -1,0 +1,58 @@
+#pragma once
+// The whole book as a plain-text journal that hledger and ledger read as it is: one
+// balanced transaction an operation (a paired own transfer or conversion is one, a
+// conversion with its total price "@@"), dated by the booking day with the operation's
+// own day second, the central bank's stored rates as "P" lines, every account opened
+// with its first statement's opening balance against «Капитал:Начальные остатки», and
+// every statement's closing balance a balance assertion on a posting of zero (when its
+// last day is whole: a statement made on its last day printed its closing mid-day).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/day.hpp"
+#include "base/file_write.hpp"
+#include "base/result.hpp"
+#include "exports/stream.hpp"
+#include "view/anon.hpp"
+
+namespace korvelin::store {
+class Connection;
+}
+namespace korvelin::ledger {
+struct Book;
+}
+
+namespace korvelin::exports::journal {
+
+// One statement's printed balances as stored.
+struct StatementBalance {
+    std::int64_t id = 0;
+    std::string account;  // folder
+    std::string contract;
+    std::string currency;
+    Day period_from;
+    Day covered_to;
+    std::optional<Day> created;
+    std::optional<std::int64_t> opening;  // kopecks
+    std::optional<std::int64_t> closing;
+};
+
+// Every statement, by first day, then id; a stored day that does not read fails.
+Result<std::vector<StatementBalance>> read_balances(store::Connection& db);
+
+struct Head {
+    std::string_view version;  // the program's
+    Day day;                   // of the export
+};
+
+// Writes the journal of `book` and its statements to `sink`; gives the number of
+// operations written. Under the anonymised display an operation reads as the book's
+// cleaned text and a contract number without its digits.
+Result<std::uint64_t> write(const ledger::Book& book, const std::vector<StatementBalance>& statements,
+                            const Head& head, view::Display display, const files::StreamSink& sink,
+                            const Progress& progress);
+
+}  // namespace korvelin::exports::journal

@@ -1,0 +1,184 @@
+// `export_books` through the router: the file lands whole at the place chosen, 0600, or
+// not at all; a closed dialog writes nothing; a place that cannot take it gets a Russian
+// sentence naming it; a long export tells its progress.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_call.hpp"
+#include "commands/app.hpp"
+#include "state/app_state.hpp"
+#include "support/db_builder.hpp"
+#include "support/file_mode.hpp"
+#include "support/statement_values.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_context.hpp"
+#include "support/test_ledger.hpp"
+
+namespace korvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+class ExportBooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::TestLedger ledger(data_.path());
+        ledger.account("t-bank/main", "Основной", "40817810000000000001");
+        for (unsigned day = 1; day <= 28; ++day)
+            ledger.op("40817810000000000001", day::from_ymd(2024, 5, day), -10'000 - day, "Оплата в SHOP001");
+        ledger.flush();
+        app_.context.home = out_.path().string();
+        app_.emit = [this](std::string_view event, std::string_view payload) {
+            std::lock_guard lock(events_mutex_);
+            events_.push_back(std::string(event) + " " + std::string(payload));
+        };
+    }
+
+    Result<std::string> call(const json& args) { return testing::call_command(app_, "export_books", args.dump()); }
+
+    static json csv_at(const fs::path& path) {
+        return {{"format", "csv"}, {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}}, {"path", path.string()}};
+    }
+
+    testing::TempDir data_;
+    testing::TempDir out_;
+    context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2024, 6, 3));
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
+    std::mutex events_mutex_;
+    std::vector<std::string> events_;
+};
+
+TEST_F(ExportBooks, BothFormsLandWholeWhereTheCallSays) {
+    const Result<std::string> table = call(csv_at(out_ / "ops.csv"));
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_EQ(json::parse(*table), (json{{"path", "~/ops.csv"}, {"count", 28}}));
+    EXPECT_EQ(testing::mode_of(out_ / "ops.csv"), 0600);
+    EXPECT_TRUE(testing::file_bytes(out_ / "ops.csv").starts_with("\xEF\xBB\xBF"));
+
+    const Result<std::string> journal = call({{"format", "journal"}, {"path", (out_ / "books.journal").string()}});
+    ASSERT_TRUE(journal) << journal.error();
+    EXPECT_EQ(json::parse(*journal), (json{{"path", "~/books.journal"}, {"count", 28}}));
+    EXPECT_TRUE(testing::file_bytes(out_ / "books.journal").starts_with("; Книга Корвелина"));
+    EXPECT_EQ(testing::mode_of(out_ / "books.journal"), 0600);
+    EXPECT_EQ(names_in(out_.path()), (std::set<std::string>{"ops.csv", "books.journal"}));
+    std::lock_guard lock(events_mutex_);
+    EXPECT_TRUE(events_.empty()) << "a quick export tells no progress";
+}
+
+TEST_F(ExportBooks, AClosedDialogWritesNothing) {
+    // The stand without a path, as a dialog closed.
+    const Result<std::string> none = call({{"format", "journal"}});
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_EQ(*none, "null");
+    // The program's dialog closed: the call's own path is not taken either.
+    std::vector<shell::SaveAsk> asked;
+    app_.save_dialog.choose = [&](const shell::SaveAsk& ask, const std::optional<std::string>&) -> shell::ChosenPlace {
+        asked.push_back(ask);
+        return std::optional<fs::path>();
+    };
+    const Result<std::string> closed = call(csv_at(out_ / "ops.csv"));
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_EQ(*closed, "null");
+    EXPECT_TRUE(names_in(out_.path()).empty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Сохранить выгрузку");
+    EXPECT_EQ(asked[0].name, "korvelin-операции-03.06.2024.csv");
+    EXPECT_EQ(call({{"format", "journal"}}).value(), "null");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].name, "korvelin-03.06.2024.journal");
+}
+
+TEST_F(ExportBooks, APlaceThatCannotTakeTheFileIsNamed) {
+    testing::write_file(out_ / "file", "x");
+    fs::create_directory(out_ / "folder");
+    struct Case {
+        std::string path;
+        std::string refusal;
+    };
+    const std::string out = out_.path().string();
+    const std::vector<Case> cases = {
+        {out + "/missing/ops.csv", "выгрузка не записана в " + out + "/missing/ops.csv: папки " + out + "/missing нет"},
+        {out + "/file/ops.csv", "выгрузка не записана в " + out + "/file/ops.csv: " + out + "/file — не папка"},
+        {out + "/folder", "выгрузка не записана в " + out + "/folder: на этом месте папка"},
+        {"ops.csv", "выгрузка не записана в ops.csv: нужен полный путь к файлу"},
+        {(data_ / "data" / "korvelin.db").string(),
+         "выгрузка не записана в " + (data_ / "data" / "korvelin.db").string() + ": это папка данных программы"},
+    };
+    for (const Case& c : cases) {
+        const Result<std::string> refused = call(csv_at(c.path));
+        ASSERT_FALSE(refused) << c.path;
+        EXPECT_EQ(refused.error(), c.refusal);
+    }
+    EXPECT_EQ(names_in(out_.path()), (std::set<std::string>{"file", "folder"}));
+    EXPECT_TRUE(fs::exists(data_ / "data" / "korvelin.db"));
+
+    // A folder the user may not write into; the superuser writes anywhere.
+    if (::geteuid() != 0) {
+        fs::create_directory(out_ / "locked");
+        fs::permissions(out_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const Result<std::string> locked = call(csv_at(out_ / "locked" / "ops.csv"));
+        ASSERT_FALSE(locked);
+        EXPECT_TRUE(locked.error().starts_with("выгрузка не записана в " + (out_ / "locked" / "ops.csv").string() +
+                                               ": нет доступа"))
+            << locked.error();
+        fs::permissions(out_ / "locked", fs::perms::owner_all);
+    }
+    const Result<std::string> format = call({{"format", "xlsx"}, {"path", (out_ / "ops.xlsx").string()}});
+    ASSERT_FALSE(format);
+    EXPECT_EQ(format.error(), "неизвестный вид выгрузки: нужен «csv» или «journal»");
+    const Result<std::string> no_query = call({{"format", "csv"}, {"path", (out_ / "ops.csv").string()}});
+    ASSERT_FALSE(no_query);
+    EXPECT_EQ(no_query.error(), "для таблицы нужен запрос ленты");
+}
+
+// The writer's streaming seam fails half-way, as a full disk would: no file and no new
+// name beside it, and a file already at the place stays as it was.
+TEST_F(ExportBooks, AFailedWriteLeavesNoFileAndNoNewName) {
+    testing::write_file(out_ / "books.journal", "earlier");
+    app_.context.writer.stream = [](const fs::path& path, const files::StreamFill& fill) {
+        return files::stream_file(path, [&](const files::StreamSink& sink) {
+            std::size_t written = 0;
+            return fill([&](std::string_view piece) -> Status {
+                written += piece.size();
+                if (written > 100) return Error{"No space left on device", ENOSPC};
+                return sink(piece);
+            });
+        });
+    };
+    for (const json& args : {json{{"format", "journal"}, {"path", (out_ / "books.journal").string()}},
+                             csv_at(out_ / "ops.csv")}) {
+        const Result<std::string> failed = call(args);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), "выгрузка не записана в " + args["path"].get<std::string>() +
+                                      ": нет места на диске — No space left on device");
+    }
+    EXPECT_EQ(names_in(out_.path()), std::set<std::string>{"books.journal"});
+    EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), "earlier");
+}
+
+TEST_F(ExportBooks, ALongExportTellsItsProgress) {
+    app_.export_quiet = std::chrono::milliseconds(0);
+    const Result<std::string> journal = call({{"format", "journal"}, {"path", (out_ / "books.journal").string()}});
+    ASSERT_TRUE(journal) << journal.error();
+    std::lock_guard lock(events_mutex_);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back(), "export-progress {\"done\":28,\"total\":28}");
+}
+
+}  // namespace
+}  // namespace korvelin

@@ -1,0 +1,124 @@
+// «Выгрузить» in the feed's header: the operations of the filter as a table, or the whole
+// book as a journal. The program asks where to save; a long export shows how far it has
+// come, and the notice names the file (in private mode without the count).
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { api, errorText, listen } from '../client';
+import type { ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
+import { Button } from '../components/Button';
+import { usePrivate } from '../components/privacy';
+import { groupedCount, plural } from '../format/numbers';
+import { useNotice } from '../notice/NoticeProvider';
+
+export type ExportFormat = 'csv' | 'journal';
+
+export const exportChoices: ReadonlyArray<{ format: ExportFormat; label: string }> = [
+  { format: 'csv', label: 'Таблица CSV — операции по фильтру' },
+  { format: 'journal', label: 'Журнал hledger / ledger — вся книга' },
+];
+
+export function exportedText(done: ExportedBooks, hideCount: boolean): string {
+  if (hideCount) return `Выгружено: ${done.path}`;
+  const n = done.count;
+  const verb = plural(n, 'Выгружена', 'Выгружено', 'Выгружено');
+  return `${verb} ${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}: ${done.path}`;
+}
+
+// The part written, 0..1; none before the first event.
+export function progressShare(p: ExportProgress | null): number | null {
+  if (p === null || p.total <= 0) return null;
+  return Math.min(1, p.done / p.total);
+}
+
+export function ExportMenu({ query }: { query: () => OpsQuery }) {
+  const notify = useNotice();
+  const hideCount = usePrivate();
+  const [open, setOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<ExportProgress | null>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const items = useRef<Array<HTMLButtonElement | null>>([]);
+
+  useEffect(() => {
+    if (!open) return;
+    items.current[0]?.focus();
+    const away = (e: PointerEvent) => {
+      if (!(e.target instanceof Node && root.current?.contains(e.target))) setOpen(false);
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [open]);
+
+  useEffect(() => {
+    if (!busy) return;
+    return listen('export-progress', (payload) => setProgress(payload as ExportProgress));
+  }, [busy]);
+
+  const run = async (format: ExportFormat) => {
+    setOpen(false);
+    setBusy(true);
+    setProgress(null);
+    try {
+      const done = await api.exportBooks(format, format === 'csv' ? query() : null);
+      if (done !== null) notify({ text: exportedText(done, hideCount) });
+    } catch (e) {
+      notify({ text: 'Не выгружено', detail: errorText(e), tone: 'critical' });
+    } finally {
+      setBusy(false);
+      setProgress(null);
+    }
+  };
+
+  const onMenuKey = (e: KeyboardEvent) => {
+    const at = items.current.findIndex((b) => b === document.activeElement);
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      setOpen(false);
+      root.current?.querySelector<HTMLButtonElement>('.export-button')?.focus();
+    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      const step = e.key === 'ArrowDown' ? 1 : -1;
+      const next = (at + step + exportChoices.length) % exportChoices.length;
+      items.current[next]?.focus();
+    }
+  };
+
+  const share = progressShare(progress);
+  return (
+    <div class="export-menu" ref={root}>
+      <Button
+        class="export-button"
+        icon="download"
+        disabled={busy}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        Выгрузить
+      </Button>
+      {open && (
+        <div class="export-choices" role="menu" aria-label="Выгрузить" onKeyDown={onMenuKey}>
+          {exportChoices.map((c, i) => (
+            <button
+              key={c.format}
+              type="button"
+              role="menuitem"
+              class="export-choice"
+              ref={(b) => {
+                items.current[i] = b;
+              }}
+              onClick={() => void run(c.format)}
+            >
+              {c.label}
+            </button>
+          ))}
+        </div>
+      )}
+      {busy && share !== null && (
+        <div class="export-progress" role="progressbar" aria-label="Выгрузка" aria-valuemin={0} aria-valuemax={100}
+          aria-valuenow={Math.round(share * 100)}>
+          <div class="export-progress-bar" style={{ width: `${(share * 100).toFixed(1)}%` }} />
+        </div>
+      )}
+    </div>
+  );
+}
