@@ -261,8 +261,6 @@ Result<std::shared_ptr<const Chosen>> choose_rows(store::Connection& db, const l
     return std::make_shared<const Chosen>(Chosen{std::move(s)});
 }
 
-std::uint64_t chosen_count(const Chosen& chosen) { return chosen.selection.matches.size(); }
-
 Result<std::uint64_t> each_row(const Chosen& chosen, const ledger::Book& book, Display display,
                                const RowVisit& visit) {
     const Selection& s = chosen.selection;

@@ -44,8 +44,6 @@ Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, 
 struct Chosen;
 Result<std::shared_ptr<const Chosen>> choose_rows(store::Connection& db, const ledger::Book& book,
                                                   const records::OpsQuery& query);
-// The number of rows chosen.
-std::uint64_t chosen_count(const Chosen& chosen);
 Result<std::uint64_t> each_row(const Chosen& chosen, const ledger::Book& book, Display display, const RowVisit& visit);
 
 // The operations of `in` that have a partner, by id, as stored: pairing is mutual, so
