@@ -1,15 +1,21 @@
-// The file is written beside its place and renamed over it through the context's writer:
-// a failure anywhere leaves no file and no half of one. An export longer than a second
-// tells its progress as "export-progress" events.
+// The place is checked and written through one descriptor of its folder, opened once: a
+// folder swapped for a link after the check cannot send the file anywhere else. The file
+// is written beside its name there and renamed over it through the context's writer: a
+// failure anywhere leaves no file and no half of one. An export longer than a second
+// tells its progress as "export-progress" events. Only what reads the database runs
+// while the book is held; the file is written after, while the other commands answer.
 #include "commands/exports.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "base/failure_words.hpp"
 #include "base/version.hpp"
@@ -21,23 +27,17 @@
 #include "ledger/book.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
+#include "view/operations.hpp"
 
 namespace korvelin::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-enum class Form { table, journal };
+using records::ExportFormat;
 
 // How often the page is told how far a long export has come.
 constexpr auto kProgressPace = std::chrono::milliseconds(200);
-
-Result<Form> form_of(std::string_view format) {
-    if (format == "csv") return Form::table;
-    if (format == "journal") return Form::journal;
-    return fail("неизвестный вид выгрузки: нужен «csv» или «journal»");
-}
 
 std::string dotted(Day day) {
     std::string text;
@@ -45,37 +45,55 @@ std::string dotted(Day day) {
     return text;
 }
 
-shell::SaveAsk ask_for(Form form, Day today) {
-    const std::string name = form == Form::table ? ::fmt::format("korvelin-операции-{}.csv", dotted(today))
-                                                 : ::fmt::format("korvelin-{}.journal", dotted(today));
-    return {.title = "Сохранить выгрузку", .name = name};
+std::string file_name(ExportFormat format, Day today) {
+    switch (format) {
+        case ExportFormat::csv: return ::fmt::format("korvelin-операции-{}.csv", dotted(today));
+        case ExportFormat::journal: return ::fmt::format("korvelin-{}.journal", dotted(today));
+    }
+    return {};
+}
+
+shell::SaveAsk ask_for(ExportFormat format, Day today) {
+    return {.title = "Сохранить выгрузку", .name = file_name(format, today)};
 }
 
 std::string refusal(const fs::path& path, std::string_view why) {
     return ::fmt::format("выгрузка не записана в {}: {}", path.string(), why);
 }
 
-bool within(const fs::path& inner, const fs::path& outer) {
-    auto o = outer.begin();
-    for (auto i = inner.begin(); o != outer.end(); ++i, ++o)
-        if (i == inner.end() || *i != *o) return false;
-    return true;
+std::string system_refusal(const fs::path& path, const Error& failure) {
+    return refusal(path, failure.code != 0 ? words::system_failure(failure.code) : failure.message);
 }
 
+// The chosen place: its folder held open, and the file's name in it.
+struct Place {
+    fs::path path;  // as chosen, for the answer and the refusals
+    files::Descriptor folder;
+    std::string name;
+};
+
 // The place must be a file's full path in a folder that exists, outside the data folder:
-// a file renamed over the database or a statement there would lose the books.
-Status check_place(const fs::path& path, const fs::path& data_root) {
+// a file renamed over the database or a statement there would lose the books. The folder
+// is opened once; what it is, and whether it lies in the data folder, is asked of what
+// was opened, and the file is later written through the same descriptor.
+Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
     if (!path.is_absolute() || !path.has_filename()) return fail(refusal(path, "нужен полный путь к файлу"));
     const fs::path folder = path.parent_path();
-    std::error_code error;
-    const fs::file_status folder_status = fs::status(folder, error);
-    if (!fs::exists(folder_status)) return fail(refusal(path, ::fmt::format("папки {} нет", folder.string())));
-    if (!fs::is_directory(folder_status)) return fail(refusal(path, ::fmt::format("{} — не папка", folder.string())));
-    if (fs::is_directory(fs::symlink_status(path, error))) return fail(refusal(path, "на этом месте папка"));
-    const fs::path real_folder = fs::weakly_canonical(folder, error);
-    const fs::path real_root = fs::weakly_canonical(data_root, error);
-    if (!error && within(real_folder, real_root)) return fail(refusal(path, "это папка данных программы"));
-    return {};
+    Result<files::Descriptor> opened = files::open_folder(folder);
+    if (!opened) {
+        const int err = opened.failure().code;
+        if (err == ENOENT) return fail(refusal(path, ::fmt::format("папки {} нет", folder.string())));
+        if (err == ENOTDIR) return fail(refusal(path, ::fmt::format("{} — не папка", folder.string())));
+        return fail(system_refusal(path, opened.failure()));
+    }
+    Place place{.path = path, .folder = std::move(opened).value(), .name = path.filename().string()};
+    Result<bool> inside = files::folder_within(place.folder.get(), data_root);
+    if (!inside) return fail(system_refusal(path, inside.failure()));
+    if (*inside) return fail(refusal(path, "это папка данных программы"));
+    struct stat there {};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode))
+        return fail(refusal(path, "на этом месте папка"));
+    return place;
 }
 
 // Tells the page how far a long export has come: once it has run for the program's quiet
@@ -93,23 +111,25 @@ struct ProgressEvents {
     }
 };
 
-using Fill = std::function<Result<std::uint64_t>(const files::StreamSink& sink, const exports::Progress& progress)>;
+template <class Count>
+using Fill = std::function<Result<Count>(const files::StreamSink& sink, const exports::Progress& progress)>;
 
-// Streams `fill` to `path`; a failure of the writing says where and why, a failure of the
-// books themselves comes as it is.
-Result<std::uint64_t> write_to(const App& app, const fs::path& path, const Fill& fill) {
+// Streams `fill` into the place's folder through its descriptor; a failure of the writing
+// says where and why, a failure of the books themselves comes as it is.
+template <class Count>
+Result<Count> write_to(const App& app, const Place& place, const Fill<Count>& fill) {
     ProgressEvents events{.app = app, .started = Clock::now(), .told = std::nullopt};
     const exports::Progress progress = [&events](std::uint64_t done, std::uint64_t total) { events(done, total); };
-    std::uint64_t written = 0;
+    std::optional<Count> written;
     std::optional<Error> books_failed;
-    Status wrote = app.context.writer.stream(path, [&](const files::StreamSink& sink) -> Status {
+    Status wrote = app.context.writer.stream_at(place.folder.get(), place.name, [&](const files::StreamSink& sink) -> Status {
         bool sink_failed = false;
         const files::StreamSink watched = [&](std::string_view piece) {
             Status handed = sink(piece);
             sink_failed = sink_failed || !handed;
             return handed;
         };
-        Result<std::uint64_t> filled = fill(watched, progress);
+        Result<Count> filled = fill(watched, progress);
         if (!filled) {
             Error failure = std::move(filled).take_error();
             if (!sink_failed) books_failed = failure;
@@ -118,59 +138,101 @@ Result<std::uint64_t> write_to(const App& app, const fs::path& path, const Fill&
         written = *filled;
         return {};
     });
-    if (wrote) return written;
+    if (wrote && written) return *written;
     if (books_failed) return std::move(*books_failed);
-    const Error& failure = wrote.failure();
-    return fail(refusal(path, failure.code != 0 ? words::system_failure(failure.code) : failure.message));
+    if (wrote) return fail(refusal(place.path, "ничего не записано"));
+    return fail(system_refusal(place.path, wrote.failure()));
+}
+
+// The book the lock holds, when it is the kept one that stays alive without the lock.
+std::shared_ptr<const ledger::Book> kept_book(const App& app, const ledger::Book& held) {
+    std::shared_ptr<const ledger::Book> kept = app.state.book();
+    if (kept.get() != &held) kept.reset();
+    return kept;
+}
+
+// The feed's rows: chosen while the book is held (the choice reads the statements'
+// periods from the database), then made and written from the kept book after the lock
+// is let go, so that no reading command waits for the file and no read transaction
+// stays open while it is written.
+Result<records::ExportedBooks> write_table(const App& app, view::Display display, const records::OpsQuery& query,
+                                           const Place& place) {
+    std::shared_ptr<const ledger::Book> kept;
+    std::shared_ptr<const view::operations::Chosen> chosen;
+    KRV_CHECK(app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Status {
+        kept = kept_book(app, book);
+        if (!kept) return {};
+        KRV_TRY(chosen, view::operations::choose_rows(db, book, query));
+        return {};
+    }));
+    const auto table = [&](const view::operations::Chosen& rows, const ledger::Book& book) {
+        return write_to<std::uint64_t>(app, place, [&](const files::StreamSink& sink, const exports::Progress& progress) {
+            return exports::csv::write(rows, book, display, sink, progress);
+        });
+    };
+    Result<std::uint64_t> count = fail("");
+    if (kept) {
+        count = table(*chosen, *kept);
+    } else {
+        // A book that is not kept lives only while it is held: written under the lock.
+        count = app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<std::uint64_t> {
+            KRV_TRY(const std::shared_ptr<const view::operations::Chosen> rows,
+                    view::operations::choose_rows(db, book, query));
+            return table(*rows, book);
+        });
+    }
+    KRV_CHECK(count);
+    return records::ExportedBooks{.path = {}, .count = *count, .internal = 0};
+}
+
+// The statements are read and the book taken while it is held; the journal is then
+// written from that book, so that the other commands go on meanwhile.
+Result<records::ExportedBooks> write_journal(const App& app, view::Display display, Day today, const Place& place) {
+    std::shared_ptr<const ledger::Book> kept;
+    std::vector<exports::journal::StatementBalance> statements;
+    KRV_CHECK(app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Status {
+        KRV_TRY(statements, exports::journal::read_balances(db));
+        kept = kept_book(app, book);
+        return {};
+    }));
+    const exports::journal::Head head{.version = kVersion, .day = today};
+    const auto journal = [&](const ledger::Book& book) {
+        return write_to<exports::journal::Written>(
+            app, place, [&](const files::StreamSink& sink, const exports::Progress& progress) {
+                return exports::journal::write(book, statements, head, display, sink, progress);
+            });
+    };
+    Result<exports::journal::Written> written = fail("");
+    if (kept) {
+        written = journal(*kept);
+    } else {
+        written = app.state.with_book([&](store::Connection&, const ledger::Book& book) { return journal(book); });
+    }
+    KRV_CHECK(written);
+    return records::ExportedBooks{.path = {}, .count = written->operations, .internal = written->internal};
 }
 
 }  // namespace
 
 Result<std::optional<records::ExportedBooks>> export_books(const App& app, view::Display display,
                                                            records::ExportBooksArgs args) {
-    KRV_TRY(const Form form, form_of(args.format));
-    if (form == Form::table) {
+    if (args.format == ExportFormat::csv) {
         if (!args.query) return fail("для таблицы нужен запрос ленты");
         KRV_CHECK(check_period(args.query->start, args.query->end));
     }
     const Day today = context::today(app.context);
-    KRV_TRY(const std::optional<fs::path> place, app.save_dialog.choose(ask_for(form, today), args.path));
-    if (!place) return std::optional<records::ExportedBooks>();
-    KRV_CHECK(check_place(*place, app.context.data.root));
+    KRV_TRY(const std::optional<fs::path> chosen, app.save_dialog.choose(ask_for(args.format, today), args.path));
+    if (!chosen) return std::optional<records::ExportedBooks>();
+    KRV_TRY(const Place place, open_place(*chosen, app.context.data.root));
 
-    Result<std::uint64_t> count = fail("");
-    if (form == Form::table) {
-        // Written while the book is held: the feed's selection reads the connection beside it.
-        count = app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
-            return write_to(app, *place, [&](const files::StreamSink& sink, const exports::Progress& progress) {
-                return exports::csv::write(db, book, *args.query, display, sink, progress);
-            });
-        });
-    } else {
-        // The statements are read and the book taken while it is held; the journal is then
-        // written from that book, so that the other commands go on meanwhile.
-        std::shared_ptr<const ledger::Book> kept;
-        std::vector<exports::journal::StatementBalance> statements;
-        KRV_CHECK(app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Status {
-            KRV_TRY(statements, exports::journal::read_balances(db));
-            kept = app.state.book();
-            if (kept.get() != &book) kept.reset();
-            return {};
-        }));
-        const exports::journal::Head head{.version = kVersion, .day = today};
-        const auto journal = [&](const ledger::Book& book) {
-            return write_to(app, *place, [&](const files::StreamSink& sink, const exports::Progress& progress) {
-                return exports::journal::write(book, statements, head, display, sink, progress);
-            });
-        };
-        if (kept) {
-            count = journal(*kept);
-        } else {
-            count = app.state.with_book([&](store::Connection&, const ledger::Book& book) { return journal(book); });
-        }
+    Result<records::ExportedBooks> exported = fail("");
+    switch (args.format) {
+        case ExportFormat::csv: exported = write_table(app, display, *args.query, place); break;
+        case ExportFormat::journal: exported = write_journal(app, display, today, place); break;
     }
-    KRV_CHECK(count);
-    return records::ExportedBooks{.path = home_relative(place->string(), app.context.home), .count = *count};
+    KRV_CHECK(exported);
+    exported->path = home_relative(chosen->string(), app.context.home);
+    return std::optional<records::ExportedBooks>(std::move(*exported));
 }
 
 }  // namespace korvelin::commands

@@ -3,6 +3,7 @@
 // compile time: a value added to the enum and not to its array stops the build, so a
 // walk over the array (a reader of stored texts, a test over every kind) misses none.
 #include <cstddef>
+#include <utility>
 #include <string_view>
 
 namespace korvelin::enum_values {
@@ -33,6 +34,16 @@ consteval bool lists_every_value(const Enum (&values)[N]) {
     for (std::size_t i = 0; i < N; ++i)
         if (static_cast<std::size_t>(values[i]) != i) return false;
     return !is_named<static_cast<Enum>(N)>();
+}
+
+// Calls `visit` with every value the enum names, from 0 on in order (the first 64 at
+// most): the values of an enum whose every value has a name, with no list to keep.
+template <class Enum, class Visit>
+void each_named(Visit&& visit) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool going = true;
+        ((going = going && is_named<static_cast<Enum>(I)>(), going ? visit(static_cast<Enum>(I)) : void()), ...);
+    }(std::make_index_sequence<64>{});
 }
 
 }  // namespace korvelin::enum_values

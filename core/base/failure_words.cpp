@@ -1,7 +1,6 @@
 #include "base/failure_words.hpp"
 
 #include <cerrno>
-#include <system_error>
 
 #include "base/unicode.hpp"
 
@@ -28,8 +27,21 @@ std::string_view system_kind(int error) {
         case EMFILE:
         case ENFILE:
             return "открыто слишком много файлов";
+        case ENAMETOOLONG:
+            return "слишком длинное имя файла";
+        case EEXIST:
+            return "файл уже есть";
+        case ENOTDIR:
+            return "в пути к файлу не папка";
+        case EISDIR:
+            return "на этом месте папка";
+        case EXDEV:
+            return "файл на другом диске";
+        case EBUSY:
+        case ETXTBSY:
+            return "файл занят другой программой";
         default:
-            return "ошибка системы";
+            return {};
     }
 }
 
@@ -47,7 +59,9 @@ std::string with_detail(std::string_view kind, std::string_view detail) {
 std::string server_answered(long status) { return "сервер ответил " + std::to_string(status); }
 
 std::string system_failure(int error) {
-    return with_detail(system_kind(error), std::error_code(error, std::generic_category()).message());
+    const std::string_view kind = system_kind(error);
+    if (kind.empty()) return "ошибка системы " + std::to_string(error);
+    return std::string(kind);
 }
 
 }  // namespace korvelin::words

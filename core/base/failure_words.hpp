@@ -1,6 +1,8 @@
 #pragma once
-// Library and system failures said in Russian: the kind first, the library's own detail
-// after a dash, so a user reads what happened and a report still carries the specifics.
+// Library and system failures said in Russian: the kind first, a library's own detail
+// after a dash where it is the user's to read (a server's words), so a user reads what
+// happened and a report still carries the specifics. A system error is said by its kind
+// alone: the system's English text never reaches a refusal.
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,9 @@ std::string with_detail(std::string_view kind, std::string_view detail);
 // "сервер ответил 404".
 std::string server_answered(long status);
 
-// The kind of a system error code (errno) with the system's text after a dash:
-// ENOSPC, EDQUOT and EFBIG read "нет места на диске — File too large" and so on.
+// A system error code (errno) in the user's words: ENOSPC, EDQUOT and EFBIG read
+// "нет места на диске", EACCES "нет доступа" and so on; a code without words of its own
+// "ошибка системы 71".
 std::string system_failure(int error);
 
 }  // namespace korvelin::words

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +189,171 @@ Status stream_file(const fs::path& path, const StreamFill& fill) {
         return {};
     }
     return system_error_text(EEXIST);
+}
+
+Result<Descriptor> open_folder(const fs::path& folder) {
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return system_error_text(errno);
+    return fd;
+}
+
+Result<bool> folder_within(int folder, const fs::path& root) {
+    struct stat held {};
+    if (::stat(root.c_str(), &held) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return false;
+        return system_error_text(err);
+    }
+    struct stat at {};
+    if (::fstat(folder, &at) != 0) return system_error_text(errno);
+    std::optional<Descriptor> current;  // the folder `at` describes, once above `folder`
+    // Far deeper than any real path: only a bound on a walk that could not end.
+    for (int depth = 0; depth < 4096; ++depth) {
+        if (at.st_dev == held.st_dev && at.st_ino == held.st_ino) return true;
+        Descriptor up(::openat(current ? current->get() : folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!up.valid()) return system_error_text(errno);
+        struct stat above {};
+        if (::fstat(up.get(), &above) != 0) return system_error_text(errno);
+        if (above.st_dev == at.st_dev && above.st_ino == at.st_ino) return false;  // "/": its ".." is itself
+        at = above;
+        current.emplace(std::move(up));
+    }
+    return system_error_text(ELOOP);
+}
+
+namespace {
+
+// Whether `name` in `folder` is the file held at `fd`.
+bool named_at(int folder, std::string_view name, int fd) {
+    struct stat named {};
+    struct stat held {};
+    const std::string file(name);
+    return ::fstatat(folder, file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Takes the temporary's lock, waiting while another write holds it. A file system
+// without locks (ENOLCK, EOPNOTSUPP) is taken as holding none.
+Status lock_temporary(int fd, bool wait) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return {};
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return {};
+        return system_error_text(err);
+    }
+}
+
+// Removes what lies at kStreamTemporary in `folder`: a file an interrupted write left
+// (once its lock is free: a write still under way holds it, and renames it away before
+// letting go), or a link someone made there. Anything else at that name is refused.
+Status remove_stale_temporary(int folder) {
+    const std::string temp(kStreamTemporary);
+    const Descriptor there(::openat(folder, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!there.valid()) {
+        const int err = errno;
+        if (err == ENOENT) return {};  // gone meanwhile
+        struct stat named {};
+        if (::fstatat(folder, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)) {
+            if (::unlinkat(folder, temp.c_str(), 0) == 0 || errno == ENOENT) return {};
+            return system_error_text(errno);
+        }
+        return system_error_text(err);
+    }
+    struct stat status {};
+    if (::fstat(there.get(), &status) != 0) return system_error_text(errno);
+    if (!S_ISREG(status.st_mode)) return system_error_text(EEXIST);
+    KRV_CHECK(lock_temporary(there.get(), true));
+    // Renamed away by its own write while this one waited: nothing is left to remove.
+    if (!named_at(folder, temp, there.get())) return {};
+    if (::unlinkat(folder, temp.c_str(), 0) != 0 && errno != ENOENT) return system_error_text(errno);
+    return {};
+}
+
+// The written temporary, held locked at kStreamTemporary, renamed over `name`; removed
+// again when the rename fails. The folder is synced after.
+Status rename_temporary(int folder, std::string_view name) {
+    const std::string temp(kStreamTemporary);
+    const std::string target(name);
+    if (::renameat(folder, temp.c_str(), folder, target.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder, temp.c_str(), 0);  // ours: it is held locked
+        return system_error_text(err);
+    }
+    (void)::fsync(folder);
+    return {};
+}
+
+// How many times a temporary name found taken is cleared before the write gives up.
+constexpr int kTemporaryAttempts = 100;
+
+// The file written unnamed in the folder, then named at the temporary, locked before it
+// has the name. None when the folder cannot hold an unnamed file.
+std::optional<Status> stream_unnamed(int folder, std::string_view name, const StreamFill& fill) {
+    if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
+    Descriptor out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        const int err = errno;
+        if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS) return std::nullopt;
+        return Status(system_error_text(err));
+    }
+    Status done = fill([&](std::string_view piece) {
+        return write_all(out, std::as_bytes(std::span(piece.data(), piece.size())));
+    });
+    if (done && ::fsync(out.get()) != 0) done = system_error_text(errno);
+    if (done) done = lock_temporary(out.get(), false);
+    if (!done) return done;
+    const std::string held = ::fmt::format("/proc/self/fd/{}", out.get());
+    const std::string temp(kStreamTemporary);
+    for (int attempt = 0;; ++attempt) {
+        if (::linkat(AT_FDCWD, held.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        const int err = errno;
+        if (err != EEXIST || attempt == kTemporaryAttempts) return Status(system_error_text(err));
+        KRV_CHECK(remove_stale_temporary(folder));
+    }
+    KRV_CHECK(rename_temporary(folder, name));
+    return Status(out.close());
+}
+
+// The file written at the temporary name itself, created exclusively and never through
+// a link, locked from its first byte; removed again on every failure.
+Status stream_named(int folder, std::string_view name, const StreamFill& fill) {
+    const std::string temp(kStreamTemporary);
+    for (int attempt = 0;; ++attempt) {
+        Descriptor out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid()) {
+            const int err = errno;
+            if (err != EEXIST || attempt == kTemporaryAttempts) return system_error_text(err);
+            KRV_CHECK(remove_stale_temporary(folder));
+            continue;
+        }
+        // Another write may have taken it for a leftover between its making and its lock.
+        Status locked = lock_temporary(out.get(), false);
+        if (!locked || !named_at(folder, temp, out.get())) {
+            if (attempt < kTemporaryAttempts) continue;
+            if (!locked) return locked;
+            return system_error_text(EBUSY);
+        }
+        Status done = fill([&](std::string_view piece) {
+            return write_all(out, std::as_bytes(std::span(piece.data(), piece.size())));
+        });
+        if (done && ::fsync(out.get()) != 0) done = system_error_text(errno);
+        if (!done) {
+            ::unlinkat(folder, temp.c_str(), 0);  // ours: it is held locked
+            return done;
+        }
+        KRV_CHECK(rename_temporary(folder, name));
+        return out.close();
+    }
+}
+
+}  // namespace
+
+Status stream_file_at(int folder, std::string_view name, const StreamFill& fill, Temporary temporary) {
+    ignore_file_size_signal();
+    if (temporary == Temporary::unnamed_first)
+        if (std::optional<Status> unnamed = stream_unnamed(folder, name, fill)) return std::move(*unnamed);
+    return stream_named(folder, name, fill);
 }
 
 Status remove_entry(const fs::path& path) {

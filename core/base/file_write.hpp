@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_descriptor.hpp"
 #include "base/result.hpp"
 
 namespace korvelin::files {
@@ -66,6 +67,40 @@ using StreamFill = std::function<Status(const StreamSink& sink)>;
 // new name is removed again when anything fails, so neither a half-written file nor the
 // new name stays behind.
 Status stream_file(const std::filesystem::path& path, const StreamFill& fill);
+
+// A folder held open, for files written into it by its descriptor later on: whatever
+// lies at the folder's name by then, the file lands in the folder that was opened.
+// Opened once (O_RDONLY | O_DIRECTORY | O_CLOEXEC), links on the way followed: a linked
+// documents folder or another disk is an ordinary place to write to, and the descriptor
+// decides what it is, not the spelling. A failure is the system's error text with errno
+// as its code.
+Result<Descriptor> open_folder(const std::filesystem::path& folder);
+
+// Whether the folder held at `folder` is `root` or lies anywhere below it: each folder
+// from it up to "/" (through "..", each opened from the one below) is compared with the
+// root by device and inode, so that no spelling, link or bind mount hides the root. A
+// root that does not exist holds nothing; any other failure is the system's error text
+// with errno as its code.
+Result<bool> folder_within(int folder, const std::filesystem::path& root);
+
+// The one name a file streamed by stream_file_at has in its folder before it is renamed
+// to its own: short, so that any name the folder takes can be written.
+inline constexpr std::string_view kStreamTemporary = ".korvelin-new";
+
+// Puts `name` in the folder held at `folder` whole, as stream_file does by path, with
+// every step relative to the descriptor: written unnamed there (O_TMPFILE) and synced,
+// linked (through /proc/self/fd) at kStreamTemporary, renamed over `name` and the folder
+// synced. Where the folder cannot hold an unnamed file (vfat, some FUSE file systems) the
+// file is written at kStreamTemporary itself (created exclusively, never through a link)
+// and removed again on every failure. The temporary is held locked (flock) while it is
+// named: one left by an interrupted write, which no one holds, is removed by the next
+// write to that folder; one another write still holds is waited for.
+enum class Temporary {
+    unnamed_first,  // O_TMPFILE where the folder takes it, else named
+    named,          // at kStreamTemporary from the first byte, as where O_TMPFILE is refused
+};
+Status stream_file_at(int folder, std::string_view name, const StreamFill& fill,
+                      Temporary temporary = Temporary::unnamed_first);
 
 // Removes the file, link or empty folder at `path` (never what a link points to).
 // A failure is the system's error text with errno as its code.

@@ -66,6 +66,17 @@ bool is_white_space(char32_t c) {
     }
 }
 
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool is_bidi_override(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+bool is_invisible_format(char32_t c) {
+    return c == 0x200B || c == 0x200E || c == 0x200F || c == 0xFEFF || is_bidi_override(c) ||
+           (c >= 0x2060 && c <= 0x2064);
+}
+
+bool fits_typed_name(char32_t c) { return !is_bidi_override(c) && (!is_control(c) || is_white_space(c)); }
+
 std::string_view trim(std::string_view text) {
     std::size_t first = text.size();
     std::size_t last = 0;

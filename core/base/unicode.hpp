@@ -7,6 +7,18 @@ namespace korvelin::unicode {
 
 // Unicode White_Space property.
 bool is_white_space(char32_t c);
+// A control character: C0 (U+0000–U+001F), DEL or C1 (U+0080–U+009F).
+bool is_control(char32_t c);
+// A bidirectional embedding, override or isolate (U+202A–U+202E, U+2066–U+2069): what
+// follows it is shown in another order than it is stored.
+bool is_bidi_override(char32_t c);
+// A zero-width or bidirectional formatting character that shows nothing: U+200B,
+// U+200E, U+200F, U+202A–U+202E, U+2060–U+2064, U+2066–U+2069 and U+FEFF. U+200C and
+// U+200D are none of these: they join letters and emoji.
+bool is_invisible_format(char32_t c);
+// Whether a name typed now may hold `c`: a control character that is no White_Space
+// (a tab or a line break is a blank) and a bidirectional override or isolate may not.
+bool fits_typed_name(char32_t c);
 // Leading and trailing White_Space removed.
 std::string_view trim(std::string_view text);
 // A name the user typed, trimmed as `trim` does; the empty text when it holds no

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "base/file_write.hpp"
 #include "base/move.hpp"
@@ -25,8 +26,9 @@ struct Writer {
     std::function<Status(const std::filesystem::path&)> narrow;
     // replace_file: a file rewritten whole, written beside and renamed over.
     std::function<Status(const std::filesystem::path&, std::span<const std::byte>)> replace;
-    // stream_file: a file made from the pieces it is handed, written beside and renamed over.
-    std::function<Status(const std::filesystem::path&, const StreamFill&)> stream;
+    // stream_file_at: a file made from the pieces it is handed, written in the folder held
+    // open at the descriptor and renamed over the name there, every step by the descriptor.
+    std::function<Status(int folder, std::string_view name, const StreamFill&)> stream_at;
     // move_no_replace: a file moved to a name where nothing lies.
     std::function<Result<MoveResult>(const std::filesystem::path& from, const std::filesystem::path& to)> move;
     // name_open_file: a file held open brought to disk and given a name where nothing lies,
@@ -49,7 +51,9 @@ private:
           make_folder(create_own_folder),
           narrow(narrow_folder),
           replace(replace_file),
-          stream(stream_file),
+          stream_at([](int folder, std::string_view name, const StreamFill& fill) {
+              return stream_file_at(folder, name, fill);
+          }),
           move(move_no_replace),
           name_open(name_open_file),
           sync(sync_file),

@@ -1,11 +1,12 @@
 #include "exports/csv.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "base/day.hpp"
+#include "base/unicode.hpp"
 #include "records/ops_page.hpp"
-#include "view/operations.hpp"
 
 namespace korvelin::exports::csv {
 namespace {
@@ -57,7 +58,34 @@ bool looks_like_formula(std::string_view text) {
     }
 }
 
-bool needs_quotes(std::string_view text) { return text.find_first_of(";\"\r\n") != std::string_view::npos; }
+bool needs_quotes(std::string_view text) { return text.find_first_of(";\"") != std::string_view::npos; }
+
+// Whether a byte may begin a character the table never holds as it is: a control
+// character (C0, DEL, C1 after 0xC2) or a bidirectional override or isolate (0xE2).
+bool may_hide(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2;
+}
+
+// The text as the cell holds it: each control character a space, as the journal writes
+// it, and the bidirectional overrides and isolates (which would show the cell's text in
+// another order than it is stored) left out. Most texts hold none and are taken as they
+// are; else the text is made in `cleaned`.
+std::string_view readable(std::string_view text, std::string& cleaned) {
+    if (std::none_of(text.begin(), text.end(), may_hide)) return text;
+    cleaned.clear();
+    cleaned.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        if (unicode::is_control(c.value)) {
+            cleaned += ' ';
+        } else if (!unicode::is_bidi_override(c.value)) {
+            cleaned.append(text.substr(at, c.length));
+        }
+        at += c.length;
+    }
+    return cleaned;
+}
 
 // A money text of the feed ("-1234.56") with the comma the locale reads; a number, never
 // guarded: a spreadsheet reads "-1234,56" as the number it is.
@@ -107,7 +135,9 @@ void append_row(std::string& out, const records::OpRow& row) {
 
 }  // namespace
 
-void append_text_cell(std::string& out, std::string_view text) {
+void append_text_cell(std::string& out, std::string_view raw) {
+    std::string cleaned;
+    const std::string_view text = readable(raw, cleaned);
     const bool guard = looks_like_formula(text);
     if (!guard && !needs_quotes(text)) {
         out += text;
@@ -127,8 +157,8 @@ void append_text_cell(std::string& out, std::string_view text) {
     out += '"';
 }
 
-Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
-                            view::Display display, const files::StreamSink& sink, const Progress& progress) {
+Result<std::uint64_t> write(const view::operations::Chosen& chosen, const ledger::Book& book, view::Display display,
+                            const files::StreamSink& sink, const Progress& progress) {
     Pieces out(sink);
     out.text() += kByteOrderMark;
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
@@ -138,7 +168,7 @@ Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, con
     out.text() += kRowEnd;
     std::uint64_t done = 0;
     KRV_TRY(const std::uint64_t rows,
-            view::operations::each_row(db, book, query, display,
+            view::operations::each_row(chosen, book, display,
                                        [&](const records::OpRow& row, std::uint64_t total) -> Status {
                                            append_row(out.text(), row);
                                            if (++done % kProgressStep == 0 && progress) progress(done, total);
@@ -147,6 +177,13 @@ Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, con
     KRV_CHECK(out.flush());
     if (progress) progress(rows, rows);
     return rows;
+}
+
+Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                            view::Display display, const files::StreamSink& sink, const Progress& progress) {
+    KRV_TRY(const std::shared_ptr<const view::operations::Chosen> chosen,
+            view::operations::choose_rows(db, book, query));
+    return write(*chosen, book, display, sink, progress);
 }
 
 }  // namespace korvelin::exports::csv

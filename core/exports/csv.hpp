@@ -12,6 +12,7 @@
 #include "exports/stream.hpp"
 #include "records/ops_query.hpp"
 #include "view/anon.hpp"
+#include "view/operations.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -26,8 +27,13 @@ namespace korvelin::exports::csv {
 // Gives the number of rows; the feed's failures and the sink's end it.
 Result<std::uint64_t> write(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                             view::Display display, const files::StreamSink& sink, const Progress& progress);
+// The same with the rows chosen beforehand (view::operations::choose_rows, the only part
+// that reads the database): made from `book`, the book they were chosen from, alone.
+Result<std::uint64_t> write(const view::operations::Chosen& chosen, const ledger::Book& book, view::Display display,
+                            const files::StreamSink& sink, const Progress& progress);
 
-// One text cell as the table holds it: kept from a formula, quoted when it must be.
+// One text cell as the table holds it: each control character a space and no
+// bidirectional override or isolate, kept from a formula, quoted when it must be.
 void append_text_cell(std::string& out, std::string_view text);
 
 }  // namespace korvelin::exports::csv

@@ -35,11 +35,21 @@ constexpr std::string_view kCancelled = "Прочее:Отменённые оп�
 constexpr std::string_view kNoCategory = "Без категории";
 
 constexpr std::string_view kHead =
-    "; Дата транзакции — день проводки (по нему идут выписки и их остатки), после «=» — день самой операции.\n"
-    "; Каждый счёт открывается остатком на начало своей первой выписки (Капитал:Начальные остатки);\n"
-    "; остаток на конец каждой выписки проверяется («= …» на проводке с суммой 0).\n"
+    "; Дата транзакции — день проводки: по нему идут выписки, их остатки на начало и проверки остатков на конец\n"
+    "; («= …» на проводке с суммой 0). Вторая дата, после «=», — день самой операции: по ней считают история\n"
+    "; остатков, лента и аналитика программы, поэтому её цифры дают отчёты с --date2 (hledger) и --effective (ledger).\n"
+    "; Каждый счёт открывается остатком на начало своей первой выписки (Капитал:Начальные остатки).\n"
     "; Свои переводы без второй стороны и конвертации без пары идут через «Активы:Переводы в пути».\n"
-    "; Счета брокера — только движение денег: бумаги, их оценка и остатки, введённые вручную, не выгружаются.\n";
+    "; Счета брокера — только движение денег: бумаги, их оценка и остатки, введённые вручную, не выгружаются.\n"
+    "; Доходы и расходы в валюте записаны в рублях, по курсу, по которому их считает программа (валютная\n"
+    "; проводка несёт эту цену «@@»): отчёты дают рубли аналитики как есть, -B и -X RUB --value=then их не меняют.\n"
+    "; Типы счетов: A — деньги, R — доходы, X — расходы, E — начальные остатки и Прочее:… (вне итогов, отменённые\n"
+    "; операции), которые, как и в аналитике, не доходы и не расходы.\n"
+    "; Цифры программы из этого файла:\n"
+    ";   остатки счетов на конец дня, как в истории остатков:\n"
+    ";     hledger bs --date2 -e СЛЕДУЮЩИЙ-ДЕНЬ          ledger --effective -e СЛЕДУЮЩИЙ-ДЕНЬ bal ^Активы\n"
+    ";   доходы и расходы по месяцам, как в аналитике:\n"
+    ";     hledger is -M --date2                        ledger --effective -M --collapse reg ^Доходы (и ^Расходы)\n";
 
 struct StringHash {
     using is_transparent = void;
@@ -66,6 +76,21 @@ struct Block {
     std::vector<std::string> pairs;     // own transfers held back to stand after a closing
     std::vector<std::size_t> openings;  // statements whose first day is the next
 };
+
+// hledger's account types, by which `bs` and `is` find the books' sides: money (A),
+// the opening balances and what counts as neither income nor spending (E), income (R),
+// spending (X).
+enum class AccountType : std::uint8_t { asset, equity, revenue, expense };
+
+char type_letter(AccountType type) {
+    switch (type) {
+        case AccountType::asset: return 'A';
+        case AccountType::equity: return 'E';
+        case AccountType::revenue: return 'R';
+        case AccountType::expense: return 'X';
+    }
+    return 'A';
+}
 
 // How an operation of a pair is written.
 enum class Leg : std::uint8_t { alone, written, split };
@@ -103,10 +128,11 @@ public:
         in_ = ledger::classified::in_period(book, extent->first, extent->last);
     }
 
-    Result<std::uint64_t> run() {
+    Result<Written> run() {
         const std::size_t count = ledger::classified::count(in_);
         index_operations(count);
         plan_statements();
+        name_categories(count);
         write_head();
         LedgerOp scratch;
         for (std::size_t i = 0; i < count; ++i) {
@@ -125,7 +151,7 @@ public:
         }
         KRV_CHECK(out_.flush());
         if (progress_) progress_(count, count);
-        return static_cast<std::uint64_t>(count);
+        return written_;
     }
 
 private:
@@ -156,7 +182,9 @@ private:
                 currencies_.emplace(op.currency.view());
             }
             contract_at_[i] = static_cast<std::uint32_t>(last_index);
-            if (ledger::classified::pair_of(in_, i)) position_of_.emplace(op.id, i);
+            const bool paired = ledger::classified::pair_of(in_, i).has_value();
+            if (paired) position_of_.emplace(op.id, i);
+            count_as_the_feed(ledger::classified::group_of(in_, i), paired, op);
         }
         for (const StatementBalance& s : statements_) {
             contract_index(s.contract, s.account);
@@ -166,11 +194,23 @@ private:
         name_accounts();
     }
 
+    // The feed leaves the deposit moves out and shows an own transfer's or conversion's
+    // incoming leg as the other side of its outgoing one.
+    void count_as_the_feed(OpGroup group, bool paired, const LedgerOp& op) {
+        if (group == OpGroup::internal) {
+            ++written_.internal;
+        } else if (!(paired && (group == OpGroup::transfer || group == OpGroup::conversion) && op.amount.sign() > 0)) {
+            ++written_.operations;
+        }
+    }
+
     // «Активы:<банк>:<счёт>», and below it a part per contract where an account has several.
     void name_accounts() {
         // The journal's own accounts first: a category or an account named alike gets " (2)".
         for (const std::string_view fixed : {kInTransit, kOpeningEquity, kCancelled})
             names_.name("f\n" + std::string(fixed), std::string(fixed));
+        if (std::any_of(statements_.begin(), statements_.end(), [](const StatementBalance& st) { return st.opening; }))
+            declare(kOpeningEquity, AccountType::equity);
         std::map<std::string, std::size_t, std::less<>> per_folder;
         for (const Contract& c : contracts_) ++per_folder[c.folder];
         for (Contract& c : contracts_) {
@@ -186,7 +226,36 @@ private:
                     display_ == view::Display::anonymised ? view::mask_digits(c.contract) : c.contract;
                 c.account = names_.name("c\n" + c.contract, c.account + ":" + name_part(number, "договор"));
             }
+            declare(c.account, AccountType::asset);
         }
+    }
+
+    // Every account an operation's other side is written to, named in the order the write
+    // meets them, so that the head declares each before its first use and no name changes
+    // while the journal is written: the write only looks them up.
+    void name_categories(std::size_t count) {
+        LedgerOp scratch;
+        for (std::size_t i = 0; i < count; ++i) {
+            const LedgerOp& stored = ledger::classified::stored(in_, i);
+            if (is_sweep(stored)) continue;
+            if (cancelled_->contains(stored.id)) {
+                declare(kCancelled, AccountType::equity);
+                continue;
+            }
+            const OpGroup group = ledger::classified::group_of(in_, i);
+            if (group == OpGroup::transfer || group == OpGroup::conversion || group == OpGroup::unpaired) {
+                // Its own side, or both of a pair the write cannot place whole.
+                declare(kInTransit, AccountType::asset);
+                continue;
+            }
+            category_account(ledger::classified::at(in_, i, scratch));
+        }
+    }
+
+    // An account the head declares, with its type: as a later one of the same name would
+    // be the same account, each is declared once.
+    void declare(std::string_view account, AccountType type) {
+        if (declared_names_.emplace(account).second) declared_.push_back({std::string(account), type});
     }
 
     // The openings and closings of the statements, each at the end of its day: an opening
@@ -228,6 +297,16 @@ private:
         for (const std::string& currency : currencies_) {
             const std::string& symbol = commodity_of(currency);
             text() += ::fmt::format("commodity {}\n    format 1000.00 {}\n", symbol, symbol);
+        }
+        text() += "\ntag id\ntag statement\n\n";
+        // The type on a line of its own: ledger reads a comment on the directive's line as
+        // part of the name.
+        for (const Declared& d : declared_) {
+            text() += "account ";
+            text() += d.name;
+            text() += "\n    ; type: ";
+            text() += type_letter(d.type);
+            text() += '\n';
         }
         text() += '\n';
         for (const auto& [currency, days] : book_.rates) {
@@ -415,6 +494,7 @@ private:
             wanted = ::fmt::format("{}:{}", side == 'i' ? "Доходы" : "Прочее", name_part(name, kNoCategory));
         }
         const std::string& full = names_.name(key_, wanted);
+        declare(full, side == 'i' ? AccountType::revenue : side == 'o' ? AccountType::equity : AccountType::expense);
         return category_names_.emplace(key_, full).first->second;
     }
 
@@ -530,7 +610,14 @@ private:
     std::set<std::string, std::less<>> currencies_;
     std::map<std::string, std::string, std::less<>> commodities_;
     std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> category_names_;
+    Written written_;
     std::string key_;  // of the category account asked last
+    struct Declared {
+        std::string name;
+        AccountType type;
+    };
+    std::vector<Declared> declared_;  // in the order named
+    std::set<std::string, std::less<>> declared_names_;
     std::map<Day, Block> blocks_;
     std::vector<Order> order_;  // by statement
 };
@@ -566,9 +653,8 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
     return out;
 }
 
-Result<std::uint64_t> write(const ledger::Book& book, const std::vector<StatementBalance>& statements,
-                            const Head& head, view::Display display, const files::StreamSink& sink,
-                            const Progress& progress) {
+Result<Written> write(const ledger::Book& book, const std::vector<StatementBalance>& statements, const Head& head,
+                      view::Display display, const files::StreamSink& sink, const Progress& progress) {
     return Writer(book, statements, head, display, sink, progress).run();
 }
 

@@ -6,6 +6,11 @@
 // with its first statement's opening balance against «Капитал:Начальные остатки», and
 // every statement's closing balance a balance assertion on a posting of zero (when its
 // last day is whole: a statement made on its last day printed its closing mid-day).
+// The head declares, before anything uses them, the commodities, the tags (`id`,
+// `statement`) and every account in the order the write meets it, each with its hledger
+// type (A money, E the openings and what is neither income nor spending, R income, X
+// spending), so that both tools' strict modes pass and `hledger bs`/`is` show the books;
+// it says which of the two dates the program's figures follow and the commands that give them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,11 +53,17 @@ struct Head {
     Day day;                   // of the export
 };
 
-// Writes the journal of `book` and its statements to `sink`; gives the number of
-// operations written. Under the anonymised display an operation reads as the book's
-// cleaned text and a contract number without its digits.
-Result<std::uint64_t> write(const ledger::Book& book, const std::vector<StatementBalance>& statements,
-                            const Head& head, view::Display display, const files::StreamSink& sink,
-                            const Progress& progress);
+// What a journal holds, counted as the feed counts its rows over the whole book (an own
+// transfer or conversion with its other leg is one), and beside them the moves between
+// an account and its own deposit, which the journal writes and the feed leaves out.
+struct Written {
+    std::uint64_t operations = 0;
+    std::uint64_t internal = 0;
+};
+
+// Writes the journal of `book` and its statements to `sink`. Under the anonymised display
+// an operation reads as the book's cleaned text and a contract number without its digits.
+Result<Written> write(const ledger::Book& book, const std::vector<StatementBalance>& statements, const Head& head,
+                      view::Display display, const files::StreamSink& sink, const Progress& progress);
 
 }  // namespace korvelin::exports::journal

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode.hpp"
+
 namespace korvelin::exports::journal {
 namespace {
 
@@ -9,26 +11,39 @@ constexpr std::string_view kFullColon = "\xEF\xBC\x9A";       // ：
 constexpr std::string_view kFullParen = "\xEF\xBC\x88";       // （
 constexpr std::string_view kFullBracket = "\xEF\xBC\xBB";     // ［
 constexpr std::string_view kFullSemicolon = "\xEF\xBC\x9B";  // ；
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";    // U+FFFD, for a byte that is not UTF-8
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// A character of a text in the journal: a blank (every Unicode White_Space character,
+// and the other control characters, which would end a line or confuse a reader), one
+// that shows nothing and is dropped (zero-width and bidirectional formatting), or itself.
+enum class Kind { blank, dropped, kept };
 
-// Control characters other than blanks would end a line or confuse a reader: a space.
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+Kind kind_of(char32_t c) {
+    if (unicode::is_white_space(c) || unicode::is_control(c)) return Kind::blank;
+    if (unicode::is_invisible_format(c)) return Kind::dropped;
+    return Kind::kept;
+}
 
-// The text on one line with single spaces, trimmed; each other character through `put`.
+// The text on one line with single ASCII spaces, trimmed, the invisible formatting
+// dropped, an invalid byte as U+FFFD (neither tool reads a file that is not UTF-8); each
+// other character, as its UTF-8 bytes, through `put`.
 template <class Put>
 std::string one_line(std::string_view text, Put&& put) {
     std::string out;
     out.reserve(text.size());
     bool space = false;
-    for (const char c : text) {
-        if (is_blank(c) || is_control(c)) {
-            space = !out.empty();
-            continue;
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        const std::string_view own = text.substr(at, c.length);
+        at += c.length;
+        switch (kind_of(c.value)) {
+            case Kind::blank: space = !out.empty(); continue;
+            case Kind::dropped: continue;
+            case Kind::kept: break;
         }
         if (space) out += ' ';
         space = false;
-        put(out, c);
+        put(out, c.value == 0xFFFD ? kReplacement : own);
     }
     return out;
 }
@@ -36,12 +51,12 @@ std::string one_line(std::string_view text, Put&& put) {
 }  // namespace
 
 std::string name_part(std::string_view text, std::string_view fallback) {
-    std::string out = one_line(text, [](std::string& s, char c) {
-        if (c == ':') {
+    std::string out = one_line(text, [](std::string& s, std::string_view c) {
+        if (c == ":") {
             s += kFullColon;
-        } else if (s.empty() && c == '(') {
+        } else if (s.empty() && c == "(") {
             s += kFullParen;
-        } else if (s.empty() && c == '[') {
+        } else if (s.empty() && c == "[") {
             s += kFullBracket;
         } else {
             s += c;
@@ -51,8 +66,8 @@ std::string name_part(std::string_view text, std::string_view fallback) {
 }
 
 std::string description(std::string_view text) {
-    return one_line(text, [](std::string& s, char c) {
-        if (c == ';') {
+    return one_line(text, [](std::string& s, std::string_view c) {
+        if (c == ";") {
             s += kFullSemicolon;
         } else {
             s += c;
@@ -65,8 +80,9 @@ std::string commodity(std::string_view code) {
     for (const char c : code) letters = letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
     if (letters) return std::string(code);
     std::string quoted(1, '"');
-    for (const char c : code)
-        if (c != '"' && !is_control(c)) quoted += c;
+    quoted += one_line(code, [](std::string& s, std::string_view c) {
+        if (c != "\"") s += c;
+    });
     if (quoted.size() == 1) quoted += '?';
     quoted += '"';
     return quoted;

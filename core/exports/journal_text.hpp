@@ -2,20 +2,24 @@
 // Texts as a plain-text journal takes them, which hledger and ledger read alike: an
 // account name stays one name (no ":" of its own, no run of spaces, no leading "(" or
 // "["), a description stays on its line and out of the comment, a commodity is one
-// symbol. Names that would come out alike are told apart.
+// symbol. Every Unicode White_Space character is a blank, as hledger reads it (two of
+// them would end an account name there), and the zero-width and bidirectional formatting
+// characters are dropped. Names that would come out alike are told apart.
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace korvelin::exports::journal {
 
-// One part of an account name: line breaks, tabs and runs of spaces become one space and
-// the ends are trimmed; ":" and a leading "(" or "[" become their full-width forms, so
+// One part of an account name: runs of blanks (any White_Space or other control
+// character) become one ASCII space and the ends are trimmed, invisible formatting
+// characters (U+200B, U+200E, U+200F, U+202A–U+202E, U+2060–U+2064, U+2066–U+2069,
+// U+FEFF) are dropped; ":" and a leading "(" or "[" become their full-width forms, so
 // that the journal reads it as the one real account it names. Empty: `fallback`.
 std::string name_part(std::string_view text, std::string_view fallback);
 
-// A description on the transaction's line: line breaks, tabs and runs of spaces become one
-// space, and ";" (where hledger begins a comment) its full-width form.
+// A description on the transaction's line: blanks and invisible formatting as in a name
+// part, and ";" (where hledger begins a comment) its full-width form.
 std::string description(std::string_view text);
 
 // A commodity symbol: a currency code of letters as it is, anything else quoted.

@@ -9,7 +9,7 @@
 namespace korvelin::import {
 namespace {
 
-// A system failure in the user's words, the system's own text after a dash.
+// A system failure in the user's words.
 std::string in_words(const Error& failure) {
     return failure.code != 0 ? words::system_failure(failure.code) : failure.message;
 }

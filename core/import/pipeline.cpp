@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "accounts/classify.hpp"
+#include "base/failure_words.hpp"
 #include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/sha256.hpp"
@@ -85,8 +86,11 @@ Result<bool> settle_at(const ReadStatementFile& file, const fs::path& path, cons
                 return false;
             case Slot::free: {
                 KRV_CHECK(make_own_folders(path.parent_path(), effects, placement.folders));
-                KRV_TRY(const files::WriteResult written,
-                        effects.writer.write(path, std::as_bytes(std::span(file.bytes)), fresh));
+                Result<files::WriteResult> wrote = effects.writer.write(path, std::as_bytes(std::span(file.bytes)), fresh);
+                // A system failure in the user's words («нет места на диске»), never the system's English.
+                if (!wrote && wrote.failure().code != 0)
+                    return Error{words::system_failure(wrote.failure().code), wrote.failure().code};
+                KRV_TRY(const files::WriteResult written, std::move(wrote));
                 if (written == files::WriteResult::written) {
                     placement.created = path;
                     return true;

@@ -11,6 +11,7 @@
 #include "records/bank_account.hpp"
 #include "records/budget_edit.hpp"
 #include "records/edit.hpp"
+#include "records/exported_books.hpp"
 #include "records/fields.hpp"
 #include "records/ops_query.hpp"
 
@@ -184,7 +185,7 @@ struct BudgetEditArgs {
 // `export_books`: "csv" (the feed's query, every row) or "journal" (the whole book); the
 // file's place as the caller names it, which only a program without a save dialog takes.
 struct ExportBooksArgs {
-    std::string format;
+    ExportFormat format = ExportFormat::csv;
     std::optional<OpsQuery> query;
     std::optional<std::string> path;
     static constexpr auto fields() {

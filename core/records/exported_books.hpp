@@ -6,17 +6,33 @@
 #include <string_view>
 #include <tuple>
 
+#include "base/enum_values.hpp"
 #include "records/fields.hpp"
 
 namespace korvelin::records {
 
+// The forms of the books, as the wire names them: the feed's rows as a table ("csv"),
+// the whole book as a journal ("journal"). One enumeration for the command, the page's
+// generated union and every switch over it: a form added here compiles nowhere until it
+// is written everywhere.
+enum class ExportFormat { csv, journal };
+inline constexpr ExportFormat kExportFormats[] = {ExportFormat::csv, ExportFormat::journal};
+static_assert(enum_values::lists_every_value(kExportFormats), "kExportFormats lists every ExportFormat in order");
+
+// "csv", "journal".
+std::string_view json_name(ExportFormat format);
+
 struct ExportedBooks {
     std::string path;     // as the user reads it: under the home folder with "~"
-    std::uint64_t count = 0;  // operations written
+    std::uint64_t count = 0;  // operations written, counted as the feed counts its rows
+    // Of a journal: the moves between an account and its own deposit written beside them,
+    // which the feed leaves out; 0 for a table, which holds the feed's rows alone.
+    std::uint64_t internal = 0;
 
     static constexpr std::string_view record_name = "ExportedBooks";
     static constexpr auto fields() {
-        return std::tuple{field("path", &ExportedBooks::path), field("count", &ExportedBooks::count)};
+        return std::tuple{field("path", &ExportedBooks::path), field("count", &ExportedBooks::count),
+                          field("internal", &ExportedBooks::internal)};
     }
 };
 

@@ -12,7 +12,10 @@ Error invalid_length(std::size_t n, std::size_t expected) {
     return fail(::fmt::format("элементов в списке: {}, ожидалось {}", n, expected));
 }
 
-Error unknown_variant(std::string_view tag_key, std::string_view value, const std::vector<std::string_view>& names) {
+namespace {
+
+// The value as a refusal shows it: its first 60 characters.
+std::string shown_value(std::string_view value) {
     constexpr std::size_t kShownChars = 60;
     std::string shown;
     std::size_t chars = 0;
@@ -24,11 +27,24 @@ Error unknown_variant(std::string_view tag_key, std::string_view value, const st
         }
         shown += value[i];
     }
-    std::string message = ::fmt::format("поле {}: неизвестное значение «{}»", tag_key, shown);
+    return shown;
+}
+
+Error unknown_with_names(std::string message, const std::vector<std::string_view>& names) {
     if (names.empty()) return fail(std::move(message));
     message += ", ожидалось одно из: ";
     for (std::size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : ", ") + std::string(names[i]);
     return fail(std::move(message));
+}
+
+}  // namespace
+
+Error unknown_variant(std::string_view tag_key, std::string_view value, const std::vector<std::string_view>& names) {
+    return unknown_with_names(::fmt::format("поле {}: неизвестное значение «{}»", tag_key, shown_value(value)), names);
+}
+
+Error unknown_value(std::string_view value, const std::vector<std::string_view>& names) {
+    return unknown_with_names(::fmt::format("неизвестное значение «{}»", shown_value(value)), names);
 }
 
 namespace {

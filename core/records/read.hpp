@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/enum_values.hpp"
 #include "base/result.hpp"
 #include "records/fields.hpp"
 #include "records/value_kinds.hpp"
@@ -39,6 +40,8 @@ Error missing_field(std::string_view name);
 Error invalid_length(std::size_t n, std::size_t expected);
 // A tag `tag_key` whose value names none of `names`; the value is cut to 60 characters.
 Error unknown_variant(std::string_view tag_key, std::string_view value, const std::vector<std::string_view>& names);
+// A text that names none of an enum's values `names`, cut as unknown_variant cuts it.
+Error unknown_value(std::string_view value, const std::vector<std::string_view>& names);
 
 // An integer of [min, max]: "ожидалось число" for a value of another type ("целое"
 // for a fraction), "ожидалось число от {min} до {max}" past the range.
@@ -184,6 +187,22 @@ Status read_value(const Json& json, T& out, Source source) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!json.is_string()) return invalid_type("ожидался текст");
         out = json.get_ref<const std::string&>();
+        return {};
+    } else if constexpr (std::is_enum_v<T>) {
+        // The text of one of the enum's values, as json_name writes it.
+        if (!json.is_string()) return invalid_type("ожидался текст");
+        const std::string& text = json.get_ref<const std::string&>();
+        std::vector<std::string_view> names;
+        bool found = false;
+        enum_values::each_named<T>([&](T value) {
+            const std::string_view name = json_name(value);
+            names.push_back(name);
+            if (!found && name == text) {
+                out = value;
+                found = true;
+            }
+        });
+        if (!found) return unknown_value(text, names);
         return {};
     } else if constexpr (is_optional<T>::value) {
         if (json.is_null()) {

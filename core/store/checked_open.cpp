@@ -11,7 +11,6 @@
 #include <set>
 #include <shared_mutex>
 #include <string_view>
-#include <system_error>
 
 #include "base/failure_words.hpp"
 #include "base/file_write.hpp"
@@ -122,21 +121,20 @@ std::string_view open_failure_kind(int error) {
         case EINTR: return "открытие прервано";
         case EEXIST: return "файл уже есть";
         case EINVAL: return "файл не открывается так, как просит база";
-        default: return "ошибка системы";
+        default: return {};
     }
 }
 
 // An open that failed on `path`, told with its name: what lies there when that is no
 // file of the database's (a link, a pipe or socket with no one at the other end, a
-// folder), else the failure's kind with the system's own words.
+// folder), else the failure's kind ("ошибка системы N" for a code without words).
 void word_failed_open(const char* path, int error) {
     if (std::optional<std::string> there = refusal_at(path, false)) {
         refuse(std::move(*there));
         return;
     }
-    refuse(::fmt::format("{} — {}", path,
-                         words::with_detail(open_failure_kind(error),
-                                            std::error_code(error, std::generic_category()).message())));
+    const std::string_view kind = open_failure_kind(error);
+    refuse(::fmt::format("{} — {}", path, kind.empty() ? words::system_failure(error) : std::string(kind)));
 }
 
 int refused_open(int error) {

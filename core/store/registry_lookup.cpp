@@ -20,7 +20,19 @@ const char* transliterate(char32_t c) {
 }
 
 constexpr std::size_t kMaxLabelChars = 200;
+constexpr std::string_view kRefusedChar = "в названии недопустимый символ";
 constexpr std::size_t kMaxNameChars = 200;
+
+// No control character but the blanks, no bidirectional override or isolate: such a
+// character would end a line of the journal or show the name in another order.
+bool every_char_fits(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        if (!unicode::fits_typed_name(c.value)) return false;
+        at += c.length;
+    }
+    return true;
+}
 
 template <class T>
 Result<std::optional<T>> first_value(Connection& db, std::string_view sql, const auto& key) {
@@ -41,14 +53,18 @@ Status name_taken(Connection& db, std::string_view text, bool as_account_name) {
 }
 
 Status label_fits(Connection& db, std::string_view label) {
-    if (unicode::char_count(label) <= kMaxLabelChars) return {};
+    const bool typed_fits = every_char_fits(label);
+    if (typed_fits && unicode::char_count(label) <= kMaxLabelChars) return {};
     KRV_TRY(bool stored, query_flag(db, "SELECT EXISTS(SELECT 1 FROM party WHERE label = ?)", std::string(label)));
     if (stored) return {};
+    if (!typed_fits) return fail(std::string(kRefusedChar));
     return fail(::fmt::format("метка длиннее {} знаков", kMaxLabelChars));
 }
 
 Status name_fits(std::string_view name, std::optional<std::string_view> stored) {
-    if (unicode::char_count(name) <= kMaxNameChars || (stored && *stored == name)) return {};
+    if (stored && *stored == name) return {};
+    if (!every_char_fits(name)) return fail(std::string(kRefusedChar));
+    if (unicode::char_count(name) <= kMaxNameChars) return {};
     return fail(::fmt::format("название длиннее {} знаков", kMaxNameChars));
 }
 

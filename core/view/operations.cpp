@@ -251,9 +251,19 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     return page;
 }
 
-Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
-                               Display display, const RowVisit& visit) {
+struct Chosen {
+    Selection selection;
+};
+
+Result<std::shared_ptr<const Chosen>> choose_rows(store::Connection& db, const ledger::Book& book,
+                                                  const records::OpsQuery& query) {
     KRV_TRY(Selection s, select(db, book, query));
+    return std::make_shared<const Chosen>(Chosen{std::move(s)});
+}
+
+Result<std::uint64_t> each_row(const Chosen& chosen, const ledger::Book& book, Display display,
+                               const RowVisit& visit) {
+    const Selection& s = chosen.selection;
     const auto rows = static_cast<std::uint64_t>(s.matches.size());
     // Gathered from the newest book position back: the other way round is the book's order.
     for (auto m = s.matches.rbegin(); m != s.matches.rend(); ++m) {
@@ -262,6 +272,12 @@ Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, 
         KRV_CHECK(visit(row, rows));
     }
     return rows;
+}
+
+Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
+                               Display display, const RowVisit& visit) {
+    KRV_TRY(const std::shared_ptr<const Chosen> chosen, choose_rows(db, book, query));
+    return each_row(*chosen, book, display, visit);
 }
 
 }  // namespace korvelin::view::operations

@@ -4,6 +4,7 @@
 // transfer or conversion, and rouble totals over everything that matched.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,14 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
 using RowVisit = std::function<Status(const records::OpRow& row, std::uint64_t rows)>;
 Result<std::uint64_t> each_row(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display, const RowVisit& visit);
+
+// The same in two steps: the operations chosen, which is all that reads the connection
+// (and so all that needs the book's lock), then their rows made and visited, from the
+// book alone, once the lock is let go. The choice points into `book`, which must outlive it.
+struct Chosen;
+Result<std::shared_ptr<const Chosen>> choose_rows(store::Connection& db, const ledger::Book& book,
+                                                  const records::OpsQuery& query);
+Result<std::uint64_t> each_row(const Chosen& chosen, const ledger::Book& book, Display display, const RowVisit& visit);
 
 // The operations of `in` that have a partner, by id, as stored: pairing is mutual, so
 // every partner found among them is there.

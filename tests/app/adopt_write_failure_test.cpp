@@ -3,6 +3,7 @@
 // new file, no new row, the statement still waiting in the inbox.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -137,6 +138,21 @@ TEST(AdoptWriteFailure, EveryFailedWriteLeavesNoFileAndNoRow) {
         EXPECT_EQ(adopted["ok"], true) << adopted;
         EXPECT_EQ(adopted["added"], 5) << adopted;
     }
+}
+
+// The disk fills while the statement is filed: the refusal says so in the user's words,
+// never in the system's English, and the statement stays waiting.
+TEST(AdoptWriteFailure, AFullDiskIsSaidInRussian) {
+    Waiting w;
+    const files::Writer real = files::real_writer();
+    w.app.context.writer.write = [real](const fs::path& path, std::span<const std::byte> bytes,
+                                        const files::WriteOptions& options) -> Result<files::WriteResult> {
+        if (path.extension() == ".pdf") return Error{"No space left on device", ENOSPC};
+        return real.write(path, bytes, options);
+    };
+    const json refused = w.adopt();
+    EXPECT_EQ(refused["ok"], false) << refused;
+    EXPECT_EQ(refused["message"], "оставлен во входящих: нет места на диске") << refused;
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // `export_books` through the router: the file lands whole at the place chosen, 0600, or
 // not at all; a closed dialog writes nothing; a place that cannot take it gets a Russian
 // sentence naming it; a long export tells its progress.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_call.hpp"
+#include "base/file_descriptor.hpp"
+#include "base/writer.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
@@ -66,13 +73,13 @@ protected:
 TEST_F(ExportBooks, BothFormsLandWholeWhereTheCallSays) {
     const Result<std::string> table = call(csv_at(out_ / "ops.csv"));
     ASSERT_TRUE(table) << table.error();
-    EXPECT_EQ(json::parse(*table), (json{{"path", "~/ops.csv"}, {"count", 28}}));
+    EXPECT_EQ(json::parse(*table), (json{{"path", "~/ops.csv"}, {"count", 28}, {"internal", 0}}));
     EXPECT_EQ(testing::mode_of(out_ / "ops.csv"), 0600);
     EXPECT_TRUE(testing::file_bytes(out_ / "ops.csv").starts_with("\xEF\xBB\xBF"));
 
     const Result<std::string> journal = call({{"format", "journal"}, {"path", (out_ / "books.journal").string()}});
     ASSERT_TRUE(journal) << journal.error();
-    EXPECT_EQ(json::parse(*journal), (json{{"path", "~/books.journal"}, {"count", 28}}));
+    EXPECT_EQ(json::parse(*journal), (json{{"path", "~/books.journal"}, {"count", 28}, {"internal", 0}}));
     EXPECT_TRUE(testing::file_bytes(out_ / "books.journal").starts_with("; Книга Корвелина"));
     EXPECT_EQ(testing::mode_of(out_ / "books.journal"), 0600);
     EXPECT_EQ(names_in(out_.path()), (std::set<std::string>{"ops.csv", "books.journal"}));
@@ -133,14 +140,13 @@ TEST_F(ExportBooks, APlaceThatCannotTakeTheFileIsNamed) {
         fs::permissions(out_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
         const Result<std::string> locked = call(csv_at(out_ / "locked" / "ops.csv"));
         ASSERT_FALSE(locked);
-        EXPECT_TRUE(locked.error().starts_with("выгрузка не записана в " + (out_ / "locked" / "ops.csv").string() +
-                                               ": нет доступа"))
-            << locked.error();
+        EXPECT_EQ(locked.error(), "выгрузка не записана в " + (out_ / "locked" / "ops.csv").string() + ": нет доступа");
         fs::permissions(out_ / "locked", fs::perms::owner_all);
     }
     const Result<std::string> format = call({{"format", "xlsx"}, {"path", (out_ / "ops.xlsx").string()}});
     ASSERT_FALSE(format);
-    EXPECT_EQ(format.error(), "неизвестный вид выгрузки: нужен «csv» или «journal»");
+    EXPECT_EQ(format.error(),
+              "команда export_books: аргумент format — неизвестное значение «xlsx», ожидалось одно из: csv, journal");
     const Result<std::string> no_query = call({{"format", "csv"}, {"path", (out_ / "ops.csv").string()}});
     ASSERT_FALSE(no_query);
     EXPECT_EQ(no_query.error(), "для таблицы нужен запрос ленты");
@@ -150,8 +156,8 @@ TEST_F(ExportBooks, APlaceThatCannotTakeTheFileIsNamed) {
 // name beside it, and a file already at the place stays as it was.
 TEST_F(ExportBooks, AFailedWriteLeavesNoFileAndNoNewName) {
     testing::write_file(out_ / "books.journal", "earlier");
-    app_.context.writer.stream = [](const fs::path& path, const files::StreamFill& fill) {
-        return files::stream_file(path, [&](const files::StreamSink& sink) {
+    app_.context.writer.stream_at = [](int folder, std::string_view name, const files::StreamFill& fill) {
+        return files::stream_file_at(folder, name, [&](const files::StreamSink& sink) {
             std::size_t written = 0;
             return fill([&](std::string_view piece) -> Status {
                 written += piece.size();
@@ -164,11 +170,141 @@ TEST_F(ExportBooks, AFailedWriteLeavesNoFileAndNoNewName) {
                              csv_at(out_ / "ops.csv")}) {
         const Result<std::string> failed = call(args);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), "выгрузка не записана в " + args["path"].get<std::string>() +
-                                      ": нет места на диске — No space left on device");
+        EXPECT_EQ(failed.error(), "выгрузка не записана в " + args["path"].get<std::string>() + ": нет места на диске");
     }
     EXPECT_EQ(names_in(out_.path()), std::set<std::string>{"books.journal"});
     EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), "earlier");
+}
+
+// What the data folder holds, byte for byte: the database and the kept statements.
+std::map<std::string, std::string> data_files(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(root)] = testing::file_bytes(entry.path());
+    return files;
+}
+
+// Whether `name` lies in the folder held at `folder` and begins with `head`.
+bool lies_in(const files::Descriptor& folder, const std::string& name, std::string_view head) {
+    const files::Descriptor file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid()) return false;
+    std::string start(head.size(), '\0');
+    return ::read(file.get(), start.data(), start.size()) == static_cast<ssize_t>(start.size()) && start == head;
+}
+
+constexpr std::string_view kJournalHead = "; Книга Корвелина";
+constexpr std::string_view kTableHead = "\xEF\xBB\xBF";
+
+// The folder is checked, then swapped for a link to the data folder before a byte is
+// written (another process of the user's could do it at that moment): the file still
+// lands in the folder that was checked, and the database stays as it was.
+TEST_F(ExportBooks, AFolderSwappedForALinkAfterItsCheckStillGetsTheFile) {
+    const std::map<std::string, std::string> before = data_files(data_.path());
+    const fs::path chosen = out_ / "books";
+    fs::create_directory(chosen);
+    const files::Descriptor real(::open(chosen.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const files::Writer writer = app_.context.writer;
+    app_.context.writer.stream_at = [&](int folder, std::string_view name, const files::StreamFill& fill) {
+        fs::rename(chosen, out_ / "books.real");
+        fs::create_directory_symlink(data_ / "data", chosen);
+        return writer.stream_at(folder, name, fill);
+    };
+    const Result<std::string> journal = call({{"format", "journal"}, {"path", (chosen / "korvelin.db").string()}});
+    ASSERT_TRUE(journal) << journal.error();
+    EXPECT_TRUE(lies_in(real, "korvelin.db", kJournalHead));
+    EXPECT_EQ(data_files(data_.path()), before);
+}
+
+// Another process swaps the chosen folder for a link to the data folder (to its database's
+// folder, then to a kept statement's) and back, again and again, while exports run, each
+// of them swapped under at least once between its folder's opening and its end: the
+// database and every kept statement stay byte for byte as they were in every round, and
+// each export either lands in the real folder or is refused in Russian.
+TEST_F(ExportBooks, AFolderSwappedBackAndForthWhileExportsRunNeverReachesTheDataFolder) {
+    const fs::path statements = data_ / "statement" / "t-bank" / "main";
+    fs::create_directories(statements);
+    testing::write_file(statements / "2024-05.pdf", "%PDF-1.4 kept statement");
+    const std::map<std::string, std::string> before = data_files(data_.path());
+    struct Target {
+        fs::path link_to;
+        std::string name;
+    };
+    const Target targets[] = {{data_ / "data", "korvelin.db"}, {statements, "2024-05.pdf"}};
+    const fs::path chosen = out_ / "books";
+    const fs::path aside = out_ / "books.real";
+    fs::create_directory(chosen);
+    const files::Descriptor real(::open(chosen.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> target{0};
+    std::atomic<std::uint64_t> swaps{0};
+    std::thread swapper([&] {
+        std::error_code ignored;
+        while (!stop) {
+            fs::rename(chosen, aside, ignored);
+            fs::create_directory_symlink(targets[target].link_to, chosen, ignored);
+            fs::remove(chosen, ignored);
+            fs::rename(aside, chosen, ignored);
+            swaps.fetch_add(1);
+            swaps.notify_all();
+        }
+    });
+    // Each write waits for a whole swap to happen after it began.
+    const files::Writer writer = app_.context.writer;
+    app_.context.writer.stream_at = [&](int folder, std::string_view name, const files::StreamFill& fill) {
+        const std::uint64_t seen = swaps.load();
+        for (std::uint64_t now = seen; now < seen + 2; now = swaps.load()) swaps.wait(now);
+        return writer.stream_at(folder, name, fill);
+    };
+
+    int landed = 0;
+    int refused = 0;
+    for (int round = 0; round < 120; ++round) {
+        target = round % 2;
+        const std::string name = targets[round % 2].name;
+        const bool table = round % 4 >= 2;
+        const fs::path path = chosen / name;
+        const Result<std::string> exported =
+            table ? call(csv_at(path)) : call({{"format", "journal"}, {"path", path.string()}});
+        ASSERT_EQ(data_files(data_.path()), before) << "round " << round;
+        if (exported) {
+            ++landed;
+            EXPECT_TRUE(lies_in(real, name, table ? kTableHead : kJournalHead)) << "round " << round;
+            ::unlinkat(real.get(), name.c_str(), 0);
+        } else {
+            ++refused;
+            const std::string head = "выгрузка не записана в " + path.string() + ": ";
+            ASSERT_TRUE(exported.error().starts_with(head)) << exported.error();
+            const std::string why = exported.error().substr(head.size());
+            EXPECT_TRUE(why == "это папка данных программы" || why == "папки " + chosen.string() + " нет")
+                << "round " << round << ": " << why;
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(landed + refused, 120);
+    EXPECT_EQ(data_files(data_.path()), before);
+    ASSERT_FALSE(fs::is_symlink(chosen)) << "the swaps end with the folder back in its place";
+    EXPECT_TRUE(names_in(chosen).empty()) << "nothing but the exports, each removed";
+}
+
+// The data folder is found by what the opened folder is, not by how its path is spelled:
+// through a link, at any depth, and through "..", every place inside it is refused.
+TEST_F(ExportBooks, APlaceInsideTheDataFolderIsRefusedWhateverItsSpelling) {
+    fs::create_directories(data_ / "statement" / "t-bank" / "main");
+    fs::create_directory_symlink(data_.path(), out_ / "data-link");
+    fs::create_directory_symlink(data_ / "statement" / "t-bank", out_ / "bank-link");
+    fs::create_directory(out_ / "folder");
+    const std::map<std::string, std::string> before = data_files(data_.path());
+    for (const fs::path& path :
+         {out_ / "data-link" / "data" / "korvelin.db", out_ / "bank-link" / "main" / "2024-05.pdf",
+          out_ / "data-link" / "ops.csv", out_ / "folder" / ".." / "data-link" / "statement" / "registry.json",
+          data_ / "statement" / "t-bank" / "main" / "2024-05.pdf"}) {
+        const Result<std::string> refused = call(csv_at(path));
+        ASSERT_FALSE(refused) << path;
+        EXPECT_EQ(refused.error(), "выгрузка не записана в " + path.string() + ": это папка данных программы");
+    }
+    EXPECT_EQ(data_files(data_.path()), before);
 }
 
 TEST_F(ExportBooks, ALongExportTellsItsProgress) {

@@ -63,7 +63,7 @@ TEST(UpdaterMessages, FileSizeLimitReadsAsNoSpace) {
     testing::UpdaterFixture f;
     f.feed.offer("1.23.0", std::nullopt, {.bytes = kPackage});
     const testing::InstalledAlone installed = testing::install_alone(f, {"--file-size-limit", "65536"});
-    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске — File too large");
+    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске");
     EXPECT_EQ(f.program_bytes(), f.old_program);
     EXPECT_TRUE(f.leftovers().empty());
 }
@@ -74,7 +74,7 @@ TEST(UpdaterMessages, FullDiskReadsAsNoSpace) {
     // A disk of 256 KiB over the program's folder, seen by that process only.
     const testing::InstalledAlone installed = testing::install_alone(f, {"--small-disk", "256k"});
     if (installed.answer == "no disk") GTEST_SKIP() << "this test cannot mount a small disk here";
-    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске — No space left on device");
+    EXPECT_EQ(installed.answer, kNotInstalled + "нет места на диске");
     EXPECT_EQ(installed.program, f.old_program);
     EXPECT_TRUE(installed.beside.empty());
 }

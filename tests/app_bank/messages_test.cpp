@@ -81,7 +81,7 @@ TEST(BankMessages, SaidInRussianWithoutLabelsOrPaths) {
          CloseAt::Never, 0, "оставлен во входящих: не разобран (PDF не открывается: " + inbox_file + ": "},
         {"inbox past the file-size limit", "bank_fetch_account",
          {answer("true"), answer(result_poll(testing::base64_of(large)))}, CloseAt::Never, 64 * 1024,
-         "не записан во входящие: нет места на диске — File too large"},
+         "не записан во входящие: нет места на диске"},
     };
     for (const Case& c : cases) {
         ScriptedPage page(c.answers);

@@ -12,13 +12,14 @@ TEST(FailureWords, SystemErrorsByKind) {
         int error;
         std::string expected;
     };
-    for (const Case& c : {Case{ENOSPC, "нет места на диске — No space left on device"},
-                          Case{EDQUOT, "нет места на диске — Disk quota exceeded"},
-                          Case{EFBIG, "нет места на диске — File too large"},
-                          Case{EACCES, "нет доступа — Permission denied"},
-                          Case{EROFS, "диск только для чтения — Read-only file system"},
-                          Case{EIO, "ошибка чтения или записи диска — Input/output error"},
-                          Case{ENOTDIR, "ошибка системы — Not a directory"}})
+    for (const Case& c : {Case{ENOSPC, "нет места на диске"}, Case{EDQUOT, "нет места на диске"},
+                          Case{EFBIG, "нет места на диске"}, Case{EACCES, "нет доступа"},
+                          Case{EROFS, "диск только для чтения"}, Case{EIO, "ошибка чтения или записи диска"},
+                          Case{ENAMETOOLONG, "слишком длинное имя файла"},
+                          Case{EEXIST, "файл уже есть"}, Case{ENOTDIR, "в пути к файлу не папка"},
+                          Case{EISDIR, "на этом месте папка"}, Case{EXDEV, "файл на другом диске"}, Case{EBUSY, "файл занят другой программой"},
+                          // A code without words of its own is said by its number, never in English.
+                          Case{EPROTO, "ошибка системы " + std::to_string(EPROTO)}})
         EXPECT_EQ(system_failure(c.error), c.expected) << c.error;
 }
 

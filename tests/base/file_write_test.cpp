@@ -2,15 +2,20 @@
 // file after a failure, and folders made for the user alone.
 #include "base/file_write.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
+#include "support/must.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 
@@ -201,6 +206,150 @@ TEST(FileStream, ThePiecesLandWholeOrNothingChanges) {
     std::set<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) left.insert(entry.path().filename());
     EXPECT_EQ(left, std::set<std::string>{"books.journal"});
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename());
+    return left;
+}
+
+files::Descriptor folder_of(const fs::path& folder) { return testing::must(files::open_folder(folder)); }
+
+Status stream_text(int folder, std::string_view name, const std::string& text, files::Temporary temporary) {
+    return files::stream_file_at(
+        folder, name, [&](const files::StreamSink& sink) { return sink(text); }, temporary);
+}
+
+constexpr files::Temporary kBothTemporaries[] = {files::Temporary::unnamed_first, files::Temporary::named};
+
+// Written by the folder's descriptor, with either temporary: the pieces land whole at the
+// name (0600), a link there is replaced and never followed, a failure half-way leaves
+// the old file and nothing beside it, and the folder's own name no longer matters.
+TEST(FileStreamAt, ThePiecesLandInTheFolderHeldOpenWholeOrNothingChanges) {
+    for (const files::Temporary temporary : kBothTemporaries) {
+        SCOPED_TRACE(static_cast<int>(temporary));
+        testing::TempDir dir;
+        fs::create_directory(dir / "out");
+        testing::write_file(dir / "target", "target");
+        fs::create_symlink(dir / "target", dir / "out" / "link.journal");
+        testing::write_file(dir / "out" / "books.journal", "old");
+        const files::Descriptor out = folder_of(dir / "out");
+        // The folder moves away and a link to another takes its name: the file follows the descriptor.
+        fs::rename(dir / "out", dir / "moved");
+        fs::create_directory(dir / "elsewhere");
+        fs::create_directory_symlink(dir / "elsewhere", dir / "out");
+
+        for (const char* name : {"books.journal", "link.journal", "fresh.journal"}) {
+            const Status streamed = files::stream_file_at(
+                out.get(), name,
+                [&](const files::StreamSink& sink) -> Status {
+                    for (const char* piece : {"one ", "two ", name}) KRV_CHECK(sink(piece));
+                    return {};
+                },
+                temporary);
+            ASSERT_TRUE(streamed) << name << ": " << streamed.error();
+            EXPECT_EQ(file_bytes(dir / "moved" / name), std::string("one two ") + name);
+            EXPECT_EQ(mode_of(dir / "moved" / name), 0600) << name;
+        }
+        EXPECT_EQ(file_bytes(dir / "target"), "target");
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+
+        const Status failed = files::stream_file_at(
+            out.get(), "books.journal",
+            [](const files::StreamSink& sink) -> Status {
+                KRV_CHECK(sink(std::string(1 << 20, 'x')));
+                return fail("книга недоступна");
+            },
+            temporary);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), "книга недоступна");
+        EXPECT_EQ(file_bytes(dir / "moved" / "books.journal"), "one two books.journal");
+
+        fs::create_directory(dir / "moved" / "folder");
+        const Status over_folder = stream_text(out.get(), "folder", "x", temporary);
+        ASSERT_FALSE(over_folder);
+        EXPECT_EQ(over_folder.failure().code, EISDIR);
+        EXPECT_EQ(names_in(dir / "moved"),
+                  (std::set<std::string>{"books.journal", "link.journal", "fresh.journal", "folder"}));
+    }
+}
+
+// The temporary's name is short and fixed: a file of the longest name the folder takes
+// is written, and a temporary an interrupted write left (nobody holds it) is removed by
+// the next write to that folder, a link made at its name too.
+TEST(FileStreamAt, AnyNameTheFolderTakesIsWrittenAndALeftTemporaryIsCleared) {
+    for (const files::Temporary temporary : kBothTemporaries) {
+        SCOPED_TRACE(static_cast<int>(temporary));
+        testing::TempDir dir;
+        const files::Descriptor folder = folder_of(dir.path());
+        const std::string longest(255, 'x');
+        ASSERT_TRUE(stream_text(folder.get(), longest, "long", temporary));
+        EXPECT_EQ(file_bytes(dir / longest), "long");
+
+        const fs::path temp = dir / std::string(files::kStreamTemporary);
+        testing::write_file(temp, "left by a write that was killed");
+        ASSERT_TRUE(stream_text(folder.get(), "books.journal", "whole", temporary));
+        EXPECT_EQ(file_bytes(dir / "books.journal"), "whole");
+
+        testing::write_file(dir / "target", "target");
+        fs::create_symlink(dir / "target", temp);
+        ASSERT_TRUE(stream_text(folder.get(), "books.journal", "again", temporary));
+        EXPECT_EQ(file_bytes(dir / "books.journal"), "again");
+        EXPECT_EQ(file_bytes(dir / "target"), "target");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{longest, "books.journal", "target"}));
+    }
+}
+
+// A temporary another write still holds is never taken for a leftover: that write keeps
+// its file (here it renames it away, as a write does, and lets go), and this one then
+// goes on, whenever it came to the name.
+TEST(FileStreamAt, ATemporaryAnotherWriteHoldsIsWaitedForNotRemoved) {
+    for (const files::Temporary temporary : kBothTemporaries) {
+        SCOPED_TRACE(static_cast<int>(temporary));
+        testing::TempDir dir;
+        const files::Descriptor folder = folder_of(dir.path());
+        const fs::path temp = dir / std::string(files::kStreamTemporary);
+        testing::write_file(temp, "the other write's");
+        std::optional<files::Descriptor> held(
+            files::Descriptor(::open(temp.c_str(), O_RDONLY | O_CLOEXEC)));
+        ASSERT_EQ(::flock(held->get(), LOCK_EX), 0);
+        Status streamed;
+        std::thread writer([&] { streamed = stream_text(folder.get(), "mine.journal", "mine", temporary); });
+        fs::rename(temp, dir / "theirs.journal");
+        held.reset();
+        writer.join();
+        ASSERT_TRUE(streamed) << streamed.error();
+        EXPECT_EQ(file_bytes(dir / "mine.journal"), "mine");
+        EXPECT_EQ(file_bytes(dir / "theirs.journal"), "the other write's");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"mine.journal", "theirs.journal"}));
+    }
+}
+
+// A folder inside the root is found by device and inode at any depth and through any
+// link; a folder beside it, or a root that does not exist, is not inside.
+TEST(FolderWithin, TheRootIsFoundFromAnyFolderBelowItWhateverItsSpelling) {
+    testing::TempDir dir;
+    fs::create_directories(dir / "root" / "statement" / "t-bank");
+    fs::create_directories(dir / "other");
+    fs::create_directory_symlink(dir / "root" / "statement", dir / "other" / "link");
+    fs::create_directory_symlink(dir / "root", dir / "root-link");
+    struct Case {
+        fs::path folder;
+        bool inside;
+    };
+    for (const Case& c : {Case{dir / "root", true}, Case{dir / "root" / "statement" / "t-bank", true},
+                          Case{dir / "other" / "link" / "t-bank", true}, Case{dir / "root-link" / "statement", true},
+                          Case{dir / "other", false}, Case{dir.path(), false}, Case{"/", false}}) {
+        const files::Descriptor folder = folder_of(c.folder);
+        EXPECT_EQ(testing::must(files::folder_within(folder.get(), dir / "root")), c.inside) << c.folder;
+        EXPECT_EQ(testing::must(files::folder_within(folder.get(), dir / "root-link")), c.inside) << c.folder;
+    }
+    const files::Descriptor folder = folder_of(dir / "root");
+    EXPECT_FALSE(testing::must(files::folder_within(folder.get(), dir / "missing")));
+    const Result<files::Descriptor> missing = files::open_folder(dir / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
 }
 
 // A file, a link (never what it points to) or an empty folder goes; anything else is

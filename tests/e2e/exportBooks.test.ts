@@ -123,16 +123,18 @@ async function checkJournal(world: Facts): Promise<void> {
   try {
     const exported = await ok<ExportedBooks>(stand, 'export_books', { format: 'journal', path: file });
     const operations = await operationCount(world.dir);
-    expect(exported.count).toBe(operations);
     const journal = await readFile(file, 'utf8');
 
-    // Both tools read it unchanged: parsing, balanced transactions, every assertion.
-    const check = await run('hledger', ['-f', file, 'check']);
+    // Both tools read it unchanged, in their strict modes too: parsing, balanced
+    // transactions, every assertion, every account, commodity and tag declared.
+    const check = await run('hledger', ['-f', file, 'check', '--strict']);
     expect(check.err).toBe('');
     expect(check.code).toBe(0);
-    const bal = await run('ledger', ['-f', file, 'bal']);
-    expect(bal.err).toBe('');
-    expect(bal.code).toBe(0);
+    for (const mode of ['--strict', '--pedantic']) {
+      const bal = await run('ledger', ['-f', file, mode, 'bal']);
+      expect(bal.err, mode).toBe('');
+      expect(bal.code, mode).toBe(0);
+    }
 
     // A closing a kopeck off fails both.
     const closing = /^( {4}.+ {2}0 \S+ = )(-?\d+\.\d\d)( \S+)$/m.exec(journal);
@@ -153,6 +155,12 @@ async function checkJournal(world: Facts): Promise<void> {
     const overview = await ok<Overview>(stand, 'overview', { start: '2000-01-01', end: world.today });
     const first = overview.accounts.reduce((min, a) => (a.data_from && a.data_from < min ? a.data_from : min), world.today);
     const feed = await ok<OpsPage>(stand, 'operations', { query: { start: '2000-01-01', end: world.today, limit: 0 } });
+    // The notice's count is the feed's over the whole book; the moves to and from a deposit,
+    // which the feed leaves out, are counted beside it.
+    expect(exported.count).toBe(feed.total);
+    const moves = await run('sqlite3', [path.join(world.dir, 'data', 'korvelin.db'),
+      "SELECT COUNT(*) FROM operation WHERE kind IN ('sweep_to_deposit', 'sweep_from_deposit')"]);
+    expect(exported.internal).toBe(Number(moves.out.trim()));
     // The feed lists a pair once too, by its outgoing leg: as many transactions as its
     // rows, and one more for each pair the journal had to write as two legs in transit.
     const inTransit = new Set<number>();

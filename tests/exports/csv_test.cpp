@@ -1,5 +1,6 @@
 // The feed's rows as a table: what a spreadsheet with a Russian locale reads, read back
-// here by Python's csv module; a text that looks like a formula stays text.
+// here by Python's csv module; a text that looks like a formula stays text, and a
+// control character is a space, as in the journal.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +32,15 @@ TEST(CsvCell, FormulasStayTextAndSeparatorsAreQuoted) {
         {"+7 999 123-45-67", "'+7 999 123-45-67"},
         {"-5% скидка", "'-5% скидка"},
         {"@SUM(A1)", "'@SUM(A1)"},
-        {"\tвкладка", "'\tвкладка"},
-        {"\rвозврат", "\"'\rвозврат\""},
+        {"\tвкладка", " вкладка"},
+        {"\rвозврат", " возврат"},
         {"a;b", "\"a;b\""},
-        {"line\nbreak", "\"line\nbreak\""},
+        {"line\nbreak", "line break"},
+        {"line\r\nbreak;", "\"line  break;\""},
+        {"\x1b[31mкрасный\x7f", " [31mкрасный "},
+        {"C1\u0085\u009b", "C1  "},
+        {"\u202Eтёчс\u202C и \u2066изоляция\u2069", "тёчс и изоляция"},
+        {"\u200Fметка справа налево\u200F", "\u200Fметка справа налево\u200F"},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"", ""},
         {"x=1", "x=1"},
@@ -98,7 +104,7 @@ TEST(CsvTable, ASpreadsheetReadsEveryCellAsWritten) {
     EXPECT_EQ(first[0], "01.05.2024");
     EXPECT_EQ(first[1], "02.05.2024");
     EXPECT_EQ(first[2], "12:30");
-    EXPECT_EQ(first[3], awkward);
+    EXPECT_EQ(first[3], "Счёт; \"основной\" второй") << "the line break a space";
     EXPECT_EQ(first[4], "RUB");
     EXPECT_EQ(first[5], "-1234,56") << "an amount stays a number";
     EXPECT_EQ(first[8], "-1234,56");

@@ -46,7 +46,7 @@ ToolRun ledger_tool(const std::string& journal, const std::vector<std::string>& 
 }
 
 BothTools check_with_both(const std::string& journal) {
-    return {hledger(journal, {"check"}), ledger_tool(journal, {"bal"})};
+    return {hledger(journal, {"check", "--strict"}), ledger_tool(journal, {"--pedantic", "bal"})};
 }
 
 }  // namespace korvelin::testing

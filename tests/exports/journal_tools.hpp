@@ -24,7 +24,9 @@ struct ToolRun {
 ToolRun hledger(const std::string& journal, const std::vector<std::string>& arguments);
 ToolRun ledger_tool(const std::string& journal, const std::vector<std::string>& arguments);
 
-// `hledger check` (parsing, balanced transactions, every assertion) and `ledger bal`.
+// `hledger check --strict` (parsing, balanced transactions, every assertion, every
+// account and commodity declared) and `ledger --pedantic bal` (every account, commodity
+// and tag declared).
 struct BothTools {
     ToolRun hledger_check;
     ToolRun ledger_bal;

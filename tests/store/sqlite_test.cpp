@@ -104,7 +104,7 @@ TEST(SqliteTexts, AnOpenThatFailsIsToldWithItsPathInRussian) {
     const fs::path missing = dir / "нет.db";
     Result<store::Connection> none = store::Connection::open(missing, store::OpenMode::read_only);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), "база: " + missing.string() + " — файл не найден — No such file or directory");
+    EXPECT_EQ(none.error(), "база: " + missing.string() + " — файл не найден");
 
     // A folder at the journal's name, there before the open or put there after it.
     for (const bool before : {true, false}) {

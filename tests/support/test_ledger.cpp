@@ -30,7 +30,11 @@ TestLedger::TestLedger()
       db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {}
 
 TestLedger::TestLedger(std::filesystem::path data_dir)
-    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {}
+    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {
+    // Opened again on a folder with statements: the made-up digests go on from their number.
+    statements_ = static_cast<int>(
+        std::get<0>(must(store::query_rows<std::int64_t>(db_, "SELECT COUNT(*) FROM statement")).at(0)));
+}
 
 TestLedger::~TestLedger() = default;
 

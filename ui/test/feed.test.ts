@@ -4,7 +4,7 @@ import {
   feedQuery, feedSubtitle, feedTotalsText, groupChoiceOf, groupChoices, isActive, wholeRangePeriod, withCategory,
   withGroupChoice, type Filter,
 } from '../src/feed/filter';
-import { exportedText, progressShare } from '../src/feed/ExportMenu';
+import { exportChoices, exportedText, progressShare } from '../src/feed/ExportMenu';
 import { emptyTotals } from '../src/oprows';
 import { account } from './records';
 
@@ -114,7 +114,21 @@ describe('export', () => {
     [2455, false, `Выгружено 2${NB}455 операций: ~/ops.csv`],
     [2455, true, 'Выгружено: ~/ops.csv'],
   ])('says %i operations (private: %s)', (count, hidden, expected) => {
-    expect(exportedText({ path: '~/ops.csv', count }, hidden)).toBe(expected);
+    expect(exportedText({ path: '~/ops.csv', count, internal: 0 }, hidden)).toBe(expected);
+  });
+
+  it('says the moves to and from a deposit that the journal holds and the feed leaves out', () => {
+    expect(exportedText({ path: '~/b.journal', count: 2455, internal: 21 }, false)).toBe(
+      `Выгружено 2${NB}455 операций и 21 операция внутри счёта (на вклад и обратно), которых нет в ленте: ~/b.journal`,
+    );
+    expect(exportedText({ path: '~/b.journal', count: 3, internal: 2 }, false)).toBe(
+      'Выгружено 3 операции и 2 операции внутри счёта (на вклад и обратно), которых нет в ленте: ~/b.journal',
+    );
+    expect(exportedText({ path: '~/b.journal', count: 3, internal: 2 }, true)).toBe('Выгружено: ~/b.journal');
+  });
+
+  it('offers every form of the wire, the table first', () => {
+    expect(exportChoices.map((c) => c.format)).toEqual(['csv', 'journal']);
   });
 
   it('shows the part written once the first progress came', () => {

@@ -1,7 +1,7 @@
 // One method a command, named after it; the client checks and converts nothing itself.
 // The arguments and answers are typed by the command table (commands.ts, generated).
 import { call } from './bridge';
-import type { BankAccount, BudgetEdit, Day, Edit, OpsQuery } from './records';
+import type { BankAccount, BudgetEdit, Day, Edit, ExportFormat, OpsQuery } from './records';
 
 // The most bytes a statement file may hold: the program refuses a larger one, so the page
 // does not read it at all.
@@ -66,7 +66,7 @@ export const api = {
   taxYear: (year: number) => call('tax_year', { year }),
   openLink: (key: string) => call('open_link', { key }),
   // The program asks where to save; null when the user closed its dialog.
-  exportBooks: (format: 'csv' | 'journal', query: OpsQuery | null) => call('export_books', { format, query }),
+  exportBooks: (format: ExportFormat, query: OpsQuery | null) => call('export_books', { format, query }),
 };
 
 export type Api = typeof api;

@@ -14,6 +14,7 @@ import type {
   Directory,
   Distribution,
   Edit,
+  ExportFormat,
   ExportedBooks,
   ImportReply,
   InvestView,
@@ -67,7 +68,7 @@ export interface Commands {
   distribution: { args: Record<string, never>; answer: Distribution };
   pay_periods: { args: Record<string, never>; answer: PayPeriod[] };
   budget_edit: { args: { edit: BudgetEdit }; answer: null };
-  export_books: { args: { format: string; query?: OpsQuery | null; path?: string | null }; answer: ExportedBooks | null };
+  export_books: { args: { format: ExportFormat; query?: OpsQuery | null; path?: string | null }; answer: ExportedBooks | null };
 }
 
 export type CommandName = keyof Commands;

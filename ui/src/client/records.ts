@@ -1084,7 +1084,10 @@ export interface RemoveItem {
 export interface ExportedBooks {
   path: string;
   count: number;
+  internal: number;
 }
+
+export type ExportFormat = 'csv' | 'journal';
 
 export interface UpdateProgress {
   downloaded: number;

@@ -3,24 +3,34 @@
 // come, and the notice names the file (in private mode without the count).
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, listen } from '../client';
-import type { ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
+import type { ExportFormat, ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
 import { Button } from '../components/Button';
 import { usePrivate } from '../components/privacy';
 import { groupedCount, plural } from '../format/numbers';
 import { useNotice } from '../notice/NoticeProvider';
 
-export type ExportFormat = 'csv' | 'journal';
+// Every form the program writes (the wire's ExportFormat), in the menu's order: a form
+// added to the program leaves this record incomplete until it is labelled here.
+const exportLabels: Record<ExportFormat, string> = {
+  csv: 'Таблица CSV — операции по фильтру',
+  journal: 'Журнал hledger / ledger — вся книга',
+};
 
-export const exportChoices: ReadonlyArray<{ format: ExportFormat; label: string }> = [
-  { format: 'csv', label: 'Таблица CSV — операции по фильтру' },
-  { format: 'journal', label: 'Журнал hledger / ledger — вся книга' },
-];
+export const exportChoices: ReadonlyArray<{ format: ExportFormat; label: string }> = (
+  Object.keys(exportLabels) as ExportFormat[]
+).map((format) => ({ format, label: exportLabels[format] }));
 
+// The count as the feed counts its rows; a journal's moves between an account and its
+// own deposit, which the feed leaves out, are said beside it.
 export function exportedText(done: ExportedBooks, hideCount: boolean): string {
   if (hideCount) return `Выгружено: ${done.path}`;
   const n = done.count;
   const verb = plural(n, 'Выгружена', 'Выгружено', 'Выгружено');
-  return `${verb} ${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}: ${done.path}`;
+  const counted = `${verb} ${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}`;
+  const m = done.internal;
+  if (m === 0) return `${counted}: ${done.path}`;
+  const moves = `${groupedCount(m)} ${plural(m, 'операция', 'операции', 'операций')} внутри счёта (на вклад и обратно)`;
+  return `${counted} и ${moves}, которых нет в ленте: ${done.path}`;
 }
 
 // The part written, 0..1; none before the first event.
