@@ -138,7 +138,6 @@ install(FILES ${KORVELIN_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps
 install(FILES ${KORVELIN_DESKTOP_OUT}/${KORVELIN_METAINFO_NAME} DESTINATION share/metainfo
         PERMISSIONS ${korvelin_readable})
 install(FILES ${KORVELIN_DESKTOP_OUT}/korvelin.1 DESTINATION share/man/man1 PERMISSIONS ${korvelin_readable})
-install(CODE "korvelin_install_entry(\"${KORVELIN_DESKTOP_OUT}/entry.in\" \"${KORVELIN_ENTRY_NAME}\"
-                       \"${KORVELIN_DESKTOP_OUT}/staging\")")
-# Last: the list of what this install wrote, kept in the prefix for `make uninstall`.
-install(CODE "korvelin_write_manifest(\"${KORVELIN_DESKTOP_OUT}/staging\")")
+install(CODE "korvelin_install_entry(\"${KORVELIN_DESKTOP_OUT}/entry.in\" \"${KORVELIN_ENTRY_NAME}\")")
+# Then the list of what this install wrote, kept in the prefix for `make uninstall`.
+install(CODE "korvelin_write_manifest()")
