@@ -18,10 +18,14 @@ case $prefix in
   /*) ;;
   *) prefix=$(pwd)/$prefix ;;
 esac
-# The menu's entry names the program by its full path, and GLib refuses an entry whose
-# command holds a % that is not one of its own field codes.
+# Refused before anything is written. The menu's entry names the program by its full path,
+# and GLib refuses an entry whose command holds a % that is not one of its own field codes;
+# CMake takes ; for a list's separator and \ for a path's.
 case $prefix in
-  *%*) echo "install: в префиксе $prefix знак %: меню не примет путь к программе, выберите другой префикс" >&2
+  *%*) printf 'install: в префиксе %s знак %%: меню не примет путь к программе, выберите другой префикс\n' "$prefix" >&2
+       exit 1 ;;
+  *\;*|*\\*) printf 'install: в префиксе %s знак ; или \\: по такому пути установка не пройдёт, выберите другой префикс\n' \
+         "$prefix" >&2
        exit 1 ;;
 esac
 cmake --install "$build" --prefix "$prefix"

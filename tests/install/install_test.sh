@@ -155,13 +155,20 @@ echo "changed" >>"$other/share/man/man1/korvelin.1"
 "$source_dir/scripts/uninstall.sh" "$other" >/dev/null
 same "a prefix after the uninstall of a manifest without hashes" "" "$(listing "$other")"
 
-# 5. A prefix holding % is refused before anything is written: GLib would refuse the
-# menu's entry.
-if "$source_dir/scripts/install.sh" "$build" "$work/100%" >/dev/null 2>"$work/said"; then
-  fail "a prefix with % was installed into"
-fi
-grep -q "знак %" "$work/said" || fail "the refusal of % is not said: $(cat "$work/said")"
-[ ! -e "$work/100%" ] || fail "the refused prefix was made"
+# 5. A prefix holding % (GLib would refuse the menu's entry), ; or \ (CMake would split or
+# turn the path) is refused before anything is written, by the script and by the install
+# rules themselves.
+for name in '100%' 'a;b' 'a\b'; do
+  if "$source_dir/scripts/install.sh" "$build" "$work/$name" >/dev/null 2>"$work/said"; then
+    fail "a prefix with $name was installed into"
+  fi
+  grep -q "^install: в префиксе .* знак " "$work/said" || fail "the refusal of $name is not said: $(cat "$work/said")"
+  if cmake --install "$build" --prefix "$work/$name" >/dev/null 2>"$work/said"; then
+    fail "the install rules installed into a prefix with $name"
+  fi
+  grep -q "в префиксе установки знак " "$work/said" || fail "the install rules' refusal of $name: $(cat "$work/said")"
+  [ ! -e "$work/$name" ] || fail "the refused prefix $name was made"
+done
 
 same "what changed under the build folder" "" "$(build_changes)"
 
