@@ -115,5 +115,8 @@ find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/korvelin"
 find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
-dpkg-deb --root-owner-group --build "$root" "$deb" >/dev/null
+# One compressing thread: xz's many-thread encoder cuts a large enough input into blocks,
+# its one-thread encoder does not, so the machine's count of processors could decide the
+# package's bytes.
+dpkg-deb --root-owner-group --threads-max=1 --build "$root" "$deb" >/dev/null
 echo "$deb"
