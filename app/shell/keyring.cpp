@@ -45,9 +45,11 @@ bool session_bus_reachable() {
     return true;
 }
 
+// The most of the service's own words that an answer carries.
+constexpr std::size_t kReasonChars = 200;
+
 // Why the store failed, in the user's words where the failure is a known one: the
 // library's own text is English and names its internals.
-constexpr std::size_t kReasonChars = 200;
 std::string take_reason(GError* error) {
     std::string reason;
     if (!session_bus_reachable()) {
