@@ -21,7 +21,7 @@ mkdir "$work/first" "$work/second"
 first=$("$source_dir/scripts/package.sh" "$build" "$work/first")
 
 # The commit, with whatever the working tree holds beyond it.
-commit=$(git -C "$source_dir" stash create)
+commit=$(git -C "$source_dir" -c user.name=korvelin -c user.email=korvelin@localhost stash create)
 [ -n "$commit" ] || commit=$(git -C "$source_dir" rev-parse HEAD)
 clone="$work/другая папка/исходники"
 mkdir -p "$(dirname "$clone")"
