@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean install uninstall package
+.PHONY: deps ui build run test test-asan test-tsan bench fuzz clean install uninstall package reproducible
 
 deps:
 	scripts/deps.sh
@@ -60,6 +60,11 @@ uninstall:
 
 package: build
 	scripts/package.sh $(BUILD)
+
+# The package built again from a clone of the commit at another path, only what it needs,
+# and compared with this build's: the same bytes.
+reproducible: build
+	tests/install/reproducible_test.sh . $(BUILD) $(JOBS)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

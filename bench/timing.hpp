@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ void check(benchmark::State& state, const Result<T>& result) {
 }
 
 inline double median(std::vector<double> values) {
+    // None where a side failed before its first pair (the benchmark is skipped, saying why).
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }

@@ -1,5 +1,6 @@
-# Korvelin as a program of the Linux desktop: the icon (drawn once, desktop/korvelin.svg;
-# its PNG sizes and the window's compiled-in 32 × 32 bitmap made from it at build time),
+# Korvelin as a program of the Linux desktop: the icon (drawn in desktop/korvelin.svg, with
+# a drawing of its own for 16 px, desktop/korvelin-16.svg; its PNG sizes and the window's
+# compiled-in 32 × 32 bitmap made from them at build time),
 # the desktop entry, the AppStream file, the manual page, and the install rules behind
 # `make install`, `make uninstall` and `make package`. Included from the top CMakeLists.
 
@@ -72,18 +73,23 @@ file(WRITE ${KORVELIN_DESKTOP_OUT}/identity.sh
      "KORVELIN_VERSION='${KORVELIN_VERSION}'\nKORVELIN_PRODUCT='${KORVELIN_PRODUCT}'\nKORVELIN_PACKAGE='${KORVELIN_PACKAGE}'\n"
      "KORVELIN_DESCRIPTION='${KORVELIN_DESCRIPTION}'\nKORVELIN_RELEASE_DATE='${KORVELIN_RELEASE_DATE}'\n")
 
-# The icon's PNG sizes, drawn by rsvg-convert (librsvg2-bin).
+# The icon's PNG sizes, drawn by rsvg-convert (librsvg2-bin): 16 px from its own drawing on
+# the pixel grid, every other size from the large one.
 find_program(KORVELIN_RSVG_CONVERT rsvg-convert REQUIRED)
 set(KORVELIN_ICON_SVG ${KORVELIN_DESKTOP_DIR}/korvelin.svg)
 set(KORVELIN_ICON_SIZES 16 32 48 64 128 256)
 set(korvelin_icon_pngs)
 foreach(size IN LISTS KORVELIN_ICON_SIZES)
   set(png ${KORVELIN_DESKTOP_OUT}/icons/${size}x${size}/${KORVELIN_IDENTIFIER}.png)
+  set(drawing ${KORVELIN_ICON_SVG})
+  if(size EQUAL 16)
+    set(drawing ${KORVELIN_DESKTOP_DIR}/korvelin-16.svg)
+  endif()
   add_custom_command(
     OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVELIN_DESKTOP_OUT}/icons/${size}x${size}
-    COMMAND ${KORVELIN_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${KORVELIN_ICON_SVG}
-    DEPENDS ${KORVELIN_ICON_SVG}
+    COMMAND ${KORVELIN_RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${drawing}
+    DEPENDS ${drawing}
     COMMENT "Drawing the ${size} px icon"
     VERBATIM)
   list(APPEND korvelin_icon_pngs ${png})
@@ -138,7 +144,6 @@ install(FILES ${KORVELIN_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps
 install(FILES ${KORVELIN_DESKTOP_OUT}/${KORVELIN_METAINFO_NAME} DESTINATION share/metainfo
         PERMISSIONS ${korvelin_readable})
 install(FILES ${KORVELIN_DESKTOP_OUT}/korvelin.1 DESTINATION share/man/man1 PERMISSIONS ${korvelin_readable})
-install(CODE "korvelin_install_entry(\"${KORVELIN_DESKTOP_OUT}/entry.in\" \"${KORVELIN_ENTRY_NAME}\"
-                       \"${KORVELIN_DESKTOP_OUT}/staging\")")
-# Last: the list of what this install wrote, kept in the prefix for `make uninstall`.
-install(CODE "korvelin_write_manifest(\"${KORVELIN_DESKTOP_OUT}/staging\")")
+install(CODE "korvelin_install_entry(\"${KORVELIN_DESKTOP_OUT}/entry.in\" \"${KORVELIN_ENTRY_NAME}\")")
+# Then the list of what this install wrote, kept in the prefix for `make uninstall`.
+install(CODE "korvelin_write_manifest()")

@@ -6,9 +6,17 @@
 # Writes OUTPUT-FOLDER (BUILD by default)/<package>_<version>_<arch>.deb and prints its
 # path. Its files are those of the install rules under /usr (staged with DESTDIR), the
 # program stripped, the manual page gzipped, with the copyright and a changelog made from
-# the interface's history of changes; Depends is computed by dpkg-shlibdeps from the
+# the interface's history of changes. Depends is computed by dpkg-shlibdeps from the
 # program's libraries, those of the reading child it carries inside it, and libcurl, which
-# the program loads by name, through a probe that links it; never typed here.
+# the program loads by name, through a probe that links it; to those it adds the one
+# program the program starts, xdg-open (xdg-utils), which opens links in the browser.
+# Recommends names a Secret Service provider that works with no setup (gnome-keyring),
+# where the broker's token is kept.
+#
+# The package is reproducible: every build of a commit gives the same bytes, whatever the
+# folders. Its time is the newest changelog entry's day (SOURCE_DATE_EPOCH, for every
+# tool that reads it), each file's time is that time, owners are root and dpkg-deb orders
+# the files by name; the compiler maps the source and build folders away (CMakeLists.txt).
 set -eu
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "запуск: scripts/package.sh СБОРКА [ПАПКА]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +27,8 @@ for built in app/korvelin app/korvelin-read-pdf desktop/identity.sh desktop/korv
   [ -e "$build/$built" ] || { echo "package: нет $build/$built (сначала make build)" >&2; exit 1; }
 done
 . "$build/desktop/identity.sh"
+SOURCE_DATE_EPOCH=$(date -u -d "$KORVELIN_RELEASE_DATE 00:00:00" +%s)
+export SOURCE_DATE_EPOCH
 maintainer="$KORVELIN_PRODUCT <korvelin@korvelin.ru>"
 arch=$(dpkg --print-architecture)
 deb=$out/${KORVELIN_PACKAGE}_${KORVELIN_VERSION}_${arch}.deb
@@ -85,7 +95,7 @@ depends=$(cd "$work" && dpkg-shlibdeps -O -e"$root/usr/bin/korvelin" -e"$build/a
           sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "package: dpkg-shlibdeps не дал зависимостей" >&2; exit 1; }
 
-(cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
+(cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 size=$(du -sk --apparent-size "$root/usr" | cut -f1)
 {
   echo "Package: $KORVELIN_PACKAGE"
@@ -93,7 +103,8 @@ size=$(du -sk --apparent-size "$root/usr" | cut -f1)
   echo "Architecture: $arch"
   echo "Maintainer: $maintainer"
   echo "Installed-Size: $size"
-  echo "Depends: $depends"
+  echo "Depends: $depends, xdg-utils"
+  echo "Recommends: gnome-keyring"
   echo "Section: utils"
   echo "Priority: optional"
   echo "Description: $KORVELIN_DESCRIPTION"
@@ -102,6 +113,10 @@ size=$(du -sk --apparent-size "$root/usr" | cut -f1)
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/korvelin"
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
-dpkg-deb --root-owner-group --build "$root" "$deb" >/dev/null
+# One compressing thread: xz's many-thread encoder cuts a large enough input into blocks,
+# its one-thread encoder does not, so the machine's count of processors could decide the
+# package's bytes.
+dpkg-deb --root-owner-group --threads-max=1 --build "$root" "$deb" >/dev/null
 echo "$deb"

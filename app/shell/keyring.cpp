@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/unicode.hpp"
+
 namespace korvelin::shell::keyring {
 namespace {
 
@@ -43,8 +45,11 @@ bool session_bus_reachable() {
     return true;
 }
 
-// Why the store failed, in the user's words: the library's own text is English and
-// names its internals.
+// The most of the service's own words that an answer carries.
+constexpr std::size_t kReasonChars = 200;
+
+// Why the store failed, in the user's words where the failure is a known one: the
+// library's own text is English and names its internals.
 std::string take_reason(GError* error) {
     std::string reason;
     if (!session_bus_reachable()) {
@@ -56,8 +61,13 @@ std::string take_reason(GError* error) {
                 error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
                 error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED || error->code == G_DBUS_ERROR_SPAWN_FAILED)) {
         reason = "нет службы секретов";
+    } else if (error && error->message) {
+        // A failure named nowhere above: the service's own words, never a bare number;
+        // a peer's text, so bounded and made one clean line.
+        reason = "служба секретов отказала: " +
+                 unicode::squeeze_spaces(unicode::sanitize_utf8(unicode::first_chars(error->message, kReasonChars)));
     } else {
-        reason = "ошибка " + std::to_string(error ? error->code : 0);
+        reason = "служба секретов отказала";
     }
     if (error) g_error_free(error);
     return reason;

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -14,6 +16,14 @@ namespace korvelin::shell {
 namespace {
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// A program we start that is not on PATH, with the Debian package that brings it.
+std::string missing_program_text(const std::string& program) {
+    constexpr std::pair<std::string_view, std::string_view> kPackages[] = {{"xdg-open", "xdg-utils"}};
+    for (const auto& [name, package] : kPackages)
+        if (program == name) return "нет программы " + program + ": установите пакет " + std::string(package);
+    return "нет программы " + program;
+}
 
 Result<pid_t> spawn(const std::vector<std::string>& argv) {
     if (argv.empty()) return fail(system_text(EINVAL));
@@ -28,6 +38,7 @@ Result<pid_t> spawn(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == ENOENT) return fail(missing_program_text(argv[0]));
     if (spawned != 0) return fail(system_text(spawned));
     return pid;
 }

@@ -12,7 +12,9 @@
 namespace korvelin::shell {
 
 // Runs argv[0] with the arguments and gives its exit code (128 + the signal number
-// when a signal ended it), or the system's text when it cannot be started or waited for.
+// when a signal ended it), or the system's text when it cannot be started or waited for;
+// a program not on PATH is named with the package to install («нет программы xdg-open:
+// установите пакет xdg-utils»).
 Result<int> run_and_wait(const std::vector<std::string>& argv);
 
 // As run_and_wait, but waits at most `limit`: none when the program still runs then. It

@@ -37,7 +37,9 @@ constexpr const char* kRefusedA = "Т-Инвестиции: ответ не ра
 store::InvestOperation stored_operation(std::string id, std::string payment) {
     store::InvestOperation op;
     op.id = std::move(id);
-    op.account = "A";
+    // Not assigned from the literal itself: with _FORTIFY_SOURCE, g++ 12 takes that copy
+    // for an overlapping one (-Wrestrict).
+    op.account = std::string("A");
     op.time = must(moment::parse("2021-03-12T09:00:00Z"));
     op.day = moment::moscow_day(op.time);
     op.kind = "INPUT";

@@ -106,12 +106,14 @@ TEST_F(OpenLink, ALauncherThatStaysCountsAsOpened) {
     EXPECT_LT(waited, std::chrono::seconds(15));
 }
 
-TEST_F(OpenLink, AMissingOpenerGivesTheSystemsText) {
+// xdg-open is a dependency of the package; where it is missing all the same, the answer
+// names the package that brings it.
+TEST_F(OpenLink, AMissingOpenerNamesItsPackage) {
     testing::TempDir empty;
     testing::ScopedEnv path("PATH", empty.path().c_str());
     Result<std::string> answer = open("tinvest_tokens");
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "браузер не открылся: No such file or directory");
+    EXPECT_EQ(answer.error(), "браузер не открылся: нет программы xdg-open: установите пакет xdg-utils");
 }
 
 }  // namespace

@@ -2,15 +2,9 @@
 // and never shown, then the portfolio from the data folder's database.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +14,7 @@
 #include "commands/broker.hpp"
 #include "invest/token.hpp"
 #include "keyring/files_holding.hpp"
+#include "keyring/session_bus.hpp"
 #include "keyring/test_keyring.hpp"
 #include "state/app_state.hpp"
 #include "support/broker_world.hpp"
@@ -81,59 +76,6 @@ TEST_F(InvestCommand, ConnectedTellsOnlyWhetherATokenIsStored) {
     EXPECT_EQ(state_.book_loads(), 1);  // the second call reused the book
 }
 
-// A session bus of its own that offers no service at all, as a bare window manager's
-// session has; gone with the object.
-class BareBus {
-public:
-    BareBus() {
-        const std::filesystem::path config = dir_.path() / "bare.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:tmpdir="
-                              << dir_.path().string()
-                              << "</listen><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>\n";
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            // Not the test's own output: a reader of it would wait for the daemon.
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const std::string config_arg = "--config-file=" + config.string();
-            const std::string print_arg = "--print-address=" + std::to_string(fds[1]);
-            execlp("dbus-daemon", "dbus-daemon", "--nofork", "--nopidfile", config_arg.c_str(), print_arg.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[512];
-        ssize_t got = 0;
-        while (address_.find('\n') == std::string::npos && (got = read(fds[0], buffer, sizeof buffer)) > 0)
-            address_.append(buffer, static_cast<std::size_t>(got));
-        close(fds[0]);
-        while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) address_.pop_back();
-    }
-    ~BareBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    BareBus(const BareBus&) = delete;
-    BareBus& operator=(const BareBus&) = delete;
-    const std::string& address() const { return address_; }
-
-private:
-    testing::TempDir dir_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
-
 // Without a readable store the command still answers with the stored figures and says,
 // in Russian, why the link's state is unknown. Each case runs in a fresh child of this
 // test alone, which has not reached a bus before.
@@ -154,7 +96,7 @@ TEST(InvestCommandNoBus, AnswersWithTheStoredFiguresAndTheReason) {
         const std::string expected = std::string("хранилище секретов недоступно: ") + c.reason;
         auto call_without_store = [&] {
             testing::TempDir runtime;
-            std::optional<BareBus> bare;
+            std::optional<testing::SessionBus> bare;
             if (c.bus == Bus::nowhere) {
                 setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvelin-bus", 1);
             } else if (c.bus == Bus::bare) {

@@ -2,18 +2,23 @@
 // the token's secrecy: it reaches no answer, no output and no file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_call.hpp"
 #include "commands/broker.hpp"
 #include "invest/token.hpp"
 #include "keyring/files_holding.hpp"
+#include "keyring/session_bus.hpp"
 #include "keyring/test_keyring.hpp"
 #include "state/app_state.hpp"
 #include "support/run_program.hpp"
@@ -122,6 +127,57 @@ TEST_F(InvestTokenCommand, TheTokenReachesNoAnswerOutputOrFile) {
     for (const fs::path& root : {home, stand_data.path(), data_.path()})
         EXPECT_EQ(files_holding(root, kSecret), std::vector<fs::path>()) << root;
     EXPECT_EQ(files_holding(home, "distinctive_SECRET"), std::vector<fs::path>());
+}
+
+// Where the token cannot be stored, the answer says why in words: in a session with no
+// Secret Service provider at all, and in one whose provider has no keyring to write into
+// (gnome-keyring as a fresh session without a desktop starts it: no login keyring, and no
+// prompt to make one), a failure we have no name for, told in the service's own words,
+// never as a bare number. Each case runs in a fresh child of this test, which has not
+// reached a bus before, with a HOME of its own.
+TEST(InvestTokenWithoutStore, SaysWhyInWords) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string prefix = "Хранилище секретов: запись не удалась (";
+    const std::string suffix = ") — токен не сохранён";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> services;
+        const char* reason;  // the whole reason, or how it begins
+        bool whole;
+    } cases[] = {
+        {"сеанс без службы секретов", {}, "нет службы секретов", true},
+        {"служба секретов без связки ключей",
+         {{"org.freedesktop.secrets", "/usr/bin/gnome-keyring-daemon --start --foreground --components=secrets"}},
+         "служба секретов отказала: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Everything made here is gone before the child ends.
+        auto attempt = [&]() -> int {
+            testing::TempDir home;
+            for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+                setenv(name, home.path().c_str(), 1);
+            std::optional<testing::SessionBus> bus(std::in_place, c.services);
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
+            testing::TempDir data;
+            const context::Context ctx = testing::test_context(data.path());
+            state::AppState state{ctx.data.database, ctx.opener};
+            const commands::App app{.context = ctx, .state = state, .emit = {}};
+            Result<std::string> answer = testing::call_command(app, "invest_token", json{{"token", kSecret}}.dump());
+            bus.reset();
+            if (answer) return 2;
+            const std::string& said = answer.error();
+            std::fprintf(stderr, "ответ: %s\n", said.c_str());
+            const bool framed = said.starts_with(prefix) && said.ends_with(suffix);
+            const std::string reason = framed ? said.substr(prefix.size(), said.size() - prefix.size() - suffix.size()) : "";
+            const bool told = c.whole ? reason == c.reason
+                                      : reason.starts_with(c.reason) && reason.size() > std::string(c.reason).size();
+            const bool in_words = reason.find("ошибка") == std::string::npos && said.find(kSecret) == std::string::npos;
+            return framed && told && in_words ? 0 : 1;
+        };
+        auto store_without_keyring = [&] { std::_Exit(attempt()); };
+        EXPECT_EXIT(store_without_keyring(), ::testing::ExitedWithCode(0), "ответ: Хранилище секретов");
+    }
 }
 
 }  // namespace
