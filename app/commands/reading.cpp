@@ -110,11 +110,15 @@ Result<records::Completeness> completeness(const App& app, view::Display display
     });
 }
 
-// No book and no lock: it runs beside a long reading command.
-Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days) {
+// Never waits for the lock: it runs beside a long reading command. When the cached book
+// stands for the database, the answer is kept with it per account and range.
+Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days) {
     KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(Period period, bounded_period(days.from, days.to));
-    return view::accounts::history(db, days.account, period.start, period.end);
+    // Checked before the rows are read: what is kept was read no earlier than the book.
+    if (const std::shared_ptr<const ledger::Book> book = app.state.current_book())
+        return view::accounts::kept_history(db, *book, days.account, period.start, period.end);
+    return view::accounts::written_history(db, days.account, period.start, period.end);
 }
 
 // Descriptions are made again from cleaned texts while the book is held.

@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the reading commands. Each reaches the cached book through
 // AppState::with_book and hands it to its view with the display of the call; history
-// alone reads the database without the book.
+// alone reads the database without the book's lock, keeping what it read with the book
+// when one stands for the database.
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "records/ops_page.hpp"
 #include "records/overview.hpp"
 #include "records/rule_preview.hpp"
+#include "records/written.hpp"
 #include "view/anon.hpp"
 
 namespace korvelin::commands {
