@@ -16,6 +16,7 @@
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "view/account_history.hpp"
+#include "view/accounts.hpp"
 #include "view/analytics.hpp"
 #include "view/category_preview.hpp"
 #include "view/completeness.hpp"
@@ -127,6 +128,18 @@ Result<records::OpsPage> operations(const App& app, view::Display display, recor
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
         return view::operations::build(db, book, args.query, display);
     });
+}
+
+Result<std::vector<records::AccountStatements>> statements(const App& app, view::Display display,
+                                                           records::StatementsArgs args) {
+    return app.state.with_book(
+        [&](store::Connection& db, const ledger::Book& book) -> Result<std::vector<records::AccountStatements>> {
+            KRV_TRY(Period days, bounded_period(args.start, args.end));
+            KRV_TRY(std::vector<records::AccountStatements> listed,
+                    view::accounts::statements(db, book, args.account, days.start, days.end));
+            if (display == view::Display::anonymised) return view::overview::anonymize(std::move(listed));
+            return listed;
+        });
 }
 
 Result<records::Directory> directory(const App& app, view::Display display) {

@@ -28,8 +28,10 @@ Status check_period(std::string_view start, std::string_view end);
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Completeness> completeness(const App& app, view::Display display);
-Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days);
+Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days);
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args);
+Result<std::vector<records::AccountStatements>> statements(const App& app, view::Display display,
+                                                           records::StatementsArgs args);
 Result<records::Directory> directory(const App& app, view::Display display);
 Result<records::RulePreview> category_rule_preview(const App& app, view::Display display,
                                                    records::CategoryRulePreviewArgs rule);
