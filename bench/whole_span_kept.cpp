@@ -16,10 +16,12 @@
 //
 // With KORVELIN_STAND_BEFORE naming an earlier build's stand, each start also runs that
 // stand through the same calls, the two alternating: its first figures and peak memory
-// are printed beside this one's, as ratios of the pairs.
+// are printed beside this one's, as ratios of the pairs; and the first figures alone are
+// timed against it in eleven alternating pairs (BM_FirstFiguresAgainstBefore).
 //
-//   KORVELIN_WORLD_1M=/work/worlds/large1200 KORVELIN_WORLD_100K=/work/worlds/large120 \
+//   KORVELIN_WORLD_1M=/work/worlds/large1200 KORVELIN_WORLD_100K=/work/worlds/large120
 //   KORVELIN_STAND_BEFORE=/path/to/earlier/korvelin-stand build-bench/bench/bench_whole_span_kept
+// (the three variables set in the benchmark's environment).
 //
 // The worlds are copied into temp folders (the write goes into the copy); a world not
 // named is made here.
@@ -246,11 +248,53 @@ void BM_WholeSpanKept(benchmark::State& state) {
     std::fflush(stdout);
 }
 
+// The start's first figures alone, this stand against the earlier one named by
+// KORVELIN_STAND_BEFORE, in alternating pairs: wall time from the start and the stand's
+// processor time when both answers are in.
+void BM_FirstFiguresAgainstBefore(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const World& w = months >= 1200 ? world("KORVELIN_WORLD_1M", months) : world("KORVELIN_WORLD_100K", months);
+    const char* before_program = std::getenv("KORVELIN_STAND_BEFORE");
+    if (!before_program || !*before_program) {
+        state.SkipWithError("KORVELIN_STAND_BEFORE names no earlier stand");
+        return;
+    }
+    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
+    const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
+    const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
+    const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
+    auto figures = [&](const std::string& program) {
+        const auto started = std::chrono::steady_clock::now();
+        testing::RunningProgram stand(program, environment, {"--data", data, "--today", day_text(w.today)});
+        int next_id = 1;
+        const Visit v = bench::visit(
+            stand,
+            {{"overview", "overview", period},
+             {"latest", "operations", {{"query", {{"start", day_text(month)}, {"end", day_text(w.today)}, {"limit", 8}}}}}},
+            next_id, state);
+        Run r{bench::ms_since(started), bench::process_cpu_ms(stand.pid())};
+        stand.finish();
+        return r;
+    };
+    std::printf("\n%d months, load average before: %s\n", months, load_average().c_str());
+    bench::alternate_pairs(
+        state, [&] { return figures(KORVELIN_STAND); }, [&] { return figures(before_program); },
+        {"figures_ms", "before_ms", "x", "figures_cpu_ms", "before_cpu_ms", "x_cpu"});
+    std::printf("load average after: %s\n", load_average().c_str());
+}
+
 BENCHMARK(BM_WholeSpanKept)
     ->ArgName("months")
     ->Arg(120)
     ->Arg(1200)
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FirstFiguresAgainstBefore)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
