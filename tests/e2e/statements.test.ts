@@ -138,7 +138,7 @@ describe('PDF import', () => {
     await w.page.locator('.pdf-import input[type="file"]').setInputFiles([files[0]!]);
     await expect.poll(() => lines(w.page)).toEqual([['tbank-1000.pdf', 'уже загружена', 'без изменений']]);
     await settled(w.backend);
-    expect(callCounts(w.backend, again)).toEqual({ import_pdf: 1, overview: 1 });
+    expect(callCounts(w.backend, again)).toEqual({ import_pdf: 1, overview: 1, statements: 1 });
   });
 
   it('takes the same batch as a drop, and a drop while busy sends nothing', async () => {
@@ -172,7 +172,7 @@ describe('PDF import', () => {
     await w.page.getByRole('button', { name: 'Завести счёт' }).click();
     expect(await options(w)).toEqual(['Счёт t-bank 1 · RUB', 'Валютный USD 7 · USD']);
     await settled(w.backend);
-    expect(callCounts(w.backend, from)).toEqual({ import_pdf: 3, overview: 1 });
+    expect(callCounts(w.backend, from)).toEqual({ import_pdf: 3, overview: 1, statements: 1 });
   });
 
   it('continues an archived account with the new contract and brings it back', async () => {
