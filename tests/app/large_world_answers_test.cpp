@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/sha256.hpp"
-#include "command_call.hpp"
 #include "commands/app.hpp"
+#include "recorded_answers.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
 #include "support/seeded_world.hpp"
@@ -19,14 +18,7 @@ namespace korvelin {
 namespace {
 
 using nlohmann::json;
-
-struct Recorded {
-    std::string cmd;
-    json args;
-    const char* anon;  // KORVELIN_ANON
-    std::size_t size;  // bytes of the answer
-    std::string sha256;
-};
+using testing::Recorded;
 
 json period(const char* start, const char* end) { return {{"start", start}, {"end", end}}; }
 json query(json q) { return {{"query", std::move(q)}}; }
@@ -96,16 +88,7 @@ TEST(LargeWorldAnswers, ReadingCommandsAnswerByteForByteAsRecorded) {
     const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
     state::AppState state{ctx.data.database, ctx.opener};
     commands::App app{.context = ctx, .state = state, .emit = {}};
-    for (const Recorded& r : recorded()) {
-        // The display as the program settles it from KORVELIN_ANON.
-        app.context.display = std::string_view(r.anon) == "1" ? view::Display::anonymised : view::Display::plain;
-        const std::string args = r.args.dump();
-        SCOPED_TRACE(r.cmd + " " + args + " anon=" + r.anon);
-        Result<std::string> answer = testing::call_command(app, r.cmd, args);
-        ASSERT_TRUE(answer) << answer.error();
-        EXPECT_EQ(answer->size(), r.size);
-        EXPECT_EQ(sha256::hex_of(*answer), r.sha256);
-    }
+    testing::expect_as_recorded(app, recorded());
     EXPECT_EQ(state.book_loads(), 1);
 }
 
