@@ -243,7 +243,10 @@ Result<std::optional<Selection>> select_over_whole_span(store::Connection& db, c
     KRV_CHECK(ledger::report::check_coverage(db, book));
     KRV_TRY(std::optional<SpanSelection> span, select_whole_span(book, query, limit));
     if (!span) return std::optional<Selection>();
-    Selection s{.in = ledger::classified::in_period(book, start, end), .cancelled = ledger::cancelled(book), .matches = {}, .sums = span->sums};
+    Selection s{.in = ledger::classified::in_period(book, start, end),
+                .cancelled = ledger::cancelled(book),
+                .matches = {},
+                .sums = span->sums};
     s.matches.reserve(span->shown.size());
     for (const SpanMatch& m : span->shown)
         s.matches.push_back({&book.ops[m.at], m.partner == 0 ? nullptr : &book.ops[m.partner - 1], m.at});
@@ -257,14 +260,14 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
                                Display display) {
     const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
     std::uint64_t total = 0;
-    KRV_TRY(std::optional<Selection> whole, select_over_whole_span(db, book, query, limit, total));
-    if (!whole) {
+    KRV_TRY(std::optional<Selection> chosen, select_over_whole_span(db, book, query, limit, total));
+    if (!chosen) {
         KRV_TRY(Selection s, select(db, book, query));
         total = s.matches.size();
         put_page_in_order(s.matches, limit);
-        whole.emplace(std::move(s));
+        chosen.emplace(std::move(s));
     }
-    Selection& s = *whole;
+    Selection& s = *chosen;
     std::vector<Match>& matches = s.matches;
     const CancelSet& cancelled = *s.cancelled;
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
@@ -65,8 +68,8 @@ struct FoldedTexts {
     std::vector<std::uint32_t> latin_end;
 };
 
-// A rouble value as kopecks, when it fits 64 bits: the search's values all have two
-// places at most.
+// A rouble value as kopecks, when it has two places at most and fits 64 bits, as every
+// value the book's amounts and rates give does.
 std::optional<std::int64_t> kopecks_of(const Decimal& value) {
     if (value.scale() > 2) return std::nullopt;
     unsigned __int128 m = value.mantissa();
@@ -340,7 +343,7 @@ Result<std::shared_ptr<const FoldedTexts>> kept_texts(const ledger::Book& book, 
     });
 }
 
-std::string_view piece(const std::string& all, const std::vector<std::uint32_t>& ends, std::uint32_t i) {
+std::string_view text_at(const std::string& all, const std::vector<std::uint32_t>& ends, std::uint32_t i) {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
     return std::string_view(all).substr(begin, ends[i] - begin);
 }
@@ -413,8 +416,8 @@ Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book,
         if (keys) {
             signed char& m = matched[e.text];
             if (m < 0)
-                m = search::folded_matches(*keys, piece(texts->folded, texts->folded_end, e.text),
-                                           piece(texts->latin, texts->latin_end, e.text))
+                m = search::folded_matches(*keys, text_at(texts->folded, texts->folded_end, e.text),
+                                           text_at(texts->latin, texts->latin_end, e.text))
                         ? 1
                         : 0;
             if (m == 0 && !amount_found(*keys, book, e)) continue;
