@@ -75,7 +75,7 @@ export function CoverageLegendItem({ kind, text }: { kind: 'full' | 'partial' | 
 }
 
 // Columns drawn before the grid is measured, and on either side of those in view.
-export const COVERAGE_FIRST_COLUMNS = 48;
+const FIRST_COLUMNS = 48;
 const OVERSCAN_COLUMNS = 12;
 
 export interface ColumnWindow {
@@ -106,7 +106,7 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
 }) {
   const template = `${labelWidth}px repeat(${columns.length}, minmax(26px, 1fr))`;
   const scroller = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState<ColumnWindow>({ from: 0, to: Math.min(columns.length, COVERAGE_FIRST_COLUMNS) });
+  const [view, setView] = useState<ColumnWindow>({ from: 0, to: Math.min(columns.length, FIRST_COLUMNS) });
   useLayoutEffect(() => {
     const box = scroller.current;
     if (!box) return;
