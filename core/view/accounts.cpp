@@ -218,8 +218,7 @@ Result<Listed> list_with_money(store::Connection& db, const ledger::Book& book, 
 
 namespace {
 
-// A stored day read for comparison: its text when it is the plain "YYYY-MM-DD" form,
-// which orders as the days do, else the day it parses as; none when it does not read.
+// A stored day as it reads; none when it does not.
 std::optional<Day> compared_day(std::string_view text) {
     const auto read = notation::parse_day(text);
     if (!read) return std::nullopt;
@@ -234,7 +233,8 @@ bool iso_text(std::string_view text) {
 }
 
 // Whether the stored first day `from` and last day `to` reach into [start, end], given
-// also as texts; a day that does not read counts as reaching.
+// also as texts: the plain "YYYY-MM-DD" form orders as the days do, any other is read. A
+// day that does not read counts as reaching.
 bool reaches(const records::StatementRow& row, Day start, Day end, std::string_view start_text,
              std::string_view end_text) {
     if (iso_text(row.from) && iso_text(row.to)) return row.from <= end_text && row.to >= start_text;
@@ -249,16 +249,15 @@ records::SharedList<records::StatementRow> reaching(const records::SharedList<re
                                                     Day end) {
     const std::string start_text = notation::day_text(start);
     const std::string end_text = notation::day_text(end);
-    std::vector<records::StatementRow> kept;
-    bool every = true;
-    for (const records::StatementRow& row : rows) {
-        if (reaches(row, start, end, start_text, end_text))
-            kept.push_back(row);
-        else
-            every = false;
+    // Copied only once a row is left out: a range that holds them all shares the list.
+    std::optional<std::vector<records::StatementRow>> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool in = reaches(rows[i], start, end, start_text, end_text);
+        if (!in && !kept) kept.emplace(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i));
+        if (in && kept) kept->push_back(rows[i]);
     }
-    if (every) return rows;
-    return records::SharedList<records::StatementRow>(std::move(kept));
+    if (!kept) return rows;
+    return records::SharedList<records::StatementRow>(std::move(*kept));
 }
 
 Result<std::vector<records::AccountStatements>> statements(store::Connection& db, const ledger::Book& book,
