@@ -23,9 +23,6 @@
 // printed against that after the first figures, and for the pay periods the growth of
 // its peak; the last year's history at 1,200 months against that at 120 (run both).
 #include <benchmark/benchmark.h>
-#include <time.h>
-
-#include <fstream>
 
 #include <chrono>
 #include <cstdio>
@@ -39,6 +36,7 @@
 #include "base/day.hpp"
 #include "notation/day.hpp"
 #include "process_pairs.hpp"
+#include "stand_visit.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
@@ -48,12 +46,15 @@
 namespace korvelin {
 namespace {
 
+using bench::Call;
 using bench::median;
+using bench::ms_since;
 using bench::Run;
+using bench::status_mb;
 using bench::timed;
+using bench::Visit;
+using bench::visit;
 using nlohmann::json;
-
-constexpr auto kGuard = std::chrono::minutes(5);
 
 struct WorldFacts {
     std::string data_dir;
@@ -86,65 +87,6 @@ WorldFacts facts_of(int months) {
 
 // The stand's folder goes as --data, never through the environment.
 std::vector<std::string> stand_environment() { return testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"}); }
-
-double ms_since(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
-}
-
-// The stand's processor time so far, every thread.
-double process_cpu_ms(pid_t pid) {
-    clockid_t clock{};
-    timespec now{};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-struct Call {
-    std::string name;  // as reported: the command, and what sets it apart
-    std::string cmd;
-    json args;
-};
-
-struct Visit {
-    std::map<std::string, double> wall_ms;  // by call
-    double cpu_ms = 0;
-    std::map<std::string, json> answers;
-};
-
-// Sends the calls together and reads until each is answered; a failed call skips.
-Visit visit(testing::RunningProgram& stand, const std::vector<Call>& calls, int& next_id, benchmark::State& state) {
-    Visit v;
-    std::map<int, const Call*> waiting;
-    const double cpu_before = process_cpu_ms(stand.pid());
-    const auto sent = std::chrono::steady_clock::now();
-    for (const Call& call : calls) {
-        const int id = next_id++;
-        waiting[id] = &call;
-        stand.send(json{{"id", id}, {"cmd", call.cmd}, {"args", call.args}}.dump());
-    }
-    while (!waiting.empty()) {
-        std::optional<std::string> line = stand.next_line(kGuard);
-        // Stamped as it arrives: reading a large answer's JSON here is this driver's work.
-        const double arrived_ms = ms_since(sent);
-        if (!line) {
-            state.SkipWithError(("the stand gave no answer: " + stand.standard_error()).c_str());
-            return v;
-        }
-        json answer = json::parse(*line, nullptr, false);
-        if (!answer.is_object() || !answer.contains("id") || !answer["id"].is_number_integer()) continue;
-        const auto it = waiting.find(answer["id"].get<int>());
-        if (it == waiting.end()) continue;
-        if (!answer.contains("ok")) {
-            state.SkipWithError((it->second->name + ": " + answer.value("err", std::string("?"))).c_str());
-            return v;
-        }
-        v.wall_ms[it->second->name] = arrived_ms;
-        v.answers[it->second->name] = std::move(answer["ok"]);
-        waiting.erase(it);
-    }
-    v.cpu_ms = process_cpu_ms(stand.pid()) - cpu_before;
-    return v;
-}
 
 std::string day_text(Day d) { return notation::day_text(d); }
 
@@ -191,15 +133,6 @@ std::vector<Page> pages(const WorldFacts& w, const json& overview) {
                          {"snapshots", "snapshots", {{"account", id}}}}});
     }
     return list;
-}
-
-// A figure of the stand's /proc status, in MB ("VmRSS", "VmHWM"); 0 when unread.
-double status_mb(pid_t pid, std::string_view field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::stod(line.substr(field.size() + 1)) / 1024.0;
-    return 0;
 }
 
 struct Start {

@@ -6,9 +6,10 @@
 // operations (limit 50) and its overview again and again on the warm book (the median
 // of each), then the directory twice on the same unchanged book, the second call timed.
 // The ratios are the medians of the pairs' ratios (million over hundred thousand), of
-// wall time and of the stand's processor time (every thread, user and system). Beside them: the answers' sizes and the stands' peak memory. The overview
-// lists every statement, so its answer grows with the history: the last benchmark
-// times writing each world's overview answer, the allowance its goal grants.
+// wall time and of the stand's processor time (every thread, user and system). Beside
+// them: the answers' sizes and the stands' peak memory. The overview answers its period
+// only, so its answer does not grow with the history; the last benchmark times writing
+// each world's overview answer.
 //
 // The worlds are copied into temp folders and never written. Made by `make-world large
 // --months 120|1200 FOLDER`, named by KORVELIN_WORLD_100K and KORVELIN_WORLD_1M; a world

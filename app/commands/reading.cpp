@@ -16,6 +16,7 @@
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
 #include "view/account_history.hpp"
+#include "view/accounts.hpp"
 #include "view/analytics.hpp"
 #include "view/category_preview.hpp"
 #include "view/completeness.hpp"
@@ -110,11 +111,15 @@ Result<records::Completeness> completeness(const App& app, view::Display display
     });
 }
 
-// No book and no lock: it runs beside a long reading command.
-Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days) {
+// Never waits for the lock: it runs beside a long reading command. When the cached book
+// stands for the database, the answer is kept with it per account and range.
+Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days) {
     KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(Period period, bounded_period(days.from, days.to));
-    return view::accounts::history(db, days.account, period.start, period.end);
+    // Checked before the rows are read: what is kept was read no earlier than the book.
+    if (const std::shared_ptr<const ledger::Book> book = app.state.current_book())
+        return view::accounts::kept_history(db, *book, days.account, period.start, period.end);
+    return view::accounts::written_history(db, days.account, period.start, period.end);
 }
 
 // Descriptions are made again from cleaned texts while the book is held.
@@ -123,6 +128,18 @@ Result<records::OpsPage> operations(const App& app, view::Display display, recor
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
         return view::operations::build(db, book, args.query, display);
     });
+}
+
+Result<std::vector<records::AccountStatements>> statements(const App& app, view::Display display,
+                                                           records::StatementsArgs args) {
+    return app.state.with_book(
+        [&](store::Connection& db, const ledger::Book& book) -> Result<std::vector<records::AccountStatements>> {
+            KRV_TRY(Period days, bounded_period(args.start, args.end));
+            KRV_TRY(std::vector<records::AccountStatements> listed,
+                    view::accounts::statements(db, book, args.account, days.start, days.end));
+            if (display == view::Display::anonymised) return view::overview::anonymize(std::move(listed));
+            return listed;
+        });
 }
 
 Result<records::Directory> directory(const App& app, view::Display display) {

@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the reading commands. Each reaches the cached book through
 // AppState::with_book and hands it to its view with the display of the call; history
-// alone reads the database without the book.
+// alone reads the database without the book's lock, keeping what it read with the book
+// when one stands for the database.
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "records/ops_page.hpp"
 #include "records/overview.hpp"
 #include "records/rule_preview.hpp"
+#include "records/written.hpp"
 #include "view/anon.hpp"
 
 namespace korvelin::commands {
@@ -26,8 +28,10 @@ Status check_period(std::string_view start, std::string_view end);
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Analytics> analytics(const App& app, view::Display display, records::PeriodArgs period);
 Result<records::Completeness> completeness(const App& app, view::Display display);
-Result<std::vector<records::BalanceDay>> history(const App& app, records::HistoryArgs days);
+Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days);
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args);
+Result<std::vector<records::AccountStatements>> statements(const App& app, view::Display display,
+                                                           records::StatementsArgs args);
 Result<records::Directory> directory(const App& app, view::Display display);
 Result<records::RulePreview> category_rule_preview(const App& app, view::Display display,
                                                    records::CategoryRulePreviewArgs rule);

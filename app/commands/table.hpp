@@ -47,6 +47,7 @@ using Rows = std::tuple<
     row<"completeness", NoArgs, Completeness, completeness>,
     row<"history", HistoryArgs, std::vector<BalanceDay>, history>,
     row<"operations", OperationsArgs, OpsPage, operations>,
+    row<"statements", StatementsArgs, std::vector<AccountStatements>, statements>,
     row<"directory", NoArgs, Directory, directory>,
     row<"registry_edit", RegistryEditArgs, std::optional<Edit>, registry_edit>,
     row<"mark_suggest", MarkSuggestArgs, std::vector<PatternSuggestion>, mark_suggest>,

@@ -313,6 +313,14 @@ bool AppState::cached() const {
     return book_ != nullptr;
 }
 
+std::shared_ptr<const ledger::Book> AppState::current_book() {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || broken_ || preloading_ || !book_ || !book_version_) return nullptr;
+    const Result<std::int64_t> version = read_version();
+    if (!version || *version != *book_version_) return nullptr;
+    return book_;
+}
+
 std::shared_ptr<const ledger::Book> AppState::book() const {
     std::lock_guard lock(published_mutex_);
     return published_;

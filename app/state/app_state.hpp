@@ -135,6 +135,12 @@ struct AppState {
     // The cached book, or null: for work on the book's own memo outside the lock. It
     // does not wait for a command that holds the lock.
     std::shared_ptr<const ledger::Book> book() const;
+    // The cached book when it stands for the database as it is now, else null: for a
+    // reading command that runs beside the others (history) and keeps what it read in the
+    // book's memo, read after this check. Never waits (null while a command holds the
+    // lock or a preload builds), never builds a book and never drops one: the next use of
+    // the book meets a write it missed, and what was kept goes with that book.
+    std::shared_ptr<const ledger::Book> current_book();
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
     bool preloading() const;

@@ -79,6 +79,8 @@ KRV_RECORDS_WRITE(korvelin::records::UntrackedPreview);
 KRV_RECORDS_WRITE(korvelin::records::OpsPage);
 
 KRV_RECORDS_WRITE(korvelin::records::Overview);
+// `statements`: the accounts' statements over a range wider than the overview's period.
+KRV_RECORDS_WRITE(std::vector<korvelin::records::AccountStatements>);
 
 KRV_RECORDS_WRITE(std::vector<korvelin::records::PageJob>);
 

@@ -5,6 +5,7 @@
 
 KRV_RECORDS_READ_ARGS(korvelin::records::PeriodArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::HistoryArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::StatementsArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::OperationsArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::MarkSuggestArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::LabelPatternArgs);

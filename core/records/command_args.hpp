@@ -35,6 +35,17 @@ struct HistoryArgs {
     }
 };
 
+// `statements`: one account's when named, else every account's.
+struct StatementsArgs {
+    std::optional<std::string> account;
+    std::string start;
+    std::string end;
+    static constexpr auto fields() {
+        return std::tuple{field("account", &StatementsArgs::account), day_field("start", &StatementsArgs::start),
+                          day_field("end", &StatementsArgs::end)};
+    }
+};
+
 // `operations`.
 struct OperationsArgs {
     OpsQuery query;

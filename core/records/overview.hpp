@@ -56,7 +56,7 @@ struct AccountRow {
     std::optional<std::string> as_of;        // none without a balance
     bool stale = false;
     bool has_snapshot = false;
-    SharedList<StatementRow> statements;  // the book's kept rows, shared by every answer
+    SharedList<StatementRow> statements;  // those that reach into the period; `statements` gives a wider range
 
     static constexpr std::string_view record_name = "AccountRow";
     static constexpr auto fields() {
@@ -75,6 +75,18 @@ struct AccountRow {
                           field("stale", &AccountRow::stale),
                           field("has_snapshot", &AccountRow::has_snapshot),
                           field("statements", &AccountRow::statements)};
+    }
+};
+
+// The statements of one account that reach into the range `statements` was asked for.
+struct AccountStatements {
+    std::string account;  // the folder
+    SharedList<StatementRow> statements;  // by first day, then import; the book's kept rows when all are in range
+
+    static constexpr std::string_view record_name = "AccountStatements";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &AccountStatements::account),
+                          field("statements", &AccountStatements::statements)};
     }
 };
 
@@ -145,12 +157,15 @@ struct OverviewWarning {
     std::optional<std::string> account;  // none for notices about no single account
     std::optional<std::string> from;     // only a gap has its span
     std::optional<std::string> to;
+    // Only a hand-entered balance's: how many more of the account's warnings of the kind
+    // stand outside the period, left out of the answer.
+    std::optional<std::uint64_t> more;
 
     static constexpr std::string_view record_name = "OverviewWarning";
     static constexpr auto fields() {
         return std::tuple{field("kind", &OverviewWarning::kind), field("text", &OverviewWarning::text),
                           field("account", &OverviewWarning::account), omittable("from", &OverviewWarning::from, TextKind::day),
-                          omittable("to", &OverviewWarning::to, TextKind::day)};
+                          omittable("to", &OverviewWarning::to, TextKind::day), omittable("more", &OverviewWarning::more)};
     }
 };
 

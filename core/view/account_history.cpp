@@ -1,6 +1,12 @@
 #include "view/account_history.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -9,11 +15,56 @@
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/snapshots.hpp"
+#include "records/json.hpp"
 #include "store/invest_history.hpp"
 #include "view/accounts.hpp"
 #include "view/overview_blocks.hpp"
 
 namespace korvelin::view::accounts {
+namespace {
+
+// Histories kept past this many bytes of written answers let the oldest go: a range of
+// two centuries writes a few megabytes, and the page asks one range an account.
+constexpr std::size_t kKeptHistoryBytes = std::size_t{64} << 20;
+
+// The histories asked of one book, written, by account and range, oldest first.
+class HistoryShelf {
+public:
+    using Key = std::tuple<std::string, Day, Day>;
+
+    std::shared_ptr<const std::string> find(const Key& key) const {
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, json] : kept_)
+            if (k == key) return json;
+        return nullptr;
+    }
+    // Of two answers kept for one key at once, the first stays: both were read after the
+    // book was current.
+    std::shared_ptr<const std::string> keep(Key key, std::shared_ptr<const std::string> json) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [k, kept] : kept_)
+            if (k == key) return kept;
+        bytes_ += json->size();
+        kept_.emplace_back(std::move(key), json);
+        while (bytes_ > kKeptHistoryBytes && kept_.size() > 1) {
+            bytes_ -= kept_.front().second->size();
+            kept_.pop_front();
+        }
+        return json;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::pair<Key, std::shared_ptr<const std::string>>> kept_;
+    std::size_t bytes_ = 0;
+};
+
+// What the book's memo holds: the shelf, shared so that the kept record stays movable.
+struct KeptHistories {
+    std::shared_ptr<HistoryShelf> shelf = std::make_shared<HistoryShelf>();
+};
+
+}  // namespace
 
 Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
     std::vector<records::BalanceDay> rows;
@@ -47,6 +98,23 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+Result<records::Written<std::vector<records::BalanceDay>>> written_history(store::Connection& db,
+                                                                           std::string_view folder, Day from, Day to) {
+    KRV_TRY(const std::vector<records::BalanceDay> rows, history(db, folder, from, to));
+    return records::Written<std::vector<records::BalanceDay>>{std::make_shared<const std::string>(records::to_json(rows))};
+}
+
+Result<records::Written<std::vector<records::BalanceDay>>> kept_history(store::Connection& db,
+                                                                        const ledger::Book& book,
+                                                                        std::string_view folder, Day from, Day to) {
+    KRV_TRY(const auto kept, book.memo.read_once<KeptHistories>("", [] { return Result<KeptHistories>(KeptHistories{}); }));
+    HistoryShelf::Key key{std::string(folder), from, to};
+    if (std::shared_ptr<const std::string> json = kept->shelf->find(key))
+        return records::Written<std::vector<records::BalanceDay>>{std::move(json)};
+    KRV_TRY(records::Written<std::vector<records::BalanceDay>> written, written_history(db, folder, from, to));
+    return records::Written<std::vector<records::BalanceDay>>{kept->shelf->keep(std::move(key), std::move(written.json))};
 }
 
 Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today) {

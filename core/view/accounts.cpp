@@ -216,6 +216,62 @@ Result<Listed> list_with_money(store::Connection& db, const ledger::Book& book, 
     return list_accounts(db, &book, day, rates);
 }
 
+namespace {
+
+// A stored day as it reads; none when it does not.
+std::optional<Day> compared_day(std::string_view text) {
+    const auto read = notation::parse_day(text);
+    if (!read) return std::nullopt;
+    return *read;
+}
+
+bool iso_text(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != 4 && i != 7 && !ascii_digit(text[i])) return false;
+    return true;
+}
+
+// Whether the stored first day `from` and last day `to` reach into [start, end], given
+// also as texts: the plain "YYYY-MM-DD" form orders as the days do, any other is read. A
+// day that does not read counts as reaching.
+bool reaches(const records::StatementRow& row, Day start, Day end, std::string_view start_text,
+             std::string_view end_text) {
+    if (iso_text(row.from) && iso_text(row.to)) return row.from <= end_text && row.to >= start_text;
+    const std::optional<Day> from = compared_day(row.from);
+    const std::optional<Day> to = compared_day(row.to);
+    return (!from || *from <= end) && (!to || *to >= start);
+}
+
+}  // namespace
+
+records::SharedList<records::StatementRow> reaching(const records::SharedList<records::StatementRow>& rows, Day start,
+                                                    Day end) {
+    const std::string start_text = notation::day_text(start);
+    const std::string end_text = notation::day_text(end);
+    // Copied only once a row is left out: a range that holds them all shares the list.
+    std::optional<std::vector<records::StatementRow>> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool in = reaches(rows[i], start, end, start_text, end_text);
+        if (!in && !kept) kept.emplace(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(i));
+        if (in && kept) kept->push_back(rows[i]);
+    }
+    if (!kept) return rows;
+    return records::SharedList<records::StatementRow>(std::move(*kept));
+}
+
+Result<std::vector<records::AccountStatements>> statements(store::Connection& db, const ledger::Book& book,
+                                                           const std::optional<std::string>& only, Day start, Day end) {
+    KRV_TRY(const std::shared_ptr<const KeptAccounts> read, accounts_read(db, &book));
+    std::vector<records::AccountStatements> out;
+    for (const AccountCoverageRow& account : read->coverage) {
+        if (only && account.folder != *only) continue;
+        KRV_TRY(records::SharedList<records::StatementRow> rows, account_statements(db, &book, account.folder));
+        out.push_back({account.folder, reaching(rows, start, end)});
+    }
+    return out;
+}
+
 Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates) {
     KRV_TRY(Listed listed, list_with_money(db, day, rates));
     return std::move(listed.rows);

@@ -68,4 +68,13 @@ Result<Listed> list_with_money(store::Connection& db, const ledger::Book& book, 
                                const overview::DayRates& rates);
 Result<std::vector<records::AccountRow>> list(store::Connection& db, Day day, const overview::DayRates& rates);
 
+// The rows of `rows` (an account's statements) that reach into [start, end]: `rows`
+// itself, shared, when every one does. A row whose days do not read is kept.
+records::SharedList<records::StatementRow> reaching(const records::SharedList<records::StatementRow>& rows, Day start,
+                                                    Day end);
+// The statements of the accounts the list holds, in its order (only the account `only`
+// when given), each account's those that reach into [start, end].
+Result<std::vector<records::AccountStatements>> statements(store::Connection& db, const ledger::Book& book,
+                                                           const std::optional<std::string>& only, Day start, Day end);
+
 }  // namespace korvelin::view::accounts

@@ -93,17 +93,28 @@ records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, c
 
 namespace korvelin::view::overview {
 
-records::Overview anonymize(records::Overview overview) {
-    for (records::AccountRow& account : overview.accounts) {
-        // The rows are the book's kept ones, shared with every other answer: mask a copy.
-        std::vector<records::StatementRow> masked = account.statements.rows();
-        for (records::StatementRow& statement : masked) {
-            if (statement.file) statement.file = mask_digits(*statement.file);
-            if (statement.name) statement.name = mask_digits(*statement.name);
-        }
-        account.statements = std::move(masked);
+namespace {
+
+// The rows are the book's kept ones, shared with every other answer: a copy is masked.
+records::SharedList<records::StatementRow> masked(const records::SharedList<records::StatementRow>& rows) {
+    std::vector<records::StatementRow> copy = rows.rows();
+    for (records::StatementRow& statement : copy) {
+        if (statement.file) statement.file = mask_digits(*statement.file);
+        if (statement.name) statement.name = mask_digits(*statement.name);
     }
+    return copy;
+}
+
+}  // namespace
+
+records::Overview anonymize(records::Overview overview) {
+    for (records::AccountRow& account : overview.accounts) account.statements = masked(account.statements);
     return overview;
+}
+
+std::vector<records::AccountStatements> anonymize(std::vector<records::AccountStatements> statements) {
+    for (records::AccountStatements& account : statements) account.statements = masked(account.statements);
+    return statements;
 }
 
 }  // namespace korvelin::view::overview

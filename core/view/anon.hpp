@@ -14,6 +14,7 @@ struct PatternSuggestion;
 struct MarkPreview;
 struct UntrackedPreview;
 struct Overview;
+struct AccountStatements;
 struct Directory;
 }  // namespace korvelin::records
 namespace korvelin::ledger {
@@ -49,6 +50,8 @@ records::UntrackedPreview anonymize_samples(records::UntrackedPreview preview, c
 namespace korvelin::view::overview {
 // Statement file paths and names lose their digits; absent ones stay absent.
 records::Overview anonymize(records::Overview overview);
+// The same over the statements of `statements`.
+std::vector<records::AccountStatements> anonymize(std::vector<records::AccountStatements> statements);
 }  // namespace korvelin::view::overview
 
 namespace korvelin::view::directory {

@@ -15,6 +15,7 @@
 #include "statement/op_kind.hpp"
 #include "view/page_totals.hpp"
 #include "view/search_keys.hpp"
+#include "view/whole_span.hpp"
 
 namespace korvelin::view::operations {
 namespace {
@@ -230,18 +231,48 @@ Result<Selection> select(store::Connection& db, const ledger::Book& book, const 
     return s;
 }
 
+// The selection of a query whose period holds the whole book, from the span kept with
+// it: only the shown matches and the rest of the last one's day, in order. None when the
+// kept span cannot stand for the book.
+Result<std::optional<Selection>> select_over_whole_span(store::Connection& db, const ledger::Book& book,
+                                                        const records::OpsQuery& query, std::size_t limit,
+                                                        std::uint64_t& total) {
+    KRV_TRY(const Day start, notation::parse_day(query.start));
+    KRV_TRY(const Day end, notation::parse_day(query.end));
+    if (!ledger::classified::holds_all(book, start, end)) return std::optional<Selection>();
+    KRV_CHECK(ledger::report::check_coverage(db, book));
+    KRV_TRY(std::optional<SpanSelection> span, select_whole_span(book, query, limit));
+    if (!span) return std::optional<Selection>();
+    Selection s{.in = ledger::classified::in_period(book, start, end),
+                .cancelled = ledger::cancelled(book),
+                .matches = {},
+                .sums = span->sums};
+    s.matches.reserve(span->shown.size());
+    for (const SpanMatch& m : span->shown)
+        s.matches.push_back({&book.ops[m.at], m.partner == 0 ? nullptr : &book.ops[m.partner - 1], m.at});
+    total = span->total;
+    return std::optional<Selection>(std::move(s));
+}
+
 }  // namespace
 
 Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display) {
-    KRV_TRY(Selection s, select(db, book, query));
+    const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
+    std::uint64_t total = 0;
+    KRV_TRY(std::optional<Selection> chosen, select_over_whole_span(db, book, query, limit, total));
+    if (!chosen) {
+        KRV_TRY(Selection s, select(db, book, query));
+        total = s.matches.size();
+        put_page_in_order(s.matches, limit);
+        chosen.emplace(std::move(s));
+    }
+    Selection& s = *chosen;
     std::vector<Match>& matches = s.matches;
     const CancelSet& cancelled = *s.cancelled;
-    const std::size_t limit = query.limit.value_or(records::kDefaultOpsLimit);
-    put_page_in_order(matches, limit);
 
     records::OpsPage page;
-    page.total = matches.size();
+    page.total = total;
     KRV_TRY(page.days, shown_days(book, s.in, matches, limit, cancelled));
     if (matches.size() > limit) matches.resize(limit);
     page.items.reserve(matches.size());

@@ -116,8 +116,10 @@ Result<records::Overview> build(store::Connection& db, const ledger::Book& book,
 
     KRV_TRY(Capital capital, sum_accounts(listed, warnings));
     out.accounts = std::move(listed.rows);
+    // The page draws the period's statements; a wider range is asked for (`statements`).
+    for (records::AccountRow& row : out.accounts) row.statements = accounts::reaching(row.statements, start, end);
     for (const records::AccountRow& row : out.accounts)
-        if (row.has_snapshot && !row.archived) KRV_CHECK(warnings::snapshot(db, book, row, warnings));
+        if (row.has_snapshot && !row.archived) KRV_CHECK(warnings::snapshot(db, book, row, start, end, warnings));
     for (const records::AccountRow& row : out.accounts)
         if (row.stale && !row.archived) {
             KRV_TRY(auto warning, warnings::stale(row));

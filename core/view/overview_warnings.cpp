@@ -20,11 +20,11 @@ std::string day_month(Day d) {
 }
 
 OverviewWarning about(WarningKind kind, std::string text, const records::AccountRow& row) {
-    return {kind, std::move(text), row.id, std::nullopt, std::nullopt};
+    return {kind, std::move(text), row.id, std::nullopt, std::nullopt, std::nullopt};
 }
 
 OverviewWarning general(WarningKind kind, std::string text) {
-    return {kind, std::move(text), std::nullopt, std::nullopt, std::nullopt};
+    return {kind, std::move(text), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -36,52 +36,69 @@ OverviewWarning no_balance(const records::AccountRow& row) {
 
 namespace {
 
+// Every warning of one account over the whole history, each with the day it names.
+struct KeptSnapshotWarnings {
+    std::vector<OverviewWarning> warnings;
+    std::vector<Day> days;
+};
+
 Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
-                         std::vector<OverviewWarning>& out) {
+                         KeptSnapshotWarnings& out) {
     KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, book, row.id));
     for (const ledger::SnapshotMismatch& pair : pairs) {
         KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
         const std::string amount = notation::money_text(difference);
         if (pair.covered)
-            out.push_back(about(WarningKind::Snapshot,
-                                ::fmt::format("{}: ручной остаток на {} не сходится с выписками на {} {}", row.name,
-                                              day::dotted(pair.to), amount, row.currency),
-                                row));
+            out.warnings.push_back(about(WarningKind::Snapshot,
+                                         ::fmt::format("{}: ручной остаток на {} не сходится с выписками на {} {}",
+                                                       row.name, day::dotted(pair.to), amount, row.currency),
+                                         row));
         else
-            out.push_back(about(WarningKind::Snapshot,
-                                ::fmt::format("{}: с {} по {} нет выписок — не учтено {} {}", row.name,
-                                              day_month(day::add_days(pair.from, 1)), day::dotted(pair.to), amount,
-                                              row.currency),
-                                row));
+            out.warnings.push_back(about(WarningKind::Snapshot,
+                                         ::fmt::format("{}: с {} по {} нет выписок — не учтено {} {}", row.name,
+                                                       day_month(day::add_days(pair.from, 1)), day::dotted(pair.to),
+                                                       amount, row.currency),
+                                         row));
+        out.days.push_back(pair.to);
     }
     KRV_TRY(auto entries, ledger::snapshots::list(db, book, row.id));
     for (const ledger::SnapshotEntry& entry : entries) {
         auto mismatch = ledger::snapshots::mismatch(entry);
         if (!mismatch) continue;
-        out.push_back(about(WarningKind::Snapshot,
-                            ::fmt::format("{}: введённый остаток на {} расходится с выписками на {} {}", row.name,
-                                          day::dotted(entry.day), notation::money_text(*mismatch), row.currency),
-                            row));
+        out.warnings.push_back(about(WarningKind::Snapshot,
+                                     ::fmt::format("{}: введённый остаток на {} расходится с выписками на {} {}",
+                                                   row.name, day::dotted(entry.day), notation::money_text(*mismatch),
+                                                   row.currency),
+                                     row));
+        out.days.push_back(entry.day);
     }
     return {};
 }
 
-struct KeptSnapshotWarnings {
-    std::vector<OverviewWarning> warnings;
-};
-
 }  // namespace
 
-Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row, Day start, Day end,
                 std::vector<OverviewWarning>& out) {
-    // They hold for every period: worked out once per book, over the whole history.
+    // Worked out once per book, over the whole history.
     const std::string key = row.id + '\n' + row.name + '\n' + row.currency;
     KRV_TRY(const auto kept, book.memo.read_once<KeptSnapshotWarnings>(key, [&]() -> Result<KeptSnapshotWarnings> {
         KeptSnapshotWarnings worked_out;
-        KRV_CHECK(snapshot_warnings(db, book, row, worked_out.warnings));
+        KRV_CHECK(snapshot_warnings(db, book, row, worked_out));
         return worked_out;
     }));
-    out.insert(out.end(), kept->warnings.begin(), kept->warnings.end());
+    const std::vector<OverviewWarning>& all = kept->warnings;
+    if (all.empty()) return {};
+    // The page draws the account once with the count: the period's own texts are given,
+    // or the latest one, and the others are only counted.
+    const std::size_t before = out.size();
+    std::size_t latest = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (kept->days[i] >= kept->days[latest]) latest = i;
+        if (start <= kept->days[i] && kept->days[i] <= end) out.push_back(all[i]);
+    }
+    if (out.size() == before) out.push_back(all[latest]);
+    const std::uint64_t given = out.size() - before;
+    if (given < all.size()) out.back().more = all.size() - given;
     return {};
 }
 
@@ -114,7 +131,7 @@ void gaps(const ledger::CoverageGaps& gaps, const ledger::Book& book, const std:
             if (first > data_to || last < data_from) continue;
             out.push_back({WarningKind::Gap,
                            ::fmt::format("{}: нет выписок за {}\u2013{}", shown, day_month(first), day::dotted(last)),
-                           folder, notation::day_text(first), notation::day_text(last)});
+                           folder, notation::day_text(first), notation::day_text(last), std::nullopt});
         }
     }
 }

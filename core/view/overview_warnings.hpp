@@ -20,8 +20,10 @@ namespace korvelin::view::overview::warnings {
 
 records::OverviewWarning no_balance(const records::AccountRow& row);
 // The pairs of hand-entered balances that the operations contradict, then the entered
-// balances that the statements contradict.
-Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+// balances that the statements contradict: those whose day lies in [start, end], or the
+// latest one when none does, the last one given counting the others in `more`. The
+// whole history's are worked out once per book.
+Status snapshot(store::Connection& db, const ledger::Book& book, const records::AccountRow& row, Day start, Day end,
                 std::vector<records::OverviewWarning>& out);
 // The row's data_to must read as a day.
 Result<records::OverviewWarning> stale(const records::AccountRow& row);

@@ -151,6 +151,14 @@ bool text_matches(const SearchKeys& keys, std::string_view text) {
     return false;
 }
 
+bool folded_matches(const SearchKeys& keys, std::string_view folded, std::string_view latin) {
+    if (folded.find(keys.folded) != std::string_view::npos) return true;
+    for (const auto& key : keys.latin) {
+        if (latin.find(key) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 bool amount_matches(const SearchKeys& keys, const Decimal& amount) {
     switch (keys.amount_kind) {
         case AmountKind::none:

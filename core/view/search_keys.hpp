@@ -33,6 +33,9 @@ std::string swap_layout(std::string_view text);
 // None when the query folds to nothing: then no text filter applies.
 std::optional<SearchKeys> keys(std::string_view query);
 bool text_matches(const SearchKeys& keys, std::string_view text);
+// The same test of a text already folded (`fold`), given with its transliteration
+// (translit::to_latin of the folded text).
+bool folded_matches(const SearchKeys& keys, std::string_view folded, std::string_view latin);
 bool amount_matches(const SearchKeys& keys, const Decimal& amount);
 
 }  // namespace korvelin::search

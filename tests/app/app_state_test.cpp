@@ -16,6 +16,7 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
+#include "support/must.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
@@ -110,6 +111,32 @@ TEST_F(AppState, ThreadsReadAndDropTogether) {
     // Two drops by each of two threads allow at most one build after each, plus the first.
     EXPECT_LE(state_.book_loads(), 1 + 2 * 4);
     EXPECT_GE(state_.book_loads(), 1);
+}
+
+// The book a command beside the others may keep what it read with: only the cached one
+// that stands for the database now, and never while another command holds it.
+TEST_F(AppState, TheCurrentBookIsTheCachedOneWhileNothingWroteSince) {
+    EXPECT_EQ(state_.current_book(), nullptr);
+    ASSERT_TRUE(read(state_));
+    const std::shared_ptr<const ledger::Book> book = state_.current_book();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book, state_.book());
+    // Held by a reading command: not waited for.
+    Result<bool> held = state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<bool> {
+        return state_.current_book() == nullptr;
+    });
+    EXPECT_TRUE(held && *held);
+    // Another connection's write: the cached book no longer stands for the database.
+    {
+        store::Connection other = testing::must(store::schema::open_rw(context_.data.database, files::real_writer()));
+        ASSERT_TRUE(other.exec("INSERT INTO party(label) VALUES ('Другая программа')"));
+    }
+    EXPECT_EQ(state_.current_book(), nullptr);
+    EXPECT_EQ(state_.book_loads(), 1);
+    ASSERT_TRUE(read(state_));
+    EXPECT_NE(state_.current_book(), nullptr);
+    state::OwnWriteGuard(state_).changed();
+    EXPECT_EQ(state_.current_book(), nullptr);
 }
 
 // The cache as the commands use it: reading commands share one book, a write that

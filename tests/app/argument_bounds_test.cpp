@@ -104,7 +104,7 @@ long long micros(std::chrono::nanoseconds spent) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
 }
 
-// The four commands that take a period, each with its start and end.
+// The five commands that take a period, each with its start and end.
 std::vector<std::pair<std::string, json>> period_calls(const std::string& start, const std::string& end) {
     const json period = {{"start", start}, {"end", end}};
     return {
@@ -112,6 +112,7 @@ std::vector<std::pair<std::string, json>> period_calls(const std::string& start,
         {"analytics", period},
         {"operations", {{"query", period}}},
         {"history", {{"account", "t-bank/karta"}, {"from", start}, {"to", end}}},
+        {"statements", {{"account", nullptr}, {"start", start}, {"end", end}}},
     };
 }
 

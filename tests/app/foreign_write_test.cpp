@@ -384,7 +384,7 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     // window, the system keyring and the browser are not the database).
     const std::set<std::string, std::less<>> reading_rows = {
         "about", "update_check", "update_install", "overview", "analytics", "completeness", "history", "operations",
-        "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
+        "statements", "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
         "category_rule_preview", "banks", "bank_open", "bank_close", "bank_accounts", "snapshots", "invest",
         "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods", "export_books",
     };

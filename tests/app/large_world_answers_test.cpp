@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/sha256.hpp"
-#include "command_call.hpp"
 #include "commands/app.hpp"
+#include "recorded_answers.hpp"
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
 #include "support/seeded_world.hpp"
@@ -19,14 +18,7 @@ namespace korvelin {
 namespace {
 
 using nlohmann::json;
-
-struct Recorded {
-    std::string cmd;
-    json args;
-    const char* anon;  // KORVELIN_ANON
-    std::size_t size;  // bytes of the answer
-    std::string sha256;
-};
+using testing::Recorded;
 
 json period(const char* start, const char* end) { return {{"start", start}, {"end", end}}; }
 json query(json q) { return {{"query", std::move(q)}}; }
@@ -34,10 +26,12 @@ json query(json q) { return {{"query", std::move(q)}}; }
 // The world runs from 2024-01-01 through 2028-12-31; "today" is two days after.
 const std::vector<Recorded>& recorded() {
     static const std::vector<Recorded> answers = {
-        {"overview", period("2028-11-01", "2028-11-30"), "0", 93104,
-         "4ac992a22d219ea9bcf79531b35e438eae845b128846243711ed0c3dbb474c99"},
-        {"overview", period("2026-03-01", "2026-03-31"), "1", 92406,
-         "0ded3f39991feef51ac942faa0ca61e888f155f1d027b1c682ec3e2d5e6790d1"},
+        // A month's overview answers its period only: the statements that reach into it and
+        // the month's hand-entered balances that disagree, the others counted.
+        {"overview", period("2028-11-01", "2028-11-30"), "0", 12278,
+         "468bba1db14af709d6c41703b6a1185380d8900f4e6c5a9a2c50add660ca38c8"},
+        {"overview", period("2026-03-01", "2026-03-31"), "1", 11604,
+         "bb3d5dcfdfc6d976e19aebefc5a7c5274b9af159a99a9177127c599830b52d65"},
         {"overview", period("2024-01-01", "2028-12-31"), "0", 121799,
          "4eaab1c28e4f24ae03c954d54efd717a1b579a3bcc29326f5f7b5fe6e8800615"},
         {"analytics", period("2028-11-01", "2028-11-30"), "0", 25946,
@@ -62,6 +56,15 @@ const std::vector<Recorded>& recorded() {
          "82a35dcc4f924d26eacbb804fc7d6415fa6ae3de96318356f23551ad264be021"},
         {"operations", query({{"start", "2025-01-01"}, {"end", "2025-06-30"}, {"account", "alfa/schet-2"}}), "0", 322693,
          "1d2a20b9c740f68e1748769b9a789479610845dd500cfcfc1a64c7fac2cee0cd"},
+        // Over all dates, where the feed is kept with the book.
+        {"operations", query({{"start", "2024-01-01"}, {"end", "2028-12-31"}, {"text", "перевод"}}), "0", 356261,
+         "75164e5910068e1b15b974cf1270defc5d986fd7ebacb6786570b1d8d5bf598d"},
+        {"operations", query({{"start", "2024-01-01"}, {"end", "2028-12-31"}, {"text", "shop1"}, {"limit", 100}}), "0",
+         63773, "ed865fe52fa08487ca63f46ae99271c7c8c0299949462f72a0b23239b4d1ec1a"},
+        {"operations", query({{"start", "2024-01-01"}, {"end", "2028-12-31"}, {"account", "alfa/schet-2"}, {"limit", 300}}),
+         "0", 194356, "b4c8ea13900ae04f1e7bfe7f4efad1ed741cfeca37d829433f232920269ce7c8"},
+        {"operations", query({{"start", "2020-01-01"}, {"end", "2029-01-02"}, {"category", "Супермаркеты"}, {"limit", 300}}),
+         "0", 193229, "55197b2ffeb193bd98459c6afb2fcaa5b61f192f9299a959f4471b2e11437f68"},
         {"history", {{"account", "alfa/schet-2"}, {"from", "2024-01-01"}, {"to", "2028-12-31"}}, "0", 107550,
          "b62794cab4a1b601f191b75a27c98cf024e816c4387e5f5dab35f57e6db68886"},
         {"snapshots", {{"account", "alfa/schet-2"}}, "0", 7441,
@@ -85,16 +88,7 @@ TEST(LargeWorldAnswers, ReadingCommandsAnswerByteForByteAsRecorded) {
     const context::Context ctx = testing::test_context(data.path(), day::from_ymd(2029, 1, 2));
     state::AppState state{ctx.data.database, ctx.opener};
     commands::App app{.context = ctx, .state = state, .emit = {}};
-    for (const Recorded& r : recorded()) {
-        // The display as the program settles it from KORVELIN_ANON.
-        app.context.display = std::string_view(r.anon) == "1" ? view::Display::anonymised : view::Display::plain;
-        const std::string args = r.args.dump();
-        SCOPED_TRACE(r.cmd + " " + args + " anon=" + r.anon);
-        Result<std::string> answer = testing::call_command(app, r.cmd, args);
-        ASSERT_TRUE(answer) << answer.error();
-        EXPECT_EQ(answer->size(), r.size);
-        EXPECT_EQ(sha256::hex_of(*answer), r.sha256);
-    }
+    testing::expect_as_recorded(app, recorded());
     EXPECT_EQ(state.book_loads(), 1);
 }
 

@@ -113,8 +113,16 @@ TEST_F(OverviewAfterWrites, EachWriteIsListedByTheNextOverview) {
     }
     const json last = json::parse(before);
     ASSERT_EQ(last.at("accounts").size(), 1u) << last;
-    EXPECT_EQ(last.at("accounts")[0].at("statements").size(), 2u) << last;
+    // March's overview lists the statement that reaches into March, the imported one; the
+    // February one is given for a range that holds it.
+    const json& march = last.at("accounts")[0].at("statements");
+    ASSERT_EQ(march.size(), 1u) << last;
+    EXPECT_EQ(march[0].at("from"), "2024-03-01") << last;
     EXPECT_EQ(last.at("accounts")[0].at("name"), "Основная") << last;
+    const json all = call("statements", {{"account", nullptr}, {"start", "2024-01-01"}, {"end", "2024-04-02"}});
+    ASSERT_EQ(all.size(), 1u) << all;
+    EXPECT_EQ(all[0].at("account"), kFolder);
+    EXPECT_EQ(all[0].at("statements").size(), 2u) << all;
 }
 
 }  // namespace

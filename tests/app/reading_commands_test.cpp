@@ -185,6 +185,24 @@ TEST_F(ReadingCommands, AnonymisedDisplayMasksTheSeven) {
     EXPECT_NE(std::get<2>(cases[5]), records::to_json(must(view::mark::suggest(book_, film))));
 }
 
+// The statements of a range name their files as the overview does: without digits under
+// the anonymised display. A period past two centuries is refused as every reading
+// command refuses it.
+TEST_F(ReadingCommands, StatementsOfARangeFollowTheDisplay) {
+    ledger_.sql("UPDATE statement SET file_path = 'statement/t-bank/karta/40817810000000012345_2024-03.pdf'");
+    const json args = {{"account", "t-bank/karta"}, {"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    const json plain = json::parse(call("statements", args));
+    ASSERT_EQ(plain.size(), 1u) << plain;
+    ASSERT_EQ(plain[0]["statements"].size(), 1u) << plain;
+    EXPECT_EQ(plain[0]["statements"][0]["name"], "\u2026234" "5_2024-03.pdf");
+    app_.context.display = view::Display::anonymised;
+    const json masked = json::parse(call("statements", args));
+    EXPECT_EQ(masked[0]["statements"][0]["file"], "statement/t-bank/karta/••••••••••••••••••••_••••-••.pdf");
+    EXPECT_EQ(masked[0]["statements"][0]["name"], "\u2026••••_••••-••.pdf");
+    EXPECT_EQ(refusal("statements", {{"account", nullptr}, {"start", "2000-01-01"}, {"end", "2200-01-02"}}),
+              "период длиннее 200 лет");
+}
+
 TEST_F(ReadingCommands, OverviewValuesOnTodayOfTheCall) {
     const Day today = day::from_ymd(2024, 4, 10);
     app_.context.today = today;

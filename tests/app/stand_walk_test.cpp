@@ -77,6 +77,7 @@ protected:
             {"analytics", period},
             {"completeness", json::object()},
             {"history", {{"account", account_}, {"from", "2024-01-01"}, {"to", "2024-01-31"}}},
+            {"statements", {{"account", account_}, {"start", "2024-01-01"}, {"end", "2024-12-31"}}},
         };
     }
 

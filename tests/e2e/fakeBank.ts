@@ -66,6 +66,10 @@ interface Job {
 interface StandAccount {
   id: string;
   name: string;
+}
+
+interface StandStatements {
+  account: string;
   statements: Array<{ to: string }>;
 }
 
@@ -107,10 +111,13 @@ export function fakeBank(stand: Backend, choice: FakeBankChoice): FakeBank {
   const plan = async (): Promise<Job[]> => {
     if (planned.length === 0) return [];
     const { accounts } = await ask<{ accounts: StandAccount[] }>('overview', { start: today, end: today });
+    // The overview lists its period's statements only: every one is asked for.
+    const listed = await ask<StandStatements[]>('statements', { account: null, start: '2000-01-01', end: today });
     return planned.map((p) => {
       const row = accounts.find((a) => a.id === p.account);
       if (!row) throw new Error(`в книгах нет счёта ${p.account}`);
-      const covered = row.statements.reduce((last, s) => (s.to > last ? s.to : last), '');
+      const statements = listed.find((a) => a.account === p.account)?.statements ?? [];
+      const covered = statements.reduce((last, s) => (s.to > last ? s.to : last), '');
       return { account: p.account, name: row.name, from: covered < today ? covered : today, to: today, number: p.number, delivers: p.delivers };
     });
   };

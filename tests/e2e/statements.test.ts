@@ -138,7 +138,7 @@ describe('PDF import', () => {
     await w.page.locator('.pdf-import input[type="file"]').setInputFiles([files[0]!]);
     await expect.poll(() => lines(w.page)).toEqual([['tbank-1000.pdf', 'уже загружена', 'без изменений']]);
     await settled(w.backend);
-    expect(callCounts(w.backend, again)).toEqual({ import_pdf: 1, overview: 1 });
+    expect(callCounts(w.backend, again)).toEqual({ import_pdf: 1, overview: 1, statements: 1 });
   });
 
   it('takes the same batch as a drop, and a drop while busy sends nothing', async () => {
@@ -172,7 +172,7 @@ describe('PDF import', () => {
     await w.page.getByRole('button', { name: 'Завести счёт' }).click();
     expect(await options(w)).toEqual(['Счёт t-bank 1 · RUB', 'Валютный USD 7 · USD']);
     await settled(w.backend);
-    expect(callCounts(w.backend, from)).toEqual({ import_pdf: 3, overview: 1 });
+    expect(callCounts(w.backend, from)).toEqual({ import_pdf: 3, overview: 1, statements: 1 });
   });
 
   it('continues an archived account with the new contract and brings it back', async () => {
@@ -234,13 +234,17 @@ describe('the page', () => {
     expect(await rows.count()).toBe(5);
     await recent.getByRole('button', { name: 'Показать все · 128 выписок' }).click();
     await expect.poll(() => rows.count()).toBe(128);
-    // Newest import first, then the latest period; full ties in the overview's order.
+    // Newest import first, then the latest period; full ties in the overview's order. The
+    // overview lists its period's statements; every one is asked for its range.
     const overview = await w.backend.invoke('overview', { start: '2025-05-01', end: worldToday });
-    const accounts = (overview as { ok: { accounts: Array<{ name: string; bank_name: string; statements: Array<{ from: string; to: string; imported: string }> }> } }).ok.accounts;
+    const accounts = (overview as { ok: { accounts: Array<{ id: string; name: string; bank_name: string }> } }).ok.accounts;
+    type Statement = { from: string; to: string; imported: string };
+    const listed = await w.backend.invoke('statements', { account: null, start: '2000-01-01', end: worldToday });
+    const statements = new Map((listed as { ok: Array<{ account: string; statements: Statement[] }> }).ok.map((a) => [a.account, a.statements]));
     const cmp = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
     const dotted = (d: string) => d.split('-').reverse().join('.');
     const expected = accounts
-      .flatMap((a) => a.statements.map((st) => ({ ...st, account: `${a.bank_name} · ${a.name}` })))
+      .flatMap((a) => statements.get(a.id)!.map((st) => ({ ...st, account: `${a.bank_name} · ${a.name}` })))
       .sort((x, y) => cmp(y.imported, x.imported) || cmp(y.to, x.to))
       .map((st) => ['—', st.account, `${dotted(st.from)} — ${dotted(st.to)}`, 'сверено']);
     const shown = await rows.evaluateAll((rs) => rs.map((r) => [...r.children].map((c) => c.textContent)));

@@ -64,10 +64,11 @@ Overview rub_only_overview() {
 
     o.warnings = {
         OverviewWarning{WarningKind::NoBalance, "Старый: в выписках нет остатков — введите текущий остаток",
-                        "sber/old", std::nullopt, std::nullopt},
-        OverviewWarning{WarningKind::NoRate, "нет курса ЦБ для USD", std::nullopt, std::nullopt, std::nullopt},
+                        "sber/old", std::nullopt, std::nullopt, std::nullopt},
+        OverviewWarning{WarningKind::NoRate, "нет курса ЦБ для USD", std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt},
         OverviewWarning{WarningKind::Gap, "Основной: нет выписок за 20.02–04.03.2024", "t-bank/main",
-                        "2024-02-20", "2024-03-04"},
+                        "2024-02-20", "2024-03-04", std::nullopt},
     };
     return o;
 }

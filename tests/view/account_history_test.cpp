@@ -114,6 +114,29 @@ TEST_F(History, WrittenAsTheInterfaceReadsIt) {
     EXPECT_EQ(records::to_json(history(ymd(2024, 3, 2), ymd(2024, 3, 1))), "[]");
 }
 
+// The history kept with a book: asked again of the same book, the kept text, whatever the
+// rows say since (the book goes with any write); a book read afresh, or another range,
+// reads the rows as they stand.
+TEST_F(History, KeptWithTheBookPerAccountAndRange) {
+    ledger.account("t-bank/karta", "Карта", "K-1");
+    const auto statement =
+        testing::store_statement(ledger.db(), {"t-bank/karta", "K-1", ymd(2024, 3, 1), ymd(2024, 3, 31), 100000});
+    testing::store_operation(ledger.db(), statement, {ymd(2024, 3, 2), -2550});
+    const auto kept = [&](const ledger::Book& book, Day from, Day to) {
+        return *must(view::accounts::kept_history(ledger.db(), book, "t-bank/karta", from, to)).json;
+    };
+    const auto fresh = [&](Day from, Day to) { return records::to_json(history(from, to)); };
+    const ledger::Book book = ledger.book();
+    const std::string first = kept(book, ymd(2024, 3, 1), ymd(2024, 3, 3));
+    EXPECT_EQ(first, fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)));
+    ledger.snapshot("t-bank/karta", ymd(2024, 3, 2), 50000);
+    EXPECT_EQ(kept(book, ymd(2024, 3, 1), ymd(2024, 3, 3)), first);
+    EXPECT_NE(fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)), first);
+    EXPECT_EQ(kept(book, ymd(2024, 3, 1), ymd(2024, 3, 4)), fresh(ymd(2024, 3, 1), ymd(2024, 3, 4)));
+    const ledger::Book again = ledger.book();
+    EXPECT_EQ(kept(again, ymd(2024, 3, 1), ymd(2024, 3, 3)), fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)));
+}
+
 struct CheckArchivableFixture : ::testing::Test {
     const Day kToday = day::from_ymd(2024, 3, 20);
     // A RUB account "Карта" whose statement opens at `opening` and has one operation.

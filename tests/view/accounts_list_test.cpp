@@ -76,6 +76,41 @@ TEST_F(AccountsList, StatementsOfOneFirstDayInTheOrderOfTheirImport) {
     EXPECT_EQ(row.balance, "500.00");
 }
 
+// The statements of a range: those that reach into it, each account's in the list's
+// order, one account's when named; every one of an account in range is its kept list
+// itself. A stored day that does not read keeps its row.
+TEST_F(AccountsList, StatementsThatReachIntoARange) {
+    ledger.account("t-bank/karta", "Карта", "40817810000000000001").account("alfa/vklad", "Вклад", "40817810000000000002");
+    stated(ledger, "40817810000000000001", "RUB", day::from_ymd(2024, 1, 1), day::from_ymd(2024, 1, 31), 100000);
+    stated(ledger, "40817810000000000001", "RUB", day::from_ymd(2024, 2, 1), day::from_ymd(2024, 2, 29), 100000);
+    stated(ledger, "40817810000000000001", "RUB", march(1), march(31), 100000);
+    stated(ledger, "40817810000000000002", "RUB", day::from_ymd(2024, 2, 10), march(5), 100000);
+    const ledger::Book book = ledger.book();
+    const auto ranges = [&](std::optional<std::string> only, Day start, Day end) {
+        std::vector<std::string> out;
+        for (const records::AccountStatements& a : testing::must(view::accounts::statements(ledger.db(), book, only, start, end)))
+            for (const records::StatementRow& s : a.statements) out.push_back(a.account + " " + s.from + ".." + s.to);
+        return out;
+    };
+    EXPECT_EQ(ranges(std::nullopt, march(1), march(31)),
+              (std::vector<std::string>{"alfa/vklad 2024-02-10..2024-03-05", "t-bank/karta 2024-03-01..2024-03-31"}));
+    EXPECT_EQ(ranges(std::nullopt, day::from_ymd(2024, 2, 29), march(1)),
+              (std::vector<std::string>{"alfa/vklad 2024-02-10..2024-03-05", "t-bank/karta 2024-02-01..2024-02-29",
+                                        "t-bank/karta 2024-03-01..2024-03-31"}));
+    EXPECT_EQ(ranges("t-bank/karta", day::from_ymd(2023, 1, 1), day::from_ymd(2024, 1, 1)),
+              (std::vector<std::string>{"t-bank/karta 2024-01-01..2024-01-31"}));
+    EXPECT_TRUE(ranges("нет/такого", day::from_ymd(2023, 1, 1), march(31)).empty());
+
+    const records::SharedList<records::StatementRow> all = row_of(list(), "t-bank/karta").statements;
+    EXPECT_EQ(&view::accounts::reaching(all, day::from_ymd(2024, 1, 1), march(31)).rows(), &all.rows());
+    records::StatementRow unread;
+    unread.from = "1 марта";
+    unread.to = "2024-03-31";
+    EXPECT_EQ(view::accounts::reaching(std::vector<records::StatementRow>{unread}, march(1), march(2)).size(), 1u);
+    EXPECT_EQ(view::accounts::reaching(std::vector<records::StatementRow>{unread}, day::from_ymd(2024, 4, 1),
+                                       day::from_ymd(2024, 4, 2)).size(), 0u);
+}
+
 TEST_F(AccountsList, BalanceOfTheLastCoveredDayWhenTheDayHasNone) {
     ledger.account("t-bank/karta", "Карта", "40817810000000000001");
     stated(ledger, "40817810000000000001", "RUB", march(1), march(5), 100000, {{march(3), -25050, "Оплата в АПТЕКА"}});

@@ -139,6 +139,23 @@ describe('useBankConnection', () => {
     expect(onImported).not.toHaveBeenCalled();
   });
 
+  // The statements page hands each row its bank from the page's one `banks` answer.
+  it('starts from the bank the page listed and asks again only after its own action', async () => {
+    let listed: BankConnection | undefined;
+    function Listed() {
+      listed = useBankConnection('t-bank', () => undefined, entry({ state: 'closed' }));
+      return null;
+    }
+    await mount(<Listed />);
+    await act(() => settle());
+    expect(sent()).toEqual([]);
+    expect(listed?.bank?.state).toBe('closed');
+    await act(() => listed!.connect());
+    await act(() => settle());
+    expect(sent()).toEqual(['bank_open', 'banks']);
+    expect(listed?.bank?.state).toBe('login');
+  });
+
   it('opens the bank window when a fetch says to log in', async () => {
     fetched = Promise.reject(new Error('войдите в банк'));
     fetched.catch(() => undefined);

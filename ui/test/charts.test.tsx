@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  BarChart, BarList, coverageLook, heatOpacity, HeatTable, LineChart, niceScale,
+  BarChart, BarList, columnsInView, coverageLook, heatOpacity, HeatTable, LineChart, niceScale,
   type BarGroup, type CoverageCell, type LinePoint,
 } from '../src/charts';
 import { axisNumber } from '../src/format';
@@ -236,6 +236,22 @@ describe('HeatTable', () => {
     const row1 = root.querySelectorAll('.heat-row')[0]!;
     const tints = [...row1.querySelectorAll<HTMLElement>('.heat-cell')].map((c) => c.style.getPropertyValue('--heat-tint') || null);
     expect(tints).toEqual([null, '0.27', '0.48']);
+  });
+});
+
+describe('coverage columns in view', () => {
+  // 1,200 months of 26 px after a 200 px label column, seen through 800 px.
+  it.each([
+    [0, { from: 0, to: 36 }],
+    [13_000, { from: 480, to: 536 }],
+    [31_400, { from: 1188, to: 1200 }],
+  ])('scrolled to %i px, draws %o', (scrollLeft, window) => {
+    expect(columnsInView(1200, 200, 200 + 1200 * 26, scrollLeft, 800)).toEqual(window);
+  });
+
+  it('draws every column of a grid narrower than its view', () => {
+    expect(columnsInView(17, 200, 1000, 0, 1000)).toEqual({ from: 0, to: 17 });
+    expect(columnsInView(0, 200, 200, 0, 1000)).toEqual({ from: 0, to: 0 });
   });
 });
 

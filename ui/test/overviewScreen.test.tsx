@@ -154,6 +154,16 @@ describe('overview navigation', () => {
     ]);
   });
 
+  it('counts the warnings the overview left out of its period beside those it gave', () => {
+    const entries = byAccount([
+      { kind: 'snapshot', text: 'на 31.03', account: 'a' },
+      { kind: 'snapshot', text: 'на 30.04', account: 'a', more: 14 },
+    ]);
+    expect(entries.map(({ count, texts }) => [count, texts])).toEqual([
+      [16, ['на 31.03', 'на 30.04', 'и ещё 14 за другие дни']],
+    ]);
+  });
+
   it('asks for the latest eight operations of the period and opens a row\'s account', async () => {
     const root = await mountScreen();
     const asked = calls('operations');

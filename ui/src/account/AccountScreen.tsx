@@ -17,6 +17,7 @@ import { useNavigation } from '../navigation/navigation';
 import { useNotice } from '../notice/NoticeProvider';
 import { DayOpList } from '../oprows/DayOpList';
 import { coverageCell, coverageMonths, monthCoverage } from '../statements/coverage';
+import { useStatementsOver } from '../statements/useStatementsOver';
 import { AccountHeader } from './AccountHeader';
 import { BalanceChartCard } from './BalanceChartCard';
 import { SnapshotDialog } from './SnapshotDialog';
@@ -40,19 +41,24 @@ export function useRemoveSnapshot(account: string, onChanged: () => void): (row:
   };
 }
 
-function CoverageCard({ account, today }: { account: AccountRow; today: string }) {
-  const months = coverageMonths(account.data_from, today);
-  const cells = monthCoverage(account, months, today).map((m) => coverageCell(m, account.name));
+// `account` with all of its statements, once they are in.
+function CoverageCard({ account, today }: { account: AccountRow | undefined; today: string }) {
+  let body = <Loading />;
+  if (account) {
+    const months = coverageMonths(account.data_from, today);
+    const cells = monthCoverage(account, months, today).map((m) => coverageCell(m, account.name));
+    body = (
+      <CoverageStrip
+        cells={cells}
+        startLabel={monthLabel(months[0] ?? today, false)}
+        endLabel={monthLabel(months.at(-1) ?? today, false)}
+      />
+    );
+  }
   return (
     <Card class="account-coverage">
       <CardHeader title="Покрытие выписками" />
-      <div class="account-card-body">
-        <CoverageStrip
-          cells={cells}
-          startLabel={monthLabel(months[0] ?? today, false)}
-          endLabel={monthLabel(months.at(-1) ?? today, false)}
-        />
-      </div>
+      <div class="account-card-body">{body}</div>
     </Card>
   );
 }
@@ -92,6 +98,9 @@ export function AccountScreen({ id }: { id: string }) {
   const { navigate } = useNavigation();
   const account = books.account(id);
   const data = useAccountData(account);
+  // The overview lists only its period's statements: the strip and the table ask for all.
+  const listed = useStatementsOver(id);
+  const statements = listed.accounts?.[0]?.statements;
   const [tab, setTab] = useState<TabName>('operations');
   const [selected, setSelected] = useState<OpRow | null>(null);
   const [dialog, setDialog] = useState<{ open: boolean; initial: SnapshotRow | null }>({ open: false, initial: null });
@@ -108,7 +117,7 @@ export function AccountScreen({ id }: { id: string }) {
   }
 
   const { today } = books;
-  const loadError = data.history.error ?? data.operations.error ?? data.snapshots.error;
+  const loadError = data.history.error ?? data.operations.error ?? data.snapshots.error ?? listed.error;
   const opsTotal = data.operations.data?.total;
   const snapshots = data.snapshots.data ?? [];
 
@@ -138,7 +147,7 @@ export function AccountScreen({ id }: { id: string }) {
 
   const tabs = [
     { value: 'operations' as const, label: opsTotal === undefined ? 'Операции' : `Операции · ${groupedCount(opsTotal)}` },
-    { value: 'statements' as const, label: `Выписки · ${account.statements.length}` },
+    { value: 'statements' as const, label: statements === undefined ? 'Выписки' : `Выписки · ${statements.length}` },
     {
       value: 'snapshots' as const,
       label: (
@@ -156,7 +165,9 @@ export function AccountScreen({ id }: { id: string }) {
   if (tab === 'operations') {
     panel = <OperationsTab data={data} today={today} selected={selected?.id ?? null} onSelect={setSelected} />;
   } else if (tab === 'statements') {
-    panel = <StatementsTable statements={account.statements} currency={account.currency} />;
+    panel = statements === undefined ? (listed.error ? null : <Loading />) : (
+      <StatementsTable statements={statements} currency={account.currency} />
+    );
   } else {
     panel = data.snapshots.data === undefined && !data.snapshots.error ? <Loading /> : (
       <SnapshotsTable
@@ -181,7 +192,7 @@ export function AccountScreen({ id }: { id: string }) {
           {(account.balance !== null || account.archived) && (
             <BalanceChartCard history={data.history.data ?? []} currency={account.currency} today={today} />
           )}
-          <CoverageCard account={account} today={today} />
+          <CoverageCard account={listed.accounts?.[0]} today={today} />
           <div class="account-tabs">
             <TabList value={tab} onChange={setTab} tabs={tabs} label="Разделы счёта" idBase={tabsId} />
             <div class="account-tab-panel" {...tabPanelProps(tabsId, tab)}>{panel}</div>

@@ -28,8 +28,10 @@ export function isBankStateEvent(payload: unknown): payload is BankStateEvent {
   return typeof p?.id === 'string' && (p.state === 'closed' || p.state === 'login' || p.state === 'ready');
 }
 
-export function useBankConnection(id: string, onImported: () => void): BankConnection {
-  const [bank, setBank] = useState<BankEntry | null>(null);
+// `listed` is the bank's entry as the page's own `banks` answer gave it: then the hook
+// starts from it and asks again only after its own actions.
+export function useBankConnection(id: string, onImported: () => void, listed?: BankEntry): BankConnection {
+  const [bank, setBank] = useState<BankEntry | null>(listed ?? null);
   const [error, setError] = useState<unknown>(null);
   const [busy, setBusy] = useState<'fetch' | 'find' | null>(null);
   const [run, setRun] = useState<FetchRun | null>(null);
@@ -99,9 +101,11 @@ export function useBankConnection(id: string, onImported: () => void): BankConne
   const latestAuto = useRef(automatic);
   latestAuto.current = automatic;
 
+  const given = useRef(listed !== undefined);
   useEffect(() => {
     alive.current = true;
-    reload().catch((e: unknown) => alive.current && setError(e));
+    if (given.current) given.current = false;
+    else reload().catch((e: unknown) => alive.current && setError(e));
     const unlisten = listen('bank-state', (payload) => {
       if (!isBankStateEvent(payload) || payload.id !== id) return;
       setBank((b) => (b ? { ...b, state: payload.state } : b));

@@ -1,5 +1,6 @@
 // Month cells that show how much of each month the statements cover.
 import type { ComponentChildren } from 'preact';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 
@@ -73,6 +74,30 @@ export function CoverageLegendItem({ kind, text }: { kind: 'full' | 'partial' | 
   );
 }
 
+// Columns drawn before the grid is measured, and on either side of those in view.
+const FIRST_COLUMNS = 48;
+const OVERSCAN_COLUMNS = 12;
+
+export interface ColumnWindow {
+  from: number;
+  to: number;
+}
+
+// The columns a scroll position shows, with some on either side: the month columns share
+// what the row labels leave of the grid's width.
+export function columnsInView(count: number, labelWidth: number, gridWidth: number, scrollLeft: number, viewWidth: number): ColumnWindow {
+  const width = count > 0 ? Math.max(1, (gridWidth - labelWidth) / count) : 1;
+  const from = Math.floor((scrollLeft - labelWidth) / width) - OVERSCAN_COLUMNS;
+  const to = Math.ceil((scrollLeft + viewWidth - labelWidth) / width) + OVERSCAN_COLUMNS;
+  return { from: Math.max(0, Math.min(count, from)), to: Math.max(0, Math.min(count, to)) };
+}
+
+// The columns out of view stand as one empty span each side of a row, so a grid of many
+// years draws only what can be seen; scrolling draws the rest as it comes into view.
+function Gap({ columns }: { columns: number }) {
+  return columns > 0 ? <span class="coverage-gap" style={{ gridColumn: `span ${columns}` }} /> : null;
+}
+
 export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
   columns: ReadonlyArray<CoverageColumn>;
   rows: ReadonlyArray<CoverageRow>;
@@ -80,17 +105,47 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
   labelWidth?: number;
 }) {
   const template = `${labelWidth}px repeat(${columns.length}, minmax(26px, 1fr))`;
+  const scroller = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState<ColumnWindow>({ from: 0, to: Math.min(columns.length, FIRST_COLUMNS) });
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    let frame = 0;
+    const measure = () => {
+      frame = 0;
+      const next = columnsInView(columns.length, labelWidth, box.scrollWidth, box.scrollLeft, box.clientWidth);
+      setView((v) => (v.from === next.from && v.to === next.to ? v : next));
+    };
+    const later = () => {
+      if (frame === 0) frame = requestAnimationFrame(measure);
+    };
+    measure();
+    box.addEventListener('scroll', later, { passive: true });
+    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(later);
+    resized?.observe(box);
+    return () => {
+      box.removeEventListener('scroll', later);
+      resized?.disconnect();
+      if (frame !== 0) cancelAnimationFrame(frame);
+    };
+  }, [columns.length, labelWidth]);
+  const { from, to } = view;
+  const after = columns.length - to;
   return (
     <div class="coverage">
-      <div class="coverage-scroll">
+      <div class="coverage-scroll" ref={scroller}>
         <div class="coverage-grid" style={{ gridTemplateColumns: template }}>
           <span />
-          {columns.map((c) => <span key={c.key} class="coverage-col">{c.label}</span>)}
+          <Gap key="before" columns={from} />
+          {columns.slice(from, to).map((c) => <span key={c.key} class="coverage-col">{c.label}</span>)}
+          <Gap key="after" columns={after} />
           {rows.map((row) => [
             <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" title={row.title} onClick={row.onPick}>
               {row.label}
             </button>,
-            ...row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} />),
+            <Gap key={`${row.key}-before`} columns={from} />,
+            ...row.cells.slice(from, to).map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} />),
+            <Gap key={`${row.key}-after`} columns={after} />,
           ])}
         </div>
       </div>

@@ -4,6 +4,6 @@ export { BarChart, type BarChartProps, type BarGroup, type BarSeries } from './B
 export { LineChart, type LineChartProps, type LinePoint } from './LineChart';
 export { HeatTable, heatOpacity, type HeatCell, type HeatColumn, type HeatRow, type HeatTableProps } from './HeatTable';
 export {
-  CoverageGrid, CoverageStrip, CoverageLegendItem, coverageLook,
+  CoverageGrid, CoverageStrip, CoverageLegendItem, columnsInView, coverageLook,
   type CoverageCell, type CoverageColumn, type CoverageRow,
 } from './Coverage';

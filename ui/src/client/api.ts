@@ -24,6 +24,9 @@ export const api = {
   completeness: () => call('completeness', {}),
   history: (account: string, from: Day, to: Day) => call('history', { account, from, to }),
   operations: (query: OpsQuery) => call('operations', { query }),
+  // The accounts' statements that reach into a range wider than the overview's period;
+  // one account's when named.
+  statements: (account: string | null, start: Day, end: Day) => call('statements', { account, start, end }),
 
   importPdf: async (file: File) => call('import_pdf', { name: file.name, data: await fileBytes(file) }),
   adoptPdf: (inbox: string, folder: string | null, name: string) =>

@@ -3,6 +3,7 @@
 // Each command's arguments and answer, by its name in the table.
 import type {
   AboutInfo,
+  AccountStatements,
   Analytics,
   BalanceDay,
   BankAccount,
@@ -40,6 +41,7 @@ export interface Commands {
   completeness: { args: Record<string, never>; answer: Completeness };
   history: { args: { account: string; from: Day; to: Day }; answer: BalanceDay[] };
   operations: { args: { query: OpsQuery }; answer: OpsPage };
+  statements: { args: { account?: string | null; start: Day; end: Day }; answer: AccountStatements[] };
   directory: { args: Record<string, never>; answer: Directory };
   registry_edit: { args: { edit: Edit }; answer: Edit | null };
   mark_suggest: { args: { id: number }; answer: PatternSuggestion[] };
@@ -83,6 +85,7 @@ export const commandNames: readonly CommandName[] = [
   'completeness',
   'history',
   'operations',
+  'statements',
   'directory',
   'registry_edit',
   'mark_suggest',

@@ -121,6 +121,7 @@ export interface OverviewWarning {
   account: string | null;
   from?: Day;
   to?: Day;
+  more?: number;
 }
 
 export interface Overview {
@@ -304,6 +305,11 @@ export interface OpsQuery {
   code?: string | null;
   not_code?: string | null;
   limit?: number | null;
+}
+
+export interface AccountStatements {
+  account: string;
+  statements: StatementRow[];
 }
 
 export interface AliasRow {

@@ -42,7 +42,8 @@ export function foldLines(lines: ReadonlyArray<AttentionLine>, open: boolean): {
 export interface AccountWarnings {
   first: OverviewWarning;
   count: number;
-  // Every warning's own text, so that the one link still tells them all.
+  // Every warning's own text as the overview gave it, so that the one link still tells
+  // them; those it only counted (`more`) are told by their number.
   texts: string[];
 }
 
@@ -52,13 +53,15 @@ export function byAccount(warnings: ReadonlyArray<OverviewWarning>): AccountWarn
   const out: AccountWarnings[] = [];
   const seen = new Map<string, AccountWarnings>();
   for (const w of warnings) {
+    const more = w.more ?? 0;
+    const texts = more > 0 ? [w.text, `и ещё ${more} за другие дни`] : [w.text];
     const known = w.account === null ? undefined : seen.get(w.account);
     if (known) {
-      known.count += 1;
-      known.texts.push(w.text);
+      known.count += 1 + more;
+      known.texts.push(...texts);
       continue;
     }
-    const entry = { first: w, count: 1, texts: [w.text] };
+    const entry = { first: w, count: 1 + more, texts };
     out.push(entry);
     if (w.account !== null) seen.set(w.account, entry);
   }

@@ -1,12 +1,12 @@
 // What to do for the bank another screen sent the user here for.
-import { api, useLoad } from '../client';
+import type { BankEntry, Load } from '../client';
 import { Card } from '../components/layout';
 import { Icon } from '../components/icons';
 import { useBankCatalogue } from './catalogue';
 
-export function BankHintCard({ bank }: { bank: string }) {
+// `banks` is the page's one answer, which its bank rows read too.
+export function BankHintCard({ bank, banks }: { bank: string; banks: Load<BankEntry[]> }) {
   const catalogue = useBankCatalogue();
-  const banks = useLoad(() => api.banks(), []);
   if (!catalogue || (banks.data === undefined && !banks.error)) return null;
   const entry = catalogue.find((b) => b.id === bank);
   if (!entry) return null;

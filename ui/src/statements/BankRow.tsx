@@ -1,6 +1,6 @@
 // One bank of the connector: its login state, the plan of the next statements, the last
 // run and the accounts found in it.
-import { useBooks } from '../client';
+import { useBooks, type BankEntry } from '../client';
 import { NewBankAccountList } from '../bank/NewBankAccountList';
 import { useBankConnection } from '../bank/useBankConnection';
 import { StatusDot } from '../components/badges';
@@ -10,9 +10,10 @@ import { Tooltip } from '../components/tooltip';
 import { bankPlanText } from './bankTexts';
 import { FetchRunSummary } from './FetchRunSummary';
 
-export function BankRow({ id }: { id: string }) {
+// `entry` is the row's bank as the page's `banks` listed it.
+export function BankRow({ id, entry: listed }: { id: string; entry?: BankEntry }) {
   const books = useBooks();
-  const c = useBankConnection(id, books.changed);
+  const c = useBankConnection(id, books.changed, listed);
   const entry = c.bank;
   if (!entry) return <ErrorBlock error={c.error} />;
   const busy = c.busy !== null;

@@ -1,11 +1,11 @@
-// The banks whose web version the program can read, one row each.
-import { api, useLoad } from '../client';
+// The banks whose web version the program can read, one row each, from the page's one
+// `banks` answer: each row then reloads only its own entry, after its own actions.
+import type { BankEntry, Load } from '../client';
 import { Card, CardHeader, ErrorBlock } from '../components/layout';
 import { Hint } from '../components/tooltip';
 import { BankRow } from './BankRow';
 
-export function WebBanksCard() {
-  const banks = useLoad(() => api.banks(), []);
+export function WebBanksCard({ banks }: { banks: Load<BankEntry[]> }) {
   return (
     <Card class="web-banks">
       <CardHeader
@@ -21,7 +21,7 @@ export function WebBanksCard() {
       />
       <ErrorBlock error={banks.error} />
       <div class="web-banks-rows">
-        {(banks.data ?? []).map((b) => <BankRow key={b.id} id={b.id} />)}
+        {(banks.data ?? []).map((b) => <BankRow key={b.id} id={b.id} entry={b} />)}
       </div>
     </Card>
   );

@@ -1,0 +1,44 @@
+#pragma once
+// The feed over all dates, kept with the book: every operation the feed may show, in the
+// order it shows them, each with what its filters, its search and its totals read (its
+// group, its category, the leg it is shown with, its rouble value, its search text)
+// worked out once, so that a query whose period holds the whole book only filters and
+// pages. The search texts are folded once, on the first search. Both are kept in the
+// book's memo and go with the book on any write.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/result.hpp"
+#include "ledger/book.hpp"
+#include "records/ops_query.hpp"
+#include "view/page_totals.hpp"
+
+namespace korvelin::view::operations {
+
+// An operation the query selects: its book position and that of the leg it is shown
+// with, + 1 (0 for none).
+struct SpanMatch {
+    std::uint32_t at = 0;
+    std::uint32_t partner = 0;
+};
+
+// What a query over the whole span selects: the first `limit` matches in the feed's
+// order, then the rest of the last one's day (which the page's day sums take in), with
+// the number of matches and their totals.
+struct SpanSelection {
+    std::vector<SpanMatch> shown;
+    std::uint64_t total = 0;
+    OpsTotalsSums sums;
+};
+
+// The selection of `query` over the whole book, as the feed over the classified whole
+// book selects it: the same operations in the same order with the same totals. None when
+// the kept form cannot stand for the book (a rouble value past 64 bits of kopecks), where
+// the feed selects afresh. The caller has checked that the query's period holds every
+// operation and the statements' coverage.
+Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book, const records::OpsQuery& query,
+                                                       std::size_t limit);
+
+}  // namespace korvelin::view::operations
