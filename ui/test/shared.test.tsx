@@ -2,8 +2,8 @@ import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, usePrivate,
-  useStoredFlag, useStoredWidth,
+  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, keepPrivateFromReaders,
+  useDebounced, usePrivate, useStoredFlag, useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
 
@@ -395,14 +395,15 @@ describe('Field', () => {
 });
 
 describe('DayField', () => {
-  // A day field inside an owner that takes what it hands, as the dialogs do.
-  async function owned(initial: string) {
+  // A day field inside an owner that takes what it hands, as the period picker and the
+  // dialogs do.
+  async function owned(initial: string, mode: 'filter' | 'form' = 'filter') {
     const days: Array<string | null> = [];
     let setOutside: (day: string) => void = () => undefined;
     function Owner() {
       const [day, setDay] = useState(initial);
       setOutside = setDay;
-      return <Field label="На конец дня"><DayField value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
+      return <Field label="На конец дня"><DayField mode={mode} value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
     }
     const root = await mount(<Owner />);
     const input = root.querySelector('input')!;
@@ -458,6 +459,33 @@ describe('DayField', () => {
     await f.leave();
     expect([f.input.value, f.said(), f.days]).toEqual(['31.04.2025', 'Нет такого дня — день не выбран', [null]]);
   });
+
+  it('in a form keeps no day: a wrong text holds none, and leaving it says why and hands nothing back', async () => {
+    // [typed, said once left, the days handed]
+    const cases: Array<[string, string | null, Array<string | null>]> = [
+      ['31.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['29.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['', 'Введите день как ДД.ММ.ГГГГ', [null]],
+      ['06.05.2025', 'Не позже 05.05.2025', [null]],
+      ['01.03.20', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['5.3.2025', null, ['2025-03-05']],
+    ];
+    for (const [typed, left, days] of cases) {
+      const f = await owned('2025-05-05', 'form');
+      await type(f.input, typed);
+      await f.leave();
+      expect([f.input.value, f.said(), f.days], typed).toEqual([typed === '5.3.2025' ? '05.03.2025' : typed, left, days]);
+      expect(f.input.getAttribute('aria-invalid'), typed).toBe(String(left !== null));
+      unmountAll();
+    }
+    // Mended, the day typed is the day held.
+    const f = await owned('2025-05-05', 'form');
+    await type(f.input, '31.02.2025');
+    await f.leave();
+    await type(f.input, '28.02.2025');
+    await f.leave();
+    expect([f.input.value, f.said(), f.days]).toEqual(['28.02.2025', null, [null, '2025-02-28']]);
+  });
 });
 
 describe('usePrivate', () => {
@@ -474,5 +502,55 @@ describe('usePrivate', () => {
     document.documentElement.removeAttribute('data-private');
     await flush();
     expect(button.getAttribute('aria-label')).toBe('В архив нельзя: 8 829 ₽');
+  });
+});
+
+describe('keepPrivateFromReaders', () => {
+  it('hides figures and private names from assistive technology while private, also those drawn later, and gives back what they had', async () => {
+    function Screen({ total, named }: { total: string; named: boolean }) {
+      return (
+        <div>
+          <span class="num">{total}</span>
+          <button type="button" class="sensitive" aria-label={named ? 'Счёт Иванова' : undefined}>Иванов</button>
+          <input class="num" value="1 000" readOnly />
+          <svg><text class="num">5 000</text></svg>
+          <span class="plain">Итого</span>
+        </div>
+      );
+    }
+    const stop = keepPrivateFromReaders();
+    try {
+      const root = await mount(<Screen total="1 000 ₽" named />);
+      const [figure, button] = [root.querySelector('span.num')!, root.querySelector('button')!];
+      const said = () => [
+        [figure.getAttribute('role'), figure.getAttribute('aria-label')],
+        [button.getAttribute('role'), button.getAttribute('aria-label')],
+        root.querySelector('input')!.getAttribute('aria-label'),
+        root.querySelector('svg text')!.getAttribute('aria-label'),
+        root.querySelector('.plain')!.getAttribute('aria-label'),
+      ];
+      expect(said()).toEqual([[null, null], [null, 'Счёт Иванова'], null, null, null]);
+      document.documentElement.setAttribute('data-private', '');
+      await flush();
+      expect(said()).toEqual([['img', 'скрыто'], [null, 'скрыто'], null, null, null]);
+      // Drawn while private: a new figure, a name the page sets afresh, a class taken away.
+      await mount(<Screen total="2 000 ₽" named={false} />);
+      const later = document.querySelectorAll('span.num')[1]!;
+      await flush();
+      expect([later.getAttribute('role'), later.getAttribute('aria-label')]).toEqual(['img', 'скрыто']);
+      later.classList.remove('num');
+      await flush();
+      expect([later.getAttribute('role'), later.getAttribute('aria-label')]).toEqual([null, null]);
+      button.setAttribute('aria-label', 'Счёт Петрова');
+      await flush();
+      expect(button.getAttribute('aria-label')).toBe('скрыто');
+      document.documentElement.removeAttribute('data-private');
+      await flush();
+      expect(said()).toEqual([[null, null], [null, 'Счёт Петрова'], null, null, null]);
+      expect(document.querySelectorAll('[data-hidden-text], [data-own-name]').length).toBe(0);
+    } finally {
+      stop();
+      document.documentElement.removeAttribute('data-private');
+    }
   });
 });

@@ -48,6 +48,7 @@ function CoverageCard({ account, today }: { account: AccountRow; today: string }
       <CardHeader title="Покрытие выписками" />
       <div class="account-card-body">
         <CoverageStrip
+          label="Покрытие счёта выписками по месяцам"
           cells={cells}
           startLabel={monthLabel(months[0] ?? today, false)}
           endLabel={monthLabel(months.at(-1) ?? today, false)}

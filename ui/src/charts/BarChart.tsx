@@ -2,6 +2,7 @@
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
+import { useRovingList } from '../components/rovingList';
 import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
@@ -19,6 +20,8 @@ export interface BarGroup {
 }
 
 export interface BarChartProps {
+  // What the chart shows, as its accessible name: no figure, so that private mode needs none hidden.
+  label: string;
   series: ReadonlyArray<BarSeries>;
   groups: ReadonlyArray<BarGroup>;
   height?: number;
@@ -60,10 +63,11 @@ export function barPath(x: number, w: number, y0: number, y1: number): string {
 const groupLabel = (group: BarGroup) => group.label;
 
 export function BarChart({
-  series, groups, height = 220, tickLabel, tip, xLabel = groupLabel, onPick, emptyText = 'Нет данных',
+  label, series, groups, height = 220, tickLabel, tip, xLabel = groupLabel, onPick, emptyText = 'Нет данных',
 }: BarChartProps) {
   const [ref, width] = useWidth();
   const [hovered, setHovered] = useState<number | null>(null);
+  const bands = useRovingList('horizontal');
   const plotW = Math.max(0, width - margin.left - margin.right);
   const plotH = height - margin.top - margin.bottom;
   const finite = groups.flatMap((g) => g.values.filter((v) => Number.isFinite(v)));
@@ -94,7 +98,7 @@ export function BarChart({
             ))}
           </div>
         )}
-        <div class="chart-box" style={{ height: `${height}px` }}>
+        <div class="chart-box" ref={onPick ? bands : undefined} style={{ height: `${height}px` }}>
           <svg width={width} height={height} class="chart-svg" aria-hidden="true">
             {hovered !== null && (
               <rect class="chart-hover" x={f1(bandX(hovered))} y={margin.top} width={f1(band)} height={plotH} rx="4" />
@@ -143,7 +147,7 @@ export function BarChart({
                 key={g.key}
                 {...common}
                 role="button"
-                tabIndex={0}
+                data-list-item
                 aria-label={g.label}
                 onFocus={() => setHovered(i)}
                 onBlur={() => setHovered((h) => (h === i ? null : h))}
@@ -168,7 +172,7 @@ export function BarChart({
     );
   }
   return (
-    <div class="chart" ref={ref}>
+    <div class="chart" ref={ref} role="figure" aria-label={label}>
       {body}
     </div>
   );

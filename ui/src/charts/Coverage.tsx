@@ -1,5 +1,6 @@
 // Month cells that show how much of each month the statements cover.
 import type { ComponentChildren } from 'preact';
+import { useRovingList } from '../components/rovingList';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 
@@ -48,8 +49,11 @@ export function WarningMark({ size = 12 }: { size?: number }) {
 function Cell({ cell }: { cell: CoverageCell }) {
   const look = coverageLook(cell);
   if (cell.blank) return <span class="coverage-cell coverage-blank" />;
+  // The tip is also what a screen reader reads of the cell.
   const box = (
     <span
+      role="img"
+      aria-label={cell.tip}
       class={cx('coverage-cell', `coverage-${look.kind}`)}
       style={look.opacity === null ? undefined : { opacity: look.opacity }}
       data-kind={look.kind}
@@ -73,21 +77,24 @@ export function CoverageLegendItem({ kind, text }: { kind: 'full' | 'partial' | 
   );
 }
 
-export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
+export function CoverageGrid({ label, columns, rows, legend, labelWidth = 200 }: {
+  // What the grid shows, as its accessible name: no figure.
+  label: string;
   columns: ReadonlyArray<CoverageColumn>;
   rows: ReadonlyArray<CoverageRow>;
   legend?: ComponentChildren;
   labelWidth?: number;
 }) {
   const template = `${labelWidth}px repeat(${columns.length}, minmax(26px, 1fr))`;
+  const labels = useRovingList();
   return (
-    <div class="coverage">
+    <div class="coverage" ref={labels} role="figure" aria-label={label}>
       <div class="coverage-scroll">
         <div class="coverage-grid" style={{ gridTemplateColumns: template }}>
           <span />
           {columns.map((c) => <span key={c.key} class="coverage-col">{c.label}</span>)}
           {rows.map((row) => [
-            <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" title={row.title} onClick={row.onPick}>
+            <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" data-list-item title={row.title} onClick={row.onPick}>
               {row.label}
             </button>,
             ...row.cells.map((cell) => <Cell key={`${row.key}-${cell.key}`} cell={cell} />),
@@ -99,13 +106,14 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
   );
 }
 
-export function CoverageStrip({ cells, startLabel, endLabel }: {
+export function CoverageStrip({ label, cells, startLabel, endLabel }: {
+  label: string;
   cells: ReadonlyArray<CoverageCell>;
   startLabel: string;
   endLabel: string;
 }) {
   return (
-    <div class="coverage-strip">
+    <div class="coverage-strip" role="figure" aria-label={label}>
       <div class="coverage-strip-cells" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
         {cells.map((cell) => <Cell key={cell.key} cell={cell} />)}
       </div>

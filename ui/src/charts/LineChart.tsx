@@ -12,6 +12,8 @@ export interface LinePoint {
 }
 
 export interface LineChartProps<P extends LinePoint> {
+  // What the chart shows, as its accessible name: no figure, so that private mode needs none hidden.
+  label: string;
   points: ReadonlyArray<P>;
   height?: number;
   // `drawn` is the index of the last label drawn before this point, or null before the first.
@@ -73,7 +75,7 @@ export function lineGeometry(points: ReadonlyArray<LinePoint>, left: number, plo
 }
 
 export function LineChart<P extends LinePoint>({
-  points, height = 220, xLabel, tickLabel, tip, emptyText = 'Нет данных',
+  label, points, height = 220, xLabel, tickLabel, tip, emptyText = 'Нет данных',
 }: LineChartProps<P>) {
   const [ref, width] = useWidth();
   const [hovered, setHovered] = useState<number | null>(null);
@@ -148,7 +150,7 @@ export function LineChart<P extends LinePoint>({
     );
   }
   return (
-    <div class="chart" ref={ref}>
+    <div class="chart" ref={ref} role="figure" aria-label={label}>
       {body}
     </div>
   );
