@@ -3,7 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
 import { useRovingList } from '../components/rovingList';
-import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
+import { ChartEmpty, ChartTip, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface BarSeries {
@@ -121,20 +121,14 @@ export function BarChart({
                 </g>
               );
             })}
-            {groups.map((g, i) =>
-              i % every === 0 ? (
-                <text
-                  key={g.key}
-                  class="chart-x-label"
-                  x={f1(bandX(i) + band / 2)}
-                  y={margin.top + plotH + 16}
-                  text-anchor="middle"
-                >
-                  {xLabel(g, i, i === 0 ? null : i - every)}
-                </text>
-              ) : null,
-            )}
           </svg>
+          {groups.map((g, i) =>
+            i % every === 0 ? (
+              <XLabel key={g.key} x={bandX(i) + band / 2} y={margin.top + plotH + 16}>
+                {xLabel(g, i, i === 0 ? null : i - every)}
+              </XLabel>
+            ) : null,
+          )}
           {groups.map((g, i) => {
             const common = {
               class: onPick ? 'chart-band chart-band-pick' : 'chart-band',

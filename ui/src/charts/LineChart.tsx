@@ -2,7 +2,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
-import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
+import { ChartEmpty, ChartTip, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface LinePoint {
@@ -108,7 +108,7 @@ export function LineChart<P extends LinePoint>({
       lastX = px;
       drawn = i;
       labels.push(
-        <text key={i} class="chart-x-label" x={f1(px)} y={bottom + 16} text-anchor="middle">{text}</text>,
+        <XLabel key={i} x={px} y={bottom + 16}>{text}</XLabel>,
       );
     });
 
@@ -128,7 +128,6 @@ export function LineChart<P extends LinePoint>({
           {g.solid.map((r) => r.length > 1 && <path key={`a${r[0]}`} class="chart-area" d={area(r)} />)}
           {g.solid.map((r) => <path key={`s${r[0]}`} class="chart-line" d={line(r)} />)}
           {g.dashed.map((r) => <path key={`d${r[0]}`} class="chart-line chart-line-dashed" d={line(r)} />)}
-          {labels}
           {hovered !== null && hasValue(point) && (
             <g class="chart-cursor">
               <line
@@ -143,6 +142,7 @@ export function LineChart<P extends LinePoint>({
             </g>
           )}
         </svg>
+        {labels}
         {hovered !== null && point && (
           <ChartTip x={g.x(hovered)} boxWidth={160} chartWidth={width}>{tip(point, hovered)}</ChartTip>
         )}

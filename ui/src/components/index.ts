@@ -20,4 +20,5 @@ export { useWidth, useWindowWidth, useDebounced } from './hooks';
 export { useStoredFlag, useStoredWidth, useSessionValue, storedWidthOf, clampWidth, type WidthBounds } from './stored';
 export { DayField, dayProblem } from './DayField';
 export { usePrivate, maskedText, hiddenText, keepPrivateFromReaders } from './privacy';
-export { useRovingList, rove, listItems, rovingMark, itemMark, type RovingShape } from './rovingList';
+export { Roving, useRovingList, rove, listItems, rovingMark, itemMark, type RovingShape } from './rovingList';
+

@@ -1,7 +1,9 @@
 // A list the keyboard enters once: Tab stops at one of its items (the one used last, else
 // the selected or current one, else the first) and the arrow keys move among them, Home
-// and End to its ends. In a grid the items stand in rows: Up and Down keep the column,
-// Left and Right move along the row.
+// and End to its ends. A list's items are marked (`data-list-item`, or a list row's
+// `data-row-id`); in a grid every control is an item and they stand in rows (table rows,
+// list items or `data-list-row`): Up and Down keep the column, Left and Right move along.
+import type { ComponentChildren } from 'preact';
 import { useCallback, useRef } from 'preact/hooks';
 
 export type RovingShape = 'vertical' | 'horizontal' | 'grid';
@@ -10,20 +12,27 @@ export type RovingShape = 'vertical' | 'horizontal' | 'grid';
 export const rovingMark = 'data-roving';
 export const itemMark = 'data-list-item';
 
-const itemSelector = `[${itemMark}], [data-row-id]`;
-const rowSelector = '[role="row"], tr';
+const markedSelector = `[${itemMark}], [data-row-id]`;
+const controlSelector = 'button, a[href], input, select, textarea, summary, [tabindex], [role="button"]';
+const rowSelector = '[data-list-row], [role="row"], tr, li';
 const chosenSelector = '[aria-current]:not([aria-current="false"]), [aria-selected="true"], .list-row-selected';
 
 function typing(target: EventTarget | null): boolean {
   return target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 }
 
-// The items of this list, not of a list inside it, that can take the focus now.
+function itemSelector(list: HTMLElement): string {
+  return list.getAttribute(rovingMark) === 'grid' ? `${markedSelector}, ${controlSelector}` : markedSelector;
+}
+
+// The items of this list, not of a list inside it, whatever their state.
+function ownItems(list: HTMLElement): HTMLElement[] {
+  return [...list.querySelectorAll<HTMLElement>(itemSelector(list))].filter((el) => el.closest(`[${rovingMark}]`) === list);
+}
+
+// The items of this list that can take the focus now.
 export function listItems(list: HTMLElement): HTMLElement[] {
-  return [...list.querySelectorAll<HTMLElement>(itemSelector)].filter((el) =>
-    el.closest(`[${rovingMark}]`) === list &&
-    !(el as HTMLButtonElement).disabled &&
-    el.getClientRects().length > 0);
+  return ownItems(list).filter((el) => !(el as HTMLButtonElement).disabled && el.getClientRects().length > 0);
 }
 
 function step(shape: RovingShape, items: HTMLElement[], at: number, key: string): number | null {
@@ -80,15 +89,15 @@ export function rove(list: HTMLElement, shape: RovingShape): () => void {
     const items = listItems(list);
     const stop = (used && items.includes(used) ? used : null) ??
       items.find((el) => el.matches(chosenSelector)) ?? items[0];
-    for (const el of list.querySelectorAll<HTMLElement>(itemSelector)) {
-      if (el.closest(`[${rovingMark}]`) !== list) continue;
-      const want = el === stop ? 0 : -1;
-      if (el.tabIndex !== want) el.tabIndex = want;
+    for (const el of ownItems(list)) {
+      // Written as the attribute: a div without one is not focusable, whatever its tabIndex says.
+      const want = el === stop ? '0' : '-1';
+      if (el.getAttribute('tabindex') !== want) el.setAttribute('tabindex', want);
     }
   };
 
   const onFocusIn = (e: FocusEvent) => {
-    const item = e.target instanceof HTMLElement ? e.target.closest<HTMLElement>(itemSelector) : null;
+    const item = e.target instanceof HTMLElement ? e.target.closest<HTMLElement>(itemSelector(list)) : null;
     if (!item || item.closest(`[${rovingMark}]`) !== list) return;
     used = item;
     settle();
@@ -97,7 +106,7 @@ export function rove(list: HTMLElement, shape: RovingShape): () => void {
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || typing(e.target)) return;
     const items = listItems(list);
-    const from = e.target instanceof HTMLElement ? e.target.closest<HTMLElement>(itemSelector) : null;
+    const from = e.target instanceof HTMLElement ? e.target.closest<HTMLElement>(itemSelector(list)) : null;
     const at = from ? items.indexOf(from) : -1;
     if (at < 0) return;
     const next = step(shape, items, at, e.key);
@@ -120,4 +129,14 @@ export function rove(list: HTMLElement, shape: RovingShape): () => void {
     list.removeEventListener('keydown', onKeyDown);
     list.removeAttribute(rovingMark);
   };
+}
+
+// A block whose controls are one list for the keyboard.
+export function Roving({ shape = 'vertical', class: cls, children }: {
+  shape?: RovingShape;
+  class?: string;
+  children?: ComponentChildren;
+}) {
+  const ref = useRovingList<HTMLDivElement>(shape);
+  return <div ref={ref} class={cls}>{children}</div>;
 }
