@@ -506,51 +506,112 @@ describe('usePrivate', () => {
 });
 
 describe('keepPrivateFromReaders', () => {
-  it('hides figures and private names from assistive technology while private, also those drawn later, and gives back what they had', async () => {
-    function Screen({ total, named }: { total: string; named: boolean }) {
+  const read = (el: Element | null) => el && [el.getAttribute('role'), el.getAttribute('aria-label')];
+  // What assistive technology gets of `root`: its text, an element's name in place of its
+  // content where it has one.
+  const said = (root: Element): string => [...root.childNodes].map((n) => {
+    if (n.nodeType === Node.TEXT_NODE) return n.textContent ?? '';
+    if (!(n instanceof Element)) return '';
+    return n.getAttribute('aria-label') ?? said(n);
+  }).join('');
+  // What the page shows of `root`: its text, or what a masked element draws of it.
+  const drawn = (root: Element): string => [...root.childNodes].map((n) => {
+    if (n.nodeType === Node.TEXT_NODE) return n.textContent ?? '';
+    if (!(n instanceof Element)) return '';
+    return n.getAttribute('data-shown') ?? drawn(n);
+  }).join('');
+
+  let stop: () => void = () => undefined;
+  beforeEach(() => {
+    stop = keepPrivateFromReaders();
+  });
+  afterEach(() => {
+    stop();
+    document.documentElement.removeAttribute('data-private');
+  });
+  const privateMode = async (on: boolean) => {
+    if (on) document.documentElement.setAttribute('data-private', '');
+    else document.documentElement.removeAttribute('data-private');
+    await flush();
+  };
+
+  it('leaves no private text in the page for assistive technology, names it «скрыто», draws it still, and gives back what was there', async () => {
+    let setNamed: (n: string | null) => void = () => undefined;
+    function Screen() {
+      const [named, set] = useState<string | null>('Счёт Иванова');
+      setNamed = set;
       return (
         <div>
-          <span class="num">{total}</span>
-          <button type="button" class="sensitive" aria-label={named ? 'Счёт Иванова' : undefined}>Иванов</button>
+          <p class="line">Итого <span class="num">1 000<span class="kop">,50</span> ₽</span> за май</p>
+          <p class="desc"><span class="sensitive">Перевод <span class="num">300 ₽</span> Иванову</span></p>
+          <button type="button" class="sensitive" aria-label={named ?? undefined}>Иванов</button>
+          <p class="with-control"><span class="sensitive">Петров <button type="button">ещё</button></span></p>
           <input class="num" value="1 000" readOnly />
           <svg><text class="num">5 000</text></svg>
-          <span class="plain">Итого</span>
         </div>
       );
     }
-    const stop = keepPrivateFromReaders();
-    try {
-      const root = await mount(<Screen total="1 000 ₽" named />);
-      const [figure, button] = [root.querySelector('span.num')!, root.querySelector('button')!];
-      const said = () => [
-        [figure.getAttribute('role'), figure.getAttribute('aria-label')],
-        [button.getAttribute('role'), button.getAttribute('aria-label')],
-        root.querySelector('input')!.getAttribute('aria-label'),
-        root.querySelector('svg text')!.getAttribute('aria-label'),
-        root.querySelector('.plain')!.getAttribute('aria-label'),
-      ];
-      expect(said()).toEqual([[null, null], [null, 'Счёт Иванова'], null, null, null]);
-      document.documentElement.setAttribute('data-private', '');
-      await flush();
-      expect(said()).toEqual([['img', 'скрыто'], [null, 'скрыто'], null, null, null]);
-      // Drawn while private: a new figure, a name the page sets afresh, a class taken away.
-      await mount(<Screen total="2 000 ₽" named={false} />);
-      const later = document.querySelectorAll('span.num')[1]!;
-      await flush();
-      expect([later.getAttribute('role'), later.getAttribute('aria-label')]).toEqual(['img', 'скрыто']);
-      later.classList.remove('num');
-      await flush();
-      expect([later.getAttribute('role'), later.getAttribute('aria-label')]).toEqual([null, null]);
-      button.setAttribute('aria-label', 'Счёт Петрова');
-      await flush();
-      expect(button.getAttribute('aria-label')).toBe('скрыто');
-      document.documentElement.removeAttribute('data-private');
-      await flush();
-      expect(said()).toEqual([[null, null], [null, 'Счёт Петрова'], null, null, null]);
-      expect(document.querySelectorAll('[data-hidden-text], [data-own-name]').length).toBe(0);
-    } finally {
-      stop();
-      document.documentElement.removeAttribute('data-private');
+    const root = await mount(<Screen />);
+    const [line, desc] = [root.querySelector('.line')!, root.querySelector('.desc')!];
+    const button = root.querySelector('button.sensitive')!;
+    expect([said(line), drawn(line), read(button)]).toEqual(['Итого 1 000,50 ₽ за май', 'Итого 1 000,50 ₽ за май', [null, 'Счёт Иванова']]);
+    await privateMode(true);
+    expect([said(line), drawn(line), line.textContent]).toEqual(['Итого скрыто за май', 'Итого 1 000,50 ₽ за май', 'Итого  за май']);
+    // A private text holding a figure: one image, drawn whole, not two.
+    expect([said(desc), drawn(desc), desc.querySelectorAll('[role="img"]').length]).toEqual(['скрыто', 'Перевод 300 ₽ Иванову', 1]);
+    expect(read(button)).toEqual([null, 'скрыто']);
+    // A block with a control in it is left to its parts; a field, and a drawing's text too.
+    expect(read(root.querySelector('.with-control .sensitive'))).toEqual([null, null]);
+    expect(read(root.querySelector('input'))).toEqual([null, null]);
+    expect(read(root.querySelector('svg text'))).toEqual([null, null]);
+    // A name the page sets while private is kept for later.
+    await act(() => setNamed('Счёт Петрова'));
+    await flush();
+    expect(read(button)).toEqual([null, 'скрыто']);
+    await privateMode(false);
+    expect([said(line), drawn(line), said(desc), read(button)]).toEqual(['Итого 1 000,50 ₽ за май', 'Итого 1 000,50 ₽ за май', 'Перевод 300 ₽ Иванову', [null, 'Счёт Петрова']]);
+    expect(document.querySelectorAll('[data-hidden-text], [data-own-name], [data-own-role], [data-shown]')).toHaveLength(0);
+  });
+
+  it('follows the page as it draws, moves and removes masked text while private', async () => {
+    type Row = { id: number; sum: string | null };
+    let setRows: (rows: Row[]) => void = () => undefined;
+    function Rows() {
+      const [rows, set] = useState<Row[]>([{ id: 1, sum: '10 ₽' }, { id: 2, sum: '20 ₽' }]);
+      setRows = set;
+      return (
+        <ul>
+          {rows.map((r) => (
+            <li key={r.id}>
+              {`№${r.id} `}
+              {r.sum !== null && <span class="num">{r.sum}</span>}
+              {r.id > 2 && <b>новая</b>}
+              {' ·'}
+            </li>
+          ))}
+        </ul>
+      );
     }
+    const root = await mount(<Rows />);
+    await privateMode(true);
+    const lines = () => [...root.querySelectorAll('li')].map((li) => [said(li), drawn(li)]);
+    const expected = (rows: Row[]) => rows.map((r) => {
+      const tail = `${r.id > 2 ? 'новая' : ''} ·`;
+      return [`№${r.id} ${r.sum === null ? '' : 'скрыто'}${tail}`, `№${r.id} ${r.sum ?? ''}${tail}`];
+    });
+    expect(lines()).toEqual(expected([{ id: 1, sum: '10 ₽' }, { id: 2, sum: '20 ₽' }]));
+    const steps: Row[][] = [
+      [{ id: 1, sum: '11 ₽' }, { id: 2, sum: null }],
+      [{ id: 3, sum: '30 ₽' }, { id: 1, sum: '11 ₽' }, { id: 2, sum: '22 ₽' }],
+      [{ id: 2, sum: '22 ₽' }, { id: 3, sum: null }, { id: 1, sum: '' }],
+      [{ id: 1, sum: '12 ₽' }],
+    ];
+    for (const rows of steps) {
+      await act(() => setRows(rows));
+      await flush();
+      expect(lines(), JSON.stringify(rows)).toEqual(expected(rows));
+    }
+    await privateMode(false);
+    expect(lines()).toEqual([['№1 12 ₽ ·', '№1 12 ₽ ·']]);
   });
 });
