@@ -3,7 +3,7 @@ import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
 import { useRovingList } from '../components/rovingList';
-import { ChartEmpty, ChartTip, f1, ValueGrid, XLabel } from './parts';
+import { ChartEmpty, ChartTip, drawnBelowPlot, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface BarSeries {
@@ -99,7 +99,7 @@ export function BarChart({
           </div>
         )}
         <div class="chart-box" ref={onPick ? bands : undefined} style={{ height: `${height}px` }}>
-          <svg width={width} height={height} class="chart-svg" aria-hidden="true">
+          <svg width={width} height={margin.top + plotH + drawnBelowPlot} class="chart-svg" aria-hidden="true">
             {hovered !== null && (
               <rect class="chart-hover" x={f1(bandX(hovered))} y={margin.top} width={f1(band)} height={plotH} rx="4" />
             )}

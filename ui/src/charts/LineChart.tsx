@@ -2,7 +2,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
-import { ChartEmpty, ChartTip, f1, ValueGrid, XLabel } from './parts';
+import { ChartEmpty, ChartTip, drawnBelowPlot, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface LinePoint {
@@ -120,7 +120,7 @@ export function LineChart<P extends LinePoint>({
     };
     body = (
       <div class="chart-box" style={{ height: `${height}px` }} onMouseMove={onMove} onMouseLeave={() => setHovered(null)}>
-        <svg width={width} height={height} class="chart-svg" aria-hidden="true">
+        <svg width={width} height={bottom + drawnBelowPlot} class="chart-svg" aria-hidden="true">
           {g.bands.map(([from, to]) => (
             <rect key={from} class="chart-warning-band" x={f1(from)} y={margin.top} width={f1(to - from)} height={plotH} />
           ))}
