@@ -90,7 +90,7 @@ describe('accessibility of the small world', () => {
     await card.waitFor();
     await settled(w.backend);
     found.push(...await scan(w.page, 'карточка операции'));
-    await card.getByRole('button', { name: 'Назвать сторону…' }).click();
+    await card.locator('.panel-row', { hasText: 'Сторона' }).getByRole('button', { name: 'Назвать сторону…' }).click();
     await dialog('naming/NameDialog.tsx', 'Назвать сторону', 'назвать сторону');
     await w.page.keyboard.press('Escape');
     await card.getByRole('button', { name: 'Категория для похожих…' }).click();

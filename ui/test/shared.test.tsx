@@ -233,6 +233,18 @@ describe('SegmentedControl', () => {
     expect(radios.map((r) => [r.getAttribute('aria-checked'), r.tabIndex])).toEqual([['true', 0], ['false', -1], ['false', -1]]);
     expect(document.activeElement).toBe(radios[0]);
   });
+
+  it('goes on from the choice the keyboard is on when the screen refuses a choice', async () => {
+    // As the period picker does with «С зарплаты» when no salary was found.
+    const onChange = vi.fn();
+    const root = await mount(<SegmentedControl value="a" onChange={onChange} choices={choices} label="Вид периода" />);
+    const radios = [...root.querySelectorAll<HTMLElement>('[role="radio"]')];
+    await key(radios[0], 'ArrowRight');
+    expect(document.activeElement).toBe(radios[1]);
+    await key(radios[1], 'ArrowRight');
+    expect(document.activeElement).toBe(radios[2]);
+    expect(onChange.mock.calls).toEqual([['b'], ['c']]);
+  });
 });
 
 describe('Dialog', () => {
