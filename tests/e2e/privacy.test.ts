@@ -244,4 +244,29 @@ describe('private mode', () => {
 
     expect(found).toEqual([]);
   });
+
+  it('leaves no count of statements readable, on screen or to a screen reader', async () => {
+    const w = await openWorld(world.dir);
+    await sidebar(w, 'Выписки').click();
+    await w.page.locator('.recent-card').waitFor();
+    await settled(w.backend);
+    const more = w.page.locator('.recent-more');
+    expect(await more.textContent()).toBe('Показать все · 128 выписок');
+    await w.page.getByRole('button', { name: 'Скрыть цифры' }).click();
+    // The count is blurred, and a screen reader hears «скрыто» in its place.
+    const button = w.page.getByRole('button', { name: 'Показать все · скрыто выписок' });
+    await button.waitFor();
+    const count = more.locator('.num');
+    expect(await count.evaluate((e) => getComputedStyle(e).filter)).toBe('blur(6px)');
+    expect(await count.evaluate((e) => getComputedStyle(e, '::before').content)).toBe('"128" / ""');
+    // In the tree of the whole page no count of statements, neither the button's nor the header's.
+    const tree = await w.page.locator('body').ariaSnapshot();
+    expect(tree).toContain('button "Показать все · скрыто выписок"');
+    expect(tree.match(/\d+\s*выпис/g)).toBeNull();
+    await saveScreenshots(w.page, 'privacy-statements');
+    // Off again, the count is back as it was.
+    await w.page.getByRole('button', { name: 'Показать цифры' }).click();
+    await w.page.getByRole('button', { name: 'Показать все · 128 выписок' }).waitFor();
+    expect(await more.textContent()).toBe('Показать все · 128 выписок');
+  });
 });
