@@ -2,9 +2,9 @@
 // themes with privacy off and on, and the keyboard's walk over a page with the focus ring
 // of every element it reaches.
 import AxeBuilder from '@axe-core/playwright';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
-import { transitionsDone } from './screens';
+import { settled, transitionsDone, type WorldPage } from './screens';
 
 // WCAG 2.0 and 2.1, levels A and AA.
 export const wcagTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
@@ -76,7 +76,7 @@ export async function scan(page: Page, where: string): Promise<string[]> {
 
 // ---- The keyboard ----
 
-// What the keyboard found at one element: a path that names it, the group it belongs to
+// What the keyboard found at one element: a key that names it, the group it belongs to
 // (a list, menu, tab or radio group that the arrows walk), and what is wrong with its focus
 // ring, if anything.
 export interface Stop {
@@ -86,27 +86,39 @@ export interface Stop {
   ring: string | null;
 }
 
-// Runs in the page: the focused element, described. Inlined helpers, since a function
-// handed to the page cannot reach others.
-export function describeFocus(): Stop | null {
-  const el = document.activeElement as HTMLElement | null;
-  if (!el || el === document.body || el === document.documentElement) return null;
-  const pathOf = (e: Element): string => {
-    const parts: string[] = [];
+interface Kit {
+  describe(el: Element, ringed?: boolean): Stop;
+  reachable(): Stop[];
+  byKey(key: string): HTMLElement | null;
+}
+
+// Runs in the page: puts there what the keyboard's checks read, as `window.__keyboardKit`.
+// An element's key is its path from the body, so that one drawn anew in the same place (a
+// tab chosen and chosen back) is the same stop.
+function installKit(): void {
+  const w = window as unknown as { __keyboardKit?: Kit };
+  if (w.__keyboardKit) return;
+  const groupSelector = '[data-roving], [role="tablist"], [role="radiogroup"], [role="menu"]';
+  const itemSelector = '[data-list-item], [data-row-id], [role="tab"], [role="radio"], [role="menuitem"]';
+  const keyOf = (e: Element): string => {
+    const parts: number[] = [];
     for (let x: Element | null = e; x && x !== document.body; x = x.parentElement) {
-      const parent: Element | null = x.parentElement;
-      const index = parent ? [...parent.children].indexOf(x) : 0;
-      parts.unshift(`${x.tagName.toLowerCase()}:${index}`);
+      parts.unshift(x.parentElement ? [...x.parentElement.children].indexOf(x) : 0);
     }
     return parts.join('/');
   };
-  const groupSelector = '[data-roving], [role="tablist"], [role="radiogroup"], [role="menu"]';
-  const itemSelector = '[data-list-item], [data-row-id], [role="tab"], [role="radio"], [role="menuitem"]';
+  const byKey = (key: string): HTMLElement | null => {
+    let at: Element | undefined = document.body;
+    for (const i of key.split('/')) at = at?.children[Number(i)];
+    return at instanceof HTMLElement ? at : null;
+  };
   // In a grid every control is an item; elsewhere only the marked ones.
-  const around = el.closest(groupSelector);
-  const group = around && (around.getAttribute('data-roving') === 'grid' || el.matches(itemSelector)) ? around : null;
+  const groupOf = (el: Element): Element | null => {
+    const around = el.closest(groupSelector);
+    return around && (around.getAttribute('data-roving') === 'grid' || el.matches(itemSelector)) ? around : null;
+  };
   // Colours as the browser computes them: rgb(), rgba() or color(srgb …).
-  const parse = (text: string): [number, number, number, number] | null => {
+  const parse = (text: string): number[] | null => {
     let m = /^rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)$/.exec(text);
     if (m) return [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])];
     m = /^color\(srgb ([\d.e-]+) ([\d.e-]+) ([\d.e-]+)(?: \/ ([\d.]+))?\)$/.exec(text);
@@ -134,69 +146,70 @@ export function describeFocus(): Stop | null {
     const [x, y] = [lum(a), lum(b)];
     return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
   };
-  const cs = getComputedStyle(el);
-  // A ring is an outline, or a shadow without blur, at least 2 px wide.
-  const rings: Array<{ colour: number[]; inside: boolean }> = [];
-  if (cs.outlineStyle !== 'none' && parseFloat(cs.outlineWidth) >= 2) {
-    const c = parse(cs.outlineColor);
-    if (c) rings.push({ colour: c, inside: parseFloat(cs.outlineOffset) < 0 });
-  }
-  if (cs.boxShadow !== 'none') {
-    for (const shadow of cs.boxShadow.split(/,(?![^(]*\))/)) {
-      const colour = /(rgba?\([^)]*\)|color\([^)]*\))/.exec(shadow)?.[1];
-      const lengths = shadow.replace(colour ?? '', '').trim().split(/\s+/).filter((p) => p.endsWith('px')).map(parseFloat);
-      const [, , blur = 0, spread = 0] = lengths;
-      const c = colour ? parse(colour) : null;
-      if (c && blur === 0 && spread >= 2) rings.push({ colour: c, inside: /inset/.test(shadow) });
+  // A ring is an outline, or a shadow without blur, at least 2 px wide, at 3:1 against what
+  // it stands on: the parent's background outside the element, its own inside.
+  const ringProblem = (el: Element): string | null => {
+    const cs = getComputedStyle(el);
+    const rings: Array<{ colour: number[]; inside: boolean }> = [];
+    if (cs.outlineStyle !== 'none' && parseFloat(cs.outlineWidth) >= 2) {
+      const c = parse(cs.outlineColor);
+      if (c) rings.push({ colour: c, inside: parseFloat(cs.outlineOffset) < 0 });
     }
-  }
-  const outside = backdrop(el.parentElement);
-  const own = backdrop(el);
-  const best = Math.max(0, ...rings.map((r) => {
-    const grounds = r.inside ? [own] : [outside];
-    return Math.min(...grounds.map((g) => ratio(over(r.colour, g), g)));
-  }));
-  const label = (el.getAttribute('aria-label') ?? el.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 60);
-  return {
-    key: pathOf(el),
-    label: `${el.tagName.toLowerCase()}${el.className && typeof el.className === 'string' ? `.${el.className.trim().split(/\s+/).join('.')}` : ''} «${label}»`,
-    group: group ? pathOf(group) : null,
-    ring: best >= 3 ? null : rings.length === 0 ? 'нет кольца фокуса в 2 px' : `кольцо фокуса ${best.toFixed(2)}:1`,
+    if (cs.boxShadow !== 'none') {
+      for (const shadow of cs.boxShadow.split(/,(?![^(]*\))/)) {
+        const colour = /(rgba?\([^)]*\)|color\([^)]*\))/.exec(shadow)?.[1];
+        const lengths = shadow.replace(colour ?? '', '').trim().split(/\s+/).filter((p) => p.endsWith('px')).map(parseFloat);
+        const [, , blur = 0, spread = 0] = lengths;
+        const c = colour ? parse(colour) : null;
+        if (c && blur === 0 && spread >= 2) rings.push({ colour: c, inside: /inset/.test(shadow) });
+      }
+    }
+    const outside = backdrop(el.parentElement);
+    const own = backdrop(el);
+    const best = Math.max(0, ...rings.map((r) => {
+      const ground = r.inside ? own : outside;
+      return ratio(over(r.colour, ground), ground);
+    }));
+    if (best >= 3) return null;
+    return rings.length === 0 ? 'нет кольца фокуса в 2 px' : `кольцо фокуса ${best.toFixed(2)}:1`;
+  };
+  const labelOf = (el: Element) => {
+    const said = (el.getAttribute('aria-label') ?? el.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 60);
+    const cls = typeof el.className === 'string' && el.className ? `.${el.className.trim().split(/\s+/).join('.')}` : '';
+    return `${el.tagName.toLowerCase()}${cls} «${said}»`;
+  };
+  const describe = (el: Element, ringed = true): Stop => {
+    const group = groupOf(el);
+    return { key: keyOf(el), label: labelOf(el), group: group ? keyOf(group) : null, ring: ringed ? ringProblem(el) : null };
+  };
+  w.__keyboardKit = {
+    describe,
+    // Every element the keyboard must reach, in document order, each with its group; what
+    // stands outside a modal dialog while one is open is left out, as the browser makes it inert.
+    reachable() {
+      const scope: ParentNode = document.querySelector('dialog[open]') ?? document;
+      const candidates = scope.querySelectorAll<HTMLElement>(
+        'a[href], button, input, select, textarea, summary, [tabindex], [role="button"], [role="tab"], [role="radio"], [role="menuitem"]');
+      const out: Stop[] = [];
+      for (const el of candidates) {
+        if ((el as HTMLButtonElement).disabled || el.closest('[inert]') || el.getAttribute('type') === 'hidden') continue;
+        if (!el.checkVisibility({ visibilityProperty: true }) || el.getClientRects().length === 0) continue;
+        // Out of the tab order and not an item of a group: a box that takes the focus only
+        // when it is handed over (a dialog, a side panel).
+        if (el.tabIndex < 0 && !groupOf(el)) continue;
+        out.push(describe(el, false));
+      }
+      return out;
+    },
+    byKey,
   };
 }
 
-// Runs in the page: every element the keyboard must reach, in document order, each with
-// its group; what stands outside a modal dialog while one is open is left out, as the
-// browser makes it inert.
-export function reachable(): Array<{ key: string; label: string; group: string | null }> {
-  const dialog = document.querySelector('dialog[open]');
-  const scope: ParentNode = dialog ?? document;
-  const candidates = scope.querySelectorAll<HTMLElement>(
-    'a[href], button, input, select, textarea, summary, [tabindex], [role="button"], [role="tab"], [role="radio"], [role="menuitem"]');
-  const groupSelector = '[data-roving], [role="tablist"], [role="radiogroup"], [role="menu"]';
-  const itemSelector = '[data-list-item], [data-row-id], [role="tab"], [role="radio"], [role="menuitem"]';
-  const pathOf = (e: Element): string => {
-    const parts: string[] = [];
-    for (let x: Element | null = e; x && x !== document.body; x = x.parentElement) {
-      const parent: Element | null = x.parentElement;
-      const index = parent ? [...parent.children].indexOf(x) : 0;
-      parts.unshift(`${x.tagName.toLowerCase()}:${index}`);
-    }
-    return parts.join('/');
-  };
-  const out: Array<{ key: string; label: string; group: string | null }> = [];
-  for (const el of candidates) {
-    if ((el as HTMLButtonElement).disabled || el.closest('[inert]') || el.getAttribute('type') === 'hidden') continue;
-    if (!el.checkVisibility({ visibilityProperty: true }) || el.getClientRects().length === 0) continue;
-    const around = el.closest(groupSelector);
-    const group = around && (around.getAttribute('data-roving') === 'grid' || el.matches(itemSelector)) ? around : null;
-    // Out of the tab order and not an item of a group: a box that takes the focus only
-    // when it is handed over (a dialog, a side panel).
-    if (el.tabIndex < 0 && !group) continue;
-    const label = (el.getAttribute('aria-label') ?? el.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 60);
-    out.push({ key: pathOf(el), label: `${el.tagName.toLowerCase()} «${label}»`, group: group ? pathOf(group) : null });
-  }
-  return out;
+// Runs in the page: the focused element, described, or null on the page itself.
+export function describeFocus(): Stop | null {
+  const el = document.activeElement;
+  if (!el || el === document.body || el === document.documentElement) return null;
+  return (window as unknown as { __keyboardKit: Kit }).__keyboardKit.describe(el);
 }
 
 // Puts the keyboard's starting point at the page's start (or the open dialog's), with
@@ -237,11 +250,9 @@ const forwardKey: Record<string, string> = { vertical: 'ArrowDown', horizontal: 
 // was.
 async function arrowWalk(page: Page, stop: Stop, size: number): Promise<Stop[]> {
   const shape = await page.evaluate((key) => {
-    const el = document.activeElement!;
-    const group = el.closest('[data-roving], [role="tablist"], [role="radiogroup"], [role="menu"]')!;
-    void key;
-    return group.getAttribute('data-roving') ?? group.getAttribute('role');
-  }, stop.key);
+    const group = (window as unknown as { __keyboardKit: Kit }).__keyboardKit.byKey(key);
+    return group?.getAttribute('data-roving') ?? group?.getAttribute('role') ?? null;
+  }, stop.group!);
   const forward = shape === 'menu' ? 'ArrowDown' : forwardKey[shape ?? ''] ?? 'ArrowRight';
   const choosing = shape === 'tablist' || shape === 'radiogroup';
   const items: Stop[] = [];
@@ -273,7 +284,8 @@ export interface KeyboardReport {
 // `after` runs once the arrows have walked a group, to bring the page back (a tab chosen).
 export async function walkByKeyboard(page: Page, where: string, after?: () => Promise<void>): Promise<KeyboardReport> {
   const problems: string[] = [];
-  const expected = await page.evaluate(reachable);
+  await page.evaluate(installKit);
+  const expected = await page.evaluate(() => (window as unknown as { __keyboardKit: Kit }).__keyboardKit.reachable());
   const stops = await tabWalk(page, false, expected.length + 20);
   const order = stops.map((s) => s.key);
   const groups = new Map<string, typeof expected>();
@@ -286,16 +298,9 @@ export async function walkByKeyboard(page: Page, where: string, after?: () => Pr
   }
   // The order of the page: each stop after the one before it.
   const positions = await page.evaluate((keys) => {
+    const kit = (window as unknown as { __keyboardKit: Kit }).__keyboardKit;
     const all = [...document.querySelectorAll('*')];
-    const byPath = (key: string) => all.find((e) => {
-      const parts: string[] = [];
-      for (let x: Element | null = e; x && x !== document.body; x = x.parentElement) {
-        const parent: Element | null = x.parentElement;
-        parts.unshift(`${x.tagName.toLowerCase()}:${parent ? [...parent.children].indexOf(x) : 0}`);
-      }
-      return parts.join('/') === key;
-    });
-    return keys.map((k) => all.indexOf(byPath(k)!));
+    return keys.map((k) => all.indexOf(kit.byKey(k)!));
   }, order);
   for (let i = 1; i < positions.length; i++) {
     if (positions[i]! < positions[i - 1]!) problems.push(`${where}: после ${stops[i - 1]!.label} Tab уходит назад, к ${stops[i]!.label}`);
@@ -315,17 +320,7 @@ export async function walkByKeyboard(page: Page, where: string, after?: () => Pr
       if (inTab.length === 0) continue;
     }
     const stop = inTab[0]!;
-    await page.evaluate((key) => {
-      const el = [...document.querySelectorAll<HTMLElement>('*')].find((e) => {
-        const parts: string[] = [];
-        for (let x: Element | null = e; x && x !== document.body; x = x.parentElement) {
-          const parent: Element | null = x.parentElement;
-          parts.unshift(`${x.tagName.toLowerCase()}:${parent ? [...parent.children].indexOf(x) : 0}`);
-        }
-        return parts.join('/') === key;
-      });
-      el?.focus();
-    }, stop.key);
+    await page.evaluate((key) => (window as unknown as { __keyboardKit: Kit }).__keyboardKit.byKey(key)?.focus(), stop.key);
     const walked = await arrowWalk(page, stop, items.length);
     const seen = new Set(walked.map((w) => w.key));
     for (const item of items) if (!seen.has(item.key)) problems.push(`${where}: стрелки не доходят до ${item.label}`);
@@ -373,6 +368,8 @@ const scannedBy: Record<string, 'small' | 'budget'> = {
 };
 
 // The dialogs a scan opened, by file, against those it is to open.
+export type DialogsOpened = ReturnType<typeof dialogsOpened>;
+
 export function dialogsOpened() {
   const counts: Record<string, number> = {};
   return {
@@ -384,4 +381,17 @@ export function dialogsOpened() {
       return Object.fromEntries(Object.entries(dialogUsers).filter(([file]) => scannedBy[file] === scan));
     },
   };
+}
+
+// Waits for the dialog named `name` on the page, once its data is in, scans it and counts
+// it as one drawn by `file`.
+export async function scanDialog(
+  w: WorldPage, opened: DialogsOpened, file: string, name: string | RegExp, where: string,
+): Promise<{ box: Locator; found: string[] }> {
+  const box = w.page.getByRole('dialog', { name });
+  await box.waitFor();
+  await settled(w.backend);
+  const found = await scan(w.page, where);
+  opened.add(file);
+  return { box, found };
 }

@@ -6,7 +6,7 @@ import { readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { dialogsOpened, dialogUsers, scan } from './a11y';
+import { dialogsOpened, dialogUsers, scan, scanDialog } from './a11y';
 import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
 import { tbankStatementPdf } from './statementPdf';
 
@@ -56,12 +56,9 @@ describe('accessibility of the small world', () => {
     const opened = dialogsOpened();
     const found: string[] = [];
     const dialog = async (file: string, name: string | RegExp, where: string) => {
-      const box = w.page.getByRole('dialog', { name });
-      await box.waitFor();
-      await settled(w.backend);
-      found.push(...await scan(w.page, where));
-      opened.add(file);
-      return box;
+      const scanned = await scanDialog(w, opened, file, name, where);
+      found.push(...scanned.found);
+      return scanned.box;
     };
 
     const news = await dialog('version/dialogs.tsx', /^Корвелин обновился до /, 'что нового');
@@ -83,8 +80,11 @@ describe('accessibility of the small world', () => {
     found.push(...await scan(w.page, 'меню «Выгрузить»'));
     await w.page.keyboard.press('Escape');
     await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+    const searched = w.backend.calls.length;
     await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill(ROMASHKA_ACCOUNT);
-    await expect.poll(() => w.page.locator('.feed-results .list-row').count(), { timeout: 90_000 }).toBeGreaterThan(0);
+    // The search's answer is in: the rows are those it found.
+    await expect.poll(() => w.backend.calls.slice(searched).some((c) => JSON.stringify(c.args).includes(ROMASHKA_ACCOUNT))).toBe(true);
+    await settled(w.backend);
     await w.page.locator('.feed-results .list-row').first().click();
     const card = w.page.locator('.side-panel');
     await card.waitFor();

@@ -3,7 +3,7 @@
 // with a bond's panel and the dialog that unlinks them, and then the first start on an
 // empty folder; in both themes with privacy off and on.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { dialogsOpened, scan } from './a11y';
+import { dialogsOpened, scan, scanDialog } from './a11y';
 import { budgetEntries } from './budgetWorld';
 import { startFakeBroker, type FakeBroker } from './fakeBroker';
 import { freshFolder, openWorld, settled, sharedWorld, type WorldPage } from './screens';
@@ -32,13 +32,10 @@ describe('accessibility of the budget world', () => {
     const opened = dialogsOpened();
     const found: string[] = [];
     const dialog = async (file: string, name: string | RegExp, where: string) => {
-      const box = w.page.getByRole('dialog', { name });
-      await box.waitFor();
-      await settled(w.backend);
-      found.push(...await scan(w.page, where));
-      opened.add(file);
+      const scanned = await scanDialog(w, opened, file, name, where);
+      found.push(...scanned.found);
       await w.page.keyboard.press('Escape');
-      await box.waitFor({ state: 'detached' });
+      await scanned.box.waitFor({ state: 'detached' });
     };
 
     await settled(w.backend);

@@ -85,11 +85,14 @@ export function rove(list: HTMLElement, shape: RovingShape): () => void {
   let used: HTMLElement | null = null;
   list.setAttribute(rovingMark, shape);
 
+  // Runs on every change inside the list: it reads no layout, so a long list drawn in steps
+  // costs one pass over its items a step.
   const settle = () => {
-    const items = listItems(list);
+    const all = ownItems(list);
+    const items = all.filter((el) => !(el as HTMLButtonElement).disabled);
     const stop = (used && items.includes(used) ? used : null) ??
       items.find((el) => el.matches(chosenSelector)) ?? items[0];
-    for (const el of ownItems(list)) {
+    for (const el of all) {
       // Written as the attribute: a div without one is not focusable, whatever its tabIndex says.
       const want = el === stop ? '0' : '-1';
       if (el.getAttribute('tabindex') !== want) el.setAttribute('tabindex', want);
