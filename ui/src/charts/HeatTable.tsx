@@ -91,7 +91,7 @@ export function HeatTable({ label, columns, tailTitles, rows, labelWidth = 170, 
   }, [grid]);
   useTailOffsets(table);
   const scroll = useScrolledToEnd(columns, rows.length > 0);
-  if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
+  if (rows.length === 0) return <div class="chart-empty" role="figure" aria-label={label}>{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
     ...columns.map(() => 'minmax(52px, 1fr)'),

@@ -36,25 +36,25 @@ export function UnpairedGroups(props: UnpairedGroupsProps) {
       <div class="unpaired">
         <Card class="unpaired-list">
           <div class="unpaired-groups" ref={list}>
-          {groups.map((g, i) => (
-            <button
-              key={`${g.account}|${g.source}`}
-              type="button"
-              data-list-item
-              class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
-              aria-pressed={i === selected}
-              onClick={() => onSelect(i)}
-            >
-              <span class="unpaired-group-text">
-                <span class="unpaired-group-name">{g.name}</span>
-                <span class="unpaired-group-source">
-                  <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
-                  {` · ${g.count}`}
+            {groups.map((g, i) => (
+              <button
+                key={`${g.account}|${g.source}`}
+                type="button"
+                data-list-item
+                class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
+                aria-pressed={i === selected}
+                onClick={() => onSelect(i)}
+              >
+                <span class="unpaired-group-text">
+                  <span class="unpaired-group-name">{g.name}</span>
+                  <span class="unpaired-group-source">
+                    <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
+                    {` · ${g.count}`}
+                  </span>
                 </span>
-              </span>
-              <GroupMoney shown={shown[i]!} />
-            </button>
-          ))}
+                <GroupMoney shown={shown[i]!} />
+              </button>
+            ))}
           </div>
         </Card>
         {group && shown[selected] && <GroupDetail {...props} group={group} figures={shown[selected]!} today={today} />}

@@ -15,7 +15,7 @@ export const itemMark = 'data-list-item';
 const markedSelector = `[${itemMark}], [data-row-id]`;
 const controlSelector = 'button, a[href], input, select, textarea, summary, [tabindex], [role="button"]';
 const rowSelector = '[data-list-row], [role="row"], tr, li';
-const chosenSelector = '[aria-current]:not([aria-current="false"]), [aria-selected="true"], .list-row-selected';
+const chosenSelector = '[aria-current]:not([aria-current="false"]), [aria-selected="true"], [aria-pressed="true"], .list-row-selected';
 
 function typing(target: EventTarget | null): boolean {
   return target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
@@ -121,7 +121,7 @@ export function rove(list: HTMLElement, shape: RovingShape): () => void {
   const changes = new MutationObserver(settle);
   changes.observe(list, {
     subtree: true, childList: true, attributes: true,
-    attributeFilter: ['aria-current', 'aria-selected', 'class', 'disabled', itemMark, 'data-row-id'],
+    attributeFilter: ['aria-current', 'aria-selected', 'aria-pressed', 'class', 'disabled', itemMark, 'data-row-id'],
   });
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('keydown', onKeyDown);
