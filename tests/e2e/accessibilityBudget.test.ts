@@ -2,22 +2,15 @@
 // broker: the overview, the distribution's tabs and dialogs, the investments once linked
 // with a bond's panel and the dialog that unlinks them, and then the first start on an
 // empty folder; in both themes with privacy off and on.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { dialogsOpened, scan, scanDialog } from './a11y';
 import { budgetEntries } from './budgetWorld';
-import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { brokerToken as token, sharedBroker } from './fakeBroker';
 import { freshFolder, openWorld, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small', budgetEntries, '2025-04-01');
-let broker: FakeBroker | undefined;
-beforeAll(async () => {
-  broker = await startFakeBroker();
-});
-afterAll(async () => {
-  await broker?.close();
-});
+const broker = sharedBroker();
 
-const token = 't.Ab3-Cd4_Ef5.Gh6Ij7';
 
 async function section(w: WorldPage, name: string): Promise<void> {
   await w.page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
@@ -28,7 +21,7 @@ async function section(w: WorldPage, name: string): Promise<void> {
 describe('accessibility of the budget world', () => {
   it('finds no violation and no unknown contrast on the budget, the investments and their dialogs', async () => {
     const started = Date.now();
-    const w = await openWorld(await world.copy(), { broker: broker! });
+    const w = await openWorld(await world.copy(), { broker: broker() });
     const opened = dialogsOpened();
     const found: string[] = [];
     const dialog = async (file: string, name: string | RegExp, where: string) => {
