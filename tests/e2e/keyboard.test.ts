@@ -131,7 +131,14 @@ describe('keyboard', () => {
     await w.page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await focusIsOn(w.page, 'Назвать сторону…');
-    // Escape in the card closes it; the keyboard is back on the operation's row.
+    // Back on the button, its hint opens as for any focus from the keyboard; the first
+    // Escape puts the hint away and leaves the card open.
+    const hint = w.page.getByRole('tooltip');
+    await hint.waitFor();
+    await w.page.keyboard.press('Escape');
+    await hint.waitFor({ state: 'detached' });
+    expect(await card.count()).toBe(1);
+    // The next closes the card; the keyboard is back on the operation's row.
     await w.page.keyboard.press('Escape');
     await card.waitFor({ state: 'detached' });
     await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(rowId);

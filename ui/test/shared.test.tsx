@@ -2,8 +2,8 @@ import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, keepPrivateFromReaders,
-  useDebounced, usePrivate, useStoredFlag, useStoredWidth,
+  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, Tooltip, focusRow,
+  keepPrivateFromReaders, useDebounced, usePrivate, useStoredFlag, useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
 
@@ -185,6 +185,39 @@ describe('Hint', () => {
     expect(second.getAttribute('aria-expanded')).toBe('true');
     expect(first.getAttribute('aria-expanded')).toBe('false');
     expect([...document.querySelectorAll('[role="tooltip"]')].map((t) => t.textContent)).toEqual(['Втораядва']);
+  });
+
+  it('puts a hint away on Escape, the key taken so that what holds it stays open', async () => {
+    vi.useFakeTimers();
+    const root = await mount(
+      <div>
+        <Hint title="Остаток" text="текст" />
+        <Tooltip text="Закажет выписку"><button type="button">Получить</button></Tooltip>
+      </div>,
+    );
+    const escape = async (el: Element) => {
+      const e = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+      await fire(el, e);
+      return e.defaultPrevented;
+    };
+    const hint = byLabel(root, 'Остаток')!;
+    await enter(hint);
+    vi.advanceTimersByTime(900);
+    await flush();
+    expect(hint.getAttribute('aria-expanded')).toBe('true');
+    expect(await escape(hint)).toBe(true);
+    expect(hint.getAttribute('aria-expanded')).toBe('false');
+    // Closed, Escape is left to whatever holds it.
+    expect(await escape(hint)).toBe(false);
+
+    const anchor = root.querySelector('.tip-anchor')!;
+    await enter(anchor);
+    vi.advanceTimersByTime(900);
+    await flush();
+    expect(document.querySelector('[role="tooltip"]')?.textContent).toBe('Закажет выписку');
+    expect(await escape(anchor.querySelector('button')!)).toBe(true);
+    expect(document.querySelector('[role="tooltip"]')).toBeNull();
+    expect(await escape(anchor.querySelector('button')!)).toBe(false);
   });
 
   it('unpins on a second click and on Escape', async () => {
