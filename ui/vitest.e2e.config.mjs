@@ -7,7 +7,12 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 export default defineConfig({
   // The tests live in tests/e2e/ of the repository and use this package's modules.
-  resolve: { alias: { 'playwright-core': path.join(here, 'node_modules/playwright-core/index.mjs') } },
+  resolve: {
+    alias: {
+      'playwright-core': path.join(here, 'node_modules/playwright-core/index.mjs'),
+      '@axe-core/playwright': path.join(here, 'node_modules/@axe-core/playwright/dist/index.mjs'),
+    },
+  },
   // Beside this package, the tests read the program's version constant (test/programVersion.ts).
   server: { fs: { allow: [here, path.join(here, '../core/base')] } },
   test: {

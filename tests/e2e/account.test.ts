@@ -98,12 +98,21 @@ describe('an account whose statements print no balance', () => {
       await expect.poll(() => dialog.locator('.dialog-error').textContent()).toContain(refusal);
       expect(await dialog.count()).toBe(1);
     }
-    // A day after today is refused in the dialog: nothing can be saved on it while it stands
-    // typed; left, the field says it keeps its day. The day typed back is the one sent.
-    await day.fill('06.05.2025');
-    expect(await save.isDisabled()).toBe(true);
-    await day.blur();
-    expect([await day.inputValue(), await dialog.locator('.day-field-problem').textContent()]).toEqual(['06.05.2025', 'Не позже 05.05.2025 — оставлен 05.05.2025']);
+    // A text that is not a whole allowed day saves nothing: «Сохранить» is off while it
+    // stands and once the field is left, which then says why; no day is kept behind it, so
+    // Enter in the amount sends nothing either. The day typed back is the one sent.
+    const noSuchDay = 'Нет такого дня — введите его как ДД.ММ.ГГГГ';
+    for (const [typed, said] of [
+      ['31.02.2025', noSuchDay], ['29.02.2025', noSuchDay], ['', 'Введите день как ДД.ММ.ГГГГ'], ['06.05.2025', 'Не позже 05.05.2025'],
+    ] as const) {
+      await day.fill(typed);
+      expect(await save.isDisabled(), typed).toBe(true);
+      await day.blur();
+      expect([await day.inputValue(), await dialog.locator('.day-field-problem').textContent()], typed).toEqual([typed, said]);
+      expect(await save.isDisabled(), typed).toBe(true);
+      await amount.press('Enter');
+      expect(await dialog.count(), typed).toBe(1);
+    }
     await saveScreenshots(w.page, 'account-dialog-day');
     await day.fill('05.05.2025');
     expect(await dialog.locator('.day-field-problem').count()).toBe(0);

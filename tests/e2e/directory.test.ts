@@ -25,11 +25,16 @@ const account = (w: WorldPage, name: string) =>
   w.page.locator('.directory-account').filter({ has: w.page.locator('.inline-edit-value', { hasText: name }) });
 const category = (w: WorldPage, name: string) => w.page.locator(`.directory-category[data-category="${name}"]`);
 
+// A text as the page draws it, also a private one that private mode draws from `data-shown`.
+const drawn = (l: Locator) =>
+  l.evaluate((e) => e.textContent || [...e.querySelectorAll('[data-shown]')].map((x) => x.getAttribute('data-shown')).join(''));
+
+// By its label as drawn: in private mode a party's button is named «скрыто».
 async function openParty(w: WorldPage, label: string): Promise<Locator> {
   await tab(w, /^Стороны/).click();
-  await w.page.locator('.directory-list').getByRole('button', { name: label, exact: true }).click();
+  await w.page.locator('.directory-list .directory-party-label').filter({ hasText: new RegExp(`^${label}$`) }).click();
   const panel = w.page.locator('.side-panel');
-  await expect.poll(() => panel.locator('.side-panel-header .inline-edit-value').textContent()).toBe(label);
+  await expect.poll(() => drawn(panel.locator('.side-panel-header .inline-edit-value'))).toBe(label);
   return panel;
 }
 

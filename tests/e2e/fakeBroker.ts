@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { afterAll, beforeAll } from 'vitest';
 import { builtProgram } from './backend';
 
 export interface FakeBroker {
@@ -43,4 +44,24 @@ export function startFakeBroker(): Promise<FakeBroker> {
       });
     });
   });
+}
+
+// A token of the broker's form (20 characters), as a user pastes one.
+export const brokerToken = 't.Ab3-Cd4_Ef5.Gh6Ij7';
+
+// One fake broker for the calling test file: started before its first test, stopped after
+// its last (the stands stop after each test, before it); `broker()` hands it out inside
+// the tests.
+export function sharedBroker(): () => FakeBroker {
+  let broker: FakeBroker | undefined;
+  beforeAll(async () => {
+    broker = await startFakeBroker();
+  });
+  afterAll(async () => {
+    await broker?.close();
+  });
+  return () => {
+    if (!broker) throw new Error('брокер ещё не запущен: обращайтесь к нему внутри тестов');
+    return broker;
+  };
 }

@@ -94,16 +94,22 @@ describe('first start', () => {
     const since = row.getByRole('textbox', { name: 'С даты' });
     expect(await since.inputValue()).toBe('01.01.2025');
     const add = row.getByRole('button', { name: 'Добавить и получить выписку' });
-    // A wrong day fetches nothing while it stands typed; left, it stays as typed and the
-    // field keeps its day, and says so.
-    for (const [typed, said] of [['06.05.2026', 'Не позже 05.05.2025 — оставлен 01.01.2025'], ['31.04.2025', 'Нет такого дня — оставлен 01.01.2025']] as const) {
+    // A text that is not a whole allowed day fetches nothing: the button is off while it
+    // stands and once the field is left, which then says why; no day is kept behind it.
+    const noSuchDay = 'Нет такого дня — введите его как ДД.ММ.ГГГГ';
+    const wrong = w.backend.calls.length;
+    for (const [typed, said] of [
+      ['06.05.2026', 'Не позже 05.05.2025'], ['31.04.2025', noSuchDay], ['31.02.2025', noSuchDay], ['29.02.2025', noSuchDay],
+      ['', 'Введите день как ДД.ММ.ГГГГ'],
+    ] as const) {
       await since.fill(typed);
       expect(await add.isDisabled(), typed).toBe(true);
       await since.blur();
       expect([await since.inputValue(), await row.locator('.day-field-problem').textContent()], typed).toEqual([typed, said]);
-      expect(await add.isDisabled(), typed).toBe(false);
+      expect(await add.isDisabled(), typed).toBe(true);
     }
-    await saveScreenshots(page, 'firststart-bank-since-kept');
+    expect(w.backend.calls.slice(wrong).filter((c) => c.name === 'bank_fetch_account')).toEqual([]);
+    await saveScreenshots(page, 'firststart-bank-since-wrong');
     // The day of the twelve months' choice, typed day first.
     await since.fill('06.05.2024');
     expect(await row.locator('.day-field-problem').count()).toBe(0);

@@ -1,26 +1,18 @@
 // The investments screen on the small world as of 5 May 2025, its stand in a throw-away
 // keyring beside the loopback broker (two accounts: a brokerage one holding bond B1 and
 // share S2, and a closed ИИС).
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { builtStand, type Backend, type StandBackend } from './backend';
-import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { brokerToken as token, sharedBroker } from './fakeBroker';
 import { refusing, type Refusing } from './refusing';
 import { openWorld, saveScreenshots, settled, sharedWorld, worldToday, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
-let broker: FakeBroker | undefined;
-beforeAll(async () => {
-  broker = await startFakeBroker();
-});
-// The stands stop after each test, before this.
-afterAll(async () => {
-  await broker?.close();
-});
+const broker = sharedBroker();
 
-const token = 't.Ab3-Cd4_Ef5.Gh6Ij7';  // 20 characters, as the broker's tokens are made
 const tokenPage = 'https://www.tbank.ru/invest/settings/api/';
 
 interface InvestPage extends WorldPage {
@@ -36,7 +28,7 @@ async function openInvest(): Promise<InvestPage> {
     through = refusing(s);
     return through;
   };
-  const w = await openWorld(await world.copy(), { broker: broker!, through: keep });
+  const w = await openWorld(await world.copy(), { broker: broker(), through: keep });
   await settled(w.backend);
   await w.page.locator('.sidebar').getByRole('button', { name: 'Инвестиции' }).click();
   await w.page.locator('.broker-link').waitFor();
@@ -244,7 +236,7 @@ describe('failures', () => {
 describe('without a readable secret store', () => {
   it('shows the stored figures and the reason, with linking and loading disabled', async () => {
     const dir = await world.copy();
-    const syncing = builtStand(dir, { today: worldToday, broker: broker! });
+    const syncing = builtStand(dir, { today: worldToday, broker: broker() });
     try {
       expect(await syncing.invoke('invest_token', { token })).toEqual({ ok: null });
       expect(await syncing.invoke('invest_sync', {})).toEqual({ ok: 'счетов 2, новых операций 7, позиций 2, облигаций 1' });

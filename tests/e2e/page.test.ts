@@ -89,12 +89,12 @@ describe('page', () => {
     const dark = await rootStyle(o);
 
     expect(light.roles).toEqual({
-      '--surface': '#fcfcfb', '--ink': '#0b0b0b', '--ink-3': '#898781',
-      '--accent': '#2a78d6', '--warning-mark': '#fab219', '--critical': '#d03b3b',
+      '--surface': '#fcfcfb', '--ink': '#0b0b0b', '--ink-3': '#676561',
+      '--accent': '#2774d2', '--warning-mark': '#fab219', '--critical': '#af3232',
     });
     expect(dark.roles).toEqual({
-      '--surface': '#1a1a19', '--ink': '#f0efec', '--ink-3': '#898781',
-      '--accent': '#3987e5', '--warning-mark': '#fab219', '--critical': '#e25c5c',
+      '--surface': '#1a1a19', '--ink': '#f0efec', '--ink-3': '#9e9d98',
+      '--accent': '#3987e5', '--warning-mark': '#fab219', '--critical': '#e87e7e',
     });
     expect([light.scheme, dark.scheme]).toEqual(['light', 'dark']);
     expect([light.body, dark.body]).toEqual(['rgb(252, 252, 251)', 'rgb(26, 26, 25)']);

@@ -3,22 +3,15 @@
 // masked element holds the figure alone, so that the words around it stay readable; no
 // party's label, alias, account number or card holder may stay readable either, in the text,
 // a hover title or an accessible name.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { budgetEntries } from './budgetWorld';
-import { startFakeBroker, type FakeBroker } from './fakeBroker';
+import { brokerToken as token, sharedBroker } from './fakeBroker';
 import { privateTexts, readableOnPage, type DirectoryReply } from './privateTexts';
 import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small', budgetEntries, '2025-04-01');
-let broker: FakeBroker | undefined;
-beforeAll(async () => {
-  broker = await startFakeBroker();
-});
-afterAll(async () => {
-  await broker?.close();
-});
+const broker = sharedBroker();
 
-const token = 't.Ab3-Cd4_Ef5.Gh6Ij7';
 
 // Every visible place where private mode would leave a figure readable, or would blur a
 // word with it: a text node with a digit next to "₽", "%" or a currency code outside a
@@ -100,7 +93,7 @@ const sidebar = (w: WorldPage, name: string) => w.page.locator('.sidebar').getBy
 
 describe('private mode', () => {
   it('leaves no figure readable and no word blurred on any page', async () => {
-    const w = await openWorld(await world.copy(), { broker: broker! });
+    const w = await openWorld(await world.copy(), { broker: broker() });
     await settled(w.backend);
     names = privateTexts(((await w.backend.invoke('directory', {})) as { ok: DirectoryReply }).ok);
     expect(names).toEqual(expect.arrayContaining(['Работодатель', 'ООО Работодатель', '40817810000000001001']));
@@ -243,5 +236,30 @@ describe('private mode', () => {
     }
 
     expect(found).toEqual([]);
+  });
+
+  it('leaves no count of statements readable, on screen or to a screen reader', async () => {
+    const w = await openWorld(world.dir);
+    await sidebar(w, 'Выписки').click();
+    await w.page.locator('.recent-card').waitFor();
+    await settled(w.backend);
+    const more = w.page.locator('.recent-more');
+    expect(await more.textContent()).toBe('Показать все · 128 выписок');
+    await w.page.getByRole('button', { name: 'Скрыть цифры' }).click();
+    // The count is blurred, and a screen reader hears «скрыто» in its place.
+    const button = w.page.getByRole('button', { name: 'Показать все · скрыто выписок' });
+    await button.waitFor();
+    const count = more.locator('.num');
+    expect(await count.evaluate((e) => getComputedStyle(e).filter)).toBe('blur(6px)');
+    expect(await count.evaluate((e) => getComputedStyle(e, '::before').content)).toBe('"128" / ""');
+    // In the tree of the whole page no count of statements, neither the button's nor the header's.
+    const tree = await w.page.locator('body').ariaSnapshot();
+    expect(tree).toContain('button "Показать все · скрыто выписок"');
+    expect(tree.match(/\d+\s*выпис/g)).toBeNull();
+    await saveScreenshots(w.page, 'privacy-statements');
+    // Off again, the count is back as it was.
+    await w.page.getByRole('button', { name: 'Показать цифры' }).click();
+    await w.page.getByRole('button', { name: 'Показать все · 128 выписок' }).waitFor();
+    expect(await more.textContent()).toBe('Показать все · 128 выписок');
   });
 });

@@ -159,7 +159,7 @@ export async function settled(backend: Backend, quietMs = 300): Promise<void> {
 }
 
 // Lets colour transitions (a theme switch) run to their end before a picture is taken.
-async function transitionsDone(page: Page): Promise<void> {
+export async function transitionsDone(page: Page): Promise<void> {
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))));
 }
 

@@ -7,6 +7,7 @@ import './oprows/oprows.css';
 import { App } from './app/App';
 import { askFirstOverview, currentMonth } from './client/books';
 import { awaitFirstFrame } from './client/firstFrame';
+import { keepPrivateFromReaders } from './components/privacy';
 import { askLatestOperations } from './overview/LatestOperations';
 
 // The window's first frame costs about as much as the next: when the overview comes
@@ -18,6 +19,7 @@ import { askLatestOperations } from './overview/LatestOperations';
 const FIRST_OVERVIEW_WAIT_MS = 250;
 const root = document.getElementById('root');
 if (root) {
+  keepPrivateFromReaders();
   let shown = false;
   const show = () => {
     if (shown) return;

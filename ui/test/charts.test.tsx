@@ -64,13 +64,13 @@ const groupsOf = (values: number[]): BarGroup[] => values.map((v, i) => ({ key: 
 
 describe('BarChart', () => {
   it('shows the empty text when every value is zero', async () => {
-    const root = await mount(<BarChart series={series} groups={groupsOf([0, 0, 0])} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<BarChart label="Проба" series={series} groups={groupsOf([0, 0, 0])} tickLabel={tick} tip={() => ''} />);
     expect(root.textContent).toBe('Нет данных');
     expect(root.querySelector('svg')).toBeNull();
   });
 
   it('draws a negative value downwards from a zero line inside the axis', async () => {
-    const root = await mount(<BarChart series={series} groups={groupsOf([-50])} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<BarChart label="Проба" series={series} groups={groupsOf([-50])} tickLabel={tick} tip={() => ''} />);
     const lines = [...root.querySelectorAll('.chart-grid line')];
     const zero = lines.find((l) => l.getAttribute('stroke') === 'var(--ink-3)')!;
     const zeroY = Number(zero.getAttribute('y1'));
@@ -89,7 +89,7 @@ describe('BarChart', () => {
 
   it('labels every fourth of 48 groups in 600 px, starting with the first', async () => {
     const values = Array.from({ length: 48 }, (_, i) => i + 1);
-    const root = await mount(<BarChart series={series} groups={groupsOf(values)} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<BarChart label="Проба" series={series} groups={groupsOf(values)} tickLabel={tick} tip={() => ''} />);
     const labels = [...root.querySelectorAll('.chart-x-label')].map((t) => t.textContent);
     expect(labels).toEqual(Array.from({ length: 12 }, (_, i) => `м${i * 4}`));
     expect(root.querySelectorAll('.chart-bar')).toHaveLength(48);
@@ -109,7 +109,7 @@ describe('BarChart', () => {
       return `${Number(start.slice(0, 4)) + Math.floor(m / 12)}-${String((m % 12) + 1).padStart(2, '0')}`;
     });
     const groups = months.map((m, i) => ({ key: m, label: m, values: [i + 1] }));
-    const root = await mount(<BarChart series={series} groups={groups} tickLabel={tick} tip={() => ''} xLabel={monthBarLabel(months)} />);
+    const root = await mount(<BarChart label="Проба" series={series} groups={groups} tickLabel={tick} tip={() => ''} xLabel={monthBarLabel(months)} />);
     const drawn = [...root.querySelectorAll('.chart-x-label')].map((t) => t.textContent);
     expect(drawn.join(' ')).toBe(labels);
   });
@@ -117,7 +117,7 @@ describe('BarChart', () => {
   it('makes each band a button with its group label when it can be picked', async () => {
     const picked: string[] = [];
     const root = await mount(
-      <BarChart series={series} groups={groupsOf([5, 7])} tickLabel={tick} tip={() => ''} onPick={(g) => picked.push(g.key)} />,
+      <BarChart label="Проба" series={series} groups={groupsOf([5, 7])} tickLabel={tick} tip={() => ''} onPick={(g) => picked.push(g.key)} />,
     );
     const bands = root.querySelectorAll('[role="button"]');
     expect([...bands].map((b) => b.getAttribute('aria-label'))).toEqual(['м0', 'м1']);
@@ -130,7 +130,7 @@ const xLabel = () => null;
 
 describe('LineChart', () => {
   it('draws a single point in the middle of the plot', async () => {
-    const root = await mount(<LineChart points={[{ value: 42 }]} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<LineChart label="Проба" points={[{ value: 42 }]} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
     // 60 px left, 14 px right: the plot's middle is 60 + 526 / 2.
     const d = root.querySelector('.chart-line')!.getAttribute('d')!;
     expect(d).toMatch(/^M323\.0,[\d.]+L323\.0,[\d.]+$/);
@@ -138,7 +138,7 @@ describe('LineChart', () => {
 
   it('joins a dashed last point to the solid line with a dashed stretch', async () => {
     const points: LinePoint[] = [{ value: 1 }, { value: 2 }, { value: 3, dashed: true }];
-    const root = await mount(<LineChart points={points} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<LineChart label="Проба" points={points} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
     const solid = root.querySelector('.chart-line:not(.chart-line-dashed)')!.getAttribute('d')!;
     const dashed = root.querySelector('.chart-line-dashed')!.getAttribute('d')!;
     expect(solid.split('L')).toHaveLength(2);
@@ -149,7 +149,7 @@ describe('LineChart', () => {
 
   it('merges the warning bands of neighbouring flagged points', async () => {
     const points: LinePoint[] = [{ value: 1 }, { value: 2, flag: true }, { value: 3, flag: true }, { value: 4 }, { value: 5 }];
-    const root = await mount(<LineChart points={points} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<LineChart label="Проба" points={points} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
     const bands = [...root.querySelectorAll('.chart-warning-band')];
     expect(bands).toHaveLength(1);
     // Points stand 131.5 px apart from x = 60; the band runs from half way before the
@@ -160,12 +160,12 @@ describe('LineChart', () => {
 
   it('drops an x label closer than 44 px to the last one drawn', async () => {
     const points = Array.from({ length: 11 }, (_, i) => ({ value: i }));
-    const root = await mount(<LineChart points={points} xLabel={(_, i) => `д${i}`} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<LineChart label="Проба" points={points} xLabel={(_, i) => `д${i}`} tickLabel={tick} tip={() => ''} />);
     // 52.6 px between points: every point keeps its label.
     expect(root.querySelectorAll('.chart-x-label')).toHaveLength(11);
     unmountAll();
     const many = Array.from({ length: 21 }, (_, i) => ({ value: i }));
-    const dense = await mount(<LineChart points={many} xLabel={(_, i) => `д${i}`} tickLabel={tick} tip={() => ''} />);
+    const dense = await mount(<LineChart label="Проба" points={many} xLabel={(_, i) => `д${i}`} tickLabel={tick} tip={() => ''} />);
     // 26.3 px apart: every second one.
     expect([...dense.querySelectorAll('.chart-x-label')].map((t) => t.textContent)).toEqual(
       Array.from({ length: 11 }, (_, i) => `д${i * 2}`),
@@ -179,7 +179,7 @@ describe('LineChart', () => {
     const points = days.map((day, i) => ({ value: i, day }));
     const yearly = spansYears(days);
     const root = await mount(
-      <LineChart
+      <LineChart label="Проба"
         points={points}
         xLabel={(p, _i, all, drawn) => monthTickOfDay(p.day, drawn === null ? null : all[drawn]!.day, yearly)}
         tickLabel={tick}
@@ -192,18 +192,18 @@ describe('LineChart', () => {
   });
 
   it('shows the empty text without a finite value', async () => {
-    const root = await mount(<LineChart points={[{ value: null }, { value: NaN }]} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
+    const root = await mount(<LineChart label="Проба" points={[{ value: null }, { value: NaN }]} xLabel={xLabel} tickLabel={tick} tip={() => ''} />);
     expect(root.textContent).toBe('Нет данных');
   });
 });
 
 describe('BarList', () => {
   it('shows the empty text when no value is above zero, and picks by key', async () => {
-    const empty = await mount(<BarList items={[{ key: 'a', label: 'Еда', value: 0, display: '0 ₽' }]} />);
+    const empty = await mount(<BarList label="Проба" items={[{ key: 'a', label: 'Еда', value: 0, display: '0 ₽' }]} />);
     expect(empty.textContent).toBe('Нет данных');
     const picked: string[] = [];
     const root = await mount(
-      <BarList
+      <BarList label="Проба"
         items={[
           { key: 'food', label: 'Еда', value: 300, display: '300 ₽' },
           { key: 'home', label: 'Дом', value: 100, display: '100 ₽' },
@@ -224,7 +224,7 @@ describe('HeatTable', () => {
     expect([heatOpacity(10, 10), heatOpacity(5, 10), heatOpacity(0, 10), heatOpacity(3, 0)]).toEqual([0.48, 0.27, null, null]);
     const cells = (values: number[]) => values.map((v) => ({ value: v, display: String(v) }));
     const root = await mount(
-      <HeatTable
+      <HeatTable label="Проба"
         columns={[{ key: 'a', label: 'янв' }, { key: 'b', label: 'фев' }, { key: 'c', label: 'мар' }]}
         tailTitles={['Итого']}
         rows={[

@@ -166,6 +166,27 @@ describe('notice after a registry edit', () => {
 });
 
 describe('undo', () => {
+  it('has a key: Ctrl+Z anywhere but in a field undoes the notice on screen, once', async () => {
+    await mountNotices();
+    const field = document.createElement('input');
+    document.body.append(field);
+    try {
+      await send({ op: 'delete_party', id: 7 });
+      await flush();
+      expect(undoButton()?.getAttribute('aria-keyshortcuts')).toBe('Control+Z');
+      // In a field the key is the field's own undo.
+      await key(field, 'z', { ctrlKey: true });
+      await key(document.body, 'z', { ctrlKey: true, shiftKey: true });
+      expect(edits()).toEqual([{ op: 'delete_party', id: 7 }]);
+      await key(document.body, 'z', { ctrlKey: true });
+      await key(document.body, 'z', { ctrlKey: true });
+      expect(edits()).toEqual([{ op: 'delete_party', id: 7 }, { op: 'undo_delete_party', id: 7 }]);
+      expect(notice()?.textContent).toBe('Отменено');
+    } finally {
+      field.remove();
+    }
+  });
+
   it('says "Отменено" for 5 s and reloads every screen', async () => {
     await mountNotices();
     const before = overviews();

@@ -2,8 +2,8 @@ import { useState } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
-  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, focusRow, useDebounced, usePrivate,
-  useStoredFlag, useStoredWidth,
+  ConfirmButton, DayField, Dialog, Field, FileDropZone, Hint, InlineEdit, ListRow, SegmentedControl, Tooltip, focusRow,
+  keepPrivateFromReaders, useDebounced, usePrivate, useStoredFlag, useStoredWidth,
 } from '../src/components';
 import { byLabel, byText, click, enter, fire, flush, key, leave, mount, type, unmountAll } from './dom';
 
@@ -187,6 +187,39 @@ describe('Hint', () => {
     expect([...document.querySelectorAll('[role="tooltip"]')].map((t) => t.textContent)).toEqual(['Втораядва']);
   });
 
+  it('puts a hint away on Escape, the key taken so that what holds it stays open', async () => {
+    vi.useFakeTimers();
+    const root = await mount(
+      <div>
+        <Hint title="Остаток" text="текст" />
+        <Tooltip text="Закажет выписку"><button type="button">Получить</button></Tooltip>
+      </div>,
+    );
+    const escape = async (el: Element) => {
+      const e = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+      await fire(el, e);
+      return e.defaultPrevented;
+    };
+    const hint = byLabel(root, 'Остаток')!;
+    await enter(hint);
+    vi.advanceTimersByTime(900);
+    await flush();
+    expect(hint.getAttribute('aria-expanded')).toBe('true');
+    expect(await escape(hint)).toBe(true);
+    expect(hint.getAttribute('aria-expanded')).toBe('false');
+    // Closed, Escape is left to whatever holds it.
+    expect(await escape(hint)).toBe(false);
+
+    const anchor = root.querySelector('.tip-anchor')!;
+    await enter(anchor);
+    vi.advanceTimersByTime(900);
+    await flush();
+    expect(document.querySelector('[role="tooltip"]')?.textContent).toBe('Закажет выписку');
+    expect(await escape(anchor.querySelector('button')!)).toBe(true);
+    expect(document.querySelector('[role="tooltip"]')).toBeNull();
+    expect(await escape(anchor.querySelector('button')!)).toBe(false);
+  });
+
   it('unpins on a second click and on Escape', async () => {
     const root = await mount(<Hint title="Остаток" text="текст" />);
     const button = byLabel(root, 'Остаток')!;
@@ -232,6 +265,18 @@ describe('SegmentedControl', () => {
     const radios = [...root.querySelectorAll<HTMLElement>('[role="radio"]')];
     expect(radios.map((r) => [r.getAttribute('aria-checked'), r.tabIndex])).toEqual([['true', 0], ['false', -1], ['false', -1]]);
     expect(document.activeElement).toBe(radios[0]);
+  });
+
+  it('goes on from the choice the keyboard is on when the screen refuses a choice', async () => {
+    // As the period picker does with «С зарплаты» when no salary was found.
+    const onChange = vi.fn();
+    const root = await mount(<SegmentedControl value="a" onChange={onChange} choices={choices} label="Вид периода" />);
+    const radios = [...root.querySelectorAll<HTMLElement>('[role="radio"]')];
+    await key(radios[0], 'ArrowRight');
+    expect(document.activeElement).toBe(radios[1]);
+    await key(radios[1], 'ArrowRight');
+    expect(document.activeElement).toBe(radios[2]);
+    expect(onChange.mock.calls).toEqual([['b'], ['c']]);
   });
 });
 
@@ -395,14 +440,15 @@ describe('Field', () => {
 });
 
 describe('DayField', () => {
-  // A day field inside an owner that takes what it hands, as the dialogs do.
-  async function owned(initial: string) {
+  // A day field inside an owner that takes what it hands, as the period picker and the
+  // dialogs do.
+  async function owned(initial: string, mode: 'filter' | 'form' = 'filter') {
     const days: Array<string | null> = [];
     let setOutside: (day: string) => void = () => undefined;
     function Owner() {
       const [day, setDay] = useState(initial);
       setOutside = setDay;
-      return <Field label="На конец дня"><DayField value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
+      return <Field label="На конец дня"><DayField mode={mode} value={day} max="2025-05-05" onDay={(d) => { days.push(d); setDay(d ?? ''); }} /></Field>;
     }
     const root = await mount(<Owner />);
     const input = root.querySelector('input')!;
@@ -458,6 +504,33 @@ describe('DayField', () => {
     await f.leave();
     expect([f.input.value, f.said(), f.days]).toEqual(['31.04.2025', 'Нет такого дня — день не выбран', [null]]);
   });
+
+  it('in a form keeps no day: a wrong text holds none, and leaving it says why and hands nothing back', async () => {
+    // [typed, said once left, the days handed]
+    const cases: Array<[string, string | null, Array<string | null>]> = [
+      ['31.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['29.02.2025', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['', 'Введите день как ДД.ММ.ГГГГ', [null]],
+      ['06.05.2025', 'Не позже 05.05.2025', [null]],
+      ['01.03.20', 'Нет такого дня — введите его как ДД.ММ.ГГГГ', [null]],
+      ['5.3.2025', null, ['2025-03-05']],
+    ];
+    for (const [typed, left, days] of cases) {
+      const f = await owned('2025-05-05', 'form');
+      await type(f.input, typed);
+      await f.leave();
+      expect([f.input.value, f.said(), f.days], typed).toEqual([typed === '5.3.2025' ? '05.03.2025' : typed, left, days]);
+      expect(f.input.getAttribute('aria-invalid'), typed).toBe(String(left !== null));
+      unmountAll();
+    }
+    // Mended, the day typed is the day held.
+    const f = await owned('2025-05-05', 'form');
+    await type(f.input, '31.02.2025');
+    await f.leave();
+    await type(f.input, '28.02.2025');
+    await f.leave();
+    expect([f.input.value, f.said(), f.days]).toEqual(['28.02.2025', null, [null, '2025-02-28']]);
+  });
 });
 
 describe('usePrivate', () => {
@@ -474,5 +547,116 @@ describe('usePrivate', () => {
     document.documentElement.removeAttribute('data-private');
     await flush();
     expect(button.getAttribute('aria-label')).toBe('В архив нельзя: 8 829 ₽');
+  });
+});
+
+describe('keepPrivateFromReaders', () => {
+  const read = (el: Element | null) => el && [el.getAttribute('role'), el.getAttribute('aria-label')];
+  // What assistive technology gets of `root`: its text, an element's name in place of its
+  // content where it has one.
+  const said = (root: Element): string => [...root.childNodes].map((n) => {
+    if (n.nodeType === Node.TEXT_NODE) return n.textContent ?? '';
+    if (!(n instanceof Element)) return '';
+    return n.getAttribute('aria-label') ?? said(n);
+  }).join('');
+  // What the page shows of `root`: its text, or what a masked element draws of it.
+  const drawn = (root: Element): string => [...root.childNodes].map((n) => {
+    if (n.nodeType === Node.TEXT_NODE) return n.textContent ?? '';
+    if (!(n instanceof Element)) return '';
+    return n.getAttribute('data-shown') ?? drawn(n);
+  }).join('');
+
+  let stop: () => void = () => undefined;
+  beforeEach(() => {
+    stop = keepPrivateFromReaders();
+  });
+  afterEach(() => {
+    stop();
+    document.documentElement.removeAttribute('data-private');
+  });
+  const privateMode = async (on: boolean) => {
+    if (on) document.documentElement.setAttribute('data-private', '');
+    else document.documentElement.removeAttribute('data-private');
+    await flush();
+  };
+
+  it('leaves no private text in the page for assistive technology, names it «скрыто», draws it still, and gives back what was there', async () => {
+    let setNamed: (n: string | null) => void = () => undefined;
+    function Screen() {
+      const [named, set] = useState<string | null>('Счёт Иванова');
+      setNamed = set;
+      return (
+        <div>
+          <p class="line">Итого <span class="num">1 000<span class="kop">,50</span> ₽</span> за май</p>
+          <p class="desc"><span class="sensitive">Перевод <span class="num">300 ₽</span> Иванову</span></p>
+          <button type="button" class="sensitive" aria-label={named ?? undefined}>Иванов</button>
+          <p class="with-control"><span class="sensitive">Петров <button type="button">ещё</button></span></p>
+          <input class="num" value="1 000" readOnly />
+          <svg><text class="num">5 000</text></svg>
+        </div>
+      );
+    }
+    const root = await mount(<Screen />);
+    const [line, desc] = [root.querySelector('.line')!, root.querySelector('.desc')!];
+    const button = root.querySelector('button.sensitive')!;
+    expect([said(line), drawn(line), read(button)]).toEqual(['Итого 1 000,50 ₽ за май', 'Итого 1 000,50 ₽ за май', [null, 'Счёт Иванова']]);
+    await privateMode(true);
+    expect([said(line), drawn(line), line.textContent]).toEqual(['Итого скрыто за май', 'Итого 1 000,50 ₽ за май', 'Итого  за май']);
+    // A private text holding a figure: one image, drawn whole, not two.
+    expect([said(desc), drawn(desc), desc.querySelectorAll('[role="img"]').length]).toEqual(['скрыто', 'Перевод 300 ₽ Иванову', 1]);
+    expect(read(button)).toEqual([null, 'скрыто']);
+    // A block with a control in it is left to its parts; a field, and a drawing's text too.
+    expect(read(root.querySelector('.with-control .sensitive'))).toEqual([null, null]);
+    expect(read(root.querySelector('input'))).toEqual([null, null]);
+    expect(read(root.querySelector('svg text'))).toEqual([null, null]);
+    // A name the page sets while private is kept for later.
+    await act(() => setNamed('Счёт Петрова'));
+    await flush();
+    expect(read(button)).toEqual([null, 'скрыто']);
+    await privateMode(false);
+    expect([said(line), drawn(line), said(desc), read(button)]).toEqual(['Итого 1 000,50 ₽ за май', 'Итого 1 000,50 ₽ за май', 'Перевод 300 ₽ Иванову', [null, 'Счёт Петрова']]);
+    expect(document.querySelectorAll('[data-hidden-text], [data-own-name], [data-own-role], [data-shown]')).toHaveLength(0);
+  });
+
+  it('follows the page as it draws, moves and removes masked text while private', async () => {
+    type Row = { id: number; sum: string | null };
+    let setRows: (rows: Row[]) => void = () => undefined;
+    function Rows() {
+      const [rows, set] = useState<Row[]>([{ id: 1, sum: '10 ₽' }, { id: 2, sum: '20 ₽' }]);
+      setRows = set;
+      return (
+        <ul>
+          {rows.map((r) => (
+            <li key={r.id}>
+              {`№${r.id} `}
+              {r.sum !== null && <span class="num">{r.sum}</span>}
+              {r.id > 2 && <b>новая</b>}
+              {' ·'}
+            </li>
+          ))}
+        </ul>
+      );
+    }
+    const root = await mount(<Rows />);
+    await privateMode(true);
+    const lines = () => [...root.querySelectorAll('li')].map((li) => [said(li), drawn(li)]);
+    const expected = (rows: Row[]) => rows.map((r) => {
+      const tail = `${r.id > 2 ? 'новая' : ''} ·`;
+      return [`№${r.id} ${r.sum === null ? '' : 'скрыто'}${tail}`, `№${r.id} ${r.sum ?? ''}${tail}`];
+    });
+    expect(lines()).toEqual(expected([{ id: 1, sum: '10 ₽' }, { id: 2, sum: '20 ₽' }]));
+    const steps: Row[][] = [
+      [{ id: 1, sum: '11 ₽' }, { id: 2, sum: null }],
+      [{ id: 3, sum: '30 ₽' }, { id: 1, sum: '11 ₽' }, { id: 2, sum: '22 ₽' }],
+      [{ id: 2, sum: '22 ₽' }, { id: 3, sum: null }, { id: 1, sum: '' }],
+      [{ id: 1, sum: '12 ₽' }],
+    ];
+    for (const rows of steps) {
+      await act(() => setRows(rows));
+      await flush();
+      expect(lines(), JSON.stringify(rows)).toEqual(expected(rows));
+    }
+    await privateMode(false);
+    expect(lines()).toEqual([['№1 12 ₽ ·', '№1 12 ₽ ·']]);
   });
 });

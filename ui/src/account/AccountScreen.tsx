@@ -49,6 +49,7 @@ function CoverageCard({ account, today }: { account: AccountRow | undefined; tod
     const cells = monthCoverage(account, months, today).map((m) => coverageCell(m, account.name));
     body = (
       <CoverageStrip
+        label="Покрытие счёта выписками по месяцам"
         cells={cells}
         startLabel={monthLabel(months[0] ?? today, false)}
         endLabel={monthLabel(months.at(-1) ?? today, false)}

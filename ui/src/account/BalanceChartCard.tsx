@@ -59,6 +59,7 @@ export function BalanceChartCard({ history, currency, today }: BalanceChartCardP
       />
       <div class="account-card-body">
         <LineChart
+          label="Остаток счёта по дням"
           points={points}
           xLabel={(p, _i, all, drawn) =>
             balanceAxisLabel(p.day.day, all.length, drawn === null ? null : all[drawn]!.day.day, yearly)}

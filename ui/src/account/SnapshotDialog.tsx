@@ -101,7 +101,7 @@ function SnapshotForm({ account, today, onOpenChange, onSaved, initial = null, d
     >
       <div class="snapshot-fields">
         <Field label="На конец дня">
-          <DayField value={day} max={today} onDay={(d) => setDay(d ?? '')} />
+          <DayField mode="form" value={day} max={today} onDay={(d) => setDay(d ?? '')} />
         </Field>
         <Field label={`Сумма, ${currencySymbol(account.currency)}`}>
           <Input

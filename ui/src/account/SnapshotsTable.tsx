@@ -8,6 +8,7 @@ import { EmptyText } from '../components/layout';
 import { Tooltip } from '../components/tooltip';
 import { dotDate } from '../format/days';
 import { money } from '../format/money';
+import { useRovingList } from '../components/rovingList';
 
 export interface SnapshotsTableProps {
   snapshots: ReadonlyArray<SnapshotRow>;
@@ -41,6 +42,7 @@ function Note({ row }: { row: SnapshotRow }) {
 }
 
 export function SnapshotsTable({ snapshots, currency, onEdit, onDelete }: SnapshotsTableProps) {
+  const rows = useRovingList('grid');
   if (snapshots.length === 0) return <EmptyText>Введённых остатков нет: остаток считается по выпискам</EmptyText>;
   return (
     <table class="account-table">
@@ -53,11 +55,11 @@ export function SnapshotsTable({ snapshots, currency, onEdit, onDelete }: Snapsh
           <th><span class="sr-only">Действия</span></th>
         </tr>
       </thead>
-      <tbody>
+      <tbody ref={rows}>
         {snapshots.map((row) => (
           <tr key={row.day}>
             <td class="account-table-day">{dotDate(row.day)}</td>
-            <td class="account-table-figure num">{money(row.amount, currency)}</td>
+            <td class="account-table-figure"><span class="num">{money(row.amount, currency)}</span></td>
             <td class="account-table-figure"><ByStatements row={row} currency={currency} /></td>
             <td class="account-table-note"><Note row={row} /></td>
             <td class="account-table-actions">

@@ -22,8 +22,8 @@ export function StatementsTable({ statements, currency }: { statements: Readonly
         {shown.map((s) => (
           <tr key={`${s.from}|${s.to}|${s.file}`}>
             <td class="account-table-day">{`${dotDate(s.from)} — ${dotDate(s.to)}`}</td>
-            <td class="account-table-figure num">{amount(s.opening)}</td>
-            <td class="account-table-figure num">{amount(s.closing)}</td>
+            <td class="account-table-figure"><span class="num">{amount(s.opening)}</span></td>
+            <td class="account-table-figure"><span class="num">{amount(s.closing)}</span></td>
             <td class="account-table-file">
               {s.name ? <span class="account-file-name" title={s.name}>{s.name}</span> : '—'}
             </td>

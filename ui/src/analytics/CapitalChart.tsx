@@ -82,6 +82,7 @@ export function CapitalChart({ capital, months }: { capital: ReadonlyArray<Capit
       />
       <div class="analytics-body">
         <LineChart
+          label="Капитал по дням, в рублях по курсу ЦБ"
           points={points}
           xLabel={capitalAxis(points)}
           tickLabel={axisNumber}

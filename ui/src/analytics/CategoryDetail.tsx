@@ -55,6 +55,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
             <NumbersInText text={`Итого ${whole(row.total)} · в среднем ${whole(row.average)} ${averageCaption(months)}`} />
           </p>
           <BarChart
+            label="Суммы категории по месяцам"
             series={[{ key: 'amount', label: withParty(row.name, row.by_party), color }]}
             groups={months.map((m, i) => ({
               key: m.month,
@@ -78,6 +79,7 @@ export function CategoryDetail({ reply, row, side }: CategoryDetailProps) {
             Главные стороны <Hint title="Главные стороны" text="Метка справочника или магазин — суммы за выбранный диапазон." />
           </h4>
           <BarList
+            label="Главные стороны категории"
             items={top.map((p, i) => ({
               key: String(i),
               label: p.name,

@@ -45,6 +45,7 @@ export function CategoryMonths({ months, rows, side, selected, onSide, onSelect 
       />
       <div class="analytics-body">
         <HeatTable
+          label="Категории по месяцам"
           columns={months.map((m, i) => ({ key: m.month, label: monthTick(m.month, i), faded: m.partial }))}
           tailTitles={['В среднем за полный месяц', 'Итого']}
           rows={rows

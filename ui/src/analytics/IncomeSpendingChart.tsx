@@ -50,6 +50,7 @@ export function IncomeSpendingChart({ months }: { months: ReadonlyArray<MonthSum
           <KeyFigure label="Доля сбережений" note="от поступлений">{percentText(f.savings)}</KeyFigure>
         </AutoGrid>
         <BarChart
+          label="Поступления и траты по месяцам"
           series={series}
           groups={months.map((m, i) => ({
             key: m.month,

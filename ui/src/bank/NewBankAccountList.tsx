@@ -115,7 +115,7 @@ function NewBankAccountRow({ bank, account: a, today, onImported, onAdded }: New
         <div class="new-bank-account-period">
           <SegmentedControl label="Период выписки" value={choice} choices={choices} onChange={setChoice} />
           {choice === 'date' && (
-            <DayField aria-label="С даты" class="new-bank-account-date" value={date} max={today} onDay={(d) => setDate(d ?? '')} />
+            <DayField mode="form" aria-label="С даты" class="new-bank-account-date" value={date} max={today} onDay={(d) => setDate(d ?? '')} />
           )}
           <Tooltip title="Добавить и получить выписку" text="Закажет выписку за выбранный период, заведёт счёт с этим названием и загрузит её.">
             <Button variant="primary" size="sm" disabled={busy || trimmed === '' || from === ''} onClick={() => void add()}>

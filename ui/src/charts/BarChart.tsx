@@ -2,7 +2,8 @@
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
-import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
+import { useRovingList } from '../components/rovingList';
+import { ChartEmpty, ChartTip, drawnBelowPlot, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface BarSeries {
@@ -19,6 +20,8 @@ export interface BarGroup {
 }
 
 export interface BarChartProps {
+  // What the chart shows, as its accessible name: no figure, so that private mode needs none hidden.
+  label: string;
   series: ReadonlyArray<BarSeries>;
   groups: ReadonlyArray<BarGroup>;
   height?: number;
@@ -60,10 +63,11 @@ export function barPath(x: number, w: number, y0: number, y1: number): string {
 const groupLabel = (group: BarGroup) => group.label;
 
 export function BarChart({
-  series, groups, height = 220, tickLabel, tip, xLabel = groupLabel, onPick, emptyText = 'Нет данных',
+  label, series, groups, height = 220, tickLabel, tip, xLabel = groupLabel, onPick, emptyText = 'Нет данных',
 }: BarChartProps) {
   const [ref, width] = useWidth();
   const [hovered, setHovered] = useState<number | null>(null);
+  const bands = useRovingList('horizontal');
   const plotW = Math.max(0, width - margin.left - margin.right);
   const plotH = height - margin.top - margin.bottom;
   const finite = groups.flatMap((g) => g.values.filter((v) => Number.isFinite(v)));
@@ -94,8 +98,8 @@ export function BarChart({
             ))}
           </div>
         )}
-        <div class="chart-box" style={{ height: `${height}px` }}>
-          <svg width={width} height={height} class="chart-svg" aria-hidden="true">
+        <div class="chart-box" ref={onPick ? bands : undefined} style={{ height: `${height}px` }}>
+          <svg width={width} height={margin.top + plotH + drawnBelowPlot} class="chart-svg" aria-hidden="true">
             {hovered !== null && (
               <rect class="chart-hover" x={f1(bandX(hovered))} y={margin.top} width={f1(band)} height={plotH} rx="4" />
             )}
@@ -117,20 +121,14 @@ export function BarChart({
                 </g>
               );
             })}
-            {groups.map((g, i) =>
-              i % every === 0 ? (
-                <text
-                  key={g.key}
-                  class="chart-x-label"
-                  x={f1(bandX(i) + band / 2)}
-                  y={margin.top + plotH + 16}
-                  text-anchor="middle"
-                >
-                  {xLabel(g, i, i === 0 ? null : i - every)}
-                </text>
-              ) : null,
-            )}
           </svg>
+          {groups.map((g, i) =>
+            i % every === 0 ? (
+              <XLabel key={g.key} x={bandX(i) + band / 2} y={margin.top + plotH + 16}>
+                {xLabel(g, i, i === 0 ? null : i - every)}
+              </XLabel>
+            ) : null,
+          )}
           {groups.map((g, i) => {
             const common = {
               class: onPick ? 'chart-band chart-band-pick' : 'chart-band',
@@ -143,7 +141,7 @@ export function BarChart({
                 key={g.key}
                 {...common}
                 role="button"
-                tabIndex={0}
+                data-list-item
                 aria-label={g.label}
                 onFocus={() => setHovered(i)}
                 onBlur={() => setHovered((h) => (h === i ? null : h))}
@@ -168,7 +166,7 @@ export function BarChart({
     );
   }
   return (
-    <div class="chart" ref={ref}>
+    <div class="chart" ref={ref} role="figure" aria-label={label}>
       {body}
     </div>
   );

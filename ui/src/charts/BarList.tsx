@@ -1,4 +1,5 @@
 // Horizontal bars, one row per item, longest for the largest value.
+import { useRovingList } from '../components/rovingList';
 import { Tooltip } from '../components/tooltip';
 
 export interface BarListItem {
@@ -10,6 +11,8 @@ export interface BarListItem {
 }
 
 export interface BarListProps {
+  // What the bars show, as their accessible name: no figure.
+  label: string;
   items: ReadonlyArray<BarListItem>;
   onPick?: (key: string) => void;
   emptyText?: string;
@@ -20,18 +23,19 @@ export function barShare(value: number, sum: number): string {
   return `${share.toFixed(1).replace('.', ',')} %`;
 }
 
-export function BarList({ items, onPick, emptyText = 'Нет данных' }: BarListProps) {
+export function BarList({ label, items, onPick, emptyText = 'Нет данных' }: BarListProps) {
+  const rows = useRovingList();
   const max = Math.max(0, ...items.map((i) => i.value));
-  if (items.length === 0 || !(max > 0)) return <div class="chart-empty">{emptyText}</div>;
+  if (items.length === 0 || !(max > 0)) return <div class="chart-empty" role="figure" aria-label={label}>{emptyText}</div>;
   const sum = items.reduce((s, i) => s + i.value, 0);
   return (
-    <div class="bar-list">
+    <div class="bar-list" ref={rows} role="figure" aria-label={label}>
       {items.map((item) => {
         const n = item.value / max;
         const hint = item.hint ?? `${item.label}: ${item.display}, ${barShare(item.value, sum)}`;
         return (
           <Tooltip key={item.key} text={hint} side="left">
-            <button type="button" class="bar-list-row" onClick={() => onPick?.(item.key)}>
+            <button type="button" class="bar-list-row" data-list-item onClick={() => onPick?.(item.key)}>
               <span class="bar-list-label sensitive">{item.label}</span>
               <span class="bar-list-track">
                 <span class="bar-list-bar" style={{ '--share': String(n) }} />

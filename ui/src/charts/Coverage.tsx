@@ -1,6 +1,7 @@
 // Month cells that show how much of each month the statements cover.
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useRovingList } from '../components/rovingList';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 
@@ -49,8 +50,11 @@ export function WarningMark({ size = 12 }: { size?: number }) {
 function Cell({ cell }: { cell: CoverageCell }) {
   const look = coverageLook(cell);
   if (cell.blank) return <span class="coverage-cell coverage-blank" />;
+  // The tip is also what a screen reader reads of the cell.
   const box = (
     <span
+      role="img"
+      aria-label={cell.tip}
       class={cx('coverage-cell', `coverage-${look.kind}`)}
       style={look.opacity === null ? undefined : { opacity: look.opacity }}
       data-kind={look.kind}
@@ -98,7 +102,9 @@ function Gap({ columns }: { columns: number }) {
   return columns > 0 ? <span class="coverage-gap" style={{ gridColumn: `span ${columns}` }} /> : null;
 }
 
-export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
+export function CoverageGrid({ label, columns, rows, legend, labelWidth = 200 }: {
+  // What the grid shows, as its accessible name: no figure.
+  label: string;
   columns: ReadonlyArray<CoverageColumn>;
   rows: ReadonlyArray<CoverageRow>;
   legend?: ComponentChildren;
@@ -129,10 +135,11 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
       if (frame !== 0) cancelAnimationFrame(frame);
     };
   }, [columns.length, labelWidth]);
+  const labels = useRovingList();
   const { from, to } = view;
   const after = columns.length - to;
   return (
-    <div class="coverage">
+    <div class="coverage" ref={labels} role="figure" aria-label={label}>
       <div class="coverage-scroll" ref={scroller}>
         <div class="coverage-grid" style={{ gridTemplateColumns: template }}>
           <span />
@@ -140,7 +147,7 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
           {columns.slice(from, to).map((c) => <span key={c.key} class="coverage-col">{c.label}</span>)}
           <Gap key="after" columns={after} />
           {rows.map((row) => [
-            <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" title={row.title} onClick={row.onPick}>
+            <button key={`${row.key}-label`} type="button" class="coverage-label sensitive" data-list-item title={row.title} onClick={row.onPick}>
               {row.label}
             </button>,
             <Gap key={`${row.key}-before`} columns={from} />,
@@ -154,13 +161,14 @@ export function CoverageGrid({ columns, rows, legend, labelWidth = 200 }: {
   );
 }
 
-export function CoverageStrip({ cells, startLabel, endLabel }: {
+export function CoverageStrip({ label, cells, startLabel, endLabel }: {
+  label: string;
   cells: ReadonlyArray<CoverageCell>;
   startLabel: string;
   endLabel: string;
 }) {
   return (
-    <div class="coverage-strip">
+    <div class="coverage-strip" role="figure" aria-label={label}>
       <div class="coverage-strip-cells" style={{ gridTemplateColumns: `repeat(${cells.length}, minmax(14px, 1fr))` }}>
         {cells.map((cell) => <Cell key={cell.key} cell={cell} />)}
       </div>

@@ -2,6 +2,7 @@
 import type { RefObject } from 'preact';
 import { useCallback, useLayoutEffect, useRef } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
+import { useRovingList } from '../components/rovingList';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
 import { titleWhenCut } from '../components/cutText';
@@ -29,6 +30,8 @@ export interface HeatRow {
 }
 
 export interface HeatTableProps {
+  // What the table shows, as its accessible name: no figure.
+  label: string;
   columns: ReadonlyArray<HeatColumn>;
   tailTitles: ReadonlyArray<string>;
   rows: ReadonlyArray<HeatRow>;
@@ -79,11 +82,16 @@ function useScrolledToEnd(columns: ReadonlyArray<HeatColumn>, drawn: boolean) {
   return attach;
 }
 
-export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
-  const table = useRef<HTMLDivElement>(null);
+export function HeatTable({ label, columns, tailTitles, rows, labelWidth = 170, emptyText = 'Нет данных' }: HeatTableProps) {
+  const table = useRef<HTMLDivElement | null>(null);
+  const grid = useRovingList('grid');
+  const attach = useCallback((el: HTMLDivElement | null) => {
+    table.current = el;
+    grid(el);
+  }, [grid]);
   useTailOffsets(table);
   const scroll = useScrolledToEnd(columns, rows.length > 0);
-  if (rows.length === 0) return <div class="chart-empty">{emptyText}</div>;
+  if (rows.length === 0) return <div class="chart-empty" role="figure" aria-label={label}>{emptyText}</div>;
   const template = [
     `${labelWidth}px`,
     ...columns.map(() => 'minmax(52px, 1fr)'),
@@ -91,7 +99,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
   ].join(' ');
   return (
     <div ref={scroll} class="heat-scroll">
-      <div ref={table} class="heat-table" role="table" style={{ gridTemplateColumns: template }}>
+      <div ref={attach} class="heat-table" role="table" aria-label={label} style={{ gridTemplateColumns: template }}>
         <div class="heat-head" role="row">
           <span role="columnheader" class="heat-corner" />
           {columns.map((c) => (
@@ -110,6 +118,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
               <button
                 type="button"
                 role="rowheader"
+                data-list-item
                 class={cx('heat-label', 'sensitive', row.selected && 'heat-label-selected')}
                 aria-current={row.selected ? 'true' : undefined}
                 onClick={row.onPick}
@@ -123,6 +132,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                   <button
                     type="button"
                     role="cell"
+                    data-list-item
                     class={cx('heat-cell', cell.value === 0 && 'heat-cell-zero')}
                     disabled={!cell.onPick}
                     onClick={cell.onPick}
@@ -134,7 +144,7 @@ export function HeatTable({ columns, tailTitles, rows, labelWidth = 170, emptyTe
                 const key = columns[i]?.key ?? i;
                 return cell.tip ? <Tooltip key={key} text={cell.tip}>{button}</Tooltip> : <span key={key} class="heat-slot">{button}</span>;
               })}
-              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail num" style={tailAt(i)}>{t}</span>)}
+              {row.tail.map((t, i) => <span key={i} role="cell" class="heat-tail" style={tailAt(i)}><span class="num">{t}</span></span>)}
             </div>
           );
         })}

@@ -2,7 +2,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import { useWidth } from '../components/hooks';
-import { ChartEmpty, ChartTip, f1, ValueGrid } from './parts';
+import { ChartEmpty, ChartTip, drawnBelowPlot, f1, ValueGrid, XLabel } from './parts';
 import { clamp, niceScale, yOf, type Scale } from './scale';
 
 export interface LinePoint {
@@ -12,6 +12,8 @@ export interface LinePoint {
 }
 
 export interface LineChartProps<P extends LinePoint> {
+  // What the chart shows, as its accessible name: no figure, so that private mode needs none hidden.
+  label: string;
   points: ReadonlyArray<P>;
   height?: number;
   // `drawn` is the index of the last label drawn before this point, or null before the first.
@@ -73,7 +75,7 @@ export function lineGeometry(points: ReadonlyArray<LinePoint>, left: number, plo
 }
 
 export function LineChart<P extends LinePoint>({
-  points, height = 220, xLabel, tickLabel, tip, emptyText = 'Нет данных',
+  label, points, height = 220, xLabel, tickLabel, tip, emptyText = 'Нет данных',
 }: LineChartProps<P>) {
   const [ref, width] = useWidth();
   const [hovered, setHovered] = useState<number | null>(null);
@@ -106,7 +108,7 @@ export function LineChart<P extends LinePoint>({
       lastX = px;
       drawn = i;
       labels.push(
-        <text key={i} class="chart-x-label" x={f1(px)} y={bottom + 16} text-anchor="middle">{text}</text>,
+        <XLabel key={i} x={px} y={bottom + 16}>{text}</XLabel>,
       );
     });
 
@@ -118,7 +120,7 @@ export function LineChart<P extends LinePoint>({
     };
     body = (
       <div class="chart-box" style={{ height: `${height}px` }} onMouseMove={onMove} onMouseLeave={() => setHovered(null)}>
-        <svg width={width} height={height} class="chart-svg" aria-hidden="true">
+        <svg width={width} height={bottom + drawnBelowPlot} class="chart-svg" aria-hidden="true">
           {g.bands.map(([from, to]) => (
             <rect key={from} class="chart-warning-band" x={f1(from)} y={margin.top} width={f1(to - from)} height={plotH} />
           ))}
@@ -126,7 +128,6 @@ export function LineChart<P extends LinePoint>({
           {g.solid.map((r) => r.length > 1 && <path key={`a${r[0]}`} class="chart-area" d={area(r)} />)}
           {g.solid.map((r) => <path key={`s${r[0]}`} class="chart-line" d={line(r)} />)}
           {g.dashed.map((r) => <path key={`d${r[0]}`} class="chart-line chart-line-dashed" d={line(r)} />)}
-          {labels}
           {hovered !== null && hasValue(point) && (
             <g class="chart-cursor">
               <line
@@ -141,6 +142,7 @@ export function LineChart<P extends LinePoint>({
             </g>
           )}
         </svg>
+        {labels}
         {hovered !== null && point && (
           <ChartTip x={g.x(hovered)} boxWidth={160} chartWidth={width}>{tip(point, hovered)}</ChartTip>
         )}
@@ -148,7 +150,7 @@ export function LineChart<P extends LinePoint>({
     );
   }
   return (
-    <div class="chart" ref={ref}>
+    <div class="chart" ref={ref} role="figure" aria-label={label}>
       {body}
     </div>
   );

@@ -47,6 +47,17 @@ export function ValueGrid({ scale, y, left, width, tickLabel, markZero }: GridPr
   );
 }
 
+// The drawing ends a little below the plot, above the labels under it: a label over the
+// drawing would stand on an image, whose colours no contrast check can read.
+export const drawnBelowPlot = 6;
+
+// A label under the plot, centred on `x` with its baseline at `y`. Page text over the
+// drawing rather than text inside it, so that it is read and its contrast measured as any
+// other text's.
+export function XLabel({ x, y, children }: { x: number; y: number; children: ComponentChildren }) {
+  return <span class="chart-x-label" style={{ left: `${f1(x)}px`, top: `${f1(y)}px` }}>{children}</span>;
+}
+
 // A tip box near the top of the chart, centred on `x` but kept inside the chart's width.
 export function ChartTip({ x, boxWidth, chartWidth, children }: {
   x: number;

@@ -10,6 +10,7 @@ import { GapRunText } from '../bank/GapRunText';
 import type { GapFetch } from '../bank/useGapFetch';
 import { Tooltip } from '../components/tooltip';
 import { gapAsk, gapKey } from './completeness';
+import { useRovingList } from '../components/rovingList';
 
 export interface GapListProps {
   gaps: ReadonlyArray<CoverageGap>;
@@ -27,6 +28,7 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
   const firstKey = focused[0] ? gapKey(focused[0]) : null;
   const [open, setOpen] = useState<string | null>(firstKey);
   const first = useRef<HTMLLIElement | null>(null);
+  const lines = useRovingList('grid');
   useEffect(() => first.current?.scrollIntoView({ block: 'center' }), []);
 
   return (
@@ -45,7 +47,7 @@ export function GapList({ gaps, focused, today, account, bank, onAccount, onStat
       {gaps.length === 0 ? (
         <p class="gap-none">Нет: у каждого счёта выписки идут без разрывов.</p>
       ) : (
-        <ul class="gap-lines">
+        <ul class="gap-lines" ref={lines}>
           {gaps.map((gap) => {
             const key = gapKey(gap);
             const highlighted = focusKeys.has(key);

@@ -9,6 +9,7 @@ import { dayMonth, rangeLabel } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { fromKopecks } from '../format/money';
 import { groupSource, unpricedNote, type ShownGroup } from './completeness';
+import { useRovingList } from '../components/rovingList';
 
 export const transferRowId = (id: number): string => `completeness-op-${id}`;
 
@@ -27,30 +28,34 @@ export interface UnpairedGroupsProps {
 
 export function UnpairedGroups(props: UnpairedGroupsProps) {
   const { groups, shown, selected, onSelect, today } = props;
+  const list = useRovingList();
   const group = groups[selected];
   // Side by side when wide enough: the frame's width decides it (completeness.css).
   return (
     <div class="unpaired-frame">
       <div class="unpaired">
         <Card class="unpaired-list">
-          {groups.map((g, i) => (
-            <button
-              key={`${g.account}|${g.source}`}
-              type="button"
-              class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
-              aria-pressed={i === selected}
-              onClick={() => onSelect(i)}
-            >
-              <span class="unpaired-group-text">
-                <span class="unpaired-group-name">{g.name}</span>
-                <span class="unpaired-group-source">
-                  <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
-                  {` · ${g.count}`}
+          <div class="unpaired-groups" ref={list}>
+            {groups.map((g, i) => (
+              <button
+                key={`${g.account}|${g.source}`}
+                type="button"
+                data-list-item
+                class={cx('unpaired-group', i === selected && 'unpaired-group-selected')}
+                aria-pressed={i === selected}
+                onClick={() => onSelect(i)}
+              >
+                <span class="unpaired-group-text">
+                  <span class="unpaired-group-name">{g.name}</span>
+                  <span class="unpaired-group-source">
+                    <span class="sensitive">{g.bank ? `банк: ${g.source}` : g.source}</span>
+                    {` · ${g.count}`}
+                  </span>
                 </span>
-              </span>
-              <GroupMoney shown={shown[i]!} />
-            </button>
-          ))}
+                <GroupMoney shown={shown[i]!} />
+              </button>
+            ))}
+          </div>
         </Card>
         {group && shown[selected] && <GroupDetail {...props} group={group} figures={shown[selected]!} today={today} />}
       </div>
@@ -89,6 +94,7 @@ function SideSum({ label, roubles, unpriced, priced }: { label: string; roubles:
 
 function GroupDetail({ group, figures, selectedOp, onOpen, onUpload, onUntracked, today }: UnpairedGroupsProps & { group: TransferGroup; figures: ShownGroup }) {
   const open = (id: number) => onOpen(group, id);
+  const rows = useRovingList();
   return (
     <Card class="unpaired-detail">
       <div class="unpaired-detail-head">
@@ -124,12 +130,11 @@ function GroupDetail({ group, figures, selectedOp, onOpen, onUpload, onUntracked
         <thead>
           <tr><th>Дата</th><th>Операция</th><th class="unpaired-amount">Сумма</th></tr>
         </thead>
-        <tbody>
+        <tbody ref={rows}>
           {group.ops.map((op) => (
             <tr
               key={op.id}
               data-row-id={transferRowId(op.id)}
-              tabIndex={0}
               class={cx('unpaired-op', op.id === selectedOp && 'unpaired-op-selected')}
               aria-selected={op.id === selectedOp}
               onClick={() => open(op.id)}
@@ -140,7 +145,7 @@ function GroupDetail({ group, figures, selectedOp, onOpen, onUpload, onUntracked
               }}
             >
               <td class="unpaired-op-day">{dayMonth(op.date, today)}</td>
-              <td class="sensitive unpaired-op-text">{op.text}</td>
+              <td class="unpaired-op-text"><span class="sensitive">{op.text}</span></td>
               <td class="unpaired-amount"><Money amount={op.amount} currency={op.currency} sign /></td>
             </tr>
           ))}

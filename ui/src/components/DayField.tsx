@@ -1,17 +1,23 @@
 // A day field that shows and takes the day first, "ДД.ММ.ГГГГ", whatever the language of
 // the browser: a native date field follows the browser's own language, not the page's.
 // Its value stays the ISO day.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useRef, useState } from 'preact/hooks';
 import { dotDate, parseDotDay } from '../format/days';
 import { cx } from './cx';
 
+// A filter keeps its last allowed day when left with a wrong text, and says which; a form
+// that writes keeps none, so that it can never save a day other than the one it shows: its
+// field holds a day only while the text is one.
+export type DayFieldMode = 'filter' | 'form';
+
 export interface DayFieldProps {
+  mode: DayFieldMode;
   // The ISO day the field holds, or '' for none.
   value: string;
   min?: string;
   max?: string;
-  // An allowed day as typed, or null while the text holds none; when the field is left
-  // with a wrong text, the day it kept.
+  // An allowed day as typed, or null while the text holds none; in a filter left with a
+  // wrong text, the day it kept.
   onDay: (day: string | null) => void;
   id?: string;
   class?: string;
@@ -51,7 +57,8 @@ function leftProblem(text: string, kept: string, min?: string, max?: string): st
 
 const shown = (day: string) => (day === '' ? '' : dotDate(day));
 
-export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'aria-label': label }: DayFieldProps) {
+export function DayField({ mode, value, min, max, onDay, id, class: cls, disabled, 'aria-label': label }: DayFieldProps) {
+  const problemId = useId();
   const [text, setText] = useState(shown(value));
   const [problem, setProblem] = useState<string | null>(null);
   // The day this field last handed out: a value other than it was set from outside and
@@ -84,6 +91,7 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
         maxLength={wholeDay}
         aria-label={label}
         aria-invalid={problem !== null}
+        aria-describedby={problem !== null ? problemId : undefined}
         disabled={disabled}
         value={text}
         onInput={(e) => {
@@ -103,6 +111,9 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
             setProblem(null);
             return;
           }
+          // A form's field has held no day since its text stopped being one: it says why
+          // and hands nothing back.
+          if (mode === 'form') return setProblem(dayProblem(text, min, max));
           // A field that may hold no day, left empty, is right as it is.
           if (text.trim() === '' && kept.current === '') return setProblem(null);
           // The text stays for the user to mend; the field holds the last allowed day.
@@ -110,7 +121,7 @@ export function DayField({ value, min, max, onDay, id, class: cls, disabled, 'ar
           if (handed.current !== kept.current) hand(kept.current === '' ? null : kept.current);
         }}
       />
-      {problem !== null && <span class="day-field-problem" role="alert">{problem}</span>}
+      {problem !== null && <span id={problemId} class="day-field-problem" role="alert">{problem}</span>}
     </span>
   );
 }

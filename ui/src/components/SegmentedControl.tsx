@@ -22,11 +22,15 @@ export function SegmentedControl<T extends string>({ value, onChange, choices, l
   const chosen = Math.max(0, choices.findIndex((c) => c.value === value));
 
   const onKeyDown = (e: KeyboardEvent) => {
-    const at = rovingIndex(e.key, chosen, choices.length);
+    // From the choice the keyboard is on: a choice the screen refused (a period kind with
+    // nothing to show) keeps the value where it was, and the arrows still go on from there.
+    const radios = [...(row.current?.querySelectorAll<HTMLElement>('[role="radio"]') ?? [])];
+    const from = radios.indexOf(e.target as HTMLElement);
+    const at = rovingIndex(e.key, from < 0 ? chosen : from, choices.length);
     if (at === null) return;
     e.preventDefault();
     const next = choices[at]!;
-    row.current?.querySelectorAll<HTMLElement>('[role="radio"]')[at]?.focus();
+    radios[at]?.focus();
     if (next.value !== value) onChange(next.value);
   };
 

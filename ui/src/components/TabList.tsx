@@ -27,10 +27,12 @@ export function TabList<T extends string>({ value, onChange, tabs, label, idBase
       aria-label={label}
       class="tab-list"
       onKeyDown={(e) => {
-        const at = rovingIndex(e.key, chosen, tabs.length);
+        const all = [...(row.current?.querySelectorAll<HTMLElement>('[role="tab"]') ?? [])];
+        const from = all.indexOf(e.target as HTMLElement);
+        const at = rovingIndex(e.key, from < 0 ? chosen : from, tabs.length);
         if (at === null) return;
         e.preventDefault();
-        row.current?.querySelectorAll<HTMLElement>('[role="tab"]')[at]?.focus();
+        all[at]?.focus();
         const next = tabs[at]!.value;
         if (next !== value) onChange(next);
       }}

@@ -19,4 +19,6 @@ export { SidePanel, sidePanelBounds } from './SidePanel';
 export { useWidth, useWindowWidth, useDebounced } from './hooks';
 export { useStoredFlag, useStoredWidth, useSessionValue, storedWidthOf, clampWidth, type WidthBounds } from './stored';
 export { DayField, dayProblem } from './DayField';
-export { usePrivate, maskedText } from './privacy';
+export { usePrivate, maskedText, hiddenText, keepPrivateFromReaders } from './privacy';
+export { Roving, useRovingList, rove, listItems, rovingMark, itemMark, type RovingShape } from './rovingList';
+

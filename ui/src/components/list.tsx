@@ -74,7 +74,7 @@ export function FoldGroup({ title, summary, open: initial = true, children }: {
   const [open, setOpen] = useState(initial);
   return (
     <div class="fold-group">
-      <button type="button" class="fold-head" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button type="button" class="fold-head" aria-expanded={open} data-list-item onClick={() => setOpen(!open)}>
         <Icon name="chevron-down" class={cx('fold-chevron', !open && 'fold-chevron-closed')} />
         <span class="fold-title">{title}</span>
         {!open && summary !== undefined && <span class="fold-summary num">{summary}</span>}

@@ -138,7 +138,8 @@ function restStop(owner?: object): void {
 }
 
 // Opens after the pointer rests on the element or when it gets keyboard focus; a click on
-// the element closes it, since what the click opens must not sit under the hint. Until it
+// the element closes it, since what the click opens must not sit under the hint, and so
+// does Escape. Until it
 // opens it is a bare span: the hint's channel and box exist only while it is open.
 export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
   const [open, setOpen] = useState(false);
@@ -161,6 +162,13 @@ export function Tooltip({ text, title, side = 'top', children }: TooltipProps) {
       onFocusIn={(e) => focusVisible(e.target) && show()}
       onFocusOut={hide}
       onClick={hide}
+      onKeyDown={(e) => {
+        // Escape puts away a hint opened by the focus, and only that: what holds it (a
+        // dialog, a panel) stays open.
+        if (e.key !== 'Escape' || !open) return;
+        e.preventDefault();
+        hide();
+      }}
     >
       {children}
       {open && <OpenTip anchor={anchor} side={side} title={title} text={text} onClose={() => setOpen(false)} />}
@@ -237,6 +245,11 @@ export function Hint({ title, text, side = 'top' }: HintProps) {
         }}
         onFocus={(e) => focusVisible(e.currentTarget) && showHover()}
         onBlur={close}
+        onKeyDown={(e) => {
+          if (e.key !== 'Escape' || !open) return;
+          e.preventDefault();
+          close();
+        }}
         onClick={() => {
           if (pinned) return close();
           rest.stop();

@@ -11,6 +11,7 @@ import { AliasChips } from './AliasChips';
 import { RefusedButton } from './RefusedButton';
 import { ofName, operationsCount } from './text';
 import type { SendEdit } from './useDirectory';
+import { Roving } from '../components/rovingList';
 
 const archiveHint = 'Только пустой счёт (остаток 0): он скрыт из списка, а его операции остаются в отчётах.';
 
@@ -54,6 +55,7 @@ export function AccountsTab({ accounts, overviewRow, edit, run, onStart }: Accou
           text="Загрузите выписку в «Выписках» — окно спросит, новый это счёт или продолжение существующего. Счёт в архив — только пустой счёт (остаток 0): он скрыт из списка, а его операции остаются в отчётах."
         />
       </p>
+      <Roving shape="grid" class="directory-stack">
       {byBank(accounts).map((b) => (
         <section key={b.bank} class="directory-section">
           <h2 class="directory-section-title">{b.bank}</h2>
@@ -69,6 +71,7 @@ export function AccountsTab({ accounts, overviewRow, edit, run, onStart }: Accou
           ))}
         </section>
       ))}
+      </Roving>
     </div>
   );
 }
@@ -82,7 +85,7 @@ function AccountCard({ account, refusal, privateRefusal, edit, run }: {
 }) {
   const folder = account.folder;
   return (
-    <div class={cx('card directory-account', account.archived && 'directory-archived')} data-account={folder}>
+    <div class={cx('card directory-account', account.archived && 'directory-archived')} data-account={folder} data-list-row>
       <div class="directory-account-head">
         <span class="directory-account-name">
           <InlineEdit value={account.name} label="Переименовать счёт" onSave={(name) => edit({ op: 'rename_account', folder, name })} />

@@ -6,6 +6,7 @@ import { InlineEdit } from '../components/InlineEdit';
 import { Hint } from '../components/tooltip';
 import { AddForm } from './AddForm';
 import type { SendEdit } from './useDirectory';
+import { Roving } from '../components/rovingList';
 
 export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; edit: SendEdit; run: (edit: Edit, detail?: string) => void }) {
   const [tail, setTail] = useState('');
@@ -42,9 +43,9 @@ export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; 
           onInput={(e) => setHolder(e.currentTarget.value)}
         />
       </AddForm>
-      <div class="directory-list">
+      <Roving shape="grid" class="directory-list">
         {cards.map((c) => (
-          <div key={c.tail} class="directory-card" data-card={c.tail}>
+          <div key={c.tail} class="directory-card" data-card={c.tail} data-list-row>
             <span class="directory-card-number num">{`…${c.tail}`}</span>
             <span class="directory-card-holder">
               <InlineEdit value={c.holder} label="Изменить подпись" onSave={(next) => edit({ op: 'set_card', tail: c.tail, holder: next })}>
@@ -61,7 +62,7 @@ export function CardsTab({ cards, edit, run }: { cards: ReadonlyArray<CardRow>; 
             />
           </div>
         ))}
-      </div>
+      </Roving>
     </div>
   );
 }

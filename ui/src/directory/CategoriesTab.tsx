@@ -10,6 +10,7 @@ import { AddForm } from './AddForm';
 import { AliasChips } from './AliasChips';
 import { ofName, operationsCount, quoted, sentence } from './text';
 import type { SendEdit } from './useDirectory';
+import { Roving } from '../components/rovingList';
 
 type Run = (edit: Edit, detail?: string) => void;
 
@@ -44,9 +45,9 @@ export function CategoriesTab({ categories, edit, run }: { categories: ReadonlyA
               {caption}
               <Hint title={caption} text={sentence(categoryKindHints[kind])} />
             </h2>
-            <div class="directory-list">
+            <Roving shape="grid" class="directory-list">
               {entries.map((c) => <CategoryLine key={c.id} category={c} edit={edit} run={run} />)}
-            </div>
+            </Roving>
           </section>
         );
       })}
@@ -89,7 +90,7 @@ function CategoryLine({ category, edit, run }: { category: CategoryEntry; edit: 
     count = operationsCount(category.operations) + (category.manual > 0 ? `, вручную ${category.manual}` : '');
   }
   return (
-    <div class="directory-category" data-category={name}>
+    <div class="directory-category" data-category={name} data-list-row>
       <div class="directory-category-main">
         <div class="directory-category-head">
           <InlineEdit value={name} label="Переименовать" onSave={(next) => edit({ op: 'update_category', id, name: next, kind })} />

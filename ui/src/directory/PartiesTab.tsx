@@ -10,6 +10,7 @@ import { AddForm } from './AddForm';
 import { IncomingSelect, type Incoming } from './IncomingSelect';
 import { describePattern } from './pattern';
 import type { SendEdit } from './useDirectory';
+import { Roving } from '../components/rovingList';
 
 export const partyRowId = (id: number) => `party-${id}`;
 
@@ -29,7 +30,7 @@ export function PartiesTab({ parties, categories, selected, onSelect, edit }: Pa
   return (
     <div class="directory-tab">
       <PartyForm edit={edit} />
-      <div class="directory-list">
+      <Roving shape="grid" class="directory-list">
         {parties.map((p) => (
           <PartyRow
             key={p.id}
@@ -39,7 +40,7 @@ export function PartiesTab({ parties, categories, selected, onSelect, edit }: Pa
             onSelect={() => onSelect(p.id)}
           />
         ))}
-      </div>
+      </Roving>
     </div>
   );
 }
@@ -89,7 +90,7 @@ function PartyRow({ party, category, selected, onSelect }: {
 }) {
   const words = party.aliases.map((a) => describePattern(a.pattern).text).join(' · ');
   return (
-    <div class={cx('directory-party', selected && 'directory-party-selected')} onClick={onSelect}>
+    <div class={cx('directory-party', selected && 'directory-party-selected')} data-list-row onClick={onSelect}>
       <div class="directory-party-main">
         <div class="directory-party-head">
           <button type="button" class="directory-party-label sensitive" data-row-id={partyRowId(party.id)}>

@@ -10,6 +10,7 @@ import { RuleEffect } from '../card/RuleEffect';
 import { dotDate } from '../format/days';
 import { PatternText } from './PatternText';
 import type { SendEdit } from './useDirectory';
+import { Roving } from '../components/rovingList';
 
 export function ProposalsTab({ proposals, edit }: { proposals: ReadonlyArray<ProposalView>; edit: SendEdit }) {
   if (proposals.length === 0) {
@@ -29,7 +30,9 @@ export function ProposalsTab({ proposals, edit }: { proposals: ReadonlyArray<Pro
           text="Агент только предлагает. Правило попадает в категории справочника (его можно удалить там же), категория операции — ручным выбором у неё."
         />
       </p>
-      {proposals.map((p) => <ProposalCard key={p.id} proposal={p} edit={edit} />)}
+      <Roving shape="grid" class="directory-stack">
+        {proposals.map((p) => <ProposalCard key={p.id} proposal={p} edit={edit} />)}
+      </Roving>
     </div>
   );
 }
@@ -55,7 +58,7 @@ export function ProposalCard({ proposal, edit }: { proposal: ProposalView; edit:
   };
   const locked = busy || done;
   return (
-    <div class="card directory-proposal" data-proposal={id}>
+    <div class="card directory-proposal" data-proposal={id} data-list-row>
       <div class="directory-proposal-title">
         {pattern !== null ? (
           <>

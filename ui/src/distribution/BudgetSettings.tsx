@@ -15,6 +15,7 @@ import {
   modeLabels, ROLE_ORDER, roleExplanation, roleLabels, ruleExplanation, scheduleExplanation, scheduleText, sourceDaysText,
 } from './labels';
 import { Money } from '../format/MoneyAmount';
+import { useRovingList } from '../components/rovingList';
 
 const sourcesHint =
   'Сторона справочника с признаком «распределять»: её поступления распределяются. Дни выплат группируют поступления в выплаты и дают дату следующей; задаются в Справочнике у стороны.';
@@ -102,6 +103,7 @@ function ruleCell(row: BudgetAccountRow): string {
 }
 
 function AccountsCard({ accounts, onEdit }: { accounts: readonly BudgetAccountRow[]; onEdit: (row: BudgetAccountRow) => void }) {
+  const rows = useRovingList('grid');
   return (
     <Card class="budget-accounts">
       <CardHeader title={<>Счета <Hint title="Кто участвует в распределении" text={accountsHint} /></>} />
@@ -118,7 +120,7 @@ function AccountsCard({ accounts, onEdit }: { accounts: readonly BudgetAccountRo
               <th class="budget-edit-column" />
             </tr>
           </thead>
-          <tbody>
+          <tbody ref={rows}>
             {byRole(accounts).map((row) => (
               <tr key={row.account} class={row.role === 'none' ? 'dist-row budget-row-none' : 'dist-row'}>
                 <td>{row.name}</td>
@@ -156,6 +158,7 @@ function ItemsCard({ items, accounts, onNew, onEdit, onRemove, error }: {
   onRemove: (name: string) => void;
   error: unknown;
 }) {
+  const rows = useRovingList('grid');
   return (
     <Card class="budget-items">
       <CardHeader
@@ -167,7 +170,7 @@ function ItemsCard({ items, accounts, onNew, onEdit, onRemove, error }: {
           <p class="dist-grey budget-none">Статей нет</p>
         ) : (
           <table class="dist-table">
-            <tbody>
+            <tbody ref={rows}>
               {items.map((item) => (
                 <tr key={item.name} class="dist-row">
                   <td>{item.name}</td>

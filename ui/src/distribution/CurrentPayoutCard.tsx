@@ -12,6 +12,7 @@ import { PayoutTitle } from './PayoutTitle';
 import { doneFooter, headingRemaining, isNegative, lineTitle, ruleText, statusText, unsigned } from './plan';
 import { SalaryLine } from './SalaryLine';
 import { NumbersInText } from '../format/NumbersInText';
+import { useRovingList } from '../components/rovingList';
 
 const currentHint =
   'Выплата остаётся текущей, пока по её плану не всё переведено; с приходом следующей — уходит в «Прошлые выплаты». Отметка — по своим переводам из загруженных выписок со дня выплаты до следующей, допуск — рубль: часть суммы — «частично», больше плана — «сделано».';
@@ -33,6 +34,7 @@ export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSet
   const footer = doneFooter(plan);
   const remaining = headingRemaining(plan);
   const came = `пришла ${dayMonth(plan.day, today)}${plan.fact_to === null ? '' : `; переводы по выпискам по ${dayMonth(plan.fact_to, today)}`}`;
+  const rows = useRovingList('grid');
   return (
     <Card class="dist-current">
       <CardHeader
@@ -57,7 +59,7 @@ export function CurrentPayoutCard({ plan, accounts, today, enterBalance, openSet
               <th>Отметка</th>
             </tr>
           </thead>
-          <tbody>
+          <tbody ref={rows}>
             {lines.map((line, i) => (
               <tr key={i} class={line.status === 'done' ? 'dist-row dist-row-done' : 'dist-row'}>
                 <td>{lineTitle(line, plan, accounts)}</td>

@@ -11,6 +11,7 @@ import { needFromPayout, needKind, needTexts, ruleText } from './plan';
 import { PayoutTitle } from './PayoutTitle';
 import { SalaryLine } from './SalaryLine';
 import { NumbersInText } from '../format/NumbersInText';
+import { useRovingList } from '../components/rovingList';
 
 const ruleTip =
   'До лимита — доводит остаток до лимита; фикс. сумма — переводит её; по потребности — не пополняется при распределении.';
@@ -69,6 +70,7 @@ function PlanTable({ plan, hasCurrent, today, beforeDay, enterBalance }: {
   const savings = plan.lines.find((l) => l.kind === 'savings');
   const need = needFromPayout(plan);
   const kind = needKind(need);
+  const rows = useRovingList('grid');
   return (
     <>
       {hasCurrent && (
@@ -92,7 +94,7 @@ function PlanTable({ plan, hasCurrent, today, beforeDay, enterBalance }: {
             <th class="end"><Tooltip title="После" text={afterTip}>После</Tooltip></th>
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={rows}>
           {plan.lines.filter((l) => l.kind !== 'savings').map((line, i) => (
             <tr key={i} class="dist-row">
               <td>{line.name}</td>

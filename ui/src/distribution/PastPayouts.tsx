@@ -10,6 +10,7 @@ import { useNavigation } from '../navigation/navigation';
 import { isOffPlan, ruleText } from './plan';
 import { PayoutTitle } from './PayoutTitle';
 import { NumbersInText } from '../format/NumbersInText';
+import { useRovingList } from '../components/rovingList';
 
 const availableTip = 'Остаток счёта прихода до выплаты плюс сама выплата — из этого распределяются переводы.';
 const factHint =
@@ -18,6 +19,7 @@ const factHint =
 export function PastPayouts({ payouts, today }: { payouts: readonly PayoutPlan[]; today: string }) {
   const { navigate } = useNavigation();
   const [chosen, setChosen] = useState(0);
+  const list = useRovingList();
   if (payouts.length === 0) {
     return (
       <Card>
@@ -32,12 +34,13 @@ export function PastPayouts({ payouts, today }: { payouts: readonly PayoutPlan[]
   const at = Math.min(chosen, payouts.length - 1);
   return (
     <div class="dist-past">
-      <ul class="dist-past-list" aria-label="Прошлые выплаты">
+      <ul class="dist-past-list" aria-label="Прошлые выплаты" ref={list}>
         {payouts.map((p, i) => (
           <li key={i}>
             <button
               type="button"
               class={i === at ? 'dist-past-entry dist-past-entry-on' : 'dist-past-entry'}
+              data-list-item
               aria-current={i === at ? 'true' : undefined}
               onClick={() => setChosen(i)}
             >

@@ -6,6 +6,7 @@ import { api, errorText, listen } from '../client';
 import type { ExportFormat, ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
 import { Button } from '../components/Button';
 import { usePrivate } from '../components/privacy';
+import { rovingIndex } from '../components/roving';
 import { groupedCount, plural } from '../format/numbers';
 import { useNotice } from '../notice/NoticeProvider';
 
@@ -47,6 +48,11 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
   const [progress, setProgress] = useState<ExportProgress | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const items = useRef<Array<HTMLButtonElement | null>>([]);
+  // The menu closed, the keyboard goes back to «Выгрузить».
+  const close = () => {
+    setOpen(false);
+    root.current?.querySelector<HTMLButtonElement>('.export-button')?.focus();
+  };
 
   useEffect(() => {
     if (!open) return;
@@ -64,7 +70,7 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
   }, [busy]);
 
   const run = async (format: ExportFormat) => {
-    setOpen(false);
+    close();
     setBusy(true);
     setProgress(null);
     try {
@@ -82,12 +88,14 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
     const at = items.current.findIndex((b) => b === document.activeElement);
     if (e.key === 'Escape') {
       e.preventDefault();
+      close();
+    } else if (e.key === 'Tab') {
+      // Tab leaves the menu as it leaves any popup: closed.
       setOpen(false);
-      root.current?.querySelector<HTMLButtonElement>('.export-button')?.focus();
-    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    } else {
+      const next = rovingIndex(e.key, at, exportChoices.length);
+      if (next === null || e.key === 'ArrowLeft' || e.key === 'ArrowRight') return;
       e.preventDefault();
-      const step = e.key === 'ArrowDown' ? 1 : -1;
-      const next = (at + step + exportChoices.length) % exportChoices.length;
       items.current[next]?.focus();
     }
   };
@@ -95,13 +103,14 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
   const share = progressShare(progress);
   return (
     <div class="export-menu" ref={root}>
+      {/* Busy, it stays focusable: a choice hands the keyboard back to it. */}
       <Button
         class="export-button"
         icon="download"
-        disabled={busy}
+        aria-disabled={busy ? 'true' : undefined}
         aria-haspopup="menu"
         aria-expanded={open}
-        onClick={() => setOpen(!open)}
+        onClick={() => !busy && setOpen(!open)}
       >
         Выгрузить
       </Button>

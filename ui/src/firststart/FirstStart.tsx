@@ -14,6 +14,7 @@ import { DocumentTable } from '../statements/DocumentTable';
 import { PdfImport } from '../statements/PdfImport';
 import { OwnerNamesForm } from './OwnerNamesForm';
 import { TBankStart } from './TBankStart';
+import { useRovingList } from '../components/rovingList';
 
 
 function Pill({ label, text }: { label: string; text: string }) {
@@ -79,6 +80,7 @@ export interface FirstStartProps {
 
 export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartProps) {
   const { navigate } = useNavigation();
+  const next = useRovingList('grid');
   const about = useLoad(() => api.about(), []);
   const directory = useLoad(() => api.directory(), []);
   const owner = directory.data?.parties.find((p) => p.owner);
@@ -137,7 +139,7 @@ export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartPro
       </StepCard>
 
       <StepCard n={3} title="Потом настройте" done={false}>
-        <ul class="first-start-next">
+        <ul class="first-start-next" ref={next}>
           {nextScreens.map((s) => (
             <li key={s.page}>
               <span><b>{s.title}</b>{` — ${s.text}`}</span>

@@ -3,6 +3,7 @@ import { useBooks } from '../client/books';
 import type { AccountRow } from '../client/records';
 import { StatusDot } from '../components/badges';
 import { FoldGroup } from '../components/list';
+import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
 import { approxRub, Money } from '../format';
 import { accountStatus } from '../account/accountStatus';
@@ -64,6 +65,7 @@ function AccountItem({ account, today }: { account: AccountRow; today: string })
 export function AccountList() {
   const { overview, today } = useBooks();
   const { route } = useNavigation();
+  const items = useRovingList();
   if (!overview) return null;
   const banks = new Map<string, AccountRow[]>();
   const archived: AccountRow[] = [];
@@ -78,7 +80,7 @@ export function AccountList() {
   }
   const archiveOpen = route.page === 'account' && archived.some((a) => a.id === route.id);
   return (
-    <section class="account-list" aria-label="Счета">
+    <section class="account-list" aria-label="Счета" ref={items}>
       <SidebarHeading right={<span class="num">{approxRub(overview.capital_rub)}</span>}>
         Счета <DotLegend />
       </SidebarHeading>

@@ -4,6 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { useWindowWidth } from '../components/hooks';
 import { Icon } from '../components/icons';
 import { ResizeHandle } from '../components/ResizeHandle';
+import { useRovingList } from '../components/rovingList';
 import { useStoredFlag, useStoredWidth, type WidthBounds } from '../components/stored';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
@@ -52,6 +53,7 @@ export function Sidebar({ footer }: { footer?: (compact: boolean) => ComponentCh
   const [width, setWidth] = useStoredWidth('sidebar', sidebarBounds);
   const { folded, toggle } = useSidebarFold(width);
   const { route, navigate } = useNavigation();
+  const sections = useRovingList();
   const controls = (
     <>
       <FoldButton folded={folded} onToggle={toggle} />
@@ -69,7 +71,7 @@ export function Sidebar({ footer }: { footer?: (compact: boolean) => ComponentCh
       </div>
       <div class="sidebar-scroll">
         {folded && <div class="sidebar-folded-controls">{controls}</div>}
-        <nav class="sidebar-sections" aria-label="Разделы">
+        <nav class="sidebar-sections" aria-label="Разделы" ref={sections}>
           {sidebarPages.map((s) => (
             <SidebarItem
               key={s.page}

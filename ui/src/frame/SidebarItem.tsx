@@ -17,6 +17,7 @@ export function SidebarItem({ icon, label, hint, right, current, compact = false
       type="button"
       class={cx('sidebar-item', current && 'sidebar-item-current', compact && 'sidebar-item-compact')}
       aria-current={current ? 'page' : undefined}
+      data-list-item
       onClick={onClick}
     >
       <span class="sidebar-item-icon">{icon}</span>

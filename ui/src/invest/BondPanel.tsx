@@ -156,6 +156,7 @@ export function PricePathChart({ path, cost, currency }: PricePathChartProps) {
   return (
     <div class="bond-panel-chart">
       <LineChart
+        label="Путь цены облигации к номиналу по дням"
         points={points}
         height={150}
         xLabel={(_p, i) => pathDayLabel(path, i)}

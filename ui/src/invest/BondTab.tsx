@@ -115,6 +115,7 @@ export function FuturePaymentsCard({ months, years }: { months: ReadonlyArray<Co
       />
       <div class="invest-body">
         <BarChart
+          label="Будущие платежи по облигациям по месяцам: купоны и номинал"
           series={paymentSeries}
           groups={groups}
           height={180}

@@ -12,6 +12,7 @@ import { HintLabel } from './HintLabel';
 import { kindLabel, percentText } from './investText';
 import { SignedAmount } from './SignedAmount';
 import { NumbersInText } from '../format/NumbersInText';
+import { useRovingList } from '../components/rovingList';
 
 export function PositionsCard({ positions, asOf, chosen, onChoose }: {
   positions: ReadonlyArray<PositionRow>;
@@ -34,6 +35,7 @@ export function PositionsTable({ positions, chosen, onChoose }: {
   chosen: string | null;
   onChoose: (position: PositionRow) => void;
 }) {
+  const rows = useRovingList();
   return (
     <div class="invest-body invest-scroll">
       <table class="invest-table invest-positions-table">
@@ -56,7 +58,7 @@ export function PositionsTable({ positions, chosen, onChoose }: {
             </th>
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={rows}>
           {positions.map((p) => (
             <PositionLine key={p.uid} position={p} chosen={p.uid === chosen} onChoose={onChoose} />
           ))}
@@ -76,7 +78,6 @@ function PositionLine({ position: p, chosen, onChoose }: { position: PositionRow
   return (
     <tr
       class={cx('invest-position', chosen && 'invest-position-chosen')}
-      tabIndex={0}
       data-row-id={p.uid}
       aria-selected={chosen}
       onClick={() => onChoose(p)}

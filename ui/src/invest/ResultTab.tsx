@@ -108,6 +108,7 @@ export function ValueByDayChart({ history, today }: { history: ReadonlyArray<Inv
       />
       <div class="invest-body">
         <LineChart
+          label="Стоимость портфеля по дням"
           points={points}
           xLabel={(p, i, all, drawn) => {
             const starts = i === 0 ? p.day.day.endsWith('-01') : all[i - 1]!.day.day.slice(5, 7) !== p.day.day.slice(5, 7);

@@ -50,6 +50,7 @@ export function StructureCard({ blocks, warnings, asOf }: {
                   <span class="invest-grey">{` · % ${scope}`}</span>
                 </div>
                 <BarList
+                  label={`${b.title}: доли ${scope}`}
                   items={b.items.map((item, j) => ({
                     key: `${j}:${item.label}`,
                     label: item.label,

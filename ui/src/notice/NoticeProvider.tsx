@@ -65,14 +65,36 @@ interface BoxProps {
   onUndo: () => void;
 }
 
+// Where Ctrl+Z belongs to what the user types.
+function typing(target: EventTarget | null): boolean {
+  return target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+}
+
+export const undoKeyText = 'Ctrl+Z';
+
 // The time runs only while the pointer is outside and the focus is not inside; pausing
-// keeps what was left.
+// keeps what was left. Ctrl+Z undoes from anywhere but a field, so that undo needs neither
+// the pointer nor a race to the notice.
 function NoticeBox({ notice, onDismiss, onUndo }: BoxProps) {
   const [hovered, setHovered] = useState(false);
   const [focused, setFocused] = useState(false);
   const left = useRef(lifetimeOf(notice));
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
+
+  const undo = useRef(onUndo);
+  undo.current = onUndo;
+  useEffect(() => {
+    if (!notice.undo) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key.toLowerCase() !== 'z' && e.code !== 'KeyZ') return;
+      if (!(e.ctrlKey || e.metaKey) || e.shiftKey || e.altKey || e.defaultPrevented || typing(e.target)) return;
+      e.preventDefault();
+      undo.current();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
 
   useEffect(() => {
     if (hovered || focused) return;
@@ -110,7 +132,9 @@ function NoticeBox({ notice, onDismiss, onUndo }: BoxProps) {
         )}
       </span>
       {notice.undo && (
-        <button type="button" class="notice-undo" onClick={onUndo}>Отменить</button>
+        <button type="button" class="notice-undo" aria-keyshortcuts="Control+Z" title={`Отменить (${undoKeyText})`} onClick={onUndo}>
+          Отменить
+        </button>
       )}
       <Button variant="ghost" size="icon" icon="x" class="notice-close" aria-label="Закрыть уведомление" title="Закрыть уведомление" onClick={onDismiss} />
     </div>

@@ -3,6 +3,7 @@ import { memo } from 'preact/compat';
 import { useCallback, useRef } from 'preact/hooks';
 import { EmptyText } from '../components/layout';
 import { ListSection } from '../components/list';
+import { useRovingList } from '../components/rovingList';
 import type { OpRow, OpsDay } from '../client/records';
 import { dayHeading } from '../format/days';
 import { approxRub, money } from '../format/money';
@@ -62,12 +63,13 @@ export function DayOpList({ ops, today, selected = null, onSelect, balances, day
   const current = useRef(onSelect);
   current.current = onSelect;
   const select = useCallback((op: OpRow) => current.current(op), []);
+  const rows = useRovingList();
 
   if (ops.length === 0) return <EmptyText>{emptyText}</EmptyText>;
   const inAccount = balances !== undefined;
   const byDate = new Map((days ?? []).map((d) => [d.date, d]));
   return (
-    <div class="day-op-list">
+    <div class="day-op-list" ref={rows}>
       {groupByDay(ops).map((group) => {
         const day = byDate.get(group.date);
         return (

@@ -12,6 +12,7 @@ import { periodCaption, dayMonth, rangeLabel } from '../format/days';
 import { NumbersInText } from '../format/NumbersInText';
 import { useNavigation } from '../navigation/navigation';
 import { attentionLines, byAccount, foldLines, type AttentionLine } from './attention';
+import { useRovingList } from '../components/rovingList';
 
 const gapHintTail = '. Откроет пропуск в «Полноте данных» — там же, как получить выписку.';
 
@@ -103,6 +104,7 @@ function LineBody({ line }: { line: AttentionLine }) {
 
 export function AttentionList({ warnings }: { warnings: ReadonlyArray<OverviewWarning> }) {
   const [open, setOpen] = useState(false);
+  const items = useRovingList('grid');
   const lines = attentionLines(warnings);
   if (lines.length === 0) return null;
   const { shown, hidden } = foldLines(lines, open);
@@ -112,7 +114,7 @@ export function AttentionList({ warnings }: { warnings: ReadonlyArray<OverviewWa
   return (
     <Card class="attention-card">
       <CardHeader title={`Требует внимания · ${lines.length}`} right={toggle} />
-      <ul class="attention-lines">
+      <ul class="attention-lines" ref={items}>
         {shown.map((line) => (
           <li key={line.kind} class="attention-line" data-kind={line.kind}>
             <Icon name={line.icon} size={16} class={cx('attention-icon', line.critical ? 'attention-critical' : 'attention-warning')} />

@@ -22,6 +22,7 @@ export function CategoryBars({ title, group, entries }: CategoryBarsProps) {
       <CardHeader title={title} />
       <div class="overview-body">
         <BarList
+          label={`${title}: суммы по категориям`}
           items={bars.map((e, i) => ({
             key: String(i),
             label: withParty(e.name, e.by_party),

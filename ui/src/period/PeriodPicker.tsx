@@ -35,6 +35,7 @@ interface DayInputProps {
 function DayInput({ label, value, min, max, onDay }: DayInputProps) {
   return (
     <DayField
+      mode="filter"
       class="period-date"
       aria-label={label}
       value={value}

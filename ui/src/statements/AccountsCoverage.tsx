@@ -45,6 +45,7 @@ export function AccountsCoverage({ accounts, today, onPick }: {
   }));
   return (
     <CoverageGrid
+      label="Покрытие выписками по месяцам для каждого счёта"
       columns={columns}
       rows={rows}
       legend={<CoverageLegend closed={accounts.some((a) => a.archived)} />}

@@ -7,6 +7,7 @@ import { EmptyText } from '../components/layout';
 import { dotDate } from '../format/days';
 import { plural } from '../format/numbers';
 import { useStepped } from './stepped';
+import { useRovingList } from '../components/rovingList';
 
 export const RECENT_STATEMENTS = 5;
 
@@ -44,8 +45,8 @@ function Row({ item, onPick }: { item: RecentStatement; onPick: (account: string
           {account.name}
         </button>
       </span>
-      <span role="cell" class="recent-period num">{`${dotDate(statement.from)} — ${dotDate(statement.to)}`}</span>
-      <span role="cell" class="recent-imported num">{importedText(statement.imported)}</span>
+      <span role="cell" class="recent-period"><span class="num">{`${dotDate(statement.from)} — ${dotDate(statement.to)}`}</span></span>
+      <span role="cell" class="recent-imported"><span class="num">{importedText(statement.imported)}</span></span>
       <span role="cell" class="recent-badge"><Badge tone="good">сверено</Badge></span>
     </div>
   );
@@ -56,13 +57,14 @@ export function RecentStatements({ accounts, onPick }: {
   onPick: (account: string) => void;
 }) {
   const [unfolded, setUnfolded] = useState(false);
+  const rows = useRovingList('grid');
   const all = recentStatements(accounts);
   const wanted = unfolded ? all.length : Math.min(all.length, RECENT_STATEMENTS);
   const shown = useStepped(wanted);
   if (all.length === 0) return <EmptyText>Выписок ещё нет — загрузите PDF выше</EmptyText>;
   return (
     <div class="recent">
-      <div role="table" class="recent-table">
+      <div role="table" class="recent-table" ref={rows}>
         <div role="row" class="recent-row recent-head">
           <span role="columnheader">Файл</span>
           <span role="columnheader">Счёт</span>
@@ -76,7 +78,8 @@ export function RecentStatements({ accounts, onPick }: {
       </div>
       {all.length > RECENT_STATEMENTS && (
         <Button size="sm" variant="ghost" class="recent-more" onClick={() => setUnfolded(!unfolded)}>
-          {unfolded ? 'Свернуть' : `Показать все · ${all.length} ${plural(all.length, 'выписка', 'выписки', 'выписок')}`}
+          {/* The count is a figure: private mode hides it as the header's. */}
+          {unfolded ? 'Свернуть' : <span>Показать все · <span class="num">{all.length}</span>{` ${plural(all.length, 'выписка', 'выписки', 'выписок')}`}</span>}
         </Button>
       )}
     </div>

@@ -25,7 +25,7 @@ export function TaxRows({ rows }: { rows: ReadonlyArray<TaxRow> }) {
               </span>
               {r.note !== undefined && <span class="tax-row-note">{r.note}</span>}
             </th>
-            <td class="tax-row-amount num">{rowAmount(r.amount, r.whole)}</td>
+            <td class="tax-row-amount"><span class="num">{rowAmount(r.amount, r.whole)}</span></td>
           </tr>
         ))}
       </tbody>

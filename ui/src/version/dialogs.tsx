@@ -12,7 +12,8 @@ export function HistoryDialog({ open, onOpenChange, current }: {
   const entries = useMemo(() => parseChangelog(), []);
   return (
     <Dialog open={open} onOpenChange={onOpenChange} title="История изменений">
-      <div class="release-scroll release-scroll-history">
+      {/* A scrolling box the keyboard can scroll too. */}
+      <div class="release-scroll release-scroll-history" tabIndex={0} role="region" aria-label="Все версии">
         <ReleaseList entries={entries} current={current} />
       </div>
     </Dialog>
@@ -30,7 +31,7 @@ export function WhatsNewDialog({ previous, current, onHistory }: {
   if (entries.length === 0) return null;
   return (
     <Dialog open={open} onOpenChange={setOpen} title={`Корвелин обновился до ${current}`}>
-      <div class="release-scroll release-scroll-news">
+      <div class="release-scroll release-scroll-news" tabIndex={0} role="region" aria-label="Новое в этой версии">
         <ReleaseList entries={entries} current={current} />
       </div>
       <div class="whats-new-actions">

@@ -1,0 +1,147 @@
+// The interface by keyboard alone on the small world: each section walked by Tab, Shift+Tab
+// and the arrows, every element reached showing a focus ring of 2 px at 3:1; the export
+// menu, the balance dialog and the naming dialog opened, used and closed by keyboard, the
+// focus back on what opened them.
+import { describe, expect, it } from 'vitest';
+import { focusIsOn, walkByKeyboard } from './a11y';
+import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
+
+const world = sharedWorld('small');
+
+const sections = ['Обзор', 'Лента', 'Аналитика', 'Распределение', 'Инвестиции', 'Налоги', 'Выписки', 'Полнота данных', 'Справочник'];
+
+// Focuses an element as the keyboard would reach it: a key pressed first, so that the
+// browser shows the focus as it does for the keyboard.
+async function keyboardFocus(w: WorldPage, locator: ReturnType<WorldPage['page']['locator']>): Promise<void> {
+  await w.page.keyboard.press('Shift');
+  await locator.focus();
+}
+
+const active = (w: WorldPage) => w.page.evaluate(() => {
+  const el = document.activeElement as HTMLElement | null;
+  return (el?.getAttribute('aria-label') ?? el?.textContent ?? '').trim();
+});
+
+describe('keyboard', () => {
+  it('reaches every control of every section, each group once by Tab and through by the arrows, with a visible ring', async () => {
+    const w = await openWorld(world.dir);
+    const problems: string[] = [];
+    for (const name of sections) {
+      await w.page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
+      await settled(w.backend);
+      await w.page.mouse.move(1270, 790);
+      const walk = await walkByKeyboard(w.page, name, () => settled(w.backend));
+      expect(walk.stops.length, name).toBeGreaterThan(5);
+      problems.push(...walk.problems);
+    }
+    expect(problems).toEqual([]);
+  });
+
+  it('works the export menu and gives the focus back to «Выгрузить»', async () => {
+    const w = await openWorld(world.dir);
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Лента', exact: true }).click();
+    await settled(w.backend);
+    const button = w.page.getByRole('button', { name: 'Выгрузить' });
+    await keyboardFocus(w, button);
+    await w.page.keyboard.press('Enter');
+    await focusIsOn(w.page, 'Таблица CSV — операции по фильтру');
+    await w.page.keyboard.press('ArrowDown');
+    await focusIsOn(w.page, 'Журнал hledger / ledger — вся книга');
+    await w.page.keyboard.press('End');
+    await focusIsOn(w.page, 'Журнал hledger / ledger — вся книга');
+    await w.page.keyboard.press('Home');
+    await focusIsOn(w.page, 'Таблица CSV — операции по фильтру');
+    // Escape: the menu goes, the focus comes back.
+    await w.page.keyboard.press('Escape');
+    expect(await w.page.getByRole('menu').count()).toBe(0);
+    await focusIsOn(w.page, 'Выгрузить');
+    // A choice: the focus comes back too, and stays while the export runs (here the save
+    // dialog is closed, so nothing is written).
+    await w.page.keyboard.press('Enter');
+    await focusIsOn(w.page, 'Таблица CSV — операции по фильтру');
+    const from = w.backend.calls.length;
+    await w.page.keyboard.press('Enter');
+    await focusIsOn(w.page, 'Выгрузить');
+    await settled(w.backend);
+    expect(w.backend.calls.slice(from).map((c) => c.name)).toContain('export_books');
+    await focusIsOn(w.page, 'Выгрузить');
+    // Tab out of an open menu closes it.
+    await w.page.keyboard.press('Space');
+    await focusIsOn(w.page, 'Таблица CSV — операции по фильтру');
+    await w.page.keyboard.press('Tab');
+    expect(await w.page.getByRole('menu').count()).toBe(0);
+  });
+
+  it('works the balance dialog: focus kept inside, every field ringed, Escape and «Закрыть» give the focus back', async () => {
+    const w = await openWorld(world.dir);
+    await w.page.locator('.account-list').getByRole('button', { name: 'Счёт t-bank 1' }).click();
+    await w.page.locator('.account-header').waitFor();
+    await settled(w.backend);
+    const opener = w.page.locator('.account-header').getByRole('button', { name: 'Ввести остаток' });
+    for (const close of ['Escape', 'Закрыть'] as const) {
+      await keyboardFocus(w, opener);
+      await w.page.keyboard.press('Enter');
+      const dialog = w.page.getByRole('dialog', { name: 'Остаток · Счёт t-bank 1' });
+      await dialog.waitFor();
+      expect(await dialog.getByRole('textbox', { name: 'Сумма, ₽' }).evaluate((e) => e === document.activeElement)).toBe(true);
+      // Every control of the dialog, and no way out of it by Tab.
+      const walk = await walkByKeyboard(w.page, 'остаток');
+      expect(walk.problems).toEqual([]);
+      // In the order of the box: the title's hint, «Закрыть», the fields, «Отмена» («Сохранить» is off).
+      expect(walk.stops.map((s) => s.label.replace(/ «.*/, ''))).toEqual(
+        ['button.hint-button', 'button.btn.btn-ghost.btn-icon', 'input.input.day-field-input', 'input.input.num', 'input.input', 'button.btn.btn-ghost.btn-md']);
+      await keyboardFocus(w, dialog.getByRole('textbox', { name: 'Сумма, ₽' }));
+      await w.page.keyboard.type('1000');
+      if (close === 'Escape') {
+        await w.page.keyboard.press('Escape');
+      } else {
+        await keyboardFocus(w, dialog.getByRole('button', { name: 'Закрыть' }));
+        await w.page.keyboard.press('Enter');
+      }
+      await dialog.waitFor({ state: 'detached' });
+      await focusIsOn(w.page, 'Ввести остаток');
+    }
+  });
+
+  it('works the naming dialog from an operation\'s card, and the card gives the focus back to its row', async () => {
+    const w = await openWorld(world.dir);
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Лента', exact: true }).click();
+    await settled(w.backend);
+    await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+    const searched = w.backend.calls.length;
+    await w.page.getByRole('textbox', { name: 'Поиск операций' }).fill('40702810900000054321');
+    // The search's answer is in: the rows are those it found.
+    await expect.poll(() => w.backend.calls.slice(searched).some((c) => JSON.stringify(c.args).includes('40702810900000054321'))).toBe(true);
+    await settled(w.backend);
+    const row = w.page.locator('.feed-results .list-row').first();
+    const rowId = await row.getAttribute('data-row-id');
+    await keyboardFocus(w, row);
+    await w.page.keyboard.press('Enter');
+    const card = w.page.locator('.side-panel');
+    await card.waitFor();
+    const name = card.locator('.panel-row', { hasText: 'Сторона' }).getByRole('button', { name: 'Назвать сторону…' });
+    await keyboardFocus(w, name);
+    await w.page.keyboard.press('Enter');
+    const dialog = w.page.getByRole('dialog', { name: 'Назвать сторону' });
+    await dialog.waitFor();
+    await settled(w.backend);
+    const walk = await walkByKeyboard(w.page, 'назвать сторону');
+    expect(walk.problems).toEqual([]);
+    expect(walk.stops.length).toBeGreaterThan(3);
+    await w.page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await focusIsOn(w.page, 'Назвать сторону…');
+    // Back on the button, its hint opens as for any focus from the keyboard; the first
+    // Escape puts the hint away and leaves the card open.
+    const hint = w.page.getByRole('tooltip');
+    await hint.waitFor();
+    await w.page.keyboard.press('Escape');
+    await hint.waitFor({ state: 'detached' });
+    expect(await card.count()).toBe(1);
+    // The next closes the card; the keyboard is back on the operation's row.
+    await w.page.keyboard.press('Escape');
+    await card.waitFor({ state: 'detached' });
+    await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(rowId);
+    expect(await active(w)).not.toBe('');
+  });
+});
