@@ -19,13 +19,14 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
 
 class AppState : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
+    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key())); }
 
     // A reading command's use of the book: it checks the connection is a live one.
     Result<int> read(state::AppState& state) {
