@@ -96,6 +96,7 @@ std::chrono::nanoseconds thread_processor_time() {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// For the process, so that no two budgets of any threads share a serial.
 std::atomic<std::uint64_t> budget_serials{0};
 
 thread_local SearchBudget* current_budget = nullptr;
@@ -360,6 +361,13 @@ RegexPtr compile_static(std::string_view pattern) {
 
 std::size_t group_count(const Regex& re) { return re.groups; }
 
+bool can_match_empty(const Regex& re) {
+    std::uint32_t shortest = 0;
+    // A pattern the engine cannot tell of counts as one that can.
+    if (re.code == nullptr || pcre2_pattern_info(re.code, PCRE2_INFO_MINLENGTH, &shortest) != 0) return true;
+    return shortest == 0;
+}
+
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from) {
     if (from > subject.size() || !at_char_start(subject, from)) return std::nullopt;
     if (!unicode::is_valid_utf8(subject)) return std::nullopt;
@@ -395,6 +403,11 @@ bool is_nonempty_match(const Regex& re, CheckedText subject) {
     if (run(re, subject.text(), 0, PCRE2_NOTEMPTY, data) < 0) return false;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     return ov[0] < ov[1];
+}
+
+bool is_nonempty_match(const Regex& re, std::string_view subject) {
+    const std::optional<CheckedText> valid = checked(subject);
+    return valid && is_nonempty_match(re, *valid);
 }
 
 std::optional<std::string> replace_nonempty(const Regex& re, std::string_view subject, std::string_view literal,

@@ -309,6 +309,7 @@ export interface OpsQuery {
 export interface AliasRow {
   id: number;
   pattern: string;
+  empty_match: boolean;
 }
 
 export interface DirectoryContract {
@@ -350,6 +351,7 @@ export interface CardRow {
 export interface RuleRow {
   id: number;
   pattern: string;
+  empty_match: boolean;
 }
 
 export interface CategoryEntry {
