@@ -463,15 +463,16 @@ TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": чтение файла прервано\n");
 }
 
-// The processor limit is the reader's argument: a long statement read under one second
-// is refused in those words. 3,500 pages take seconds of processor time and stay below the
-// text layer's glyph bound, which would refuse the file in other words.
+// The processor limit is the reader's argument: a read that takes longer is refused in
+// those words. The test child's read never ends (it spins once boxed), so the limit ends
+// it on a machine of any speed, and a busy machine only delays it: the wall-clock deadline
+// is sixty times the limit.
 TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
-    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(3500));
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
     ASSERT_TRUE(statement) << statement.error();
-    const fs::path path = file("длинная.pdf", *statement);
-    const testing::Finished read =
-        testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", path.string()});
+    const fs::path path = file("выписка.pdf", *statement);
+    const testing::Finished read = testing::run_program(
+        KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", "--spin-after-box", path.string()});
     EXPECT_EQ(read.exit_code, 1);
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": файл читается дольше 1 с\n");
 }
