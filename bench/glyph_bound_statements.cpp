@@ -1,7 +1,8 @@
 // The longest honest statements the text layer reads: each long layout of the builder
-// (the T-Bank one, the invented long one, the Yandex one) at the most pages the text
-// layer's glyph bound (10,000,000 glyphs a document) reads, or fewer where another bound
-// of the text layer stops the layout first (the label says which). The pages are found
+// (the T-Bank one, the T-Bank one of its densest rows, the invented long one, the Yandex
+// one) at the most pages the text layer's glyph bound (10,000,000 glyphs a document) reads,
+// or fewer where another bound of the text layer stops the layout first (the label says
+// which). The pages are found
 // from the glyphs the builder's PDF shows (shown_glyphs), and the file at that many pages
 // is read in this process over the three bands an import asks for (the whole page and the two
 // columns of the DOM.RF archive statement). Counters: `pages`, `glyphs`, the lines of
@@ -9,6 +10,11 @@
 // the same file read in the program's reading child, under its limits and bounds
 // (`child_read` 1 when it was read whole, `child_cpu_s`). The densest layout in lines sets
 // the reading child's answer bound (shell/pdf_answer.hpp).
+//
+// Beside them every layout's own statement of the builder (the nine banks' and the DOM.RF
+// archive's), its pages drawn again and again up to the bound that stops it first, so
+// that no layout's rows, headers and totals give more lines within the text layer's
+// bounds than the densest long one (`lines`, `lines_a_page`, `pages`).
 //
 // Then the T-Bank statement at the glyph bound imported as the program imports it, its
 // file read in the program's reading child: `added` operations, wall and processor time
@@ -18,6 +24,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +39,15 @@
 #include "pdf/native/extract.hpp"
 #include "shell/pdf_child.hpp"
 #include "state/app_state.hpp"
+#include "support/alfa_statement.hpp"
+#include "support/cifra_statement.hpp"
+#include "support/domrf_archive_statement.hpp"
+#include "support/domrf_statement.hpp"
+#include "support/freedom_statement.hpp"
 #include "support/long_statement.hpp"
+#include "support/ozon_statement.hpp"
+#include "support/rshb_statement.hpp"
+#include "support/sber_statement.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
@@ -53,6 +68,7 @@ struct LongLayout {
 const std::vector<LongLayout>& layouts() {
     static const std::vector<LongLayout> all = {
         {"tbank", [](int pages) { return testing::layout_pdf(testing::long_tbank_statement(pages)); }},
+        {"tbank-dense", [](int pages) { return testing::layout_pdf(testing::dense_tbank_statement(pages)); }},
         {"long", [](int pages) { return testing::long_statement(pages); }},
         {"yandex", [](int pages) { return testing::layout_pdf(testing::long_yandex_statement(pages)); }},
     };
@@ -134,7 +150,84 @@ void BM_LinesAtTheGlyphBound(benchmark::State& state) {
     }
     state.SetLabel(label);
 }
-BENCHMARK(BM_LinesAtTheGlyphBound)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LinesAtTheGlyphBound)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+struct Sample {
+    const char* name;
+    testing::Layout layout;
+    double size;
+};
+
+const std::vector<Sample>& samples() {
+    static const std::vector<Sample> all = {
+        {"tbank", testing::tbank_statement(), 8},
+        {"alfa", testing::alfa_statement(), 8},
+        {"dom-rf", testing::domrf_statement(), testing::kDomrfFontSize},
+        {"dom-rf archive", testing::domrf_archive_statement(), testing::kArchiveFontSize},
+        {"yandex", testing::yandex_statement(), 8},
+        {"ozon", testing::ozon_statement(), testing::kOzonFontSize},
+        {"rshb", testing::rshb_statement(), testing::kRshbFontSize},
+        {"cifra", testing::cifra_statement(), testing::kCifraFontSize},
+        {"sber", testing::sber_statement(), 8},
+        {"freedom", testing::freedom_statement(), testing::kFreedomFontSize},
+    };
+    return all;
+}
+
+// The layout's pages drawn one after another until there are `pages` of them.
+testing::Layout repeated(const testing::Layout& layout, int pages) {
+    unsigned own = 0;
+    for (const testing::Cell& cell : layout) own = std::max(own, cell.page + 1);
+    testing::Layout out;
+    for (int page = 0; page < pages; ++page) {
+        const unsigned from = static_cast<unsigned>(page) % own;
+        for (const testing::Cell& cell : layout)
+            if (cell.page == from) out.push_back({static_cast<unsigned>(page), cell.x, cell.top, cell.text});
+    }
+    return out;
+}
+
+void BM_SampleLinesAtTheBound(benchmark::State& state) {
+    const Sample& sample = samples().at(static_cast<std::size_t>(state.range(0)));
+    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
+    std::string label = sample.name;
+    for (auto _ : state) {
+        // More pages until a bound stops the file, then the pages before the one it names.
+        int pages = 8'000;
+        bool cut = false;
+        for (;;) {
+            const Result<std::string> bytes =
+                testing::statement_pdf_bytes(testing::layout_pdf(repeated(sample.layout, pages), sample.size));
+            if (!bytes) {
+                state.SkipWithError(bytes.error().c_str());
+                return;
+            }
+            const auto lines = pdf::native::extract_lines_from_bytes(*bytes, sample.name, bands);
+            if (!lines) {
+                const int stop = refused_page(lines.error());
+                if (stop <= 1 || stop > pages) {
+                    state.SkipWithError(lines.error().c_str());
+                    return;
+                }
+                label = std::string(sample.name) + ", cut before: " + lines.error();
+                pages = stop - 1;
+                cut = true;
+                continue;
+            }
+            if (!cut) {
+                pages *= 2;
+                continue;
+            }
+            const double total = static_cast<double>(lines->at(0).size() + lines->at(1).size() + lines->at(2).size());
+            state.counters["pages"] = pages;
+            state.counters["lines"] = total;
+            state.counters["lines_a_page"] = total / pages;
+            break;
+        }
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_SampleLinesAtTheBound)->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long peak_kb() {
     std::ifstream status("/proc/self/status");

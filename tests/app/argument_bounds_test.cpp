@@ -313,7 +313,7 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     }
 
     const std::string catastrophic = "re:" + repeated(R"((\w+\s?)*)", 110) + "!$";  // 994 characters
-    for (const std::string& pattern : {std::string(R"(re:(\w+\s?)*$)"), catastrophic}) {
+    for (const std::string& pattern : {std::string(R"(re:(\w+\s?)+$)"), catastrophic}) {
         for (const auto& [command, args] : pattern_calls(pattern, category, party)) {
             const std::int64_t rules = count("SELECT count(*) FROM category_rule");
             const std::int64_t aliases = count("SELECT count(*) FROM alias");
@@ -343,7 +343,7 @@ TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
     ledger_.flush();
     const std::int64_t category = count("SELECT min(id) FROM category");
     const std::int64_t rules = count("SELECT count(*) FROM category_rule");
-    const std::string pattern = R"(re:(\w+\s?)*$)";
+    const std::string pattern = R"(re:(\w+\s?)+$)";
     const std::vector<std::pair<std::string, json>> calls = {
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
