@@ -105,48 +105,78 @@ int refused_page(const std::string& message) {
     return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + std::string("страница ").size());
 }
 
+const pdf::Bands kImportBands = {std::nullopt, parsers::domrf_archive::kDebitBand,
+                                 parsers::domrf_archive::kCreditBand};
+
+// A file read at the most pages the text layer's bounds read, over the import's bands.
+struct AtTheBound {
+    int pages = 0;
+    testing::StatementPdf doc;
+    std::string bytes;
+    pdf::BandLines lines;
+    std::string cut;  // the refusal of the pages past it, when one was met
+};
+
+// The file `of` makes read at `pages`: where a bound of the text layer stops it, read
+// again at the pages before the one it names; with `grow`, read at twice the pages until
+// a bound stops it.
+Result<AtTheBound> read_to_the_bound(const std::function<testing::StatementPdf(int)>& of, int pages, bool grow,
+                                     const char* name) {
+    AtTheBound at;
+    for (;;) {
+        at.doc = of(pages);
+        KRV_TRY(at.bytes, testing::statement_pdf_bytes(at.doc));
+        auto lines = pdf::native::extract_lines_from_bytes(at.bytes, name, kImportBands);
+        if (!lines) {
+            const int stop = refused_page(lines.error());
+            if (stop <= 1 || stop > pages) return std::move(lines).take_error();
+            at.cut = lines.error();
+            pages = stop - 1;
+            grow = false;
+            continue;
+        }
+        if (grow) {
+            pages *= 2;
+            continue;
+        }
+        at.pages = pages;
+        at.lines = std::move(*lines);
+        return at;
+    }
+}
+
+std::size_t total_lines(const pdf::BandLines& lines) {
+    std::size_t total = 0;
+    for (const auto& band : lines) total += band.size();
+    return total;
+}
+
 void BM_LinesAtTheGlyphBound(benchmark::State& state) {
     const LongLayout& layout = layouts().at(static_cast<std::size_t>(state.range(0)));
-    int pages = pages_at_bound(layout);
     std::string label = layout.name;
-    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
     for (auto _ : state) {
         // Another of the text layer's bounds may stop the layout first (the work of a
         // document, for the Yandex one): then the pages before the one it names.
-        for (;;) {
-            const testing::StatementPdf doc = layout.of(pages);
-            const Result<std::string> bytes = testing::statement_pdf_bytes(doc);
-            if (!bytes) {
-                state.SkipWithError(bytes.error().c_str());
-                return;
-            }
-            const auto lines = pdf::native::extract_lines_from_bytes(*bytes, layout.name, bands);
-            if (!lines) {
-                const int cut = refused_page(lines.error());
-                if (cut <= 1 || cut > pages) {
-                    state.SkipWithError(lines.error().c_str());
-                    return;
-                }
-                label = std::string(layout.name) + ", cut before: " + lines.error();
-                pages = cut - 1;
-                continue;
-            }
-            const double total = static_cast<double>(lines->at(0).size() + lines->at(1).size() + lines->at(2).size());
-            state.counters["pages"] = pages;
-            state.counters["glyphs"] = static_cast<double>(testing::shown_glyphs(doc));
-            state.counters["whole"] = static_cast<double>(lines->at(0).size());
-            state.counters["debit"] = static_cast<double>(lines->at(1).size());
-            state.counters["credit"] = static_cast<double>(lines->at(2).size());
-            state.counters["lines"] = total;
-            state.counters["lines_a_page"] = total / pages;
-            // And as an import reads it: in the reading child, under its limits and bounds.
-            const double before = cpu_seconds(RUSAGE_CHILDREN);
-            const auto child = shell::read_pdf_in_child(pdf::PdfFile{layout.name, *bytes}, bands);
-            state.counters["child_cpu_s"] = cpu_seconds(RUSAGE_CHILDREN) - before;
-            state.counters["child_read"] = child ? 1 : 0;
-            if (!child) label += " — in the child: " + child.error();
-            break;
+        const Result<AtTheBound> read = read_to_the_bound(layout.of, pages_at_bound(layout), false, layout.name);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
         }
+        if (!read->cut.empty()) label += ", cut before: " + read->cut;
+        const double total = static_cast<double>(total_lines(read->lines));
+        state.counters["pages"] = read->pages;
+        state.counters["glyphs"] = static_cast<double>(testing::shown_glyphs(read->doc));
+        state.counters["whole"] = static_cast<double>(read->lines.at(0).size());
+        state.counters["debit"] = static_cast<double>(read->lines.at(1).size());
+        state.counters["credit"] = static_cast<double>(read->lines.at(2).size());
+        state.counters["lines"] = total;
+        state.counters["lines_a_page"] = total / read->pages;
+        // And as an import reads it: in the reading child, under its limits and bounds.
+        const double before = cpu_seconds(RUSAGE_CHILDREN);
+        const auto child = shell::read_pdf_in_child(pdf::PdfFile{layout.name, read->bytes}, kImportBands);
+        state.counters["child_cpu_s"] = cpu_seconds(RUSAGE_CHILDREN) - before;
+        state.counters["child_read"] = child ? 1 : 0;
+        if (!child) label += " — in the child: " + child.error();
     }
     state.SetLabel(label);
 }
@@ -189,41 +219,19 @@ testing::Layout repeated(const testing::Layout& layout, int pages) {
 
 void BM_SampleLinesAtTheBound(benchmark::State& state) {
     const Sample& sample = samples().at(static_cast<std::size_t>(state.range(0)));
-    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
     std::string label = sample.name;
     for (auto _ : state) {
-        // More pages until a bound stops the file, then the pages before the one it names.
-        int pages = 8'000;
-        bool cut = false;
-        for (;;) {
-            const Result<std::string> bytes =
-                testing::statement_pdf_bytes(testing::layout_pdf(repeated(sample.layout, pages), sample.size));
-            if (!bytes) {
-                state.SkipWithError(bytes.error().c_str());
-                return;
-            }
-            const auto lines = pdf::native::extract_lines_from_bytes(*bytes, sample.name, bands);
-            if (!lines) {
-                const int stop = refused_page(lines.error());
-                if (stop <= 1 || stop > pages) {
-                    state.SkipWithError(lines.error().c_str());
-                    return;
-                }
-                label = std::string(sample.name) + ", cut before: " + lines.error();
-                pages = stop - 1;
-                cut = true;
-                continue;
-            }
-            if (!cut) {
-                pages *= 2;
-                continue;
-            }
-            const double total = static_cast<double>(lines->at(0).size() + lines->at(1).size() + lines->at(2).size());
-            state.counters["pages"] = pages;
-            state.counters["lines"] = total;
-            state.counters["lines_a_page"] = total / pages;
-            break;
+        const auto of = [&sample](int pages) { return testing::layout_pdf(repeated(sample.layout, pages), sample.size); };
+        const Result<AtTheBound> read = read_to_the_bound(of, 8'000, true, sample.name);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
         }
+        label += ", cut before: " + read->cut;
+        const double total = static_cast<double>(total_lines(read->lines));
+        state.counters["pages"] = read->pages;
+        state.counters["lines"] = total;
+        state.counters["lines_a_page"] = total / read->pages;
     }
     state.SetLabel(label);
 }
