@@ -336,9 +336,11 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
 
 // A rule tried before is bounded again: its compiled copy, shared since from the cache of
 // compiled patterns, counts against every later budget, in its preview as on saving. Each
-// of the two thousand long descriptions here takes the pattern to the engine's limit.
+// of the two thousand long descriptions here takes the pattern to the engine's limit,
+// which grows with the text: some 4 ms a description here, eight times the budget over
+// them all, so that a machine several times as fast is still refused.
 TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
-    const std::string description = repeated("слово ", 160) + "конец.";
+    const std::string description = repeated("слово ", 800) + "конец.";
     for (int i = 0; i < 2000; ++i) ledger_.op(kCard, day::from_ymd(2024, 1, 1 + i % 28), -100 - i, description);
     ledger_.flush();
     const std::int64_t category = count("SELECT min(id) FROM category");

@@ -91,15 +91,6 @@ std::vector<pid_t> reading_children_of(pid_t parent) {
     return found;
 }
 
-// Whether the process has ended: gone, or a zombie left for its new parent to reap.
-bool ended(pid_t pid) {
-    const std::string stat = file_of(fs::path("/proc") / std::to_string(pid) / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
-    return state == 'Z' || state == 'X';
-}
-
 class PdfChildLimits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -253,16 +244,14 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
 
     std::set<int> answered;
     const json march = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    // Answered while the imports still wait: not every import's answer comes before them
+    // (a time bound would fail on a busy machine, which this order does not).
     for (const auto& [command, args] : {std::pair{"about", json::object()}, std::pair{"overview", march}}) {
         SCOPED_TRACE(command);
         const int id = ++next_id_;
-        const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(stand_.send(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
         const json answer = answer_to(id, &answered);
-        const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_TRUE(answer.contains("ok")) << answer;
-        EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                                  << " ms";
     }
     EXPECT_LT(answered.size(), imports.size()) << "every import ended before the stand was asked";
     for (const int id : imports) {
@@ -385,18 +374,25 @@ TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProg
     EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal("медленный.pdf", "")));
 }
 
-// A reading child does not outlive its parent.
+// A reading child does not outlive its parent: its death signal ends it as the parent
+// dies, before its read ends in any way of its own (the file runs it out of memory within
+// seconds of processor, an exit of its own). This test takes the orphan as its new parent
+// to see how it ended, however long a busy machine takes to tell.
 TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(stand_.started());
     send_import("медленный.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
     const std::optional<pid_t> reader = reading_child();
     ASSERT_TRUE(reader) << "no reading child of the stand was seen";
-    const auto killed = std::chrono::steady_clock::now();
     stand_.kill_now();
-    while (!ended(*reader) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5)) std::this_thread::yield();
-    const auto took = std::chrono::steady_clock::now() - killed;
-    EXPECT_TRUE(ended(*reader));
-    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    int status = 0;
+    pid_t reaped = 0;
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    // Ours to reap once the stand is gone and it is handed over.
+    while ((reaped = ::waitpid(*reader, &status, WNOHANG)) != *reader && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    ASSERT_EQ(reaped, *reader) << "the reading child outlived the guard";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 // The program's file carries the reading child as it is built for the program; the test
