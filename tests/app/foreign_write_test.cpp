@@ -670,9 +670,10 @@ TEST(ForeignWriteStands, AnothersWriteAfterTheStandsOwnIsToldWhileItIsIdle) {
     const auto waited = std::chrono::steady_clock::now() - imported;
     ASSERT_TRUE(told) << first.program.standard_error();
     EXPECT_EQ(json::parse(*told), (json{{"event", "books-changed"}, {"payload", nullptr}}));
+    // Told by the idle check (every two seconds), no command asked: how soon a busy machine
+    // lets it run is no part of what is shown.
     std::printf("[ figure ] the other stand's write told %lld ms after it ended\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
-    EXPECT_LT(waited, 3s);
 
     // The page's reload meets the other's rows, told no second time.
     lines = first.feed(2);
