@@ -57,8 +57,8 @@ void start_thread(Body body) {
 // under way; it asks the connection, which the guard keeps open, when it runs.
 bool refresh_and_drop(const commands::App& app, state::OwnWriteGuard& write, const cbr::Site& site,
                       std::FILE* diagnostics, std::optional<state::MarkedBuild>* marked) {
-    Result<std::reference_wrapper<store::Connection>> opened = guarded(
-        [&]() -> Result<std::reference_wrapper<store::Connection>> { return write.open_write(app.context); });
+    Result<std::reference_wrapper<store::Connection>> opened =
+        guarded([&]() -> Result<std::reference_wrapper<store::Connection>> { return write.open_write(app.context); });
     if (!opened) {
         report(diagnostics, opened.error());
         return false;

@@ -105,8 +105,7 @@ int refused_page(const std::string& message) {
     return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + std::string("страница ").size());
 }
 
-const pdf::Bands kImportBands = {std::nullopt, parsers::domrf_archive::kDebitBand,
-                                 parsers::domrf_archive::kCreditBand};
+const pdf::Bands kImportBands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
 
 // A file read at the most pages the text layer's bounds read, over the import's bands.
 struct AtTheBound {
@@ -221,7 +220,9 @@ void BM_SampleLinesAtTheBound(benchmark::State& state) {
     const Sample& sample = samples().at(static_cast<std::size_t>(state.range(0)));
     std::string label = sample.name;
     for (auto _ : state) {
-        const auto of = [&sample](int pages) { return testing::layout_pdf(repeated(sample.layout, pages), sample.size); };
+        const auto of = [&sample](int pages) {
+            return testing::layout_pdf(repeated(sample.layout, pages), sample.size);
+        };
         const Result<AtTheBound> read = read_to_the_bound(of, 8'000, true, sample.name);
         if (!read) {
             state.SkipWithError(read.error().c_str());

@@ -185,7 +185,8 @@ struct Bench {
         app_on.reset();
         data = std::make_unique<testing::TempDir>();
         const context::Context context = testing::test_context(data->path());
-        if (!store::schema::open_rw(context.data.database, files::real_writer(), testing::write_key())) throw std::runtime_error("schema not made");
+        if (!store::schema::open_rw(context.data.database, files::real_writer(), testing::write_key()))
+            throw std::runtime_error("schema not made");
         held = std::make_unique<state::AppState>(context.data.database, context.opener);
         app_on.emplace(commands::App{.context = context,
                                      .state = *held,

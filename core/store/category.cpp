@@ -109,9 +109,10 @@ Status remove(Connection& db, std::int64_t id) {
 
 Result<std::int64_t> add_rule(Connection& db, std::int64_t category, std::string_view pattern) {
     KRV_CHECK(check_write(db, category));
-    KRV_TRY(auto saved, query_rows<std::int64_t>(
-                            db, "SELECT MAX(id) FROM category_rule WHERE category = ? AND pattern = ? HAVING COUNT(*) > 0",
-                            category, pattern));
+    KRV_TRY(auto saved,
+            query_rows<std::int64_t>(
+                db, "SELECT MAX(id) FROM category_rule WHERE category = ? AND pattern = ? HAVING COUNT(*) > 0",
+                category, pattern));
     if (!saved.empty()) return std::get<0>(saved.front());
     KRV_CHECK(builtin::parse_rule(pattern));
     KRV_CHECK(builtin::refuse_empty_rule(pattern));

@@ -26,7 +26,9 @@ namespace {
 
 class AppState : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key())); }
+    void SetUp() override {
+        ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
+    }
 
     // A reading command's use of the book: it checks the connection is a live one.
     Result<int> read(state::AppState& state) {

@@ -123,7 +123,8 @@ protected:
     // the build it marks; nobody writes beside it unless the test does.
     std::optional<state::MarkedBuild> rates_written() {
         if (!writer_) {
-            Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer, testing::write_key());
+            Result<store::Connection> db =
+                context_.opener.write(context_.data.database, context_.writer, testing::write_key());
             EXPECT_TRUE(db) << db.error();
             if (!db) return std::nullopt;
             writer_.emplace(std::move(db).value());

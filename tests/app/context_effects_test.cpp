@@ -105,7 +105,8 @@ std::set<std::string> entries(const fs::path& root) {
 bool half_made(const std::string& entry) { return fs::path(entry).filename().string().starts_with("."); }
 
 std::optional<std::string> start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
     return main::startup_error();
 }
 

@@ -179,7 +179,8 @@ TEST(DataFolderFiles, APipeOrALinkWhereTheProgramReadsIsRefusedWithItsNameAndAbo
 
 // Start-up on the test's folder, its diagnostics kept from the test's output.
 void start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
 }
 
 TEST(DataFolderFiles, AHardLinkAtTheVersionFileKeepsItsOutsideTwin) {
@@ -403,10 +404,12 @@ TEST(DataFolderFiles, AStrayOrItsTwinChangedAfterTheirReadStays) {
         fs::create_directories(stray.parent_path());
         testing::write_file(stray, w.bytes);
         const import::Effects effects = context::import_effects(w.context, testing::write_key());
-        Result<store::Connection> db = store::schema::open_rw(w.context.data.database, files::real_writer(), testing::write_key());
+        Result<store::Connection> db =
+            store::schema::open_rw(w.context.data.database, files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
 
-        Result<std::vector<import::StrayTwin>> found = import::find_strays_with_twins(*db, w.context.data, w.context.seed);
+        Result<std::vector<import::StrayTwin>> found =
+            import::find_strays_with_twins(*db, w.context.data, w.context.seed);
         ASSERT_TRUE(found) << found.error();
         ASSERT_EQ(found->size(), 1u);
         EXPECT_EQ(found->front().twin, w.inbox_file());

@@ -133,7 +133,8 @@ struct CrashedWorld {
 
 // Start-up on the test's folder, its diagnostics kept from the test's output.
 void start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
 }
 
 // A command of the program in process on `context`'s folder; a failure as {"error": …}.

@@ -216,7 +216,8 @@ TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers
     ASSERT_EQ(march_total(), 0);
     ASSERT_EQ(state_.book_loads(), 1);
     const auto writer = [this] {
-        Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer, testing::write_key());
+        Result<store::Connection> db =
+            context_.opener.write(context_.data.database, context_.writer, testing::write_key());
         EXPECT_TRUE(db) << db.error();
         return std::move(db).value();
     };

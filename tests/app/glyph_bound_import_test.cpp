@@ -105,8 +105,8 @@ TEST_F(LongestStatements, TheDensestOneAtTheWorkBoundIsReadWholeWithinTheLineBou
     EXPECT_LE(total, shell::AnswerBounds{}.lines);
     EXPECT_GT(total, shell::AnswerBounds{}.lines * 9 / 10);
 
-    const auto past = pdf::native::extract_lines_from_bytes(bytes_of(testing::kTBankDensePagesAtWorkBound + 1),
-                                                           "выписка.pdf", bands);
+    const auto past =
+        pdf::native::extract_lines_from_bytes(bytes_of(testing::kTBankDensePagesAtWorkBound + 1), "выписка.pdf", bands);
     ASSERT_FALSE(past);
     EXPECT_THAT(past.error(), HasSubstr("операций")) << past.error();
 }

@@ -79,8 +79,9 @@ protected:
 
 TEST_F(SavedPatterns, ANewPatternThatCanMatchTheEmptyTextIsRefusedAsAliasOrRule) {
     const std::string kRefusal(registry::kEmptyMatchRefusal);
-    const std::string tables = "SELECT (SELECT COUNT(*) FROM alias) * 1000000 + (SELECT COUNT(*) FROM category_rule) "
-                               "* 1000 + (SELECT COUNT(*) FROM party)";
+    const std::string tables =
+        "SELECT (SELECT COUNT(*) FROM alias) * 1000000 + (SELECT COUNT(*) FROM category_rule) "
+        "* 1000 + (SELECT COUNT(*) FROM party)";
     const std::int64_t before = count(tables);
     for (const std::string& pattern : kEmptyMatching) {
         SCOPED_TRACE(pattern);
@@ -93,12 +94,13 @@ TEST_F(SavedPatterns, ANewPatternThatCanMatchTheEmptyTextIsRefusedAsAliasOrRule)
         };
         for (const json& e : edits) EXPECT_EQ(edit(e), json({{"error", kRefusal}})) << e;
         // The previews say so before anything is saved.
-        EXPECT_EQ(call("mark_preview", {{"label", "Новая сторона"}, {"pattern", pattern}}), json({{"error", kRefusal}}));
+        EXPECT_EQ(call("mark_preview", {{"label", "Новая сторона"}, {"pattern", pattern}}),
+                  json({{"error", kRefusal}}));
     }
     EXPECT_EQ(count(tables), before);
     // A pattern that takes some text wherever it matches is saved as before.
-    EXPECT_FALSE(edit({{"op", "add_category_rule"}, {"category", category()}, {"pattern", "re:(ООО)+"}})
-                     .contains("error"));
+    EXPECT_FALSE(
+        edit({{"op", "add_category_rule"}, {"category", category()}, {"pattern", "re:(ООО)+"}}).contains("error"));
 }
 
 // Every rule of the built-in set takes some text wherever it matches.
@@ -143,8 +145,8 @@ TEST_F(SavedPatterns, AStoredPatternThatCanMatchTheEmptyTextClaimsOnlyTheTextItT
     for (const json& c : directory.at("categories"))
         for (const json& rule : c.at("rules")) marked[rule.at("pattern")] = rule.at("empty_match");
     for (const json& p : directory.at("parties"))
-        for (const json& alias : p.at("aliases")) marked["alias " + alias.at("pattern").get<std::string>()] =
-                                                      alias.at("empty_match");
+        for (const json& alias : p.at("aliases"))
+            marked["alias " + alias.at("pattern").get<std::string>()] = alias.at("empty_match");
     for (const std::string& pattern : kEmptyMatching) {
         EXPECT_TRUE(marked.contains(pattern)) << pattern;
         EXPECT_TRUE(marked.contains("alias " + pattern)) << pattern;
@@ -185,8 +187,9 @@ TEST_F(SavedPatterns, DuplicatesSavedBeforeAreKeptOnceAtTheStart) {
     ledger_.alias("Ромашка", "РОМАШКА").alias("Ромашка", "РОМАШКА").alias("Ромашка", "ООО");
     ledger_.contract_alias(kCard, "КАРТА").contract_alias(kCard, "КАРТА").alias("Ромашка", "РОМАШКА");
     const std::int64_t first_alias = id_of("SELECT MIN(id) FROM alias WHERE pattern = 'РОМАШКА'");
-    const std::int64_t last_rule = id_of("SELECT MAX(id) FROM category_rule WHERE pattern = 'КОФЕЙНЯ' AND category = "
-                                         "(SELECT id FROM category WHERE name = 'Кофе')");
+    const std::int64_t last_rule = id_of(
+        "SELECT MAX(id) FROM category_rule WHERE pattern = 'КОФЕЙНЯ' AND category = "
+        "(SELECT id FROM category WHERE name = 'Кофе')");
     const std::map<std::string, std::string> before = claimed();
     EXPECT_EQ(before.at("КОФЕЙНЯ У ДОМА").substr(before.at("КОФЕЙНЯ У ДОМА").find(" / ")), " / Кофе");
 

@@ -55,7 +55,8 @@ protected:
 
     // The card account whose contract the builder's T-Bank statement names.
     void add_tbank_card() {
-        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db", files::real_writer(), testing::write_key());
+        auto db =
+            store::schema::open_rw(data_.path() / "data" / "korvelin.db", files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, R"sql(
             INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');

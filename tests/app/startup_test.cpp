@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 class Startup : public ::testing::Test {
 protected:
     std::string start() {
-        return testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, testing::write_key(), diagnostics); });
+        return testing::captured_output(
+            [this](std::FILE* diagnostics) { main::start_up(context_, testing::write_key(), diagnostics); });
     }
 
     void write_version(const std::string& text) {

@@ -61,10 +61,11 @@ protected:
             std::filesystem::create_directories((data_.path() / *file_path).parent_path());
             testing::write_file(data_.path() / *file_path, *bytes);
         }
-        testing::must(ledger_.db().execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, "
-                     "file_path, imported_at) VALUES (?, ?, 'RUB', '2025-01-01', ?, ?, ?, '2025-04-01')",
-                     account, contract, covered_to, bytes ? sha256::hex_of(*bytes) : "sha-" + std::to_string(++rows_),
-                     file_path));
+        testing::must(ledger_.db().execute(
+            "INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, "
+            "file_path, imported_at) VALUES (?, ?, 'RUB', '2025-01-01', ?, ?, ?, '2025-04-01')",
+            account, contract, covered_to, bytes ? sha256::hex_of(*bytes) : "sha-" + std::to_string(++rows_),
+            file_path));
     }
 
     static std::string fmt_day(Day d) { return day::dotted(d); }
@@ -176,9 +177,10 @@ TEST_F(BankPlan, ALastDayThatIsNoDateFailsThePlanOnlyWhenItIsReached) {
     // With a readable file and a number the whole plan fails.
     const std::string bytes = statement_bytes(kCard, ymd(2025, 2, 1), ymd(2025, 2, 28), "4444");
     testing::write_file(data_.path() / "statement" / "karta.pdf", bytes);
-    testing::must(ledger_.db().execute("UPDATE statement SET file_path = 'statement/karta.pdf', file_sha256 = ? "
-                                       "WHERE contract = ?",
-                                       sha256::hex_of(bytes), kCard));
+    testing::must(
+        ledger_.db().execute("UPDATE statement SET file_path = 'statement/karta.pdf', file_sha256 = ? "
+                             "WHERE contract = ?",
+                             sha256::hex_of(bytes), kCard));
     Result<bank::plan::BankPlan> failed = plan();
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("не дата 2025-02-30: ")) << failed.error();

@@ -269,10 +269,10 @@ struct PlanAnswers {
 TEST_F(BankPlanReads, AChangedStatementFileIsAnsweredAsAFreshProgramAnswersIt) {
     const fs::path card = data_.path() / "statement" / "t-bank" / (std::string(kCard) + "-7000000001.pdf");
     const std::string bytes = testing::file_bytes(card);
-    const std::string other = testing::file_bytes(
-        data_.path() / filed_statement(data_.path(), kCard, day::from_ymd(2025, 4, 1), day::from_ymd(2025, 4, 30),
-                                       "7000000002")
-                           .first);
+    const std::string other =
+        testing::file_bytes(data_.path() / filed_statement(data_.path(), kCard, day::from_ymd(2025, 4, 1),
+                                                           day::from_ymd(2025, 4, 30), "7000000002")
+                                               .first);
     struct Case {
         const char* what;
         std::function<void()> change;

@@ -59,7 +59,8 @@ Statement window(unsigned from, unsigned to, unsigned created) {
 
 std::vector<store::Connection> connections(const store::DataFolder& folder, int count) {
     std::vector<store::Connection> out;
-    for (int i = 0; i < count; ++i) out.push_back(*store::schema::open_rw(folder.database, files::real_writer(), testing::write_key()));
+    for (int i = 0; i < count; ++i)
+        out.push_back(*store::schema::open_rw(folder.database, files::real_writer(), testing::write_key()));
     return out;
 }
 

@@ -46,7 +46,8 @@ Statement big_statement() {
 // One import in a data folder whose database is a copy of `db_template`.
 Status import_once(const fs::path& data, const Statement& statement, const registry::Registry& registry) {
     const import::Effects effects = testing::import_effects(data);
-    KRV_TRY(store::Connection db, store::schema::open_rw(effects.data.database, files::real_writer(), testing::write_key()));
+    KRV_TRY(store::Connection db,
+            store::schema::open_rw(effects.data.database, files::real_writer(), testing::write_key()));
     KRV_CHECK(import_parsed_statement(effects.data.inbox / "выписка.pdf", statement, registry, db, effects));
     return {};
 }

@@ -32,7 +32,8 @@ const Day kToday = ymd(2024, 3, 20);
 
 struct BrokerPosting : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void account(const std::string& id, const std::string& name = "Брокерский счёт") {
         store::InvestAccount a;

@@ -33,7 +33,8 @@ const Day kToday = ymd(2024, 5, 20);
 
 struct HistoryRebuild : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     testing::FakeBroker broker;
 
     void SetUp() override {

@@ -133,8 +133,7 @@ TEST_F(BrokerSyncResume, AFirstRunStoppedAnywhereIsCompletedByOneCleanRun) {
     const std::vector<std::string> reference = stored(reference_data.path());
     {
         // The old bond at its price: 5 × 99.10 % of 1000, with its accrued interest.
-        store::Connection db =
-            must(store::Connection::open_read_only(reference_data.path() / "data" / "korvelin.db"));
+        store::Connection db = must(store::Connection::open_read_only(reference_data.path() / "data" / "korvelin.db"));
         const Decimal securities = must(Decimal::parse(
             testing::query_text(db, "SELECT securities FROM invest_history WHERE account = 'R' AND day = '2026-07-06'")));
         EXPECT_GE(securities, must(Decimal::parse("4955"))) << securities.to_string();

@@ -108,7 +108,8 @@ struct BudgetDb {
     store::Connection db = open();
 
     store::Connection open() {
-        store::Connection opened = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
+        store::Connection opened =
+            must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
         exec_sql(opened,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица')");

@@ -75,7 +75,8 @@ std::vector<std::string> ids_of(const std::vector<InvestOperation>& ops) {
 
 struct BrokerDb : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void SetUp() override {
         must(invest::upsert_account(db, account("A1")));

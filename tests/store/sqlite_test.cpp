@@ -113,7 +113,8 @@ TEST(SqliteTexts, AnOpenThatFailsIsToldWithItsPathInRussian) {
         const fs::path database = dir / (before ? "до.db" : "после.db");
         const fs::path journal = database.string() + "-journal";
         if (before) fs::create_directory(journal);
-        Result<store::Connection> db = store::Connection::open(database, store::OpenMode::read_write, testing::write_key());
+        Result<store::Connection> db =
+            store::Connection::open(database, store::OpenMode::read_write, testing::write_key());
         Status written = db ? Status() : Status(db.failure());
         if (db) {
             fs::create_directory(journal);

@@ -19,14 +19,13 @@ store::Connection open_db(const store::DataFolder& folder) {
 
 }  // namespace
 
-import::Effects import_effects(const std::filesystem::path& root) {
-    return import::Effects{
-        .data = store::data_folder(root),
-        .writer = files::real_writer(),
-        .opener = store::real_opener(),
-        .key = write_key(),
-        .now = kImportStamp,
-        .read_pdf = pdf::native::read_in_process};
+import::Effects import_effects(const std::filesystem::path& root){
+    return import::Effects{.data = store::data_folder(root),
+                           .writer = files::real_writer(),
+                           .opener = store::real_opener(),
+                           .key = write_key(),
+                           .now = kImportStamp,
+                           .read_pdf = pdf::native::read_in_process};
 }
 
 PipelineFixture::PipelineFixture()

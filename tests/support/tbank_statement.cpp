@@ -144,8 +144,9 @@ Layout many_rows(int pages, bool dense) {
             const std::string date = ::fmt::format("{:02}.03.2024", n % 28 + 1);
             const std::string amount = money(-kopecks, true, '.');
             const std::string description = dense ? "Кафе" : ::fmt::format("Оплата в Магазин {}", n % 97);
-            add_row(l, page, top, {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(),
-                                   description.c_str(), dense ? nullptr : "5521"});
+            add_row(l, page, top,
+                    {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(), description.c_str(),
+                     dense ? nullptr : "5521"});
         }
         if (p + 1 == pages) {
             l.push_back({page, 56, 60, "Пополнения:"});

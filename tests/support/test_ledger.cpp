@@ -31,7 +31,8 @@ TestLedger::TestLedger()
       db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer(), testing::write_key()))) {}
 
 TestLedger::TestLedger(std::filesystem::path data_dir)
-    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer(), testing::write_key()))) {}
+    : data_dir_(std::move(data_dir)),
+      db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer(), testing::write_key()))) {}
 
 TestLedger::~TestLedger() = default;
 
