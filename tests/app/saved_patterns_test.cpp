@@ -125,6 +125,7 @@ TEST_F(SavedPatterns, EveryBuiltInRuleTakesSomeText) {
 // match of theirs claims nothing, a match that takes some text claims as before, and
 // the directory marks each of them.
 TEST_F(SavedPatterns, AStoredPatternThatCanMatchTheEmptyTextClaimsOnlyTheTextItTakes) {
+    const std::map<std::string, std::string> without = claimed();
     ledger_.category("Всё подряд", "spending").category("Общества", "spending");
     for (const char* pattern : {"re:^", "re:$", "re:(?:)", "re:\\b"}) ledger_.rule("Всё подряд", pattern);
     ledger_.rule("Общества", "re:(ООО)?");
@@ -132,12 +133,14 @@ TEST_F(SavedPatterns, AStoredPatternThatCanMatchTheEmptyTextClaimsOnlyTheTextItT
     for (const char* pattern : {"re:^", "re:$", "re:(?:)", "re:\\b"}) ledger_.alias("Все", pattern);
     ledger_.alias("Общество", "re:(ООО)?").alias("Ромашка", "РОМАШКА");
 
-    const std::map<std::string, std::string> claims = claimed();
-    for (const char* description : {"КОФЕЙНЯ У ДОМА", "ПЯТЕРОЧКА"}) {
-        const std::string& claim = claims.at(description);
-        EXPECT_FALSE(claim.starts_with("Все /")) << claim;
-        EXPECT_FALSE(claim.ends_with("/ Всё подряд")) << claim;
-    }
+    // A fresh program: the book built with them.
+    state::AppState fresh_state{context_.data.database, context_.opener};
+    const commands::App fresh{.context = context_, .state = fresh_state, .emit = {}};
+    const std::map<std::string, std::string> claims = claimed(&fresh);
+    // Where they would match only the empty text, each operation is given what it was given
+    // without them.
+    for (const char* description : {"КОФЕЙНЯ У ДОМА", "ПЯТЕРОЧКА"})
+        EXPECT_EQ(claims.at(description), without.at(description)) << description;
     EXPECT_EQ(claims.at("ООО РОМАШКА ОПЛАТА"), "Общество / Общества");
 
     const json directory = call("directory", json::object());
