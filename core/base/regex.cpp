@@ -89,6 +89,10 @@ constexpr std::uint32_t kSearchesPerTiming = 8;
 // The thread's share of the processor is looked at once in this many: on a search that
 // is not timed, since the system call slows the search after it.
 constexpr std::uint32_t kSearchesPerShare = 512;
+// Time spent past this since the last look is weighed at once: a dear search ends a spent
+// budget promptly, and a wait for the processor inside a timed search (counted eight times
+// over) is weighed by the share of the very stretch it fell in.
+constexpr std::chrono::milliseconds kWeighAfter{4};
 
 std::chrono::nanoseconds thread_processor_time() {
     timespec now{};
@@ -334,7 +338,7 @@ bool SearchBudget::times_next() {
 void SearchBudget::look_at_share() {
     const auto wall = std::chrono::steady_clock::now();
     const std::chrono::nanoseconds processor = thread_processor_time();
-    if (searches_ > 1) {
+    if (looked_wall_ != std::chrono::steady_clock::time_point{}) {
         const auto passed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - looked_wall_);
         const auto used = processor - looked_processor_;
         // Never below a hundredth: a thread starved that long still counts its searches.
@@ -344,11 +348,14 @@ void SearchBudget::look_at_share() {
     }
     looked_wall_ = wall;
     looked_processor_ = processor;
+    spent_ += std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(unweighed_.count()) * share_));
+    unweighed_ = std::chrono::nanoseconds{0};
+    if (spent_ > limit_) exhausted_ = true;
 }
 
 void SearchBudget::spend(std::chrono::nanoseconds time) {
-    spent_ += std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(time.count()) * share_));
-    if (spent_ > limit_) exhausted_ = true;
+    unweighed_ += time;
+    if (unweighed_ >= kWeighAfter) look_at_share();
 }
 
 RegexPtr compile_static(std::string_view pattern) {

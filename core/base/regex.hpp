@@ -109,18 +109,20 @@ public:
     // Whether the next counted search is to be timed.
     bool times_next();
     // Counts the searches' time by the steady clock, as much of it as the thread had the
-    // processor lately.
+    // processor over the same stretch: the time is weighed when the share of the stretch it
+    // fell in is known, at once when it is dear.
     void spend(std::chrono::nanoseconds time);
 
 private:
     friend class CountEverySearch;
 
     // The thread's share of the processor since the last look, looked at once in many
-    // searches: its own clock is a system call.
+    // searches (its own clock is a system call), and the time spent since then weighed by it.
     void look_at_share();
 
     std::chrono::nanoseconds limit_;
     std::chrono::nanoseconds spent_{0};
+    std::chrono::nanoseconds unweighed_{0};  // spent since the last look, not yet weighed
     std::uint32_t searches_ = 0;
     std::uint64_t pick_;  // the state of the random pick of timed searches
     int every_ = 0;       // CountEverySearch alive
