@@ -375,9 +375,10 @@ TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProg
 }
 
 // A reading child does not outlive its parent: its death signal ends it as the parent
-// dies, before its read ends in any way of its own (the file runs it out of memory within
-// seconds of processor, an exit of its own). This test takes the orphan as its new parent
-// to see how it ended, however long a busy machine takes to tell.
+// dies, or, when the parent died before the child asked for that signal, its first look at
+// its parent ends it; never does its read end in a way of its own (the file runs it out of
+// memory within seconds of processor). This test takes the orphan as its new parent to see
+// how it ended, however long a busy machine takes to tell.
 TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(stand_.started());
@@ -392,7 +393,9 @@ TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
     while ((reaped = ::waitpid(*reader, &status, WNOHANG)) != *reader && std::chrono::steady_clock::now() < give_up)
         std::this_thread::yield();
     ASSERT_EQ(reaped, *reader) << "the reading child outlived the guard";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const bool by_its_death_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool as_an_orphan = WIFEXITED(status) && WEXITSTATUS(status) == shell::kReadingOrphaned;
+    EXPECT_TRUE(by_its_death_signal || as_an_orphan) << status;
 }
 
 // The program's file carries the reading child as it is built for the program; the test
