@@ -24,7 +24,7 @@ test: build
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer over every test.
 test-asan: deps ui
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=address,undefined
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=address,undefined -DKORVELIN_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
 
@@ -35,12 +35,12 @@ test-asan: deps ui
 TSAN_GROUPS ?= ^(app|app_bank|base|cbr|import|invest|keyring|ledger|net|shell|store)$$
 TSAN_OPTIONS_ALL = halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp
 test-tsan: deps ui
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=thread
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=thread -DKORVELIN_WERROR=ON
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS='$(TSAN_OPTIONS_ALL)' ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 1800 -L '$(TSAN_GROUPS)'
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVELIN_BENCH=ON
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVELIN_BENCH=ON -DKORVELIN_WERROR=ON
 	cmake --build build-bench -j $(JOBS)
 	@echo "benchmarks are in build-bench/bench/"
 

@@ -12,13 +12,19 @@
 
 namespace korvelin::main {
 
+// The start's key to a writing connection (store/write_key.hpp): the start prepares the
+// database before any command runs, so before any own-write guard can.
+struct ProgramStart {
+    static store::WriteKey write_key() { return store::WriteKey(); }
+};
+
 void begin_process() { memory::tune_allocator(); }
 
 commands::App start_program(Front front) {
     // The environment is read here, once: the program's context holds what it said.
     context::Context context = context::read_configuration(front.env, shell::pdf_child_reader());
     context.today = front.today;
-    start_up(context, stderr);
+    start_up(context, ProgramStart::write_key(), stderr);
     // Lives until the process ends, never destroyed: commands may still hold it when the
     // window closes or the input ends.
     auto* const state = new state::AppState(context.data.database, state::load_book, context.opener);

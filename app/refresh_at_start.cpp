@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,20 +51,19 @@ void start_thread(Body body) {
     }
 }
 
-Result<store::Connection> open_writer(const context::Context& context) {
-    return guarded([&]() -> Result<store::Connection> { return context::open_write(context); });
-}
-
-// The refresh on `db`, the connection of `write`; when a stored rate changed, the cached
+// The refresh through the connection `write` opens; when a stored rate changed, the cached
 // book is dropped ("books-changed" then tells the page) and true given. With `marked`,
 // the drop keeps there the build of the dropped book with the rates read again, marked
-// under way; it asks `db` when it runs.
-bool refresh_and_drop(const commands::App& app, state::OwnWriteGuard& write, store::Connection& db,
-                      const cbr::Site& site, std::FILE* diagnostics, std::optional<state::MarkedBuild>* marked) {
-    if (Status watched = write.writes_on(db); !watched) {
-        report(diagnostics, watched.error());
+// under way; it asks the connection, which the guard keeps open, when it runs.
+bool refresh_and_drop(const commands::App& app, state::OwnWriteGuard& write, const cbr::Site& site,
+                      std::FILE* diagnostics, std::optional<state::MarkedBuild>* marked) {
+    Result<std::reference_wrapper<store::Connection>> opened =
+        guarded([&]() -> Result<std::reference_wrapper<store::Connection>> { return write.open_write(app.context); });
+    if (!opened) {
+        report(diagnostics, opened.error());
         return false;
     }
+    store::Connection& db = *opened;
     Result<bool> changed = guarded([&] { return refresh(db, context::today(app.context), site); });
     if (!changed || !*changed) {
         // The key rates and any rate stored before a failure are none of the book's.
@@ -89,12 +89,7 @@ bool refresh_rates_at_start(const commands::App& app, const cbr::Site& site, std
     // program's own: the idle check waits for the whole refresh.
     const state::BusyHold busy(app.state);
     state::OwnWriteGuard write(app.state);
-    Result<store::Connection> db = open_writer(app.context);
-    if (!db) {
-        report(diagnostics, db.error());
-        return false;
-    }
-    return refresh_and_drop(app, write, *db, site, diagnostics, nullptr);
+    return refresh_and_drop(app, write, site, diagnostics, nullptr);
 }
 
 void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FILE* diagnostics) {
@@ -106,13 +101,8 @@ void refresh_and_reload(const commands::App& app, const cbr::Site& site, std::FI
     // As in refresh_rates_at_start, up to the book built again for the new rates.
     const state::BusyHold busy(app.state);
     state::OwnWriteGuard write(app.state);
-    Result<store::Connection> db = open_writer(app.context);
-    if (!db) {
-        report(diagnostics, db.error());
-        return;
-    }
     std::optional<state::MarkedBuild> marked;
-    if (!refresh_and_drop(app, write, *db, site, diagnostics, &marked)) return;
+    if (!refresh_and_drop(app, write, site, diagnostics, &marked)) return;
     const Status built = marked ? app.state.preload_marked(std::move(*marked)) : app.state.preload_book();
     if (!built) return;
     work_ahead(app);

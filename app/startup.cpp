@@ -17,12 +17,13 @@
 #include "state/startup_cells.hpp"
 #include "store/backup.hpp"
 #include "store/registry.hpp"
+#include "store/repeated_patterns.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::main {
 namespace {
 
-Status prepare(const context::Context& context) {
+Status prepare(const context::Context& context, store::WriteKey key) {
     // Before anything is made under it: a root of another user's is not the user's data.
     KRV_CHECK(files::check_own_root(context.data.root));
     // A read-only connection cannot undo a write a crash cut short, and would meet it at
@@ -31,23 +32,24 @@ Status prepare(const context::Context& context) {
     (void)store::schema::sweep_left_copies(context.data.backups, context.writer);
     KRV_CHECK(store::schema::check_app_version(context.data.database, kVersion, context::now_local(context),
                                                context.opener, context.writer));
-    KRV_TRY(store::Connection db, context::open_write(context));
+    KRV_TRY(store::Connection db, context::open_write(context, key));
     KRV_CHECK(store::registry::migrate_json(db, context.data.registry_json, context.writer));
-    KRV_CHECK(import::remove_stray_statements(db, context::import_effects(context)));
+    KRV_CHECK(store::drop_repeated_patterns(db));
+    KRV_CHECK(import::remove_stray_statements(db, context::import_effects(context, key), context.seed));
     return {};
 }
 
 }  // namespace
 
-std::optional<std::string> prepare_database(const context::Context& context) {
-    Status prepared = prepare(context);
+std::optional<std::string> prepare_database(const context::Context& context, store::WriteKey key) {
+    Status prepared = prepare(context, key);
     if (prepared) return std::nullopt;
     return std::move(prepared).error();
 }
 
-void start_up(const context::Context& context, std::FILE* diagnostics) {
+void start_up(const context::Context& context, store::WriteKey key, std::FILE* diagnostics) {
     remember_previous_version(store::schema::previous_app_version(context.data.database));
-    std::optional<std::string> error = prepare_database(context);
+    std::optional<std::string> error = prepare_database(context, key);
     if (error) {
         std::fprintf(diagnostics, "база не подготовлена: %s\n", error->c_str());
         std::fflush(diagnostics);

@@ -18,15 +18,17 @@ namespace korvelin::main {
 
 // The data root checked as the user's, a journal a crash left hot rolled back, the copies
 // a killed backup left swept, the version record (with its backup), the writing
-// open with every migration, the one-time move of a legacy registry.json, and statement
-// files an interrupted import left without their rows. Every file and database effect
-// goes through the context. None on success, else the first failure.
-std::optional<std::string> prepare_database(const context::Context& context);
+// open with every migration, the one-time move of a legacy registry.json, aliases and
+// category rules saved twice kept once, and statement files an interrupted import left
+// without their rows. Every file and database effect goes through the context, the
+// writing ones with `key`, the start's own (main::ProgramStart). None on success, else
+// the first failure.
+std::optional<std::string> prepare_database(const context::Context& context, store::WriteKey key);
 
 // Both in order: the version file is read before the preparation rewrites it. A failed
 // preparation is written to `diagnostics` as "база не подготовлена: {error}" and kept as
 // the start-up error.
-void start_up(const context::Context& context, std::FILE* diagnostics);
+void start_up(const context::Context& context, store::WriteKey key, std::FILE* diagnostics);
 
 // What the start's worker makes ready: the book, and with the window also what the
 // first overview takes from it (the stand, with no page of its own, stops at the book).

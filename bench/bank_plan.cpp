@@ -49,6 +49,7 @@
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -74,7 +75,7 @@ World& world(const char* variable, int months) {
     if (w) return *w;
     w = std::make_unique<World>();
     const fs::path db_path = bench::copy_world_database(variable, months, w->dir.path());
-    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
+    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer(), testing::write_key()));
     const auto latest = must(store::query_rows<std::int64_t, std::string, std::string>(
         db, "SELECT id, period_from, covered_to FROM statement WHERE contract = ? ORDER BY covered_to DESC, id DESC LIMIT 1",
         kCard));

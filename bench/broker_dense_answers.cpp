@@ -22,6 +22,7 @@
 #include "support/fake_broker.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -64,7 +65,7 @@ testing::BrokerReply padded(const std::string& head, std::size_t count, const st
 int child(const char* base, const char* db_path) {
     memory::tune_allocator();
     const long before = peak_kb();
-    auto db = store::schema::open_rw(db_path, files::real_writer());
+    auto db = store::schema::open_rw(db_path, files::real_writer(), testing::write_key());
     if (!db) return 2;
     invest::api::Endpoint endpoint;
     endpoint.base = base;

@@ -12,6 +12,7 @@
 #include "store/sqlite.hpp"
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 #include "view/directory.hpp"
 
 namespace korvelin {
@@ -38,7 +39,7 @@ World& world() {
         testing::build_world(made->dir.path(), testing::kLargeWorld);
         const auto path = made->dir.path() / "data" / "korvelin.db";
         {
-            auto writer = store::schema::open_rw(path, files::real_writer());
+            auto writer = store::schema::open_rw(path, files::real_writer(), testing::write_key());
             if (!writer || !writer->exec(kProposals)) std::abort();
         }
         auto db = store::schema::open(path);

@@ -1,7 +1,8 @@
 // The longest honest statements the text layer reads: each long layout of the builder
-// (the T-Bank one, the invented long one, the Yandex one) at the most pages the text
-// layer's glyph bound (10,000,000 glyphs a document) reads, or fewer where another bound
-// of the text layer stops the layout first (the label says which). The pages are found
+// (the T-Bank one, the T-Bank one of its densest rows, the invented long one, the Yandex
+// one) at the most pages the text layer's glyph bound (10,000,000 glyphs a document) reads,
+// or fewer where another bound of the text layer stops the layout first (the label says
+// which). The pages are found
 // from the glyphs the builder's PDF shows (shown_glyphs), and the file at that many pages
 // is read in this process over the three bands an import asks for (the whole page and the two
 // columns of the DOM.RF archive statement). Counters: `pages`, `glyphs`, the lines of
@@ -9,6 +10,11 @@
 // the same file read in the program's reading child, under its limits and bounds
 // (`child_read` 1 when it was read whole, `child_cpu_s`). The densest layout in lines sets
 // the reading child's answer bound (shell/pdf_answer.hpp).
+//
+// Beside them every layout's own statement of the builder (the nine banks' and the DOM.RF
+// archive's), its pages drawn again and again up to the bound that stops it first, so
+// that no layout's rows, headers and totals give more lines within the text layer's
+// bounds than the densest long one (`lines`, `lines_a_page`, `pages`).
 //
 // Then the T-Bank statement at the glyph bound imported as the program imports it, its
 // file read in the program's reading child: `added` operations, wall and processor time
@@ -18,6 +24,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +39,15 @@
 #include "pdf/native/extract.hpp"
 #include "shell/pdf_child.hpp"
 #include "state/app_state.hpp"
+#include "support/alfa_statement.hpp"
+#include "support/cifra_statement.hpp"
+#include "support/domrf_archive_statement.hpp"
+#include "support/domrf_statement.hpp"
+#include "support/freedom_statement.hpp"
 #include "support/long_statement.hpp"
+#include "support/ozon_statement.hpp"
+#include "support/rshb_statement.hpp"
+#include "support/sber_statement.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
@@ -53,6 +68,7 @@ struct LongLayout {
 const std::vector<LongLayout>& layouts() {
     static const std::vector<LongLayout> all = {
         {"tbank", [](int pages) { return testing::layout_pdf(testing::long_tbank_statement(pages)); }},
+        {"tbank-dense", [](int pages) { return testing::layout_pdf(testing::dense_tbank_statement(pages)); }},
         {"long", [](int pages) { return testing::long_statement(pages); }},
         {"yandex", [](int pages) { return testing::layout_pdf(testing::long_yandex_statement(pages)); }},
     };
@@ -89,52 +105,138 @@ int refused_page(const std::string& message) {
     return at == std::string::npos ? 0 : std::atoi(message.c_str() + at + std::string("страница ").size());
 }
 
+const pdf::Bands kImportBands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
+
+// A file read at the most pages the text layer's bounds read, over the import's bands.
+struct AtTheBound {
+    int pages = 0;
+    testing::StatementPdf doc;
+    std::string bytes;
+    pdf::BandLines lines;
+    std::string cut;  // the refusal of the pages past it, when one was met
+};
+
+// The file `of` makes read at `pages`: where a bound of the text layer stops it, read
+// again at the pages before the one it names; with `grow`, read at twice the pages until
+// a bound stops it.
+Result<AtTheBound> read_to_the_bound(const std::function<testing::StatementPdf(int)>& of, int pages, bool grow,
+                                     const char* name) {
+    AtTheBound at;
+    for (;;) {
+        at.doc = of(pages);
+        KRV_TRY(at.bytes, testing::statement_pdf_bytes(at.doc));
+        auto lines = pdf::native::extract_lines_from_bytes(at.bytes, name, kImportBands);
+        if (!lines) {
+            const int stop = refused_page(lines.error());
+            if (stop <= 1 || stop > pages) return std::move(lines).take_error();
+            at.cut = lines.error();
+            pages = stop - 1;
+            grow = false;
+            continue;
+        }
+        if (grow) {
+            pages *= 2;
+            continue;
+        }
+        at.pages = pages;
+        at.lines = std::move(*lines);
+        return at;
+    }
+}
+
+std::size_t total_lines(const pdf::BandLines& lines) {
+    std::size_t total = 0;
+    for (const auto& band : lines) total += band.size();
+    return total;
+}
+
 void BM_LinesAtTheGlyphBound(benchmark::State& state) {
     const LongLayout& layout = layouts().at(static_cast<std::size_t>(state.range(0)));
-    int pages = pages_at_bound(layout);
     std::string label = layout.name;
-    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
     for (auto _ : state) {
         // Another of the text layer's bounds may stop the layout first (the work of a
         // document, for the Yandex one): then the pages before the one it names.
-        for (;;) {
-            const testing::StatementPdf doc = layout.of(pages);
-            const Result<std::string> bytes = testing::statement_pdf_bytes(doc);
-            if (!bytes) {
-                state.SkipWithError(bytes.error().c_str());
-                return;
-            }
-            const auto lines = pdf::native::extract_lines_from_bytes(*bytes, layout.name, bands);
-            if (!lines) {
-                const int cut = refused_page(lines.error());
-                if (cut <= 1 || cut > pages) {
-                    state.SkipWithError(lines.error().c_str());
-                    return;
-                }
-                label = std::string(layout.name) + ", cut before: " + lines.error();
-                pages = cut - 1;
-                continue;
-            }
-            const double total = static_cast<double>(lines->at(0).size() + lines->at(1).size() + lines->at(2).size());
-            state.counters["pages"] = pages;
-            state.counters["glyphs"] = static_cast<double>(testing::shown_glyphs(doc));
-            state.counters["whole"] = static_cast<double>(lines->at(0).size());
-            state.counters["debit"] = static_cast<double>(lines->at(1).size());
-            state.counters["credit"] = static_cast<double>(lines->at(2).size());
-            state.counters["lines"] = total;
-            state.counters["lines_a_page"] = total / pages;
-            // And as an import reads it: in the reading child, under its limits and bounds.
-            const double before = cpu_seconds(RUSAGE_CHILDREN);
-            const auto child = shell::read_pdf_in_child(pdf::PdfFile{layout.name, *bytes}, bands);
-            state.counters["child_cpu_s"] = cpu_seconds(RUSAGE_CHILDREN) - before;
-            state.counters["child_read"] = child ? 1 : 0;
-            if (!child) label += " — in the child: " + child.error();
-            break;
+        const Result<AtTheBound> read = read_to_the_bound(layout.of, pages_at_bound(layout), false, layout.name);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
         }
+        if (!read->cut.empty()) label += ", cut before: " + read->cut;
+        const double total = static_cast<double>(total_lines(read->lines));
+        state.counters["pages"] = read->pages;
+        state.counters["glyphs"] = static_cast<double>(testing::shown_glyphs(read->doc));
+        state.counters["whole"] = static_cast<double>(read->lines.at(0).size());
+        state.counters["debit"] = static_cast<double>(read->lines.at(1).size());
+        state.counters["credit"] = static_cast<double>(read->lines.at(2).size());
+        state.counters["lines"] = total;
+        state.counters["lines_a_page"] = total / read->pages;
+        // And as an import reads it: in the reading child, under its limits and bounds.
+        const double before = cpu_seconds(RUSAGE_CHILDREN);
+        const auto child = shell::read_pdf_in_child(pdf::PdfFile{layout.name, read->bytes}, kImportBands);
+        state.counters["child_cpu_s"] = cpu_seconds(RUSAGE_CHILDREN) - before;
+        state.counters["child_read"] = child ? 1 : 0;
+        if (!child) label += " — in the child: " + child.error();
     }
     state.SetLabel(label);
 }
-BENCHMARK(BM_LinesAtTheGlyphBound)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LinesAtTheGlyphBound)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+struct Sample {
+    const char* name;
+    testing::Layout layout;
+    double size;
+};
+
+const std::vector<Sample>& samples() {
+    static const std::vector<Sample> all = {
+        {"tbank", testing::tbank_statement(), 8},
+        {"alfa", testing::alfa_statement(), 8},
+        {"dom-rf", testing::domrf_statement(), testing::kDomrfFontSize},
+        {"dom-rf archive", testing::domrf_archive_statement(), testing::kArchiveFontSize},
+        {"yandex", testing::yandex_statement(), 8},
+        {"ozon", testing::ozon_statement(), testing::kOzonFontSize},
+        {"rshb", testing::rshb_statement(), testing::kRshbFontSize},
+        {"cifra", testing::cifra_statement(), testing::kCifraFontSize},
+        {"sber", testing::sber_statement(), 8},
+        {"freedom", testing::freedom_statement(), testing::kFreedomFontSize},
+    };
+    return all;
+}
+
+// The layout's pages drawn one after another until there are `pages` of them.
+testing::Layout repeated(const testing::Layout& layout, int pages) {
+    unsigned own = 0;
+    for (const testing::Cell& cell : layout) own = std::max(own, cell.page + 1);
+    testing::Layout out;
+    for (int page = 0; page < pages; ++page) {
+        const unsigned from = static_cast<unsigned>(page) % own;
+        for (const testing::Cell& cell : layout)
+            if (cell.page == from) out.push_back({static_cast<unsigned>(page), cell.x, cell.top, cell.text});
+    }
+    return out;
+}
+
+void BM_SampleLinesAtTheBound(benchmark::State& state) {
+    const Sample& sample = samples().at(static_cast<std::size_t>(state.range(0)));
+    std::string label = sample.name;
+    for (auto _ : state) {
+        const auto of = [&sample](int pages) {
+            return testing::layout_pdf(repeated(sample.layout, pages), sample.size);
+        };
+        const Result<AtTheBound> read = read_to_the_bound(of, 8'000, true, sample.name);
+        if (!read) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
+        label += ", cut before: " + read->cut;
+        const double total = static_cast<double>(total_lines(read->lines));
+        state.counters["pages"] = read->pages;
+        state.counters["lines"] = total;
+        state.counters["lines_a_page"] = total / read->pages;
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_SampleLinesAtTheBound)->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 long peak_kb() {
     std::ifstream status("/proc/self/status");

@@ -39,6 +39,7 @@
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
+#include "support/write_key.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -107,7 +108,7 @@ struct SubjectFigures {
 // read from what it printed.
 Run subject_run(benchmark::State& state, const fs::path& file, int pages, SubjectFigures& figures) {
     testing::TempDir data;
-    if (!store::schema::open_rw(store::data_folder(data.path()).database, files::real_writer()))
+    if (!store::schema::open_rw(store::data_folder(data.path()).database, files::real_writer(), testing::write_key()))
         state.SkipWithError("the database was not made");
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA"});
 

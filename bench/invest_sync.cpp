@@ -38,6 +38,7 @@
 #include "support/fake_broker.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
+#include "support/write_key.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -184,7 +185,8 @@ struct Bench {
         app_on.reset();
         data = std::make_unique<testing::TempDir>();
         const context::Context context = testing::test_context(data->path());
-        if (!store::schema::open_rw(context.data.database, files::real_writer())) throw std::runtime_error("schema not made");
+        if (!store::schema::open_rw(context.data.database, files::real_writer(), testing::write_key()))
+            throw std::runtime_error("schema not made");
         held = std::make_unique<state::AppState>(context.data.database, context.opener);
         app_on.emplace(commands::App{.context = context,
                                      .state = *held,
@@ -208,7 +210,7 @@ struct Bench {
         fresh_data();
         if (again) sync();
         testing::CommitCounter counter;  // hooks the connections opened from here on
-        auto db = store::schema::open_rw(app.context.data.database, files::real_writer());
+        auto db = store::schema::open_rw(app.context.data.database, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         invest::api::ApiCall api(SecretText(std::string(bench_token().view())), app.broker);
         if (!invest::sync::run(*db, api, Moment(std::chrono::system_clock::now())))

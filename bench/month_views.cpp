@@ -15,8 +15,8 @@
 // --months 120|1200 FOLDER`, named by KORVELIN_WORLD_100K and KORVELIN_WORLD_1M; a world
 // not named is made here (the million in about a minute).
 //
-//   KORVELIN_WORLD_1M=/work/worlds/large-1200 KORVELIN_WORLD_100K=/work/worlds/large-120 \
-//     build-bench/bench/bench_month_views
+//   KORVELIN_WORLD_1M=/work/worlds/large-1200 KORVELIN_WORLD_100K=/work/worlds/large-120
+//   build-bench/bench/bench_month_views
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

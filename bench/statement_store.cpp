@@ -16,6 +16,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ Statement overlapping(int n) {
 const fs::path& template_db(const testing::TempDir& dir, const registry::Registry& registry) {
     static const fs::path path = [&] {
         fs::path p = dir / "template.db";
-        auto db = store::schema::open_rw(p, files::real_writer());
+        auto db = store::schema::open_rw(p, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         for (int n = 0; n < kStoredStatements; ++n) {
             auto saved = store::import::save_statement(*db, statement_number(n), registry,
@@ -90,7 +91,7 @@ void BM_SaveStatement(benchmark::State& state) {
         state.PauseTiming();
         const fs::path work = dir / "work.db";
         fs::copy_file(stored, work, fs::copy_options::overwrite_existing);
-        auto db = store::schema::open_rw(work, files::real_writer());
+        auto db = store::schema::open_rw(work, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         state.ResumeTiming();
         auto saved = store::import::save_statement(*db, incoming, registry, "incoming", std::nullopt, testing::kImportStamp);

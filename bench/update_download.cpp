@@ -57,10 +57,7 @@ int child() {
     const commands::App app{.context = context,
                             .state = state,
                             .emit = [](std::string_view, std::string_view) {},
-                            .updater = updater,
-                            .windows = {},
-                            .bank_timings = {},
-                            .broker = {}};
+                            .updater = updater};
     const Status installed = commands::update_install(app);
     std::printf("%s\n%ld\n", installed ? "installed" : installed.error().c_str(), peak_kb());
     return 0;

@@ -54,7 +54,11 @@ Result<std::vector<BankAccount>> accounts_task(const Connector& connector, const
     KRV_TRY(const nlohmann::json answer, run::query(connector.windows, site, site.accounts_script, connector.timings));
     KRV_TRY(std::vector<BankAccount> listed, read_page_list(answer));
     KRV_TRY(store::Connection db, context::open_read(connector.context));
-    KRV_TRY(const std::set<std::string> known, plan::known_numbers(db, site.id, connector.context.data.root, connector.context.read_pdf));
+    KRV_TRY(const std::set<std::string> known,
+            plan::known_numbers(db, site.id,
+                                plan::StatementFiles{.data_root = connector.context.data.root,
+                                                     .read = connector.context.read_pdf,
+                                                     .kept = *connector.numbers}));
     return drop_known(std::move(listed), known);
 }
 

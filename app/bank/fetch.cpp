@@ -62,14 +62,14 @@ Result<std::vector<ImportReply>> fetch_jobs(const Connector& connector, const Ba
 }
 
 Result<std::vector<ImportReply>> fetch_all_task(const Connector& connector, const BankSite& site) {
-    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site));
+    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site, *connector.numbers));
     if (planned.jobs.empty()) return fail("нет счетов для выписок");
     return fetch_jobs(connector, site, planned.jobs);
 }
 
 Result<ImportReply> fetch_gap_task(const Connector& connector, const BankSite& site, std::string_view account,
                                    Day from, Day to) {
-    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site));
+    KRV_TRY(const plan::BankPlan planned, plan::load(connector.context, site, *connector.numbers));
     std::optional<FetchJob> job = plan::find_job(planned.jobs, account);
     if (!job) return fail("для этого счёта банк выписки не выдаёт");
     job->from = notation::day_text(from);

@@ -3,10 +3,12 @@
 // plan, or one chosen period of one account. Each statement goes through the inbox into
 // the import as soon as the page hands it over; every job ends as one reply.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bank/agreement_numbers.hpp"
 #include "bank/outcomes.hpp"
 #include "bank/run.hpp"
 #include "bank/site.hpp"
@@ -39,6 +41,9 @@ struct Connector {
     // Where a statement of an unknown contract waits for its adoption, as parsed; none
     // where none are kept.
     import::KeptStatements* kept = nullptr;
+    // The agreement numbers the plan reads of filed statements, kept while their files
+    // stay as they were read: the program's (App::agreement_numbers), or a connector's own.
+    std::shared_ptr<agreement::KeptNumbers> numbers = std::make_shared<agreement::KeptNumbers>();
     run::Timings timings = {};
 };
 

@@ -13,14 +13,15 @@
 
 namespace korvelin::bank::plan {
 
-Result<BankPlan> load(const context::Context& context, const BankSite& site) {
+Result<BankPlan> load(const context::Context& context, const BankSite& site, agreement::KeptNumbers& kept) {
     KRV_TRY(store::Connection db, context::open_read(context));
     KRV_TRY(const registry::Registry registry, store::registry::load(db));
-    return plan(db, registry, site.id, context::today(context), context.data.root, context.read_pdf);
+    return plan(db, registry, site.id, context::today(context),
+                StatementFiles{.data_root = context.data.root, .read = context.read_pdf, .kept = kept});
 }
 
 Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
-                      const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
+                      const StatementFiles& files) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
     BankPlan planned;
     for (const LatestStatement& row : rows) {
@@ -31,7 +32,7 @@ Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry,
             planned.skipped.push_back(::fmt::format("{}: нет файла последней выписки", label));
             continue;
         }
-        Result<std::optional<std::string>> number = statement_number(data_root, row, read);
+        Result<std::optional<std::string>> number = statement_number(files, row);
         if (!number) {
             planned.skipped.push_back(::fmt::format("{}: последняя выписка не прочитана ({})", label, number.error()));
             continue;
@@ -63,28 +64,27 @@ Result<LatestStatement> read_latest_row(const store::Statement& row) {
                            std::move(file_sha256)};
 }
 
-Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const LatestStatement& row, const pdf::ReadPdf& read) {
+Result<std::optional<std::string>> statement_number(const StatementFiles& files, const LatestStatement& row) {
     if (!row.file_path) return fail("нет файла выписки");
-    return agreement::kept_number({data_root, row.id, row.file_sha256}, [&]() -> Result<std::optional<std::string>> {
-        KRV_TRY(const statement::Statement statement, parsers::parse_pdf(data_root / *row.file_path, read));
-        if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
-        return statement.account_title;
-    });
+    const std::filesystem::path file = files.data_root / *row.file_path;
+    return agreement::kept_number(
+        files.kept, file, {row.id, row.file_sha256}, [&](std::string_view bytes) -> Result<std::optional<std::string>> {
+            KRV_TRY(const statement::Statement statement, parsers::parse_pdf_bytes(bytes, file, files.read));
+            if (!statement.account_title || statement.account_title->empty()) return std::optional<std::string>();
+            return statement.account_title;
+        });
 }
 
-Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
-                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank, const StatementFiles& files) {
     KRV_TRY(const std::vector<LatestStatement> rows, latest_statements(db, bank));
-    return collect_known_numbers(rows, data_root, read);
+    return collect_known_numbers(rows, files);
 }
 
-std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
-                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read) {
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows, const StatementFiles& files) {
     std::set<std::string> numbers;
     for (const LatestStatement& row : rows) {
         if (!row.file_path) continue;
-        Result<std::optional<std::string>> number = statement_number(data_root, row, read);
+        Result<std::optional<std::string>> number = statement_number(files, row);
         if (number && *number) numbers.insert(**number);
     }
     return numbers;

@@ -2,7 +2,8 @@
 // Which statements to order from the bank: for every contract of the bank's accounts,
 // one from the last day its latest stored statement covers up to today. Derived afresh
 // from the store each time; only the agreement number read from a filed statement is
-// kept, for the process's life (bank/agreement_numbers.*), since the file never changes.
+// kept, by the running program, while the file stays as it was read
+// (bank/agreement_numbers.*).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/agreement_numbers.hpp"
 #include "bank/site.hpp"
 #include "base/day.hpp"
 #include "base/result.hpp"
@@ -40,11 +42,18 @@ struct LatestStatement {
     bool operator==(const LatestStatement&) const = default;
 };
 
+// Where the statements' files lie (`data_root`), how they are read, and the numbers the
+// program keeps of them.
+struct StatementFiles {
+    std::filesystem::path data_root;
+    pdf::ReadPdf read;
+    agreement::KeptNumbers& kept;
+};
+
 // On a read-only connection of its own, with the context's today.
-Result<BankPlan> load(const context::Context& context, const BankSite& site);
-// The statement files named by the rows lie under `data_root` and are read by `read`.
+Result<BankPlan> load(const context::Context& context, const BankSite& site, agreement::KeptNumbers& kept);
 Result<BankPlan> plan(store::Connection& db, const registry::Registry& registry, std::string_view bank, Day today,
-                      const std::filesystem::path& data_root, const pdf::ReadPdf& read);
+                      const StatementFiles& files);
 
 // Of every contract its statement with the latest `covered_to` (the higher id on a tie),
 // kept when that statement's account is of `bank`; by account folder, then id. Found
@@ -65,17 +74,15 @@ Result<std::vector<LatestStatement>> latest_statements(store::Connection& db, st
 Result<LatestStatement> read_latest_row(const store::Statement& row);
 
 // The agreement number printed in the row's statement file (`file_path` under the data
-// folder): none when the statement has none or an empty one; the parser's message when
-// the file can't be read. Read at most once a process for each statement.
-Result<std::optional<std::string>> statement_number(const std::filesystem::path& data_root,
-                                                    const LatestStatement& row, const pdf::ReadPdf& read);
+// folder): none when the statement has none or an empty one; the reader's or the parser's
+// message when the file can't be read or is not the one the row's hash names
+// (agreement::changed_file_text). Read once while the file stays as it was read.
+Result<std::optional<std::string>> statement_number(const StatementFiles& files, const LatestStatement& row);
 
 // The agreement numbers of the bank's latest statements, whatever the registry says;
 // rows without a readable number are left out.
-Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank,
-                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read);
-std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows,
-                                            const std::filesystem::path& data_root, const pdf::ReadPdf& read);
+Result<std::set<std::string>> known_numbers(store::Connection& db, std::string_view bank, const StatementFiles& files);
+std::set<std::string> collect_known_numbers(const std::vector<LatestStatement>& rows, const StatementFiles& files);
 
 // The first job of that account folder.
 std::optional<FetchJob> find_job(const std::vector<FetchJob>& jobs, std::string_view account);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "bank/agreement_numbers.hpp"
 #include "bank/window.hpp"
 #include "base/result.hpp"
 #include "context/context.hpp"
@@ -45,14 +46,19 @@ struct App {
     shell::Windows windows = {};
     // The bank window watcher's pace.
     bank::WatchTimings bank_timings = {};
-    // Where broker requests go.
-    invest::api::Endpoint broker = {};
+    // Where broker requests go. Made by its constructor, not copied from `{}`: GCC 12
+    // takes that copy for a read of its text before the text is made
+    // (-Wmaybe-uninitialized) wherever a program is built without naming it.
+    invest::api::Endpoint broker = invest::api::Endpoint();
     // The first overview worked out at start (overview_ahead.hpp); none where the start
     // does not work it out.
     std::shared_ptr<OverviewAhead> overview_ahead = nullptr;
     // Statements of unknown contracts as their import parsed them, until their file is
     // adopted or the program ends.
     std::shared_ptr<import::KeptStatements> kept_statements = std::make_shared<import::KeptStatements>();
+    // The agreement numbers the bank plan read from filed statements, while their files
+    // stay as they were read (bank/agreement_numbers.hpp).
+    std::shared_ptr<bank::agreement::KeptNumbers> agreement_numbers = std::make_shared<bank::agreement::KeptNumbers>();
     // Where the user's files go: the save dialog in the program; on the test stand the
     // place a call names.
     shell::SaveDialog save_dialog = {};

@@ -23,13 +23,17 @@ Result<const bank::BankSite*> site_of(std::string_view id) {
 // empties the cached book as that import does.
 bank::Connector connector(const App& app) {
     return bank::Connector{.context = app.context,
-                           .windows = app.windows, .state = app.state, .kept = app.kept_statements.get()};
+                           .windows = app.windows,
+                           .state = app.state,
+                           .kept = app.kept_statements.get(),
+                           .numbers = app.agreement_numbers};
 }
 
 }  // namespace
 
 Result<std::vector<records::BankEntry>> banks(const App& app) {
-    return shell::wait_blocking<std::vector<records::BankEntry>>([&app] { return bank::banks_task(app.context, app.windows); });
+    return shell::wait_blocking<std::vector<records::BankEntry>>(
+        [&app] { return bank::banks_task(app.context, app.windows, *app.agreement_numbers); });
 }
 
 Status bank_open(const App& app, records::BankIdArgs bank) {

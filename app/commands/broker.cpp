@@ -54,7 +54,8 @@ Result<std::string> invest_sync(const App& app) {
 }
 
 Result<std::string> invest_sync_with(const App& app, SecretText token) {
-    // A second synchronisation waits for the first instead of meeting its writes.
+    // A second synchronisation waits for the first instead of meeting its writes; the
+    // process's, as the broker's account and the keyring's token are.
     static std::mutex one_at_a_time;
     std::scoped_lock lock(one_at_a_time);
     state::OwnWriteGuard write(app.state);

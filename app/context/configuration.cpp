@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -67,6 +68,7 @@ Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf) {
     Context context = over_folder(data_root(env), std::move(read_pdf));
     if (env("KORVELIN_ANON") == std::optional<std::string>("1")) context.display = view::Display::anonymised;
     context.home = value_of(env, "HOME");
+    context.seed = std::random_device{}();
     return context;
 }
 

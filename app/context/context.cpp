@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-
 namespace korvelin::context {
 namespace {
 
@@ -28,13 +27,14 @@ Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf) {
                    .writer = files::real_writer(),
                    .opener = store::real_opener(),
                    .home = {},
-                   .read_pdf = std::move(read_pdf)};
+                   .read_pdf = std::move(read_pdf),
+                   .seed = Context::kFixedSeed};
 }
 
 Result<store::Connection> open_read(const Context& context) { return context.opener.read(context.data.database); }
 
-Result<store::Connection> open_write(const Context& context) {
-    return context.opener.write(context.data.database, context.writer);
+Result<store::Connection> open_write(const Context& context, store::WriteKey key) {
+    return context.opener.write(context.data.database, context.writer, key);
 }
 
 Day today(const Context& context) {

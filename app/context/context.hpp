@@ -5,6 +5,7 @@
 // handed it, and nothing below reads the environment or the wall clock. Tests make
 // their own.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,17 +33,24 @@ struct Context {
     // How statement PDFs are read. The program and the stand read each in a child process
     // under limits (shell::pdf_child_reader); tests read in their own process.
     pdf::ReadPdf read_pdf;
+    // The seed of what the program does in no fixed order (the order of the start's
+    // sweep of stray statement files): drawn once at start by read_configuration, fixed
+    // (over_folder's) in tests.
+    std::uint64_t seed = kFixedSeed;
+
+    static constexpr std::uint64_t kFixedSeed = 0x4b6f7276656c696e;
 };
 
 // A context over the data folder `root` as given, plain display, the wall clock, the
-// real writer, the real opener and statement PDFs read by `read_pdf`, which is required:
-// none is read unbounded by default.
+// real writer, the real opener, statement PDFs read by `read_pdf`, which is required:
+// none is read unbounded by default, and the fixed seed.
 Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf);
 
 // A new connection on the database for each call, read-only or for writing, through the
-// context's opener (the writing one makes what it must through the context's writer).
+// context's opener (the writing one makes what it must through the context's writer, and
+// only with a key: state::OwnWriteGuard::open_write is a command's way to it).
 Result<store::Connection> open_read(const Context& context);
-Result<store::Connection> open_write(const Context& context);
+Result<store::Connection> open_write(const Context& context, store::WriteKey key);
 
 // Today as the local calendar day (localtime_r), unless the context fixes it.
 Day today(const Context& context);

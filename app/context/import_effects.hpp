@@ -1,17 +1,18 @@
 #pragma once
-// What an import takes of the program's context, taken when the import begins.
+// What an import takes of the program's context, taken when the import begins, with the
+// key its writing connections are opened with (the guard's, or the start's).
 #include "context/context.hpp"
 #include "import/pipeline.hpp"
 
 namespace korvelin::context {
 
-inline import::Effects import_effects(const Context& context) {
-    return import::Effects{
-        .data = context.data,
-        .writer = context.writer,
-        .opener = context.opener,
-        .now = now_local(context),
-        .read_pdf = context.read_pdf};
+inline import::Effects import_effects(const Context& context, store::WriteKey key) {
+    return import::Effects{.data = context.data,
+                           .writer = context.writer,
+                           .opener = context.opener,
+                           .key = key,
+                           .now = now_local(context),
+                           .read_pdf = context.read_pdf};
 }
 
 }  // namespace korvelin::context

@@ -15,6 +15,7 @@ namespace korvelin::shell {
 
 namespace {
 
+// The process has one main thread, GTK's.
 std::atomic<std::thread::id> main_thread_id;
 
 using Task = std::function<void()>;

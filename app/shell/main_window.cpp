@@ -24,7 +24,7 @@ struct MainWindow {
     std::function<void()> on_close_request;
 };
 
-// Main thread only.
+// The process's one main window, as GTK's are; main thread only.
 MainWindow& main_window() {
     static auto* state = new MainWindow();
     return *state;

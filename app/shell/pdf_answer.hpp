@@ -18,18 +18,24 @@
 namespace korvelin::shell {
 
 // What an honest statement's answer can be: its lines over all bands together, and the
-// bytes of their text. Each long layout of the test builder read at the most pages the
-// text layer reads, over the three bands an import asks for (bench_glyph_bound_statements:
-// the pages from the glyphs the builder's PDF shows, the lines from reading that file;
-// make-tbank-statement --pages N writes the T-Bank one for extract-lines):
-//   Yandex, 5,933 pages (its work bound comes before its glyph bound): 1,507,000 lines;
+// bytes of their text. The line bound is computed from the densest rows any layout draws
+// within the text layer's bounds of work (20,000,000 operations a document) and glyphs
+// (10,000,000): each long layout of the test builder read at the most pages the text
+// layer reads, over the three bands an import asks for (bench_glyph_bound_statements: the
+// pages from the glyphs the builder's PDF shows, cut where the work bound stops the file,
+// the lines from reading it; make-tbank-statement --pages N [--dense] writes the T-Bank
+// ones for extract-lines):
+//   T-Bank of its densest rows (a one-word description, no card cell), 9,371 pages (its
+//     work bound comes first): 1,621,196 lines, 173 a page — the densest;
+//   Yandex, 5,933 pages (its work bound comes first): 1,507,000 lines;
 //   T-Bank, 7,083 pages (the glyph bound, 9,999,960 glyphs): 1,367,032 lines;
-//   the invented long statement, 3,683 pages (the glyph bound): 739,669 lines.
-// The line bound leaves room above the densest, and keeps what the parent decodes (56
-// bytes a line, its text beside) within some 185 MB whatever the child sends: some 95 MB
-// beyond the 89 MB of that densest honest statement (bench_pdf_child_limits).
+//   the invented long statement, 3,683 pages (the glyph bound): 739,669 lines;
+// and every layout's own statement, its pages drawn again up to the bound that stops it,
+// gives fewer than the densest (the same benchmark). The bound is the densest's lines with
+// some 5 % of room, 1,700,000, which keeps what the parent decodes (56 bytes a line, its
+// text beside) within some 160 MB whatever the child sends (bench_pdf_child_limits).
 struct AnswerBounds {
-    std::size_t lines = 1'600'000;
+    std::size_t lines = 1'700'000;
     std::size_t text = std::size_t{64} << 20;
 };
 

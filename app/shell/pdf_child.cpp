@@ -86,7 +86,12 @@ std::vector<std::string> child_environment() {
 
 // The entry's word in the child's command line.
 std::string_view entry_word(ChildEntry entry) {
-    return entry == ChildEntry::open_after_box ? kOpenEntry : kReadEntry;
+    switch (entry) {
+        case ChildEntry::read: return kReadEntry;
+        case ChildEntry::open_after_box: return kOpenEntry;
+        case ChildEntry::spin_after_box: return kSpinEntry;
+    }
+    return kReadEntry;
 }
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }

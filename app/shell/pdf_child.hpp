@@ -34,8 +34,9 @@ struct ChildLimits {
 };
 
 // What the child does once it is boxed: read the file, or, asked by a test of the test
-// child, try to open a file, which the box must stop.
-enum class ChildEntry { read, open_after_box };
+// child, try to open a file, which the box must stop, or spin until its processor limit
+// ends it.
+enum class ChildEntry { read, open_after_box, spin_after_box };
 
 // Reads the file in a reading child.
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,

@@ -237,7 +237,7 @@ int reading_mode(int argc, char** argv) {
     const std::string_view entry = argv[2];
     bool known_entry = entry == kReadEntry;
 #if defined(KORVELIN_TEST_HOOKS)
-    known_entry = known_entry || entry == kOpenEntry;
+    known_entry = known_entry || entry == kOpenEntry || entry == kSpinEntry;
 #endif
     std::size_t memory = 0;
     int seconds = 0;
@@ -272,6 +272,14 @@ int reading_mode(int argc, char** argv) {
         const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
         return kReadingBadCall;
+    }
+    if (entry == kSpinEntry) {
+        // A read that never ends, whatever the machine's speed: the processor limit ends it.
+        volatile std::uint64_t spun = 0;
+        for (;;) {
+            const std::uint64_t next = spun + 1;
+            spun = next;
+        }
     }
 #endif
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);

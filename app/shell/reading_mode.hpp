@@ -16,8 +16,10 @@ inline constexpr const char* kReadingMode = "--read-pdf";
 // The words of the child's entries.
 inline constexpr std::string_view kReadEntry = "read";
 // The test child (never the one the program carries) may be asked to try to open a file
-// once it is boxed, which the box must stop; the program's child refuses the word.
+// once it is boxed, which the box must stop, or to spin without end once boxed, which
+// only its processor limit ends, on any machine; the program's child refuses both words.
 inline constexpr std::string_view kOpenEntry = "open-after-box";
+inline constexpr std::string_view kSpinEntry = "spin-after-box";
 
 // The child's input: the file's name for messages, its length first (at most this), then
 // the PDF's bytes.

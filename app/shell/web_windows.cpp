@@ -18,7 +18,7 @@ struct Entry {
     WebKitWebView* view;
 };
 
-// Touched on the main thread only.
+// The process's windows, as GTK's are; touched on the main thread only.
 std::map<std::string, Entry, std::less<>>& windows() {
     static auto* table = new std::map<std::string, Entry, std::less<>>();
     return *table;

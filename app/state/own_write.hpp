@@ -33,17 +33,18 @@ struct OwnWriteGuard {
     OwnWriteGuard(const OwnWriteGuard&) = delete;
     OwnWriteGuard& operator=(const OwnWriteGuard&) = delete;
 
-    // The write's connection, opened through the context's opener (context::open_write)
-    // and watched as writes_on watches it; the guard keeps it open until the write ends,
-    // so the reference holds as long as the guard.
+    // The write's connection, opened through the context's opener (context::open_write,
+    // with a key only the guard makes for a command: store/write_key.hpp) and watched as
+    // writes_on watches it; the guard keeps it open until the write ends, so the
+    // reference holds as long as the guard.
     Result<std::reference_wrapper<store::Connection>> open_write(const context::Context& context);
-    // What an import takes of the context (context::import_effects), whose writing
-    // connections core opens and closes itself: none is watched, so a book built again
-    // during it is taken for the import's.
+    // What an import takes of the context (context::import_effects, with the guard's
+    // key), whose writing connections core opens and closes itself: none is watched, so a
+    // book built again during it is taken for the import's.
     import::Effects import_effects(const context::Context& context) const;
 
-    // A connection opened elsewhere (the start's refresh, which opens its own before any
-    // command runs): watched as open_write watches its own; it must stay open until the end.
+    // A connection opened elsewhere (a test's): watched as open_write watches its own; it
+    // must stay open until the end.
     // The end asks it whether another connection committed meanwhile (WrittenAlone), and
     // the book found now is the one a write that keeps it may keep.
     Status writes_on(store::Connection& db);

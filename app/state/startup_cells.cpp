@@ -8,6 +8,7 @@
 namespace korvelin::main {
 namespace {
 
+// The process's: a program starts once a process, and `about` tells what its start left.
 // Set once at start-up and only read afterwards; the lock costs nothing and keeps the
 // cells sound should a test start up twice in one process.
 struct StartupCells {

@@ -60,11 +60,14 @@ Result<FileIdentity> check_regular(const fs::path& path, const Descriptor& fd) {
     return identity_of(status);
 }
 
-// Up to `want` bytes into `into`, fewer only at the file's end.
-Result<std::size_t> read_block(const fs::path& path, int fd, std::byte* into, std::size_t want) {
+// Up to `want` bytes into `into`, fewer only at the file's end: where the descriptor
+// stands, or at `offset` when given (the descriptor's own position then left as it was).
+Result<std::size_t> read_block(const fs::path& path, int fd, std::byte* into, std::size_t want,
+                               std::optional<std::uint64_t> offset = std::nullopt) {
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = ::read(fd, into + got, want - got);
+        const ssize_t n = offset ? ::pread(fd, into + got, want - got, static_cast<off_t>(*offset + got))
+                                 : ::read(fd, into + got, want - got);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return reason_of(path, errno);
@@ -175,13 +178,22 @@ Result<Comparison> compare_regular_files(const fs::path& first, const fs::path& 
     KRV_TRY(compared.first, hold_regular_file(first));
     KRV_TRY(compared.second, hold_regular_file(second));
     if (compared.first.identity.size != size || compared.second.identity.size != size) return compared;
+    KRV_TRY(const HeldComparison held, compare_held_files(first, compared.first, second, compared.second, size));
+    compared.same = held.same;
+    compared.bytes_read = held.bytes_read;
+    return compared;
+}
+
+Result<HeldComparison> compare_held_files(const fs::path& first, const HeldFile& first_file, const fs::path& second,
+                                          const HeldFile& second_file, std::uint64_t size) {
+    HeldComparison compared;
     constexpr std::size_t kBlock = 64 * 1024;
     std::vector<std::byte> left(kBlock);
     std::vector<std::byte> right(kBlock);
     for (std::uint64_t at = 0; at < size;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kBlock));
-        KRV_TRY(const std::size_t got_left, read_block(first, compared.first.fd->get(), left.data(), want));
-        KRV_TRY(const std::size_t got_right, read_block(second, compared.second.fd->get(), right.data(), want));
+        KRV_TRY(const std::size_t got_left, read_block(first, first_file.fd->get(), left.data(), want, at));
+        KRV_TRY(const std::size_t got_right, read_block(second, second_file.fd->get(), right.data(), want, at));
         compared.bytes_read += got_left + got_right;
         // A file that shrank meanwhile is no longer the one of `size` bytes.
         if (got_left != want || got_right != want) return compared;

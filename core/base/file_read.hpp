@@ -92,4 +92,15 @@ struct Comparison {
 Result<Comparison> compare_regular_files(const std::filesystem::path& first, const std::filesystem::path& second,
                                          std::uint64_t size);
 
+// Two files held open compared again from their first byte, through the descriptors they
+// are held on, as compare_regular_files compares them: what each holds now, whatever its
+// name leads to. `first` and `second` name them in messages.
+struct HeldComparison {
+    bool same = false;
+    std::uint64_t bytes_read = 0;  // over both files
+};
+Result<HeldComparison> compare_held_files(const std::filesystem::path& first, const HeldFile& first_file,
+                                          const std::filesystem::path& second, const HeldFile& second_file,
+                                          std::uint64_t size);
+
 }  // namespace korvelin::files

@@ -116,6 +116,7 @@ std::string other_user_text(const fs::path& folder) {
 }  // namespace
 
 void ignore_file_size_signal() {
+    // A signal's disposition is the process's.
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
 }
@@ -163,6 +164,9 @@ Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
 
 Status stream_file(const fs::path& path, const StreamFill& fill) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    // The temporary names of the process: they need only differ from each other and from
+    // what lies in the folder (a name taken is tried again), so one generator serves every
+    // writer, seeded once; no answer depends on them.
     static std::mutex random_mutex;
     static std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {

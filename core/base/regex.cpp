@@ -89,6 +89,10 @@ constexpr std::uint32_t kSearchesPerTiming = 8;
 // The thread's share of the processor is looked at once in this many: on a search that
 // is not timed, since the system call slows the search after it.
 constexpr std::uint32_t kSearchesPerShare = 512;
+// Time spent past this since the last look is weighed at once: a dear search ends a spent
+// budget promptly, and a wait for the processor inside a timed search (counted eight times
+// over) is weighed by the share of the very stretch it fell in.
+constexpr std::chrono::milliseconds kWeighAfter{4};
 
 std::chrono::nanoseconds thread_processor_time() {
     timespec now{};
@@ -96,6 +100,7 @@ std::chrono::nanoseconds thread_processor_time() {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// For the process, so that no two budgets of any threads share a serial.
 std::atomic<std::uint64_t> budget_serials{0};
 
 thread_local SearchBudget* current_budget = nullptr;
@@ -333,7 +338,7 @@ bool SearchBudget::times_next() {
 void SearchBudget::look_at_share() {
     const auto wall = std::chrono::steady_clock::now();
     const std::chrono::nanoseconds processor = thread_processor_time();
-    if (searches_ > 1) {
+    if (looked_wall_ != std::chrono::steady_clock::time_point{}) {
         const auto passed = std::chrono::duration_cast<std::chrono::nanoseconds>(wall - looked_wall_);
         const auto used = processor - looked_processor_;
         // Never below a hundredth: a thread starved that long still counts its searches.
@@ -343,11 +348,14 @@ void SearchBudget::look_at_share() {
     }
     looked_wall_ = wall;
     looked_processor_ = processor;
+    spent_ += std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(unweighed_.count()) * share_));
+    unweighed_ = std::chrono::nanoseconds{0};
+    if (spent_ > limit_) exhausted_ = true;
 }
 
 void SearchBudget::spend(std::chrono::nanoseconds time) {
-    spent_ += std::chrono::nanoseconds(static_cast<std::int64_t>(static_cast<double>(time.count()) * share_));
-    if (spent_ > limit_) exhausted_ = true;
+    unweighed_ += time;
+    if (unweighed_ >= kWeighAfter) look_at_share();
 }
 
 RegexPtr compile_static(std::string_view pattern) {
@@ -359,6 +367,13 @@ RegexPtr compile_static(std::string_view pattern) {
 }
 
 std::size_t group_count(const Regex& re) { return re.groups; }
+
+bool can_match_empty(const Regex& re) {
+    std::uint32_t shortest = 0;
+    // A pattern the engine cannot tell of counts as one that can.
+    if (re.code == nullptr || pcre2_pattern_info(re.code, PCRE2_INFO_MINLENGTH, &shortest) != 0) return true;
+    return shortest == 0;
+}
 
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from) {
     if (from > subject.size() || !at_char_start(subject, from)) return std::nullopt;
@@ -395,6 +410,11 @@ bool is_nonempty_match(const Regex& re, CheckedText subject) {
     if (run(re, subject.text(), 0, PCRE2_NOTEMPTY, data) < 0) return false;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
     return ov[0] < ov[1];
+}
+
+bool is_nonempty_match(const Regex& re, std::string_view subject) {
+    const std::optional<CheckedText> valid = checked(subject);
+    return valid && is_nonempty_match(re, *valid);
 }
 
 std::optional<std::string> replace_nonempty(const Regex& re, std::string_view subject, std::string_view literal,

@@ -61,6 +61,9 @@ Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes);
 RegexPtr compile_static(std::string_view pattern);
 
 std::size_t group_count(const Regex& re);
+// Whether the pattern can match the empty text somewhere: the engine's shortest match is
+// empty (`^`, `$`, `(?:)`, `\b`, `x?`, a look-ahead alone).
+bool can_match_empty(const Regex& re);
 
 std::optional<RegexMatch> find(const Regex& re, std::string_view subject, std::size_t from = 0);
 bool is_match(const Regex& re, std::string_view subject);
@@ -74,6 +77,7 @@ std::string replace_all(const Regex& re, std::string_view subject, std::string_v
 // a match is replaced by a user's label, which an empty match would insert between every
 // two characters.
 bool is_nonempty_match(const Regex& re, CheckedText subject);
+bool is_nonempty_match(const Regex& re, std::string_view subject);
 // Every non-empty match replaced by `literal`; none when the result would be longer than
 // `max_bytes`, found as it is built, never after building more.
 std::optional<std::string> replace_nonempty(const Regex& re, std::string_view subject, std::string_view literal,
@@ -105,18 +109,20 @@ public:
     // Whether the next counted search is to be timed.
     bool times_next();
     // Counts the searches' time by the steady clock, as much of it as the thread had the
-    // processor lately.
+    // processor over the same stretch: the time is weighed when the share of the stretch it
+    // fell in is known, at once when it is dear.
     void spend(std::chrono::nanoseconds time);
 
 private:
     friend class CountEverySearch;
 
     // The thread's share of the processor since the last look, looked at once in many
-    // searches: its own clock is a system call.
+    // searches (its own clock is a system call), and the time spent since then weighed by it.
     void look_at_share();
 
     std::chrono::nanoseconds limit_;
     std::chrono::nanoseconds spent_{0};
+    std::chrono::nanoseconds unweighed_{0};  // spent since the last look, not yet weighed
     std::uint32_t searches_ = 0;
     std::uint64_t pick_;  // the state of the random pick of timed searches
     int every_ = 0;       // CountEverySearch alive

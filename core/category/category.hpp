@@ -86,9 +86,12 @@ Result<CategoryKind> parse_kind(std::string_view text);
 // "mcc:" and digits matches the word "MCC" with those digits (upper case only);
 // any other text is an alias pattern ("re:…", "phone:…" or plain text).
 Result<RegexPtr> parse_rule(std::string_view text);
-// A rule a user gives now: as `parse_rule`, bounded as every user pattern is
-// (registry::compile_user_alias).
+// A rule a user gives now: as `parse_rule`, bounded as every user pattern is and
+// refused when it can match the empty text (registry::compile_user_alias).
 Result<RegexPtr> parse_user_rule(std::string_view text);
+// A new rule's text that can match the empty text refused, as registry::refuse_empty_alias
+// refuses an alias's; one that does not parse passes here, for the caller's own refusal.
+Status refuse_empty_rule(std::string_view text);
 // What every text the rule of `text` matches holds (registry/alias_needle.hpp).
 registry::Needle rule_needle(std::string_view text);
 

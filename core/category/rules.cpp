@@ -68,6 +68,12 @@ Result<RegexPtr> parse_user_rule(std::string_view text) {
     return parse_rule_with(text, &registry::compile_user_alias);
 }
 
+Status refuse_empty_rule(std::string_view text) {
+    const Result<RegexPtr> compiled = parse_rule(text);
+    if (!compiled) return {};
+    return registry::refuse_empty_match(**compiled);
+}
+
 registry::Needle rule_needle(std::string_view text) {
     // "MCC" with the digits, as the word the rule's expression asks for.
     if (text.size() >= kMccPrefix.size() && text.starts_with(kMccPrefix))

@@ -105,7 +105,7 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
-        auto db = effects.opener.write(effects.data.database, effects.writer);
+        auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         statement = read_inbox_bytes(bytes, path, effects.read_pdf);
         if (statement) {
@@ -187,7 +187,7 @@ InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const
         return {.reply = refusal(file_name, std::move(unchanged).error(), file_name)};
     Attempt attempt;
     {
-        auto db = effects.opener.write(effects.data.database, effects.writer);
+        auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
         if (!db) return {.reply = refusal(file_name, std::move(db).error(), file_name), .reached_store = true};
         const statement::Statement& parsed = statement->statement;
         const records::edit::AddContract contract{parsed.bank, parsed.contract, folder, std::string(name)};

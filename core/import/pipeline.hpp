@@ -28,12 +28,15 @@ struct Registry;
 namespace korvelin::import {
 
 // What an import works with besides its statement: the data folder it files under, the
-// writer its files go through, the opener of its database, the local time stamped on its
-// rows, and the reader of its PDF (the program's reads in a child process under limits).
+// writer its files go through, the opener of its database and the key its writing
+// connections take (store/write_key.hpp: none is made without one), the local time
+// stamped on its rows, and the reader of its PDF (the program's reads in a child process
+// under limits).
 struct Effects {
     store::DataFolder data;
     files::Writer writer;
     store::Opener opener;
+    store::WriteKey key;
     std::chrono::local_seconds now{};
     pdf::ReadPdf read_pdf;
 };

@@ -71,12 +71,21 @@ std::optional<StrayTwin> held_pair(const fs::path& stray, const files::FileIdent
     Result<files::HeldFile> held_twin = files::hold_regular_file(twin);
     if (!held_stray || !held_twin || held_stray->identity != stray_file || held_twin->identity != twin_file)
         return std::nullopt;
-    return StrayTwin{stray, std::move(*held_stray), twin, std::move(*held_twin)};
+    return StrayTwin{stray, std::move(*held_stray), twin, std::move(*held_twin), true};
+}
+
+// The pair compared again, just before the stray's removal, through the files held since
+// the first comparison: a rewrite in place between the two is met here.
+bool still_alike(const StrayTwin& found) {
+    Result<files::HeldComparison> again = files::compare_held_files(found.stray, found.stray_file, found.twin,
+                                                                    found.twin_file, found.stray_file.identity.size);
+    return again && again->same;
 }
 
 }  // namespace
 
-Result<std::vector<StrayTwin>> find_strays_with_twins(store::Connection& db, const store::DataFolder& data) {
+Result<std::vector<StrayTwin>> find_strays_with_twins(store::Connection& db, const store::DataFolder& data,
+                                                      std::uint64_t order_seed) {
     KRV_TRY(const std::set<fs::path> named, named_paths(db, data));
     // The twins by size: the files at the rows' names, then the inbox's files.
     std::map<std::uint64_t, std::vector<fs::path>> twins;
@@ -99,7 +108,7 @@ Result<std::vector<StrayTwin>> find_strays_with_twins(store::Connection& db, con
     }
     // In no fixed order: strays that differ from their twins only late, and stay, cannot
     // hold the reading to themselves start after start.
-    std::shuffle(strays.begin(), strays.end(), std::mt19937_64{std::random_device{}()});
+    std::shuffle(strays.begin(), strays.end(), std::mt19937_64{order_seed});
 
     std::vector<StrayTwin> found;
     std::uint64_t left = kStraySweepReadBytes;
@@ -114,12 +123,16 @@ Result<std::vector<StrayTwin>> find_strays_with_twins(store::Connection& db, con
                     found.push_back(std::move(*pair));
                 break;
             }
-            if (2 * stray_file.size > left) break;  // waits for a later start
+            // Both files once, and once more should they be alike: a pair that could
+            // pass the bound waits for a later start.
+            const std::uint64_t compare_once = 2 * stray_file.size;
+            if (2 * compare_once > left) break;
             Result<files::Comparison> compared = files::compare_regular_files(stray, twin, stray_file.size);
             if (!compared) continue;
             left -= compared->bytes_read;
             if (compared->same) {
-                found.push_back({stray, std::move(compared->first), twin, std::move(compared->second)});
+                left -= compare_once;  // kept for the comparison again before the removal
+                found.push_back({stray, std::move(compared->first), twin, std::move(compared->second), false});
                 break;
             }
         }
@@ -136,6 +149,7 @@ Status remove_strays(store::Connection& db, const std::vector<StrayTwin>& strays
         if (named.contains(found.stray.lexically_normal())) continue;
         if (!files::still_names(found.stray, found.stray_file) || !files::still_names(found.twin, found.twin_file))
             continue;
+        if (!found.one_file && !still_alike(found)) continue;
         (void)effects.writer.remove(found.stray);
         // The account's folder, then the bank's, when nothing else lies there.
         (void)effects.writer.remove(found.stray.parent_path());
@@ -144,8 +158,8 @@ Status remove_strays(store::Connection& db, const std::vector<StrayTwin>& strays
     return tx.commit();
 }
 
-Status remove_stray_statements(store::Connection& db, const Effects& effects) {
-    KRV_TRY(const std::vector<StrayTwin> strays, find_strays_with_twins(db, effects.data));
+Status remove_stray_statements(store::Connection& db, const Effects& effects, std::uint64_t order_seed) {
+    KRV_TRY(const std::vector<StrayTwin> strays, find_strays_with_twins(db, effects.data, order_seed));
     return remove_strays(db, strays, effects);
 }
 

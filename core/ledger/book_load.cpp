@@ -104,6 +104,9 @@ private:
     std::shared_ptr<const LastResolved> last_;
 };
 
+// One for the process, not a program's: what it keeps is found only by the directory's own
+// aliases and cards, which it holds, so whatever program or data folder asks, it gives
+// what resolving afresh gives.
 LastResolvedSlot& last_resolved() {
     static LastResolvedSlot slot;
     return slot;

@@ -9,6 +9,8 @@ namespace korvelin::parsers {
 
 namespace {
 
+// The process's count, not a program's: it tells tests and benchmarks how many files were
+// read, whichever of the process's programs read them, and steers nothing.
 std::atomic<std::uint64_t> parsed{0};
 
 // Every page is interpreted once; the archive layout's two column bands are

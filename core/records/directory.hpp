@@ -15,9 +15,15 @@ namespace korvelin::records {
 struct AliasRow {
     std::int64_t id = 0;
     std::string pattern;  // as stored
+    // The pattern can match the empty text (stored before such were refused): where it
+    // would match nothing but that, it claims nothing.
+    bool empty_match = false;
 
     static constexpr std::string_view record_name = "AliasRow";
-    static constexpr auto fields() { return std::tuple{field("id", &AliasRow::id), field("pattern", &AliasRow::pattern)}; }
+    static constexpr auto fields() {
+        return std::tuple{field("id", &AliasRow::id), field("pattern", &AliasRow::pattern),
+                          field("empty_match", &AliasRow::empty_match)};
+    }
 };
 
 struct DirectoryContract {
@@ -91,9 +97,13 @@ struct CardRow {
 struct RuleRow {
     std::int64_t id = 0;
     std::string pattern;  // as stored: text, "re:…" or "mcc:…"
+    bool empty_match = false;  // as an alias's
 
     static constexpr std::string_view record_name = "RuleRow";
-    static constexpr auto fields() { return std::tuple{field("id", &RuleRow::id), field("pattern", &RuleRow::pattern)}; }
+    static constexpr auto fields() {
+        return std::tuple{field("id", &RuleRow::id), field("pattern", &RuleRow::pattern),
+                          field("empty_match", &RuleRow::empty_match)};
+    }
 };
 
 struct CategoryEntry {

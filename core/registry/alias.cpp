@@ -112,7 +112,20 @@ Status user_pattern_fits(std::string_view pattern) {
 
 Result<RegexPtr> compile_user_alias(std::string_view pattern) {
     KRV_CHECK(user_pattern_fits(pattern));
-    return compile_fresh(pattern, kMaxUserExpressionBytes);
+    KRV_TRY(RegexPtr compiled, compile_fresh(pattern, kMaxUserExpressionBytes));
+    KRV_CHECK(refuse_empty_match(*compiled));
+    return compiled;
+}
+
+Status refuse_empty_match(const Regex& compiled) {
+    if (regex::can_match_empty(compiled)) return fail(std::string(kEmptyMatchRefusal));
+    return {};
+}
+
+Status refuse_empty_alias(std::string_view pattern) {
+    const Result<RegexPtr> compiled = compile_alias(pattern);
+    if (!compiled) return {};
+    return refuse_empty_match(**compiled);
 }
 
 }  // namespace korvelin::registry

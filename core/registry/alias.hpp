@@ -25,8 +25,18 @@ inline constexpr std::size_t kMaxUserPatternChars = 1000;
 // "шаблон длиннее 1000 знаков" past the bound.
 Status user_pattern_fits(std::string_view pattern);
 // A pattern a user gives now, compiled as `compile_alias` does once it fits; the engine
-// itself refuses an expression longer than one that fits can make.
+// itself refuses an expression longer than one that fits can make. One whose shortest
+// match is empty is refused as `refuse_empty_match` refuses it.
 Result<RegexPtr> compile_user_alias(std::string_view pattern);
+// A new pattern that can match the empty text (`re:^`, `re:$`, `re:(?:)`, `re:\b`,
+// `re:(ООО)?`) is refused, «шаблон может совпасть с пустым текстом»: an empty match
+// claims nothing, so such a pattern would be saved to claim less than it says. Patterns
+// stored before still load and claim only where they take some text.
+inline constexpr std::string_view kEmptyMatchRefusal = "шаблон может совпасть с пустым текстом";
+Status refuse_empty_match(const Regex& compiled);
+// The same for a new alias's text: one that does not compile passes here, for the
+// caller's own refusal of it.
+Status refuse_empty_alias(std::string_view pattern);
 // `text` as an expression that matches it literally.
 std::string escape_literal(std::string_view text);
 

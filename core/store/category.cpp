@@ -107,13 +107,17 @@ Status remove(Connection& db, std::int64_t id) {
     return db.execute("DELETE FROM category WHERE id = ?", id);
 }
 
-Status add_rule(Connection& db, std::int64_t category, std::string_view pattern) {
+Result<std::int64_t> add_rule(Connection& db, std::int64_t category, std::string_view pattern) {
     KRV_CHECK(check_write(db, category));
+    KRV_TRY(auto saved,
+            query_rows<std::int64_t>(
+                db, "SELECT MAX(id) FROM category_rule WHERE category = ? AND pattern = ? HAVING COUNT(*) > 0",
+                category, pattern));
+    if (!saved.empty()) return std::get<0>(saved.front());
     KRV_CHECK(builtin::parse_rule(pattern));
-    KRV_TRY(bool exists, query_flag(db, "SELECT EXISTS(SELECT 1 FROM category_rule WHERE category = ? AND pattern = ?)",
-                                    category, pattern));
-    if (exists) return fail("такое правило уже есть");
-    return db.execute("INSERT INTO category_rule(category, pattern) VALUES (?, ?)", category, pattern);
+    KRV_CHECK(builtin::refuse_empty_rule(pattern));
+    KRV_CHECK(db.execute("INSERT INTO category_rule(category, pattern) VALUES (?, ?)", category, pattern));
+    return db.last_insert_rowid();
 }
 
 Status delete_rule(Connection& db, std::int64_t rule) {

@@ -32,8 +32,11 @@ Status update(Connection& db, std::int64_t id, std::string_view name, std::strin
 // Deletes a user category; its rules, manual choices and proposals go with it and
 // its parties lose it.
 Status remove(Connection& db, std::int64_t id);
-// A rule, tried before every older one; its id is the connection's last insert.
-Status add_rule(Connection& db, std::int64_t category, std::string_view pattern);
+// A rule, tried before every older one; gives its id. The same rule of the category saved
+// already is answered with the id it has, and nothing is written: a re-sent edit saves
+// nothing twice. A new pattern that can match the empty text is refused
+// (category::refuse_empty_rule).
+Result<std::int64_t> add_rule(Connection& db, std::int64_t category, std::string_view pattern);
 Status delete_rule(Connection& db, std::int64_t rule);
 // None clears it. The owner's party never takes a category.
 Status set_party_category(Connection& db, std::int64_t party, std::optional<std::int64_t> category);

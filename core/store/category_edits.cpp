@@ -97,8 +97,8 @@ Result<Applied> write(Connection& db, const edit::DeleteCategory& e) { return do
 Result<Applied> write(Connection& db, const edit::AddCategoryRule& e) {
     KRV_TRY(std::string pattern, required_text(e.pattern, "правило"));
     KRV_CHECK(korvelin::registry::user_pattern_fits(pattern));
-    KRV_CHECK(category::add_rule(db, e.category, pattern));
-    return inverse(Edit{edit::DeleteCategoryRule{db.last_insert_rowid()}});
+    KRV_TRY(const std::int64_t rule, category::add_rule(db, e.category, pattern));
+    return inverse(Edit{edit::DeleteCategoryRule{rule}});
 }
 
 Result<Applied> write(Connection& db, const edit::DeleteCategoryRule& e) {

@@ -30,6 +30,8 @@ struct Refusal {
     bool set = false;
     std::string text;
 };
+// The refusal of the open the thread's own call into the library just made: the library
+// reports only its own code, and a connection is used by one thread.
 thread_local Refusal refused;
 
 void refuse(std::string text) {
@@ -199,6 +201,7 @@ void count_among(std::set<std::string, std::less<>>& names, std::string name) {
 }  // namespace
 
 void check_opens_below(const std::filesystem::path& folder) {
+    // The library's unix VFS is the process's: its `open` is replaced once for all.
     static std::once_flag once;
     std::call_once(once, install);
     if (folder.empty() || !folder.is_absolute()) return;

@@ -42,6 +42,7 @@ Result<Checked> check_label(Connection& db, std::string_view label, std::string_
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
     KRV_CHECK(registry::label_fits(db, checked.label));
     KRV_CHECK(korvelin::registry::user_pattern_fits(checked.pattern));
+    KRV_CHECK(korvelin::registry::refuse_empty_alias(checked.pattern));
     if (unicode::char_count(pattern_body(checked.pattern)) < kMinPatternChars)
         return fail(::fmt::format("правило короче {} знаков совпадёт со случайными операциями", kMinPatternChars));
     KRV_TRY(auto owner, owner_label(db));

@@ -15,8 +15,6 @@
 namespace korvelin::store::schema {
 namespace {
 
-constexpr std::chrono::seconds kBusyTimeout{15};
-
 Status refuse_newer(Connection& db) {
     KRV_TRY(std::uint64_t stored, version(db));
     if (stored > kSchemaVersion) return fail(newer_version_text(stored));
@@ -56,53 +54,30 @@ Result<std::int64_t> data_version(Connection& db) {
     return stmt.get<std::int64_t>(0);
 }
 
-Status roll_back_hot_journal(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT) return {};
-    KRV_TRY(Connection db, Connection::open(path, OpenMode::existing));
-    KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
-    // Any read takes the shared lock, and a writer takes it only after the playback.
-    KRV_TRY(Statement stmt, db.prepare("PRAGMA schema_version"));
-    KRV_TRY(bool row, stmt.step());
-    (void)row;
-    return {};
-}
-
 bool met_hot_journal(const Error& error) { return error.code == SQLITE_READONLY_ROLLBACK; }
-
-bool rolled_back_for(const Error& error, const std::filesystem::path& path) {
-    return met_hot_journal(error) && roll_back_hot_journal(path);
-}
 
 Result<Connection> open(const std::filesystem::path& path) {
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) return fail("база не создана: krv import statement/");
-    for (int attempt = 0;; ++attempt) {
-        KRV_TRY(Connection db, Connection::open(path, OpenMode::read_only));
-        KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
-        Status newer = refuse_newer(db);
-        if (!newer && attempt == 0 && rolled_back_for(newer.failure(), path)) continue;
-        KRV_CHECK(std::move(newer));
-        return db;
-    }
+    KRV_TRY(Connection db, Connection::open_read_only(path));
+    KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
+    KRV_CHECK(refuse_newer(db));
+    return db;
 }
 
 Result<Connection> open_as_is(const std::filesystem::path& path) {
-    for (int attempt = 0;; ++attempt) {
-        KRV_TRY(Connection db, Connection::open(path, OpenMode::read_only));
-        KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
-        // Any other failure is its user's to meet, as the copy meets a file that is no database.
-        Result<std::uint64_t> read = version(db);
-        if (!read && attempt == 0 && rolled_back_for(read.failure(), path)) continue;
-        return db;
-    }
+    KRV_TRY(Connection db, Connection::open_read_only(path));
+    KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
+    // Any other failure is its user's to meet, as the copy meets a file that is no database.
+    if (Result<std::uint64_t> read = version(db); !read && met_hot_journal(read.failure())) return read.failure();
+    return db;
 }
 
-Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer) {
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, WriteKey key) {
     KRV_CHECK(writer.make_folder(path.parent_path()).context("папка базы: "));
     KRV_CHECK(create_private_file(path, writer));
-    KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write));
+    KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write, key));
     KRV_CHECK(db.set_busy_timeout(kBusyTimeout));
     KRV_CHECK(db.exec("PRAGMA foreign_keys = ON;"));
     // A newer database is refused before the base tables run: it is never written.

@@ -1,6 +1,7 @@
 #pragma once
 // Opening the database file: read-only for reading commands, for writing (with every
 // pending schema step applied) for writing commands. A connection lives for one command.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,22 +13,20 @@
 
 namespace korvelin::store::schema {
 
+// How long a connection waits for another's lock before it gives up.
+inline constexpr std::chrono::seconds kBusyTimeout{15};
+
 // Read-only; refuses a missing file ("база не создана: …") and a newer schema.
-// An older database is returned as it is.
+// An older database is returned as it is. A journal a crash left hot is met and refused
+// (met_hot_journal): a read-only connection cannot roll it back. Opener::read has it
+// rolled back through the opener's recover and opens again.
 Result<Connection> open(const std::filesystem::path& path);
 // Creates the folder and the file when missing (through `writer`), switches foreign keys
 // on, runs the base tables and every pending step: the result is at kSchemaVersion.
-Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer);
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, WriteKey key);
 // Read-only and as it is, whatever its schema: the source of a copy. Read once on
-// opening, so that a hot journal is met, and rolled back, here.
+// opening, so that a hot journal is met (and refused, as `open` refuses it) here.
 Result<Connection> open_as_is(const std::filesystem::path& path);
-// Rolls back a journal a crash left hot: the existing database opened for writing (never
-// created), read once, closed. A read-only connection cannot roll it back and meets
-// every read refused until a writer does. Nothing to do when there is no database.
-Status roll_back_hot_journal(const std::filesystem::path& path);
-// A read-only connection's read refused for a hot journal: true once it was rolled back,
-// so the read is worth trying again.
-bool rolled_back_for(const Error& error, const std::filesystem::path& path);
 // Whether `error` is a read-only connection's meeting a journal left hot by a crash.
 bool met_hot_journal(const Error& error);
 // PRAGMA user_version, read as unsigned: a negative stored value counts as newer.

@@ -128,13 +128,20 @@ const char* storage_class_name(int type) {
 
 // --- Connection ---
 
-Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
-    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+Result<Connection> Connection::open_read_only(const std::filesystem::path& path) {
+    return open_with(path, SQLITE_OPEN_READONLY);
+}
+
+Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode, WriteKey) {
     switch (mode) {
-        case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
-        case OpenMode::existing: flags |= SQLITE_OPEN_READWRITE; break;
-        case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI; break;
+        case OpenMode::existing: return open_with(path, SQLITE_OPEN_READWRITE);
+        case OpenMode::read_write: return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
     }
+    return open_with(path, SQLITE_OPEN_READWRITE);
+}
+
+Result<Connection> Connection::open_with(const std::filesystem::path& path, int mode_flags) {
+    const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | mode_flags;
     sqlite3* db = nullptr;
     const std::string opened = resolved_folders(path);
     if (!opened.starts_with("file:")) check_opens_of_database(opened);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "store/write_key.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,10 +34,10 @@ enum class Fault {
 
 Fault fault_of(const Error& error);
 
+// How a connection for writing opens its file.
 enum class OpenMode {
-    read_only,   // never changes the file
     read_write,  // creates a missing file
-    existing,    // for writing, a missing file refused
+    existing,    // a missing file refused
 };
 
 class Statement;
@@ -46,7 +47,10 @@ public:
     // A link in the database's place is refused, never followed; the folders above it
     // may be links. Every file the library opens in the database's folder from then on
     // goes through the check of checked_open.hpp.
-    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode);
+    // Read-only: never changes the file.
+    static Result<Connection> open_read_only(const std::filesystem::path& path);
+    // For writing, with the key only a write of the program's own has (write_key.hpp).
+    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode, WriteKey key);
 
     Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
     Connection& operator=(Connection&& other) noexcept;
@@ -71,6 +75,7 @@ public:
 
 private:
     explicit Connection(sqlite3* db) : db_(db) {}
+    static Result<Connection> open_with(const std::filesystem::path& path, int flags);
     sqlite3* db_ = nullptr;
 };
 

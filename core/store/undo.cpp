@@ -127,7 +127,14 @@ Result<Written> write(Connection& db, const edit::DeleteParty& e) {
 
 Result<Written> write(Connection& db, const edit::AddAlias& e) {
     KRV_TRY(std::string pattern, required_text(e.pattern, "псевдоним"));
+    // Saved already (a re-sent edit, a double click): answered as saved, nothing written.
+    KRV_TRY(const bool saved, query_flag(db,
+                                         "SELECT EXISTS(SELECT 1 FROM alias WHERE pattern = ? AND party IS ? "
+                                         "AND contract IS ?)",
+                                         pattern, e.party, e.contract));
+    if (saved) return Written{};
     KRV_CHECK(korvelin::registry::user_pattern_fits(pattern));
+    KRV_CHECK(korvelin::registry::refuse_empty_alias(pattern));
     if (Status s = db.execute("INSERT INTO alias(pattern, party, contract) VALUES (?, ?, ?)", pattern, e.party,
                               e.contract);
         !s)

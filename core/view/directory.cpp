@@ -13,6 +13,7 @@
 #include "category/category.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
+#include "registry/alias.hpp"
 #include "statement/bank.hpp"
 #include "store/proposal.hpp"
 #include "store/query.hpp"
@@ -37,17 +38,30 @@ std::vector<AliasRow> take(Map& map, const Key& key) {
     return std::move(it->second);
 }
 
+// A stored pattern that can match the empty text, saved before such were refused: marked
+// on the screen, since its empty matches claim nothing. One that does not compile is not.
+bool alias_matches_empty(std::string_view pattern) {
+    const Result<RegexPtr> compiled = registry::compile_alias(pattern);
+    return compiled && regex::can_match_empty(**compiled);
+}
+
+bool rule_matches_empty(std::string_view pattern) {
+    const Result<RegexPtr> compiled = category::parse_rule(pattern);
+    return compiled && regex::can_match_empty(**compiled);
+}
+
 Result<AliasLists> alias_lists(store::Connection& db) {
     KRV_TRY(auto rows,
             (store::query_rows<std::int64_t, std::string, std::optional<std::int64_t>, std::optional<std::string>>(
                 db, "SELECT id, pattern, party, contract FROM alias ORDER BY id")));
     AliasLists lists;
     for (auto& [id, pattern, party, contract] : rows) {
+        const bool empty_match = alias_matches_empty(pattern);
         // A row naming both (the table forbids it) stays with the party.
         if (party)
-            lists.by_party[*party].push_back({id, std::move(pattern)});
+            lists.by_party[*party].push_back({id, std::move(pattern), empty_match});
         else if (contract)
-            lists.by_contract[*contract].push_back({id, std::move(pattern)});
+            lists.by_contract[*contract].push_back({id, std::move(pattern), empty_match});
     }
     return lists;
 }
@@ -246,7 +260,10 @@ Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db
     KRV_TRY(auto rules, (store::query_rows<std::int64_t, std::int64_t, std::string>(
                             db, "SELECT id, category, pattern FROM category_rule ORDER BY id DESC")));
     std::map<std::int64_t, std::vector<records::RuleRow>> by_category;  // newest first
-    for (auto& [id, category, pattern] : rules) by_category[category].push_back({id, std::move(pattern)});
+    for (auto& [id, category, pattern] : rules) {
+        const bool empty_match = rule_matches_empty(pattern);
+        by_category[category].push_back({id, std::move(pattern), empty_match});
+    }
 
     std::vector<records::CategoryEntry> entries;
     entries.reserve(book.categories.categories.size());

@@ -11,6 +11,7 @@
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -20,7 +21,7 @@ TEST(AboutJson, OrdinaryStartGolden) {
     context::Context ctx = testing::test_context(folder.path());
     ctx.home = "/nonexistent-home";
     std::FILE* diagnostics = std::tmpfile();
-    main::start_up(ctx, diagnostics);
+    main::start_up(ctx, testing::write_key(), diagnostics);
     std::fclose(diagnostics);
 
     state::AppState state{ctx.data.database, ctx.opener};

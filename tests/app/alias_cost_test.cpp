@@ -33,6 +33,7 @@ using nlohmann::json;
 using std::chrono::nanoseconds;
 
 constexpr const char* kTooComplex = "шаблон слишком сложный: проверка заняла больше 1 с";
+constexpr const char* kEmptyMatch = "шаблон может совпасть с пустым текстом";
 
 // "re:(a|a)*(bN|)(bN+1|)…" of 999 characters: it matches the empty text everywhere, and a
 // Latin "a" or "bN" where it stands.
@@ -88,16 +89,19 @@ protected:
     commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
-// Three saved aliases that match the empty text everywhere, and a word boundary and a
-// look-ahead written straight into the database (by another program, or an older
-// version): the book builds within a second more than without them.
+// Three aliases that match the empty text everywhere, a word boundary and a look-ahead,
+// written into the database by an older version (a new one refuses them) or another
+// program: the book builds within a second more than without them.
 TEST_F(AliasCost, AliasesThatMatchTheEmptyTextCostTheBuildLittle) {
     const nanoseconds without = build_cost();
+    const Result<std::string> refused =
+        call("registry_edit", {{"edit", {{"op", "mark"}, {"label", "Пусто"}, {"pattern", empty_matching(10)}}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kEmptyMatch);
     for (int n = 1; n <= 3; ++n) {
-        const Result<std::string> saved = call(
-            "registry_edit", {{"edit", {{"op", "mark"}, {"label", "Пусто " + std::to_string(n)},
-                                        {"pattern", empty_matching(n * 10)}}}});
-        ASSERT_TRUE(saved) << saved.error();
+        write("INSERT INTO party(label) VALUES ('Пусто " + std::to_string(n) +
+              "'); INSERT INTO alias(pattern, party) SELECT '" + empty_matching(n * 10) +
+              "', id FROM party WHERE label = 'Пусто " + std::to_string(n) + "';");
     }
     write("INSERT INTO party(label) VALUES ('Граница'), ('Впереди');"
           "INSERT INTO alias(pattern, party) SELECT 're:\\b', id FROM party WHERE label = 'Граница';"
@@ -114,7 +118,9 @@ TEST_F(AliasCost, AliasesThatMatchTheEmptyTextCostTheBuildLittle) {
 
 // With nothing saved, the preview of a 999-character pattern that matches the empty text
 // everywhere is answered or refused within 1.2 s of processor, and so is its check on
-// saving, whichever way it is given.
+// saving, whichever way it is given: as an alias it is refused at once, for its empty
+// match; as a rule its preview (which claims only where it takes some text) runs under
+// the budget.
 TEST_F(AliasCost, APatternMatchingTheEmptyTextIsPreviewedAndCheckedWithinItsBudget) {
     ASSERT_TRUE(call("completeness", json::object()));  // the book is built
     const std::int64_t category = count("SELECT min(id) FROM category");
@@ -130,8 +136,13 @@ TEST_F(AliasCost, APatternMatchingTheEmptyTextIsPreviewedAndCheckedWithinItsBudg
     };
     for (const auto& [command, args] : calls) {
         const auto [spent, answer] = timed(command, args);
-        if (!answer) {
-            EXPECT_EQ(answer.error(), kTooComplex) << command;
+        if (command == "category_rule_preview") {
+            if (!answer) {
+                EXPECT_EQ(answer.error(), kTooComplex) << command;
+            }
+        } else {
+            ASSERT_FALSE(answer) << command;
+            EXPECT_EQ(answer.error(), kEmptyMatch) << command;
         }
         std::printf("[ figure ] %s %s after %lld ms of processor\n", command.c_str(), answer ? "answered" : "refused",
                     millis(spent));

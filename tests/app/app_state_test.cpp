@@ -20,13 +20,16 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
 
 class AppState : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
+    void SetUp() override {
+        ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
+    }
 
     // A reading command's use of the book: it checks the connection is a live one.
     Result<int> read(state::AppState& state) {
@@ -128,7 +131,8 @@ TEST_F(AppState, TheCurrentBookIsTheCachedOneWhileNothingWroteSince) {
     EXPECT_TRUE(held && *held);
     // Another connection's write: the cached book no longer stands for the database.
     {
-        store::Connection other = testing::must(store::schema::open_rw(context_.data.database, files::real_writer()));
+        store::Connection other =
+            testing::must(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
         ASSERT_TRUE(other.exec("INSERT INTO party(label) VALUES ('Другая программа')"));
     }
     EXPECT_EQ(state_.current_book(), nullptr);

@@ -314,7 +314,7 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
     }
 
     const std::string catastrophic = "re:" + repeated(R"((\w+\s?)*)", 110) + "!$";  // 994 characters
-    for (const std::string& pattern : {std::string(R"(re:(\w+\s?)*$)"), catastrophic}) {
+    for (const std::string& pattern : {std::string(R"(re:(\w+\s?)+$)"), catastrophic}) {
         for (const auto& [command, args] : pattern_calls(pattern, category, party)) {
             const std::int64_t rules = count("SELECT count(*) FROM category_rule");
             const std::int64_t aliases = count("SELECT count(*) FROM alias");
@@ -337,14 +337,16 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
 
 // A rule tried before is bounded again: its compiled copy, shared since from the cache of
 // compiled patterns, counts against every later budget, in its preview as on saving. Each
-// of the two thousand long descriptions here takes the pattern to the engine's limit.
+// of the two thousand long descriptions here takes the pattern to the engine's limit,
+// which grows with the text: some 4 ms a description here, eight times the budget over
+// them all, so that a machine several times as fast is still refused.
 TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
-    const std::string description = repeated("слово ", 160) + "конец.";
+    const std::string description = repeated("слово ", 800) + "конец.";
     for (int i = 0; i < 2000; ++i) ledger_.op(kCard, day::from_ymd(2024, 1, 1 + i % 28), -100 - i, description);
     ledger_.flush();
     const std::int64_t category = count("SELECT min(id) FROM category");
     const std::int64_t rules = count("SELECT count(*) FROM category_rule");
-    const std::string pattern = R"(re:(\w+\s?)*$)";
+    const std::string pattern = R"(re:(\w+\s?)+$)";
     const std::vector<std::pair<std::string, json>> calls = {
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},

@@ -30,6 +30,7 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -122,7 +123,8 @@ protected:
     // the build it marks; nobody writes beside it unless the test does.
     std::optional<state::MarkedBuild> rates_written() {
         if (!writer_) {
-            Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer);
+            Result<store::Connection> db =
+                context_.opener.write(context_.data.database, context_.writer, testing::write_key());
             EXPECT_TRUE(db) << db.error();
             if (!db) return std::nullopt;
             writer_.emplace(std::move(db).value());
@@ -403,7 +405,7 @@ TEST(BookPreloadFailure, LeavesTheCacheEmptyForTheNextCommand) {
     EXPECT_FALSE(missing.cached());
     EXPECT_FALSE(missing.preloading());
 
-    ASSERT_TRUE(store::schema::open_rw(ctx.data.database, files::real_writer()));
+    ASSERT_TRUE(store::schema::open_rw(ctx.data.database, files::real_writer(), testing::write_key()));
     bool thrown = false;
     state::AppState throwing(ctx.data.database, [&](store::Connection& db) -> Result<std::shared_ptr<const ledger::Book>> {
         if (!thrown) {

@@ -21,6 +21,7 @@
 #include "support/must.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -55,7 +56,7 @@ Result<std::string> sync(const commands::App& app) {
 
 // Account A with `operations`, as an older version stored them.
 void plant(const context::Context& ctx, const std::vector<store::InvestOperation>& operations) {
-    store::Connection db = must(store::schema::open_rw(ctx.data.database, ctx.writer));
+    store::Connection db = must(store::schema::open_rw(ctx.data.database, ctx.writer, testing::write_key()));
     store::InvestAccount account;
     account.id = "A";
     account.name = "Брокерский";

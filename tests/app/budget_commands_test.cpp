@@ -22,6 +22,7 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -35,7 +36,8 @@ using testing::must;
 class BudgetEditCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        store::Connection db = testing::must(store::schema::open_rw(context_.data.database, files::real_writer()));
+        store::Connection db =
+            testing::must(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
         exec_sql(db,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица');"

@@ -22,6 +22,7 @@
 #include "store/schema_text.hpp"
 #include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
+#include "support/write_key.hpp"
 #include "waiting_statement.hpp"
 
 namespace korvelin {
@@ -104,7 +105,8 @@ std::set<std::string> entries(const fs::path& root) {
 bool half_made(const std::string& entry) { return fs::path(entry).filename().string().starts_with("."); }
 
 std::optional<std::string> start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
     return main::startup_error();
 }
 
@@ -189,17 +191,18 @@ TEST(ContextEffects, AFailingWriteAtEachStepOfTheStartIsToldAndLeavesNothingHalf
 store::Opener refusing(const std::set<std::string>& failing) {
     const store::Opener real = store::real_opener();
     store::Opener opener = real;
-    opener.read = [failing, real](const fs::path& path) -> Result<store::Connection> {
+    opener.read_once = [failing, real](const fs::path& path) -> Result<store::Connection> {
         if (failing.contains("read")) return fail(kNotOpened);
-        return real.read(path);
+        return real.read_once(path);
     };
-    opener.write = [failing, real](const fs::path& path, const files::Writer& writer) -> Result<store::Connection> {
+    opener.write = [failing, real](const fs::path& path, const files::Writer& writer,
+                                   store::WriteKey key) -> Result<store::Connection> {
         if (failing.contains("write")) return fail(kNotOpened);
-        return real.write(path, writer);
+        return real.write(path, writer, key);
     };
-    opener.as_is = [failing, real](const fs::path& path) -> Result<store::Connection> {
+    opener.as_is_once = [failing, real](const fs::path& path) -> Result<store::Connection> {
         if (failing.contains("as_is")) return fail(kNotOpened);
-        return real.as_is(path);
+        return real.as_is_once(path);
     };
     return opener;
 }
@@ -272,7 +275,7 @@ TEST(ContextEffects, AFailingWriterAtTheInboxOrTheDatabaseMakesNothing) {
         calls->failing_kinds = {"write"};
         context::Context context = testing::test_context(root.path());
         context.writer = noting(calls);
-        Result<store::Connection> db = context::open_write(context);
+        Result<store::Connection> db = context::open_write(context, testing::write_key());
         ASSERT_FALSE(db);
         EXPECT_EQ(db.error(), std::string("база: ") + kRefused);
         EXPECT_FALSE(fs::exists(context.data.database));

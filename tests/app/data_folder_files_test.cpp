@@ -5,6 +5,7 @@
 // keeps its outside twin; a data root of another user's is refused; a statement file an
 // interrupted import left without its row is removed at the next start only when its
 // bytes are kept elsewhere.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.hpp"
 #include "base/version.hpp"
 #include "context/import_effects.hpp"
 #include "import/stray_statements.hpp"
@@ -32,6 +34,7 @@
 #include "support/running_program.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 #include "waiting_statement.hpp"
 
 namespace korvelin {
@@ -176,7 +179,8 @@ TEST(DataFolderFiles, APipeOrALinkWhereTheProgramReadsIsRefusedWithItsNameAndAbo
 
 // Start-up on the test's folder, its diagnostics kept from the test's output.
 void start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
 }
 
 TEST(DataFolderFiles, AHardLinkAtTheVersionFileKeepsItsOutsideTwin) {
@@ -352,6 +356,15 @@ TEST(DataFolderFiles, AStartReadsItsStraysNoFurtherThanItsBound) {
     }
 }
 
+// `path`'s bytes replaced in place by `bytes` of the same length: the same inode, the same
+// size, and a time of change that may not move within the kernel's tick.
+void rewrite_in_place(const fs::path& path, const std::string& bytes) {
+    ASSERT_EQ(fs::file_size(path), bytes.size());
+    const files::Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid()) << path;
+    ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+}
+
 // A stray compared outside the lock is removed under it only when nothing changed
 // meanwhile: its file or its twin's replaced, or a row naming it committed since, and it
 // stays.
@@ -372,6 +385,10 @@ TEST(DataFolderFiles, AStrayOrItsTwinChangedAfterTheirReadStays) {
              fs::remove(twin);
              testing::write_file(twin, other);
          }},
+        {"the stray rewritten in place, as large as it was",
+         [&](const fs::path& stray, const fs::path&, store::Connection&) { rewrite_in_place(stray, other); }},
+        {"its twin rewritten in place, as large as it was",
+         [&](const fs::path&, const fs::path& twin, store::Connection&) { rewrite_in_place(twin, other); }},
         {"a row naming it committed",
          [](const fs::path& stray, const fs::path&, store::Connection& db) {
              testing::exec_sql(db, "PRAGMA foreign_keys = OFF; INSERT INTO statement(account, contract, currency, "
@@ -386,11 +403,13 @@ TEST(DataFolderFiles, AStrayOrItsTwinChangedAfterTheirReadStays) {
         const fs::path stray = w.context.data.statements / "банк" / "счёт" / "лишняя.pdf";
         fs::create_directories(stray.parent_path());
         testing::write_file(stray, w.bytes);
-        const import::Effects effects = context::import_effects(w.context);
-        Result<store::Connection> db = store::schema::open_rw(w.context.data.database, files::real_writer());
+        const import::Effects effects = context::import_effects(w.context, testing::write_key());
+        Result<store::Connection> db =
+            store::schema::open_rw(w.context.data.database, files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
 
-        Result<std::vector<import::StrayTwin>> found = import::find_strays_with_twins(*db, w.context.data);
+        Result<std::vector<import::StrayTwin>> found =
+            import::find_strays_with_twins(*db, w.context.data, w.context.seed);
         ASSERT_TRUE(found) << found.error();
         ASSERT_EQ(found->size(), 1u);
         EXPECT_EQ(found->front().twin, w.inbox_file());

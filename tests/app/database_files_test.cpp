@@ -31,13 +31,16 @@
 #include "state/app_state.hpp"
 #include "state/startup_cells.hpp"
 #include "store/backup.hpp"
+#include "store/query.hpp"
 #include "support/captured_output.hpp"
 #include "support/db_builder.hpp"
+#include "support/must.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
+#include "support/write_key.hpp"
 #include "waiting_statement.hpp"
 
 namespace korvelin {
@@ -113,7 +116,7 @@ void copy_mid_write(const fs::path& root, const fs::path& crashed) {
 void expect_hot(const fs::path& root) {
     ASSERT_TRUE(fs::exists(journal_of(root)));
     ASSERT_GT(fs::file_size(journal_of(root)), 0u);
-    Result<store::Connection> db = store::Connection::open(database_of(root), store::OpenMode::read_only);
+    Result<store::Connection> db = store::Connection::open_read_only(database_of(root));
     ASSERT_TRUE(db) << db.error();
     Status read = db->exec("PRAGMA schema_version");
     ASSERT_FALSE(read);
@@ -130,7 +133,8 @@ struct CrashedWorld {
 
 // Start-up on the test's folder, its diagnostics kept from the test's output.
 void start(const context::Context& context) {
-    (void)testing::captured_output([&](std::FILE* diagnostics) { main::start_up(context, diagnostics); });
+    (void)testing::captured_output(
+        [&](std::FILE* diagnostics) { main::start_up(context, testing::write_key(), diagnostics); });
 }
 
 // A command of the program in process on `context`'s folder; a failure as {"error": …}.
@@ -179,6 +183,47 @@ TEST(DatabaseFiles, AfterACrashMidWriteTheProgramsStartRollsTheWriteBack) {
     state::AppState state(context.data.database, state::load_book, context.opener);
     EXPECT_EQ(call_in(context, state, "overview", kWholeSpan), before);
     EXPECT_EQ(testing::user_version(context.data.database), static_cast<std::int64_t>(store::schema::kSchemaVersion));
+}
+
+// Every read-only open of the database goes through the opener: a hot journal that a
+// reader of the context or a backup's copy meets is rolled back through the opener's
+// `recover`, the seam seeing it while the journal is still hot, and the read has the rows
+// of before the write.
+TEST(DatabaseFiles, AReaderThatMeetsAHotJournalHasItRolledBackThroughTheOpenersRecover) {
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "a backup's copy" : "context::open_read");
+        CrashedWorld c;
+        expect_hot(c.crashed);
+        if (HasFatalFailure()) return;
+        const std::string sum_sql = "SELECT sum(amount) FROM operation";
+        const auto sum_of = [&](store::Connection& db) {
+            return std::get<0>(testing::must(store::query_rows<std::int64_t>(db, sum_sql)).at(0));
+        };
+        store::Connection clean = testing::must(store::Connection::open_read_only(database_of(c.world.root())));
+        const std::int64_t before = sum_of(clean);
+
+        context::Context context = testing::test_context(c.crashed);
+        int asked = 0;
+        bool hot_when_asked = false;
+        context.opener.recover = [&, real = context.opener.recover](const fs::path& path) -> Status {
+            ++asked;
+            hot_when_asked = fs::exists(journal_of(c.crashed));
+            return real(path);
+        };
+        if (backup) {
+            const fs::path copy = c.dir / "копия.db";
+            ASSERT_TRUE(store::schema::vacuum_into(context.data.database, copy, context.opener, context.writer));
+            store::Connection copied = testing::must(store::Connection::open_read_only(copy));
+            EXPECT_EQ(sum_of(copied), before);
+        } else {
+            Result<store::Connection> db = context::open_read(context);
+            ASSERT_TRUE(db) << db.error();
+            EXPECT_EQ(sum_of(*db), before);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(hot_when_asked);
+        EXPECT_FALSE(fs::exists(journal_of(c.crashed)));
+    }
 }
 
 // Another program writing to the database of `root` killed with its write spilled into

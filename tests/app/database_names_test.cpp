@@ -18,6 +18,7 @@
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -90,7 +91,7 @@ TEST(DataFolderFiles, ALinkAtAJournalNameIsRefusedNamingIt) {
         fs::create_symlink(outside, link);
         const std::string expected = "база: " + link.string() + std::string(kLinkWords);
 
-        auto written = store::schema::open_rw(database, files::real_writer());
+        auto written = store::schema::open_rw(database, files::real_writer(), testing::write_key());
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), expected);
         auto read = store::schema::open(database);
@@ -101,7 +102,7 @@ TEST(DataFolderFiles, ALinkAtAJournalNameIsRefusedNamingIt) {
 
         fs::remove(link);
         testing::write_file(link, "");
-        auto rewritten = store::schema::open_rw(database, files::real_writer());
+        auto rewritten = store::schema::open_rw(database, files::real_writer(), testing::write_key());
         EXPECT_TRUE(rewritten) << rewritten.error();
         auto reread = store::schema::open(database);
         EXPECT_TRUE(reread) << reread.error();

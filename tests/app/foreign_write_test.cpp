@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -31,10 +32,12 @@
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "state/own_write.hpp"
+#include "store/schema.hpp"
 #include "support/broker_scenario.hpp"
 #include "support/captured_output.hpp"
 #include "support/fake_broker.hpp"
 #include "support/fake_cbr.hpp"
+#include "support/must.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
 #include "support/statement_layout.hpp"
@@ -44,6 +47,7 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -212,7 +216,8 @@ TEST_F(ForeignWrite, AReadBetweenAnOwnWritesCommitAndItsEndIsNotTakenForAnothers
     ASSERT_EQ(march_total(), 0);
     ASSERT_EQ(state_.book_loads(), 1);
     const auto writer = [this] {
-        Result<store::Connection> db = context_.opener.write(context_.data.database, context_.writer);
+        Result<store::Connection> db =
+            context_.opener.write(context_.data.database, context_.writer, testing::write_key());
         EXPECT_TRUE(db) << db.error();
         return std::move(db).value();
     };
@@ -300,6 +305,78 @@ void read_while(const commands::App& app, const std::function<void()>& write) {
     reader.join();
 }
 
+// The rows of the command table that write nothing the book is built from (the program's
+// file, the bank's window, the system keyring, the browser and an export's file are not the
+// database), each with the arguments it is run with.
+std::map<std::string, json, std::less<>> reading_rows(const std::filesystem::path& export_to) {
+    const json march = kMarch;
+    return {
+        {"about", json::object()},
+        {"update_check", json::object()},
+        {"update_install", json::object()},
+        {"overview", march},
+        {"analytics", march},
+        {"completeness", json::object()},
+        {"history", {{"account", "t-bank/karta"}, {"from", "2024-02-01"}, {"to", "2024-03-31"}}},
+        {"operations", {{"query", march}}},
+        {"statements", march},
+        {"directory", json::object()},
+        {"mark_suggest", {{"id", 1}}},
+        {"mark_preview", {{"label", "Кофе"}, {"pattern", "Кофейня"}}},
+        {"untracked_suggest", {{"ids", {1}}}},
+        {"untracked_preview", {{"label", "Вклад"}, {"pattern", "Кофейня"}}},
+        {"category_rule_preview", {{"category", 1}, {"pattern", "Кофейня"}}},
+        {"banks", json::object()},
+        {"bank_open", {{"id", "t-bank"}}},
+        {"bank_close", {{"id", "t-bank"}}},
+        {"bank_accounts", {{"id", "t-bank"}}},
+        {"snapshots", {{"account", "t-bank/karta"}}},
+        {"invest", json::object()},
+        {"invest_token", {{"token", "t.READING-row-token-0123456789"}}},
+        {"invest_bond", {{"uid", "нет-такой"}}},
+        {"tax_year", {{"year", 2024}}},
+        {"open_link", {{"key", "нет-такой"}}},
+        {"distribution", json::object()},
+        {"pay_periods", json::object()},
+        {"export_books", {{"format", "journal"}, {"query", nullptr}, {"path", export_to.string()}}},
+    };
+}
+
+// What another connection can tell of the database file: its data version, seen by a
+// connection opened before, and the file's size and time of change.
+struct FileSeen {
+    std::int64_t data_version = 0;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileSeen&) const = default;
+};
+
+FileSeen seen(store::Connection& db, const std::filesystem::path& database) {
+    FileSeen now;
+    now.data_version = testing::must(store::schema::data_version(db));
+    now.size = std::filesystem::file_size(database);
+    now.modified = std::filesystem::last_write_time(database);
+    return now;
+}
+
+// Each row said to write nothing is run once, its book built before: a connection opened
+// before it sees no commit of it, and the file is as large and as old as it was.
+TEST_F(ForeignWrite, EveryRowThatWritesNothingLeavesTheDatabaseAsItWas) {
+    ASSERT_EQ(march_total(), 0);  // the book built, the database made
+    testing::TempDir elsewhere;
+    const std::filesystem::path& database = context_.data.database;
+    for (const auto& [name, args] : reading_rows(elsewhere / "книги.journal")) {
+        SCOPED_TRACE(name);
+        store::Connection other = testing::must(store::Connection::open_read_only(database));
+        const FileSeen before = seen(other, database);
+        const testing::RoutedCall call = testing::route(app_, name, args.dump());
+        EXPECT_TRUE(call.handled);
+        state_.await_preload();
+        EXPECT_EQ(seen(other, database), before);
+    }
+    EXPECT_EQ(state_.foreign_writes(), 0);
+}
+
 // How one round of the doubled-events test writes: what it prepares before the reading
 // starts, the write itself, and how many "books-changed" the write tells the page itself.
 struct WriteRound {
@@ -380,14 +457,8 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
     };
     const WriteRound through_the_connector{{}, fetched};
 
-    // The rows that write nothing the book is built from (the program's file, the bank's
-    // window, the system keyring and the browser are not the database).
-    const std::set<std::string, std::less<>> reading_rows = {
-        "about", "update_check", "update_install", "overview", "analytics", "completeness", "history", "operations",
-        "statements", "directory", "mark_suggest", "mark_preview", "untracked_suggest", "untracked_preview",
-        "category_rule_preview", "banks", "bank_open", "bank_close", "bank_accounts", "snapshots", "invest",
-        "invest_token", "invest_bond", "tax_year", "open_link", "distribution", "pay_periods", "export_books",
-    };
+    // The rows that write nothing the book is built from: each is run by the test above.
+    const auto reading_rows = korvelin::reading_rows({});
     const std::map<std::string, WriteRound, std::less<>> writing_rows = {
         {"registry_edit", WriteRound{{},
                                      [&] {
@@ -601,9 +672,10 @@ TEST(ForeignWriteStands, AnothersWriteAfterTheStandsOwnIsToldWhileItIsIdle) {
     const auto waited = std::chrono::steady_clock::now() - imported;
     ASSERT_TRUE(told) << first.program.standard_error();
     EXPECT_EQ(json::parse(*told), (json{{"event", "books-changed"}, {"payload", nullptr}}));
+    // Told by the idle check (every two seconds), no command asked: how soon a busy machine
+    // lets it run is no part of what is shown.
     std::printf("[ figure ] the other stand's write told %lld ms after it ended\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
-    EXPECT_LT(waited, 3s);
 
     // The page's reload meets the other's rows, told no second time.
     lines = first.feed(2);

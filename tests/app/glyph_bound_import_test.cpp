@@ -2,15 +2,20 @@
 // program's reading child: the answer's bounds sit above what they give. The T-Bank
 // statement at the text layer's glyph bound, and the Yandex one, denser still in lines,
 // at the bound of the text layer's work, which it meets first; one glyph more than the
-// T-Bank one holds is refused by the glyph bound, not by the answer's.
+// T-Bank one holds is refused by the glyph bound, not by the answer's. The densest of all
+// in lines, T-Bank's of its densest rows at its work bound, is read whole in the child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "commands/app.hpp"
 #include "commands/statements.hpp"
+#include "parsers/domrf_archive.hpp"
+#include "pdf/native/extract.hpp"
+#include "shell/pdf_answer.hpp"
 #include "pdf/native/budget.hpp"
 #include "shell/pdf_child.hpp"
 #include "state/app_state.hpp"
@@ -79,6 +84,31 @@ TEST_F(LongestStatements, TheYandexOneAtTheWorkBoundImportsWhole) {
         import("выписка Яндекса.pdf", testing::long_yandex_statement(testing::kYandexPagesAtWorkBound));
     EXPECT_TRUE(whole.ok) << whole.message;
     EXPECT_EQ(whole.added, static_cast<std::uint64_t>(testing::kYandexPagesAtWorkBound) * 20);
+}
+
+// The densest statement of the layouts in lines, T-Bank's rows with one word and no card
+// cell, at the most pages the text layer's work bound reads: read in the program's reading
+// child over the three bands an import asks for, its answer, the most lines an honest
+// statement gives, comes whole within the answer's bounds; a page more is refused by the
+// work bound, not by the answer's. (Its import is the other two statements' road.)
+TEST_F(LongestStatements, TheDensestOneAtTheWorkBoundIsReadWholeWithinTheLineBound) {
+    const pdf::Bands bands = {std::nullopt, parsers::domrf_archive::kDebitBand, parsers::domrf_archive::kCreditBand};
+    const auto bytes_of = [](int pages) {
+        return testing::must(testing::statement_pdf_bytes(testing::layout_pdf(testing::dense_tbank_statement(pages))));
+    };
+    const std::string bytes = bytes_of(testing::kTBankDensePagesAtWorkBound);
+    const auto lines = shell::read_pdf_in_child(pdf::PdfFile{"выписка.pdf", bytes}, bands);
+    ASSERT_TRUE(lines) << lines.error();
+    const std::size_t total = lines->at(0).size() + lines->at(1).size() + lines->at(2).size();
+    std::printf("[ figure ] %d pages: %zu lines of at most %zu\n", testing::kTBankDensePagesAtWorkBound, total,
+                shell::AnswerBounds{}.lines);
+    EXPECT_LE(total, shell::AnswerBounds{}.lines);
+    EXPECT_GT(total, shell::AnswerBounds{}.lines * 9 / 10);
+
+    const auto past =
+        pdf::native::extract_lines_from_bytes(bytes_of(testing::kTBankDensePagesAtWorkBound + 1), "выписка.pdf", bands);
+    ASSERT_FALSE(past);
+    EXPECT_THAT(past.error(), HasSubstr("операций")) << past.error();
 }
 
 }  // namespace

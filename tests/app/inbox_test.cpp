@@ -31,6 +31,7 @@
 #include "support/tbank_statement.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -73,21 +74,21 @@ protected:
     }
 
     std::int64_t count(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_int(*db, sql);
     }
 
     // An account with no contract, "t-bank/old", archived.
     void add_archived_account() {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind, archived) "
                                "VALUES ('t-bank/old', 't-bank', 'Старая', 'счёт', 1)");
     }
 
     std::string text(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         return testing::query_text(*db, sql);
     }
@@ -244,7 +245,7 @@ TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
     ASSERT_EQ(adopted["ok"], true) << adopted;
     std::string filed;
     {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
         filed = testing::query_text(*db, "SELECT file_path FROM statement");
     }
@@ -540,7 +541,7 @@ protected:
             if (pid == 0) {
                 ::close(locked[0]);
                 ::close(let_go[1]);
-                auto db = store::schema::open_rw(database, files::real_writer());
+                auto db = store::schema::open_rw(database, files::real_writer(), testing::write_key());
                 if (!db || !db->execute("BEGIN IMMEDIATE")) ::_exit(1);
                 const bool told = ::write(locked[1], "L", 1) == 1;
                 char byte = 0;

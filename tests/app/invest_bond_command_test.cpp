@@ -16,6 +16,7 @@
 #include "support/stored_bond.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -97,7 +98,8 @@ protected:
 
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), kToday);
-    store::Connection db_ = must(store::schema::open_rw(context_.data.database, files::real_writer()));
+    store::Connection db_ =
+        must(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
     state::AppState state_{context_.data.database, context_.opener};
     commands::App app_{.context = context_, .state = state_, .emit = {}};
 };

@@ -16,6 +16,7 @@
 #include "support/must.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -26,7 +27,8 @@ using testing::query_int;
 TEST(InvestSyncCommits, AtMostTheAccountsAndThreeOnAFirstSyncAndOnTheNext) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    must(store::schema::open_rw(ctx.data.database, files::real_writer()));  // as the program leaves it at start
+    must(store::schema::open_rw(ctx.data.database, files::real_writer(),
+                                testing::write_key()));  // as the program leaves it at start
     state::AppState state{ctx.data.database, ctx.opener};
     testing::FakeBroker broker;
     testing::script_two_accounts(broker);

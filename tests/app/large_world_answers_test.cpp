@@ -67,12 +67,13 @@ const std::vector<Recorded>& recorded() {
          "0", 193229, "55197b2ffeb193bd98459c6afb2fcaa5b61f192f9299a959f4471b2e11437f68"},
         {"history", {{"account", "alfa/schet-2"}, {"from", "2024-01-01"}, {"to", "2028-12-31"}}, "0", 107550,
          "b62794cab4a1b601f191b75a27c98cf024e816c4387e5f5dab35f57e6db68886"},
-        {"snapshots", {{"account", "alfa/schet-2"}}, "0", 7441,
+        {"snapshots",
+         {{"account", "alfa/schet-2"}},
+         "0",
+         7441,
          "cc8ef1ad247861d985016efa273cb92e0b5636a27a31466476f9f94310331011"},
-        {"directory", json::object(), "0", 62656,
-         "d4f7a3d16e7e62c5df09c44a7214b179c7ff665dcf6fc7ff3db7cb5bf72eefb5"},
-        {"directory", json::object(), "1", 61865,
-         "052784b3b8d1523e38cee1dc6732e50a52388ada7ea300bc702b5c427a4836ac"},
+        {"directory", json::object(), "0", 70596, "fc8ba0c875722f008de9075bdc09651e7080064b11bbb6fb299c775fee598962"},
+        {"directory", json::object(), "1", 69805, "f826ed3e00717f0a17797f75988c50ba8431e239a6cdecef9d1e3c002d603b59"},
     };
     return answers;
 }

@@ -85,6 +85,12 @@ TEST(PdfAnswer, TheChildsMessageComesBackAsTheError) {
     EXPECT_EQ(message->error(), "файл повреждён — нет таблицы");
 }
 
+// `bytes` with its first byte put to `first`.
+std::string with_first_byte(std::string bytes, char first) {
+    if (!bytes.empty()) bytes.front() = first;
+    return bytes;
+}
+
 // Every way an answer can be wrong: each is refused, none is taken for lines.
 TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
     const std::string whole = encoded(two_bands());
@@ -100,7 +106,7 @@ TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
         {"cut inside a line's text", whole.substr(0, whole.size() / 2), 2},
         {"a wrong end mark", whole.substr(0, whole.size() - 1) + "X", 2},
         {"bytes after the end mark", whole + "Z", 2},
-        {"an unknown tag", "Q" + whole.substr(1), 2},
+        {"an unknown tag", with_first_byte(whole, 'Q'), 2},
         {"another number of bands", whole, 3},
         {"a line's length past what arrives", lines_head + line_head + bytes_of(std::uint32_t{1000}) + "ab", 1},
         {"a message's length past what may come", std::string(1, 'E') + bytes_of(std::uint32_t{1} << 30) + "ошибка", 1},

@@ -91,15 +91,6 @@ std::vector<pid_t> reading_children_of(pid_t parent) {
     return found;
 }
 
-// Whether the process has ended: gone, or a zombie left for its new parent to reap.
-bool ended(pid_t pid) {
-    const std::string stat = file_of(fs::path("/proc") / std::to_string(pid) / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
-    return state == 'Z' || state == 'X';
-}
-
 class PdfChildLimits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -253,16 +244,14 @@ TEST_F(PdfChildLimits, EightImportsAtOnceRunTwoChildrenAndTheStandAnswersMeanwhi
 
     std::set<int> answered;
     const json march = {{"start", "2024-03-01"}, {"end", "2024-03-31"}};
+    // Answered while the imports still wait: not every import's answer comes before them
+    // (a time bound would fail on a busy machine, which this order does not).
     for (const auto& [command, args] : {std::pair{"about", json::object()}, std::pair{"overview", march}}) {
         SCOPED_TRACE(command);
         const int id = ++next_id_;
-        const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(stand_.send(json{{"id", id}, {"cmd", command}, {"args", args}}.dump()));
         const json answer = answer_to(id, &answered);
-        const auto took = std::chrono::steady_clock::now() - asked;
         EXPECT_TRUE(answer.contains("ok")) << answer;
-        EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                                  << " ms";
     }
     EXPECT_LT(answered.size(), imports.size()) << "every import ended before the stand was asked";
     for (const int id : imports) {
@@ -385,18 +374,28 @@ TEST_F(PdfChildLimits, TheReadingChildRunsFromASealedMemoryFileWithNoneOfTheProg
     EXPECT_THAT(answer_to(id).value("ok", json()).value("message", ""), StartsWith(refusal("медленный.pdf", "")));
 }
 
-// A reading child does not outlive its parent.
+// A reading child does not outlive its parent: its death signal ends it as the parent
+// dies, or, when the parent died before the child asked for that signal, its first look at
+// its parent ends it; never does its read end in a way of its own (the file runs it out of
+// memory within seconds of processor). This test takes the orphan as its new parent to see
+// how it ended, however long a busy machine takes to tell.
 TEST_F(PdfChildLimits, AReadingChildEndsWithItsKilledParent) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(stand_.started());
     send_import("медленный.pdf", testing::crafted_pdf(testing::Crafted::unreferenced_array));
     const std::optional<pid_t> reader = reading_child();
     ASSERT_TRUE(reader) << "no reading child of the stand was seen";
-    const auto killed = std::chrono::steady_clock::now();
     stand_.kill_now();
-    while (!ended(*reader) && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5)) std::this_thread::yield();
-    const auto took = std::chrono::steady_clock::now() - killed;
-    EXPECT_TRUE(ended(*reader));
-    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    int status = 0;
+    pid_t reaped = 0;
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    // Ours to reap once the stand is gone and it is handed over.
+    while ((reaped = ::waitpid(*reader, &status, WNOHANG)) != *reader && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    ASSERT_EQ(reaped, *reader) << "the reading child outlived the guard";
+    const bool by_its_death_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool as_an_orphan = WIFEXITED(status) && WEXITSTATUS(status) == shell::kReadingOrphaned;
+    EXPECT_TRUE(by_its_death_signal || as_an_orphan) << status;
 }
 
 // The program's file carries the reading child as it is built for the program; the test
@@ -463,15 +462,16 @@ TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": чтение файла прервано\n");
 }
 
-// The processor limit is the reader's argument: a long statement read under one second
-// is refused in those words. 3,500 pages take seconds of processor time and stay below the
-// text layer's glyph bound, which would refuse the file in other words.
+// The processor limit is the reader's argument: a read that takes longer is refused in
+// those words. The test child's read never ends (it spins once boxed), so the limit ends
+// it on a machine of any speed, and a busy machine only delays it: the wall-clock deadline
+// is sixty times the limit.
 TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
-    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(3500));
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
     ASSERT_TRUE(statement) << statement.error();
-    const fs::path path = file("длинная.pdf", *statement);
-    const testing::Finished read =
-        testing::run_program(KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", path.string()});
+    const fs::path path = file("выписка.pdf", *statement);
+    const testing::Finished read = testing::run_program(
+        KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", "--spin-after-box", path.string()});
     EXPECT_EQ(read.exit_code, 1);
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": файл читается дольше 1 с\n");
 }

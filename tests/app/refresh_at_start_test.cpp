@@ -22,6 +22,7 @@
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/timing.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -54,7 +55,9 @@ protected:
     RefreshAtStart() { app_.context.today = day::from_ymd(2024, 6, 20); }
     ~RefreshAtStart() override { app_.context.today = std::nullopt; }
 
-    void SetUp() override { ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer())); }
+    void SetUp() override {
+        ASSERT_TRUE(store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key()));
+    }
 
     void add_statement(const std::string& currency) {
         auto db = testing::open_plain(context_.data.database);
@@ -169,14 +172,16 @@ TEST_F(RefreshAtStart, DatabaseThatDoesNotOpenFetchesNothing) {
 TEST_F(RefreshAtStart, NothingIsFetchedOrOpenedAfterAStartUpFailure) {
     std::filesystem::remove(context_.data.database);
     testing::make_db_at_version(context_.data.database, store::schema::kSchemaVersion + 1);
-    (void)testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
+    (void)testing::captured_output(
+        [this](std::FILE* diagnostics) { main::start_up(context_, testing::write_key(), diagnostics); });
     ASSERT_TRUE(main::startup_error());
     EXPECT_EQ(refresh(), "");
     EXPECT_TRUE(fake_.hits().empty());
     EXPECT_TRUE(events_.list().empty());
     // Leave start-up as the other tests expect it.
     std::filesystem::remove(context_.data.database);
-    (void)testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
+    (void)testing::captured_output(
+        [this](std::FILE* diagnostics) { main::start_up(context_, testing::write_key(), diagnostics); });
     EXPECT_FALSE(main::startup_error());
 }
 

@@ -15,6 +15,7 @@
 #include "support/db_builder.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -26,7 +27,7 @@ constexpr const char* kAccount = "tbank/card";
 class SetSnapshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer());
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind) "
                                "VALUES ('tbank/card', 'tbank', 'Карта', 'счёт физлица')");

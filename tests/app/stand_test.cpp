@@ -22,6 +22,7 @@
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -54,7 +55,8 @@ protected:
 
     // The card account whose contract the builder's T-Bank statement names.
     void add_tbank_card() {
-        auto db = store::schema::open_rw(data_.path() / "data" / "korvelin.db", files::real_writer());
+        auto db =
+            store::schema::open_rw(data_.path() / "data" / "korvelin.db", files::real_writer(), testing::write_key());
         ASSERT_TRUE(db) << db.error();
         testing::exec_sql(*db, R"sql(
             INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', 'Карта', 'счёт');
@@ -206,7 +208,7 @@ TEST_F(Stand, ImportsATwentyMegabyteStatementWithinThreeTimesItsLine) {
     // cross-reference pointer again at the end, where a reader looks for it.
     const std::size_t pointer = pdf->rfind("startxref");
     ASSERT_NE(pointer, std::string::npos);
-    const std::string tail = "\n" + pdf->substr(pointer);
+    const std::string tail = std::string("\n").append(*pdf, pointer);
     std::string bytes = *pdf;
     std::uint32_t seed = 12345;
     while (bytes.size() + tail.size() < 20'000'000) {

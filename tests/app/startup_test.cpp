@@ -19,6 +19,7 @@
 #include "support/run_program.hpp"
 #include "support/test_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -29,7 +30,8 @@ namespace fs = std::filesystem;
 class Startup : public ::testing::Test {
 protected:
     std::string start() {
-        return testing::captured_output([this](std::FILE* diagnostics) { main::start_up(context_, diagnostics); });
+        return testing::captured_output(
+            [this](std::FILE* diagnostics) { main::start_up(context_, testing::write_key(), diagnostics); });
     }
 
     void write_version(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "bank/plan.hpp"
 #include "bank/site.hpp"
+#include "base/sha256.hpp"
 #include "import/pipeline.hpp"
 #include "pdf/native/extract.hpp"
 #include "store/paths.hpp"
@@ -60,16 +61,19 @@ protected:
             std::filesystem::create_directories((data_.path() / *file_path).parent_path());
             testing::write_file(data_.path() / *file_path, *bytes);
         }
-        testing::must(ledger_.db().execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, "
-                     "file_path, imported_at) VALUES (?, ?, 'RUB', '2025-01-01', ?, ?, ?, '2025-04-01')",
-                     account, contract, covered_to, "sha-" + std::to_string(++rows_), file_path));
+        testing::must(ledger_.db().execute(
+            "INSERT INTO statement(account, contract, currency, period_from, covered_to, file_sha256, "
+            "file_path, imported_at) VALUES (?, ?, 'RUB', '2025-01-01', ?, ?, ?, '2025-04-01')",
+            account, contract, covered_to, bytes ? sha256::hex_of(*bytes) : "sha-" + std::to_string(++rows_),
+            file_path));
     }
 
     static std::string fmt_day(Day d) { return day::dotted(d); }
 
-    Result<bank::plan::BankPlan> plan() { return bank::plan::load(context_, *bank::find_site("t-bank")); }
+    Result<bank::plan::BankPlan> plan() { return bank::plan::load(context_, *bank::find_site("t-bank"), kept_); }
 
     testing::TempDir data_;
+    bank::agreement::KeptNumbers kept_;
     context::Context context_ = testing::test_context(data_.path(), ymd(2025, 4, 15));
     testing::TestLedger ledger_{data_.path()};
     int rows_ = 0;
@@ -157,7 +161,8 @@ TEST_F(BankPlan, ContractsThatCantBePlannedGetTheirReason) {
 
     // The known numbers ignore the registry: the archived account's is there.
     store::Connection& db = ledger_.db();
-    EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", data_.path(), pdf::native::read_in_process)),
+    EXPECT_EQ(testing::must(bank::plan::known_numbers(
+                  db, "t-bank", {.data_root = data_.path(), .read = pdf::native::read_in_process, .kept = kept_})),
               (std::set<std::string>{"1212", "5151", "6161"}));
 }
 
@@ -170,8 +175,12 @@ TEST_F(BankPlan, ALastDayThatIsNoDateFailsThePlanOnlyWhenItIsReached) {
     EXPECT_EQ(planned.skipped, std::vector<std::string>{"Карта: нет файла последней выписки"});
     EXPECT_EQ(planned.jobs.size(), 1u);
     // With a readable file and a number the whole plan fails.
-    ledger_.sql("UPDATE statement SET file_path = (SELECT file_path FROM statement WHERE contract = '" +
-                std::string(kDeposit) + "') WHERE contract = '" + kCard + "'");
+    const std::string bytes = statement_bytes(kCard, ymd(2025, 2, 1), ymd(2025, 2, 28), "4444");
+    testing::write_file(data_.path() / "statement" / "karta.pdf", bytes);
+    testing::must(
+        ledger_.db().execute("UPDATE statement SET file_path = 'statement/karta.pdf', file_sha256 = ? "
+                             "WHERE contract = ?",
+                             sha256::hex_of(bytes), kCard));
     Result<bank::plan::BankPlan> failed = plan();
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("не дата 2025-02-30: ")) << failed.error();
@@ -180,7 +189,8 @@ TEST_F(BankPlan, ALastDayThatIsNoDateFailsThePlanOnlyWhenItIsReached) {
 TEST(BankPlanStore, WithoutADatabaseThereIsNoPlan) {
     testing::TempDir data;
     const context::Context ctx = testing::test_context(data.path());
-    Result<bank::plan::BankPlan> planned = bank::plan::load(ctx, *bank::find_site("t-bank"));
+    bank::agreement::KeptNumbers kept;
+    Result<bank::plan::BankPlan> planned = bank::plan::load(ctx, *bank::find_site("t-bank"), kept);
     ASSERT_FALSE(planned);
     EXPECT_EQ(planned.error(), "база не создана: krv import statement/");
 }

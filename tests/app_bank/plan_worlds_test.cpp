@@ -1,11 +1,13 @@
 // The bank plan on the seeded worlds: its contract-by-contract query gives the rows of
 // the query it replaced (kept here as the reference), through the indexes; `banks`
-// answers as before, and reads a statement's file for its number at most once a process.
+// answers as before, and reads a statement's file for its number once while the file
+// stays as it was read; a file changed since is answered as a fresh program answers it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -161,6 +163,7 @@ protected:
             ++*reads;
             return child(file, bands);
         };
+        app_.context.read_pdf = context_.read_pdf;
     }
 
     // The deposit's one statement, with its file.
@@ -172,22 +175,27 @@ protected:
                   kDeposit + "', 'RUB', '2025-04-01', '2025-04-30', '" + sha + "', '" + path + "', '2025-05-01T10:00:00')");
     }
 
-    std::string banks() {
-        state::AppState state{context_.data.database, context_.opener};
-        const commands::App app{.context = context_, .state = state, .emit = {}};
-        return testing::must(testing::call_command(app, "banks", "{}"));
-    }
+    std::string banks() { return testing::must(testing::call_command(app_, "banks", "{}")); }
 
-    std::vector<std::string> numbers() {
-        const auto planned = testing::must(bank::plan::load(context_, *bank::find_site("t-bank")));
+    std::vector<std::string> numbers() { return numbers_of(*app_.agreement_numbers); }
+
+    std::vector<std::string> numbers_of(bank::agreement::KeptNumbers& kept) {
+        const auto planned = testing::must(bank::plan::load(context_, *bank::find_site("t-bank"), kept));
         std::vector<std::string> out;
         for (const auto& job : planned.jobs) out.push_back(job.account + " " + job.number);
         return out;
     }
 
+    bank::plan::StatementFiles files() {
+        return {.data_root = context_.data.root, .read = context_.read_pdf, .kept = *app_.agreement_numbers};
+    }
+
     testing::TempDir data_;
     context::Context context_ = testing::test_context(data_.path(), day::from_ymd(2025, 5, 3));
     std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
+    // The running program, whose agreement numbers are kept from one call to the next.
+    state::AppState state_{context_.data.database, context_.opener};
+    commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
 // As recorded before the numbers were kept.
@@ -204,7 +212,7 @@ TEST_F(BankPlanReads, BanksAnswersAsBeforeAndReadsEachFileOnce) {
     // The accounts' discovery asks the same numbers.
     {
         store::Connection db = opened(context_.data.database);
-        EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", context_.data.root, context_.read_pdf)),
+        EXPECT_EQ(testing::must(bank::plan::known_numbers(db, "t-bank", files())),
                   (std::set<std::string>{"7000000001", "7000000099"}));
     }
     EXPECT_EQ(reads_->load(), 2);
@@ -235,12 +243,83 @@ TEST_F(BankPlanReads, AFileThatCouldNotBeReadIsTriedAgain) {
     const fs::path card = data_.path() / "statement" / "t-bank" / (std::string(kCard) + "-7000000001.pdf");
     const std::string bytes = testing::file_bytes(card);
     fs::remove(card);
-    const auto skipped = testing::must(bank::plan::load(context_, *bank::find_site("t-bank"))).skipped;
+    const auto skipped =
+        testing::must(bank::plan::load(context_, *bank::find_site("t-bank"), *app_.agreement_numbers)).skipped;
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_THAT(skipped[0], HasSubstr("Счёт t-bank 1: последняя выписка не прочитана"));
     testing::write_file(card, bytes);
     EXPECT_EQ(numbers(), (std::vector<std::string>{"t-bank/schet-1 7000000001", "t-bank/vklad 7000000099"}));
-    EXPECT_EQ(reads_->load(), 3);
+    // The missing file was never handed to the reader; the deposit's was read once.
+    EXPECT_EQ(reads_->load(), 2);
+}
+
+// What the program answers of the bank's statements: `banks`, the plan's numbers and the
+// numbers the accounts' discovery knows.
+struct PlanAnswers {
+    std::string banks;
+    std::vector<std::string> numbers;
+    std::set<std::string> known;
+    bool operator==(const PlanAnswers&) const = default;
+};
+
+// The card's latest statement file changed after the running program kept its number:
+// replaced by another statement of the card, by a copy of itself, by something that is no
+// statement, or removed. The program answers as a program started afresh answers, and a
+// file whose bytes are not the row's is never read as the statement.
+TEST_F(BankPlanReads, AChangedStatementFileIsAnsweredAsAFreshProgramAnswersIt) {
+    const fs::path card = data_.path() / "statement" / "t-bank" / (std::string(kCard) + "-7000000001.pdf");
+    const std::string bytes = testing::file_bytes(card);
+    const std::string other =
+        testing::file_bytes(data_.path() / filed_statement(data_.path(), kCard, day::from_ymd(2025, 4, 1),
+                                                           day::from_ymd(2025, 4, 30), "7000000002")
+                                               .first);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool read;  // the card's number is still read
+    };
+    const Case cases[] = {
+        {"replaced by another statement", [&] { testing::write_file(card, other); }, false},
+        {"replaced by a copy of itself",
+         [&] {
+             fs::remove(card);
+             testing::write_file(card, bytes);
+         },
+         true},
+        {"replaced by what is no statement", [&] { testing::write_file(card, std::string(bytes.size(), 'x')); }, false},
+        {"removed", [&] { fs::remove(card); }, false},
+    };
+    const auto answers = [&](commands::App& app) {
+        store::Connection db = opened(context_.data.database);
+        return PlanAnswers{
+            .banks = testing::must(testing::call_command(app, "banks", "{}")),
+            .numbers = numbers_of(*app.agreement_numbers),
+            .known = testing::must(bank::plan::known_numbers(
+                db, "t-bank",
+                {.data_root = context_.data.root, .read = context_.read_pdf, .kept = *app.agreement_numbers}))};
+    };
+    const PlanAnswers first = answers(app_);
+    ASSERT_EQ(first.numbers, (std::vector<std::string>{"t-bank/schet-1 7000000001", "t-bank/vklad 7000000099"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(answers(app_), first);  // the number kept
+        c.change();
+        const PlanAnswers running = answers(app_);
+        // A program started now: its own state and kept numbers.
+        state::AppState fresh_state{context_.data.database, context_.opener};
+        commands::App fresh{.context = context_, .state = fresh_state, .emit = {}};
+        EXPECT_EQ(running, answers(fresh));
+        if (c.read) {
+            EXPECT_EQ(running, first);
+        } else {
+            EXPECT_EQ(running.numbers, std::vector<std::string>{"t-bank/vklad 7000000099"});
+            EXPECT_EQ(running.known, std::set<std::string>{"7000000099"});
+            EXPECT_THAT(running.banks, HasSubstr("Счёт t-bank 1: последняя выписка не прочитана"));
+        }
+        // Put back as it was filed, for the next case.
+        fs::remove(card);
+        testing::write_file(card, bytes);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The runner against scripted bank pages, with its timings shrunk.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,8 +55,11 @@ const bank::BankSite kSite = [] {
 std::vector<records::FetchJob> jobs(std::size_t n) {
     std::vector<records::FetchJob> list;
     for (std::size_t i = 0; i < n; ++i)
-        list.push_back({.account = "a" + std::to_string(i), .name = "Счёт", .from = "2025-01-01", .to = "2025-01-31",
-                        .number = "501234567" + std::to_string(i)});
+        list.push_back({.account = ::fmt::format("a{}", i),
+                        .name = "Счёт",
+                        .from = "2025-01-01",
+                        .to = "2025-01-31",
+                        .number = ::fmt::format("501234567{}", i)});
     return list;
 }
 

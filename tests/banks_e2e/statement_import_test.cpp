@@ -18,6 +18,7 @@
 #include "support/sber_statement.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 #include "support/yandex_statement.hpp"
 
 namespace korvelin::import {
@@ -70,7 +71,7 @@ void expect_imports_whole(const BankFile& file) {
     ASSERT_TRUE(written) << written.error();
 
     const import::Effects effects = testing::import_effects(dir.path());
-    auto db = store::schema::open_rw(effects.data.database, files::real_writer());
+    auto db = store::schema::open_rw(effects.data.database, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db) << db.error();
     registry::Registry registry;
     const std::string folder = file.bank + "/card";

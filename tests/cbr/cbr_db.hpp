@@ -6,6 +6,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 
@@ -20,12 +21,12 @@ struct CbrDb {
         static const TempDir template_dir;
         static const std::filesystem::path fresh = [] {
             std::filesystem::path p = template_dir / "fresh.db";
-            auto db = store::schema::open_rw(p, files::real_writer());
+            auto db = store::schema::open_rw(p, files::real_writer(), testing::write_key());
             if (!db) throw std::runtime_error(db.error());
             return p;
         }();
         std::filesystem::copy_file(fresh, path);
-        auto db = store::schema::open_rw(path, files::real_writer());
+        auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         return std::move(db).value();
     }

@@ -16,6 +16,7 @@
 #include "support/db_builder.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/statement_values.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -58,7 +59,8 @@ Statement window(unsigned from, unsigned to, unsigned created) {
 
 std::vector<store::Connection> connections(const store::DataFolder& folder, int count) {
     std::vector<store::Connection> out;
-    for (int i = 0; i < count; ++i) out.push_back(*store::schema::open_rw(folder.database, files::real_writer()));
+    for (int i = 0; i < count; ++i)
+        out.push_back(*store::schema::open_rw(folder.database, files::real_writer(), testing::write_key()));
     return out;
 }
 

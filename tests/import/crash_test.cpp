@@ -23,6 +23,7 @@
 #include "support/running_program.hpp"
 #include "support/timing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -45,7 +46,8 @@ Statement big_statement() {
 // One import in a data folder whose database is a copy of `db_template`.
 Status import_once(const fs::path& data, const Statement& statement, const registry::Registry& registry) {
     const import::Effects effects = testing::import_effects(data);
-    KRV_TRY(store::Connection db, store::schema::open_rw(effects.data.database, files::real_writer()));
+    KRV_TRY(store::Connection db,
+            store::schema::open_rw(effects.data.database, files::real_writer(), testing::write_key()));
     KRV_CHECK(import_parsed_statement(effects.data.inbox / "выписка.pdf", statement, registry, db, effects));
     return {};
 }
@@ -94,7 +96,7 @@ void prepare(const fs::path& data, const fs::path& db_template) {
 TEST(ImportCrash, KilledImportLeavesWholeStatementOrNoneAndTheOriginal) {
     testing::TempDir root;
     const fs::path db_template = root / "template.db";
-    ASSERT_TRUE(store::schema::open_rw(db_template, files::real_writer()));
+    ASSERT_TRUE(store::schema::open_rw(db_template, files::real_writer(), testing::write_key()));
     const Statement statement = big_statement();
     const registry::Registry registry = testing::card_registry();
 

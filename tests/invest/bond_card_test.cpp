@@ -13,6 +13,7 @@
 #include "support/must.hpp"
 #include "support/stored_bond.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::invest {
 namespace {
@@ -46,7 +47,8 @@ const BondPosition kTen{.quantity = dec("10"), .price = dec("980"), .nkd = dec("
 
 struct BondCardTest : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     records::BondMetrics metrics_of(const std::string& uid, const BondPosition& position = kTen) {
         auto card = must(bond_card(db, uid, position, kToday));

@@ -27,6 +27,7 @@
 #include "support/broker_scenario.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -55,10 +56,14 @@ constexpr auto kRunGuard = std::chrono::seconds(240);
 struct BrokerHostile : ::testing::Test {
     testing::TempDir dir;
     int databases = 0;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     const Moment now = must(moment::parse("2025-06-01T10:00:00Z"));
 
-    void fresh_database() { db = must(store::schema::open_rw(dir / ("case" + std::to_string(++databases) + ".db"), files::real_writer())); }
+    void fresh_database() {
+        db = must(store::schema::open_rw(dir / ("case" + std::to_string(++databases) + ".db"), files::real_writer(),
+                                         testing::write_key()));
+    }
 
     Result<invest::sync::SyncSummary> sync(FakeBroker& broker) {
         invest::api::ApiCall api = testing::broker_call(broker);

@@ -18,6 +18,7 @@
 #include "support/db_builder.hpp"
 #include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -45,14 +46,18 @@ std::string unread(std::string_view method) { return "Т-Инвестиции: �
 
 struct BrokerPaging : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     const Moment now = must(moment::parse("2025-06-01T10:00:00Z"));
     const std::string to = "2025-06-01T10:00:00+00:00";
 
     int databases = 0;
 
     // A database of its own for each case of a table.
-    void fresh_database() { db = must(store::schema::open_rw(dir / ("case" + std::to_string(++databases) + ".db"), files::real_writer())); }
+    void fresh_database() {
+        db = must(store::schema::open_rw(dir / ("case" + std::to_string(++databases) + ".db"), files::real_writer(),
+                                         testing::write_key()));
+    }
 
     Result<invest::sync::SyncSummary> sync(FakeBroker& broker) {
         invest::api::ApiCall api = testing::broker_call(broker);

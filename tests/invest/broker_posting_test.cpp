@@ -15,6 +15,7 @@
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -31,7 +32,8 @@ const Day kToday = ymd(2024, 3, 20);
 
 struct BrokerPosting : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void account(const std::string& id, const std::string& name = "Брокерский счёт") {
         store::InvestAccount a;

@@ -18,6 +18,7 @@
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -51,7 +52,8 @@ struct BrokerSyncBatches : ::testing::Test {
     // One run on a connection of its own, opened while `commits` counts.
     invest::sync::SyncSummary sync(Moment at, std::uint64_t& commits) {
         testing::CommitCounter counter;
-        store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+        store::Connection db =
+            must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
         const std::uint64_t after_open = counter.commits();
         invest::api::ApiCall api = testing::broker_call(broker);
         auto summary = invest::sync::run(db, api, at);
@@ -71,7 +73,8 @@ TEST_F(BrokerSyncBatches, CommitsAreAtMostTheAccountsAndThree) {
     EXPECT_EQ(sync(now + std::chrono::hours(24), commits), (invest::sync::SyncSummary{2, 0, 2, 1, 0, {}}));
     EXPECT_LE(commits, 2u + 3u);
 
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
     EXPECT_EQ(query_int(db, "SELECT COUNT(DISTINCT instrument) FROM invest_candle"), 2);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM invest_history WHERE day = '2024-05-21'"), 2);
@@ -80,7 +83,8 @@ TEST_F(BrokerSyncBatches, CommitsAreAtMostTheAccountsAndThree) {
 // Another connection takes the write lock, without waiting, at every request: the
 // sync holds none while the broker answers.
 TEST_F(BrokerSyncBatches, NoWriteLockIsHeldWhileTheBrokerAnswers) {
-    store::Connection other = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection other =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     must(other.set_busy_timeout(std::chrono::milliseconds(0)));
     std::mutex mutex;
     std::vector<std::string> locked_out;

@@ -15,6 +15,7 @@
 #include "support/broker_scenario.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -44,7 +45,8 @@ std::string ops_body(std::string_view account, std::string_view from, std::strin
 
 struct BrokerSync : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     FakeBroker broker;
     const Moment now = must(moment::parse("2024-05-20T14:03:11.25Z"));
     const std::string to = "2024-05-20T14:03:11.250+00:00";

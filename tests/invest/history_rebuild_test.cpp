@@ -17,6 +17,7 @@
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -32,7 +33,8 @@ const Day kToday = ymd(2024, 5, 20);
 
 struct HistoryRebuild : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     testing::FakeBroker broker;
 
     void SetUp() override {

@@ -20,6 +20,7 @@
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -98,7 +99,7 @@ TEST(InvestLinkRace, TwoConnectionsLinkingOneAccountMakeOneContract) {
     testing::TempDir dir;
     const auto path = dir / "korvelin.db";
     {
-        store::Connection db = must(store::schema::open_rw(path, files::real_writer()));
+        store::Connection db = must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
         store::InvestAccount account;
         account.id = "2000123456";
         account.name = "Брокерский счёт";
@@ -120,8 +121,8 @@ TEST(InvestLinkRace, TwoConnectionsLinkingOneAccountMakeOneContract) {
     race = &watched;
     auto entry = reinterpret_cast<void (*)()>(&on_open);
     ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
-    store::Connection first = must(store::schema::open_rw(path, files::real_writer()));
-    store::Connection second = must(store::schema::open_rw(path, files::real_writer()));
+    store::Connection first = must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
+    store::Connection second = must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
     sqlite3_cancel_auto_extension(entry);
     ASSERT_EQ(watched.opened.size(), 2u);
     for (sqlite3* db : watched.opened) sqlite3_busy_handler(db, on_busy, db);
@@ -142,7 +143,7 @@ TEST(InvestLinkRace, TwoConnectionsLinkingOneAccountMakeOneContract) {
     EXPECT_FALSE(watched.guard_passed) << "the second connection neither read the link nor waited to write";
     ASSERT_TRUE(posted_first) << posted_first.error();
     ASSERT_TRUE(posted_second) << posted_second.error();
-    store::Connection db = must(store::schema::open_rw(path, files::real_writer()));
+    store::Connection db = must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM contract WHERE number = '2000123456'"), 1);
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM account WHERE bank = 't-invest'"), 1);
     EXPECT_EQ(query_text(db, "SELECT folder FROM invest_account"),

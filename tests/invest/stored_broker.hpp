@@ -17,6 +17,7 @@
 #include "support/days.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 
@@ -24,7 +25,8 @@ inline Decimal dec(std::string_view text) { return must(Decimal::parse(text)); }
 
 struct StoredBroker : ::testing::Test {
     TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
     int seconds = 0;  // keeps the operations in the order they are written
 
     void account(const std::string& id, const std::string& name, std::optional<Day> opened = std::nullopt) {

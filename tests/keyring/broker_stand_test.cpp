@@ -96,7 +96,7 @@ std::string rows_sql(std::string_view table, const std::vector<std::string_view>
 }
 
 std::vector<std::string> stored(const fs::path& data) {
-    store::Connection db = must(store::Connection::open(data / "data" / "korvelin.db", store::OpenMode::read_only));
+    store::Connection db = must(store::Connection::open_read_only(data / "data" / "korvelin.db"));
     std::vector<std::string> rows =
         testing::dump_tables(db, {"invest_account", "invest_instrument", "invest_operation", "invest_position",
                                   "invest_value", "invest_bond", "invest_coupon", "invest_event", "invest_candle",
@@ -133,8 +133,7 @@ TEST_F(BrokerSyncResume, AFirstRunStoppedAnywhereIsCompletedByOneCleanRun) {
     const std::vector<std::string> reference = stored(reference_data.path());
     {
         // The old bond at its price: 5 × 99.10 % of 1000, with its accrued interest.
-        store::Connection db =
-            must(store::Connection::open(reference_data.path() / "data" / "korvelin.db", store::OpenMode::read_only));
+        store::Connection db = must(store::Connection::open_read_only(reference_data.path() / "data" / "korvelin.db"));
         const Decimal securities = must(Decimal::parse(
             testing::query_text(db, "SELECT securities FROM invest_history WHERE account = 'R' AND day = '2026-07-06'")));
         EXPECT_GE(securities, must(Decimal::parse("4955"))) << securities.to_string();

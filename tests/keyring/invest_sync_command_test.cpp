@@ -111,7 +111,7 @@ TEST_F(InvestSyncCommand, AFailingAccountStopsWithItsErrorAndDropsTheBook) {
     const std::vector<testing::HttpHit> hits = broker_.hits();
     EXPECT_EQ(hits.back().path, testing::broker_path(testing::kBrokerOperations));
     EXPECT_EQ(hits.size() - before, 6u);  // accounts, then operations and a portfolio for A and B, then C
-    store::Connection db = testing::must(store::Connection::open(context_.data.database, store::OpenMode::read_only));
+    store::Connection db = testing::must(store::Connection::open_read_only(context_.data.database));
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_account"), 3);
     EXPECT_EQ(testing::query_int(db, "SELECT COUNT(*) FROM invest_operation"), 7);
     EXPECT_FALSE(state_.cached());

@@ -21,6 +21,7 @@
 #include "support/must.hpp"
 #include "support/stored_rows.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -350,7 +351,8 @@ namespace {
 // sweeps; `more` is run on it last.
 store::Connection mixed_statements_world(const std::filesystem::path& dir, std::string_view more = "") {
     testing::build_world(dir, {6, 8, 10, 4, 4, 5});
-    auto db = must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write));
+    auto db =
+        must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write, testing::write_key()));
     must(db.exec("UPDATE statement SET opening = CASE WHEN id % 3 = 0 THEN NULL ELSE (id * 1234567) % 10000000 END, "
                  "closing = CASE WHEN id % 4 = 0 THEN 0 ELSE closing END;"
                  "UPDATE operation SET kind = 'sweep_to_deposit' WHERE id % 17 = 0;" + std::string(more)));

@@ -23,6 +23,7 @@
 #include "support/seeded_world.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ledger.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -285,7 +286,8 @@ TEST(ClassifiedWindows, RatesReadAgainAnswerAsABookLoadedAfresh) {
             const std::vector<LedgerOp> before = ledger::classified::history(*before_book)->listed(*before_book);
             if (original_classified_first) (void)ledger::classified::history(*original);
             {
-                store::Connection rw = must(store::schema::open_rw(db_path, files::real_writer()));
+                store::Connection rw =
+                    must(store::schema::open_rw(db_path, files::real_writer(), testing::write_key()));
                 must(rw.exec(c.new_rates));
             }
             store::Connection db = must(store::schema::open(db_path));

@@ -12,6 +12,7 @@
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -107,7 +108,8 @@ struct BudgetDb {
     store::Connection db = open();
 
     store::Connection open() {
-        store::Connection opened = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+        store::Connection opened =
+            must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
         exec_sql(opened,
                  "INSERT INTO account(folder, bank, name, kind) VALUES "
                  "('tbank/card', 'tbank', 'Карта', 'счёт физлица'), ('alfa/save', 'alfa', 'Копилка', 'счёт физлица')");

@@ -4,6 +4,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -26,7 +27,7 @@ TEST(CategoryRulesLoad, DatabaseWithoutCategoryTableGivesTheBuiltinSet) {
 
 TEST(CategoryRulesLoad, SeededDatabaseLoadsLikeTheBuiltinSet) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     auto loaded = store::category::load(*db);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
@@ -99,7 +100,7 @@ TEST(CategoryRulesLoad, BadStoredKindOrRuleFailsTheWholeLoad) {
 
 TEST(CategoryRulesLoad, NewestRuleOfTheDatabaseWins) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db,
              "INSERT INTO category_rule(category, pattern) "

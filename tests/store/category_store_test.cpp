@@ -88,8 +88,7 @@ TEST_F(CategoryStore, RefusalsNameTheFaultAndWriteNothing) {
         {{edit::UpdateCategory{salary, "Зарплата", "outside"}}, "вид системной категории не меняется"},
         {{edit::DeleteCategory{salary}}, "системную категорию удалить нельзя — её можно переименовать"},
         {{edit::DeleteCategory{999}}, "категории нет в справочнике"},
-        {{edit::AddCategoryRule{kino, "КИНОМАКС"}}, "такое правило уже есть"},
-        {{edit::AddCategoryRule{kino, "  КИНОМАКС\t"}}, "такое правило уже есть"},
+        {{edit::AddCategoryRule{kino, "re:(КИНО)?"}}, "шаблон может совпасть с пустым текстом"},
         {{edit::AddCategoryRule{999, "КИНО"}}, "категории нет в справочнике"},
         // The category is checked before the pattern.
         {{edit::AddCategoryRule{999, "mcc:54a1"}}, "категории нет в справочнике"},
@@ -115,6 +114,18 @@ TEST_F(CategoryStore, RefusalsNameTheFaultAndWriteNothing) {
         EXPECT_TRUE(applied.error().starts_with(c.message)) << records::edit_to_json(c.edit) << ": " << applied.error();
         EXPECT_EQ(dump(), before) << records::edit_to_json(c.edit);
         EXPECT_FALSE(ledger.db().in_transaction());
+    }
+}
+
+// A rule saved again (its answer lost, a double click) is answered as saved: the undo of
+// the rule it already is, and nothing written.
+TEST_F(CategoryStore, ARuleSavedAgainIsAnsweredAsSavedAndWritesNothing) {
+    const std::vector<std::string> before = dump();
+    for (const char* pattern : {"КИНОМАКС", "  КИНОМАКС\t"}) {
+        EXPECT_EQ(applied_inverse({edit::AddCategoryRule{category("Кино"), pattern}}),
+                  (Edit{edit::DeleteCategoryRule{rule("КИНОМАКС")}}))
+            << pattern;
+        EXPECT_EQ(dump(), before) << pattern;
     }
 }
 

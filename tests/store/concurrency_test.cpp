@@ -10,6 +10,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -25,7 +26,7 @@ std::vector<std::string> open_together(const fs::path& path, int threads) {
         results.push_back(std::async(std::launch::async, [&] {
             ready.fetch_add(1);
             while (ready.load() < threads) std::this_thread::yield();
-            auto db = store::schema::open_rw(path, files::real_writer());
+            auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
             return db.ok() ? std::string() : db.error();
         }));
     }
@@ -77,7 +78,7 @@ TEST(StoreConcurrency, HeldWriteLockDelaysOpenWithoutFailingIt) {
     });
     locked.get_future().wait();
     auto start = clock::now();
-    auto db = store::schema::open_rw(path, files::real_writer());
+    auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     auto waited = clock::now() - start;
     holder.join();
 

@@ -6,6 +6,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -16,7 +17,7 @@ using testing::query_int;
 class StoreConstraints : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer());
+        auto opened = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer(), testing::write_key());
         ASSERT_TRUE(opened.ok()) << opened.error();
         db_.emplace(std::move(opened).value());
         exec_sql(*db_,

@@ -15,6 +15,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -96,7 +97,7 @@ TEST(DataFolderLinks, ADatabaseLinkIsRefusedAndItsTargetKept) {
     fs::remove(p.db);
     fs::create_symlink(other, p.db);
 
-    auto opened = store::schema::open_rw(p.db, files::real_writer());
+    auto opened = store::schema::open_rw(p.db, files::real_writer(), testing::write_key());
     ASSERT_FALSE(opened);
     EXPECT_TRUE(opened.error().starts_with("база: ")) << opened.error();
     expect_refused_naming(opened.error(), p.db);
@@ -122,7 +123,7 @@ TEST(DataFolderLinks, ALinkedDataFolderItselfIsUsedAsItIs) {
     const fs::path database = store::data_folder(dir / "linked").database;
 
     ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
-    auto db = store::schema::open_rw(database, files::real_writer());
+    auto db = store::schema::open_rw(database, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db) << db.error();
     auto copy = store::schema::backup(database, "test", testing::kImportStamp, store::real_opener(), files::real_writer());
     ASSERT_TRUE(copy) << copy.error();

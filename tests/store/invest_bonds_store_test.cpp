@@ -15,6 +15,7 @@
 #include "support/must.hpp"
 #include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -58,7 +59,8 @@ BondEvent event(std::string kind, std::int64_t number, Day day, std::optional<De
 
 struct BondStore : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void SetUp() override {
         store::InvestInstrument ofz;
@@ -103,7 +105,8 @@ TEST(BondSavedOver, LeavesWhatSavingItAloneLeaves) {
     changed("a period", [](Saved& s) { s.coupons[0].period = 183; });
 
     auto open_with_bond = [](const testing::TempDir& dir) {
-        store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+        store::Connection db =
+            must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
         for (const char* uid : {"uid-ofz", "uid-other"}) {
             store::InvestInstrument instrument;
             instrument.uid = uid;

@@ -16,6 +16,7 @@
 #include "support/must.hpp"
 #include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -42,7 +43,8 @@ void add_accounts(store::Connection& db) {
 
 struct CandleHistoryTables : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void SetUp() override { add_accounts(db); }
     std::vector<std::string> rows(std::string_view table) { return testing::dump_tables(db, {table}); }
@@ -168,7 +170,8 @@ TEST(HistoryWrittenOver, HoldsWhatItHoldsWrittenAlone) {
         return out;
     };
     auto open_with_accounts = [](const testing::TempDir& dir) {
-        store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+        store::Connection db =
+            must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
         add_accounts(db);
         must(history::replace_history(db, "A2", {{ymd(2024, 3, 5), dec("7"), dec("8")}}));
         return db;

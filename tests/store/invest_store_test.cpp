@@ -17,6 +17,7 @@
 #include "support/must.hpp"
 #include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -74,7 +75,8 @@ std::vector<std::string> ids_of(const std::vector<InvestOperation>& ops) {
 
 struct BrokerDb : ::testing::Test {
     testing::TempDir dir;
-    store::Connection db = must(store::schema::open_rw(dir / "korvelin.db", files::real_writer()));
+    store::Connection db =
+        must(store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key()));
 
     void SetUp() override {
         must(invest::upsert_account(db, account("A1")));
@@ -193,7 +195,7 @@ TEST_F(BrokerTablesRoundTrip, TwoWritersCountEachIdAsNewOnce) {
         std::atomic<int> ready{0};
         auto writer = [&](int first, int last) {
             return std::async(std::launch::async, [&, first, last]() -> Result<std::uint64_t> {
-                auto own = store::schema::open_rw(path, files::real_writer());
+                auto own = store::schema::open_rw(path, files::real_writer(), testing::write_key());
                 if (!own) return std::move(own).take_error();
                 const auto batch = operations(first, last);
                 ready.fetch_add(1);

@@ -57,7 +57,9 @@ TEST_F(MarkStore, RefusalsComeInOrderAndWriteNothing) {
         {" <ФИО>", "ab", "метки в угловых скобках — служебные (<организация>, <ФИО>)"},
         {"Магазин", "re:ab", too_short},
         {"Магазин", "phone:12", too_short},
-        {"Магазин", "re:", too_short},
+        // An expression that matches the empty text says so first.
+        {"Магазин", "re:", "шаблон может совпасть с пустым текстом"},
+        {"Магазин", "re:a?", "шаблон может совпасть с пустым текстом"},
         {"Магазин", "ab", too_short},
         {"Магазин", "  ёж  ", too_short},
         {"Я", "ПЯТЁРОЧКА", "это метка владельца — его операции и так узнаются"},

@@ -13,6 +13,7 @@
 #include "support/file_mode.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -25,7 +26,7 @@ fs::path journal_of(const fs::path& db) { return db.string() + "-journal"; }
 
 // The journal exists while a transaction has changed a page: its mode is seen there.
 int journal_mode_during_a_write(const fs::path& db_path) {
-    auto db = store::schema::open_rw(db_path, files::real_writer());
+    auto db = store::schema::open_rw(db_path, files::real_writer(), testing::write_key());
     if (!db) throw std::runtime_error(db.error());
     exec_sql(*db, "BEGIN IMMEDIATE; CREATE TABLE privacy_probe(x); INSERT INTO privacy_probe VALUES (1);");
     const int mode = mode_of(journal_of(db_path));
@@ -47,7 +48,7 @@ TEST(Privacy, ANewDataFolderAndDatabaseAreTheUsersAloneUnderAnyUmask) {
             if (version_first) {
                 ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
             }
-            ASSERT_TRUE(store::schema::open_rw(database, files::real_writer()));
+            ASSERT_TRUE(store::schema::open_rw(database, files::real_writer(), testing::write_key()));
 
             EXPECT_EQ(mode_of(root), 0700);
             EXPECT_EQ(mode_of(root / "data"), 0700);
@@ -75,7 +76,7 @@ TEST(Privacy, ExistingFoldersAndDatabaseKeepTheirModes) {
     fs::permissions(database, fs::perms(0644));
 
     ASSERT_TRUE(store::schema::check_app_version(database, kVersion, testing::kImportStamp, store::real_opener(), files::real_writer()));
-    auto db = store::schema::open_rw(database, files::real_writer());
+    auto db = store::schema::open_rw(database, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db) << db.error();
 
     EXPECT_EQ(mode_of(root.path()), 0755);

@@ -6,6 +6,7 @@
 #include "support/days.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -28,7 +29,7 @@ struct SnapshotDb {
     store::Connection db = open();
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
+        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
         EXPECT_TRUE(opened.ok()) << opened.error();
         exec_sql(*opened,
                  "INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/4081', 'Т-Банк', 'Карта', 'счёт физлица');"

@@ -10,6 +10,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -58,7 +59,7 @@ struct RegistryLegacyFile : ::testing::Test {
     store::Connection db = open();
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer());
+        auto opened = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer(), testing::write_key());
         if (!opened) throw std::runtime_error(opened.error());
         return std::move(opened).value();
     }
@@ -184,7 +185,7 @@ TEST_F(RegistryLegacyFile, RenameFailureIsReportedOnceAndTheImportStays) {
 
 TEST(RegistryEmpty, OwnerAloneIsEmptyAnythingOfTheUsersIsNot) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_TRUE(*reg::is_empty(*db));
     exec_sql(*db, "INSERT INTO card(tail, holder) VALUES ('1234', 'Я');"
@@ -203,7 +204,7 @@ TEST(RegistryEmpty, OwnerAloneIsEmptyAnythingOfTheUsersIsNot) {
 
 TEST(RegistryImport, ImportJsonRefusesABrokenTreeBeforeAnyChange) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     const std::string before = registry_rows(*db);
     auto status = reg::import_json(*db, json::parse(R"({"owner": {"label": "Я", "aliases": ["re:["]}})"));
@@ -215,7 +216,7 @@ TEST(RegistryImport, ImportJsonRefusesABrokenTreeBeforeAnyChange) {
 
 TEST(RegistryImport, ImportedTreeReadsBackTheSame) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     const json tree = json::parse(R"({
         "owner": {"label": "Я", "aliases": ["моё"]},

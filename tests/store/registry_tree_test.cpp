@@ -7,6 +7,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -25,7 +26,7 @@ json list_or_fail(store::Connection& db) {
 
 TEST(RegistryTree, NewDatabaseHasOnlyTheOwner) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(list_or_fail(*db), json::parse(R"({"owner": {"label": "Личный", "aliases": []},
         "accounts": [], "parties": [], "cards": {}})"));
@@ -35,7 +36,7 @@ TEST(RegistryTree, NewDatabaseHasOnlyTheOwner) {
 
 TEST(RegistryTree, TablesBecomeTheTree) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db, R"(
         INSERT INTO category(name, kind) VALUES ('Временная', 'spending');
@@ -120,7 +121,7 @@ TEST(RegistryTree, OldSchemaOpenedReadOnlyHasNoLaterMembers) {
 
 TEST(RegistryTree, AliasPatternsInIdOrderForEitherOwner) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db, R"(
         INSERT INTO party(id, label) VALUES (3, 'П');
@@ -139,7 +140,7 @@ TEST(RegistryTree, AliasPatternsInIdOrderForEitherOwner) {
 
 TEST(RegistryTree, StoredPatternThatDoesNotCompileFailsTheLoad) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db, "INSERT INTO alias(pattern, party) VALUES ('re:(', 1)");
     ASSERT_TRUE(reg::list(*db).ok());
@@ -150,7 +151,7 @@ TEST(RegistryTree, StoredPatternThatDoesNotCompileFailsTheLoad) {
 
 TEST(RegistryTree, ValueOfUnexpectedTypeIsADatabaseError) {
     testing::TempDir dir;
-    auto db = store::schema::open_rw(dir / "k.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "k.db", files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     exec_sql(*db, "INSERT INTO alias(pattern, party) VALUES (x'00ff', 1)");
     auto tree = reg::list(*db);

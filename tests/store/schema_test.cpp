@@ -11,6 +11,7 @@
 #include "support/must.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -48,7 +49,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
     fs::path path = store::data_folder(dir.path()).database;
     ASSERT_EQ(path, dir.path() / "data" / "korvelin.db");
 
-    auto db = store::schema::open_rw(path, files::real_writer());
+    auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(*store::schema::version(*db), 14u);
@@ -71,7 +72,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
                                                                     "distribute", "pay_days", "untracked", "bank"}));
 
     // Opening again changes nothing.
-    db = store::schema::open_rw(path, files::real_writer());
+    db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party"), 1);
@@ -104,7 +105,7 @@ TEST(StoreSchema, NewerDatabaseIsRefusedByBothOpensAndLeftByteIdentical) {
         auto reading = store::schema::open(path);
         ASSERT_FALSE(reading.ok());
         EXPECT_EQ(reading.error(), expected);
-        auto writing = store::schema::open_rw(path, files::real_writer());
+        auto writing = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         ASSERT_FALSE(writing.ok());
         EXPECT_EQ(writing.error(), expected);
 
@@ -121,7 +122,7 @@ TEST(StoreSchema, NewerEmptyDatabaseGetsNoBaseTables) {
         exec_sql(db, "PRAGMA user_version = 15");
     }
     std::string before = testing::file_bytes(path);
-    EXPECT_FALSE(store::schema::open_rw(path, files::real_writer()).ok());
+    EXPECT_FALSE(store::schema::open_rw(path, files::real_writer(), testing::write_key()).ok());
     EXPECT_EQ(testing::file_bytes(path), before);
 }
 
@@ -136,7 +137,7 @@ TEST(StoreSchema, OlderDatabaseOpensForReadingUnchangedAndForWritingRunsOnlyTheR
         EXPECT_FALSE(db->exec("CREATE TABLE t(x)").ok());  // read-only
     }
     EXPECT_EQ(user_version(path), 13);
-    auto db = store::schema::open_rw(path, files::real_writer());
+    auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(*store::schema::version(*db), 14u);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM pragma_table_info('party') WHERE name = 'untracked'"), 1);
@@ -176,13 +177,13 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
             auto db = open_plain(path);
             exec_sql(db, c.spoil);
         }
-        auto failed = store::schema::open_rw(path, files::real_writer());
+        auto failed = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         ASSERT_FALSE(failed.ok());
         EXPECT_EQ(failed.error().rfind(c.message_start, 0), 0u) << failed.error();
         EXPECT_EQ(user_version(path), c.failing_step - 1);
 
         // Untouched, the next open fails at the same step again.
-        auto again = store::schema::open_rw(path, files::real_writer());
+        auto again = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         ASSERT_FALSE(again.ok());
         EXPECT_EQ(again.error(), failed.error());
 
@@ -190,7 +191,7 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
             auto db = open_plain(path);
             exec_sql(db, c.repair);
         }
-        auto resumed = store::schema::open_rw(path, files::real_writer());
+        auto resumed = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         ASSERT_TRUE(resumed.ok()) << resumed.error();
         EXPECT_EQ(*store::schema::version(*resumed), 14u);
     }
@@ -290,10 +291,10 @@ std::vector<std::string> query_plan(store::Connection& db, const std::string& sq
 // checked to have them all again.
 store::Connection reopened_without(const fs::path& path, const std::vector<std::string>& indexes) {
     {
-        store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer()));
+        store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
         for (const std::string& index : indexes) testing::must(db.exec("DROP INDEX " + index));
     }
-    store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer()));
+    store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
     EXPECT_EQ(*store::schema::version(db), 14u);
     for (const std::string& index : indexes)
         EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?", 0, index),
@@ -376,9 +377,10 @@ TEST(StoreSchema, StatementReadsByAccountOrContractSearchAnIndexAndOlderDatabase
             ++searched;
         }
         EXPECT_EQ(searched, 1) << read.sql;
-        if (read.sql.find("ORDER BY period_from") != std::string::npos || read.sql.ends_with("LIMIT 1"))
+        if (read.sql.find("ORDER BY period_from") != std::string::npos || read.sql.ends_with("LIMIT 1")) {
             for (const std::string& line : plan)
                 EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << read.sql << "\n" << line;
+        }
     }
 }
 
@@ -387,7 +389,7 @@ TEST(StoreSchema, FolderThatCannotBeCreatedIsReported) {
     {
         std::ofstream(dir / "data") << "a file where the folder should be";
     }
-    auto db = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer());
+    auto db = store::schema::open_rw(dir / "data" / "korvelin.db", files::real_writer(), testing::write_key());
     ASSERT_FALSE(db.ok());
     EXPECT_EQ(db.error().rfind("папка базы: ", 0), 0u) << db.error();
 }

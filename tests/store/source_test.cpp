@@ -5,6 +5,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -53,7 +54,7 @@ struct SourceDb {
     std::int64_t tenant = query_int(db, "SELECT id FROM party WHERE label = 'Арендатор'");
 
     store::Connection open() {
-        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer());
+        auto opened = store::schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
         EXPECT_TRUE(opened.ok()) << opened.error();
         exec_sql(*opened, "INSERT INTO party(label) VALUES ('Работодатель'), ('Арендатор')");
         return std::move(opened).value();

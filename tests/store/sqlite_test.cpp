@@ -10,6 +10,7 @@
 #include "support/must.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -88,7 +89,7 @@ TEST(SqliteTexts, AFileThatIsNoDatabaseSaysSoInRussianFirst) {
     testing::TempDir dir;
     const std::filesystem::path path = dir / "korvelin.db";
     testing::write_file(path, std::string(4096, 'x'));
-    auto db = store::Connection::open(path, store::OpenMode::read_only);
+    auto db = store::Connection::open_read_only(path);
     ASSERT_TRUE(db) << db.error();  // the library reads the file at the first statement
     auto read = db->prepare("SELECT name FROM sqlite_master");
     ASSERT_FALSE(read);
@@ -102,7 +103,7 @@ TEST(SqliteTexts, AnOpenThatFailsIsToldWithItsPathInRussian) {
     namespace fs = std::filesystem;
     testing::TempDir dir;
     const fs::path missing = dir / "нет.db";
-    Result<store::Connection> none = store::Connection::open(missing, store::OpenMode::read_only);
+    Result<store::Connection> none = store::Connection::open_read_only(missing);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "база: " + missing.string() + " — файл не найден");
 
@@ -112,7 +113,8 @@ TEST(SqliteTexts, AnOpenThatFailsIsToldWithItsPathInRussian) {
         const fs::path database = dir / (before ? "до.db" : "после.db");
         const fs::path journal = database.string() + "-journal";
         if (before) fs::create_directory(journal);
-        Result<store::Connection> db = store::Connection::open(database, store::OpenMode::read_write);
+        Result<store::Connection> db =
+            store::Connection::open(database, store::OpenMode::read_write, testing::write_key());
         Status written = db ? Status() : Status(db.failure());
         if (db) {
             fs::create_directory(journal);

@@ -16,6 +16,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::store::import {
 namespace {
@@ -110,7 +111,7 @@ struct Case {
 void run(const Case& c) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
     const registry::Registry registry = testing::card_registry();
     std::vector<statement::Statement> imported;
     for (const Step& step : c.steps) {

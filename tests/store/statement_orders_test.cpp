@@ -21,6 +21,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::store::import {
 namespace {
@@ -190,7 +191,7 @@ std::string import_all(Connection& db, const registry::Registry& registry, const
 
 TEST(StatementOrders, EveryListedOperationStoredOnceInAnyOrder) {
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
     const registry::Registry registry = testing::card_registry();
     int failures = 0;
     for (int run = 0; run < kRuns && failures < 3; ++run) {

@@ -12,6 +12,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::store::import {
 namespace {
@@ -27,7 +28,7 @@ constexpr std::int64_t kCafe = -114'050;
 
 struct StoreFixture {
     testing::TempDir dir;
-    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer());
+    Connection db = *schema::open_rw(dir / "korvelin.db", files::real_writer(), testing::write_key());
     registry::Registry registry = testing::card_registry();
 
     Result<SaveOutcome> save(const statement::Statement& s, const std::string& sha) {

@@ -12,6 +12,7 @@
 #include "support/db_builder.hpp"
 #include "support/table_dump.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
@@ -33,7 +34,7 @@ protected:
     }
 
     store::Connection open() {
-        auto db = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer());
+        auto db = store::schema::open_rw(dir_ / "korvelin.db", files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         return std::move(db).value();
     }

@@ -2,12 +2,14 @@
 
 #include "support/must.hpp"
 #include "support/seeded_world.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 
 store::Connection balances_world(const std::filesystem::path& dir, std::string_view edit) {
     build_world(dir, {6, 8, 10, 4, 4, 5});
-    auto db = must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write));
+    auto db =
+        must(store::Connection::open(dir / "data" / "korvelin.db", store::OpenMode::read_write, testing::write_key()));
     must(db.exec("UPDATE operation SET kind = 'sweep_from_deposit' WHERE id % 13 = 0;"
                  "INSERT INTO snapshot(account, day, amount) SELECT folder, '2024-01-10', 100000 FROM account "
                  "WHERE rowid % 2 = 0;"

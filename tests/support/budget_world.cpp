@@ -8,11 +8,12 @@
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "support/must.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 
 void add_source_and_budget(const std::filesystem::path& db_path) {
-    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
+    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer(), testing::write_key()));
     must(db.exec("UPDATE party SET distribute = 1, pay_days = '5,20' WHERE label = 'Работодатель'"));
     const auto salary_account = must(
         store::query_rows<std::string>(db, "SELECT account FROM operation WHERE description LIKE 'Зарплата%' LIMIT 1"));
@@ -33,9 +34,12 @@ void add_source_and_budget(const std::filesystem::path& db_path) {
 
 void add_daily_payouts(const std::filesystem::path& db_path) {
     add_source_and_budget(db_path);
-    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer()));
+    store::Connection db = must(store::schema::open_rw(db_path, files::real_writer(), testing::write_key()));
     std::string days;
-    for (int d = 1; d <= 31; ++d) days += (d > 1 ? "," : "") + std::to_string(d);
+    for (int d = 1; d <= 31; ++d) {
+        if (d > 1) days += ',';
+        days += std::to_string(d);
+    }
     must(db.exec("UPDATE party SET pay_days = '" + days + "' WHERE label = 'Работодатель'"));
     must(db.exec("INSERT INTO alias(pattern, party) SELECT text, id FROM party, (SELECT 'Анна Сергеевна' AS text "
                  "UNION ALL SELECT 'Кэшбэк за покупки' UNION ALL SELECT 'Внесение наличных' "

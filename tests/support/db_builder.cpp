@@ -8,6 +8,7 @@
 
 #include "store/schema.hpp"
 #include "support/must.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 
 store::Connection open_plain(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    store::Connection db = must(store::Connection::open(path, store::OpenMode::read_write));
+    store::Connection db = must(store::Connection::open(path, store::OpenMode::read_write, testing::write_key()));
     must(db.exec("PRAGMA foreign_keys = ON;"));
     return db;
 }
@@ -35,7 +36,7 @@ store::Connection upgrade_from(const std::filesystem::path& path, std::int64_t v
         store::Connection db = open_plain(path);
         must(db.exec(setup));
     }
-    return must(store::schema::open_rw(path, files::real_writer()));
+    return must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
 }
 
 void exec_sql(store::Connection& db, std::string_view sql) { must(db.exec(sql)); }
@@ -53,7 +54,7 @@ std::string query_text(store::Connection& db, std::string_view sql) {
 }
 
 std::int64_t user_version(const std::filesystem::path& path) {
-    store::Connection db = must(store::Connection::open(path, store::OpenMode::read_only));
+    store::Connection db = must(store::Connection::open_read_only(path));
     return query_int(db, "PRAGMA user_version");
 }
 

@@ -6,25 +6,26 @@
 #include "store/paths.hpp"
 #include "store/schema.hpp"
 #include "support/statement_values.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 namespace {
 
 store::Connection open_db(const store::DataFolder& folder) {
-    auto db = store::schema::open_rw(folder.database, files::real_writer());
+    auto db = store::schema::open_rw(folder.database, files::real_writer(), testing::write_key());
     if (!db) throw std::runtime_error(db.error());
     return std::move(db).value();
 }
 
 }  // namespace
 
-import::Effects import_effects(const std::filesystem::path& root) {
-    return import::Effects{
-        .data = store::data_folder(root),
-        .writer = files::real_writer(),
-        .opener = store::real_opener(),
-        .now = kImportStamp,
-        .read_pdf = pdf::native::read_in_process};
+import::Effects import_effects(const std::filesystem::path& root){
+    return import::Effects{.data = store::data_folder(root),
+                           .writer = files::real_writer(),
+                           .opener = store::real_opener(),
+                           .key = write_key(),
+                           .now = kImportStamp,
+                           .read_pdf = pdf::native::read_in_process};
 }
 
 PipelineFixture::PipelineFixture()

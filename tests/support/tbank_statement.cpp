@@ -127,7 +127,9 @@ std::vector<TBankRow> one_row_a_day(Day from, Day to, const std::string& descrip
     return rows;
 }
 
-Layout long_tbank_statement(int pages) {
+namespace {
+
+Layout many_rows(int pages, bool dense) {
     Layout l;
     add_header(l, "01.04.2024", "01.03.2024", "31.03.2024");
     std::int64_t expense = 0;
@@ -141,9 +143,10 @@ Layout long_tbank_statement(int pages) {
             expense += kopecks;
             const std::string date = ::fmt::format("{:02}.03.2024", n % 28 + 1);
             const std::string amount = money(-kopecks, true, '.');
-            const std::string description = ::fmt::format("Оплата в Магазин {}", n % 97);
-            add_row(l, page, top, {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(),
-                                   description.c_str(), "5521"});
+            const std::string description = dense ? "Кафе" : ::fmt::format("Оплата в Магазин {}", n % 97);
+            add_row(l, page, top,
+                    {date.c_str(), "12:00", date.c_str(), amount.c_str(), amount.c_str(), description.c_str(),
+                     dense ? nullptr : "5521"});
         }
         if (p + 1 == pages) {
             l.push_back({page, 56, 60, "Пополнения:"});
@@ -155,6 +158,12 @@ Layout long_tbank_statement(int pages) {
     }
     return l;
 }
+
+}  // namespace
+
+Layout long_tbank_statement(int pages) { return many_rows(pages, false); }
+
+Layout dense_tbank_statement(int pages) { return many_rows(pages, true); }
 
 Layout tbank_statement_without_operations() {
     Layout l;

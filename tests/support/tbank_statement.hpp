@@ -23,6 +23,15 @@ Layout long_tbank_statement(int pages);
 // The most pages of it the text layer's glyph bound reads: a page more passes the bound.
 inline constexpr int kTBankPagesAtGlyphBound = 7'083;
 
+// The same statement drawn with the densest rows the layout has: a one-word description
+// and no card cell, so each row shows the fewest glyphs and costs the least work for
+// its lines. The densest statement of all the layouts in lines.
+Layout dense_tbank_statement(int pages);
+
+// The most pages of it the text layer reads: a page more passes the bound of its work,
+// before its glyph bound.
+inline constexpr int kTBankDensePagesAtWorkBound = 9'371;
+
 // The same header with "Не нашли операций" in place of the table and no totals.
 Layout tbank_statement_without_operations();
 

@@ -14,6 +14,7 @@
 #include "store/schema.hpp"
 #include "support/must.hpp"
 #include "support/pipeline_fixture.hpp"
+#include "support/write_key.hpp"
 
 namespace korvelin::testing {
 namespace {
@@ -27,10 +28,10 @@ std::string_view bank_of(std::string_view folder) { return folder.substr(0, fold
 TestLedger::TestLedger()
     : owned_(std::make_unique<TempDir>()),
       data_dir_(owned_->path()),
-      db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {}
+      db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer(), testing::write_key()))) {}
 
 TestLedger::TestLedger(std::filesystem::path data_dir)
-    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer()))) {
+    : data_dir_(std::move(data_dir)), db_(must(store::schema::open_rw(db_file(data_dir_), files::real_writer(), testing::write_key()))) {
     // Opened again on a folder with statements: the made-up digests go on from their number.
     statements_ = static_cast<int>(
         std::get<0>(must(store::query_rows<std::int64_t>(db_, "SELECT COUNT(*) FROM statement")).at(0)));

@@ -1,5 +1,7 @@
 #include "support/yandex_statement.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "parsers/yandex.hpp"
@@ -141,7 +143,7 @@ Layout long_yandex_statement(int pages) {
             expense += kopecks;
             const std::string amount = "–" + std::to_string(kopecks / 100) + "," +
                                        (kopecks % 100 < 10 ? "0" : "") + std::to_string(kopecks % 100);
-            const std::string day = (n % 28 < 9 ? "0" : "") + std::to_string(n % 28 + 1) + ".03.2024";
+            const std::string day = ::fmt::format("{:02}.03.2024", n % 28 + 1);
             l.push_back({page, kText, top, "Оплата в Магазин " + std::to_string(n % 97)});
             l.push_back({page, kOperationDate, top, day});
             l.push_back({page, kProcessed, top, day});

@@ -10,6 +10,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/write_key.hpp"
 #include "tax/tax_free_amount.hpp"
 #include "tax_values.hpp"
 
@@ -31,11 +32,11 @@ struct RatesDb {
         static const testing::TempDir template_dir;
         static const std::filesystem::path fresh = [] {
             std::filesystem::path p = template_dir / "fresh.db";
-            (void)testing::must(store::schema::open_rw(p, files::real_writer()));
+            (void)testing::must(store::schema::open_rw(p, files::real_writer(), testing::write_key()));
             return p;
         }();
         std::filesystem::copy_file(fresh, path);
-        return testing::must(store::schema::open_rw(path, files::real_writer()));
+        return testing::must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
     }
 
     explicit RatesDb(const Rows& rows) {

@@ -1,10 +1,10 @@
-// extract-lines [--processor-seconds N] [--open-after-box] FILE.pdf: the text layer's
+// extract-lines [--processor-seconds N] [--open-after-box | --spin-after-box] FILE.pdf: the text layer's
 // lines, one a row as "page<TAB>y<TAB>x<TAB>text", the numbers with six decimals, for
 // scripts and for looking at a statement by hand. Exit status 1 with the message on
 // standard error when the file cannot be read. The file is read as the program reads it:
 // in the reading child, under its limits; for the tests of the child, under a processor
 // limit of N seconds, or (in a build with the child's test entry) with a child that tries
-// to open a file once it is boxed.
+// to open a file once it is boxed, or one that spins until its processor limit ends it.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
             entry = korvelin::shell::ChildEntry::open_after_box;
             continue;
         }
+        if (option == "--spin-after-box") {
+            entry = korvelin::shell::ChildEntry::spin_after_box;
+            continue;
+        }
         if (option == "--processor-seconds" && at + 2 < argc) {
             const std::string_view seconds = argv[++at];
             const auto parsed = std::from_chars(seconds.data(), seconds.data() + seconds.size(), limits.processor_seconds);
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
         }
     }
     if (at + 1 != argc) {
-        std::cerr << "использование: extract-lines [--processor-seconds N] [--open-after-box] FILE.pdf\n";
+        std::cerr << "использование: extract-lines [--processor-seconds N] [--open-after-box | --spin-after-box] "
+                     "FILE.pdf\n";
         return 2;
     }
     auto lines = korvelin::shell::read_pdf_in_child(korvelin::pdf::PdfFile{argv[at], std::nullopt}, {std::nullopt},

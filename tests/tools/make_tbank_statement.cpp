@@ -1,9 +1,10 @@
 // make-tbank-statement SPEC.json OUT.pdf: the builder's one-page T-Bank statement for
 // browser tests. SPEC is {"account": "408…", "from": "YYYY-MM-DD", "to": …, "made": …,
 // "rows": [{"day": …, "kopecks": -12000, "description": "…"}]}.
-// make-tbank-statement --pages N OUT.pdf: the long T-Bank statement of the benchmarks,
-// twenty operations a page. Exit status 0 on success, 1 with a message on standard
-// error.
+// make-tbank-statement --pages N [--dense] OUT.pdf: the long T-Bank statement of the
+// benchmarks, twenty operations a page; with --dense, of the layout's densest rows (a
+// one-word description, no card cell). Exit status 0 on success, 1 with a message on
+// standard error.
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -66,15 +67,15 @@ Result<Spec> read_spec(const std::string& text) {
 }
 
 // The long statement of `pages` pages (given as text) into `out`.
-int long_statement(const std::string& pages_text, const char* out) {
+int long_statement(const std::string& pages_text, bool dense, const char* out) {
     int pages = 0;
     const auto [end, ec] = std::from_chars(pages_text.data(), pages_text.data() + pages_text.size(), pages);
     if (ec != std::errc() || end != pages_text.data() + pages_text.size() || pages < 1 || pages > 20'000) {
         std::cerr << "число страниц от 1 до 20000: " << pages_text << "\n";
         return 2;
     }
-    if (auto written = testing::write_statement_pdf(testing::layout_pdf(testing::long_tbank_statement(pages)), out);
-        !written) {
+    const testing::Layout layout = dense ? testing::dense_tbank_statement(pages) : testing::long_tbank_statement(pages);
+    if (auto written = testing::write_statement_pdf(testing::layout_pdf(layout), out); !written) {
         std::cerr << written.error() << "\n";
         return 1;
     }
@@ -84,9 +85,11 @@ int long_statement(const std::string& pages_text, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--pages") return long_statement(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--pages") return long_statement(argv[2], false, argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--pages" && std::string(argv[3]) == "--dense")
+        return long_statement(argv[2], true, argv[4]);
     if (argc != 3) {
-        std::cerr << "использование: make-tbank-statement SPEC.json OUT.pdf | --pages N OUT.pdf\n";
+        std::cerr << "использование: make-tbank-statement SPEC.json OUT.pdf | --pages N [--dense] OUT.pdf\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

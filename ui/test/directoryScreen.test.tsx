@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'preact/test-utils';
 import { BooksProvider, type Directory, type DirectoryParty, type ProposalView } from '../src/client';
-import { AliasChips, DirectoryScreen, PatternText, ProposalCard } from '../src/directory';
+import { AliasChips, DirectoryScreen, EMPTY_MATCH_NOTE, PatternText, ProposalCard } from '../src/directory';
 import { NavigationProvider } from '../src/frame';
 import { NoticeProvider } from '../src/notice';
 import { byLabel, byText, click, flush, key, mount, type, unmountAll } from './dom';
@@ -24,7 +24,7 @@ const directory: Directory = {
   accounts: [{ folder: 'tbank/1', bank: 'tbank', bank_name: 'Т-Банк', name: 'Текущий', archived: false, contracts: [] }],
   parties: [
     party({ id: 1, label: 'Личный', owner: true }),
-    party({ id: 7, label: 'Работодатель', operations: 32, distribute: true, pay_days: '5,20', aliases: [{ id: 3, pattern: 'ООО Работодатель' }] }),
+    party({ id: 7, label: 'Работодатель', operations: 32, distribute: true, pay_days: '5,20', aliases: [{ id: 3, pattern: 'ООО Работодатель', empty_match: false }] }),
   ],
   categories: [],
   cards: [],
@@ -122,7 +122,7 @@ describe('AliasChips', () => {
       if (refuse) throw new Error('такое имя уже есть');
     };
     const onDelete = vi.fn();
-    const root = await mount(<AliasChips aliases={[{ id: 5, pattern: 'SHOP001' }]} onAdd={onAdd} onDelete={onDelete} />);
+    const root = await mount(<AliasChips aliases={[{ id: 5, pattern: 'SHOP001', empty_match: false }]} onAdd={onAdd} onDelete={onDelete} />);
     await click(byLabel(root, 'Удалить другое имя в выписках'));
     expect(onDelete).toHaveBeenCalledWith(5);
 
@@ -147,6 +147,19 @@ describe('AliasChips', () => {
     expect(added).toEqual(['SHOP001', 'phone:79001234567']);
     expect(root.querySelector('input')).toBeNull();
     expect(root.querySelector('[role="alert"]')).toBeNull();
+  });
+
+  it('marks a pattern stored before that can match the empty text, and only that one', async () => {
+    const root = await mount(
+      <AliasChips
+        aliases={[{ id: 5, pattern: 're:^', empty_match: true }, { id: 6, pattern: 'SHOP001', empty_match: false }]}
+        onAdd={async () => {}}
+        onDelete={() => {}}
+      />,
+    );
+    const notes = [...root.querySelectorAll('.alias-chip-note')].map((n) => n.textContent);
+    expect(notes).toEqual([EMPTY_MATCH_NOTE]);
+    expect(root.querySelector('.alias-chip-empty')?.textContent).toContain('может совпасть с пустым текстом');
   });
 });
 

@@ -315,6 +315,7 @@ export interface AccountStatements {
 export interface AliasRow {
   id: number;
   pattern: string;
+  empty_match: boolean;
 }
 
 export interface DirectoryContract {
@@ -356,6 +357,7 @@ export interface CardRow {
 export interface RuleRow {
   id: number;
   pattern: string;
+  empty_match: boolean;
 }
 
 export interface CategoryEntry {

@@ -14,6 +14,10 @@ export interface AliasChipsProps {
   noun?: string;
 }
 
+// A pattern saved before such were refused, which can match the empty text: where it
+// would match nothing but that, it claims nothing.
+export const EMPTY_MATCH_NOTE = 'может совпасть с пустым текстом — такие совпадения не учитываются';
+
 // Removable chips of a pattern list, with an inline field that adds one.
 export function AliasChips({
   aliases, onAdd, onDelete, placeholder = 'как пишут в выписке или phone:79…', noun = 'другое имя в выписках',
@@ -59,8 +63,9 @@ export function AliasChips({
     <div class="alias-chips">
       <div class="alias-chip-row">
         {aliases.map((a) => (
-          <span key={a.id} class="alias-chip">
+          <span key={a.id} class={a.empty_match ? 'alias-chip alias-chip-empty' : 'alias-chip'}>
             <PatternText pattern={a.pattern} />
+            {a.empty_match && <span class="alias-chip-note">{EMPTY_MATCH_NOTE}</span>}
             <button
               type="button"
               class="alias-chip-delete"

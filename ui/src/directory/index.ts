@@ -1,6 +1,6 @@
 export { DirectoryScreen, type DirectoryTab } from './DirectoryScreen';
 export { useDirectory, type DirectoryState, type SendEdit } from './useDirectory';
-export { AliasChips, type AliasChipsProps } from './AliasChips';
+export { AliasChips, EMPTY_MATCH_NOTE, type AliasChipsProps } from './AliasChips';
 export { PatternText } from './PatternText';
 export { describePattern, alternativeWords, topAlternatives, payDaysEdit, payDaysText, type PatternWords } from './pattern';
 export { IncomingSelect, type Incoming } from './IncomingSelect';
