@@ -6,16 +6,17 @@
 
 #include <cerrno>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
+
+#include "base/failure_words.hpp"
 
 extern char** environ;
 
 namespace korvelin::shell {
 namespace {
 
-std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string system_text(int error) { return words::system_failure(error); }
 
 // A program we start that is not on PATH, with the Debian package that brings it.
 std::string missing_program_text(const std::string& program) {

@@ -35,6 +35,8 @@ std::string_view system_kind(int error) {
             return "в пути к файлу не папка";
         case EISDIR:
             return "на этом месте папка";
+        case ENOTEMPTY:
+            return "папка не пуста";
         case EXDEV:
             return "файл на другом диске";
         case EBUSY:

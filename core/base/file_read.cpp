@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "base/file_descriptor.hpp"
 #include "base/file_write.hpp"
+#include "base/failure_words.hpp"
 
 namespace korvelin::files {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Error reason_of(const fs::path& path, int err) {
-    return Error{::fmt::format("{}: {}", path.string(), std::error_code(err, std::system_category()).message()), err};
+    return Error{::fmt::format("{}: {}", path.string(), words::system_failure(err)), err};
 }
 
 std::string_view kind_of(::mode_t mode) {

@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The system's text, with errno as the code, so that a caller may word it for the user.
-Error system_error_text(int err) { return Error{std::error_code(err, std::system_category()).message(), err}; }
+// The failure in words, with errno as the code, so that a caller may word it its own way.
+Error system_error_text(int err) { return Error{words::system_failure(err), err}; }
 
 Status write_all(const Descriptor& out, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {

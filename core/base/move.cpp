@@ -8,16 +8,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "base/file_write.hpp"
+#include "base/failure_words.hpp"
 
 namespace korvelin::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-Error system_error_text(int err) { return fail(std::error_code(err, std::system_category()).message()); }
+Error system_error_text(int err) { return Error{words::system_failure(err), err}; }
 
 // Created 0600 whatever the source's mode: what moves here is the user's money.
 Result<MoveResult> copy_exclusive(const fs::path& from, const fs::path& to) {
@@ -47,13 +47,13 @@ Result<MoveResult> link_open_file(int fd, const fs::path& to) {
     if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return MoveResult::moved;
     const int err = errno;
     if (err == EEXIST) return MoveResult::target_exists;
-    return Error{std::error_code(err, std::system_category()).message(), err};
+    return system_error_text(err);
 }
 
 Result<MoveResult> name_open_file(int fd, const fs::path& to) {
     if (::fsync(fd) != 0) {
         const int err = errno;
-        return Error{std::error_code(err, std::system_category()).message(), err};
+        return system_error_text(err);
     }
     return link_open_file(fd, to);
 }

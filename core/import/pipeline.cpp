@@ -37,7 +37,7 @@ Result<Slot> look(const fs::path& file, const fs::path& path, const std::string&
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::not_found) return Slot::free;
-    if (ec) return fail(::fmt::format("{}: {}", path.string(), ec.message()));
+    if (ec) return fail(::fmt::format("{}: {}", path.string(), words::system_failure(ec.value())));
     KRV_TRY(const std::string there, file_sha256(path));
     return there == sha256 ? Slot::same_bytes : Slot::other;
 }

@@ -52,7 +52,7 @@ bool metadata_readable(const fs::path& path, bool follow_links = true) {
     return !ec;
 }
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) { return words::system_failure(error); }
 
 // Far beyond any version text: a longer file is no version record.
 constexpr std::uint64_t kVersionFileMost = 4096;

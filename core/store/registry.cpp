@@ -14,6 +14,7 @@
 #include "base/file_read.hpp"
 #include "base/move.hpp"
 #include "base/unicode.hpp"
+#include "base/failure_words.hpp"
 #include "registry/tree.hpp"
 
 namespace korvelin::store::registry {
@@ -228,7 +229,7 @@ Status rename_migrated(const fs::path& path, const files::Writer& writer) {
     auto moved = writer.move(path, target);
     if (!moved || *moved == files::MoveResult::target_exists)
         return fail(::fmt::format("registry.json перенесён в базу, но не переименован: {}",
-                                  moved ? std::strerror(EEXIST) : moved.error()));
+                                  moved ? words::system_failure(EEXIST) : moved.error()));
     return {};
 }
 

@@ -17,7 +17,8 @@ TEST(FailureWords, SystemErrorsByKind) {
                           Case{EROFS, "диск только для чтения"}, Case{EIO, "ошибка чтения или записи диска"},
                           Case{ENAMETOOLONG, "слишком длинное имя файла"},
                           Case{EEXIST, "файл уже есть"}, Case{ENOTDIR, "в пути к файлу не папка"},
-                          Case{EISDIR, "на этом месте папка"}, Case{EXDEV, "файл на другом диске"}, Case{EBUSY, "файл занят другой программой"},
+                          Case{EISDIR, "на этом месте папка"}, Case{ENOTEMPTY, "папка не пуста"},
+                          Case{EXDEV, "файл на другом диске"}, Case{EBUSY, "файл занят другой программой"},
                           // A code without words of its own is said by its number, never in English.
                           Case{EPROTO, "ошибка системы " + std::to_string(EPROTO)}})
         EXPECT_EQ(system_failure(c.error), c.expected) << c.error;

@@ -72,7 +72,7 @@ TEST(FileRead, WhatIsNoRegularFileIsRefusedAtOnce) {
         {dir / "link.pdf", files::link_refusal(dir / "link.pdf"), 0},
         {dir / "pipe.pdf", files::not_regular_text(dir / "pipe.pdf", "именованный канал"), 0},
         {dir / "folder.pdf", files::not_regular_text(dir / "folder.pdf", "папка"), 0},
-        {dir / "missing.pdf", (dir / "missing.pdf").string() + ": No such file or directory", ENOENT},
+        {dir / "missing.pdf", (dir / "missing.pdf").string() + ": файл не найден", ENOENT},
     };
     for (const Case& c : cases) {
         Result<std::string> whole = files::read_regular_file(c.path);

@@ -96,12 +96,12 @@ TEST(FileWrite, CopyCarriesEveryByteIntoAPrivateFileAndAFailedOneLeavesNothing) 
     fs::create_directory(dir / "folder");
     auto unreadable = files::copy_file(dir / "folder", dir / "partial.pdf", fresh);
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error(), "Is a directory");
+    EXPECT_EQ(unreadable.error(), "на этом месте папка");
     EXPECT_FALSE(fs::exists(dir / "partial.pdf"));
 
     auto missing = files::copy_file(dir / "missing.pdf", dir / "never.pdf", fresh);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), "файл не найден");
     EXPECT_FALSE(fs::exists(dir / "never.pdf"));
 
     auto taken = files::copy_file(dir / "source.pdf", dir / "copy.pdf", fresh);
@@ -109,16 +109,16 @@ TEST(FileWrite, CopyCarriesEveryByteIntoAPrivateFileAndAFailedOneLeavesNothing) 
     EXPECT_EQ(*taken, WriteResult::target_exists);
 }
 
-TEST(FileWrite, FailureIsTheSystemsText) {
+TEST(FileWrite, FailureIsTheSystemsFailureInWords) {
     testing::TempDir dir;
     auto written = files::write_file(dir / "missing" / "file.pdf", bytes_of("x"), {});
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), "No such file or directory");
+    EXPECT_EQ(written.error(), "файл не найден");
 
     fs::create_directory(dir / "folder");
     auto over_folder = files::write_file(dir / "folder", bytes_of("x"), {.creation = Creation::truncate});
     ASSERT_FALSE(over_folder);
-    EXPECT_EQ(over_folder.error(), "Is a directory");
+    EXPECT_EQ(over_folder.error(), "на этом месте папка");
 }
 
 TEST(PrivateFolders, EveryFolderMadeIs0700AndExistingOnesKeepTheirMode) {
@@ -174,7 +174,7 @@ TEST(FileReplace, TheNameTakesTheNewFileAndNothingElseChanges) {
     fs::create_directory(dir / "folder");
     const Status over_folder = files::replace_file(dir / "folder", bytes_of("x"));
     ASSERT_FALSE(over_folder);
-    EXPECT_EQ(over_folder.error(), "Is a directory");
+    EXPECT_EQ(over_folder.error(), "на этом месте папка");
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
 
     std::set<std::string> left;
@@ -372,7 +372,7 @@ TEST(FileRemove, AnEntryGoesAndNeverWhatALinkPointsTo) {
 
     const Status full = files::remove_entry(dir / "full");
     ASSERT_FALSE(full);
-    EXPECT_EQ(full.error(), "Directory not empty");
+    EXPECT_EQ(full.error(), "папка не пуста");
     EXPECT_EQ(full.failure().code, ENOTEMPTY);
     EXPECT_EQ(file_bytes(dir / "full" / "kept.pdf"), "kept");
     const Status missing = files::remove_entry(dir / "missing.pdf");

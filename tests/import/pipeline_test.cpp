@@ -183,7 +183,7 @@ TEST(ImportPipeline, Helpers) {
     EXPECT_EQ(*file_sha256(dir / "a.pdf"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     auto missing = file_sha256(dir / "нет.pdf");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (dir / "нет.pdf").string() + ": No such file or directory");
+    EXPECT_EQ(missing.error(), (dir / "нет.pdf").string() + ": файл не найден");
 
     EXPECT_TRUE(same_file(dir / "a.pdf", dir.path() / "." / "a.pdf"));
     EXPECT_FALSE(same_file(dir / "a.pdf", dir / "нет.pdf"));

@@ -43,7 +43,7 @@ TEST(ImportPlacing, MovesOnlyWhenNothingIsThere) {
 
     auto missing = files::move_no_replace(dir / "new.pdf", dir / "again.pdf");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), "файл не найден");
 }
 
 TEST(ImportPlacing, CopiesAcrossFileSystemsIntoAnExclusiveTarget) {
