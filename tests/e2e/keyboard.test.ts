@@ -103,6 +103,29 @@ describe('keyboard', () => {
     }
   });
 
+  it('keeps the focus on the page when the control that held it goes away: a balance saved from the warning bar', async () => {
+    const w = await openWorld(await world.copy());
+    await w.page.locator('.account-list').getByRole('button', { name: 'Счёт t-bank 1' }).click();
+    await w.page.locator('.account-header').waitFor();
+    await settled(w.backend);
+    const bar = w.page.locator('.account-warning-bar');
+    await keyboardFocus(w, bar.getByRole('button', { name: 'Ввести остаток' }));
+    await w.page.keyboard.press('Enter');
+    const dialog = w.page.getByRole('dialog', { name: 'Остаток · Счёт t-bank 1' });
+    await dialog.waitFor();
+    await w.page.keyboard.type('1000');
+    await keyboardFocus(w, dialog.getByRole('button', { name: 'Сохранить' }));
+    await w.page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    // The books reload with a balance: the bar and the button the focus went back to are gone.
+    await bar.waitFor({ state: 'detached' });
+    await settled(w.backend);
+    await expect.poll(() => w.page.evaluate(() => document.activeElement?.className ?? '')).toContain('page-title');
+    // The next Tab goes on from the heading, not from the window's top.
+    await w.page.keyboard.press('Tab');
+    expect(await w.page.evaluate(() => document.activeElement?.closest('.sidebar') === null)).toBe(true);
+  });
+
   it('works the naming dialog from an operation\'s card, and the card gives the focus back to its row', async () => {
     const w = await openWorld(world.dir);
     await w.page.locator('.sidebar').getByRole('button', { name: 'Лента', exact: true }).click();

@@ -7,6 +7,7 @@ import './oprows/oprows.css';
 import { App } from './app/App';
 import { askFirstOverview, currentMonth } from './client/books';
 import { awaitFirstFrame } from './client/firstFrame';
+import { keepFocusOnPage } from './components/focusKeeper';
 import { keepPrivateFromReaders } from './components/privacy';
 import { askLatestOperations } from './overview/LatestOperations';
 
@@ -20,6 +21,7 @@ const FIRST_OVERVIEW_WAIT_MS = 250;
 const root = document.getElementById('root');
 if (root) {
   keepPrivateFromReaders();
+  keepFocusOnPage();
   let shown = false;
   const show = () => {
     if (shown) return;
