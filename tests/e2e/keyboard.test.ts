@@ -4,7 +4,7 @@
 // focus back on what opened them.
 import { describe, expect, it } from 'vitest';
 import { focusIsOn, walkByKeyboard } from './a11y';
-import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
+import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 
 const world = sharedWorld('small');
 
@@ -121,6 +121,7 @@ describe('keyboard', () => {
     await bar.waitFor({ state: 'detached' });
     await settled(w.backend);
     await expect.poll(() => w.page.evaluate(() => document.activeElement?.className ?? '')).toContain('page-title');
+    await saveScreenshots(w.page, 'account-focus-after-balance');
     // The next Tab goes on from the heading, not from the window's top.
     await w.page.keyboard.press('Tab');
     expect(await w.page.evaluate(() => document.activeElement?.closest('.sidebar') === null)).toBe(true);
