@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/regex_refusal.hpp"
 #include "base/unicode.hpp"
 
 namespace korvelin {
@@ -254,17 +255,12 @@ void each_nonempty_match(const Regex& re, CheckedText checked, F&& on_match) {
 
 namespace {
 
-Result<RegexPtr> compile_with(std::string_view pattern, pcre2_compile_context* context) {
+Result<RegexPtr> compile_with(std::string_view pattern, pcre2_compile_context* context, TypedPlace typed) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kCompileOptions,
                                      &error, &offset, context);
-    if (code == nullptr) {
-        PCRE2_UCHAR buffer[256];
-        const int n = pcre2_get_error_message(error, buffer, sizeof buffer);
-        std::string message = n < 0 ? ::fmt::format("error {}", error) : std::string(reinterpret_cast<char*>(buffer));
-        return fail(::fmt::format("{} at offset {}", message, offset));
-    }
+    if (code == nullptr) return fail(refusal_text(error, pattern, offset, typed));
     auto re = std::make_shared<Regex>();
     re->code = code;
     if (current_budget != nullptr) re->budget = current_budget->serial();
@@ -274,15 +270,18 @@ Result<RegexPtr> compile_with(std::string_view pattern, pcre2_compile_context* c
 
 }  // namespace
 
-Result<RegexPtr> compile(std::string_view pattern) { return compile_with(pattern, nullptr); }
-
-Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes) {
+Result<RegexPtr> compile_typed(std::string_view expression, TypedPlace typed, std::optional<std::size_t> max_bytes) {
+    if (!max_bytes) return compile_with(expression, nullptr, typed);
     std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> context(
         pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
     if (!context) return fail("не хватило памяти для шаблона");
-    pcre2_set_max_pattern_length(context.get(), max_bytes);
-    return compile_with(pattern, context.get());
+    pcre2_set_max_pattern_length(context.get(), *max_bytes);
+    return compile_with(expression, context.get(), typed);
 }
+
+Result<RegexPtr> compile(std::string_view pattern) { return compile_typed(pattern, {}); }
+
+Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes) { return compile_typed(pattern, {}, max_bytes); }
 
 SearchBudget::SearchBudget(std::chrono::nanoseconds processor_time)
     : limit_(processor_time), serial_(++budget_serials), outer_(current_budget) {

@@ -52,8 +52,8 @@ private:
     std::string_view text_;
 };
 
-// Compiles `pattern`; the failure is the engine's message with its offset. A pattern
-// longer than `max_bytes` is refused by the engine before it is looked at.
+// Compiles `pattern`; the failure says why and where in Russian (base/regex_refusal.hpp).
+// A pattern longer than `max_bytes` is refused by the engine before it is looked at.
 Result<RegexPtr> compile(std::string_view pattern);
 Result<RegexPtr> compile(std::string_view pattern, std::size_t max_bytes);
 // Compiles a pattern written in the program itself; a failure is a programming error

@@ -55,7 +55,11 @@ Result<RegexPtr> parse_rule_with(std::string_view text, Result<RegexPtr> (*compi
         return pattern;
     }
     auto pattern = compile(text);
-    if (!pattern) return fail(replace_every(std::move(pattern).error(), "псевдоним справочника", "правило категории"));
+    if (!pattern) {
+        // A rule is neuter: "не разобрано", where an alias is "не разобран".
+        std::string refusal = replace_every(std::move(pattern).error(), registry::kAliasUnread, "правило категории не разобрано");
+        return fail(replace_every(std::move(refusal), "псевдоним справочника", "правило категории"));
+    }
     return pattern;
 }
 

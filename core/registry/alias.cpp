@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/regex_refusal.hpp"
 #include "base/text_hash.hpp"
 #include "base/unicode.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 constexpr std::string_view kPhonePrefix = "phone:";
 constexpr std::string_view kRegexPrefix = "re:";
 constexpr std::string_view kPhoneGap = R"([\s\-()]*)";
+constexpr std::string_view kCaseless = "(?i)";
 
 // The last `count` characters (code points) of UTF-8 text, each as its own bytes.
 std::vector<std::string_view> last_chars(std::string_view text, std::size_t count) {
@@ -47,14 +49,20 @@ constexpr std::size_t kMaxUserExpressionBytes = 4 + 4 * kMaxUserPatternChars;
 
 Result<RegexPtr> compile_fresh(std::string_view pattern, std::optional<std::size_t> max_bytes = std::nullopt) {
     std::string expression;
-    if (pattern.size() >= kPhonePrefix.size() && pattern.starts_with(kPhonePrefix))
+    // A refusal's place is counted in the pattern as typed, past the program's "(?i)"; only
+    // an expression the user wrote can be refused.
+    regex::TypedPlace typed{.added = kCaseless.size(), .typed_before = 0};
+    if (pattern.size() >= kPhonePrefix.size() && pattern.starts_with(kPhonePrefix)) {
         expression = phone_pattern(pattern.substr(kPhonePrefix.size()));
-    else if (pattern.size() >= kRegexPrefix.size() && pattern.starts_with(kRegexPrefix))
-        expression = "(?i)" + std::string(pattern.substr(kRegexPrefix.size()));
-    else
-        expression = "(?i)" + escape_literal(pattern);
-    auto compiled = max_bytes ? regex::compile(expression, *max_bytes) : regex::compile(expression);
-    if (!compiled) return fail("псевдоним справочника не разобран: " + compiled.error());
+        typed = {};
+    } else if (pattern.size() >= kRegexPrefix.size() && pattern.starts_with(kRegexPrefix)) {
+        expression = std::string(kCaseless) + std::string(pattern.substr(kRegexPrefix.size()));
+        typed.typed_before = kRegexPrefix.size();
+    } else {
+        expression = std::string(kCaseless) + escape_literal(pattern);
+    }
+    auto compiled = regex::compile_typed(expression, typed, max_bytes);
+    if (!compiled) return fail(::fmt::format("{}: {}", kAliasUnread, compiled.error()));
     return compiled;
 }
 

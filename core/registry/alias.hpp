@@ -14,9 +14,11 @@
 
 namespace korvelin::registry {
 
-// The compiled pattern, or "псевдоним справочника не разобран: {}" with the engine's
-// description of the error. The same text gives the same shared pattern while it stays
-// in the process's cache.
+// The head of a pattern's refusal: "псевдоним справочника не разобран: {}" with why and
+// where in the pattern as typed (regex::refusal_text).
+inline constexpr std::string_view kAliasUnread = "псевдоним справочника не разобран";
+// The compiled pattern, or its refusal. The same text gives the same shared pattern while
+// it stays in the process's cache.
 Result<RegexPtr> compile_alias(std::string_view pattern);
 
 // A pattern a user gives now holds at most this many characters; stored ones of any

@@ -34,6 +34,17 @@ Result<std::optional<std::int64_t>> party_by_label(Connection& db, std::string_v
     return std::optional<std::int64_t>(std::get<0>(rows.front()));
 }
 
+// A mark's pattern is refused as a mark's, not as the directory's alias it becomes.
+Status check_pattern(std::string_view pattern) {
+    const Result<RegexPtr> compiled = korvelin::registry::compile_user_alias(pattern);
+    if (compiled) return {};
+    std::string refusal = compiled.error();
+    constexpr std::string_view kMarkUnread = "шаблон метки не разобран";
+    if (refusal.starts_with(korvelin::registry::kAliasUnread))
+        refusal.replace(0, korvelin::registry::kAliasUnread.size(), kMarkUnread);
+    return fail(std::move(refusal));
+}
+
 }  // namespace
 
 Result<Checked> check_label(Connection& db, std::string_view label, std::string_view pattern) {
@@ -41,8 +52,7 @@ Result<Checked> check_label(Connection& db, std::string_view label, std::string_
     if (checked.label.empty()) return fail("пустая метка");
     if (checked.label.starts_with('<')) return fail("метки в угловых скобках — служебные (<организация>, <ФИО>)");
     KRV_CHECK(registry::label_fits(db, checked.label));
-    KRV_CHECK(korvelin::registry::user_pattern_fits(checked.pattern));
-    KRV_CHECK(korvelin::registry::refuse_empty_alias(checked.pattern));
+    KRV_CHECK(check_pattern(checked.pattern));
     if (unicode::char_count(pattern_body(checked.pattern)) < kMinPatternChars)
         return fail(::fmt::format("правило короче {} знаков совпадёт со случайными операциями", kMinPatternChars));
     KRV_TRY(auto owner, owner_label(db));

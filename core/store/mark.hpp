@@ -18,7 +18,9 @@ struct Checked {
 };
 
 // Reads only: the first refusal wins, in the order empty (or invisible) label, angle
-// brackets, too long a new label, too short a pattern, the owner's label, an account's name.
+// brackets, too long a new label, a pattern too long, not understood («шаблон метки не
+// разобран: …») or matching the empty text, too short a pattern, the owner's label, an
+// account's name.
 Result<Checked> check_label(Connection& db, std::string_view label, std::string_view pattern);
 
 // The edit `mark`, inside the engine's open transaction. The inverse is `delete_party`

@@ -103,6 +103,21 @@ TEST_F(SavedPatterns, ANewPatternThatCanMatchTheEmptyTextIsRefusedAsAliasOrRule)
         edit({{"op", "add_category_rule"}, {"category", category()}, {"pattern", "re:(ООО)+"}}).contains("error"));
 }
 
+// A pattern the engine refuses is refused in Russian, as a rule's or a mark's, the place
+// counted in the characters of the pattern as typed; nothing is saved.
+TEST_F(SavedPatterns, APatternThatDoesNotCompileIsRefusedInRussianWithItsPlace) {
+    const std::int64_t before = count("SELECT (SELECT COUNT(*) FROM alias) * 1000 + (SELECT COUNT(*) FROM party)");
+    EXPECT_EQ(call("category_rule_preview", {{"category", category()}, {"pattern", "re:(кафе"}}),
+              json({{"error", "правило категории не разобрано: не закрыта скобка в конце шаблона"}}));
+    EXPECT_EQ(edit({{"op", "add_category_rule"}, {"category", category()}, {"pattern", "re:(кафе"}}),
+              json({{"error", "правило категории не разобрано: не закрыта скобка в конце шаблона"}}));
+    EXPECT_EQ(call("mark_preview", {{"label", "Кафе"}, {"pattern", "re:*кафе"}}),
+              json({{"error", "шаблон метки не разобран: нечего повторять на 4-м знаке"}}));
+    EXPECT_EQ(edit({{"op", "mark"}, {"label", "Кафе"}, {"pattern", "re:кафе)"}}),
+              json({{"error", "шаблон метки не разобран: лишняя закрывающая скобка на 8-м знаке"}}));
+    EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM alias) * 1000 + (SELECT COUNT(*) FROM party)"), before);
+}
+
 // Every rule of the built-in set takes some text wherever it matches.
 TEST_F(SavedPatterns, EveryBuiltInRuleTakesSomeText) {
     std::size_t rules = 0;

@@ -1,4 +1,5 @@
 #include "base/regex.hpp"
+#include "base/regex_refusal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(Regex, ALengthBoundRefusesALongerPatternBeforeCompilingIt) {
     EXPECT_TRUE(regex::compile(std::string(100, 'a'), 100));
     const Result<RegexPtr> longer = regex::compile(std::string(101, 'a'), 100);
     ASSERT_FALSE(longer);
-    EXPECT_NE(longer.error().find("longer than the limit"), std::string::npos) << longer.error();
+    EXPECT_EQ(longer.error(), "шаблон слишком длинный");
 }
 
 TEST(Regex, LazyScanOverALongTextStillMatches) {
@@ -202,14 +203,39 @@ TEST(Regex, SubjectBeyondTheMemoryCapIsNoMatchNotACrash) {
     EXPECT_EQ(regex::find_all(*re("ba"), subject).size(), 999'999u);
 }
 
-TEST(Regex, CompileErrorGivesEngineMessageAndOffset) {
-    auto r = regex::compile("(abc");
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "missing closing parenthesis at offset 4");
-    auto q = regex::compile("a{2,1}");
-    ASSERT_FALSE(q.ok());
-    EXPECT_NE(q.error().find("at offset"), std::string::npos) << q.error();
-    EXPECT_FALSE(regex::compile("\\C").ok());  // could split a character
+// A refusal says why in Russian and where, in the characters the user typed (a Cyrillic
+// letter is one, however many bytes), never in bytes of an expression of the program's.
+TEST(Regex, ARefusalSaysWhyAndWhereInTheCharactersTyped) {
+    struct Case {
+        const char* pattern;
+        regex::TypedPlace typed;
+        const char* refusal;
+    };
+    const regex::TypedPlace after_prefix{.added = 4, .typed_before = 3};  // "(?i)" made of "re:"
+    const Case cases[] = {
+        {"(кафе", {}, "не закрыта скобка в конце шаблона"},
+        {"кафе)", {}, "лишняя закрывающая скобка на 5-м знаке"},
+        {"*кафе", {}, "нечего повторять на 1-м знаке"},
+        {"ка\\yфе", {}, "неизвестный знак после «\\» на 4-м знаке"},
+        {"кафе\\", {}, "«\\» без знака после неё в конце шаблона"},
+        {"[я-а]", {}, "в диапазоне первый знак больше второго на 4-м знаке"},
+        {"[[:буква:]]", {}, "неизвестный класс [:…:] на 4-м знаке"},
+        {"[абв", {}, "не закрыта квадратная скобка в конце шаблона"},
+        {"кафе{3,1}", {}, "в {} первое число больше второго на 9-м знаке"},
+        {"\\C", {}, "«\\C» не поддерживается в конце шаблона"},
+        // A code with no reason of its own: an unknown verb.
+        {"(*ОЙ)", {}, "шаблон не разобран на 3-м знаке"},
+        // Past the program's "(?i)", counted in "re:" and what follows it.
+        {"(?i)(кафе", after_prefix, "не закрыта скобка в конце шаблона"},
+        {"(?i)*кафе", after_prefix, "нечего повторять на 4-м знаке"},
+        {"(?i)кафе)", after_prefix, "лишняя закрывающая скобка на 8-м знаке"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto compiled = regex::compile_typed(c.pattern, c.typed);
+        ASSERT_FALSE(compiled);
+        EXPECT_EQ(compiled.error(), c.refusal);
+    }
 }
 
 TEST(Regex, BrokenBuiltInPatternNeverMatches) {

@@ -57,8 +57,7 @@ TEST(CategoryRules, BadRuleTextsAreRefused) {
     }
     auto broken = category::parse_rule("re:(");
     ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().rfind("правило категории не разобран: ", 0), 0u) << broken.error();
-    EXPECT_EQ(broken.error().find("псевдоним"), std::string::npos);
+    EXPECT_EQ(broken.error(), "правило категории не разобрано: не закрыта скобка в конце шаблона");
 }
 
 TEST(CategoryRules, KindsAreExact) {

@@ -43,7 +43,7 @@ TEST(AliasPattern, FormsMatchAsDescribed) {
 TEST(AliasPattern, BrokenExpressionIsRefused) {
     auto pattern = registry::compile_alias("re:[");
     ASSERT_FALSE(pattern.ok());
-    EXPECT_EQ(pattern.error().rfind("псевдоним справочника не разобран: ", 0), 0u) << pattern.error();
+    EXPECT_EQ(pattern.error(), "псевдоним справочника не разобран: не закрыта квадратная скобка в конце шаблона");
 }
 
 }  // namespace
