@@ -8,6 +8,7 @@
 #include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/budget.hpp"
+#include "store/registry_lookup.hpp"
 #include "store/write_lock.hpp"
 
 namespace korvelin::store::budget {
@@ -49,6 +50,7 @@ Status edit_account(Connection& db, const records::budget_edit::Account& change,
         case BudgetRole::savings:
         case BudgetRole::none: break;
     }
+    KRV_CHECK(registry::account_known(db, change.account));
     return db.execute(
         "INSERT OR REPLACE INTO budget_account (account, since, role, mode, amount, payouts) VALUES (?, ?, ?, ?, ?, ?)",
         change.account, since, role_text(*role), mode, kopecks, change.payouts);
@@ -61,6 +63,7 @@ Status edit_item(Connection& db, const records::budget_edit::Item& change, const
     if (unicode::char_count(name) > kMaxItemName) return fail("название длиннее 200 знаков");
     if (!parse_schedule(change.payout)) return fail(kBadSchedule);
     KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
+    if (change.account) KRV_CHECK(registry::account_known(db, *change.account));
     return db.execute("INSERT OR REPLACE INTO budget_item (name, since, amount, payout, account) VALUES (?, ?, ?, ?, ?)",
                       name, since, kopecks, change.payout, change.account);
 }

@@ -6,6 +6,7 @@
 #include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/query.hpp"
+#include "store/registry_lookup.hpp"
 #include "store/write_lock.hpp"
 
 namespace korvelin::store::records {
@@ -27,6 +28,7 @@ Status note_fits(Connection& db, std::string_view account, std::string_view day,
 }  // namespace
 
 Status set_snapshot(Connection& db, std::string_view account, Day day, const Decimal& amount, std::string_view note) {
+    KRV_CHECK(registry::account_known(db, account));
     KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
     KRV_CHECK(note_fits(db, account, notation::day_text(day), note));
     return db.execute(
@@ -36,6 +38,7 @@ Status set_snapshot(Connection& db, std::string_view account, Day day, const Dec
 }
 
 Status delete_snapshot(Connection& db, std::string_view account, Day day) {
+    KRV_CHECK(registry::account_known(db, account));
     const std::string day_text = notation::day_text(day);
     KRV_CHECK(db.execute("DELETE FROM snapshot WHERE account = ? AND day = ?", account, day_text));
     if (db.changes() == 0) return fail(::fmt::format("нет остатка {} на {}", account, day_text));

@@ -16,11 +16,12 @@ namespace korvelin::store::records {
 inline constexpr std::string_view kStatementBalanceNote = "остаток из выписки";
 
 // Stores the balance of `account` at the end of `day`, replacing the one of that day
-// (note included). An amount beyond the kopeck range, and a note of more than 2,000
+// (note included). An account not in the registry ("нет такого счёта: …"), an amount beyond the kopeck range, and a note of more than 2,000
 // characters that the day's balance does not hold already ("заметка длиннее 2000
 // знаков"), are refused before any write.
 Status set_snapshot(Connection& db, std::string_view account, Day day, const Decimal& amount, std::string_view note);
-// Fails with "нет остатка {account} на {day}" when there is none.
+// Fails with "нет такого счёта: {account}" for an account not in the registry, and with
+// "нет остатка {account} на {day}" when it has no balance that day.
 Status delete_snapshot(Connection& db, std::string_view account, Day day);
 
 // Turns the balance a statement states for `balance_day` into a snapshot. The day is

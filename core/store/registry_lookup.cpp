@@ -103,6 +103,14 @@ Result<std::string> new_account_folder(Connection& db, std::string_view bank, st
     }
 }
 
+Status account_known(Connection& db, std::string_view folder) {
+    KRV_TRY(bool known, query_flag(db, "SELECT EXISTS(SELECT 1 FROM account WHERE folder = ?)", folder));
+    if (known) return {};
+    constexpr std::size_t kShownChars = 60;
+    const std::string_view shown = unicode::first_chars(folder, kShownChars);
+    return fail(::fmt::format("нет такого счёта: {}{}", shown, shown.size() < folder.size() ? "…" : ""));
+}
+
 Result<std::optional<std::string>> contract_account(Connection& db, std::string_view number) {
     return first_value<std::string>(db, "SELECT account FROM contract WHERE number = ?", std::string(number));
 }

@@ -35,6 +35,11 @@ Result<std::string> new_account_folder(Connection& db, std::string_view bank, st
 // The slug alone.
 std::string folder_slug(std::string_view name);
 
+// "нет такого счёта: {folder}" when no account has the folder: a write that names an
+// account asks first, so the refusal is said before the database sees it. A long folder
+// is cut to its first 60 characters and "…".
+Status account_known(Connection& db, std::string_view folder);
+
 // The account folder a contract is filed under; none when it is not in the registry.
 Result<std::optional<std::string>> contract_account(Connection& db, std::string_view number);
 Result<std::optional<std::string>> party_label(Connection& db, std::int64_t id);

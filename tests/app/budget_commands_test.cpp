@@ -112,7 +112,7 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {account("income", "all", std::nullopt, "\u22121"), "сумма не может быть отрицательной"},
         {account("expense", "5", "fixed", "1.505"), "больше двух знаков после запятой"},
         {account("income", "all", std::nullopt, "99999999999999999999"), "сумма слишком большая"},
-        {account("income", "all", std::nullopt, "5", "tbank/none"), "база: нарушено ограничение — FOREIGN KEY constraint failed"},
+        {account("income", "all", std::nullopt, "5", "tbank/none"), "нет такого счёта: tbank/none"},
         {item("  ", "100"), "у статьи нужны название и сумма больше нуля"},
         {item("Валюта", "0"), "у статьи нужны название и сумма больше нуля"},
         {item("Валюта", "-1"), "у статьи нужны название и сумма больше нуля"},
@@ -120,7 +120,7 @@ TEST_F(BudgetEditCommand, RefusesInTheOrderOfItsChecksAndWritesNothing) {
         {item("Валюта", "100", "32"), "график: «all» или число месяца 1–31"},
         {item("Валюта", "99999999999999999999"), "сумма слишком большая"},
         {item("Валюта", "1000000000000000000000000000000"), "сумма слишком большая"},
-        {item("Валюта", "100", "all", "tbank/none"), "база: нарушено ограничение — FOREIGN KEY constraint failed"},
+        {item("Валюта", "100", "all", "tbank/none"), "нет такого счёта: tbank/none"},
         {{{"kind", "remove_item"}, {"name", " Ипотека "}}, "статья бюджета не найдена:  Ипотека "},  // matched as sent
         {{{"kind", "remove_item"}, {"name", "Валюта"}}, "статья бюджета не найдена: Валюта"},
         // A long name is repeated cut, as the page shows it.

@@ -143,12 +143,21 @@ TEST_F(SetSnapshot, SecondBalanceOfADayReplacesAmountAndNote) {
     EXPECT_EQ(count(), 1);
 }
 
-TEST_F(SetSnapshot, UnknownAccountIsRefusedByTheStore) {
-    json args = {{"account", "нет/такого"}, {"dayIso", "2024-05-31"}, {"amount", "1"}, {"note", ""}};
-    Result<std::string> answer = testing::call_command(app_, "set_snapshot", args.dump());
-    ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with("база: ")) << answer.error();
-    EXPECT_EQ(count(), 0);
+// An account that is not in the registry is named in the refusal before the database
+// sees the write, for a balance set and one deleted alike.
+TEST_F(SetSnapshot, AnUnknownAccountIsRefusedByName) {
+    ASSERT_TRUE(set("2024-05-31", "1"));
+    const std::string missing = "нет/такого";
+    const std::vector<std::pair<std::string, json>> calls = {
+        {"set_snapshot", {{"account", missing}, {"dayIso", "2024-05-31"}, {"amount", "1"}, {"note", ""}}},
+        {"delete_snapshot", {{"account", missing}, {"dayIso", "2024-05-31"}}},
+    };
+    for (const auto& [command, args] : calls) {
+        Result<std::string> answer = testing::call_command(app_, command, args.dump());
+        ASSERT_FALSE(answer) << command;
+        EXPECT_EQ(answer.error(), "нет такого счёта: " + missing) << command;
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(SetSnapshot, OnlyAWriteEmptiesTheCachedBook) {
