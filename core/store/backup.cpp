@@ -229,6 +229,19 @@ void prune(const fs::path& folder, const files::Writer& writer) {
     for (std::size_t i = 0; i + kBackupsKept < files.size(); ++i) (void)writer.remove(files[i].path);
 }
 
+// Copies made within one second (a start killed after its copy and started again, or a
+// clock held on one day) take "-2", "-3" … after the stamp: an earlier copy is never
+// overwritten, and it never stops the next start.
+constexpr int kNamesPerStamp = 1000;
+
+Result<fs::path> free_backup_name(const fs::path& folder, const std::string& stem) {
+    for (int n = 1; n <= kNamesPerStamp; ++n) {
+        const fs::path name = folder / (n == 1 ? stem + ".db" : ::fmt::format("{}-{}.db", stem, n));
+        if (!metadata_readable(name, false)) return name;
+    }
+    return fail(exists_text(folder / (stem + ".db")));
+}
+
 }  // namespace
 
 Result<std::optional<fs::path>> check_app_version(const fs::path& db_path, std::string_view running,
@@ -263,8 +276,7 @@ Result<std::optional<fs::path>> backup(const fs::path& db_path, std::string_view
     const fs::path folder = folder_of(db_path) / "backups";
     KRV_CHECK(files::check_own_folder(folder_of(db_path)).context("папка данных: "));
     KRV_CHECK(writer.make_folder(folder).context("папка копий: "));
-    const fs::path target =
-        folder / ::fmt::format("{}{}-{}.db", kBackupPrefix, backup_tag(tag), stamp_text(now));
+    KRV_TRY(const fs::path target, free_backup_name(folder, ::fmt::format("{}{}-{}", kBackupPrefix, backup_tag(tag), stamp_text(now))));
     KRV_CHECK(vacuum_into(db_path, target, opener, writer));
     prune(folder, writer);
     return std::optional<fs::path>(target);

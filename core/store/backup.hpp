@@ -32,8 +32,9 @@ Result<std::optional<std::filesystem::path>> check_app_version(const std::filesy
 // file or blank.
 std::optional<std::string> previous_app_version(const std::filesystem::path& db_path);
 // Copies the database into the backups folder under a new name and prunes the folder
-// to the ten newest copies, its name stamped with `now` (local time). None when there is
-// no database file yet.
+// to the ten newest copies, its name stamped with `now` (local time), with "-2", "-3" …
+// after the stamp when a copy of that second is there already. None when there is no
+// database file yet.
 Result<std::optional<std::filesystem::path>> backup(const std::filesystem::path& db_path, std::string_view tag,
                                                     std::chrono::local_seconds now, const Opener& opener,
                                                     const files::Writer& writer);

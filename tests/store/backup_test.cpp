@@ -138,11 +138,15 @@ TEST(Backups, ExistingTargetIsNeverOverwritten) {
         exec_sql(db, "INSERT INTO party(label) VALUES ('Новая')");
     }
 
-    // Two starts within one second with one tag.
+    // Two copies within one second with one tag: the second takes a name of its own.
     auto again = backup(t.db, "same", kNow, store::real_opener(), files::real_writer());
-    EXPECT_EQ(again.error(), first.string() + " уже есть — не перезаписываю");
+    ASSERT_TRUE(again) << again.error();
+    const fs::path second = t.backups / "korvelin-same-20240605-000000-2.db";
+    EXPECT_EQ(again->value(), second);
     EXPECT_EQ(file_bytes(first), bytes);
-    EXPECT_EQ(names_in(t.backups), std::set<std::string>{first.filename().string()});
+    auto copy = testing::open_plain(second);
+    EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM party WHERE label = 'Новая'"), 1);
+    EXPECT_EQ(names_in(t.backups), (std::set<std::string>{first.filename().string(), second.filename().string()}));
 
     const fs::path other = t.dir / "elsewhere.bin";
     write_file(other, "чужой файл");
@@ -264,6 +268,28 @@ TEST(AppVersion, ChangedVersionMakesOneBackupAndRecordsTheRunningOne) {
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_FALSE(again->has_value());
     EXPECT_EQ(names_in(t.backups).size(), 1u);
+}
+
+// A start killed after its copy, before it recorded its version, and started again within
+// the same second (or on a clock held on one day): the new start opens, with a copy of its
+// own, and the one after copies nothing.
+TEST(AppVersion, AStartKilledAfterItsCopyIsFollowedByOneThatOpensWithinTheSameSecond) {
+    DataFolder t;
+    write_file(t.version_file, "1.21.0");
+    const std::string tag = "before-" + running();
+    ASSERT_TRUE(backup(t.db, tag, kNow, store::real_opener(), files::real_writer()));
+    ASSERT_EQ(file_bytes(t.version_file), "1.21.0");
+
+    auto restarted = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
+    ASSERT_TRUE(restarted) << restarted.error();
+    const std::string stem = "korvelin-before-" + running() + "-20240605-000000";
+    EXPECT_EQ(restarted->value(), t.backups / (stem + "-2.db"));
+    EXPECT_EQ(names_in(t.backups), (std::set<std::string>{stem + ".db", stem + "-2.db"}));
+    EXPECT_EQ(file_bytes(t.version_file), running());
+
+    auto next = check_app_version(t.db, running(), kNow, store::real_opener(), files::real_writer());
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_FALSE(next->has_value());
 }
 
 TEST(AppVersion, SameVersionWithALineEndChangesNothing) {
