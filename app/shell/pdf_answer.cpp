@@ -114,13 +114,12 @@ void AnswerStream::drain() {
 bool AnswerStream::fill() {
     begin_ = end_ = 0;
     while (state_ == Reading::open) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (give_up_()) {
             state_ = Reading::past_deadline;
             break;
         }
         pollfd ready{from_, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        const int polled = ::poll(&ready, 1, 1000);
         if (polled < 0 && errno != EINTR) {
             state_ = Reading::whole;
             break;

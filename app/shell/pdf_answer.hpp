@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/result.hpp"
 #include "pdf/reader.hpp"
@@ -49,14 +51,17 @@ bool write_answer(int fd, const Result<pdf::BandLines>& lines);
 // How reading the child's answer ended.
 enum class Reading { open, whole, too_long, past_deadline };
 
+// Whether the child is to be waited for no longer: asked at least once a second while its
+// answer is awaited.
+using GiveUp = std::function<bool()>;
+
 // The child's answer read from the pipe as it arrives, a block at a time, so the parent
 // never holds the answer whole beside the lines it decodes from it. Reading stops when the
-// child closes the pipe, the deadline passes or the answer grows past its bound.
+// child closes the pipe, `give_up` says so (past_deadline) or the answer grows past its bound.
 class AnswerStream {
 public:
     // Reads no more than `most` bytes of answer.
-    AnswerStream(int from, std::chrono::steady_clock::time_point deadline, std::size_t most)
-        : from_(from), deadline_(deadline), most_(most) {}
+    AnswerStream(int from, GiveUp give_up, std::size_t most) : from_(from), give_up_(std::move(give_up)), most_(most) {}
 
     template <class T>
     bool value(T& v) {
@@ -77,7 +82,7 @@ public:
     bool text(std::size_t size, std::string& out);
     // Whether the answer has ended here: nothing follows before the child closes the pipe.
     bool at_end();
-    // What is left of the answer is read and let go, as far as the bound and the deadline allow.
+    // What is left of the answer is read and let go, as far as the bound and `give_up` allow.
     void drain();
     Reading state() const { return state_; }
 
@@ -86,7 +91,7 @@ private:
     bool fill();
 
     int from_;
-    std::chrono::steady_clock::time_point deadline_;
+    GiveUp give_up_;
     std::size_t most_;
     char block_[1 << 16];
     std::size_t begin_ = 0;

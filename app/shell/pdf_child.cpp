@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <semaphore>
 #include <span>
 #include <string>
@@ -103,6 +105,65 @@ std::counting_semaphore<kReadingChildren>& child_places() {
     return places;
 }
 
+// The parent's watch over a running child: it gives up on a child whose processor time
+// has not grown for the stall time, or that has run the deadline in all. A child waiting
+// for the processor on a busy machine still gets some of it every few milliseconds, so
+// only a stuck one (stopped, blocked) stalls.
+class ChildWatch {
+public:
+    ChildWatch(pid_t child, const ChildLimits& limits) : limits_(limits) {
+        has_clock_ = ::clock_getcpuclockid(child, &clock_) == 0;
+        last_processor_ = processor();
+    }
+
+    bool operator()() {
+        const auto now = Clock::now();
+        if (now - started_ >= limits_.deadline) {
+            ended_ = Ended::past_deadline;
+            return true;
+        }
+        // Without the child's clock only the deadline watches it.
+        if (!has_clock_) return false;
+        if (const auto used = processor(); used != last_processor_) {
+            last_processor_ = used;
+            progressed_ = now;
+        }
+        if (now - progressed_ >= limits_.stall) {
+            ended_ = Ended::stalled;
+            return true;
+        }
+        return false;
+    }
+
+    // The refusal of a child given up on.
+    std::string why() const {
+        if (ended_ == Ended::stalled)
+            return ::fmt::format("чтение файла остановилось: {} с без работы", limits_.stall.count());
+        const auto seconds = limits_.deadline.count();
+        if (seconds % 60 == 0) return ::fmt::format("файл читается дольше {} мин", seconds / 60);
+        return ::fmt::format("файл читается дольше {} с", seconds);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Ended { running, stalled, past_deadline };
+
+    // The child's processor time; zero once it cannot be read (the child has ended).
+    std::chrono::nanoseconds processor() const {
+        timespec used{};
+        if (!has_clock_ || ::clock_gettime(clock_, &used) != 0) return {};
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    }
+
+    const ChildLimits& limits_;
+    clockid_t clock_{};
+    bool has_clock_ = false;
+    Clock::time_point started_ = Clock::now();
+    Clock::time_point progressed_ = started_;
+    std::chrono::nanoseconds last_processor_{0};
+    Ended ended_ = Ended::running;
+};
+
 struct ChildPlace {
     ChildPlace() { child_places().acquire(); }
     ~ChildPlace() { child_places().release(); }
@@ -117,7 +178,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
-    // A further read waits here, before its input takes any memory; its deadline starts
+    // A further read waits here, before its input takes any memory; its watch starts
     // with its own child.
     const ChildPlace place;
     const Result<int> opened = input_of(file, name);
@@ -142,7 +203,6 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
                                    std::to_string(limits.processor_seconds)},
                      .environment = child_environment()};
     for (const auto& band : bands) start.arguments.push_back(band_text(band));
-    const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
     // The child asks for SIGKILL when its parent ends, and the kernel sends it when the
     // thread that started it ends: this thread, which stays here reading the answer and
     // reaping the child until the child has ended.
@@ -155,7 +215,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     }
     const pid_t pid = *started;
 
-    AnswerStream answer(ends[0], deadline, answer_bytes(limits.answer, bands.size()));
+    ChildWatch watch(pid, limits);
+    AnswerStream answer(ends[0], std::ref(watch), answer_bytes(limits.answer, bands.size()));
     Decoded decoded = decode(answer, bands.size(), limits.answer);
     // An answer past the bounds is refused as it stands: the child is not waited for.
     if (!decoded.answer && !decoded.too_large) answer.drain();
@@ -170,8 +231,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
 
     const double processor = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     if (decoded.too_large) return refused("в файле больше строк, чем бывает в выписке");
-    if (reading == Reading::past_deadline)
-        return refused(::fmt::format("файл читается дольше {} с", limits.deadline.count()));
+    if (reading == Reading::past_deadline) return refused(watch.why());
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         if (signal == SIGXCPU || (signal == SIGKILL && processor >= limits.processor_seconds))

@@ -23,13 +23,16 @@ namespace korvelin::shell {
 inline constexpr unsigned kReadingChildren = 2;
 
 // The reading child's limits: memory beyond what the child holds at its start, processor
-// time (soft, then one second more hard), the parent's wall-clock deadline, counted from
-// the child's start, and the bounds of its answer. The defaults are the program's; tests
-// give smaller ones.
+// time (soft, then one second more hard), and the bounds of its answer. The processor
+// time bounds the child's work; the parent's watch ends only a child that makes no
+// progress: one that uses no processor time for `stall` (it is stuck, not waiting for the
+// processor on a busy machine), or one still running `deadline` after its start. The
+// defaults are the program's; tests give smaller ones.
 struct ChildLimits {
     std::size_t memory = std::size_t{512} << 20;
     int processor_seconds = 20;
-    std::chrono::seconds deadline{60};
+    std::chrono::seconds stall{20};
+    std::chrono::seconds deadline{600};
     AnswerBounds answer;
 };
 

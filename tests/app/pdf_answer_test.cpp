@@ -40,8 +40,7 @@ std::string encoded(const Result<pdf::BandLines>& lines) {
 
 Decoded decoded_within(std::string_view bytes, std::size_t band_count, const AnswerBounds& bounds) {
     AnswerFile file(bytes);
-    AnswerStream in(file.fd, std::chrono::steady_clock::now() + std::chrono::seconds(30),
-                    answer_bytes(bounds, band_count));
+    AnswerStream in(file.fd, [] { return false; }, answer_bytes(bounds, band_count));
     return decode(in, band_count, bounds);
 }
 

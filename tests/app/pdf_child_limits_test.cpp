@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "pdf/native/extract.hpp"
+#include "shell/pdf_child.hpp"
 #include "shell/reading_mode.hpp"
 #include "support/crafted_pdf.hpp"
 #include "support/long_statement.hpp"
@@ -464,8 +466,8 @@ TEST_F(PdfChildBox, AChildThatOpensAFileOnceBoxedIsEndedAndItsFileRefused) {
 
 // The processor limit is the reader's argument: a read that takes longer is refused in
 // those words. The test child's read never ends (it spins once boxed), so the limit ends
-// it on a machine of any speed, and a busy machine only delays it: the wall-clock deadline
-// is sixty times the limit.
+// it on a machine of any speed, and a busy machine only delays it: the parent's watch ends
+// only a child that stops working, or one running ten minutes.
 TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
     const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
     ASSERT_TRUE(statement) << statement.error();
@@ -474,6 +476,55 @@ TEST_F(PdfChildBox, AFileReadLongerThanTheProcessorLimitIsRefused) {
         KORVELIN_EXTRACT_LINES, {}, {}, {"--processor-seconds", "1", "--spin-after-box", path.string()});
     EXPECT_EQ(read.exit_code, 1);
     EXPECT_EQ(read.standard_error, "PDF не открывается: " + path.string() + ": файл читается дольше 1 с\n");
+}
+
+// The parent's watch counts the child's work, not its waiting: a child that uses no
+// processor time for the stall time (here one stopped while it spins) is ended, and so is
+// one past the deadline in all (here one spinning under a processor limit far beyond it).
+// Neither verdict depends on the machine's speed: a stopped child never works again, and a
+// spinning one never ends by itself.
+TEST_F(PdfChildBox, AChildThatStopsWorkingOrRunsPastTheDeadlineIsEndedByItsParent) {
+    const Result<std::string> statement = testing::statement_pdf_bytes(testing::long_statement(2));
+    ASSERT_TRUE(statement) << statement.error();
+    const pdf::PdfFile pdf{"выписка.pdf", *statement};
+    struct Case {
+        const char* name;
+        shell::ChildLimits limits;
+        bool stop;
+        const char* refusal;
+    };
+    // A processor limit far beyond either bound.
+    const auto limits = [](int stall, int deadline) {
+        shell::ChildLimits limits;
+        limits.processor_seconds = 600;
+        limits.stall = std::chrono::seconds(stall);
+        limits.deadline = std::chrono::seconds(deadline);
+        return limits;
+    };
+    const Case cases[] = {
+        {"stopped", limits(2, 600), true, "чтение файла остановилось: 2 с без работы"},
+        {"past the deadline", limits(600, 2), false, "файл читается дольше 2 с"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<Result<pdf::BandLines>> done;
+        std::thread reader([&] {
+            done.set_value(shell::read_pdf_in_child(pdf, {std::nullopt}, c.limits, shell::ChildEntry::spin_after_box));
+        });
+        if (c.stop) {
+            const auto give_up = std::chrono::steady_clock::now() + kGuard;
+            std::vector<pid_t> children;
+            while ((children = reading_children_of(::getpid())).empty() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(children.size(), 1u);
+            for (pid_t child : children) ::kill(child, SIGSTOP);
+        }
+        const Result<pdf::BandLines> read = done.get_future().get();
+        reader.join();
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), std::string("PDF не открывается: выписка.pdf: ") + c.refusal);
+        EXPECT_TRUE(reading_children_of(::getpid()).empty());
+    }
 }
 
 // Memory that runs out under a limit from outside, already below the child's own, is no
