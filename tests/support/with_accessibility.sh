@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs a command as a screen reader's session would see it: a throw-away X server and its
-# own session bus, on which the accessibility bus (at-spi-bus-launcher) starts when first
-# asked for. Nothing of the user's own session is reached: HOME and the runtime folder are
+# Runs a command as a screen reader's session would see it: a throw-away X server of its
+# own, offline (on_own_display.sh), and its own session bus, on which the accessibility
+# bus (at-spi-bus-launcher) starts when first asked for. Nothing of the user's own session is reached: HOME and the runtime folder are
 # temp folders, removed afterwards.
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/korvelin-reader.XXXXXX")
@@ -15,4 +15,4 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export GDK_BACKEND=x11
 # What would keep a toolkit off the accessibility bus is not inherited from the caller.
 unset NO_AT_BRIDGE GTK_A11Y WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session -- "$@"
+exec "$(cd "$(dirname "$0")" && pwd)/on_own_display.sh" dbus-run-session -- "$@"

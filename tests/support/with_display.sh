@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs a test program on a throw-away X server with the WebKit settings that a virtual
-# display needs. Listing the tests needs no display.
+# Runs a test program on a throw-away X server of its own and offline
+# (on_own_display.sh), with the WebKit settings that a virtual display needs. Listing the
+# tests needs no display.
 for arg in "$@"; do
   case "$arg" in --gtest_list_tests) exec "$@" ;; esac
 done
@@ -12,4 +13,4 @@ unset WAYLAND_DISPLAY
 # Under AddressSanitizer: leave out what the GUI libraries keep for good.
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/display_leaks.supp"
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$@"
+exec "$here/on_own_display.sh" "$@"
