@@ -172,7 +172,10 @@ TEST_F(AliasCost, TheCheckCountsWhatANewAliasCostsTheSavedOnes) {
     ASSERT_FALSE(answer) << "saved";
     EXPECT_EQ(answer.error(), kTooComplex);
     EXPECT_EQ(count("SELECT count(*) FROM alias"), aliases);
-    EXPECT_LT(spent, testing::cpu_bound(std::chrono::milliseconds(1500)));
+    // Far from both ends: the budget is a second, the check without it backtracks through
+    // every saved alias on every description. The processor time of the work around the
+    // searches grows on a busy machine (two busy loops a processor took it past 1.5 s).
+    EXPECT_LT(spent, testing::cpu_bound(std::chrono::seconds(3)));
     // The same pattern with an ordinary label is cheap among the same aliases: saved.
     const Result<std::string> plain =
         call("registry_edit", {{"edit", {{"op", "mark"}, {"label", "Магазины"}, {"pattern", R"(re:(?:Оплата в) \w+)"}}}});
