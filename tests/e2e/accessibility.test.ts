@@ -43,23 +43,32 @@ async function section(w: WorldPage, name: string): Promise<void> {
 const ROMASHKA_ACCOUNT = '40702810900000054321';
 
 describe('accessibility of the small world', () => {
-  it('names every user of Dialog that a scan opens', async () => {
-    expect(await dialogsInSource()).toEqual(dialogUsers);
-  });
-
-  it('finds no violation and no unknown contrast on any screen, dialog, panel or menu', async () => {
-    const started = Date.now();
-    const dir = await world.copy();
-    // The version that ran before this start: the notes of what is new open by themselves.
-    await writeFile(path.join(dir, 'data', 'app-version'), '1.21.0');
-    const w = await openWorld(dir);
-    const opened = dialogsOpened();
+  // Each test scans a part of the screens on a world of its own, so that none nears the
+  // runner's limit on a busy machine; the dialogs they open are counted over them all.
+  const opened = dialogsOpened();
+  let started = 0;
+  const scanner = (w: WorldPage) => {
     const found: string[] = [];
     const dialog = async (file: string, name: string | RegExp, where: string) => {
       const scanned = await scanDialog(w, opened, file, name, where);
       found.push(...scanned.found);
       return scanned.box;
     };
+    return { found, dialog };
+  };
+  const open = async () => openWorld(await world.copy());
+
+  it('names every user of Dialog that a scan opens', async () => {
+    expect(await dialogsInSource()).toEqual(dialogUsers);
+  });
+
+  it('finds no violation and no unknown contrast in the notes of a new version and the sections', async () => {
+    started = Date.now();
+    const dir = await world.copy();
+    // The version that ran before this start: the notes of what is new open by themselves.
+    await writeFile(path.join(dir, 'data', 'app-version'), '1.21.0');
+    const w = await openWorld(dir);
+    const { found, dialog } = scanner(w);
 
     const news = await dialog('version/dialogs.tsx', /^Корвелин обновился до /, 'что нового');
     await news.getByRole('button', { name: 'Вся история изменений' }).click();
@@ -71,8 +80,12 @@ describe('accessibility of the small world', () => {
       await section(w, name);
       found.push(...await scan(w.page, name));
     }
+    expect(found).toEqual([]);
+  });
 
-    // The feed, its export menu, an operation's card and the three dialogs the card opens.
+  it('finds none in the feed, its export menu, an operation\'s card and the dialogs the card opens', async () => {
+    const w = await open();
+    const { found, dialog } = scanner(w);
     await section(w, 'Лента');
     found.push(...await scan(w.page, 'Лента'));
     await w.page.getByRole('button', { name: 'Выгрузить' }).click();
@@ -100,7 +113,12 @@ describe('accessibility of the small world', () => {
     await dialog('card/NewCategoryDialog.tsx', 'Новая категория', 'новая категория');
     await w.page.keyboard.press('Escape');
     await w.page.keyboard.press('Escape');
+    expect(found).toEqual([]);
+  });
 
+  it('finds none on an account, the statements and the completeness, with their dialogs', async () => {
+    const w = await open();
+    const { found, dialog } = scanner(w);
     // An account without a balance, and the dialog that enters one.
     await w.page.locator('.account-list').getByRole('button', { name: 'Счёт t-bank 1' }).click();
     await w.page.locator('.account-header').waitFor();
@@ -132,8 +150,12 @@ describe('accessibility of the small world', () => {
     await w.page.getByRole('button', { name: 'Это мой счёт без выписок…' }).first().click();
     await dialog('completeness/UntrackedDialog.tsx', 'Свой счёт без выписок', 'свой счёт без выписок');
     await w.page.keyboard.press('Escape');
+    expect(found).toEqual([]);
+  });
 
-    // The directory, each tab, and a party's panel.
+  it('finds none in the directory\'s tabs and a party\'s panel, and has opened every dialog', async () => {
+    const w = await open();
+    const { found } = scanner(w);
     await section(w, 'Справочник');
     const tabs = await w.page.getByRole('tab').allTextContents();
     for (const name of tabs) {
