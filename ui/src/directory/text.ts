@@ -1,8 +1,8 @@
 // Counts and captions the directory's tabs share.
-import { groupedCount, plural } from '../format/numbers';
+import { counted, nouns } from '../format/numbers';
 
 export function operationsCount(n: number): string {
-  return `${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}`;
+  return counted(n, nouns.operation);
 }
 
 // "Входит в поступления." from "входит в поступления".
