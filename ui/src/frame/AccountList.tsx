@@ -5,7 +5,7 @@ import { StatusDot } from '../components/badges';
 import { FoldGroup } from '../components/list';
 import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
-import { approxRub, Money } from '../format';
+import { approxRub, Money, titleWithCount } from '../format';
 import { accountStatus } from '../account/accountStatus';
 import { useNavigation } from '../navigation/navigation';
 import { SidebarHeading, SidebarItem } from './SidebarItem';
@@ -90,7 +90,7 @@ export function AccountList() {
         </FoldGroup>
       ))}
       {archived.length > 0 && (
-        <FoldGroup title={`Архив · ${archived.length}`} open={archiveOpen}>
+        <FoldGroup title={titleWithCount('Архив', archived.length)} open={archiveOpen}>
           {archived.map((a) => <AccountItem key={a.id} account={a} today={today} />)}
         </FoldGroup>
       )}
