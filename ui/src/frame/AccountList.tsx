@@ -2,7 +2,7 @@
 import { useBooks } from '../client/books';
 import type { AccountRow } from '../client/records';
 import { StatusDot } from '../components/badges';
-import { FoldGroup } from '../components/list';
+import { FoldGroup, Pause } from '../components/list';
 import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
 import { approxRub, Money, titleWithCount } from '../format';
@@ -52,7 +52,8 @@ function AccountItem({ account, today }: { account: AccountRow; today: string })
   const { route, navigate } = useNavigation();
   return (
     <SidebarItem
-      icon={<AccountDot account={account} today={today} />}
+      // The dot is an image named by the account's status: a word of its own.
+      icon={<><AccountDot account={account} today={today} /><Pause /></>}
       label={account.name}
       hint={{ title: account.name, text: accountStatus(account, today).label }}
       right={account.balance === null ? <span class="num">—</span> : <Money amount={account.balance} currency={account.currency} whole />}
