@@ -118,6 +118,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
         <Input
           class="naming-label sensitive"
           value={label}
+          data-select-on-open
           placeholder="например, За квартиру"
           list={completions}
           onInput={(e) => setLabel(e.currentTarget.value)}
