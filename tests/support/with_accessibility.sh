@@ -15,4 +15,4 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export GDK_BACKEND=x11
 # What would keep a toolkit off the accessibility bus is not inherited from the caller.
 unset NO_AT_BRIDGE GTK_A11Y WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session -- "$@"
+exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "$@"
