@@ -90,11 +90,12 @@ function CategoryLine({ category, edit, run }: { category: CategoryEntry; edit: 
   const { id, name, kind, code } = category;
   let count: ComponentChildren = 'нет операций';
   if (category.operations > 0) {
+    // One inline box: the line around it may be a flex line.
     count = (
-      <>
+      <span>
         <CountOf n={category.operations} noun={nouns.operation} />
         {category.manual > 0 && <>{', вручную '}<Count n={category.manual} /></>}
-      </>
+      </span>
     );
   }
   return (
