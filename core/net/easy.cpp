@@ -117,14 +117,14 @@ std::string_view transfer_kind(CURLcode code) {
     }
 }
 
-Error russian_failure(CURL* h, CURLcode code, const char* detail) {
+// In the user's words only: the library's own detail is English («Could not resolve host»).
+Error russian_failure(CURL* h, CURLcode code) {
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
         loaded_curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         return Error{words::server_answered(status), static_cast<int>(code)};
     }
-    const char* text = (detail && *detail) ? detail : loaded_curl().easy_strerror(code);
-    return Error{words::with_detail(transfer_kind(code), text), static_cast<int>(code)};
+    return Error{std::string(transfer_kind(code)), static_cast<int>(code)};
 }
 
 Error redirected_to(std::string_view address) { return fail("адрес перенаправлен на " + std::string(address)); }
@@ -146,7 +146,7 @@ Result<long> run_once(CURL* h, const Request& request, const std::string& url, c
                       static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(floor->window).count()));
     }
     if (code != CURLE_OK) {
-        if (request.wording == FailureWording::Russian) return russian_failure(h, code, error_buffer);
+        if (request.wording == FailureWording::Russian) return russian_failure(h, code);
         Error failure = curl_error(code, error_buffer);
         failure.code = static_cast<int>(code);
         return failure;

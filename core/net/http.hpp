@@ -1,7 +1,7 @@
 #pragma once
 // The one HTTP(S) client of the process, over libcurl. TLS is always verified.
 // A failure is curl's own wording, "curl: (22) The requested URL returned error: 404",
-// or its Russian kind with curl's detail after a dash where the request asks for it;
+// or, where the request asks for it, its kind in Russian alone (curl's detail is English);
 // nothing about a request but its address ever reaches a message or a log.
 #include <cstdint>
 #include <functional>
@@ -16,8 +16,8 @@ namespace korvelin::net {
 
 enum class Method { Get, Post };
 
-// How a failed transfer is worded: "curl: (18) transfer closed …" or
-// "соединение оборвалось — transfer closed …" (base/failure_words.hpp).
+// How a failed transfer is worded: "curl: (18) transfer closed …" or "соединение оборвалось"
+// (base/failure_words.hpp).
 enum class FailureWording { Curl, Russian };
 
 struct Header {

@@ -122,14 +122,15 @@ TEST(UpdaterFeed, UnreachableOrUntrustedFeedIsReportedAsNotChecked) {
     plain.updater->settings.feed_url = "http://127.0.0.1:" + std::to_string(plain.feed.port()) + "/korvelin/latest.json";
 
     const std::pair<testing::UpdaterFixture*, std::string> cases[] = {
-        {&untrusted, "защищённое соединение не установлено — "},
-        {&closed, "не удалось соединиться — "},
-        {&plain, "адрес не подходит — "},
+        {&untrusted, "защищённое соединение не установлено"},
+        {&closed, "не удалось соединиться"},
+        {&plain, "адрес не подходит"},
     };
     for (const auto& [fixture, kind] : cases) {
         Result<std::string> answer = testing::call_command(fixture->app, "update_check");
         ASSERT_FALSE(answer);
-        EXPECT_TRUE(answer.error().starts_with(kCheckFailed + kind)) << answer.error();
+        // In Russian words only, without the network library's English.
+        EXPECT_EQ(answer.error(), kCheckFailed + kind);
     }
     EXPECT_TRUE(plain.feed.targets().empty());
     EXPECT_TRUE(testing::call_command(f.app, "update_check"));

@@ -29,8 +29,7 @@ TEST(UpdaterMessages, TransferFailuresByKind) {
          [](testing::UpdaterFixture& f) {
              f.feed.offer("1.23.0", std::nullopt, {.bytes = kPackage, .cut_after = 4 * 65536});
          },
-         kNotInstalled + "соединение оборвалось — transfer closed with " + std::to_string(kPackage.size() - 4 * 65536) +
-             " bytes remaining to read"},
+         kNotInstalled + "соединение оборвалось"},
         {"a missing package",
          [](testing::UpdaterFixture& f) { f.feed.offer("1.23.0", std::nullopt, {.bytes = kPackage, .status = 404}); },
          kNotInstalled + "сервер ответил 404"},
@@ -55,7 +54,8 @@ TEST(UpdaterMessages, TransferFailuresByKind) {
     closed.updater->settings.feed_url = "https://127.0.0.1:1/korvelin/latest.json";
     Result<std::string> answer = testing::call_command(closed.app, "update_check");
     ASSERT_FALSE(answer);
-    EXPECT_TRUE(answer.error().starts_with(kNotChecked + "не удалось соединиться — ")) << answer.error();
+    // «Could not connect to server» stays out: the user reads Russian words only.
+    EXPECT_EQ(answer.error(), kNotChecked + "не удалось соединиться");
 }
 
 // Both install in a process of their own, where the limit or the small disk stays.

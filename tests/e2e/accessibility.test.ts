@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { dialogsOpened, dialogUsers, scan, scanDialog } from './a11y';
 import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
+import { sections } from './sections';
 import { tbankStatementPdf } from './statementPdf';
 
 const world = sharedWorld('small');
@@ -76,7 +77,10 @@ describe('accessibility of the small world', () => {
     await w.page.keyboard.press('Escape');
     await history.waitFor({ state: 'detached' });
 
-    for (const name of ['Обзор', 'Аналитика', 'Распределение', 'Инвестиции', 'Налоги']) {
+    // Every section; those below with more to open are scanned there.
+    const apart = ['Лента', 'Выписки', 'Полнота данных', 'Справочник'];
+    expect(sections).toEqual(expect.arrayContaining(apart));
+    for (const name of sections.filter((s) => !apart.includes(s))) {
       await section(w, name);
       found.push(...await scan(w.page, name));
     }

@@ -90,10 +90,11 @@ describe('directory screen', () => {
     await w.page.mouse.move(1200, 790);
 
     const found: string[] = [];
+    // Each tab by its place: in private mode its count reads «скрыто».
     const tabs = await w.page.getByRole('tab').allTextContents();
     expect(tabs).toHaveLength(5);
     for (const [i, name] of tabs.entries()) {
-      await w.page.getByRole('tab', { name, exact: true }).click();
+      await w.page.getByRole('tab').nth(i).click();
       await settled(w.backend);
       found.push(...(await w.page.evaluate(readableOnPage, { texts })).map((f) => `${name}: ${f}`));
       await saveScreenshots(w.page, `directory-private-tab${i + 1}`);

@@ -106,6 +106,33 @@ describe('export from the feed', () => {
     await expect.poll(() => notice(w).textContent()).toBe(`Выгружено: ${place}`);
   });
 
+  it('opens its menu inside the page beside an operation\'s card, every choice within reach of the pointer', async () => {
+    for (const width of [1280, 1000]) {
+      const w = await openFeed(world.dir, { width });
+      await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+      await w.page.locator('.feed-results .list-row').first().click();
+      await w.page.locator('.side-panel').waitFor();
+      await exportButton(w).click();
+      await choice(w, JOURNAL).waitFor();
+      const placed = await w.page.evaluate(() => {
+        const page = document.querySelector('.feed-screen .page')!.getBoundingClientRect();
+        const sidebar = document.querySelector('.sidebar')!.getBoundingClientRect();
+        return [...document.querySelectorAll('[role="menuitem"]')].map((item) => {
+          const r = item.getBoundingClientRect();
+          const hit = document.elementFromPoint(r.left + 2, r.top + r.height / 2);
+          const inside = r.left >= page.left && r.right <= page.right && r.top >= page.top && r.bottom <= page.bottom;
+          return { item: item.textContent, inside, clearOfSidebar: r.left >= sidebar.right, reached: hit !== null && item.contains(hit) };
+        });
+      });
+      expect(placed).toEqual([TABLE, JOURNAL].map((item) => ({ item, inside: true, clearOfSidebar: true, reached: true })));
+      // The pointer reaches each: nothing else takes the click.
+      for (const name of [TABLE, JOURNAL]) await choice(w, name).click({ trial: true, timeout: 10_000 });
+      await w.page.mouse.move(5, 790);
+      await saveScreenshots(w.page, `feed-export-menu-beside-card-${width}`);
+      await w.page.keyboard.press('Escape');
+    }
+  });
+
   it('shows how far a long export has come on the large world', async () => {
     const out = await freshFolder();
     let release = () => undefined as void;

@@ -5,10 +5,10 @@
 import { describe, expect, it } from 'vitest';
 import { focusIsOn, walkByKeyboard } from './a11y';
 import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
+import { sections } from './sections';
 
 const world = sharedWorld('small');
 
-const sections = ['Обзор', 'Лента', 'Аналитика', 'Распределение', 'Инвестиции', 'Налоги', 'Выписки', 'Полнота данных', 'Справочник'];
 
 // Focuses an element as the keyboard would reach it: a key pressed first, so that the
 // browser shows the focus as it does for the keyboard.
@@ -167,5 +167,35 @@ describe('keyboard', () => {
     await card.waitFor({ state: 'detached' });
     await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(rowId);
     expect(await active(w)).not.toBe('');
+  });
+
+  it('brings a row the keyboard comes back to out from under its day\'s sticky heading', async () => {
+    const w = await openWorld(world.dir);
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Лента', exact: true }).click();
+    await settled(w.backend);
+    await w.page.getByRole('button', { name: 'Искать за всё время' }).click();
+    await settled(w.backend);
+    // A row scrolled up to the list's top edge, where its day's heading sticks over it.
+    const row = w.page.locator('.feed-results .list-section').nth(2).locator('.list-row').last();
+    const rowId = await row.getAttribute('data-row-id');
+    await row.evaluate((el) => {
+      const page = el.closest('.page')!;
+      page.scrollTop += el.getBoundingClientRect().top - page.getBoundingClientRect().top;
+    });
+    await keyboardFocus(w, row);
+    await w.page.keyboard.press('Enter');
+    const card = w.page.locator('.side-panel');
+    await card.waitFor();
+    await keyboardFocus(w, card.getByRole('button', { name: 'Закрыть' }));
+    await w.page.keyboard.press('Enter');
+    await card.waitFor({ state: 'detached' });
+    await expect.poll(() => w.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.rowId)).toBe(rowId);
+    // The row and its 2 px ring stand below the heading.
+    await expect.poll(() => w.page.evaluate(() => {
+      const focused = document.activeElement!;
+      const head = focused.closest('.list-section')!.querySelector('.list-section-head')!;
+      return focused.getBoundingClientRect().top - 2 >= head.getBoundingClientRect().bottom;
+    })).toBe(true);
+    await saveScreenshots(w.page, 'keyboard-row-below-sticky-heading');
   });
 });

@@ -230,8 +230,9 @@ describe('private mode', () => {
     await sidebar(w, 'Справочник').click();
     const tabs = w.page.getByRole('tab');
     await tabs.first().waitFor();
-    for (const name of await tabs.allTextContents()) {
-      await w.page.getByRole('tab', { name, exact: true }).click();
+    // Each tab by its place: in private mode its count reads «скрыто».
+    for (const [i, name] of (await tabs.allTextContents()).entries()) {
+      await tabs.nth(i).click();
       found.push(...await leaks(w, `справочник, ${name}`));
     }
 

@@ -9,6 +9,7 @@
 # messages are kept, and printed with the display's number when the command fails or the
 # server does not start.
 #   on_own_display.sh COMMAND [ARG...]
+# KORVELIN_TEST_SCREEN names the screen's size and depth (1600x1000x24 unless set).
 set -u
 
 if ! why=$(unshare --map-current-user --net true 2>&1); then
@@ -30,7 +31,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 mkfifo "$work/number"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/number" 2>"$work/log" &
+Xvfb -displayfd 3 -screen 0 "${KORVELIN_TEST_SCREEN:-1600x1000x24}" -nolisten tcp 3>"$work/number" 2>"$work/log" &
 server=$!
 number=
 read -r number <"$work/number"

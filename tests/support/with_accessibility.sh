@@ -15,4 +15,6 @@ export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export GDK_BACKEND=x11
 # What would keep a toolkit off the accessibility bus is not inherited from the caller.
 unset NO_AT_BRIDGE GTK_A11Y WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+# A screen of the size the first window must fit, with a desktop's panels around it.
+export KORVELIN_TEST_SCREEN=1280x800x24
 exec "$(cd "$(dirname "$0")" && pwd)/on_own_display.sh" dbus-run-session -- "$@"

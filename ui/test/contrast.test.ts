@@ -150,6 +150,17 @@ describe('theme contrast', () => {
     });
   }
 
+  // A placeholder is a hint, not text (4.5:1 is not asked of it): it stands clearly paler
+  // than the palest text, so that an empty field never looks filled in, yet stays readable.
+  for (const [name, roles] of [['light', light], ['dark', dark]] as const) {
+    it(`${name}: a field's placeholder is paler than any text, and readable`, () => {
+      const field = flat(['--surface', '--surface-raised'], roles);
+      const of = (role: string) => ratio(over(colour(`var(${role})`, roles), field), field);
+      expect(of('--ink-hint')).toBeLessThan(of('--ink-3') * 0.7);
+      expect(of('--ink-hint')).toBeGreaterThan(2);
+    });
+  }
+
   it('reads what the style sheet says, so a failing colour is caught', () => {
     const roles: Roles = new Map([...light, ['--ink-3', '#898781']]);
     expect(failures([{ fore: 'var(--ink-3)', ground: ['--sidebar'] }], roles, 4.5)).toEqual(['var(--ink-3) on --sidebar: 3.29']);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   addDays, approxRub, compactNumber, currencySymbol, dayHeading, dayMonth, dotDate, isoDay, monthLabel,
-  money, parseDay, parseDotDay, periodCaption, periodLabel, plural, rangeLabel, splitFigures, sumMoney,
+  counted, money, nounAfter, nouns, parseDay, parseDotDay, periodCaption, periodLabel, plural, rangeLabel, splitFigures, sumMoney,
 } from '../src/format';
 
 // Written with blanks and a hyphen-minus for reading; compared with U+00A0 and U+2212.
@@ -61,6 +61,33 @@ describe('plural', () => {
     [20, 'many'], [21, 'one'], [22, 'few'], [25, 'many'], [101, 'one'], [111, 'many'], [114, 'many'], [-21, 'one'],
   ])('%i takes %s', (n, form) => {
     expect(plural(n, 'one', 'few', 'many')).toBe(form);
+  });
+});
+
+describe('a noun after a number', () => {
+  // The forms come from the platform's own plural rules for Russian, not from ours.
+  const rules = new Intl.PluralRules('ru');
+
+  it('agrees with every number from 0 to 200, in the nominative and in the genitive', () => {
+    const wrong: string[] = [];
+    for (const [name, noun] of Object.entries(nouns)) {
+      for (let n = 0; n <= 200; n++) {
+        const form = rules.select(n) as 'one' | 'few' | 'many';
+        if (nounAfter(n, noun) !== noun[form]) wrong.push(`${name} ${n}: ${nounAfter(n, noun)}`);
+        const genitive = form === 'one' ? noun.ofOne : noun.ofMany;
+        if (nounAfter(n, noun, 'genitive') !== genitive) wrong.push(`${name} из ${n}: ${nounAfter(n, noun, 'genitive')}`);
+      }
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  it.each([
+    [1, nouns.day, 'nominative', '1 день'], [3, nouns.day, 'nominative', '3 дня'], [11, nouns.day, 'nominative', '11 дней'],
+    [31, nouns.day, 'genitive', '31 дня'], [22, nouns.day, 'genitive', '22 дней'], [111, nouns.day, 'genitive', '111 дней'],
+    [2730, nouns.operation, 'nominative', '2\u00a0730 операций'], [21, nouns.operation, 'genitive', '21 операции'],
+    [4, nouns.account, 'nominative', '4 счёта'], [1, nouns.account, 'genitive', '1 счёта'], [5, nouns.statement, 'nominative', '5 выписок'],
+  ] as const)('%i in the %s reads «%s»', (n, noun, grammaticalCase, text) => {
+    expect(counted(n, noun, grammaticalCase)).toBe(text);
   });
 });
 

@@ -150,13 +150,15 @@ describe('NameDialog', () => {
 
   // The dialog in a host that opens it again on demand, as the card does.
   let reopen: () => void = () => {};
+  let shown = unnamed;
   function Host() {
     const [open, setOpen] = useState(true);
     reopen = () => setOpen(true);
-    return h(NameDialog, { op: unnamed, open, onOpenChange: setOpen, onSaved: () => {} });
+    return h(NameDialog, { op: shown, open, onOpenChange: setOpen, onSaved: () => {} });
   }
 
-  async function openDialog() {
+  async function openDialog(of = unnamed) {
+    shown = of;
     await mount(h(BooksProvider, null, h(NoticeProvider, null, h(Host, null))));
     await flush();
     const dialog = () => document.querySelector<HTMLElement>('.dialog');
@@ -206,6 +208,14 @@ describe('NameDialog', () => {
     expect(dialog.querySelector('.mark-preview')).toBeNull();
     expect(dialog.querySelector('.mark-preview-error')!.textContent).toBe('правило не разобрать');
     expect(submit().disabled).toBe(true);
+  });
+
+  it('opens with the side\'s name chosen, so that what is typed replaces it', async () => {
+    holdPreviews();
+    const { label } = await openDialog(op({ ...unnamed, party: 'Ромашка', party_unnamed: false }));
+    expect(document.activeElement).toBe(label());
+    expect(label().value).toBe('Ромашка');
+    expect([label().selectionStart, label().selectionEnd]).toEqual([0, 'Ромашка'.length]);
   });
 
   it('drops an answer that comes after closing, and the next opening starts afresh', async () => {

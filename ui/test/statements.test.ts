@@ -109,6 +109,11 @@ describe('month coverage', () => {
     expect(cell.blank ? null : cell.fill).toBeCloseTo(16 / 30);
     expect(may).toMatchObject({ eligible: 5, tail: 5 });
     expect(coverageCell(may!, 'Счёт')).toMatchObject({ tip: 'Счёт · май 2025: 0 из 5 дней с выпиской, без выписки 5 дней', fill: 0 });
+    // After «из» the noun is genitive: «из 31 дня», and «из 21 дня» as well.
+    const march = { month: '2025-03-01', eligible: 31, covered: 0, gap: 0, tail: 31, closed: 0 };
+    expect(coverageCell(march, 'Счёт')).toMatchObject({ tip: 'Счёт · март 2025: 0 из 31 дня с выпиской, без выписки 31 день' });
+    expect(coverageCell({ ...march, eligible: 31, closed: 10, tail: 21 }, 'Счёт'))
+      .toMatchObject({ tip: 'Счёт · март 2025: 0 из 21 дня с выпиской, без выписки 21 день, дальше счёт закрыт' });
   });
 
   it('leaves a month without an eligible day blank', () => {

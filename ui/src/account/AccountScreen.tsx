@@ -12,7 +12,7 @@ import { focusRow } from '../components/list';
 import { TabList, tabPanelProps } from '../components/TabList';
 import { Tooltip } from '../components/tooltip';
 import { dotDate, monthLabel } from '../format/days';
-import { groupedCount } from '../format/numbers';
+import { titleWithCount } from '../format/Count';
 import { useNavigation } from '../navigation/navigation';
 import { useNotice } from '../notice/NoticeProvider';
 import { DayOpList } from '../oprows/DayOpList';
@@ -147,8 +147,8 @@ export function AccountScreen({ id }: { id: string }) {
   };
 
   const tabs = [
-    { value: 'operations' as const, label: opsTotal === undefined ? 'Операции' : `Операции · ${groupedCount(opsTotal)}` },
-    { value: 'statements' as const, label: statements === undefined ? 'Выписки' : `Выписки · ${statements.length}` },
+    { value: 'operations' as const, label: opsTotal === undefined ? 'Операции' : titleWithCount('Операции', opsTotal) },
+    { value: 'statements' as const, label: statements === undefined ? 'Выписки' : titleWithCount('Выписки', statements.length) },
     {
       value: 'snapshots' as const,
       label: (
@@ -156,7 +156,7 @@ export function AccountScreen({ id }: { id: string }) {
           title="Введённые остатки"
           text="Остатки на конец дня — введённые вами или из выписки; от них считается остаток счёта."
         >
-          <span>{`Остатки · ${snapshots.length}`}</span>
+          {titleWithCount('Остатки', snapshots.length)}
         </Tooltip>
       ),
     },

@@ -8,7 +8,7 @@ import { Card, CardHeader } from '../components/layout';
 import { Hint, Tooltip } from '../components/tooltip';
 import { toKopecks } from '../format/money';
 import { monthBarLabel } from '../format/monthTicks';
-import { axisNumber, plural } from '../format/numbers';
+import { axisNumber, counted, nouns } from '../format/numbers';
 import { useNavigation } from '../navigation/navigation';
 import { withParty } from '../oprows/kinds';
 import { sideGroup, type Side } from './CategoryMonths';
@@ -16,7 +16,7 @@ import { averageCaption, monthTick, monthTitle, whole } from './months';
 import { TipLine, TipTitle } from './TipLines';
 import { NumbersInText } from '../format/NumbersInText';
 
-const operations = (n: number) => `${n} ${plural(n, 'операция', 'операции', 'операций')}`;
+const operations = (n: number) => counted(n, nouns.operation);
 
 // The selected category when the side has it, else the side's first with a positive total.
 export function detailCategory(rows: ReadonlyArray<CategoryRow>, selected: string | null): CategoryRow | undefined {

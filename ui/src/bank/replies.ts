@@ -3,7 +3,7 @@ import { errorText } from '../client/errorText';
 import type { ImportReply } from '../client/records';
 import type { Tone } from '../components/badges';
 import { dotDate } from '../format/days';
-import { plural } from '../format/numbers';
+import { counted, nouns, plural } from '../format/numbers';
 
 // The statement's contract is not in the directory: the file waits in the inbox.
 export function isNewContract(reply: ImportReply): boolean {
@@ -26,7 +26,7 @@ export function replyText(reply: ImportReply): string {
   if (!reply.ok) return reply.message;
   if (reply.known) return 'уже загружена';
   const parts = [
-    reply.added > 0 ? `+${reply.added} ${plural(reply.added, 'операция', 'операции', 'операций')}` : 'новых операций нет',
+    reply.added > 0 ? `+${counted(reply.added, nouns.operation)}` : 'новых операций нет',
   ];
   if (reply.replaced > 0) parts.push(replacedText(reply.replaced));
   if (reply.snapshot) parts.push(`остаток на ${dotDate(reply.snapshot)}`);

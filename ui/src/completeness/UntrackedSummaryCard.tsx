@@ -3,6 +3,7 @@ import type { UntrackedSummary } from '../client/records';
 import { LinkButton } from '../components/Button';
 import { Card } from '../components/layout';
 import { Hint } from '../components/tooltip';
+import { titleWithCount } from '../format/Count';
 import { Money } from '../format/MoneyAmount';
 import { isAbove0 } from './completeness';
 
@@ -20,7 +21,7 @@ export function UntrackedSummaryCard({ untracked, onAccount }: { untracked: Untr
   return (
     <Card class="untracked-summary">
       <div class="untracked-summary-head">
-        {`На свои счета без выписок · ${untracked.count}`}
+        {titleWithCount('На свои счета без выписок', untracked.count)}
         <Hint
           title="Свой счёт без выписок"
           text="Счета, которые вы отметили своими, хотя их выписок нет. Переводы на них — свои: не трата и не доход; о второй стороне они не напоминают и в счётчики выше не входят. Капитал без их остатков неполон."

@@ -1,7 +1,7 @@
 // The figures and texts of the completeness screen that follow from the reply alone.
 import type { Completeness, CoverageGap, SupportedBank, TransferGroup } from '../client/records';
 import { sumMoney, toKopecks } from '../format/money';
-import { plural } from '../format/numbers';
+import { counted, nouns, plural } from '../format/numbers';
 
 // Both directions of a group as one figure; summed in kopecks so no fraction is lost.
 export function groupTotal(group: Pick<TransferGroup, 'in_rub' | 'out_rub'>): string {
@@ -37,7 +37,7 @@ export function gapAsk(bank: SupportedBank | undefined, bankName: string | undef
 
 export function untrackedDetail(label: string, n: number): string | undefined {
   if (n <= 0) return undefined;
-  return `«${label}» — ${n} ${plural(n, 'перевод', 'перевода', 'переводов')}`;
+  return `«${label}» — ${counted(n, nouns.transfer)}`;
 }
 
 export function regroupWarning(regroup: number): string {

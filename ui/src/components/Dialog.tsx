@@ -14,6 +14,9 @@ const firstFocus = 'input:not([disabled]):not([type="hidden"]), textarea:not([di
 const tabbable =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), select:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
+// Marks the field whose prefilled text is chosen as the dialog opens.
+const selectOnOpen = 'data-select-on-open';
+
 function tabStops(box: HTMLElement): HTMLElement[] {
   return [...box.querySelectorAll<HTMLElement>(tabbable)].filter((e) => e.tabIndex >= 0);
 }
@@ -53,7 +56,10 @@ function DialogBox({ onClose, title, description, children }: BoxProps) {
       dialog.setAttribute('open', '');
     }
     const el = box.current!;
-    (el.querySelector<HTMLElement>(firstFocus) ?? el).focus();
+    const first = el.querySelector<HTMLElement>(firstFocus) ?? el;
+    first.focus();
+    // A field filled in for the user to confirm or replace: what is typed replaces it.
+    if (first instanceof HTMLInputElement && first.hasAttribute(selectOnOpen)) first.select();
     return () => {
       if (dialog.open) dialog.close();
       if (opener && opener.isConnected) opener.focus();

@@ -7,7 +7,7 @@ import { Button, type ButtonVariant } from './Button';
 export interface DialogFormProps {
   onSubmit: () => void;
   onCancel: () => void;
-  submitText: string;
+  submitText: ComponentChildren;
   canSubmit: boolean;
   error: unknown;
   cancelVariant?: ButtonVariant;

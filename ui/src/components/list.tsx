@@ -18,17 +18,26 @@ export interface ListRowProps {
   onClick?: (e: JSX.TargetedMouseEvent<HTMLButtonElement>) => void;
 }
 
+// Between the parts of one control: its name is built from its parts' texts, which some
+// engines join with nothing between them («ТратаМагазин», «скрытоскрыто»); this pause keeps
+// each part a word of its own. It is read, not shown.
+export function Pause() {
+  return <span class="sr-only">, </span>;
+}
+
 export function ListRow({ rowId, title, subtitle, icon, value, note, selected = false, onClick }: ListRowProps) {
   return (
     <button type="button" class={cx('list-row', selected && 'list-row-selected')} data-row-id={rowId} onClick={onClick}>
-      {icon !== undefined && <span class="list-row-icon">{icon}</span>}
+      {icon !== undefined && <><span class="list-row-icon">{icon}</span><Pause /></>}
       <span class="list-row-main">
         <span class="list-row-title" onMouseEnter={titleWhenCut}>{title}</span>
-        {subtitle !== undefined && <span class="list-row-subtitle">{subtitle}</span>}
+        {subtitle !== undefined && <><Pause /><span class="list-row-subtitle">{subtitle}</span></>}
       </span>
       {(value !== undefined || note !== undefined) && (
         <span class="list-row-side">
+          <Pause />
           {value !== undefined && <span class="list-row-value">{value}</span>}
+          {value !== undefined && note !== undefined && <Pause />}
           {note !== undefined && <span class="list-row-note num">{note}</span>}
         </span>
       )}
@@ -77,7 +86,7 @@ export function FoldGroup({ title, summary, open: initial = true, children }: {
       <button type="button" class="fold-head" aria-expanded={open} data-list-item onClick={() => setOpen(!open)}>
         <Icon name="chevron-down" class={cx('fold-chevron', !open && 'fold-chevron-closed')} />
         <span class="fold-title">{title}</span>
-        {!open && summary !== undefined && <span class="fold-summary num">{summary}</span>}
+        {!open && summary !== undefined && <><Pause /><span class="fold-summary num">{summary}</span></>}
       </button>
       {open && <div class="fold-body">{children}</div>}
     </div>

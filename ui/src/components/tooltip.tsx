@@ -3,8 +3,9 @@ import { createContext, type ComponentChildren, type RefObject } from 'preact';
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { NumbersInText } from '../format/NumbersInText';
 import { Icon } from './icons';
+import { placeBeside, windowArea, type Side } from './placement';
 
-export type Side = 'top' | 'right' | 'bottom' | 'left';
+export type { Side } from './placement';
 
 const TipDelay = createContext(900);
 
@@ -60,21 +61,10 @@ const gap = 6;
 const margin = 4;
 
 function place(anchor: HTMLElement, box: HTMLElement, side: Side): void {
-  const a = anchor.getBoundingClientRect();
   const b = box.getBoundingClientRect();
-  let top: number;
-  let left: number;
-  if (side === 'top' || side === 'bottom') {
-    top = side === 'top' ? a.top - b.height - gap : a.bottom + gap;
-    left = a.left + (a.width - b.width) / 2;
-  } else {
-    left = side === 'left' ? a.left - b.width - gap : a.right + gap;
-    top = a.top + (a.height - b.height) / 2;
-  }
-  left = Math.max(margin, Math.min(left, window.innerWidth - b.width - margin));
-  top = Math.max(margin, Math.min(top, window.innerHeight - b.height - margin));
-  box.style.left = `${Math.round(left)}px`;
-  box.style.top = `${Math.round(top)}px`;
+  const at = placeBeside(anchor.getBoundingClientRect(), b, side, 'center', windowArea(), { gap, margin });
+  box.style.left = `${Math.round(at.left)}px`;
+  box.style.top = `${Math.round(at.top)}px`;
 }
 
 interface TipBoxProps {

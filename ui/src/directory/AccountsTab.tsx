@@ -5,11 +5,13 @@ import { cx } from '../components/cx';
 import { InlineEdit } from '../components/InlineEdit';
 import { EmptyState } from '../components/layout';
 import { Hint } from '../components/tooltip';
+import { CountOf } from '../format/Count';
 import { dotDate } from '../format/days';
+import { nouns } from '../format/numbers';
 import { archiveRefusal } from '../account/accountStatus';
 import { AliasChips } from './AliasChips';
 import { RefusedButton } from './RefusedButton';
-import { ofName, operationsCount } from './text';
+import { ofName } from './text';
 import type { SendEdit } from './useDirectory';
 import { Roving } from '../components/rovingList';
 
@@ -115,7 +117,9 @@ function AccountCard({ account, refusal, privateRefusal, edit, run }: {
           <div class="directory-contract-main">
             <div class="directory-contract-number sensitive">{c.number}</div>
             <div class="directory-dim">
-              {`${c.kind} · ${c.operations > 0 && c.last_day !== null ? `${operationsCount(c.operations)}, по ${dotDate(c.last_day)}` : 'операций нет'}`}
+              {c.operations > 0 && c.last_day !== null
+                ? <>{`${c.kind} · `}<CountOf n={c.operations} noun={nouns.operation} />{`, по ${dotDate(c.last_day)}`}</>
+                : `${c.kind} · операций нет`}
             </div>
           </div>
           <AliasChips

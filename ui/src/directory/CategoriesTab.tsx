@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 import type { CategoryEntry, Edit } from '../client/records';
 import { Badge } from '../components/badges';
@@ -8,7 +9,9 @@ import { Hint, Tooltip } from '../components/tooltip';
 import { categoryKindHints, categoryKindLabels, categoryKinds, OWN_CODE, RULE_HELP, type CategoryKind } from '../card/categories';
 import { AddForm } from './AddForm';
 import { AliasChips } from './AliasChips';
-import { ofName, operationsCount, quoted, sentence } from './text';
+import { ofName, quoted, sentence } from './text';
+import { Count, CountOf } from '../format/Count';
+import { nouns } from '../format/numbers';
 import type { SendEdit } from './useDirectory';
 import { Roving } from '../components/rovingList';
 
@@ -85,9 +88,15 @@ function CategoryForm({ edit }: { edit: SendEdit }) {
 
 function CategoryLine({ category, edit, run }: { category: CategoryEntry; edit: SendEdit; run: Run }) {
   const { id, name, kind, code } = category;
-  let count = 'нет операций';
+  let count: ComponentChildren = 'нет операций';
   if (category.operations > 0) {
-    count = operationsCount(category.operations) + (category.manual > 0 ? `, вручную ${category.manual}` : '');
+    // One inline box: the line around it may be a flex line.
+    count = (
+      <span>
+        <CountOf n={category.operations} noun={nouns.operation} />
+        {category.manual > 0 && <>{', вручную '}<Count n={category.manual} /></>}
+      </span>
+    );
   }
   return (
     <div class="directory-category" data-category={name} data-list-row>

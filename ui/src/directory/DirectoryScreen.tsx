@@ -6,6 +6,7 @@ import { ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { focusRow } from '../components/list';
 import { TabList, tabPanelProps } from '../components/TabList';
 import { Hint } from '../components/tooltip';
+import { titleWithCount } from '../format/Count';
 import { useNavigation } from '../navigation/navigation';
 import { AccountsTab } from './AccountsTab';
 import { CardsTab } from './CardsTab';
@@ -36,11 +37,11 @@ export function DirectoryScreen({ party }: { party?: string }) {
   let body;
   if (directory) {
     const tabs = [
-      { value: 'accounts' as const, label: `Счета · ${directory.accounts.length}` },
-      { value: 'parties' as const, label: `Стороны · ${directory.parties.length}` },
-      { value: 'categories' as const, label: `Категории · ${directory.categories.length}` },
-      { value: 'cards' as const, label: `Карты · ${directory.cards.length}` },
-      { value: 'proposals' as const, label: `Предложения агента · ${directory.proposals.length}` },
+      { value: 'accounts' as const, label: titleWithCount('Счета', directory.accounts.length) },
+      { value: 'parties' as const, label: titleWithCount('Стороны', directory.parties.length) },
+      { value: 'categories' as const, label: titleWithCount('Категории', directory.categories.length) },
+      { value: 'cards' as const, label: titleWithCount('Карты', directory.cards.length) },
+      { value: 'proposals' as const, label: titleWithCount('Предложения агента', directory.proposals.length) },
     ];
     let content;
     switch (tab) {

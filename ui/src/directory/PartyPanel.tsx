@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import type { CategoryEntry, DirectoryParty, Edit } from '../client/records';
 import { Badge } from '../components/badges';
@@ -11,7 +12,9 @@ import { CategorySelect } from '../card/CategorySelect';
 import { AliasChips } from './AliasChips';
 import { IncomingSelect } from './IncomingSelect';
 import { payDaysEdit, payDaysText } from './pattern';
-import { ofName, operationsCount, quoted } from './text';
+import { ofName, quoted } from './text';
+import { CountOf } from '../format/Count';
+import { nouns } from '../format/numbers';
 import type { SendEdit } from './useDirectory';
 
 type Run = (edit: Edit, detail?: string) => void;
@@ -27,8 +30,8 @@ export interface PartyPanelProps {
 export function PartyPanel({ party, categories, edit, run, onClose }: PartyPanelProps) {
   const { id, label, owner, untracked } = party;
   const badge = owner ? 'владелец' : untracked ? 'свой счёт без выписок' : 'сторона';
-  let count = 'свои счета и переводы';
-  if (!owner) count = party.operations > 0 ? operationsCount(party.operations) : 'не встречалась';
+  let count: ComponentChildren = 'свои счета и переводы';
+  if (!owner) count = party.operations > 0 ? <CountOf n={party.operations} noun={nouns.operation} /> : 'не встречалась';
   return (
     <SidePanel
       badge={<Badge>{badge}</Badge>}

@@ -1,10 +1,4 @@
-// Counts and captions the directory's tabs share.
-import { groupedCount, plural } from '../format/numbers';
-
-export function operationsCount(n: number): string {
-  return `${groupedCount(n)} ${plural(n, 'операция', 'операции', 'операций')}`;
-}
-
+// Captions the directory's tabs share.
 // "Входит в поступления." from "входит в поступления".
 export function sentence(text: string): string {
   return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;

@@ -1,10 +1,11 @@
 // «Выгрузить» in the feed's header: the operations of the filter as a table, or the whole
 // book as a journal. The program asks where to save; a long export shows how far it has
 // come, and the notice names the file (in private mode without the count).
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, listen } from '../client';
 import type { ExportFormat, ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
 import { Button } from '../components/Button';
+import { keepInside } from '../components/placement';
 import { usePrivate } from '../components/privacy';
 import { rovingIndex } from '../components/roving';
 import { groupedCount, plural } from '../format/numbers';
@@ -48,11 +49,24 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
   const [progress, setProgress] = useState<ExportProgress | null>(null);
   const root = useRef<HTMLDivElement>(null);
   const items = useRef<Array<HTMLButtonElement | null>>([]);
+  const menu = useRef<HTMLDivElement>(null);
   // The menu closed, the keyboard goes back to «Выгрузить».
   const close = () => {
     setOpen(false);
     root.current?.querySelector<HTMLButtonElement>('.export-button')?.focus();
   };
+
+  // Under «Выгрузить», its right edges lined up with the button's, moved to stay within the
+  // page where the button sits near its edge (a narrow page beside an operation's card).
+  useLayoutEffect(() => {
+    const button = root.current?.querySelector<HTMLElement>('.export-button');
+    if (!open || !menu.current || !button) return;
+    const box = menu.current;
+    const fit = () => keepInside(box, button, 'end', { gap: 4, margin: 8 });
+    fit();
+    window.addEventListener('resize', fit);
+    return () => window.removeEventListener('resize', fit);
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -115,7 +129,7 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
         Выгрузить
       </Button>
       {open && (
-        <div class="export-choices" role="menu" aria-label="Выгрузить" onKeyDown={onMenuKey}>
+        <div ref={menu} class="export-choices" role="menu" aria-label="Выгрузить" onKeyDown={onMenuKey}>
           {exportChoices.map((c, i) => (
             <button
               key={c.format}

@@ -12,7 +12,7 @@ import { useNavigation } from '../navigation/navigation';
 import { DayOpList } from '../oprows/DayOpList';
 import { PeriodPicker } from '../period/PeriodPicker';
 import type { Period } from '../format/days';
-import { groupedCount } from '../format/numbers';
+import { Count } from '../format/Count';
 import { ExportMenu } from './ExportMenu';
 import { FeedFilters } from './FeedFilters';
 import { cleared, feedQuery, feedSubtitle, isActive, wholeRangePeriod, type Filter } from './filter';
@@ -84,7 +84,7 @@ export function FeedScreen({ filter: initial }: { filter?: FeedFilter }) {
         />
         {left > 0 && (
           <div class="feed-more">
-            <Button onClick={more}>{`Показать ещё · осталось ${groupedCount(left)}`}</Button>
+            <Button onClick={more}><span>Показать ещё · осталось <Count n={left} /></span></Button>
           </div>
         )}
       </>

@@ -3,7 +3,7 @@ import type { AccountRow, OpsQuery, OpsTotals } from '../client/records';
 import type { Choice } from '../components/SegmentedControl';
 import type { Period } from '../format/days';
 import { money } from '../format/money';
-import { groupedCount, plural } from '../format/numbers';
+import { counted, groupedCount, nouns } from '../format/numbers';
 import { groupHints } from '../oprows/kinds';
 
 export const FEED_PAGE = 300;
@@ -109,7 +109,7 @@ export function feedTotalsText(t: OpsTotals): string {
 }
 
 export function feedSubtitle(total: number, totals: OpsTotals, active: boolean): string {
-  const count = `${groupedCount(total)} ${plural(total, 'операция', 'операции', 'операций')}`;
+  const count = counted(total, nouns.operation);
   if (!active || total === 0) return count;
   const sums = feedTotalsText(totals);
   return sums === '' ? count : `${count} · ${sums}`;

@@ -64,7 +64,39 @@ export function groupedCount(n: number): string {
   return money(String(Math.trunc(n)), 'RUB', { whole: true, bare: true });
 }
 
+// A noun as it follows a number: in the nominative «1 день», «2 дня», «5 дней»; in the
+// genitive, after «из» or «у», «из 1 дня», «из 31 дня», «из 22 дней».
+export interface Noun {
+  one: string;
+  few: string;
+  many: string;
+  ofOne: string;
+  ofMany: string;
+}
+
+export type NounCase = 'nominative' | 'genitive';
+
+export const nouns = {
+  day: { one: 'день', few: 'дня', many: 'дней', ofOne: 'дня', ofMany: 'дней' },
+  operation: { one: 'операция', few: 'операции', many: 'операций', ofOne: 'операции', ofMany: 'операций' },
+  statement: { one: 'выписка', few: 'выписки', many: 'выписок', ofOne: 'выписки', ofMany: 'выписок' },
+  account: { one: 'счёт', few: 'счёта', many: 'счетов', ofOne: 'счёта', ofMany: 'счетов' },
+  transfer: { one: 'перевод', few: 'перевода', many: 'переводов', ofOne: 'перевода', ofMany: 'переводов' },
+} as const satisfies Record<string, Noun>;
+
+// The noun's form after `n`. In the genitive a number that takes the singular (1, 21, 101)
+// keeps it, and every other takes the plural.
+export function nounAfter(n: number, noun: Noun, grammaticalCase: NounCase = 'nominative'): string {
+  if (grammaticalCase === 'genitive') return plural(n, noun.ofOne, noun.ofMany, noun.ofMany);
+  return plural(n, noun.one, noun.few, noun.many);
+}
+
+// The count written as figures are, with its noun: «2 730 операций», «из 31 дня».
+export function counted(n: number, noun: Noun, grammaticalCase: NounCase = 'nominative'): string {
+  return `${groupedCount(n)} ${nounAfter(n, noun, grammaticalCase)}`;
+}
+
 // "у 1 операции", "у 3 операций": the count with the noun after "у".
 export function opsCount(n: number): string {
-  return `${groupedCount(n)} ${plural(n, 'операции', 'операций', 'операций')}`;
+  return counted(n, nouns.operation, 'genitive');
 }

@@ -2,10 +2,10 @@
 import { useBooks } from '../client/books';
 import type { AccountRow } from '../client/records';
 import { StatusDot } from '../components/badges';
-import { FoldGroup } from '../components/list';
+import { FoldGroup, Pause } from '../components/list';
 import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
-import { approxRub, Money } from '../format';
+import { approxRub, Money, titleWithCount } from '../format';
 import { accountStatus } from '../account/accountStatus';
 import { useNavigation } from '../navigation/navigation';
 import { SidebarHeading, SidebarItem } from './SidebarItem';
@@ -52,7 +52,8 @@ function AccountItem({ account, today }: { account: AccountRow; today: string })
   const { route, navigate } = useNavigation();
   return (
     <SidebarItem
-      icon={<AccountDot account={account} today={today} />}
+      // The dot is an image named by the account's status: a word of its own.
+      icon={<><AccountDot account={account} today={today} /><Pause /></>}
       label={account.name}
       hint={{ title: account.name, text: accountStatus(account, today).label }}
       right={account.balance === null ? <span class="num">—</span> : <Money amount={account.balance} currency={account.currency} whole />}
@@ -90,7 +91,7 @@ export function AccountList() {
         </FoldGroup>
       ))}
       {archived.length > 0 && (
-        <FoldGroup title={`Архив · ${archived.length}`} open={archiveOpen}>
+        <FoldGroup title={titleWithCount('Архив', archived.length)} open={archiveOpen}>
           {archived.map((a) => <AccountItem key={a.id} account={a} today={today} />)}
         </FoldGroup>
       )}

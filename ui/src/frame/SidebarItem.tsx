@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { Tooltip } from '../components/tooltip';
 import { cx } from '../components/cx';
+import { Pause } from '../components/list';
 
 export function SidebarItem({ icon, label, hint, right, current, compact = false, onClick }: {
   icon: ComponentChildren;
@@ -22,7 +23,7 @@ export function SidebarItem({ icon, label, hint, right, current, compact = false
     >
       <span class="sidebar-item-icon">{icon}</span>
       <span class={compact ? 'sr-only' : 'sidebar-item-label'}>{label}</span>
-      {!compact && right !== undefined && <span class="sidebar-item-right">{right}</span>}
+      {!compact && right !== undefined && <><Pause /><span class="sidebar-item-right">{right}</span></>}
     </button>
   );
   if (!hint) return item;

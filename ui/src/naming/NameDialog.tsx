@@ -13,7 +13,7 @@ import { Hint } from '../components/tooltip';
 import { useAlive, useAttempt, useNewestAnswer, useSuggestedRules } from '../components/dialogHooks';
 import { DialogForm } from '../components/DialogForm';
 import { useRegistryEdit } from '../notice/useRegistryEdit';
-import { groupedCount } from '../format/numbers';
+import { titleWithCount } from '../format/Count';
 import { withParty } from '../oprows/kinds';
 import { opTitle } from '../oprows/text';
 import { categoryAfterNaming, namedDetail } from './afterNaming';
@@ -110,7 +110,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
     <DialogForm
       onSubmit={() => void submit()}
       onCancel={() => onOpenChange(false)}
-      submitText={preview !== null && gain > 0 ? `Назвать · ${groupedCount(gain)}` : 'Назвать'}
+      submitText={preview !== null && gain > 0 ? titleWithCount('Назвать', gain) : 'Назвать'}
       canSubmit={!busy && !stale && preview !== null && gain > 0}
       error={error}
     >
@@ -118,6 +118,7 @@ function NameForm({ op, onOpenChange, onSaved }: NameDialogProps) {
         <Input
           class="naming-label sensitive"
           value={label}
+          data-select-on-open
           placeholder="например, За квартиру"
           list={completions}
           onInput={(e) => setLabel(e.currentTarget.value)}

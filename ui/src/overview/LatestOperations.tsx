@@ -6,6 +6,7 @@ import { useLoad } from '../client/useLoad';
 import { Button } from '../components/Button';
 import { Card, CardHeader, ErrorBlock, Loading } from '../components/layout';
 import { useNavigation } from '../navigation/navigation';
+import { titleWithCount } from '../format/Count';
 import { DayOpList } from '../oprows/DayOpList';
 import { LATEST_COUNT } from './figures';
 
@@ -23,12 +24,11 @@ export function LatestOperations() {
     () => takeEarly(`latest ${period.start} ${period.end}`, () => latest(period.start, period.end)),
     [period.start, period.end, version],
   );
-  const total = load.data ? ` · ${load.data.total}` : '';
   return (
     <Card class="latest-card">
       <CardHeader
         title="Последние операции"
-        right={<Button size="sm" variant="ghost" onClick={() => navigate({ page: 'feed' })}>{`Вся лента${total}`}</Button>}
+        right={<Button size="sm" variant="ghost" onClick={() => navigate({ page: 'feed' })}>{load.data ? titleWithCount('Вся лента', load.data.total) : 'Вся лента'}</Button>}
       />
       <ErrorBlock error={load.error} />
       {load.data ? (

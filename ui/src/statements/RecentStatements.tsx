@@ -5,7 +5,7 @@ import { Badge } from '../components/badges';
 import { Button } from '../components/Button';
 import { EmptyText } from '../components/layout';
 import { dotDate } from '../format/days';
-import { plural } from '../format/numbers';
+import { nounAfter, nouns } from '../format/numbers';
 import { useStepped } from './stepped';
 import { useRovingList } from '../components/rovingList';
 
@@ -79,7 +79,7 @@ export function RecentStatements({ accounts, onPick }: {
       {all.length > RECENT_STATEMENTS && (
         <Button size="sm" variant="ghost" class="recent-more" onClick={() => setUnfolded(!unfolded)}>
           {/* The count is a figure: private mode hides it as the header's. */}
-          {unfolded ? 'Свернуть' : <span>Показать все · <span class="num">{all.length}</span>{` ${plural(all.length, 'выписка', 'выписки', 'выписок')}`}</span>}
+          {unfolded ? 'Свернуть' : <span>Показать все · <span class="num">{all.length}</span>{` ${nounAfter(all.length, nouns.statement)}`}</span>}
         </Button>
       )}
     </div>

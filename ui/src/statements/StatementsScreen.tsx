@@ -5,7 +5,7 @@ import { useBooks } from '../client/books';
 import { useLoad } from '../client/useLoad';
 import { Card, CardHeader, ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { useNavigation, type ScreenProps } from '../navigation/navigation';
-import { plural } from '../format/numbers';
+import { counted, nouns } from '../format/numbers';
 import { AccountsCoverage } from './AccountsCoverage';
 import { BankHintCard } from './BankHintCard';
 import { WebBanksCard } from './WebBanksCard';
@@ -29,7 +29,7 @@ export function StatementsScreen({ bank }: ScreenProps<'statements'>) {
   if (accounts) {
     const o = accounts.reduce((n, a) => n + a.statements.length, 0);
     const s = accounts.length;
-    subtitle = `${o} ${plural(o, 'выписка', 'выписки', 'выписок')} · ${s} ${plural(s, 'счёт', 'счёта', 'счетов')}`;
+    subtitle = `${counted(o, nouns.statement)} · ${counted(s, nouns.account)}`;
   }
 
   return (

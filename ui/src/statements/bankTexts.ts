@@ -1,7 +1,7 @@
 // The lines a bank row writes: the plan of the next statements and the sum of a run.
 import type { BankEntry, ImportReply } from '../client/records';
 import { dotDate } from '../format/days';
-import { plural } from '../format/numbers';
+import { counted, nouns } from '../format/numbers';
 import { replacedText } from '../bank/replies';
 
 export function fetchSummaryText(replies: ReadonlyArray<ImportReply>): string {
@@ -9,8 +9,8 @@ export function fetchSummaryText(replies: ReadonlyArray<ImportReply>): string {
   const added = ok.reduce((n, r) => n + r.added, 0);
   const replaced = ok.reduce((n, r) => n + r.replaced, 0);
   const parts = [
-    `Обновлено ${ok.length} ${plural(ok.length, 'счёт', 'счёта', 'счетов')}`,
-    added > 0 ? `+${added} ${plural(added, 'операция', 'операции', 'операций')}` : 'новых операций нет',
+    `Обновлено ${counted(ok.length, nouns.account)}`,
+    added > 0 ? `+${counted(added, nouns.operation)}` : 'новых операций нет',
   ];
   if (replaced > 0) parts.push(replacedText(replaced));
   return parts.join(' · ');

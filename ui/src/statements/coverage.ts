@@ -2,7 +2,7 @@
 import type { CoverageCell } from '../charts/Coverage';
 import type { AccountRow, StatementRow } from '../client/records';
 import { addDays, monthLabel } from '../format/days';
-import { plural } from '../format/numbers';
+import { counted, nouns } from '../format/numbers';
 
 export interface MonthCounts {
   // The month's first day, YYYY-MM-01.
@@ -65,7 +65,7 @@ export function monthCoverage(account: Counted, months: ReadonlyArray<string>, t
 }
 
 function days(n: number): string {
-  return `${n} ${plural(n, 'день', 'дня', 'дней')}`;
+  return counted(n, nouns.day);
 }
 
 export function coverageCell(counts: MonthCounts, accountName: string): CoverageCell {
@@ -74,7 +74,7 @@ export function coverageCell(counts: MonthCounts, accountName: string): Coverage
   const prefix = `${accountName} · ${monthLabel(counts.month, false)}`;
   const open = counts.eligible - counts.closed;
   if (open === 0) return { key, tip: `${prefix}: счёт закрыт`, closed: true, fill: 0, warning: false };
-  const parts = [`${counts.covered} из ${open} ${plural(open, 'день', 'дня', 'дней')} с выпиской`];
+  const parts = [`${counts.covered} из ${counted(open, nouns.day, 'genitive')} с выпиской`];
   if (counts.gap > 0) parts.push(`пропуск ${days(counts.gap)}`);
   if (counts.tail > 0) parts.push(`без выписки ${days(counts.tail)}`);
   if (counts.closed > 0) parts.push('дальше счёт закрыт');
