@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "named_world.hpp"
 #include "notation/day.hpp"
 #include "process_pairs.hpp"
+#include "scanned_world.hpp"
 #include "stand_visit.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
@@ -58,30 +58,7 @@ using bench::Run;
 using bench::Visit;
 using nlohmann::json;
 
-struct World {
-    testing::TempDir dir;  // holds data/korvelin.db
-    std::string db;
-    std::string scan_cells;  // what a whole scan prints first
-    Day first;
-    Day today;  // the last operation's day
-};
-
-World& world(const char* variable, int months) {
-    static std::map<int, std::unique_ptr<World>> worlds;
-    std::unique_ptr<World>& w = worlds[months];
-    if (w) return *w;
-    w = std::make_unique<World>();
-    w->db = bench::copy_world_database(variable, months, w->dir.path()).string();
-    store::Connection db = testing::must(store::schema::open(w->db));
-    const auto rows = testing::must(store::query_rows<std::int64_t, std::string, std::string>(
-        db, "SELECT COUNT(*), MIN(date), MAX(date) FROM operation"));
-    auto stmt = testing::must(db.prepare("SELECT * FROM operation LIMIT 1"));
-    const auto& [count, first, last] = rows.at(0);
-    w->scan_cells = std::to_string(count * stmt.column_count()) + " ";
-    w->first = testing::must(notation::parse_day(first));
-    w->today = testing::must(notation::parse_day(last));
-    return *w;
-}
+using World = bench::ScannedWorld;
 
 std::string day_text(Day d) { return notation::day_text(d); }
 
@@ -155,26 +132,13 @@ Start one_start(const std::string& stand_program, const World& w, int round, ben
     return s;
 }
 
-Run scan_once(const World& w, benchmark::State& state) {
-    return bench::timed(KORVELIN_OPERATION_SCAN, testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"}),
-                        "", {w.db}, w.scan_cells.c_str(), state);
-}
-
-std::string load_average() {
-    double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) != 3) return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
-    return text;
-}
-
 void BM_WholeSpanKept(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
-    const World& w = months >= 1200 ? world("KORVELIN_WORLD_1M", months) : world("KORVELIN_WORLD_100K", months);
+    const World& w = bench::scanned_world(months);
     const char* before_program = std::getenv("KORVELIN_STAND_BEFORE");
     const bool with_before = before_program && *before_program;
-    std::printf("\n%d months, load average before: %s\n", months, load_average().c_str());
-    scan_once(w, state);  // the file's pages warmed, the stand's database prepared
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
+    bench::scan_once(w, state);  // the file's pages warmed, the stand's database prepared
     one_start(KORVELIN_STAND, w, 0, state);
     std::vector<Start> starts, befores;
     int round = 1;
@@ -182,11 +146,11 @@ void BM_WholeSpanKept(benchmark::State& state) {
         Start s, b;
         const bool scan_first = round % 2 == 1;
         Run scan;
-        if (scan_first) scan = scan_once(w, state);
+        if (scan_first) scan = bench::scan_once(w, state);
         if (with_before && !scan_first) b = one_start(before_program, w, round, state);
         s = one_start(KORVELIN_STAND, w, round, state);
         if (with_before && scan_first) b = one_start(before_program, w, round, state);
-        if (!scan_first) scan = scan_once(w, state);
+        if (!scan_first) scan = bench::scan_once(w, state);
         if (state.error_occurred()) return;
         s.scan = scan;
         b.scan = scan;
@@ -244,7 +208,7 @@ void BM_WholeSpanKept(benchmark::State& state) {
         state.counters["figures_x_before"] = median(figures_x);
         state.counters["peak_mb_over_before"] = median(peak_growth);
     }
-    std::printf("load average after: %s\n", load_average().c_str());
+    std::printf("load average after: %s\n", bench::load_average().c_str());
     std::fflush(stdout);
 }
 
@@ -253,7 +217,7 @@ void BM_WholeSpanKept(benchmark::State& state) {
 // processor time when both answers are in.
 void BM_FirstFiguresAgainstBefore(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
-    const World& w = months >= 1200 ? world("KORVELIN_WORLD_1M", months) : world("KORVELIN_WORLD_100K", months);
+    const World& w = bench::scanned_world(months);
     const char* before_program = std::getenv("KORVELIN_STAND_BEFORE");
     if (!before_program || !*before_program) {
         state.SkipWithError("KORVELIN_STAND_BEFORE names no earlier stand");
@@ -276,11 +240,11 @@ void BM_FirstFiguresAgainstBefore(benchmark::State& state) {
         stand.finish();
         return r;
     };
-    std::printf("\n%d months, load average before: %s\n", months, load_average().c_str());
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
     bench::alternate_pairs(
         state, [&] { return figures(KORVELIN_STAND); }, [&] { return figures(before_program); },
         {"figures_ms", "before_ms", "x", "figures_cpu_ms", "before_cpu_ms", "x_cpu"});
-    std::printf("load average after: %s\n", load_average().c_str());
+    std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 BENCHMARK(BM_WholeSpanKept)
