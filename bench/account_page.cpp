@@ -8,7 +8,8 @@
 // hand-entered balances, the three sent together, first (the visit) and again (the
 // repeat). A page's wall time runs from its send to its last answer, its processor time
 // is the stand's (every thread); both are divided by the scan's, and the figures are the
-// medians of the rounds' ratios.
+// medians of the rounds' ratios. BM_FirstDirectory times the directory's first call
+// after the first figures the same way.
 //
 //   KORVELIN_WORLD_1M=/path/large1200 KORVELIN_WORLD_100K=/path/large120
 //   build-bench/bench/bench_account_page
@@ -61,18 +62,18 @@ std::string most_balances(const ScannedWorld& w) {
     return rows.empty() ? std::string() : std::get<0>(rows.at(0));
 }
 
-// One fresh stand's visit and repeat of an account's page: the latest-starting account
-// when `account` is empty, else that one.
-std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, std::string& chosen,
-                                     benchmark::State& state) {
-    std::map<std::string, Run> out;
+// A fresh stand on the world that has drawn the first figures (the month's overview and
+// its latest eight operations, sent together), handed to `then` with the overview.
+template <class Then>
+void after_first_figures(const ScannedWorld& w, benchmark::State& state, Then&& then) {
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
     const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
     const char* before = std::getenv("KORVELIN_STAND_BEFORE");
-    testing::RunningProgram stand(before && *before ? before : KORVELIN_STAND, environment, {"--data", data, "--today", day_text(w.today)});
+    testing::RunningProgram stand(before && *before ? before : KORVELIN_STAND, environment,
+                                  {"--data", data, "--today", day_text(w.today)});
     if (!stand.started()) {
         state.SkipWithError("the stand did not start");
-        return out;
+        return;
     }
     int next_id = 1;
     const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
@@ -82,33 +83,43 @@ std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& w
         {{"overview", "overview", period},
          {"latest", "operations", {{"query", {{"start", day_text(month)}, {"end", day_text(w.today)}, {"limit", 8}}}}}},
         next_id, state);
-    if (state.error_occurred()) return out;
-    Account account;
-    for (const json& a : figures.answers.at("overview")["accounts"]) {
-        if (!a["data_from"].is_string()) continue;
-        const std::string id = a["id"], from = a["data_from"];
-        if (wanted.empty() ? (account.id.empty() || from > account.from) : id == wanted) account = {id, from};
-    }
-    if (account.id.empty()) {
-        state.SkipWithError(("no account " + wanted + " in the overview").c_str());
-        return out;
-    }
-    chosen = account.id;
-    const std::vector<Call> page = {
-        {"history", "history", {{"account", account.id}, {"from", account.from}, {"to", day_text(w.today)}}},
-        {"operations",
-         "operations",
-         {{"query", {{"start", account.from}, {"end", day_text(w.today)}, {"account", account.id}, {"limit", 50}}}}},
-        {"snapshots", "snapshots", {{"account", account.id}}},
-    };
-    for (const char* name : {"visit", "repeat"}) {
-        const Visit v = bench::visit(stand, page, next_id, state);
-        if (state.error_occurred()) return out;
-        double last = 0;
-        for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
-        out[name] = Run{last, v.cpu_ms};
-    }
+    if (state.error_occurred()) return;
+    then(stand, figures.answers.at("overview"), next_id);
     stand.finish();
+}
+
+// One fresh stand's visit and repeat of an account's page: the latest-starting account
+// when `wanted` is empty, else that one.
+std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, std::string& chosen,
+                                     benchmark::State& state) {
+    std::map<std::string, Run> out;
+    after_first_figures(w, state, [&](testing::RunningProgram& stand, const json& overview, int& next_id) {
+        Account account;
+        for (const json& a : overview["accounts"]) {
+            if (!a["data_from"].is_string()) continue;
+            const std::string id = a["id"], from = a["data_from"];
+            if (wanted.empty() ? (account.id.empty() || from > account.from) : id == wanted) account = {id, from};
+        }
+        if (account.id.empty()) {
+            state.SkipWithError(("no account " + wanted + " in the overview").c_str());
+            return;
+        }
+        chosen = account.id;
+        const std::vector<Call> page = {
+            {"history", "history", {{"account", account.id}, {"from", account.from}, {"to", day_text(w.today)}}},
+            {"operations",
+             "operations",
+             {{"query", {{"start", account.from}, {"end", day_text(w.today)}, {"account", account.id}, {"limit", 50}}}}},
+            {"snapshots", "snapshots", {{"account", account.id}}},
+        };
+        for (const char* name : {"visit", "repeat"}) {
+            const Visit v = bench::visit(stand, page, next_id, state);
+            if (state.error_occurred()) return;
+            double last = 0;
+            for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
+            out[name] = Run{last, v.cpu_ms};
+        }
+    });
     return out;
 }
 
@@ -155,11 +166,43 @@ void BM_AccountPage(benchmark::State& state) {
     std::fflush(stdout);
 }
 
+// The directory's first call right after the first figures, on a fresh stand each
+// round: its wall and processor time, medians; run 120 and 1,200 months in one run and
+// divide.
+void BM_FirstDirectory(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const ScannedWorld& w = bench::scanned_world(months);
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
+    std::vector<double> ms, cpu;
+    for (auto _ : state) {
+        after_first_figures(w, state, [&](testing::RunningProgram& stand, const json&, int& next_id) {
+            const Visit v = bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
+            if (state.error_occurred()) return;
+            ms.push_back(v.wall_ms.at("directory"));
+            cpu.push_back(v.cpu_ms);
+        });
+        if (state.error_occurred()) return;
+    }
+    std::printf("first directory %.1f ms, %.1f ms of processor time\n", median(ms), median(cpu));
+    state.counters["directory_ms"] = median(ms);
+    state.counters["directory_cpu_ms"] = median(cpu);
+    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::fflush(stdout);
+}
+
 BENCHMARK(BM_AccountPage)
     ->ArgName("months")
     ->Arg(120)
     ->Arg(1200)
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_FirstDirectory)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
