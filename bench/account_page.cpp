@@ -62,30 +62,10 @@ std::string most_balances(const ScannedWorld& w) {
     return rows.empty() ? std::string() : std::get<0>(rows.at(0));
 }
 
-// A fresh stand on the world that has drawn the first figures (the month's overview and
-// its latest eight operations, sent together), handed to `then` with the overview.
-template <class Then>
-void after_first_figures(const ScannedWorld& w, benchmark::State& state, Then&& then) {
-    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
+// This build's stand, or the earlier one KORVELIN_STAND_BEFORE names.
+std::string stand_program() {
     const char* before = std::getenv("KORVELIN_STAND_BEFORE");
-    testing::RunningProgram stand(before && *before ? before : KORVELIN_STAND, environment,
-                                  {"--data", data, "--today", day_text(w.today)});
-    if (!stand.started()) {
-        state.SkipWithError("the stand did not start");
-        return;
-    }
-    int next_id = 1;
-    const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
-    const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
-    const Visit figures = bench::visit(
-        stand,
-        {{"overview", "overview", period},
-         {"latest", "operations", {{"query", {{"start", day_text(month)}, {"end", day_text(w.today)}, {"limit", 8}}}}}},
-        next_id, state);
-    if (state.error_occurred()) return;
-    then(stand, figures.answers.at("overview"), next_id);
-    stand.finish();
+    return before && *before ? before : KORVELIN_STAND;
 }
 
 // One fresh stand's visit and repeat of an account's page: the latest-starting account
@@ -93,9 +73,10 @@ void after_first_figures(const ScannedWorld& w, benchmark::State& state, Then&& 
 std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, std::string& chosen,
                                      benchmark::State& state) {
     std::map<std::string, Run> out;
-    after_first_figures(w, state, [&](testing::RunningProgram& stand, const json& overview, int& next_id) {
+    bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit& figures,
+                                                              int& next_id, auto) {
         Account account;
-        for (const json& a : overview["accounts"]) {
+        for (const json& a : figures.answers.at("overview")["accounts"]) {
             if (!a["data_from"].is_string()) continue;
             const std::string id = a["id"], from = a["data_from"];
             if (wanted.empty() ? (account.id.empty() || from > account.from) : id == wanted) account = {id, from};
@@ -175,7 +156,8 @@ void BM_FirstDirectory(benchmark::State& state) {
     std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
     std::vector<double> ms, cpu;
     for (auto _ : state) {
-        after_first_figures(w, state, [&](testing::RunningProgram& stand, const json&, int& next_id) {
+        bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
+                                                                  int& next_id, auto) {
             const Visit v = bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
             if (state.error_occurred()) return;
             ms.push_back(v.wall_ms.at("directory"));

@@ -5,15 +5,19 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "base/day.hpp"
 #include "named_world.hpp"
 #include "notation/day.hpp"
 #include "process_pairs.hpp"
+#include "stand_visit.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
@@ -59,6 +63,34 @@ inline const ScannedWorld& scanned_world(int months) {
 inline Run scan_once(const ScannedWorld& w, benchmark::State& state) {
     return timed(KORVELIN_OPERATION_SCAN, testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"}), "", {w.db},
                  w.scan_cells.c_str(), state);
+}
+
+// A fresh stand of `program` on the world that has drawn the first figures (the month's
+// overview and its latest eight operations, sent together), handed to
+// `then(stand, figures, next_id, started)`; finished after.
+template <class Then>
+void after_first_figures(const std::string& program, const ScannedWorld& w, benchmark::State& state, Then&& then) {
+    using nlohmann::json;
+    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
+    const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
+    const auto started = std::chrono::steady_clock::now();
+    testing::RunningProgram stand(program, environment, {"--data", data, "--today", notation::day_text(w.today)});
+    if (!stand.started()) {
+        state.SkipWithError("the stand did not start");
+        return;
+    }
+    int next_id = 1;
+    const std::string month = notation::day_text(
+        day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1));
+    const std::string today = notation::day_text(w.today);
+    const Visit figures = visit(
+        stand,
+        {{"overview", "overview", {{"start", month}, {"end", today}}},
+         {"latest", "operations", {{"query", {{"start", month}, {"end", today}, {"limit", 8}}}}}},
+        next_id, state);
+    if (state.error_occurred()) return;
+    then(stand, figures, next_id, started);
+    stand.finish();
 }
 
 inline std::string load_average() {

@@ -85,50 +85,38 @@ const std::vector<std::string>& call_names() {
 
 Start one_start(const std::string& stand_program, const World& w, int round, benchmark::State& state) {
     Start s;
-    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
-    const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(stand_program, environment, {"--data", data, "--today", day_text(w.today)});
-    if (!stand.started()) {
-        state.SkipWithError("the stand did not start");
-        return s;
-    }
-    int next_id = 1;
-    const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
-    const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
-    const Visit figures = bench::visit(
-        stand,
-        {{"overview", "overview", period},
-         {"latest", "operations", {{"query", {{"start", day_text(month)}, {"end", day_text(w.today)}, {"limit", 8}}}}}},
-        next_id, state);
-    s.figures_ms = bench::ms_since(started);
-    if (state.error_occurred()) return s;
-    // The account whose data starts first, as its row in the sidebar opens it.
-    std::string account, from;
-    for (const json& a : figures.answers.at("overview")["accounts"])
-        if (a["data_from"].is_string() && (account.empty() || a["data_from"].get<std::string>() < from)) {
-            account = a["id"];
-            from = a["data_from"];
-        }
-    auto timed = [&](const std::string& name, std::vector<Call> calls) {
-        if (state.error_occurred()) return;
-        const Visit v = bench::visit(stand, calls, next_id, state);
-        double last = 0;
-        for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
-        s.calls[name] = Run{last, v.cpu_ms};
-    };
-    timed("feed_all_first", {{"feed", "operations", all_dates(w)}});
-    timed("feed_all_repeat", {{"feed", "operations", all_dates(w)}});
-    const json rename = {{"edit", {{"op", "rename_account"}, {"folder", account}, {"name", "Счёт " + std::to_string(round)}}}};
-    (void)bench::visit(stand, {{"write", "registry_edit", rename}}, next_id, state);
-    timed("reload", {{"overview", "overview", period}, {"feed", "operations", all_dates(w)}});
-    timed("search_first", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
-    timed("search_repeat", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
-    const json history = {{"account", account}, {"from", from}, {"to", day_text(w.today)}};
-    timed("history_first", {{"history", "history", history}});
-    timed("history_repeat", {{"history", "history", history}});
-    s.peak_mb = bench::status_mb(stand.pid(), "VmHWM");
-    stand.finish();
+    bench::after_first_figures(stand_program, w, state, [&](testing::RunningProgram& stand, const Visit& figures,
+                                                            int& next_id, auto started) {
+        s.figures_ms = bench::ms_since(started);
+        const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
+        const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
+        // The account whose data starts first, as its row in the sidebar opens it.
+        std::string account, from;
+        for (const json& a : figures.answers.at("overview")["accounts"])
+            if (a["data_from"].is_string() && (account.empty() || a["data_from"].get<std::string>() < from)) {
+                account = a["id"];
+                from = a["data_from"];
+            }
+        auto timed = [&](const std::string& name, std::vector<Call> calls) {
+            if (state.error_occurred()) return;
+            const Visit v = bench::visit(stand, calls, next_id, state);
+            double last = 0;
+            for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
+            s.calls[name] = Run{last, v.cpu_ms};
+        };
+        timed("feed_all_first", {{"feed", "operations", all_dates(w)}});
+        timed("feed_all_repeat", {{"feed", "operations", all_dates(w)}});
+        const json rename = {
+            {"edit", {{"op", "rename_account"}, {"folder", account}, {"name", "Счёт " + std::to_string(round)}}}};
+        (void)bench::visit(stand, {{"write", "registry_edit", rename}}, next_id, state);
+        timed("reload", {{"overview", "overview", period}, {"feed", "operations", all_dates(w)}});
+        timed("search_first", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
+        timed("search_repeat", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
+        const json history = {{"account", account}, {"from", from}, {"to", day_text(w.today)}};
+        timed("history_first", {{"history", "history", history}});
+        timed("history_repeat", {{"history", "history", history}});
+        s.peak_mb = bench::status_mb(stand.pid(), "VmHWM");
+    });
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_call.hpp"
+#include "held_book.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "state/own_write.hpp"
@@ -128,21 +129,11 @@ TEST_F(AppState, TheCurrentBookIsTheCachedOneWhileNothingWroteSince) {
     EXPECT_EQ(book, state_.book());
     // Held by a reading command on another thread: its book is given once it is let go,
     // not null (which sent the caller to the database).
-    std::promise<void> inside, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread holder([&] {
-        (void)state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<int> {
-            inside.set_value();
-            released.wait();
-            return 1;
-        });
-    });
-    inside.get_future().wait();
+    testing::HeldBook held(state_);
     std::future<std::shared_ptr<const ledger::Book>> asked =
         std::async(std::launch::async, [&] { return state_.current_book(); });
     EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    release.set_value();
-    holder.join();
+    held.let_go();
     EXPECT_EQ(asked.get(), book);
     // Another connection's write: the cached book no longer stands for the database.
     {

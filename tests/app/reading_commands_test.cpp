@@ -6,12 +6,12 @@
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "view/category_preview.hpp"
 #include "command_call.hpp"
+#include "held_book.hpp"
 #include "commands/app.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
@@ -142,19 +142,9 @@ TEST_F(ReadingCommands, HistoryWaitsForTheBookAnotherCommandHolds) {
     const json args = {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-02"}};
     const std::string alone = call("history", args);
     EXPECT_EQ(json::parse(alone).size(), 2u);
-    std::promise<void> inside, release;
-    const std::shared_future<void> released = release.get_future().share();
-    std::thread holder([&] {
-        (void)state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<int> {
-            inside.set_value();
-            released.wait();
-            return 1;
-        });
-    });
-    inside.get_future().wait();
+    testing::HeldBook held(state_);
     std::future<std::string> asked = std::async(std::launch::async, [&] { return call("history", args); });
-    release.set_value();
-    holder.join();
+    held.let_go();
     EXPECT_EQ(asked.get(), alone);
 }
 
