@@ -38,9 +38,9 @@
 #include <vector>
 
 #include "base/day.hpp"
-#include "named_world.hpp"
 #include "notation/day.hpp"
 #include "process_pairs.hpp"
+#include "scanned_world.hpp"
 #include "stand_visit.hpp"
 #include "store/query.hpp"
 #include "store/schema.hpp"
@@ -58,30 +58,7 @@ using bench::Run;
 using bench::Visit;
 using nlohmann::json;
 
-struct World {
-    testing::TempDir dir;  // holds data/korvelin.db
-    std::string db;
-    std::string scan_cells;  // what a whole scan prints first
-    Day first;
-    Day today;  // the last operation's day
-};
-
-World& world(const char* variable, int months) {
-    static std::map<int, std::unique_ptr<World>> worlds;
-    std::unique_ptr<World>& w = worlds[months];
-    if (w) return *w;
-    w = std::make_unique<World>();
-    w->db = bench::copy_world_database(variable, months, w->dir.path()).string();
-    store::Connection db = testing::must(store::schema::open(w->db));
-    const auto rows = testing::must(store::query_rows<std::int64_t, std::string, std::string>(
-        db, "SELECT COUNT(*), MIN(date), MAX(date) FROM operation"));
-    auto stmt = testing::must(db.prepare("SELECT * FROM operation LIMIT 1"));
-    const auto& [count, first, last] = rows.at(0);
-    w->scan_cells = std::to_string(count * stmt.column_count()) + " ";
-    w->first = testing::must(notation::parse_day(first));
-    w->today = testing::must(notation::parse_day(last));
-    return *w;
-}
+using World = bench::ScannedWorld;
 
 std::string day_text(Day d) { return notation::day_text(d); }
 
@@ -108,73 +85,48 @@ const std::vector<std::string>& call_names() {
 
 Start one_start(const std::string& stand_program, const World& w, int round, benchmark::State& state) {
     Start s;
-    const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
-    const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
-    const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(stand_program, environment, {"--data", data, "--today", day_text(w.today)});
-    if (!stand.started()) {
-        state.SkipWithError("the stand did not start");
-        return s;
-    }
-    int next_id = 1;
-    const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
-    const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
-    const Visit figures = bench::visit(
-        stand,
-        {{"overview", "overview", period},
-         {"latest", "operations", {{"query", {{"start", day_text(month)}, {"end", day_text(w.today)}, {"limit", 8}}}}}},
-        next_id, state);
-    s.figures_ms = bench::ms_since(started);
-    if (state.error_occurred()) return s;
-    // The account whose data starts first, as its row in the sidebar opens it.
-    std::string account, from;
-    for (const json& a : figures.answers.at("overview")["accounts"])
-        if (a["data_from"].is_string() && (account.empty() || a["data_from"].get<std::string>() < from)) {
-            account = a["id"];
-            from = a["data_from"];
-        }
-    auto timed = [&](const std::string& name, std::vector<Call> calls) {
-        if (state.error_occurred()) return;
-        const Visit v = bench::visit(stand, calls, next_id, state);
-        double last = 0;
-        for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
-        s.calls[name] = Run{last, v.cpu_ms};
-    };
-    timed("feed_all_first", {{"feed", "operations", all_dates(w)}});
-    timed("feed_all_repeat", {{"feed", "operations", all_dates(w)}});
-    const json rename = {{"edit", {{"op", "rename_account"}, {"folder", account}, {"name", "Счёт " + std::to_string(round)}}}};
-    (void)bench::visit(stand, {{"write", "registry_edit", rename}}, next_id, state);
-    timed("reload", {{"overview", "overview", period}, {"feed", "operations", all_dates(w)}});
-    timed("search_first", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
-    timed("search_repeat", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
-    const json history = {{"account", account}, {"from", from}, {"to", day_text(w.today)}};
-    timed("history_first", {{"history", "history", history}});
-    timed("history_repeat", {{"history", "history", history}});
-    s.peak_mb = bench::status_mb(stand.pid(), "VmHWM");
-    stand.finish();
+    bench::after_first_figures(stand_program, w, state, [&](testing::RunningProgram& stand, const Visit& figures,
+                                                            int& next_id, auto started) {
+        s.figures_ms = bench::ms_since(started);
+        const Day month = day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1);
+        const json period = {{"start", day_text(month)}, {"end", day_text(w.today)}};
+        // The account whose data starts first, as its row in the sidebar opens it.
+        std::string account, from;
+        for (const json& a : figures.answers.at("overview")["accounts"])
+            if (a["data_from"].is_string() && (account.empty() || a["data_from"].get<std::string>() < from)) {
+                account = a["id"];
+                from = a["data_from"];
+            }
+        auto timed = [&](const std::string& name, std::vector<Call> calls) {
+            if (state.error_occurred()) return;
+            const Visit v = bench::visit(stand, calls, next_id, state);
+            double last = 0;
+            for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
+            s.calls[name] = Run{last, v.cpu_ms};
+        };
+        timed("feed_all_first", {{"feed", "operations", all_dates(w)}});
+        timed("feed_all_repeat", {{"feed", "operations", all_dates(w)}});
+        const json rename = {
+            {"edit", {{"op", "rename_account"}, {"folder", account}, {"name", "Счёт " + std::to_string(round)}}}};
+        (void)bench::visit(stand, {{"write", "registry_edit", rename}}, next_id, state);
+        timed("reload", {{"overview", "overview", period}, {"feed", "operations", all_dates(w)}});
+        timed("search_first", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
+        timed("search_repeat", {{"search", "operations", all_dates(w, "ПЕРЕВОД")}});
+        const json history = {{"account", account}, {"from", from}, {"to", day_text(w.today)}};
+        timed("history_first", {{"history", "history", history}});
+        timed("history_repeat", {{"history", "history", history}});
+        s.peak_mb = bench::status_mb(stand.pid(), "VmHWM");
+    });
     return s;
-}
-
-Run scan_once(const World& w, benchmark::State& state) {
-    return bench::timed(KORVELIN_OPERATION_SCAN, testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"}),
-                        "", {w.db}, w.scan_cells.c_str(), state);
-}
-
-std::string load_average() {
-    double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) != 3) return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
-    return text;
 }
 
 void BM_WholeSpanKept(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
-    const World& w = months >= 1200 ? world("KORVELIN_WORLD_1M", months) : world("KORVELIN_WORLD_100K", months);
+    const World& w = bench::scanned_world(months);
     const char* before_program = std::getenv("KORVELIN_STAND_BEFORE");
     const bool with_before = before_program && *before_program;
-    std::printf("\n%d months, load average before: %s\n", months, load_average().c_str());
-    scan_once(w, state);  // the file's pages warmed, the stand's database prepared
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
+    bench::scan_once(w, state);  // the file's pages warmed, the stand's database prepared
     one_start(KORVELIN_STAND, w, 0, state);
     std::vector<Start> starts, befores;
     int round = 1;
@@ -182,11 +134,11 @@ void BM_WholeSpanKept(benchmark::State& state) {
         Start s, b;
         const bool scan_first = round % 2 == 1;
         Run scan;
-        if (scan_first) scan = scan_once(w, state);
+        if (scan_first) scan = bench::scan_once(w, state);
         if (with_before && !scan_first) b = one_start(before_program, w, round, state);
         s = one_start(KORVELIN_STAND, w, round, state);
         if (with_before && scan_first) b = one_start(before_program, w, round, state);
-        if (!scan_first) scan = scan_once(w, state);
+        if (!scan_first) scan = bench::scan_once(w, state);
         if (state.error_occurred()) return;
         s.scan = scan;
         b.scan = scan;
@@ -244,7 +196,7 @@ void BM_WholeSpanKept(benchmark::State& state) {
         state.counters["figures_x_before"] = median(figures_x);
         state.counters["peak_mb_over_before"] = median(peak_growth);
     }
-    std::printf("load average after: %s\n", load_average().c_str());
+    std::printf("load average after: %s\n", bench::load_average().c_str());
     std::fflush(stdout);
 }
 
@@ -253,7 +205,7 @@ void BM_WholeSpanKept(benchmark::State& state) {
 // processor time when both answers are in.
 void BM_FirstFiguresAgainstBefore(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
-    const World& w = months >= 1200 ? world("KORVELIN_WORLD_1M", months) : world("KORVELIN_WORLD_100K", months);
+    const World& w = bench::scanned_world(months);
     const char* before_program = std::getenv("KORVELIN_STAND_BEFORE");
     if (!before_program || !*before_program) {
         state.SkipWithError("KORVELIN_STAND_BEFORE names no earlier stand");
@@ -276,11 +228,11 @@ void BM_FirstFiguresAgainstBefore(benchmark::State& state) {
         stand.finish();
         return r;
     };
-    std::printf("\n%d months, load average before: %s\n", months, load_average().c_str());
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
     bench::alternate_pairs(
         state, [&] { return figures(KORVELIN_STAND); }, [&] { return figures(before_program); },
         {"figures_ms", "before_ms", "x", "figures_cpu_ms", "before_cpu_ms", "x_cpu"});
-    std::printf("load average after: %s\n", load_average().c_str());
+    std::printf("load average after: %s\n", bench::load_average().c_str());
 }
 
 BENCHMARK(BM_WholeSpanKept)

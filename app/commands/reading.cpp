@@ -111,8 +111,9 @@ Result<records::Completeness> completeness(const App& app, view::Display display
     });
 }
 
-// Never waits for the lock: it runs beside a long reading command. When the cached book
-// stands for the database, the answer is kept with it per account and range.
+// Builds no book: beside a command that holds a published book it waits for that book,
+// beside one being built it reads the database. When the cached book stands for the
+// database, the answer is kept with it per account and range.
 Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days) {
     KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(Period period, bounded_period(days.from, days.to));

@@ -9,9 +9,11 @@
 
 namespace korvelin::commands {
 
+// The statements' balances on each day come from the book's own sums.
 Result<std::vector<records::SnapshotRow>> snapshots(const App& app, records::AccountArgs account) {
-    KRV_TRY(store::Connection db, context::open_read(app.context));
-    return view::snapshots::list(db, account.account);
+    return app.state.with_book([&](store::Connection& db, const ledger::Book& book) {
+        return view::snapshots::list(db, book, account.account);
+    });
 }
 
 Status set_snapshot(const App& app, records::SetSnapshotArgs snapshot) {

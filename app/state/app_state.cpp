@@ -315,7 +315,13 @@ bool AppState::cached() const {
 
 std::shared_ptr<const ledger::Book> AppState::current_book() {
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || broken_ || preloading_ || !book_ || !book_version_) return nullptr;
+    // A command holding a published book answers from it soon: its book is waited for
+    // rather than read again from the database. One being built is not.
+    if (!lock.owns_lock()) {
+        if (!book()) return nullptr;
+        lock.lock();
+    }
+    if (broken_ || preloading_ || !book_ || !book_version_) return nullptr;
     const Result<std::int64_t> version = read_version();
     if (!version || *version != *book_version_) return nullptr;
     return book_;

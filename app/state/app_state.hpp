@@ -137,9 +137,11 @@ struct AppState {
     std::shared_ptr<const ledger::Book> book() const;
     // The cached book when it stands for the database as it is now, else null: for a
     // reading command that runs beside the others (history) and keeps what it read in the
-    // book's memo, read after this check. Never waits (null while a command holds the
-    // lock or a preload builds), never builds a book and never drops one: the next use of
-    // the book meets a write it missed, and what was kept goes with that book.
+    // book's memo, read after this check. While another command holds the lock it waits
+    // for that command when a book is published, and gives null at once when none is (a
+    // book being built); null while a preload builds. It never builds a book and never
+    // drops one: the next use of the book meets a write it missed, and what was kept goes
+    // with that book.
     std::shared_ptr<const ledger::Book> current_book();
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "accounts/classify.hpp"
 #include "category/category.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
+#include "notation/day.hpp"
 #include "registry/alias.hpp"
 #include "statement/bank.hpp"
 #include "store/proposal.hpp"
@@ -79,6 +81,10 @@ struct ContractUsages {
 struct PartyUsages {
     std::map<std::string_view, std::uint64_t> by_party;  // operations without a party count under ""
 };
+struct OpUsages {
+    ContractUsages contracts;
+    PartyUsages parties;
+};
 struct CategoryUsage {
     std::uint64_t operations = 0;
     std::uint64_t manual = 0;
@@ -91,25 +97,63 @@ struct OpIndex {
     std::vector<std::uint32_t> positions;
 };
 
-Result<std::shared_ptr<const ContractUsages>> contract_usage(store::Connection& db, const ledger::Book& book) {
-    return book.memo.read_once<ContractUsages>("", [&]() -> Result<ContractUsages> {
-        KRV_TRY(auto rows, (store::query_rows<std::string, std::int64_t, std::string>(
-                               db, "SELECT contract, COUNT(*), MAX(book_date) FROM operation GROUP BY contract")));
-        ContractUsages usage;
-        for (auto& [contract, count, last_day] : rows)
-            usage.by_contract[std::move(contract)] = {static_cast<std::uint64_t>(count), std::move(last_day)};
+// Tallies by text of the book's operations: each text block is found by its address
+// (neighbouring operations mostly share one), and equal texts held in blocks apart are
+// folded together after, so the whole book costs one cheap pass.
+template <class Tally>
+class BlockTally {
+public:
+    Tally& at(std::string_view text) {
+        if (run_ != nullptr && text.data() == run_text_.data() && text.size() == run_text_.size()) return *run_;
+        run_ = &blocks_[{text.data(), text.size()}];
+        run_text_ = text;
+        return *run_;
+    }
+    template <class Fold>
+    void each(Fold&& fold) const {
+        for (const auto& [block, tally] : blocks_) fold(std::string_view(block.first, block.second), tally);
+    }
+
+private:
+    using Block = std::pair<const char*, std::size_t>;
+    struct BlockHash {
+        std::size_t operator()(const Block& b) const {
+            return std::hash<const char*>{}(b.first) ^ (b.second * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    std::unordered_map<Block, Tally, BlockHash> blocks_;  // nodes stay put: run_ survives a rehash
+    Tally* run_ = nullptr;
+    std::string_view run_text_;
+};
+
+// Each contract's operations and latest book date, and each party's operations, from
+// the book, which holds every stored operation: one pass over it.
+std::shared_ptr<const OpUsages> op_usage(const ledger::Book& book) {
+    Result<std::shared_ptr<const OpUsages>> kept = book.memo.read_once<OpUsages>("", [&]() -> Result<OpUsages> {
+        struct Seen {
+            std::uint64_t operations = 0;
+            Day last;
+        };
+        BlockTally<Seen> contracts;
+        BlockTally<std::uint64_t> parties;
+        for (const ledger::LedgerOp& op : book.ops) {
+            Seen& seen = contracts.at(op.contract.view());
+            seen.last = seen.operations == 0 ? op.book_date : std::max(seen.last, op.book_date);
+            ++seen.operations;
+            ++parties.at(op.party.view());
+        }
+        std::map<std::string_view, Seen> folded;
+        contracts.each([&](std::string_view contract, const Seen& seen) {
+            Seen& into = folded[contract];
+            into.last = into.operations == 0 ? seen.last : std::max(into.last, seen.last);
+            into.operations += seen.operations;
+        });
+        OpUsages usage;
+        for (const auto& [contract, seen] : folded)
+            usage.contracts.by_contract[std::string(contract)] = {seen.operations, notation::day_text(seen.last)};
+        parties.each([&](std::string_view party, std::uint64_t operations) { usage.parties.by_party[party] += operations; });
         return usage;
     });
-}
-
-// The texts it views are the book's, which holds the memo.
-std::shared_ptr<const PartyUsages> party_usage(const ledger::Book& book) {
-    Result<std::shared_ptr<const PartyUsages>> kept =
-        book.memo.read_once<PartyUsages>("", [&]() -> Result<PartyUsages> {
-            PartyUsages usage;
-            for (const ledger::LedgerOp& op : book.ops) ++usage.by_party[op.party.view()];
-            return usage;
-        });
     return *kept;
 }
 
@@ -119,14 +163,20 @@ std::shared_ptr<const CategoryUsages> category_usage(const ledger::Book& book) {
     Result<std::shared_ptr<const CategoryUsages>> kept =
         book.memo.read_once<CategoryUsages>("", [&]() -> Result<CategoryUsages> {
             const std::shared_ptr<const ledger::ClassifiedHistory> classified = ledger::classified::history(book);
-            CategoryUsages usage;
+            BlockTally<CategoryUsage> tally;
             for (const ledger::OpClass& op : classified->classes) {
                 // The category's text is kept by the classification, which the memo keeps too;
                 // an empty one views nothing.
-                CategoryUsage& counted = usage.by_name[op.category.view()];
+                CategoryUsage& counted = tally.at(op.category.view());
                 ++counted.operations;
                 if (op.category_manual) ++counted.manual;
             }
+            CategoryUsages usage;
+            tally.each([&](std::string_view name, const CategoryUsage& counted) {
+                CategoryUsage& into = usage.by_name[name];
+                into.operations += counted.operations;
+                into.manual += counted.manual;
+            });
             return usage;
         });
     return *kept;
@@ -134,8 +184,8 @@ std::shared_ptr<const CategoryUsages> category_usage(const ledger::Book& book) {
 
 Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, const ledger::Book& book,
                                                         AliasLists& aliases) {
-    KRV_TRY(std::shared_ptr<const ContractUsages> kept, contract_usage(db, book));
-    const auto& usage = kept->by_contract;
+    const std::shared_ptr<const OpUsages> kept = op_usage(book);
+    const auto& usage = kept->contracts.by_contract;
     KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string, bool, std::string>(
                            db,
                            "SELECT a.folder, a.bank, a.name, a.archived, c.number FROM account a "
@@ -163,8 +213,8 @@ Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, c
 
 Result<std::vector<records::DirectoryParty>> parties(store::Connection& db, const ledger::Book& book,
                                                      AliasLists& aliases) {
-    const std::shared_ptr<const PartyUsages> kept = party_usage(book);
-    const auto& usage = kept->by_party;
+    const std::shared_ptr<const OpUsages> kept = op_usage(book);
+    const auto& usage = kept->parties.by_party;
 
     KRV_TRY(auto rows, (store::query_rows<std::int64_t, std::string, bool, std::optional<std::string>,
                                           std::optional<std::int64_t>, bool, std::string, bool, std::string>(
@@ -305,6 +355,11 @@ Result<std::vector<records::ProposalView>> proposals(store::Connection& db, cons
         list.push_back(std::move(view));
     }
     return list;
+}
+
+void count_ahead(const ledger::Book& book) {
+    (void)op_usage(book);
+    (void)category_usage(book);
 }
 
 Result<records::Directory> build(store::Connection& db, const ledger::Book& book, Display display) {

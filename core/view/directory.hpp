@@ -22,6 +22,11 @@ namespace korvelin::view::directory {
 // the anonymised display the proposals show cleaned texts and the record is masked.
 Result<records::Directory> build(store::Connection& db, const ledger::Book& book, Display display = Display::plain);
 
+// Counts ahead what the screen reads of the whole book (each contract's, party's and
+// category's operations), kept in the book's memo: the first visit then reads only the
+// reference tables.
+void count_ahead(const ledger::Book& book);
+
 // The book's categories in their order, each with its rules (newest first), the
 // operations the classification puts into it and how many of those were picked by hand.
 Result<std::vector<records::CategoryEntry>> category_rules(store::Connection& db, const ledger::Book& book);

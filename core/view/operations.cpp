@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "notation/day.hpp"
 #include "notation/money.hpp"
@@ -198,9 +201,50 @@ struct Selection {
     OpsTotalsSums sums;
 };
 
-Result<Selection> select(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query) {
+// Of each account, the days of its first and last operation in the book, internal ones
+// too; kept with the book.
+struct AccountDays {
+    std::unordered_map<std::string_view, std::pair<Day, Day>> by_account;
+};
+
+std::shared_ptr<const AccountDays> account_days(const ledger::Book& book) {
+    Result<std::shared_ptr<const AccountDays>> kept = book.memo.read_once<AccountDays>("", [&]() -> Result<AccountDays> {
+        AccountDays out;
+        // Neighbours mostly share an account: one search per run of them.
+        std::pair<Day, Day>* run = nullptr;
+        std::string_view run_account;
+        for (const ledger::LedgerOp& op : book.ops) {
+            const std::string_view account = op.account.view();
+            if (run == nullptr || account != run_account) {
+                const auto [at, added] = out.by_account.try_emplace(account, op.date, op.date);
+                run = &at->second;
+                run_account = account;
+            }
+            run->first = std::min(run->first, op.date);
+            run->second = std::max(run->second, op.date);
+        }
+        return out;
+    });
+    return *kept;
+}
+
+// The days a query reads. A query of one account whose days hold every operation of
+// that account reads the whole book, as one over all dates does: its rows, their
+// classes and pairs are then the whole book's, whichever day the account's data starts.
+Result<std::pair<Day, Day>> days_of(const ledger::Book& book, const records::OpsQuery& query) {
     KRV_TRY(const Day start, notation::parse_day(query.start));
     KRV_TRY(const Day end, notation::parse_day(query.end));
+    if (!query.account || ledger::classified::holds_all(book, start, end)) return std::pair(start, end);
+    const std::shared_ptr<const AccountDays> days = account_days(book);
+    if (const auto found = days->by_account.find(*query.account); found != days->by_account.end())
+        if (found->second.first < start || end < found->second.second) return std::pair(start, end);
+    const std::shared_ptr<const ledger::BookExtent> extent = ledger::book::extent(book);
+    return std::pair(extent->first, extent->last);
+}
+
+Result<Selection> select(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query) {
+    KRV_TRY(const auto days, days_of(book, query));
+    const auto [start, end] = days;
     // A statement period that does not read fails the feed as it fails every report.
     KRV_CHECK(ledger::report::check_coverage(db, book));
     // The whole history is read in place: a copy of every operation would cost more than
@@ -237,8 +281,8 @@ Result<Selection> select(store::Connection& db, const ledger::Book& book, const 
 Result<std::optional<Selection>> select_over_whole_span(store::Connection& db, const ledger::Book& book,
                                                         const records::OpsQuery& query, std::size_t limit,
                                                         std::uint64_t& total) {
-    KRV_TRY(const Day start, notation::parse_day(query.start));
-    KRV_TRY(const Day end, notation::parse_day(query.end));
+    KRV_TRY(const auto days, days_of(book, query));
+    const auto [start, end] = days;
     if (!ledger::classified::holds_all(book, start, end)) return std::optional<Selection>();
     KRV_CHECK(ledger::report::check_coverage(db, book));
     KRV_TRY(std::optional<SpanSelection> span, select_whole_span(book, query, limit));
@@ -286,8 +330,31 @@ struct Chosen {
     Selection selection;
 };
 
+namespace {
+
+// Into the order a selection afresh gives them: the latest book position first.
+void latest_position_first(std::vector<Match>& matches, std::size_t positions) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> match_at(positions, kNone);
+    for (std::size_t k = 0; k < matches.size(); ++k) match_at[matches[k].at] = k;
+    std::vector<Match> ordered;
+    ordered.reserve(matches.size());
+    for (std::size_t p = positions; p-- > 0;)
+        if (match_at[p] != kNone) ordered.push_back(matches[match_at[p]]);
+    matches = std::move(ordered);
+}
+
+}  // namespace
+
 Result<std::shared_ptr<const Chosen>> choose_rows(store::Connection& db, const ledger::Book& book,
                                                   const records::OpsQuery& query) {
+    std::uint64_t total = 0;
+    KRV_TRY(std::optional<Selection> whole,
+            select_over_whole_span(db, book, query, std::numeric_limits<std::size_t>::max(), total));
+    if (whole) {
+        latest_position_first(whole->matches, book.ops.size());
+        return std::make_shared<const Chosen>(Chosen{std::move(*whole)});
+    }
     KRV_TRY(Selection s, select(db, book, query));
     return std::make_shared<const Chosen>(Chosen{std::move(s)});
 }

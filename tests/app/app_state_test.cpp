@@ -2,6 +2,8 @@
 // command failed inside its lock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "command_call.hpp"
+#include "held_book.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
 #include "state/own_write.hpp"
@@ -117,18 +120,21 @@ TEST_F(AppState, ThreadsReadAndDropTogether) {
 }
 
 // The book a command beside the others may keep what it read with: only the cached one
-// that stands for the database now, and never while another command holds it.
+// that stands for the database now; one another command holds is waited for.
 TEST_F(AppState, TheCurrentBookIsTheCachedOneWhileNothingWroteSince) {
     EXPECT_EQ(state_.current_book(), nullptr);
     ASSERT_TRUE(read(state_));
     const std::shared_ptr<const ledger::Book> book = state_.current_book();
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book, state_.book());
-    // Held by a reading command: not waited for.
-    Result<bool> held = state_.with_book([&](store::Connection&, const ledger::Book&) -> Result<bool> {
-        return state_.current_book() == nullptr;
-    });
-    EXPECT_TRUE(held && *held);
+    // Held by a reading command on another thread: its book is given once it is let go,
+    // not null (which sent the caller to the database).
+    testing::HeldBook held(state_);
+    std::future<std::shared_ptr<const ledger::Book>> asked =
+        std::async(std::launch::async, [&] { return state_.current_book(); });
+    EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    held.let_go();
+    EXPECT_EQ(asked.get(), book);
     // Another connection's write: the cached book no longer stands for the database.
     {
         store::Connection other =

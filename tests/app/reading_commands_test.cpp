@@ -3,6 +3,7 @@
 // the view's own text.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
@@ -10,6 +11,7 @@
 
 #include "view/category_preview.hpp"
 #include "command_call.hpp"
+#include "held_book.hpp"
 #include "commands/app.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
@@ -134,14 +136,16 @@ TEST_F(ReadingCommands, AnalyticsCompletenessAndHistory) {
     EXPECT_EQ(state_.book_loads(), 1);
 }
 
-// A reading command that holds the book does not hold up history.
-TEST_F(ReadingCommands, HistoryAnswersWhileTheBookIsHeld) {
-    Result<std::string> inside = state_.with_book([&](store::Connection&, const ledger::Book&) {
-        return testing::call_command(app_, "history",
-                                     json{{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-02"}}.dump());
-    });
-    ASSERT_TRUE(inside) << inside.error();
-    EXPECT_EQ(json::parse(*inside).size(), 2u);
+// History asked while another reading command holds a kept book waits for that book
+// rather than reading the database again, and answers as it does alone.
+TEST_F(ReadingCommands, HistoryWaitsForTheBookAnotherCommandHolds) {
+    const json args = {{"account", "t-bank/karta"}, {"from", "2024-03-01"}, {"to", "2024-03-02"}};
+    const std::string alone = call("history", args);
+    EXPECT_EQ(json::parse(alone).size(), 2u);
+    testing::HeldBook held(state_);
+    std::future<std::string> asked = std::async(std::launch::async, [&] { return call("history", args); });
+    held.let_go();
+    EXPECT_EQ(asked.get(), alone);
 }
 
 // With the display on, each of the seven answers is its record passed through the mask.
@@ -256,8 +260,8 @@ TEST_F(ReadingCommands, DirectoryProposalsFollowTheDisplay) {
     EXPECT_EQ(proposals_of(call("directory", json::object())), cleaned);
 }
 
-// Snapshots read the database alone: no book is built for them.
-TEST_F(ReadingCommands, SnapshotsNewestFirstWithoutTheBook) {
+// Snapshots answer from the book as the database alone gives them.
+TEST_F(ReadingCommands, SnapshotsNewestFirstFromTheBook) {
     const json rows = json::parse(call("snapshots", {{"account", "t-bank/karta"}}));
     ASSERT_EQ(rows.size(), 2u) << rows;
     EXPECT_EQ(rows[0]["day"], "2024-03-05");
@@ -265,7 +269,7 @@ TEST_F(ReadingCommands, SnapshotsNewestFirstWithoutTheBook) {
     EXPECT_EQ(call("snapshots", {{"account", "t-bank/karta"}}),
               records::to_json(must(view::snapshots::list(ledger_.db(), "t-bank/karta"))));
     EXPECT_EQ(call("snapshots", {{"account", "alfa/none"}}), "[]");
-    EXPECT_EQ(state_.book_loads(), 0);
+    EXPECT_EQ(state_.book_loads(), 1);
 }
 
 }  // namespace

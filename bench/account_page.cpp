@@ -1,0 +1,192 @@
+// An account's page as the window asks it, against a whole-process scan of the same
+// database (`operation-scan`, bench/scan) timed beside each round, first and second
+// alternating. Each round starts a fresh stand on a copy of the world (today its last
+// operation day) for each of two accounts: the one whose data starts latest and the one
+// with the most hand-entered balances. The stand draws the first figures (the month's
+// overview and its latest eight operations, sent together), then the account's page:
+// its balance history and its feed (first 50 rows) from the account's first day and its
+// hand-entered balances, the three sent together, first (the visit) and again (the
+// repeat). A page's wall time runs from its send to its last answer, its processor time
+// is the stand's (every thread); both are divided by the scan's, and the figures are the
+// medians of the rounds' ratios. BM_FirstDirectory times the directory's first call
+// after the first figures the same way.
+//
+//   KORVELIN_WORLD_1M=/path/large1200 KORVELIN_WORLD_100K=/path/large120
+//   build-bench/bench/bench_account_page
+// (the variables set in the benchmark's environment; a world not named is made here).
+// With KORVELIN_STAND_BEFORE naming an earlier build's stand, that stand is measured
+// instead, the same way.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base/day.hpp"
+#include "notation/day.hpp"
+#include "process_pairs.hpp"
+#include "scanned_world.hpp"
+#include "stand_visit.hpp"
+#include "store/query.hpp"
+#include "store/schema.hpp"
+#include "store/sqlite.hpp"
+#include "support/must.hpp"
+#include "support/running_program.hpp"
+
+namespace korvelin {
+namespace {
+
+using bench::Call;
+using bench::median;
+using bench::Run;
+using bench::ScannedWorld;
+using bench::Visit;
+using nlohmann::json;
+
+std::string day_text(Day d) { return notation::day_text(d); }
+
+struct Account {
+    std::string id;
+    std::string from;  // its data_from
+};
+
+// The account with the most hand-entered balances, by the database.
+std::string most_balances(const ScannedWorld& w) {
+    store::Connection db = testing::must(store::schema::open(w.db));
+    const auto rows = testing::must(store::query_rows<std::string>(
+        db, "SELECT account FROM snapshot GROUP BY account ORDER BY COUNT(*) DESC, account LIMIT 1"));
+    return rows.empty() ? std::string() : std::get<0>(rows.at(0));
+}
+
+// This build's stand, or the earlier one KORVELIN_STAND_BEFORE names.
+std::string stand_program() {
+    const char* before = std::getenv("KORVELIN_STAND_BEFORE");
+    return before && *before ? before : KORVELIN_STAND;
+}
+
+// One fresh stand's visit and repeat of an account's page: the latest-starting account
+// when `wanted` is empty, else that one.
+std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, std::string& chosen,
+                                     benchmark::State& state) {
+    std::map<std::string, Run> out;
+    bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit& figures,
+                                                              int& next_id, auto) {
+        Account account;
+        for (const json& a : figures.answers.at("overview")["accounts"]) {
+            if (!a["data_from"].is_string()) continue;
+            const std::string id = a["id"], from = a["data_from"];
+            if (wanted.empty() ? (account.id.empty() || from > account.from) : id == wanted) account = {id, from};
+        }
+        if (account.id.empty()) {
+            state.SkipWithError(("no account " + wanted + " in the overview").c_str());
+            return;
+        }
+        chosen = account.id;
+        const std::vector<Call> page = {
+            {"history", "history", {{"account", account.id}, {"from", account.from}, {"to", day_text(w.today)}}},
+            {"operations",
+             "operations",
+             {{"query", {{"start", account.from}, {"end", day_text(w.today)}, {"account", account.id}, {"limit", 50}}}}},
+            {"snapshots", "snapshots", {{"account", account.id}}},
+        };
+        for (const char* name : {"visit", "repeat"}) {
+            const Visit v = bench::visit(stand, page, next_id, state);
+            if (state.error_occurred()) return;
+            double last = 0;
+            for (const auto& [call, ms] : v.wall_ms) last = std::max(last, ms);
+            out[name] = Run{last, v.cpu_ms};
+        }
+    });
+    return out;
+}
+
+void BM_AccountPage(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const ScannedWorld& w = bench::scanned_world(months);
+    const std::map<std::string, std::string> accounts = {{"latest", ""}, {"balances", most_balances(w)}};
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
+    bench::scan_once(w, state);  // the file's pages warmed, the stand's database prepared
+    // Ratios by account and call, one per round.
+    std::map<std::string, std::vector<double>> ms, x, cpu, xc;
+    std::map<std::string, std::string> names;
+    int round = 1;
+    for (auto _ : state) {
+        const bool scan_first = round % 2 == 1;
+        Run scan;
+        if (scan_first) scan = bench::scan_once(w, state);
+        std::map<std::string, std::map<std::string, Run>> starts;
+        for (const auto& [kind, wanted] : accounts) starts[kind] = one_start(w, wanted, names[kind], state);
+        if (!scan_first) scan = bench::scan_once(w, state);
+        if (state.error_occurred()) return;
+        for (const auto& [kind, calls] : starts)
+            for (const auto& [call, r] : calls) {
+                const std::string key = kind + "_" + call;
+                ms[key].push_back(r.wall_ms);
+                x[key].push_back(r.wall_ms / scan.wall_ms);
+                cpu[key].push_back(r.cpu_ms);
+                xc[key].push_back(r.cpu_ms / scan.cpu_ms);
+            }
+        ms["scan"].push_back(scan.wall_ms);
+        cpu["scan"].push_back(scan.cpu_ms);
+        ++round;
+    }
+    for (const auto& [kind, id] : names) std::printf("%s: %s\n", kind.c_str(), id.c_str());
+    std::printf("%-18s %9s %8s %9s %8s\n", "page", "ms", "x_scan", "cpu_ms", "x_cpu");
+    std::printf("%-18s %9.1f %8s %9.1f %8s\n", "scan", median(ms["scan"]), "", median(cpu["scan"]), "");
+    for (const auto& [key, values] : x) {
+        std::printf("%-18s %9.2f %8.4f %9.2f %8.4f\n", key.c_str(), median(ms[key]), median(values), median(cpu[key]),
+                    median(xc[key]));
+        state.counters[key + "_x_scan"] = median(values);
+        state.counters[key + "_x_scan_cpu"] = median(xc[key]);
+    }
+    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::fflush(stdout);
+}
+
+// The directory's first call right after the first figures, on a fresh stand each
+// round: its wall and processor time, medians; run 120 and 1,200 months in one run and
+// divide.
+void BM_FirstDirectory(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const ScannedWorld& w = bench::scanned_world(months);
+    std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
+    std::vector<double> ms, cpu;
+    for (auto _ : state) {
+        bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
+                                                                  int& next_id, auto) {
+            const Visit v = bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
+            if (state.error_occurred()) return;
+            ms.push_back(v.wall_ms.at("directory"));
+            cpu.push_back(v.cpu_ms);
+        });
+        if (state.error_occurred()) return;
+    }
+    std::printf("first directory %.1f ms, %.1f ms of processor time\n", median(ms), median(cpu));
+    state.counters["directory_ms"] = median(ms);
+    state.counters["directory_cpu_ms"] = median(cpu);
+    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::fflush(stdout);
+}
+
+BENCHMARK(BM_AccountPage)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_FirstDirectory)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace korvelin
