@@ -136,7 +136,9 @@ describe('the mapping model', () => {
     expect([p.columns.date, p.columns.book_date, p.columns.amount, p.columns.status]).toEqual([0, 1, 2, 4]);
     expect(p.columns.description).toEqual([3]);
     expect([p.encoding, p.delimiter, p.date_format, p.decimal_mark]).toEqual(['windows-1251', ';', 'ДД.ММ.ГГГГ', ',']);
-    const picked = { ...p, totals: { ...p.totals, closing: [1, 1] as [number, number] }, skip: ['x'] };
+    // The block above the header is read for its totals.
+    expect(p.totals).toEqual({ opening: null, closing: [1, 1], income: [2, 1], spending: [3, 1], period_from: null, period_to: null });
+    const picked = { ...p, skip: ['x'] };
     const moved = withHeaderRow(picked, vtbRows, 0);
     expect(moved.totals.closing).toBeNull();
     expect(moved.skip).toEqual([]);
@@ -154,9 +156,9 @@ describe('the mapping model', () => {
   });
 
   it('offers to store unchecked only a failed check of picked totals, never over a balance column', () => {
-    const p = draftProfile(preview());
+    const picked = draftProfile(preview());
+    const p = { ...picked, totals: withHeaderRow(picked, vtbRows, 0).totals };
     const fails = ['итоги не сходятся: 82 604,01 в файле, 82 603,01 по операциям'];
-    const picked = { ...p, totals: { ...p.totals, closing: [1, 1] as [number, number] } };
     expect(totalsFailed(picked, fails)).toBe(true);
     expect(totalsFailed(p, fails)).toBe(false);
     expect(totalsFailed({ ...picked, columns: withRole(picked.columns, 3, 'balance') }, fails)).toBe(false);
@@ -406,7 +408,9 @@ describe('«не сверено»', () => {
     const mark = root.querySelector<HTMLButtonElement>('button.unchecked-mark')!;
     expect(mark.getAttribute('aria-label')).toBe('не сверено: ввести остатки');
     await click(mark);
-    const dialog = root.querySelector('dialog')!;
+    // The dialog stands outside the table that holds the mark.
+    expect(root.querySelector('dialog')).toBeNull();
+    const dialog = document.body.querySelector('dialog')!;
     expect(dialog.querySelector('.dialog-title')!.textContent).toBe('Ввести остатки');
     const [opening, closing] = [...dialog.querySelectorAll('input')];
     await type(opening!, '100');
@@ -419,7 +423,7 @@ describe('«не сверено»', () => {
     await click(byText(dialog, 'button', 'Сверить'));
     await answer('statement_check', row({ id: 7, level: 'typed' }));
     expect(checked).toHaveBeenCalledTimes(1);
-    expect(root.querySelector('dialog')).toBeNull();
+    expect(document.body.querySelector('dialog')).toBeNull();
   });
 });
 

@@ -1,5 +1,6 @@
 // «не сверено»: a statement stored with nothing to check it by. The mark says why; pressed,
 // it asks for the balances from the bank's app and has the program check the statement.
+import { createPortal } from 'preact/compat';
 import { useState } from 'preact/hooks';
 import { api } from '../client/api';
 import type { CheckedStatementRow, StatementLevel } from '../client/fileRecords';
@@ -59,7 +60,9 @@ export function UncheckedMark({ statement, onChecked }: UncheckedMarkProps) {
           {uncheckedWord}
         </button>
       </Tooltip>
-      {open && id !== undefined && (
+      {/* Out of the table: a list that walks its controls by the arrows would take the
+          dialog's fields for its own. */}
+      {open && id !== undefined && createPortal(
         <StatementCheckDialog
           id={id}
           statement={statement}
@@ -68,7 +71,8 @@ export function UncheckedMark({ statement, onChecked }: UncheckedMarkProps) {
             setOpen(false);
             onChecked();
           }}
-        />
+        />,
+        document.body,
       )}
     </>
   );

@@ -198,6 +198,27 @@ export const totalKeys: ReadonlyArray<{ key: keyof ProfileTotals; label: string 
   { key: 'period_to', label: 'Конец периода' },
 ];
 
+const totalWords: ReadonlyArray<[RegExp, keyof ProfileTotals]> = [
+  [/(остаток|баланс|сальдо)\s+на\s+начало|входящ/iu, 'opening'],
+  [/(остаток|баланс|сальдо)\s+на\s+конец|исходящ/iu, 'closing'],
+  [/^(поступлени|зачислени|приход)/iu, 'income'],
+  [/^(списани|расход)/iu, 'spending'],
+];
+
+// Totals a bank prints as a label with its figure in the next filled cell of the row.
+export function guessTotals(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): ProfileTotals {
+  const totals = emptyTotals();
+  rows.slice(0, headerRow).forEach((row, r) => {
+    row.forEach((text, c) => {
+      const hit = totalWords.find(([re]) => re.test(text.trim()));
+      if (!hit || totals[hit[1]] !== null) return;
+      const at = row.findIndex((v, i) => i > c && /\d/.test(v));
+      if (at >= 0) totals[hit[1]] = [r, at];
+    });
+  });
+  return totals;
+}
+
 // The first draft of a file's mapping from what the preview read.
 export function draftProfile(preview: FilePreview): FileProfile {
   const rows = preview.rows;
@@ -227,7 +248,7 @@ export function draftProfile(preview: FilePreview): FileProfile {
     pending: [],
     account_number: null,
     currency: null,
-    totals: emptyTotals(),
+    totals: guessTotals(rows, headerRow),
   };
 }
 
@@ -246,9 +267,10 @@ function asDelimiter(text: string | null): FileProfile['delimiter'] {
 // The header row moved: the header's cells and the guessed roles follow it.
 export function withHeaderRow(profile: FileProfile, rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): FileProfile {
   const header = (rows[headerRow] ?? []).map((c) => c.trim());
-  const totals = { ...profile.totals };
-  for (const { key } of totalKeys) if (totals[key] && totals[key]![0] >= headerRow) totals[key] = null;
-  return { ...profile, header_row: headerRow, header, columns: guessColumns(header), totals, outgoing: [], skip: [], pending: [] };
+  return {
+    ...profile, header_row: headerRow, header, columns: guessColumns(header), totals: guessTotals(rows, headerRow),
+    outgoing: [], skip: [], pending: [],
+  };
 }
 
 // What the page itself sees missing in a mapping, before the program reads the file by it.
