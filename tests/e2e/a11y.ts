@@ -351,11 +351,16 @@ export const dialogUsers: Record<string, number> = {
   'distribution/BudgetDialogs.tsx': 2,
   'invest/BrokerLinkCard.tsx': 1,
   'naming/NameDialog.tsx': 1,
+  'statements/FileMapping.tsx': 1,
   'statements/NewContractDialog.tsx': 1,
+  'statements/ProfileChoice.tsx': 1,
+  'statements/UncheckedMark.tsx': 1,
   'version/dialogs.tsx': 2,
 };
 
-const scannedBy: Record<string, 'small' | 'budget'> = {
+// `page`: on the test page of the file mappings (mappingScreen.test.ts), which answers the
+// file commands itself.
+const scannedBy: Record<string, 'small' | 'budget' | 'page'> = {
   'account/SnapshotDialog.tsx': 'small',
   'card/NewCategoryDialog.tsx': 'small',
   'card/RuleDialog.tsx': 'small',
@@ -363,7 +368,10 @@ const scannedBy: Record<string, 'small' | 'budget'> = {
   'distribution/BudgetDialogs.tsx': 'budget',
   'invest/BrokerLinkCard.tsx': 'budget',
   'naming/NameDialog.tsx': 'small',
+  'statements/FileMapping.tsx': 'page',
   'statements/NewContractDialog.tsx': 'small',
+  'statements/ProfileChoice.tsx': 'page',
+  'statements/UncheckedMark.tsx': 'page',
   'version/dialogs.tsx': 'small',
 };
 
@@ -377,7 +385,7 @@ export function dialogsOpened() {
       counts[file] = (counts[file] ?? 0) + 1;
     },
     files: () => counts,
-    expected(scan: 'small' | 'budget'): Record<string, number> {
+    expected(scan: 'small' | 'budget' | 'page'): Record<string, number> {
       return Object.fromEntries(Object.entries(dialogUsers).filter(([file]) => scannedBy[file] === scan));
     },
   };

@@ -43,7 +43,11 @@ export function DirectoryScreen({ party }: { party?: string }) {
       { value: 'parties' as const, label: `Стороны · ${directory.parties.length}` },
       { value: 'categories' as const, label: `Категории · ${directory.categories.length}` },
       { value: 'cards' as const, label: `Карты · ${directory.cards.length}` },
-      { value: 'mappings' as const, label: mappings.data ? `Разметки файлов · ${mappings.data.length}` : 'Разметки файлов' },
+      // Shown once a table file's mapping is saved: until then there is nothing to list. The
+      // tab being read stays when its last mapping goes.
+      ...((mappings.data?.length ?? 0) > 0 || tab === 'mappings'
+        ? [{ value: 'mappings' as const, label: `Разметки файлов · ${mappings.data?.length ?? 0}` }]
+        : []),
       { value: 'proposals' as const, label: `Предложения агента · ${directory.proposals.length}` },
     ];
     let content;
@@ -77,8 +81,7 @@ export function DirectoryScreen({ party }: { party?: string }) {
         content = <CardsTab cards={directory.cards} edit={edit} run={run} />;
         break;
       case 'mappings':
-        if (mappings.data) content = <MappingsTab profiles={mappings.data} onChanged={mappings.reload} />;
-        else content = mappings.error ? <ErrorBlock error={mappings.error} /> : <Loading />;
+        content = <MappingsTab profiles={mappings.data ?? []} onChanged={mappings.reload} />;
         break;
       case 'proposals':
         content = <ProposalsTab proposals={directory.proposals} edit={edit} />;

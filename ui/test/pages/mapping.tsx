@@ -2,7 +2,7 @@
 // «не сверено» marks and the saved mappings, answered by the page's own bridge. Built into
 // dist-test/, never into the shipped bundle.
 import './mappingBridge';
-import { render } from 'preact';
+import { render, type JSX } from 'preact';
 import { useState } from 'preact/hooks';
 import '../../src/theme/theme.css';
 import '../../src/statements/statements.css';
@@ -17,6 +17,7 @@ import { MappingsTab } from '../../src/directory/MappingsTab';
 import { StatementsTable } from '../../src/account/StatementsTable';
 import { FileMapping } from '../../src/statements/FileMapping';
 import { draftProfile } from '../../src/statements/mapping';
+import { ProfileChoice } from '../../src/statements/ProfileChoice';
 import { RecentStatements } from '../../src/statements/RecentStatements';
 import { firstPreview } from './mappingBridge';
 
@@ -79,6 +80,29 @@ function MappingsFixture() {
   );
 }
 
+function ChoiceFixture() {
+  const [chosen, setChosen] = useState('');
+  return (
+    <main class="fixture" style={{ padding: '16px' }}>
+      <p id="done">{chosen}</p>
+      {chosen === '' && (
+        <ProfileChoice
+          fileName="vtb-май.csv"
+          names={saved.map((p) => p.name)}
+          profiles={saved}
+          onChoose={setChosen}
+          onClose={() => setChosen('закрыто')}
+        />
+      )}
+    </main>
+  );
+}
+
+const views: Record<string, () => JSX.Element> = {
+  mapping: MappingFixture, marks: MarksFixture, mappings: MappingsFixture, choice: ChoiceFixture,
+};
+
 keepPrivateFromReaders();
 const root = document.getElementById('root');
-if (root) render(view === 'marks' ? <MarksFixture /> : view === 'mappings' ? <MappingsFixture /> : <MappingFixture />, root);
+const View = views[view] ?? MappingFixture;
+if (root) render(<View />, root);
