@@ -92,6 +92,10 @@ describe('«Разметка файла»', () => {
     expect(await select.getAttribute('aria-invalid')).toBe('true');
     expect(await select.evaluate((e) => document.getElementById(e.getAttribute('aria-describedby')!)?.textContent))
       .toBe('в строке 6 нет даты: выберите столбец «Дата операции»');
+    // The row it names is marked too, and its radio is described by it.
+    const row = dialog.getByRole('radio', { name: 'Строка 6 — заголовок' });
+    expect(await row.evaluate((e) => document.getElementById(e.getAttribute('aria-describedby')!)?.getAttribute('aria-label')))
+      .toBe('в строке 6 нет даты: выберите столбец «Дата операции»');
     expect(await dialog.getByRole('button', { name: 'Сохранить разметку и загрузить' }).isDisabled()).toBe(true);
   });
 

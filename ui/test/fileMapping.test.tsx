@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FilePreview, FileProfile, PreviewStatement } from '../src/client/fileRecords';
 import type { ImportReply, StatementRow } from '../src/client/records';
 import { PdfImport } from '../src/statements';
-import { FileMapping } from '../src/statements/FileMapping';
+import { FileMapping, problemsByRow } from '../src/statements/FileMapping';
 import {
   draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, mappingGaps, roleOf, totalsFailed,
   typedMoney, withHeaderRow, withRole,
@@ -153,6 +153,14 @@ describe('the mapping model', () => {
     expect(mappingGaps({ ...p, columns: withRole(p.columns, 1, 'debit') })).toEqual([
       'Сумма задаётся либо одним столбцом, либо столбцами списания и поступления']);
     expect(mappingGaps({ ...p, name: ' ', bank: '' })).toEqual(['Напишите, как называется банк', 'Дайте разметке название']);
+  });
+
+  it('puts a problem beside each row it names, as the rows are numbered on screen', () => {
+    const rows = problemsByRow(['в строке 6 не дата: «32.05.2025»', 'строка 2 и строка 40 длиннее заголовка', 'нет столбца суммы'], 8);
+    expect([...rows.entries()]).toEqual([
+      [5, ['в строке 6 не дата: «32.05.2025»']],
+      [1, ['строка 2 и строка 40 длиннее заголовка']],
+    ]);
   });
 
   it('offers to store unchecked only a failed check of picked totals, never over a balance column', () => {

@@ -46,6 +46,18 @@ function problemsByColumn(problems: ReadonlyArray<string>, header: ReadonlyArray
   return out;
 }
 
+// The problems that name a row of the table as it is numbered on screen go beside that row.
+export function problemsByRow(problems: ReadonlyArray<string>, rowCount: number): Map<number, string[]> {
+  const out = new Map<number, string[]>();
+  for (const p of problems) {
+    for (const m of p.matchAll(/строк[аеиу]\s+(\d{1,7})/gu)) {
+      const r = Number(m[1]) - 1;
+      if (r >= 0 && r < rowCount) out.set(r, [...(out.get(r) ?? []), p]);
+    }
+  }
+  return out;
+}
+
 export function FileMapping({ file, preview, initial, onImported, onSaved, onClose }: FileMappingProps) {
   const [profile, setProfile] = useState<FileProfile>(initial);
   const [read, setRead] = useState<FilePreview | null>(preview);
@@ -100,6 +112,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const header = file ? (rows[profile.header_row] ?? []).map((c) => c.trim()) : profile.header;
   const problems = file ? read?.problems ?? [] : [];
   const byColumn = useMemo(() => problemsByColumn(problems, header), [problems, header]);
+  const byRow = useMemo(() => problemsByRow(problems, rows.length), [problems, rows.length]);
   const gaps = mappingGaps(profile);
   if (asNew && profile.name.trim() === initial.name.trim()) gaps.push('Дайте разметке новое название');
   const statement = file ? read?.statement ?? null : null;
@@ -181,6 +194,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           headerRow={profile.header_row}
           columns={profile.columns}
           columnProblems={byColumn}
+          rowProblems={byRow}
           onHeaderRow={file ? onHeaderRow : null}
           onRole={onRole}
         />

@@ -10,8 +10,9 @@ export interface MappingTableProps {
   header: ReadonlyArray<string>;
   headerRow: number;
   columns: ProfileColumns;
-  // Problems the program named for a column, by column.
+  // Problems the program named for a column, by column, and for a row, by its index.
   columnProblems: ReadonlyMap<number, string[]>;
+  rowProblems: ReadonlyMap<number, string[]>;
   // Null when there is no file to choose a row in (a saved mapping edited alone).
   onHeaderRow: ((row: number) => void) | null;
   onRole: (column: number, role: Role) => void;
@@ -22,7 +23,7 @@ export function columnName(header: ReadonlyArray<string>, column: number): strin
   return text === '' ? `Столбец ${column + 1}` : `Столбец ${column + 1} · ${text}`;
 }
 
-export function MappingTable({ rows, header, headerRow, columns, columnProblems, onHeaderRow, onRole }: MappingTableProps) {
+export function MappingTable({ rows, header, headerRow, columns, columnProblems, rowProblems, onHeaderRow, onRole }: MappingTableProps) {
   const width = Math.max(header.length, ...rows.map((r) => r.length));
   const indexes = Array.from({ length: width }, (_, i) => i);
   const shown = onHeaderRow ? rows : [header];
@@ -57,24 +58,32 @@ export function MappingTable({ rows, header, headerRow, columns, columnProblems,
           {shown.map((row, r) => {
             const at = onHeaderRow ? r : headerRow;
             const isHeader = at === headerRow;
+            const problems = onHeaderRow ? rowProblems.get(r) ?? [] : [];
             return (
               <tr
                 key={r}
-                class={cx('mapping-row', isHeader && 'mapping-row-header', at < headerRow && 'mapping-row-above')}
+                class={cx('mapping-row', isHeader && 'mapping-row-header', at < headerRow && 'mapping-row-above', problems.length > 0 && 'mapping-row-problem')}
+                title={problems.length > 0 ? problems.join('; ') : undefined}
                 onClick={onHeaderRow ? () => onHeaderRow(r) : undefined}
               >
                 <th scope="row" class="mapping-rowhead">
                   {onHeaderRow ? (
-                    <label class="mapping-pick">
-                      <input
-                        type="radio"
-                        name="mapping-header-row"
-                        checked={isHeader}
-                        aria-label={`Строка ${r + 1} — заголовок`}
-                        onChange={() => onHeaderRow(r)}
-                      />
-                      <span aria-hidden="true">{r + 1}</span>
-                    </label>
+                    <>
+                      <label class="mapping-pick">
+                        <input
+                          type="radio"
+                          name="mapping-header-row"
+                          checked={isHeader}
+                          aria-label={`Строка ${r + 1} — заголовок`}
+                          aria-describedby={problems.length > 0 ? `mapping-row-problem-${r}` : undefined}
+                          onChange={() => onHeaderRow(r)}
+                        />
+                        <span aria-hidden="true">{r + 1}</span>
+                      </label>
+                      {problems.length > 0 && (
+                        <span id={`mapping-row-problem-${r}`} class="mapping-row-mark" role="img" aria-label={problems.join('; ')}>!</span>
+                      )}
+                    </>
                   ) : <span class="mapping-rowno">{at + 1}</span>}
                 </th>
                 {indexes.map((c) => {
