@@ -114,6 +114,13 @@ function installKit(): void {
   };
   // In a grid every control is an item; elsewhere only the marked ones.
   const groupOf = (el: Element): Element | null => {
+    // Native radios of one name are one group, held by the nearest element around them all.
+    if (el instanceof HTMLInputElement && el.type === 'radio' && el.name !== '') {
+      const all = [...document.querySelectorAll(`input[type="radio"][name="${CSS.escape(el.name)}"]`)];
+      let around = el.parentElement;
+      while (around && !all.every((r) => around!.contains(r))) around = around.parentElement;
+      return around;
+    }
     const around = el.closest(groupSelector);
     return around && (around.getAttribute('data-roving') === 'grid' || el.matches(itemSelector)) ? around : null;
   };
@@ -254,7 +261,11 @@ async function arrowWalk(page: Page, stop: Stop, size: number): Promise<Stop[]> 
     return group?.getAttribute('data-roving') ?? group?.getAttribute('role') ?? null;
   }, stop.group!);
   const forward = shape === 'menu' ? 'ArrowDown' : forwardKey[shape ?? ''] ?? 'ArrowRight';
-  const choosing = shape === 'tablist' || shape === 'radiogroup';
+  const nativeRadio = await page.evaluate((key) => {
+    const at = (window as unknown as { __keyboardKit: Kit }).__keyboardKit.byKey(key);
+    return at instanceof HTMLInputElement && at.type === 'radio';
+  }, stop.key);
+  const choosing = shape === 'tablist' || shape === 'radiogroup' || nativeRadio;
   const items: Stop[] = [];
   let start = -1;
   if (!choosing) await page.keyboard.press('Home');

@@ -3,7 +3,7 @@
 // screen reader, axe in both themes with privacy off and on, and the pictures.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { dialogsOpened, scan, setPrivate } from './a11y';
+import { dialogsOpened, scan, setPrivate, walkByKeyboard } from './a11y';
 import { closeChecked, openPage, testPagesDir, type OpenPage } from './harness';
 import { saveScreenshots, transitionsDone } from './screens';
 
@@ -78,6 +78,16 @@ describe('«Разметка файла»', () => {
     const sent = (await calls(page)).filter((c) => c.cmd !== 'file_preview');
     expect(sent.map((c) => c.cmd)).toEqual(['file_profile_save', 'import_pdf']);
     expect(sent[1]!.args.profile).toBe('ВТБ, карта');
+  });
+
+  it('is walked by Tab, Shift+Tab and the arrows, every stop with a visible ring', async () => {
+    const page = await openView('view=mapping');
+    await previewShown(page);
+    await page.keyboard.press('Shift');
+    const walk = await walkByKeyboard(page, 'разметка файла');
+    expect(walk.problems).toEqual([]);
+    const labels = walk.stops.map((s) => s.label).join('\n');
+    for (const name of ['Роль: Столбец 1 · Дата операции', 'Строка 5 — заголовок', 'Первые строки файла']) expect(labels).toContain(name);
   });
 
   it('holds the save while a problem stands beside its column', async () => {
