@@ -60,7 +60,7 @@ await writeFile(path.join(dist, 'index.html'), page);
 console.log(`ui: ${outputs.length + 1} files in dist/`);
 
 // Test pages: each entry under test/pages/ with its own page beside it.
-const testPages = ['components'];
+const testPages = ['components', 'mapping'];
 await esbuild.build({
   ...common,
   entryPoints: Object.fromEntries(testPages.map((p) => [p, `test/pages/${p}.tsx`])),

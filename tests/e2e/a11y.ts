@@ -114,6 +114,13 @@ function installKit(): void {
   };
   // In a grid every control is an item; elsewhere only the marked ones.
   const groupOf = (el: Element): Element | null => {
+    // Native radios of one name are one group, held by the nearest element around them all.
+    if (el instanceof HTMLInputElement && el.type === 'radio' && el.name !== '') {
+      const all = [...document.querySelectorAll(`input[type="radio"][name="${CSS.escape(el.name)}"]`)];
+      let around = el.parentElement;
+      while (around && !all.every((r) => around!.contains(r))) around = around.parentElement;
+      return around;
+    }
     const around = el.closest(groupSelector);
     return around && (around.getAttribute('data-roving') === 'grid' || el.matches(itemSelector)) ? around : null;
   };
@@ -254,7 +261,11 @@ async function arrowWalk(page: Page, stop: Stop, size: number): Promise<Stop[]> 
     return group?.getAttribute('data-roving') ?? group?.getAttribute('role') ?? null;
   }, stop.group!);
   const forward = shape === 'menu' ? 'ArrowDown' : forwardKey[shape ?? ''] ?? 'ArrowRight';
-  const choosing = shape === 'tablist' || shape === 'radiogroup';
+  const nativeRadio = await page.evaluate((key) => {
+    const at = (window as unknown as { __keyboardKit: Kit }).__keyboardKit.byKey(key);
+    return at instanceof HTMLInputElement && at.type === 'radio';
+  }, stop.key);
+  const choosing = shape === 'tablist' || shape === 'radiogroup' || nativeRadio;
   const items: Stop[] = [];
   let start = -1;
   if (!choosing) await page.keyboard.press('Home');
@@ -351,11 +362,16 @@ export const dialogUsers: Record<string, number> = {
   'distribution/BudgetDialogs.tsx': 2,
   'invest/BrokerLinkCard.tsx': 1,
   'naming/NameDialog.tsx': 1,
+  'statements/FileMapping.tsx': 1,
   'statements/NewContractDialog.tsx': 1,
+  'statements/ProfileChoice.tsx': 1,
+  'statements/UncheckedMark.tsx': 1,
   'version/dialogs.tsx': 2,
 };
 
-const scannedBy: Record<string, 'small' | 'budget'> = {
+// `page`: on the test page of the file mappings (mappingScreen.test.ts), which answers the
+// file commands itself.
+const scannedBy: Record<string, 'small' | 'budget' | 'page'> = {
   'account/SnapshotDialog.tsx': 'small',
   'card/NewCategoryDialog.tsx': 'small',
   'card/RuleDialog.tsx': 'small',
@@ -363,7 +379,10 @@ const scannedBy: Record<string, 'small' | 'budget'> = {
   'distribution/BudgetDialogs.tsx': 'budget',
   'invest/BrokerLinkCard.tsx': 'budget',
   'naming/NameDialog.tsx': 'small',
+  'statements/FileMapping.tsx': 'page',
   'statements/NewContractDialog.tsx': 'small',
+  'statements/ProfileChoice.tsx': 'page',
+  'statements/UncheckedMark.tsx': 'page',
   'version/dialogs.tsx': 'small',
 };
 
@@ -377,7 +396,7 @@ export function dialogsOpened() {
       counts[file] = (counts[file] ?? 0) + 1;
     },
     files: () => counts,
-    expected(scan: 'small' | 'budget'): Record<string, number> {
+    expected(scan: 'small' | 'budget' | 'page'): Record<string, number> {
       return Object.fromEntries(Object.entries(dialogUsers).filter(([file]) => scannedBy[file] === scan));
     },
   };

@@ -163,7 +163,7 @@ describe('PDF import', () => {
     expect(droppedWhileBusy).toBe('Загружаю…');
     await expectBatchDone(w, from);
     expect(await lineLengths(w.page)).toEqual([1, 2, 3]);
-    expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда PDF-выписки');
+    expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда выписки');
 
     // Closed without an account: the line keeps waiting and opens the dialog again.
     await w.page.getByRole('dialog').getByRole('button', { name: 'Не заводить счёт' }).click();
@@ -224,9 +224,9 @@ describe('the page', () => {
     expect(await w.page.locator('.page-title').textContent()).toBe('Выписки');
     expect(await w.page.locator('.page-subtitle').textContent()).toBe('128 выписок · 8 счетов');
     expect(await w.page.locator('.card-title').allTextContents()).toEqual(['Из веб-версий банков', 'Последние загрузки', 'Покрытие по месяцам']);
-    expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда PDF-выписки');
-    expect(await w.page.locator('.dropzone-hint').textContent()).toBe('Сверка с итогами банка до копейки; не сошлась — во входящих');
-    expect(await w.page.locator('.dropzone input').getAttribute('accept')).toBe('application/pdf,.pdf');
+    expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда выписки');
+    expect(await w.page.locator('.dropzone-hint').textContent()).toBe('PDF девяти банков, CSV, XLSX, OFX и 1С любого банка; сверка до копейки, не сошлась — во входящих');
+    expect(await w.page.locator('.dropzone input').getAttribute('accept')).toBe('application/pdf,.pdf,.csv,.txt,.xlsx,.ofx,.qfx');
 
     const recent = w.page.locator('.recent-card');
     expect(await recent.getByRole('columnheader').allTextContents()).toEqual(['Файл', 'Счёт', 'Период', 'Загружена', '']);

@@ -87,7 +87,7 @@ describe('PdfImport', () => {
     expect(bridge.calls.map((c) => c.args.name)).toEqual(['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf']);
     // A known file still counts as loaded.
     expect(imported).toHaveBeenCalledTimes(2);
-    expect(root.querySelector('.dropzone-title')!.textContent).toBe('Перетащите сюда PDF-выписки');
+    expect(root.querySelector('.dropzone-title')!.textContent).toBe('Перетащите сюда выписки');
   });
 
   it('refuses a file past a statement\'s size by its size, unread and unsent', async () => {

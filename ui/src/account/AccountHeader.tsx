@@ -11,13 +11,19 @@ import { Tooltip } from '../components/tooltip';
 import { dayMonth } from '../format/days';
 import { approxRub } from '../format/money';
 import { Money } from '../format/MoneyAmount';
+import { uncheckedWord } from '../statements/UncheckedMark';
 import { accountStatus, archiveRefusal } from './accountStatus';
 
 export interface AccountHeaderProps {
   account: AccountRow;
   onEnterBalance: () => void;
   onArchive: (archived: boolean) => void;
+  // Some days of the account stand on a statement nothing could check.
+  unchecked?: boolean;
 }
+
+const uncheckedBalanceHint =
+  'Часть дней счёта стоит на выписке, которую нечем было сверить: остаток может быть неверен. Введите остатки у выписки во вкладке «Выписки».';
 
 const archiveHint = 'Скрыть из списка; операции остаются в отчётах и ленте.';
 const enterHint = 'Остаток из приложения банка на конец дня — от него считаются остатки по операциям выписок.';
@@ -44,7 +50,7 @@ function Freshness({ account, today }: { account: AccountRow; today: string }) {
   );
 }
 
-function Balance({ account, today }: { account: AccountRow; today: string }) {
+function Balance({ account, today, unchecked }: { account: AccountRow; today: string; unchecked: boolean }) {
   return (
     <div class="account-balance-block">
       <div class="account-balance">
@@ -55,6 +61,11 @@ function Balance({ account, today }: { account: AccountRow; today: string }) {
         )}
         {account.balance !== null && account.currency !== 'RUB' && account.balance_rub !== null && (
           <span class="account-balance-rub num">{approxRub(account.balance_rub)}</span>
+        )}
+        {unchecked && (
+          <Tooltip title="Остаток не сверен" text={uncheckedBalanceHint}>
+            <span class="account-unchecked" tabIndex={0}><Badge tone="warning">{uncheckedWord}</Badge></span>
+          </Tooltip>
         )}
       </div>
       {!account.archived && <Freshness account={account} today={today} />}
@@ -84,7 +95,7 @@ function ArchiveButton({ account, onArchive }: { account: AccountRow; onArchive:
   );
 }
 
-export function AccountHeader({ account, onEnterBalance, onArchive }: AccountHeaderProps) {
+export function AccountHeader({ account, onEnterBalance, onArchive, unchecked = false }: AccountHeaderProps) {
   const { today, changed } = useBooks();
   const bar = asksForBalance(account);
   const rename = async (name: string) => {
@@ -119,7 +130,7 @@ export function AccountHeader({ account, onEnterBalance, onArchive }: AccountHea
           <Button variant="primary" size="sm" onClick={onEnterBalance}>Ввести остаток</Button>
         </div>
       ) : (
-        <Balance account={account} today={today} />
+        <Balance account={account} today={today} unchecked={unchecked} />
       )}
     </header>
   );

@@ -17,6 +17,7 @@ import { useNavigation } from '../navigation/navigation';
 import { useNotice } from '../notice/NoticeProvider';
 import { DayOpList } from '../oprows/DayOpList';
 import { coverageCell, coverageMonths, monthCoverage } from '../statements/coverage';
+import { isUnchecked } from '../statements/UncheckedMark';
 import { useStatementsOver } from '../statements/useStatementsOver';
 import { AccountHeader } from './AccountHeader';
 import { BalanceChartCard } from './BalanceChartCard';
@@ -167,7 +168,7 @@ export function AccountScreen({ id }: { id: string }) {
     panel = <OperationsTab data={data} today={today} selected={selected?.id ?? null} onSelect={setSelected} />;
   } else if (tab === 'statements') {
     panel = statements === undefined ? (listed.error ? null : <Loading />) : (
-      <StatementsTable statements={statements} currency={account.currency} />
+      <StatementsTable statements={statements} currency={account.currency} onChecked={books.changed} />
     );
   } else {
     panel = data.snapshots.data === undefined && !data.snapshots.error ? <Loading /> : (
@@ -187,6 +188,7 @@ export function AccountScreen({ id }: { id: string }) {
           account={account}
           onEnterBalance={() => setDialog({ open: true, initial: null })}
           onArchive={(archived) => void archive(archived)}
+          unchecked={(statements ?? account.statements).some(isUnchecked)}
         />
         <ErrorBlock error={failure ?? loadError} />
         <div class="account">

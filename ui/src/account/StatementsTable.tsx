@@ -3,8 +3,14 @@ import type { StatementRow } from '../client/records';
 import { EmptyText } from '../components/layout';
 import { dotDate } from '../format/days';
 import { money } from '../format/money';
+import { StatementMark } from '../statements/UncheckedMark';
 
-export function StatementsTable({ statements, currency }: { statements: ReadonlyArray<StatementRow>; currency: string }) {
+export function StatementsTable({ statements, currency, onChecked }: {
+  statements: ReadonlyArray<StatementRow>;
+  currency: string;
+  // A statement was checked by balances typed at its mark.
+  onChecked: () => void;
+}) {
   if (statements.length === 0) return <EmptyText>Выписок нет</EmptyText>;
   const shown = [...statements].reverse();
   const amount = (value: string | null) => (value === null ? '—' : money(value, currency));
@@ -16,6 +22,7 @@ export function StatementsTable({ statements, currency }: { statements: Readonly
           <th class="account-table-figure">На начало</th>
           <th class="account-table-figure">На конец</th>
           <th>Файл</th>
+          <th>Сверка</th>
         </tr>
       </thead>
       <tbody>
@@ -27,6 +34,7 @@ export function StatementsTable({ statements, currency }: { statements: Readonly
             <td class="account-table-file">
               {s.name ? <span class="account-file-name" title={s.name}>{s.name}</span> : '—'}
             </td>
+            <td class="account-table-check"><StatementMark statement={s} onChecked={onChecked} /></td>
           </tr>
         ))}
       </tbody>

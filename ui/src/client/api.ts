@@ -1,6 +1,9 @@
 // One method a command, named after it; the client checks and converts nothing itself.
 // The arguments and answers are typed by the command table (commands.ts, generated).
 import { call } from './bridge';
+import type {
+  CheckedStatementRow, FileImportChoice, FileImportReply, FilePreview, FileProfile, TypedBalances,
+} from './fileRecords';
 import type { BankAccount, BudgetEdit, Day, Edit, ExportFormat, OpsQuery } from './records';
 
 // The most bytes a statement file may hold: the program refuses a larger one, so the page
@@ -10,8 +13,26 @@ export const MAX_STATEMENT_BYTES = 50 * 1024 * 1024;
 // A statement travels as a JSON array of its bytes; a file past a statement's size is
 // refused by its size before a byte of it is read.
 async function fileBytes(file: File): Promise<number[]> {
-  if (file.size > MAX_STATEMENT_BYTES) throw `PDF не открывается: ${file.name}: файл больше 50 МиБ`;
+  if (file.size > MAX_STATEMENT_BYTES) throw `${isPdfName(file.name) ? 'PDF' : 'файл'} не открывается: ${file.name}: файл больше 50 МиБ`;
   return Array.from(new Uint8Array(await file.arrayBuffer()));
+}
+
+export function isPdfName(name: string): boolean {
+  return name.toLowerCase().endsWith('.pdf');
+}
+
+// The commands of statements of any bank, typed by their own records.
+function callFile<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
+  return (call as unknown as (cmd: string, args: Record<string, unknown>) => Promise<T>)(cmd, args);
+}
+
+// Only the keys that are set go out: an absent key is the command's default.
+function choiceArgs(choice: FileImportChoice): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  if (choice.profile) out.profile = choice.profile;
+  if (choice.balances) out.balances = choice.balances;
+  if (choice.accept_unchecked) out.accept_unchecked = true;
+  return out;
 }
 
 export const api = {
@@ -28,9 +49,22 @@ export const api = {
   // one account's when named.
   statements: (account: string | null, start: Day, end: Day) => call('statements', { account, start, end }),
 
-  importPdf: async (file: File) => call('import_pdf', { name: file.name, data: await fileBytes(file) }),
-  adoptPdf: (inbox: string, folder: string | null, name: string) =>
-    call('adopt_pdf', { inbox, folder, name }),
+  // A statement of any kind; a table file may name its mapping, typed balances, or be
+  // stored unchecked.
+  importPdf: async (file: File, choice: FileImportChoice = {}) =>
+    callFile<FileImportReply>('import_pdf', { name: file.name, data: await fileBytes(file), ...choiceArgs(choice) }),
+  adoptPdf: (inbox: string, folder: string | null, name: string, choice: FileImportChoice = {}) =>
+    callFile<FileImportReply>('adopt_pdf', { inbox, folder, name, ...choiceArgs(choice) }),
+  // The file's first rows as read, and with a profile what it would store; writes nothing.
+  filePreview: async (file: File, profile: FileProfile | null) =>
+    callFile<FilePreview>('file_preview', {
+      name: file.name, data: await fileBytes(file), ...(profile ? { profile } : {}),
+    }),
+  fileProfiles: () => callFile<FileProfile[]>('file_profiles', {}),
+  fileProfileSave: (profile: FileProfile) => callFile<FileProfile>('file_profile_save', { profile }),
+  fileProfileDelete: (name: string) => callFile<null>('file_profile_delete', { name }),
+  statementCheck: (id: number, balances: TypedBalances) =>
+    callFile<CheckedStatementRow>('statement_check', { id, balances }),
 
   banks: () => call('banks', {}),
   bankOpen: (id: string) => call('bank_open', { id }),

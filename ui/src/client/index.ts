@@ -5,3 +5,4 @@ export { useLoad, type Load } from './useLoad';
 export { BooksProvider, useBooks, type Books } from './books';
 export type * from './records';
 export type { CommandName, Commands } from './commands';
+export type * from './fileRecords';

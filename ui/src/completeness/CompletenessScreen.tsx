@@ -12,6 +12,7 @@ import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { useNavigation, type GapChoice } from '../navigation/navigation';
 import { useBankLookup } from '../statements/catalogue';
+import { uncheckedCount } from '../statements/UncheckedMark';
 import { useGapFetch } from '../bank/useGapFetch';
 import { focusedGaps, keptIndex, shownGroups } from './completeness';
 import { GapList } from './GapList';
@@ -80,6 +81,9 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
     );
   } else {
     const shownGroup = keptIndex(group, data.groups.length);
+    // The program counts them; an older answer without the count is counted here.
+    const told = (data as { unchecked?: unknown }).unchecked;
+    const unchecked = typeof told === 'number' ? told : uncheckedCount(books.overview.accounts.flatMap((a) => a.statements));
     body = (
       <div class="completeness">
         <Card class="completeness-figures">
@@ -100,6 +104,22 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
             </KeyFigure>
             <KeyFigure label="Ушло без пары" note="вторая сторона не найдена"><Money amount={data.out_rub} whole /></KeyFigure>
             <KeyFigure label="Пришло без пары" note="вторая сторона не найдена"><Money amount={data.in_rub} whole /></KeyFigure>
+            {unchecked > 0 && (
+              <KeyFigure
+                label={
+                  <>
+                    Выписок не сверено
+                    <Hint
+                      title="Не сверено"
+                      text="Выписки, которые нечем было сверить: в файле нет итогов и остатков. Их операции учтены, но остатки по ним могут быть неверны. Отметка «не сверено» у выписки в разделе «Выписки» или на странице счёта — введите остатки из приложения банка."
+                    />
+                  </>
+                }
+                note="введите остатки из приложения банка"
+              >
+                <button type="button" class="completeness-unchecked" onClick={() => navigate({ page: 'statements' })}>{unchecked}</button>
+              </KeyFigure>
+            )}
           </AutoGrid>
         </Card>
         {data.untracked.count > 0 && <UntrackedSummaryCard untracked={data.untracked} onAccount={(l) => void openParty(l)} />}

@@ -8,6 +8,8 @@ export interface DialogProps {
   title: ComponentChildren;
   description?: ComponentChildren;
   children?: ComponentChildren;
+  // A dialog that holds a table: as wide as the window allows.
+  wide?: boolean;
 }
 
 const firstFocus = 'input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), select:not([disabled]), [data-autofocus]';
@@ -23,10 +25,10 @@ function tabStops(box: HTMLElement): HTMLElement[] {
 
 // A modal box over the dimmed window. The focus stays inside while it is open and goes
 // back to where it came from when it closes.
-export function Dialog({ open, onOpenChange, title, description, children }: DialogProps) {
+export function Dialog({ open, onOpenChange, title, description, children, wide = false }: DialogProps) {
   if (!open) return null;
   return (
-    <DialogBox onClose={() => onOpenChange(false)} title={title} description={description}>
+    <DialogBox onClose={() => onOpenChange(false)} title={title} description={description} wide={wide}>
       {children}
     </DialogBox>
   );
@@ -37,11 +39,12 @@ interface BoxProps {
   title: ComponentChildren;
   description?: ComponentChildren;
   children?: ComponentChildren;
+  wide: boolean;
 }
 
 // A native modal dialog stands in the top layer over the whole window and makes the rest
 // of the page inert; the layer itself is the dimmed backdrop, the box sits in it.
-function DialogBox({ onClose, title, description, children }: BoxProps) {
+function DialogBox({ onClose, title, description, children, wide }: BoxProps) {
   const layer = useRef<HTMLDialogElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -102,7 +105,7 @@ function DialogBox({ onClose, title, description, children }: BoxProps) {
         if (e.target === e.currentTarget) onClose();
       }}
     >
-      <div ref={box} tabIndex={-1} class="dialog">
+      <div ref={box} tabIndex={-1} class={wide ? 'dialog dialog-wide' : 'dialog'}>
         <div class="dialog-head">
           <div class="dialog-titles">
             <h2 id={titleId} class="dialog-title">{title}</h2>

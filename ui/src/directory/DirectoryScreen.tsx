@@ -1,7 +1,7 @@
 // The reference book: accounts, parties, categories, cards and the agent's proposals, with
 // the selected party's panel beside the tabs.
 import { useState } from 'preact/hooks';
-import { useBooks } from '../client';
+import { api, useBooks, useLoad } from '../client';
 import { ErrorBlock, Loading, Page, PageHeader } from '../components/layout';
 import { focusRow } from '../components/list';
 import { TabList, tabPanelProps } from '../components/TabList';
@@ -11,12 +11,13 @@ import { useNavigation } from '../navigation/navigation';
 import { AccountsTab } from './AccountsTab';
 import { CardsTab } from './CardsTab';
 import { CategoriesTab } from './CategoriesTab';
+import { MappingsTab } from './MappingsTab';
 import { PartiesTab, partyRowId } from './PartiesTab';
 import { PartyPanel } from './PartyPanel';
 import { ProposalsTab } from './ProposalsTab';
 import { useDirectory } from './useDirectory';
 
-export type DirectoryTab = 'accounts' | 'parties' | 'categories' | 'cards' | 'proposals';
+export type DirectoryTab = 'accounts' | 'parties' | 'categories' | 'cards' | 'mappings' | 'proposals';
 
 const ID_BASE = 'directory';
 
@@ -26,6 +27,8 @@ export function DirectoryScreen({ party }: { party?: string }) {
   const { directory, error, edit, run } = useDirectory();
   const [tab, setTab] = useState<DirectoryTab>(party !== undefined ? 'parties' : 'accounts');
   const [selected, setSelected] = useState<number | null>(party !== undefined ? Number(party) : null);
+  // The saved mappings live apart from the registry: their own load, reloaded on their edits.
+  const mappings = useLoad(() => api.fileProfiles(), [books.version]);
 
   const shown = selected === null ? undefined : directory?.parties.find((p) => p.id === selected);
   const close = () => {
@@ -41,6 +44,11 @@ export function DirectoryScreen({ party }: { party?: string }) {
       { value: 'parties' as const, label: titleWithCount('Стороны', directory.parties.length) },
       { value: 'categories' as const, label: titleWithCount('Категории', directory.categories.length) },
       { value: 'cards' as const, label: titleWithCount('Карты', directory.cards.length) },
+      // Shown once a table file's mapping is saved: until then there is nothing to list. The
+      // tab being read stays when its last mapping goes.
+      ...((mappings.data?.length ?? 0) > 0 || tab === 'mappings'
+        ? [{ value: 'mappings' as const, label: titleWithCount('Разметки файлов', mappings.data?.length ?? 0) }]
+        : []),
       { value: 'proposals' as const, label: titleWithCount('Предложения агента', directory.proposals.length) },
     ];
     let content;
@@ -72,6 +80,9 @@ export function DirectoryScreen({ party }: { party?: string }) {
         break;
       case 'cards':
         content = <CardsTab cards={directory.cards} edit={edit} run={run} />;
+        break;
+      case 'mappings':
+        content = <MappingsTab profiles={mappings.data ?? []} onChanged={mappings.reload} />;
         break;
       case 'proposals':
         content = <ProposalsTab proposals={directory.proposals} edit={edit} />;

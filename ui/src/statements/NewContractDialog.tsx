@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../client/api';
 import { errorText } from '../client/errorText';
+import type { FileImportChoice } from '../client/fileRecords';
 import type { AccountRow, ImportReply, UnknownContract } from '../client/records';
 import { Button } from '../components/Button';
 import { Input, Select } from '../components/controls';
@@ -35,13 +36,15 @@ const modes = [
 
 export interface NewContractDialogProps {
   reply: ImportReply;
+  // The mapping and balances the file was sent with: the waiting file is read by them again.
+  choice?: FileImportChoice;
   accounts: ReadonlyArray<AccountRow>;
   // The file was loaded into an account.
   onAdopted: (reply: ImportReply) => void;
   onClose: () => void;
 }
 
-export function NewContractDialog({ reply, accounts, onAdopted, onClose }: NewContractDialogProps) {
+export function NewContractDialog({ reply, choice = {}, accounts, onAdopted, onClose }: NewContractDialogProps) {
   const unknown = reply.unknown!;
   const candidates = continuationCandidates(unknown, accounts);
   const [mode, setMode] = useState<Mode>(candidates.length > 0 ? 'continue' : 'new');
@@ -67,7 +70,7 @@ export function NewContractDialog({ reply, accounts, onAdopted, onClose }: NewCo
     setSending(true);
     setError(null);
     try {
-      const answer = await api.adoptPdf(reply.inbox!, continuing ? account!.id : null, continuing ? '' : name.trim());
+      const answer = await api.adoptPdf(reply.inbox!, continuing ? account!.id : null, continuing ? '' : name.trim(), choice);
       if (answer.ok) {
         onAdopted(answer);
         return;

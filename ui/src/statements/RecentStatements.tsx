@@ -1,13 +1,13 @@
 // Every statement of every account, newest import first; five until unfolded.
 import { useState } from 'preact/hooks';
 import type { AccountRow, StatementRow } from '../client/records';
-import { Badge } from '../components/badges';
 import { Button } from '../components/Button';
 import { EmptyText } from '../components/layout';
 import { dotDate } from '../format/days';
 import { nounAfter, nouns } from '../format/numbers';
 import { useStepped } from './stepped';
 import { useRovingList } from '../components/rovingList';
+import { StatementMark } from './UncheckedMark';
 
 export const RECENT_STATEMENTS = 5;
 
@@ -33,7 +33,7 @@ export function importedText(imported: string): string {
   return `${dotDate(day)} ${time}`.trim();
 }
 
-function Row({ item, onPick }: { item: RecentStatement; onPick: (account: string) => void }) {
+function Row({ item, onPick, onChecked }: { item: RecentStatement; onPick: (account: string) => void; onChecked: () => void }) {
   const { statement, account } = item;
   const name = statement.name ?? '—';
   return (
@@ -47,21 +47,23 @@ function Row({ item, onPick }: { item: RecentStatement; onPick: (account: string
       </span>
       <span role="cell" class="recent-period"><span class="num">{`${dotDate(statement.from)} — ${dotDate(statement.to)}`}</span></span>
       <span role="cell" class="recent-imported"><span class="num">{importedText(statement.imported)}</span></span>
-      <span role="cell" class="recent-badge"><Badge tone="good">сверено</Badge></span>
+      <span role="cell" class="recent-badge"><StatementMark statement={statement} onChecked={onChecked} /></span>
     </div>
   );
 }
 
-export function RecentStatements({ accounts, onPick }: {
+export function RecentStatements({ accounts, onPick, onChecked }: {
   accounts: ReadonlyArray<AccountRow>;
   onPick: (account: string) => void;
+  // A statement was checked by balances typed at its mark.
+  onChecked: () => void;
 }) {
   const [unfolded, setUnfolded] = useState(false);
   const rows = useRovingList('grid');
   const all = recentStatements(accounts);
   const wanted = unfolded ? all.length : Math.min(all.length, RECENT_STATEMENTS);
   const shown = useStepped(wanted);
-  if (all.length === 0) return <EmptyText>Выписок ещё нет — загрузите PDF выше</EmptyText>;
+  if (all.length === 0) return <EmptyText>Выписок ещё нет — загрузите файлы выше</EmptyText>;
   return (
     <div class="recent">
       <div role="table" class="recent-table" ref={rows}>
@@ -73,7 +75,7 @@ export function RecentStatements({ accounts, onPick }: {
           <span role="columnheader" />
         </div>
         {all.slice(0, shown).map((item) => (
-          <Row key={`${item.account.id}/${item.statement.from}/${item.statement.to}/${item.statement.file ?? ''}`} item={item} onPick={onPick} />
+          <Row key={`${item.account.id}/${item.statement.from}/${item.statement.to}/${item.statement.file ?? ''}`} item={item} onPick={onPick} onChecked={onChecked} />
         ))}
       </div>
       {all.length > RECENT_STATEMENTS && (

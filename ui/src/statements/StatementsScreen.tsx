@@ -45,7 +45,7 @@ export function StatementsScreen({ bank }: ScreenProps<'statements'>) {
         <ErrorBlock error={books.error ?? listed.error} />
         <Card class="recent-card">
           <CardHeader title="Последние загрузки" />
-          {accounts ? <RecentStatements accounts={accounts} onPick={openAccount} /> : <Loading />}
+          {accounts ? <RecentStatements accounts={accounts} onPick={openAccount} onChecked={books.changed} /> : <Loading />}
         </Card>
         {accounts && accounts.length > 0 && (
           <Card class="coverage-card">
