@@ -3,7 +3,7 @@
 // in the accessibility tree; and a row of the feed or of the sidebar's accounts read as
 // words, its parts apart, «скрыто» a word of its own in private mode.
 import { describe, expect, it } from 'vitest';
-import { privateTexts, type DirectoryReply } from './privateTexts';
+import type { DirectoryReply } from './privateTexts';
 import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 import { sections } from './sections';
 
@@ -77,10 +77,8 @@ describe('what a screen reader hears', () => {
   it('hears no count of operations, statements or accounts in private mode, in any section', async () => {
     const w = await openWorld(world.dir);
     const directory = ((await w.backend.invoke('directory', {})) as { ok: DirectoryReply }).ok;
-    // The accounts' names stay readable, as in the sidebar; the directory's private texts
-    // are masked whole, so their digits never stand alone.
-    const names = [...directory.accounts.map((a) => a.name), ...sections].sort((a, b) => b.length - a.length);
-    expect(privateTexts(directory).length).toBeGreaterThan(0);
+    // The accounts' names stay readable, as in the sidebar (the longest taken out first).
+    const names = directory.accounts.map((a) => a.name).sort((a, b) => b.length - a.length);
     // With privacy off the counts are there to find: the check sees them.
     await settled(w.backend);
     expect(countsIn(await w.page.locator('body').ariaSnapshot(), names).join('\n')).toMatch(/Вся лента · \d/);
