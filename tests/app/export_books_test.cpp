@@ -384,6 +384,7 @@ TEST_F(ExportBooks, NothingAtTheOldTemporaryNameHoldsTheExport) {
     const fs::path shared = out_ / "shared";
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms(01777));
+    fs::permissions(out_.path(), fs::perms(0755));  // another user reaches the shared folder
     const fs::path temp = shared / ".korvelin-new";
     const auto exports_land = [&](const std::string& what) {
         SCOPED_TRACE(what);

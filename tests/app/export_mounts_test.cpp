@@ -75,11 +75,16 @@ TEST(ExportThroughMounts, TheDataFolderMountedElsewhereIsStillTheDataFolder) {
         GTEST_SKIP() << "mount namespaces or bind mounts are refused here (" << probe.standard_error
                      << "): the data folder cannot be mounted elsewhere";
 
-    const std::map<std::string, std::string> before = files_below(data.path());
     testing::RunningProgram stand("/usr/bin/unshare", environment,
                                   in_namespace(binds, {KORVELIN_STAND, "--data", data.path().string()}));
     ASSERT_TRUE(stand.started());
     int id = 0;
+    // What the data folder holds once the stand has started (its start writes the version
+    // file and a backup).
+    ASSERT_TRUE(stand.send(json{{"id", ++id}, {"cmd", "about"}, {"args", json::object()}}.dump()));
+    while (std::optional<std::string> line = stand.next_line(testing::kHangGuard))
+        if (json::parse(*line).value("id", json()) == id) break;
+    const std::map<std::string, std::string> before = files_below(data.path());
     const auto exported = [&](const fs::path& path, bool table) {
         json args = {{"format", table ? "csv" : "journal"}, {"path", path.string()}};
         if (table) args["query"] = {{"start", "2024-01-01"}, {"end", "2024-12-31"}};

@@ -9,6 +9,7 @@
 // journal, and the table holds no control character raw and no byte that is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -313,9 +314,9 @@ TEST_F(ExportNames, AnInvisibleOrControlCharacterInANewNameIsRefusedThroughEvery
     const std::string refused = "в названии недопустимый символ";
     const std::string inbox = waiting_statement();
     ASSERT_FALSE(edit({{"op", "add_party"}, {"label", "Ромашка"}, {"incoming", "income"}}).contains("error"));
-    ASSERT_FALSE(edit({{"op", "add_category"}, {"name", "Такси"}, {"kind", "spending"}}).contains("error"));
+    ASSERT_FALSE(edit({{"op", "add_category"}, {"name", "Самокаты"}, {"kind", "spending"}}).contains("error"));
     const std::int64_t party = party_id("Ромашка");
-    const std::int64_t taxi = category_id("Такси");
+    const std::int64_t taxi = category_id("Самокаты");
     const std::vector<const char*> counts = {"SELECT COUNT(*) FROM category", "SELECT COUNT(*) FROM party",
                                              "SELECT COUNT(*) FROM budget_item", "SELECT COUNT(*) FROM alias",
                                              "SELECT COUNT(*) FROM account"};
@@ -352,7 +353,7 @@ TEST_F(ExportNames, AnInvisibleOrControlCharacterInANewNameIsRefusedThroughEvery
     }
     // Nothing of them was stored.
     EXPECT_EQ(counted(), before);
-    EXPECT_EQ(category_id("Такси"), taxi);
+    EXPECT_EQ(category_id("Самокаты"), taxi);
     EXPECT_EQ(party_id("Ромашка"), party);
     // A tab or a line break is no such character: blanks the journal writes as one space.
     EXPECT_FALSE(edit({{"op", "rename_account"}, {"folder", "t-bank/main"}, {"name", "Основной\tсчёт\nвторой"}})
@@ -364,16 +365,19 @@ TEST_F(ExportNames, AnInvisibleOrControlCharacterInANewNameIsRefusedThroughEvery
 }
 
 // Names stored before such characters were refused: the journal leaves every one of them
-// out, so that "Такси" and "Такси" with a joiner, which print alike, are two accounts
+// out, so that "Самокаты" and "Самокаты" with a joiner, which print alike, are two accounts
 // told apart by the suffix, and both tools read the journal strictly.
 TEST_F(ExportNames, InvisibleCharactersOfStoredNamesAreLeftOutOfTheJournal) {
     {
         testing::TestLedger l(data_.path());
-        l.category("Такси", "spending").rule("Такси", "ТАКСИ ЯНДЕКС");
-        l.category("Такси\u200D", "spending").rule("Такси\u200D", "КОФЕЙНЯ ЗЕРНО");
+        l.category("Самокаты", "spending").rule("Самокаты", "ТАКСИ ЯНДЕКС");
+        l.category("Самокаты\u200D", "spending").rule("Самокаты\u200D", "КОФЕЙНЯ ЗЕРНО");
         std::string hidden_all;
-        for (const Hidden& hidden : kHidden)
-            if (static_cast<unsigned char>(hidden.text[0]) >= 0x80) hidden_all += hidden.text;
+        for (const Hidden& hidden : kHidden) {
+            // The characters that show nothing; controls are blanks, written as a space.
+            const std::u32string points = unicode::decode(hidden.text);
+            if (std::all_of(points.begin(), points.end(), unicode::is_invisible_format)) hidden_all += hidden.text;
+        }
         l.sql("UPDATE account SET name = 'Основ" + hidden_all + "ной' WHERE folder = 't-bank/main'");
     }
     const fs::path journal = out_ / "books.journal";
@@ -390,8 +394,8 @@ TEST_F(ExportNames, InvisibleCharactersOfStoredNamesAreLeftOutOfTheJournal) {
     const std::map<std::string, std::string> balances = hledger_balances(journal);
     std::set<std::string> taxis;
     for (const auto& [account, amount] : balances)
-        if (account.find(":Такси") != std::string::npos) taxis.insert(account.substr(account.rfind(':') + 1));
-    EXPECT_EQ(taxis, (std::set<std::string>{"Такси", "Такси (2)"})) << text;
+        if (account.find(":Самокаты") != std::string::npos) taxis.insert(account.substr(account.rfind(':') + 1));
+    EXPECT_EQ(taxis, (std::set<std::string>{"Самокаты", "Самокаты (2)"})) << text;
     EXPECT_TRUE(balances.contains("Активы:Т-Банк:Основной")) << text;
 }
 
