@@ -159,6 +159,15 @@ protected:
     }
     json edit(const json& e) { return call("registry_edit", {{"edit", e}}); }
 
+    // The whole feed exported as a table at `path`: the file's text.
+    std::string exported_table(const fs::path& path) {
+        const json exported = call("export_books", {{"format", "csv"},
+                                                    {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}},
+                                                    {"path", path.string()}});
+        EXPECT_FALSE(exported.contains("error")) << exported;
+        return testing::file_bytes(path);
+    }
+
     std::int64_t category_id(const std::string& name) {
         testing::TestLedger l(data_.path());
         return std::get<0>(must(store::query_rows<std::int64_t>(l.db(), "SELECT id FROM category WHERE name = ?", name)).at(0));
@@ -408,11 +417,7 @@ TEST_F(ExportNames, TheTableOfAStoredNameThatIsNotUtf8ReadsAsUtf8) {
               "WHERE folder = 't-bank/main'");
     }
     const fs::path table = out_ / "ops.csv";
-    const json exported = call("export_books", {{"format", "csv"},
-                                                {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}},
-                                                {"path", table.string()}});
-    ASSERT_FALSE(exported.contains("error")) << exported;
-    const std::string text = testing::file_bytes(table);
+    const std::string text = exported_table(table);
     EXPECT_TRUE(unicode::is_valid_utf8(text));
     EXPECT_NE(text.find("Осн\uFFFDов\uFFFD"), std::string::npos) << text;
     const testing::Finished strict = testing::run_program(
@@ -434,11 +439,7 @@ TEST_F(ExportNames, TheTableHoldsNoControlCharacterRaw) {
         l.flush();
     }
     const fs::path table = out_ / "ops.csv";
-    const json exported = call("export_books", {{"format", "csv"},
-                                                {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}},
-                                                {"path", table.string()}});
-    ASSERT_FALSE(exported.contains("error")) << exported;
-    const std::string text = testing::file_bytes(table);
+    const std::string text = exported_table(table);
     std::size_t rows = 0;
     for (std::size_t at = 0; at < text.size();) {
         const unicode::CodePoint c = unicode::code_point_at(text, at);
