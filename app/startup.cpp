@@ -23,7 +23,7 @@
 namespace korvelin::main {
 namespace {
 
-Status prepare(const context::Context& context, store::WriteKey key) {
+Status prepare(const context::Context& context, const store::WriteKey& key) {
     // Before anything is made under it: a root of another user's is not the user's data.
     KRV_CHECK(files::check_own_root(context.data.root));
     // A read-only connection cannot undo a write a crash cut short, and would meet it at
@@ -41,13 +41,13 @@ Status prepare(const context::Context& context, store::WriteKey key) {
 
 }  // namespace
 
-std::optional<std::string> prepare_database(const context::Context& context, store::WriteKey key) {
+std::optional<std::string> prepare_database(const context::Context& context, const store::WriteKey& key) {
     Status prepared = prepare(context, key);
     if (prepared) return std::nullopt;
     return std::move(prepared).error();
 }
 
-void start_up(const context::Context& context, store::WriteKey key, std::FILE* diagnostics) {
+void start_up(const context::Context& context, const store::WriteKey& key, std::FILE* diagnostics) {
     remember_previous_version(store::schema::previous_app_version(context.data.database));
     std::optional<std::string> error = prepare_database(context, key);
     if (error) {

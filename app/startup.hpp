@@ -23,12 +23,12 @@ namespace korvelin::main {
 // without their rows. Every file and database effect goes through the context, the
 // writing ones with `key`, the start's own (main::ProgramStart). None on success, else
 // the first failure.
-std::optional<std::string> prepare_database(const context::Context& context, store::WriteKey key);
+std::optional<std::string> prepare_database(const context::Context& context, const store::WriteKey& key);
 
 // Both in order: the version file is read before the preparation rewrites it. A failed
 // preparation is written to `diagnostics` as "база не подготовлена: {error}" and kept as
 // the start-up error.
-void start_up(const context::Context& context, store::WriteKey key, std::FILE* diagnostics);
+void start_up(const context::Context& context, const store::WriteKey& key, std::FILE* diagnostics);
 
 // What the start's worker makes ready: the book, and with the window also what the
 // first overview takes from it (the stand, with no page of its own, stops at the book).

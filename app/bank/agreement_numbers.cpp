@@ -13,20 +13,25 @@ namespace korvelin::bank::agreement {
 namespace {
 
 // What a file at a name is, as far as telling it changed goes: a rewrite in place changes
-// the modification time, a replacement the inode.
+// the modification time, a replacement the inode. Either can be put back as it was (a
+// time restored with `touch -r`, a new file on a freed inode of the same size and time);
+// the change time cannot: any write, rename or time set moves it, and no user tool sets it.
 struct FileStamp {
     files::FileIdentity identity;
     std::timespec modified{};
+    std::timespec changed{};
 
     bool operator==(const FileStamp& other) const {
-        return identity == other.identity && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
+        const auto same = [](const std::timespec& a, const std::timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return identity == other.identity && same(modified, other.modified) && same(changed, other.changed);
     }
 };
 
 FileStamp stamp_of(const struct stat& status) {
     return FileStamp{files::FileIdentity{status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size)},
-                     status.st_mtim};
+                     status.st_mtim, status.st_ctim};
 }
 
 // The regular file at `file` now, a link not followed; none for anything else or nothing.

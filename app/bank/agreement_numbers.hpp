@@ -3,7 +3,7 @@
 // agreement_numbers, beside its other kept answers) so that the bank plan reads each
 // statement's file once, not at every `banks`. A number is kept by the statement's row
 // and the file's hash as the row records it, with the identity of the file it was read
-// from (device, inode, size, modification time): it is given again while the file at the
+// from (device, inode, size, modification and change time): it is given again while the file at the
 // row's path still has that identity, without reading a byte of it. On any change the
 // file is read and hashed again against the row: one with the row's bytes is read again
 // (the number kept anew), any other, or none at all, is refused as a fresh program refuses

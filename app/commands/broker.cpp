@@ -11,6 +11,7 @@
 #include "invest/sync.hpp"
 #include "shell/keyring.hpp"
 #include "state/app_state.hpp"
+#include "state/long_write.hpp"
 #include "state/own_write.hpp"
 #include "view/invest_view.hpp"
 
@@ -59,6 +60,8 @@ Result<std::string> invest_sync_with(const App& app, SecretText token) {
     static std::mutex one_at_a_time;
     std::scoped_lock lock(one_at_a_time);
     state::OwnWriteGuard write(app.state);
+    // Its steps are commits of their own: another program tells them once, after the last.
+    const state::LongWriteMark long_write(app.context.data.database);
     KRV_TRY(store::Connection& db, write.open_write(app.context));
     invest::api::ApiCall api(std::move(token), app.broker);
     auto summary = invest::sync::run(db, api, Moment(context::now_utc(app.context)));

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/failure_words.hpp"
+#include "base/file_tree.hpp"
+#include "base/file_write.hpp"
 #include "base/version.hpp"
 #include "commands/about.hpp"
 #include "commands/reading.hpp"
@@ -61,6 +63,8 @@ std::string refusal(const fs::path& path, std::string_view why) {
     return ::fmt::format("выгрузка не записана в {}: {}", path.string(), why);
 }
 
+// The system's failure in words; a sentence of the writer's own as it is (one that names
+// the temporary beside the file, say).
 std::string system_refusal(const fs::path& path, const Error& failure) {
     return refusal(path, failure.code != 0 ? words::system_failure(failure.code) : failure.message);
 }
@@ -75,9 +79,15 @@ struct Place {
 // The place must be a file's full path in a folder that exists, outside the data folder:
 // a file renamed over the database or a statement there would lose the books. The folder
 // is opened once; what it is, and whether it lies in the data folder, is asked of what
-// was opened, and the file is later written through the same descriptor.
+// was opened, and the file is later written through the same descriptor. The data folder
+// is known by the identities of its folders and files, read now: however the place is
+// reached (a bind mount, a folder moved away and linked back, a hard link to a kept
+// file), it is found. Only a regular file is replaced, and never one named as the
+// export's own temporaries are, which a later export would sweep away.
 Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
     if (!path.is_absolute() || !path.has_filename()) return fail(refusal(path, "нужен полный путь к файлу"));
+    if (files::is_stream_temporary(path.filename().string()))
+        return fail(refusal(path, "это имя временного файла программы"));
     const fs::path folder = path.parent_path();
     Result<files::Descriptor> opened = files::open_folder(folder);
     if (!opened) {
@@ -87,12 +97,18 @@ Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
         return fail(system_refusal(path, opened.failure()));
     }
     Place place{.path = path, .folder = std::move(opened).value(), .name = path.filename().string()};
-    Result<bool> inside = files::folder_within(place.folder.get(), data_root);
+    Result<files::TreeIdentities> tree = files::read_tree(data_root);
+    if (!tree) return fail(system_refusal(path, tree.failure()));
+    Result<bool> inside = files::folder_in_tree(place.folder.get(), *tree);
     if (!inside) return fail(system_refusal(path, inside.failure()));
     if (*inside) return fail(refusal(path, "это папка данных программы"));
     struct stat there {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode))
-        return fail(refusal(path, "на этом месте папка"));
+    if (::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(there.st_mode)) return fail(refusal(path, "на этом месте папка"));
+        if (!S_ISREG(there.st_mode)) return fail(refusal(path, "на этом месте не обычный файл"));
+        if (tree->files.contains(files::Identity{there.st_dev, there.st_ino}))
+            return fail(refusal(path, "это папка данных программы"));
+    }
     return place;
 }
 
@@ -216,7 +232,7 @@ Result<records::ExportedBooks> write_journal(const App& app, view::Display displ
 
 Result<std::optional<records::ExportedBooks>> export_books(const App& app, view::Display display,
                                                            records::ExportBooksArgs args) {
-    if (args.format == ExportFormat::csv) {
+    if (records::needs_query(args.format)) {
         if (!args.query) return fail("для таблицы нужен запрос ленты");
         KRV_CHECK(check_period(args.query->start, args.query->end));
     }

@@ -33,7 +33,7 @@ Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf) {
 
 Result<store::Connection> open_read(const Context& context) { return context.opener.read(context.data.database); }
 
-Result<store::Connection> open_write(const Context& context, store::WriteKey key) {
+Result<store::Connection> open_write(const Context& context, const store::WriteKey& key) {
     return context.opener.write(context.data.database, context.writer, key);
 }
 

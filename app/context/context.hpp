@@ -50,7 +50,7 @@ Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf);
 // context's opener (the writing one makes what it must through the context's writer, and
 // only with a key: state::OwnWriteGuard::open_write is a command's way to it).
 Result<store::Connection> open_read(const Context& context);
-Result<store::Connection> open_write(const Context& context, store::WriteKey key);
+Result<store::Connection> open_write(const Context& context, const store::WriteKey& key);
 
 // Today as the local calendar day (localtime_r), unless the context fixes it.
 Day today(const Context& context);

@@ -6,7 +6,7 @@
 
 namespace korvelin::context {
 
-inline import::Effects import_effects(const Context& context, store::WriteKey key) {
+inline import::Effects import_effects(const Context& context, const store::WriteKey& key) {
     return import::Effects{.data = context.data,
                            .writer = context.writer,
                            .opener = context.opener,

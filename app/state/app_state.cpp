@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "state/long_write.hpp"
 #include "store/schema.hpp"
 
 namespace korvelin::state {
@@ -89,6 +90,13 @@ Status AppState::with_book_erased(const Use& use) {
                 KRV_TRY(std::shared_ptr<const ledger::Book> built, loader_(*reader_));
                 ++loads_;
                 keep(std::move(built), version);
+                // No book was held, and the database is not as it was when this program's
+                // own write last ended (or another's was told): another program wrote since,
+                // and the idle check, which now finds this book current, would never tell.
+                if (own_writes_ == 0 && told_version_ && *told_version_ != version) {
+                    foreign = true;
+                    told_version_ = version;
+                }
             }
             use(*reader_, *book_);
         } catch (...) {
@@ -125,6 +133,8 @@ bool AppState::check_idle_book() {
         if (!known) return false;
         Result<std::int64_t> version = read_version();
         if (!version || *version == *known) return false;
+        // Another program's write of several commits is under way: told once, after its last.
+        if (long_write_under_way(database_)) return false;
         // Read after the version: a command of this program that committed before it has
         // not yet dropped the book (that waits for this lock), so it still counts here.
         if (busy_->load() > 0) return false;

@@ -99,8 +99,9 @@ struct AppState {
     // book older than another connection's write is dropped and the notice given, once;
     // the page's next command builds the book again. With no book cached (an own write
     // dropped it), a write since the last own write ended is told the same way, once.
-    // Never waits: when the lock is held, its holder's own check serves. Gives whether
-    // it told.
+    // Never waits: when the lock is held, its holder's own check serves. While another
+    // program's write of several commits is under way (state/long_write.hpp), it waits
+    // for its end and then tells once. Gives whether it told.
     bool check_idle_book();
     // A command or a write of this program under way: between its commit and the end of
     // its OwnWriteGuard, a write of its own would look like another's to check_idle_book,

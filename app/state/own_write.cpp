@@ -29,14 +29,14 @@ bool OwnWriteGuard::end() {
 }
 
 Result<std::reference_wrapper<store::Connection>> OwnWriteGuard::open_write(const context::Context& context) {
-    KRV_TRY(store::Connection db, context::open_write(context, store::WriteKey()));
+    KRV_TRY(store::Connection db, context::open_write(context, key_));
     db_.emplace(std::move(db));
     KRV_CHECK(writes_on(*db_));
     return std::ref(*db_);
 }
 
 import::Effects OwnWriteGuard::import_effects(const context::Context& context) const {
-    return context::import_effects(context, store::WriteKey());
+    return context::import_effects(context, key_);
 }
 
 Status OwnWriteGuard::writes_on(store::Connection& db) {

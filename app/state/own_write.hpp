@@ -71,6 +71,8 @@ private:
     bool end();
 
     AppState& state_;
+    // The key every connection of this write is opened with: it lives as long as the guard.
+    const store::WriteKey key_;
     OwnWrite start_;
     WrittenAlone alone_;
     bool ended_ = false;

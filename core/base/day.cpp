@@ -10,12 +10,25 @@ namespace ch = std::chrono;
 
 namespace {
 
-// The calendar reader's reasons, word for word.
-constexpr const char* kOutOfRange = "input is out of range";
-constexpr const char* kInvalid = "input contains invalid characters";
-constexpr const char* kTooShort = "premature end of input";
-constexpr const char* kTooLong = "trailing input";
-constexpr const char* kNotEnough = "input is not enough for unique date and time";
+// Why a text is no day, in the user's words. Where the text's shape is wrong, the reason
+// ends with the shape it must have.
+constexpr const char* kOutOfRange = "такого дня нет в календаре";
+constexpr const char* kEmpty = "пусто";
+constexpr const char* kInvalid = "недопустимый знак";
+constexpr const char* kTooShort = "не хватает знаков";
+constexpr const char* kTooLong = "лишние знаки в конце";
+constexpr const char* kNotEnough = "нет числа месяца";
+
+// The shape a form's text has, as the user writes it.
+std::string_view shape_of(DayForm form) {
+    switch (form) {
+        case DayForm::Iso: return "ГГГГ-ММ-ДД";
+        case DayForm::Dotted: return "ДД.ММ.ГГГГ";
+        case DayForm::Slashed: return "ДД/ММ/ГГГГ";
+        case DayForm::YearMonth: return "ГГГГ-ММ";
+    }
+    return {};
+}
 
 enum class Field { Year, Month, Day };
 
@@ -71,7 +84,7 @@ Result<long long> read_year(std::string_view& s) {
     return read_number(s, 4);
 }
 
-constexpr const char* kOutsideYears = "year is out of range 1 to 9999";
+constexpr const char* kOutsideYears = "год вне 1–9999";
 static_assert(day::kFirstYear == 1 && day::kLastYear == 9999, "kOutsideYears names the range");
 
 // What a step past the calendar type's ends gives: not valid, and sorting after (or
@@ -93,7 +106,8 @@ std::string year_text(Day d) {
 
 namespace day {
 
-Result<Day> parse(std::string_view text, DayForm which) {
+// The reader itself; its reasons about the shape are completed by `parse`.
+static Result<Day> read_day(std::string_view text, DayForm which) {
     const Form form = form_of(which);
     std::string_view s = text;
     long long y = 0, m = 0, d = 1;
@@ -130,6 +144,13 @@ Result<Day> parse(std::string_view text, DayForm which) {
     const Day out{ch::year{static_cast<int>(y)}, ch::month{static_cast<unsigned>(m)}, ch::day{static_cast<unsigned>(d)}};
     if (!out.ok()) return fail(kOutOfRange);
     return out;
+}
+
+Result<Day> parse(std::string_view text, DayForm form) {
+    if (text.empty()) return fail(::fmt::format("{}, нужен вид {}", kEmpty, shape_of(form)));
+    Result<Day> read = read_day(text, form);
+    if (read || read.error() == std::string_view(kOutOfRange)) return read;
+    return fail(::fmt::format("{}, нужен вид {}", read.error(), shape_of(form)));
 }
 
 Result<Day> parse_in_years(std::string_view text, DayForm form) {

@@ -12,10 +12,10 @@ namespace korvelin {
 using Day = std::chrono::year_month_day;
 
 // The textual forms the system reads. The reader is strict: the whole text must be
-// the form; a failure is one of the calendar reader's English reasons:
-//   "input is out of range", "input contains invalid characters",
-//   "premature end of input", "trailing input",
-//   "input is not enough for unique date and time" (a month form read as a day).
+// the form; a failure is the reason in Russian: "такого дня нет в календаре", or what is
+// wrong with the text's shape followed by the shape, as in
+// "недопустимый знак, нужен вид ГГГГ-ММ-ДД" ("пусто", "не хватает знаков",
+// "лишние знаки в конце", "нет числа месяца").
 enum class DayForm {
     Iso,        // %Y-%m-%d
     Dotted,     // %d.%m.%Y
@@ -33,7 +33,7 @@ inline constexpr int kLastYear = 9999;
 
 Result<Day> parse(std::string_view text, DayForm form);
 // As parse, and the year must lie in kFirstYear..kLastYear
-// ("year is out of range 1 to 9999").
+// ("год вне 1–9999").
 Result<Day> parse_in_years(std::string_view text, DayForm form);
 // "%Y-%m-%d".
 std::string iso(Day d);

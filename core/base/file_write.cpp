@@ -1,11 +1,13 @@
 #include "base/file_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -17,6 +19,7 @@
 
 #include "base/failure_words.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/file_tree.hpp"
 #include "base/move.hpp"
 
 namespace korvelin::files {
@@ -109,6 +112,16 @@ Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options
     return WriteResult::written;
 }
 
+// The random part of a temporary's name. The names need only differ from each other and
+// from what lies in the folder (a name taken is drawn again), so one generator serves
+// every writer, seeded once; no answer depends on them.
+std::uint64_t random_tag() {
+    static std::mutex random_mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::lock_guard lock(random_mutex);
+    return random();
+}
+
 std::string other_user_text(const fs::path& folder) {
     return ::fmt::format("{} — папка другого пользователя: в неё ничего не записывается", folder.string());
 }
@@ -164,17 +177,8 @@ Status replace_file(const fs::path& path, std::span<const std::byte> bytes) {
 
 Status stream_file(const fs::path& path, const StreamFill& fill) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // The temporary names of the process: they need only differ from each other and from
-    // what lies in the folder (a name taken is tried again), so one generator serves every
-    // writer, seeded once; no answer depends on them.
-    static std::mutex random_mutex;
-    static std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t tag = 0;
-        {
-            const std::lock_guard lock(random_mutex);
-            tag = random();
-        }
+        const std::uint64_t tag = random_tag();
         const fs::path fresh = folder / ::fmt::format(".{}.{:016x}.new", path.filename().string(), tag);
         KRV_TRY(const WriteResult written,
                 write_with(fresh, {.creation = Creation::exclusive, .mode = 0600, .sync = true},
@@ -208,21 +212,7 @@ Result<bool> folder_within(int folder, const fs::path& root) {
         if (err == ENOENT) return false;
         return system_error_text(err);
     }
-    struct stat at {};
-    if (::fstat(folder, &at) != 0) return system_error_text(errno);
-    std::optional<Descriptor> current;  // the folder `at` describes, once above `folder`
-    // Far deeper than any real path: only a bound on a walk that could not end.
-    for (int depth = 0; depth < 4096; ++depth) {
-        if (at.st_dev == held.st_dev && at.st_ino == held.st_ino) return true;
-        Descriptor up(::openat(current ? current->get() : folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!up.valid()) return system_error_text(errno);
-        struct stat above {};
-        if (::fstat(up.get(), &above) != 0) return system_error_text(errno);
-        if (above.st_dev == at.st_dev && above.st_ino == at.st_ino) return false;  // "/": its ".." is itself
-        at = above;
-        current.emplace(std::move(up));
-    }
-    return system_error_text(ELOOP);
+    return folder_in_tree(folder, TreeIdentities{.folders = {Identity{held.st_dev, held.st_ino}}, .files = {}});
 }
 
 namespace {
@@ -236,11 +226,11 @@ bool named_at(int folder, std::string_view name, int fd) {
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// Takes the temporary's lock, waiting while another write holds it. A file system
-// without locks (ENOLCK, EOPNOTSUPP) is taken as holding none.
-Status lock_temporary(int fd, bool wait) {
+// Takes the temporary's lock without waiting: only ever on a file this write made. A file
+// system without locks (ENOLCK, EOPNOTSUPP) is taken as holding none.
+Status lock_own_temporary(int fd) {
     for (;;) {
-        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
         const int err = errno;
         if (err == EINTR) continue;
         if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS) return {};
@@ -248,51 +238,87 @@ Status lock_temporary(int fd, bool wait) {
     }
 }
 
-// Removes what lies at kStreamTemporary in `folder`: a file an interrupted write left
-// (once its lock is free: a write still under way holds it, and renames it away before
-// letting go), or a link someone made there. Anything else at that name is refused.
-Status remove_stale_temporary(int folder) {
-    const std::string temp(kStreamTemporary);
-    const Descriptor there(::openat(folder, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!there.valid()) {
-        const int err = errno;
-        if (err == ENOENT) return {};  // gone meanwhile
-        struct stat named {};
-        if (::fstatat(folder, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)) {
-            if (::unlinkat(folder, temp.c_str(), 0) == 0 || errno == ENOENT) return {};
-            return system_error_text(errno);
-        }
-        return system_error_text(err);
-    }
-    struct stat status {};
-    if (::fstat(there.get(), &status) != 0) return system_error_text(errno);
-    if (!S_ISREG(status.st_mode)) return system_error_text(EEXIST);
-    KRV_CHECK(lock_temporary(there.get(), true));
-    // Renamed away by its own write while this one waited: nothing is left to remove.
-    if (!named_at(folder, temp, there.get())) return {};
-    if (::unlinkat(folder, temp.c_str(), 0) != 0 && errno != ENOENT) return system_error_text(errno);
-    return {};
+// A failure about the temporary, naming it (code 0: the sentence is whole).
+Error temporary_failure(std::string_view temp, int err) {
+    return Error{::fmt::format("временный файл {}: {}", temp, words::system_failure(err)), 0};
 }
 
-// The written temporary, held locked at kStreamTemporary, renamed over `name`; removed
-// again when the rename fails. The folder is synced after.
-Status rename_temporary(int folder, std::string_view name) {
-    const std::string temp(kStreamTemporary);
+// A temporary name of this process's own: kStreamTemporary, the process and a random part.
+std::string own_temporary_name() {
+    return ::fmt::format("{}-{}-{:016x}", kStreamTemporary, ::getpid(), random_tag());
+}
+
+// Removes `name` in `folder` when it is a temporary nobody writes any more: a regular file
+// of this user's whose lock is free (every write holds its own while it is named) and that
+// still lies at the name. Anything else there (another user's file, another kind of
+// file, one a write holds, a file system that keeps no locks) is left as it is: a sweep
+// never waits and never fails the write.
+void sweep_temporary(int folder, const std::string& name) {
+    const Descriptor there(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!there.valid()) return;
+    struct stat status {};
+    if (::fstat(there.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) return;
+    if (::flock(there.get(), LOCK_EX | LOCK_NB) != 0) return;
+    if (named_at(folder, name, there.get())) ::unlinkat(folder, name.c_str(), 0);
+}
+
+// How many names of a folder a sweep reads at most, and how many temporaries it removes:
+// a folder of any size costs a bounded time.
+constexpr int kSweepRead = 100'000;
+constexpr std::size_t kSweepRemoved = 64;
+
+// Sweeps the temporaries an interrupted write left in `folder` (this version's and the
+// fixed one of older versions), as sweep_temporary sweeps each.
+void sweep_temporaries(int folder) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> left;
+    for (int read = 0; read < kSweepRead && left.size() < kSweepRemoved; ++read) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        if (is_stream_temporary(entry->d_name)) left.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : left) sweep_temporary(folder, name);
+}
+
+// What lies at `name` may be replaced: nothing, or a regular file. A folder, a link, a
+// device, a pipe or a socket is refused naming it.
+Status replaceable(int folder, std::string_view name) {
     const std::string target(name);
-    if (::renameat(folder, temp.c_str(), folder, target.c_str()) != 0) {
-        const int err = errno;
+    struct stat there {};
+    if (::fstatat(folder, target.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        return system_error_text(errno);
+    }
+    if (S_ISREG(there.st_mode)) return {};
+    return fail(not_a_file_refusal(name));
+}
+
+// The written temporary, held locked at `temp`, renamed over `name` once what lies there
+// may be replaced; removed again when that or the rename fails. The folder is synced after.
+Status rename_temporary(int folder, const std::string& temp, std::string_view name) {
+    const std::string target(name);
+    Status free = replaceable(folder, name);
+    if (free && ::renameat(folder, temp.c_str(), folder, target.c_str()) != 0) free = system_error_text(errno);
+    if (!free) {
         ::unlinkat(folder, temp.c_str(), 0);  // ours: it is held locked
-        return system_error_text(err);
+        return free;
     }
     (void)::fsync(folder);
     return {};
 }
 
-// How many times a temporary name found taken is cleared before the write gives up.
+// How many times a temporary name found taken is drawn again before the write gives up.
 constexpr int kTemporaryAttempts = 100;
 
-// The file written unnamed in the folder, then named at the temporary, locked before it
-// has the name. None when the folder cannot hold an unnamed file.
+// The file written unnamed in the folder, locked, then linked at a temporary name of its
+// own and renamed over `name`. None when the folder cannot hold an unnamed file.
 std::optional<Status> stream_unnamed(int folder, std::string_view name, const StreamFill& fill) {
     if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
     Descriptor out(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
@@ -305,38 +331,37 @@ std::optional<Status> stream_unnamed(int folder, std::string_view name, const St
         return write_all(out, std::as_bytes(std::span(piece.data(), piece.size())));
     });
     if (done && ::fsync(out.get()) != 0) done = system_error_text(errno);
-    if (done) done = lock_temporary(out.get(), false);
+    if (done) done = lock_own_temporary(out.get());
     if (!done) return done;
     const std::string held = ::fmt::format("/proc/self/fd/{}", out.get());
-    const std::string temp(kStreamTemporary);
     for (int attempt = 0;; ++attempt) {
-        if (::linkat(AT_FDCWD, held.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        const std::string temp = own_temporary_name();
+        if (::linkat(AT_FDCWD, held.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            KRV_CHECK(rename_temporary(folder, temp, name));
+            return Status(out.close());
+        }
         const int err = errno;
-        if (err != EEXIST || attempt == kTemporaryAttempts) return Status(system_error_text(err));
-        KRV_CHECK(remove_stale_temporary(folder));
+        if (err != EEXIST || attempt == kTemporaryAttempts) return Status(temporary_failure(temp, err));
     }
-    KRV_CHECK(rename_temporary(folder, name));
-    return Status(out.close());
 }
 
-// The file written at the temporary name itself, created exclusively and never through
-// a link, locked from its first byte; removed again on every failure.
+// The file written at a temporary name of its own from its first byte, created
+// exclusively and never through a link, locked; removed again on every failure.
 Status stream_named(int folder, std::string_view name, const StreamFill& fill) {
-    const std::string temp(kStreamTemporary);
     for (int attempt = 0;; ++attempt) {
+        const std::string temp = own_temporary_name();
         Descriptor out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid()) {
             const int err = errno;
-            if (err != EEXIST || attempt == kTemporaryAttempts) return system_error_text(err);
-            KRV_CHECK(remove_stale_temporary(folder));
+            if (err != EEXIST || attempt == kTemporaryAttempts) return temporary_failure(temp, err);
             continue;
         }
-        // Another write may have taken it for a leftover between its making and its lock.
-        Status locked = lock_temporary(out.get(), false);
+        // Another write's sweep may have taken it for a leftover between its making and its lock.
+        Status locked = lock_own_temporary(out.get());
         if (!locked || !named_at(folder, temp, out.get())) {
             if (attempt < kTemporaryAttempts) continue;
             if (!locked) return locked;
-            return system_error_text(EBUSY);
+            return temporary_failure(temp, EBUSY);
         }
         Status done = fill([&](std::string_view piece) {
             return write_all(out, std::as_bytes(std::span(piece.data(), piece.size())));
@@ -346,15 +371,38 @@ Status stream_named(int folder, std::string_view name, const StreamFill& fill) {
             ::unlinkat(folder, temp.c_str(), 0);  // ours: it is held locked
             return done;
         }
-        KRV_CHECK(rename_temporary(folder, name));
+        KRV_CHECK(rename_temporary(folder, temp, name));
         return out.close();
     }
 }
 
 }  // namespace
 
+bool is_stream_temporary(std::string_view name) {
+    if (!name.starts_with(kStreamTemporary)) return false;
+    name.remove_prefix(kStreamTemporary.size());
+    if (name.empty()) return true;  // the fixed name of older versions
+    // "-<process>-<16 hexadecimal digits>"
+    if (name.front() != '-') return false;
+    name.remove_prefix(1);
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10) return false;
+    const std::string_view process = name.substr(0, dash);
+    const std::string_view tag = name.substr(dash + 1);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
+    return std::all_of(process.begin(), process.end(), digit) && tag.size() == 16 &&
+           std::all_of(tag.begin(), tag.end(), hex);
+}
+
+std::string not_a_file_refusal(std::string_view name) {
+    return ::fmt::format("на месте {} не обычный файл: он не заменяется", name);
+}
+
 Status stream_file_at(int folder, std::string_view name, const StreamFill& fill, Temporary temporary) {
     ignore_file_size_signal();
+    KRV_CHECK(replaceable(folder, name));
+    sweep_temporaries(folder);
     if (temporary == Temporary::unnamed_first)
         if (std::optional<Status> unnamed = stream_unnamed(folder, name, fill)) return std::move(*unnamed);
     return stream_named(folder, name, fill);

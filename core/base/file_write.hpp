@@ -83,21 +83,31 @@ Result<Descriptor> open_folder(const std::filesystem::path& folder);
 // with errno as its code.
 Result<bool> folder_within(int folder, const std::filesystem::path& root);
 
-// The one name a file streamed by stream_file_at has in its folder before it is renamed
-// to its own: short, so that any name the folder takes can be written.
+// The temporaries of stream_file_at: each write's own, named by this with "-", its
+// process and a random part, and (alone) the fixed name older versions wrote through.
 inline constexpr std::string_view kStreamTemporary = ".korvelin-new";
+// Whether `name` is one of them: the fixed one, or "<kStreamTemporary>-<process>-<16 hex>".
+bool is_stream_temporary(std::string_view name);
+
+// "на месте {name} не обычный файл: он не заменяется": what stream_file_at says of a
+// folder, link, device, pipe or socket at the name it was to write.
+std::string not_a_file_refusal(std::string_view name);
 
 // Puts `name` in the folder held at `folder` whole, as stream_file does by path, with
 // every step relative to the descriptor: written unnamed there (O_TMPFILE) and synced,
-// linked (through /proc/self/fd) at kStreamTemporary, renamed over `name` and the folder
-// synced. Where the folder cannot hold an unnamed file (vfat, some FUSE file systems) the
-// file is written at kStreamTemporary itself (created exclusively, never through a link)
-// and removed again on every failure. The temporary is held locked (flock) while it is
-// named: one left by an interrupted write, which no one holds, is removed by the next
-// write to that folder; one another write still holds is waited for.
+// linked (through /proc/self/fd) at a temporary name of this write's own, renamed over
+// `name` and the folder synced. Where the folder cannot hold an unnamed file (vfat, some
+// FUSE file systems) the file is written at that temporary name itself (created
+// exclusively, never through a link) and removed again on every failure. Only a regular
+// file at `name` is replaced: anything else there is refused with not_a_file_refusal
+// (code 0), before writing and again just before the rename. Each temporary is held locked (flock) while it is named; the temporaries an
+// interrupted write left (regular files of this user's whose lock is free) are swept
+// first, and nothing is ever waited for: two writes to one folder never meet. A failure
+// about the temporary names it ("временный файл …: …", code 0); any other failure is the
+// system's error text with errno as its code.
 enum class Temporary {
     unnamed_first,  // O_TMPFILE where the folder takes it, else named
-    named,          // at kStreamTemporary from the first byte, as where O_TMPFILE is refused
+    named,          // at its temporary name from the first byte, as where O_TMPFILE is refused
 };
 Status stream_file_at(int folder, std::string_view name, const StreamFill& fill,
                       Temporary temporary = Temporary::unnamed_first);

@@ -70,12 +70,40 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool is_bidi_override(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
-bool is_invisible_format(char32_t c) {
-    return c == 0x200B || c == 0x200E || c == 0x200F || c == 0xFEFF || is_bidi_override(c) ||
-           (c >= 0x2060 && c <= 0x2064);
+bool is_default_ignorable(char32_t c) {
+    // Unicode's Default_Ignorable_Code_Point list (DerivedCoreProperties), range by range.
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},    // soft hyphen
+        {0x034F, 0x034F},    // combining grapheme joiner
+        {0x061C, 0x061C},    // Arabic letter mark
+        {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
+        {0x17B4, 0x17B5},    // Khmer inherent vowels
+        {0x180B, 0x180F},    // Mongolian free variation selectors and vowel separator
+        {0x200B, 0x200F},    // zero width space, non-joiner, joiner; LRM, RLM
+        {0x202A, 0x202E},    // bidirectional embeddings and overrides
+        {0x2060, 0x206F},    // word joiner, invisible operators, isolates, deprecated formats
+        {0x3164, 0x3164},    // Hangul filler
+        {0xFE00, 0xFE0F},    // variation selectors
+        {0xFEFF, 0xFEFF},    // zero width no-break space
+        {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+        {0xFFF0, 0xFFF8},    // unassigned specials
+        {0x1BCA0, 0x1BCA3},  // shorthand format controls
+        {0x1D173, 0x1D17A},  // musical symbol formats
+        {0xE0000, 0xE0FFF},  // tags, variation selectors supplement, unassigned
+    };
+    if (c < 0x00AD) return false;
+    for (const Range& range : kRanges)
+        if (c >= range.first && c <= range.last) return true;
+    return false;
 }
 
-bool fits_typed_name(char32_t c) { return !is_bidi_override(c) && (!is_control(c) || is_white_space(c)); }
+bool is_invisible_format(char32_t c) { return is_default_ignorable(c) || (c >= 0xFFF9 && c <= 0xFFFB); }
+
+bool fits_typed_name(char32_t c) { return !is_invisible_format(c) && (!is_control(c) || is_white_space(c)); }
 
 std::string_view trim(std::string_view text) {
     std::size_t first = text.size();

@@ -12,12 +12,17 @@ bool is_control(char32_t c);
 // A bidirectional embedding, override or isolate (U+202A–U+202E, U+2066–U+2069): what
 // follows it is shown in another order than it is stored.
 bool is_bidi_override(char32_t c);
-// A zero-width or bidirectional formatting character that shows nothing: U+200B,
-// U+200E, U+200F, U+202A–U+202E, U+2060–U+2064, U+2066–U+2069 and U+FEFF. U+200C and
-// U+200D are none of these: they join letters and emoji.
+// Unicode's Default_Ignorable_Code_Point: what shows nothing where it is not understood
+// (zero-width characters and joiners, bidirectional marks and overrides, variation
+// selectors, fillers, tags, the soft hyphen).
+bool is_default_ignorable(char32_t c);
+// A character that shows nothing and could make two names that look alike differ: every
+// default-ignorable one, and the interlinear annotation marks U+FFF9–U+FFFB, which are no
+// default-ignorable code points but show nothing either.
 bool is_invisible_format(char32_t c);
 // Whether a name typed now may hold `c`: a control character that is no White_Space
-// (a tab or a line break is a blank) and a bidirectional override or isolate may not.
+// (a tab or a line break is a blank) and an invisible format character
+// (is_invisible_format, bidirectional overrides and isolates among them) may not.
 bool fits_typed_name(char32_t c);
 // Leading and trailing White_Space removed.
 std::string_view trim(std::string_view text);

@@ -37,7 +37,7 @@ std::string_view typed_name(std::string_view text) {
     const std::string_view trimmed = trim(text);
     bool visible = false;
     for (char32_t c : decode(trimmed)) {
-        if (is_white_space(c)) continue;
+        if (is_white_space(c) || is_invisible_format(c)) continue;
         const auto type = u_charType(static_cast<UChar32>(c));
         if (type != U_CONTROL_CHAR && type != U_FORMAT_CHAR && type != U_SPACE_SEPARATOR &&
             type != U_LINE_SEPARATOR && type != U_PARAGRAPH_SEPARATOR)

@@ -68,17 +68,21 @@ bool may_hide(char c) {
 }
 
 // The text as the cell holds it: each control character a space, as the journal writes
-// it, and the bidirectional overrides and isolates (which would show the cell's text in
-// another order than it is stored) left out. Most texts hold none and are taken as they
-// are; else the text is made in `cleaned`.
+// it, the bidirectional overrides and isolates (which would show the cell's text in
+// another order than it is stored) left out, and a byte that is not UTF-8 written as
+// U+FFFD, as the journal writes it: a spreadsheet that reads the file as UTF-8 never
+// meets a broken sequence. Most texts need none of it and are taken as they are; else the
+// text is made in `cleaned`.
 std::string_view readable(std::string_view text, std::string& cleaned) {
-    if (std::none_of(text.begin(), text.end(), may_hide)) return text;
+    if (std::none_of(text.begin(), text.end(), may_hide) && unicode::is_valid_utf8(text)) return text;
     cleaned.clear();
     cleaned.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const unicode::CodePoint c = unicode::code_point_at(text, at);
         if (unicode::is_control(c.value)) {
             cleaned += ' ';
+        } else if (c.value == 0xFFFD) {
+            unicode::append_utf8(cleaned, c.value);  // a byte that is not UTF-8, or U+FFFD itself
         } else if (!unicode::is_bidi_override(c.value)) {
             cleaned.append(text.substr(at, c.length));
         }

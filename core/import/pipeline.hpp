@@ -36,7 +36,7 @@ struct Effects {
     store::DataFolder data;
     files::Writer writer;
     store::Opener opener;
-    store::WriteKey key;
+    const store::WriteKey& key;  // the guard's, alive while the import runs
     std::chrono::local_seconds now{};
     pdf::ReadPdf read_pdf;
 };

@@ -43,7 +43,7 @@ std::string day_text(Day d) { return day::iso(d); }
 Result<Day> parse_day(std::string_view text) {
     if (auto plain = plain_iso_day(text)) return *plain;
     auto d = day::parse_in_years(text, DayForm::Iso);
-    if (!d) return fail(::fmt::format("не дата {}: {}", text, d.error()));
+    if (!d) return fail(text.empty() ? "не дата: " + d.error() : ::fmt::format("не дата {}: {}", text, d.error()));
     return *d;
 }
 

@@ -10,4 +10,12 @@ std::string_view json_name(ExportFormat format) {
     return "csv";
 }
 
+bool needs_query(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::csv: return true;
+        case ExportFormat::journal: return false;
+    }
+    return true;
+}
+
 }  // namespace korvelin::records

@@ -22,6 +22,11 @@ static_assert(enum_values::lists_every_value(kExportFormats), "kExportFormats li
 // "csv", "journal".
 std::string_view json_name(ExportFormat format);
 
+// Whether the form is written from the feed's query (the table) rather than the whole
+// book: the command asks for the query by it, and so does the page, through the table the
+// wire schema generates from it (exportNeedsQuery).
+bool needs_query(ExportFormat format);
+
 struct ExportedBooks {
     std::string path;     // as the user reads it: under the home folder with "~"
     std::uint64_t count = 0;  // operations written, counted as the feed counts its rows

@@ -8,6 +8,7 @@
 #include "notation/day.hpp"
 #include "statement/kopecks.hpp"
 #include "store/budget.hpp"
+#include "store/query.hpp"
 #include "store/registry_lookup.hpp"
 #include "store/write_lock.hpp"
 
@@ -61,6 +62,10 @@ Status edit_item(Connection& db, const records::budget_edit::Item& change, const
     KRV_TRY(Decimal amount, parse_amount(change.amount));
     if (name.empty() || amount.sign() <= 0) return fail("у статьи нужны название и сумма больше нуля");
     if (unicode::char_count(name) > kMaxItemName) return fail("название длиннее 200 знаков");
+    // Checked as every other name is; an item already stored under its name keeps it.
+    KRV_TRY(const bool stored,
+            query_flag(db, "SELECT EXISTS(SELECT 1 FROM budget_item WHERE name = ?)", std::string(name)));
+    KRV_CHECK(registry::name_fits(name, stored ? std::optional<std::string_view>(name) : std::nullopt));
     if (!parse_schedule(change.payout)) return fail(kBadSchedule);
     KRV_TRY(std::int64_t kopecks, statement::to_kopecks(amount));
     if (change.account) KRV_CHECK(registry::account_known(db, *change.account));

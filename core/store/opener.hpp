@@ -21,7 +21,7 @@ struct Opener {
     std::function<Result<Connection>(const std::filesystem::path&)> read_once;
     // schema::open_rw: for writing, the folder and the file made through the writer; only
     // with a key (write_key.hpp).
-    std::function<Result<Connection>(const std::filesystem::path&, const files::Writer&, WriteKey)> write;
+    std::function<Result<Connection>(const std::filesystem::path&, const files::Writer&, const WriteKey&)> write;
     // What a crash left half-written undone: the existing database opened for writing by
     // a short writer with a key of its own (never created), read once, closed. Nothing to
     // do when there is no database. The only way to that roll-back.

@@ -23,8 +23,9 @@ constexpr std::size_t kMaxLabelChars = 200;
 constexpr std::string_view kRefusedChar = "в названии недопустимый символ";
 constexpr std::size_t kMaxNameChars = 200;
 
-// No control character but the blanks, no bidirectional override or isolate: such a
-// character would end a line of the journal or show the name in another order.
+// No control character but the blanks, no invisible format character: such a character
+// would end a line of the journal, show the name in another order, or make two names
+// that look alike differ.
 bool every_char_fits(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const unicode::CodePoint c = unicode::code_point_at(text, at);

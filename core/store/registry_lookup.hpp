@@ -18,14 +18,15 @@ Status name_taken(Connection& db, std::string_view text, bool as_account_name);
 // A label's cost grows with its length wherever operations are matched against it: one
 // of more than 200 characters names no new party and renames none to it; a label a party
 // already holds is kept, so that party can still be chosen by it. A control character
-// other than a blank (a tab, a line break) or a bidirectional override or isolate is
-// refused as name_fits refuses it.
+// other than a blank (a tab, a line break) or an invisible format character is refused
+// as name_fits refuses it.
 Status label_fits(Connection& db, std::string_view label);
 
 // A name a user gives now (of an account or a category) holds at most 200 characters:
 // "название длиннее 200 знаков" past it; and no control character but the blanks (tab,
-// line breaks, which the journal writes as spaces) and no bidirectional override or
-// isolate: "в названии недопустимый символ". `stored`, the name the row already bears,
+// line breaks, which the journal writes as spaces) and no invisible format character
+// (unicode::is_invisible_format: joiners, marks, overrides, variation selectors, tags):
+// "в названии недопустимый символ". `stored`, the name the row already bears,
 // is kept whatever it holds.
 Status name_fits(std::string_view name, std::optional<std::string_view> stored = std::nullopt);
 

@@ -74,7 +74,7 @@ Result<Connection> open_as_is(const std::filesystem::path& path) {
     return db;
 }
 
-Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, WriteKey key) {
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, const WriteKey& key) {
     KRV_CHECK(writer.make_folder(path.parent_path()).context("папка базы: "));
     KRV_CHECK(create_private_file(path, writer));
     KRV_TRY(Connection db, Connection::open(path, OpenMode::read_write, key));

@@ -23,7 +23,7 @@ inline constexpr std::chrono::seconds kBusyTimeout{15};
 Result<Connection> open(const std::filesystem::path& path);
 // Creates the folder and the file when missing (through `writer`), switches foreign keys
 // on, runs the base tables and every pending step: the result is at kSchemaVersion.
-Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, WriteKey key);
+Result<Connection> open_rw(const std::filesystem::path& path, const files::Writer& writer, const WriteKey& key);
 // Read-only and as it is, whatever its schema: the source of a copy. Read once on
 // opening, so that a hot journal is met (and refused, as `open` refuses it) here.
 Result<Connection> open_as_is(const std::filesystem::path& path);

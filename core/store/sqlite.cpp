@@ -132,7 +132,7 @@ Result<Connection> Connection::open_read_only(const std::filesystem::path& path)
     return open_with(path, SQLITE_OPEN_READONLY);
 }
 
-Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode, WriteKey) {
+Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode, const WriteKey&) {
     switch (mode) {
         case OpenMode::existing: return open_with(path, SQLITE_OPEN_READWRITE);
         case OpenMode::read_write: return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);

@@ -50,7 +50,7 @@ public:
     // Read-only: never changes the file.
     static Result<Connection> open_read_only(const std::filesystem::path& path);
     // For writing, with the key only a write of the program's own has (write_key.hpp).
-    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode, WriteKey key);
+    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode, const WriteKey& key);
 
     Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
     Connection& operator=(Connection&& other) noexcept;

@@ -1,7 +1,7 @@
 #pragma once
 // The key to a writing connection. Every way core opens the database for writing
 // (Connection::open in a writing mode, schema::open_rw, Opener::write, an import's
-// Effects) takes one by value, and only three can make one: the own-write guard of the
+// Effects) takes one by reference, and only three can make one: the own-write guard of the
 // running program (state::OwnWriteGuard), the program's start, which writes before any
 // command runs (main::ProgramStart, app/program_start.*), and the opener's roll-back of
 // a journal a crash left hot (opener.cpp). A command that would write without the guard
@@ -28,6 +28,12 @@ struct TestWriteKeys;
 namespace korvelin::store {
 
 class WriteKey {
+public:
+    // Neither copied nor moved: a key is handed on by reference and lives no longer than
+    // whoever made it (the guard's scope), so no command keeps one for later.
+    WriteKey(const WriteKey&) = delete;
+    WriteKey& operator=(const WriteKey&) = delete;
+
 private:
     WriteKey() = default;
 

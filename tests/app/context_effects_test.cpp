@@ -196,7 +196,7 @@ store::Opener refusing(const std::set<std::string>& failing) {
         return real.read_once(path);
     };
     opener.write = [failing, real](const fs::path& path, const files::Writer& writer,
-                                   store::WriteKey key) -> Result<store::Connection> {
+                                   const store::WriteKey& key) -> Result<store::Connection> {
         if (failing.contains("write")) return fail(kNotOpened);
         return real.write(path, writer, key);
     };

@@ -3,9 +3,15 @@
 // sentence naming it; a long export tells its progress.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <map>
@@ -23,10 +29,12 @@
 #include "state/app_state.hpp"
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
+#include "support/running_program.hpp"
 #include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
 #include "support/test_ledger.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -305,6 +313,156 @@ TEST_F(ExportBooks, APlaceInsideTheDataFolderIsRefusedWhateverItsSpelling) {
         EXPECT_EQ(refused.error(), "выгрузка не записана в " + path.string() + ": это папка данных программы");
     }
     EXPECT_EQ(data_files(data_.path()), before);
+}
+
+// The data folder moved elsewhere and linked back, its statements' folder too, and a kept
+// file hard-linked beside the user's files: the real places are known by device and
+// inode as the data folder's own, however they are reached.
+TEST_F(ExportBooks, TheDataFolderMovedAndLinkedBackIsStillTheDataFolder) {
+    const fs::path statements = data_ / "statement" / "t-bank" / "main";
+    fs::create_directories(statements);
+    testing::write_file(statements / "2024-05.pdf", "%PDF-1.4 kept statement");
+    const fs::path moved = out_ / "elsewhere";
+    fs::create_directories(moved);
+    fs::rename(data_ / "data", moved / "data");
+    fs::create_directory_symlink(moved / "data", data_ / "data");
+    fs::rename(data_ / "statement", moved / "statement");
+    fs::create_directory_symlink(moved / "statement", data_ / "statement");
+    fs::create_directory(out_ / "mine");
+    fs::create_hard_link(moved / "statement" / "t-bank" / "main" / "2024-05.pdf", out_ / "mine" / "copy.pdf");
+    const std::map<std::string, std::string> before = data_files(moved);
+    for (const fs::path& path : {moved / "data" / "korvelin.db", moved / "data" / "books.journal",
+                                 moved / "statement" / "t-bank" / "main" / "2024-05.pdf",
+                                 moved / "statement" / "t-bank" / "ops.csv", out_ / "mine" / "copy.pdf"}) {
+        for (const bool table : {false, true}) {
+            const Result<std::string> refused =
+                table ? call(csv_at(path)) : call({{"format", "journal"}, {"path", path.string()}});
+            ASSERT_FALSE(refused) << path;
+            EXPECT_EQ(refused.error(), "выгрузка не записана в " + path.string() + ": это папка данных программы");
+        }
+    }
+    EXPECT_EQ(data_files(moved), before);
+    EXPECT_EQ(testing::file_bytes(out_ / "mine" / "copy.pdf"), "%PDF-1.4 kept statement");
+    // The folder that holds the moved data is the user's own: an export beside it lands.
+    const Result<std::string> beside = call({{"format", "journal"}, {"path", (moved / "books.journal").string()}});
+    EXPECT_TRUE(beside) << beside.error();
+}
+
+// Only a regular file at the chosen name is replaced; nor is a name the export's own
+// temporaries bear taken, which a later export would sweep away.
+TEST_F(ExportBooks, WhatIsNoRegularFileAtTheNameIsRefusedNamingIt) {
+    fs::create_directory_symlink(out_.path(), out_ / "link.journal");
+    ASSERT_EQ(::mkfifo((out_ / "pipe.journal").c_str(), 0600), 0);
+    std::vector<fs::path> refused = {out_ / "link.journal", out_ / "pipe.journal"};
+    if (::geteuid() == 0) {
+        // A device node, which only the superuser can make: as root an export once wrote
+        // over /dev/full.
+        ASSERT_EQ(::mknod((out_ / "device.journal").c_str(), S_IFCHR | 0600, ::makedev(1, 7)), 0);
+        refused.push_back(out_ / "device.journal");
+    }
+    for (const fs::path& path : refused) {
+        const Result<std::string> exported = call({{"format", "journal"}, {"path", path.string()}});
+        ASSERT_FALSE(exported) << path;
+        EXPECT_EQ(exported.error(), "выгрузка не записана в " + path.string() + ": на этом месте не обычный файл");
+    }
+    for (const char* name : {".korvelin-new", ".korvelin-new-12-0123456789abcdef"}) {
+        const Result<std::string> exported = call({{"format", "journal"}, {"path", (out_ / name).string()}});
+        ASSERT_FALSE(exported) << name;
+        EXPECT_EQ(exported.error(),
+                  "выгрузка не записана в " + (out_ / name).string() + ": это имя временного файла программы");
+    }
+    EXPECT_TRUE(fs::is_symlink(out_ / "link.journal"));
+    EXPECT_TRUE(fs::is_fifo(out_ / "pipe.journal"));
+}
+
+// Whatever lies at the fixed temporary name of older versions (a file another process
+// holds under flock, another user's file in a shared folder, a pipe, a folder, a socket),
+// the export neither waits for it nor is refused by it: it lands through its own
+// temporary and leaves that thing as it was. A holder runs until the export has returned,
+// so an export that waited would never return.
+TEST_F(ExportBooks, NothingAtTheOldTemporaryNameHoldsTheExport) {
+    const fs::path shared = out_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    fs::permissions(out_.path(), fs::perms(0755));  // another user reaches the shared folder
+    const fs::path temp = shared / ".korvelin-new";
+    const auto exports_land = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const bool table : {false, true}) {
+            const fs::path path = shared / (table ? "ops.csv" : "books.journal");
+            const Result<std::string> exported =
+                table ? call(csv_at(path)) : call({{"format", "journal"}, {"path", path.string()}});
+            ASSERT_TRUE(exported) << exported.error();
+            EXPECT_TRUE(testing::file_bytes(path).starts_with(table ? kTableHead : kJournalHead));
+        }
+    };
+    const std::vector<std::string> path_only = {"PATH=/usr/bin:/bin"};
+    {
+        testing::write_file(temp, "an older version's write, still under way");
+        testing::RunningProgram holder("/usr/bin/flock", path_only, {"-x", temp.string(), "sh", "-c", "echo held; exec cat"});
+        ASSERT_EQ(holder.next_line(testing::kHangGuard), "held") << holder.standard_error();
+        exports_land("held under flock by another process");
+        EXPECT_EQ(testing::file_bytes(temp), "an older version's write, still under way");
+        EXPECT_EQ(holder.finish(), 0);
+        fs::remove(temp);
+    }
+    if (::geteuid() == 0) {
+        testing::RunningProgram holder("/usr/bin/setpriv", path_only,
+                                       {"--reuid=65534", "--regid=65534", "--clear-groups", "flock", "-x",
+                                        temp.string(), "sh", "-c", "echo held; exec cat"});
+        ASSERT_EQ(holder.next_line(testing::kHangGuard), "held") << holder.standard_error();
+        struct stat theirs {};
+        ASSERT_EQ(::lstat(temp.c_str(), &theirs), 0);
+        ASSERT_EQ(theirs.st_uid, 65534u);
+        exports_land("another user's, held");
+        EXPECT_EQ(holder.finish(), 0);
+        exports_land("another user's, let go");
+        ASSERT_EQ(::lstat(temp.c_str(), &theirs), 0) << "another user's file is not ours to remove";
+        fs::remove(temp);
+    } else {
+        std::printf("[ skipped ] another user's temporary: making one needs the superuser\n");
+    }
+    ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+    exports_land("a pipe");
+    EXPECT_TRUE(fs::is_fifo(temp));
+    fs::remove(temp);
+    fs::create_directory(temp);
+    exports_land("a folder");
+    EXPECT_TRUE(fs::is_directory(temp));
+    fs::remove(temp);
+    {
+        const files::Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(temp.string().size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, temp.c_str(), temp.string().size());
+        ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        exports_land("a socket");
+        EXPECT_TRUE(fs::is_socket(temp));
+    }
+    EXPECT_EQ(names_in(shared), (std::set<std::string>{"books.journal", "ops.csv", ".korvelin-new"}));
+}
+
+// Two exports to one folder at once, a journal and a table, again and again: both land
+// whole, each as the same export alone writes it.
+TEST_F(ExportBooks, TwoExportsToOneFolderAtOnceBothLandWhole) {
+    const json journal_args = {{"format", "journal"}, {"path", (out_ / "books.journal").string()}};
+    ASSERT_TRUE(call(journal_args));
+    ASSERT_TRUE(call(csv_at(out_ / "ops.csv")));
+    const std::string journal = testing::file_bytes(out_ / "books.journal");
+    const std::string table = testing::file_bytes(out_ / "ops.csv");
+    for (int round = 0; round < 20; ++round) {
+        Result<std::string> first = fail("");
+        Result<std::string> second = fail("");
+        std::thread other([&] { second = call(csv_at(out_ / "ops.csv")); });
+        first = call(journal_args);
+        other.join();
+        ASSERT_TRUE(first) << first.error();
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), journal);
+        EXPECT_EQ(testing::file_bytes(out_ / "ops.csv"), table);
+        EXPECT_EQ(names_in(out_.path()), (std::set<std::string>{"books.journal", "ops.csv"}));
+    }
 }
 
 TEST_F(ExportBooks, ALongExportTellsItsProgress) {

@@ -1,12 +1,15 @@
 // Names stay names in every reader: accounts, categories and a party typed through
-// `registry_edit` and an adoption, with pairs of U+00A0, U+2003, U+3000, U+FEFF, a
-// right-to-left mark, ";", tabs and line breaks, come out of the journal as names both
-// tools read whole (hledger's strict check and ledger's pedantic balance pass), each
-// account's balance the same in hledger, in ledger and in the program, and two names
-// that differ only by such spaces two accounts. A control character or a bidirectional
-// override in a new name is refused in Russian, and the table holds none raw.
+// `registry_edit` and an adoption, with pairs of U+00A0, U+2003, U+3000, ";", tabs and
+// line breaks, come out of the journal as names both tools read whole (hledger's strict
+// check and ledger's pedantic balance pass), each account's balance the same in hledger,
+// in ledger and in the program, and two names that differ only by such spaces two
+// accounts. A control character, a bidirectional override or any other character that
+// shows nothing (Unicode's default-ignorable ones) in a new name is refused in Russian
+// through every entry that takes one; such names stored before are cleaned in the
+// journal, and the table holds no control character raw and no byte that is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -53,11 +56,11 @@ const std::string kBom = "\uFEFF";
 const std::string kRlm = "\u200F";
 const std::string kMainName = "Основной" + kEm + kEm + "-1 RUB";
 const std::string kDollarsName = "Доллары" + kNbsp + kNbsp + ";";
-const std::string kAdoptedName = "Карта" + kIdeographic + kBom + "кредитная" + kRlm + ";\tвторая\nстрока";
+const std::string kAdoptedName = "Карта" + kIdeographic + "кредитная;\tвторая\nстрока";
 const std::string kCafeNbsp = "Кафе" + kNbsp + "и" + kNbsp + "рестораны";
 const std::string kCafe = "Кафе и рестораны";  // the program's own category
-const std::string kTaxi = "Такси\tи\nметро" + kRlm;
-const std::string kGifts = "Подарки" + kBom + ";" + kIdeographic + "от родных";
+const std::string kTaxi = "Такси\tи\nметро";
+const std::string kGifts = "Подарки;" + kIdeographic + "от родных";
 const std::string kParty = "ООО" + kNbsp + kNbsp + "Ромашка;" + kEm + "филиал";
 
 struct ToolRun {
@@ -155,6 +158,15 @@ protected:
         return json::parse(*answer);
     }
     json edit(const json& e) { return call("registry_edit", {{"edit", e}}); }
+
+    // The whole feed exported as a table at `path`: the file's text.
+    std::string exported_table(const fs::path& path) {
+        const json exported = call("export_books", {{"format", "csv"},
+                                                    {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}},
+                                                    {"path", path.string()}});
+        EXPECT_FALSE(exported.contains("error")) << exported;
+        return testing::file_bytes(path);
+    }
 
     std::int64_t category_id(const std::string& name) {
         testing::TestLedger l(data_.path());
@@ -266,25 +278,152 @@ TEST_F(ExportNames, PastedSpacesAndMarksStayNamesThatBothToolsReadAsTheProgramDo
         EXPECT_EQ(text.find(hidden), std::string::npos) << "a character no reader sees is in the journal";
 }
 
-TEST_F(ExportNames, AControlCharacterOrABidiOverrideInANewNameIsRefused) {
+// One character of each kind a name may not hold: controls, bidirectional overrides and
+// isolates, and each class of Unicode's default-ignorable code points, with the
+// interlinear annotation marks, which show nothing either.
+struct Hidden {
+    const char* what;
+    std::string text;
+};
+const std::vector<Hidden> kHidden = {
+    {"escape", "\x1b[31m"},
+    {"bell", "\x07"},
+    {"delete", "\x7f"},
+    {"C1 NEL and DCS", "\u0085\u0090"},
+    {"right-to-left override", "\u202E"},
+    {"isolate", "\u2066x\u2069"},
+    {"soft hyphen", "\u00AD"},
+    {"combining grapheme joiner", "\u034F"},
+    {"Arabic letter mark", "\u061C"},
+    {"Hangul choseong filler", "\u115F"},
+    {"Khmer inherent vowel", "\u17B4"},
+    {"Mongolian free variation selector", "\u180B"},
+    {"Mongolian vowel separator", "\u180E"},
+    {"zero width space", "\u200B"},
+    {"zero width non-joiner", "\u200C"},
+    {"zero width joiner", "\u200D"},
+    {"right-to-left mark", "\u200F"},
+    {"word joiner", "\u2060"},
+    {"invisible times", "\u2062"},
+    {"deprecated format", "\u206A"},
+    {"Hangul filler", "\u3164"},
+    {"variation selector", "\uFE0F"},
+    {"zero width no-break space", "\uFEFF"},
+    {"halfwidth Hangul filler", "\uFFA0"},
+    {"unassigned special", "\uFFF0"},
+    {"interlinear annotation", "\uFFF9\uFFFA\uFFFB"},
+    {"shorthand format control", "\U0001BCA0"},
+    {"musical symbol format", "\U0001D173"},
+    {"tag characters", "\U000E0001\U000E0041\U000E007F"},
+    {"variation selector supplement", "\U000E0100"},
+    {"unassigned ignorable", "\U000E0FFF"},
+};
+
+TEST_F(ExportNames, AnInvisibleOrControlCharacterInANewNameIsRefusedThroughEveryEntry) {
     const std::string refused = "в названии недопустимый символ";
     const std::string inbox = waiting_statement();
-    for (const std::string& bad : {std::string("Счёт\x1b[31m"), std::string("Счёт\x07"), std::string("Сч\x7f") + "ёт",
-                                   std::string("Счёт\u0085") + "\u0090", std::string("\u202Eтёчс"),
-                                   std::string("Счёт\u2066x\u2069")}) {
-        SCOPED_TRACE(unicode::quoted(bad));
-        EXPECT_EQ(edit({{"op", "rename_account"}, {"folder", "t-bank/main"}, {"name", bad}}).value("error", ""),
-                  refused);
-        EXPECT_EQ(edit({{"op", "add_category"}, {"name", bad}, {"kind", "spending"}}).value("error", ""), refused);
-        EXPECT_EQ(edit({{"op", "add_party"}, {"label", bad}, {"incoming", "income"}}).value("error", ""), refused);
-        const json adopted = adopt(inbox, bad);
-        EXPECT_EQ(adopted.value("ok", true), false) << adopted;
-        EXPECT_NE(adopted.dump().find(refused), std::string::npos) << adopted;
+    ASSERT_FALSE(edit({{"op", "add_party"}, {"label", "Ромашка"}, {"incoming", "income"}}).contains("error"));
+    ASSERT_FALSE(edit({{"op", "add_category"}, {"name", "Самокаты"}, {"kind", "spending"}}).contains("error"));
+    const std::int64_t party = party_id("Ромашка");
+    const std::int64_t taxi = category_id("Самокаты");
+    const std::vector<const char*> counts = {"SELECT COUNT(*) FROM category", "SELECT COUNT(*) FROM party",
+                                             "SELECT COUNT(*) FROM budget_item", "SELECT COUNT(*) FROM alias",
+                                             "SELECT COUNT(*) FROM account"};
+    const auto counted = [&] {
+        testing::TestLedger l(data_.path());
+        std::vector<std::int64_t> out;
+        for (const char* sql : counts) out.push_back(testing::query_int(l.db(), sql));
+        return out;
+    };
+    const std::vector<std::int64_t> before = counted();
+    for (const Hidden& hidden : kHidden) {
+        for (const std::string& bad : {"Счёт" + hidden.text, hidden.text + "Счёт", "Сч" + hidden.text + "ёт"}) {
+            SCOPED_TRACE(std::string(hidden.what) + " " + unicode::quoted(bad));
+            EXPECT_EQ(edit({{"op", "rename_account"}, {"folder", "t-bank/main"}, {"name", bad}}).value("error", ""),
+                      refused);
+            EXPECT_EQ(edit({{"op", "add_category"}, {"name", bad}, {"kind", "spending"}}).value("error", ""), refused);
+            EXPECT_EQ(edit({{"op", "update_category"}, {"id", taxi}, {"name", bad}, {"kind", "spending"}})
+                          .value("error", ""),
+                      refused);
+            EXPECT_EQ(edit({{"op", "add_party"}, {"label", bad}, {"incoming", "income"}}).value("error", ""), refused);
+            EXPECT_EQ(edit({{"op", "update_party"}, {"id", party}, {"label", bad}, {"incoming", "income"}})
+                          .value("error", ""),
+                      refused);
+            EXPECT_EQ(edit({{"op", "mark"}, {"label", bad}, {"pattern", "РОМАШКА"}}).value("error", ""), refused);
+            EXPECT_EQ(call("budget_edit", {{"edit",
+                                            {{"kind", "item"}, {"name", bad}, {"amount", "100"}, {"payout", "all"},
+                                             {"account", nullptr}}}})
+                          .value("error", ""),
+                      refused);
+            const json adopted = adopt(inbox, bad);
+            EXPECT_EQ(adopted.value("ok", true), false) << adopted;
+            EXPECT_NE(adopted.dump().find(refused), std::string::npos) << adopted;
+        }
     }
-    // A right-to-left mark, a tab or a line break is no such character: blanks and marks
-    // the journal writes as one space or leaves out.
-    EXPECT_FALSE(edit({{"op", "rename_account"}, {"folder", "t-bank/main"}, {"name", "Основной\t" + kRlm + "\nсчёт"}})
+    // Nothing of them was stored.
+    EXPECT_EQ(counted(), before);
+    EXPECT_EQ(category_id("Самокаты"), taxi);
+    EXPECT_EQ(party_id("Ромашка"), party);
+    // A tab or a line break is no such character: blanks the journal writes as one space.
+    EXPECT_FALSE(edit({{"op", "rename_account"}, {"folder", "t-bank/main"}, {"name", "Основной\tсчёт\nвторой"}})
                      .contains("error"));
+    EXPECT_FALSE(call("budget_edit", {{"edit",
+                                       {{"kind", "item"}, {"name", "Квартира\tи свет"}, {"amount", "100"},
+                                        {"payout", "all"}, {"account", nullptr}}}})
+                     .contains("error"));
+}
+
+// Names stored before such characters were refused: the journal leaves every one of them
+// out, so that "Самокаты" and "Самокаты" with a joiner, which print alike, are two accounts
+// told apart by the suffix, and both tools read the journal strictly.
+TEST_F(ExportNames, InvisibleCharactersOfStoredNamesAreLeftOutOfTheJournal) {
+    {
+        testing::TestLedger l(data_.path());
+        l.category("Самокаты", "spending").rule("Самокаты", "ТАКСИ ЯНДЕКС");
+        l.category("Самокаты\u200D", "spending").rule("Самокаты\u200D", "КОФЕЙНЯ ЗЕРНО");
+        std::string hidden_all;
+        for (const Hidden& hidden : kHidden) {
+            // The characters that show nothing; controls are blanks, written as a space.
+            const std::u32string points = unicode::decode(hidden.text);
+            if (std::all_of(points.begin(), points.end(), unicode::is_invisible_format)) hidden_all += hidden.text;
+        }
+        l.sql("UPDATE account SET name = 'Основ" + hidden_all + "ной' WHERE folder = 't-bank/main'");
+    }
+    const fs::path journal = out_ / "books.journal";
+    const json exported = call("export_books", {{"format", "journal"}, {"path", journal.string()}});
+    ASSERT_FALSE(exported.contains("error")) << exported;
+    const std::string text = testing::file_bytes(journal);
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        EXPECT_FALSE(unicode::is_invisible_format(c.value)) << "U+" << std::hex << static_cast<unsigned>(c.value);
+        at += c.length;
+    }
+    const ToolRun strict = run_tool("/usr/bin/hledger", journal, {"check", "--strict"});
+    EXPECT_TRUE(strict.clean()) << strict.error << text;
+    const std::map<std::string, std::string> balances = hledger_balances(journal);
+    std::set<std::string> taxis;
+    for (const auto& [account, amount] : balances)
+        if (account.find(":Самокаты") != std::string::npos) taxis.insert(account.substr(account.rfind(':') + 1));
+    EXPECT_EQ(taxis, (std::set<std::string>{"Самокаты", "Самокаты (2)"})) << text;
+    EXPECT_TRUE(balances.contains("Активы:Т-Банк:Основной")) << text;
+}
+
+// A stored name with bytes that are not UTF-8: the table writes each as U+FFFD, as the
+// journal does, so that a strict reader of UTF-8 reads the whole file.
+TEST_F(ExportNames, TheTableOfAStoredNameThatIsNotUtf8ReadsAsUtf8) {
+    {
+        testing::TestLedger l(data_.path());
+        l.sql("UPDATE account SET name = CAST(X'D09ED181D0BD' || X'FF' || X'D0BED0B2' || X'C3' AS TEXT) "
+              "WHERE folder = 't-bank/main'");
+    }
+    const fs::path table = out_ / "ops.csv";
+    const std::string text = exported_table(table);
+    EXPECT_TRUE(unicode::is_valid_utf8(text));
+    EXPECT_NE(text.find("Осн\uFFFDов\uFFFD"), std::string::npos) << text;
+    const testing::Finished strict = testing::run_program(
+        "/usr/bin/python3", testing::environment_without({}), {},
+        {"-c", "import sys; open(sys.argv[1], encoding='utf-8', errors='strict').read()", table.string()});
+    EXPECT_EQ(strict.exit_code, 0) << strict.standard_error;
 }
 
 // Names and texts stored before names were checked, with control characters and a
@@ -300,11 +439,7 @@ TEST_F(ExportNames, TheTableHoldsNoControlCharacterRaw) {
         l.flush();
     }
     const fs::path table = out_ / "ops.csv";
-    const json exported = call("export_books", {{"format", "csv"},
-                                                {"query", {{"start", "2024-01-01"}, {"end", "2024-12-31"}}},
-                                                {"path", table.string()}});
-    ASSERT_FALSE(exported.contains("error")) << exported;
-    const std::string text = testing::file_bytes(table);
+    const std::string text = exported_table(table);
     std::size_t rows = 0;
     for (std::size_t at = 0; at < text.size();) {
         const unicode::CodePoint c = unicode::code_point_at(text, at);

@@ -2,6 +2,7 @@
 // only, and a range that ends on the last of them answers like any other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -26,7 +27,7 @@ using nlohmann::json;
 using testing::must;
 
 constexpr const char* kCard = "40817810000000012345";
-constexpr const char* kOutside = "year is out of range 1 to 9999";
+constexpr const char* kOutside = "год вне 1–9999";
 
 class FarDays : public ::testing::Test {
 protected:
@@ -62,7 +63,7 @@ TEST_F(FarDays, ReadingCommandsRefuseYearsOutsideOneTo9999) {
         {"0000-12-31", kOutside},
         {"+10000-01-01", kOutside},
         // Five digits without a sign are not a year of the form at all.
-        {"10000-01-01", "input contains invalid characters"},
+        {"10000-01-01", "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
     };
     const auto period = [](const char* first, const char* second, const std::string& far, bool far_first) {
         return far_first ? json{{first, far}, {second, "2024-03-31"}} : json{{first, "2024-03-01"}, {second, far}};
@@ -88,6 +89,51 @@ TEST_F(FarDays, ReadingCommandsRefuseYearsOutsideOneTo9999) {
     // The refusals came after the book was built, and did not spoil it.
     EXPECT_TRUE(state_.cached());
     EXPECT_EQ(state_.book_loads(), 1);
+}
+
+// A day that is no day, in any argument of any reading command that takes days: the
+// refusal says so in Russian, with the shape a day has, and no word of English.
+TEST_F(FarDays, ADayThatIsNoDayIsRefusedInRussianWords) {
+    const std::vector<std::pair<std::string, std::string>> days = {
+        {"", "не дата: пусто, нужен вид ГГГГ-ММ-ДД"},
+        {"31.12", "не дата 31.12: недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
+        {"2025-02-30", "не дата 2025-02-30: такого дня нет в календаре"},
+        {"2025-01", "не дата 2025-01: не хватает знаков, нужен вид ГГГГ-ММ-ДД"},
+        {"2025-01-01T00:00", "не дата 2025-01-01T00:00: лишние знаки в конце, нужен вид ГГГГ-ММ-ДД"},
+        {"tomorrow", "не дата tomorrow: недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
+    };
+    const auto english = [](const std::string& text, const std::string& day) {
+        // The text of the day itself may be in any letters; the words around it may not.
+        std::string words = text;
+        if (!day.empty())
+            for (std::size_t at = words.find(day); at != std::string::npos; at = words.find(day)) words.erase(at, day.size());
+        return std::any_of(words.begin(), words.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    };
+    for (const auto& [text, refusal] : days) {
+        for (const bool bad_first : {false, true}) {
+            const auto period = [&](const char* first, const char* second) {
+                return bad_first ? json{{first, text}, {second, "2024-03-31"}} : json{{first, "2024-03-01"}, {second, text}};
+            };
+            json history = period("from", "to");
+            history["account"] = "t-bank/karta";
+            json statements = period("start", "end");
+            statements["account"] = "t-bank/karta";
+            const std::vector<std::pair<std::string, json>> calls = {
+                {"history", history},
+                {"analytics", period("start", "end")},
+                {"overview", period("start", "end")},
+                {"operations", {{"query", period("start", "end")}}},
+                {"statements", statements},
+                {"statements", period("start", "end")},
+            };
+            for (const auto& [command, args] : calls) {
+                const Result<std::string> got = answer(command, args);
+                ASSERT_FALSE(got) << command << " " << args;
+                EXPECT_EQ(got.error(), refusal) << command << " " << args;
+                EXPECT_FALSE(english(got.error(), text)) << got.error();
+            }
+        }
+    }
 }
 
 // December of the last year: one month, with its operation, in every command.

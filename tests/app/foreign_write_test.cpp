@@ -2,8 +2,10 @@
 // other wrote, and its page is told; this program's own writes are not taken for another's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -581,6 +583,107 @@ TEST_F(ForeignWrite, AnothersWriteAfterAnOwnWriteIsToldByTheIdleCheckOnce) {
     EXPECT_FALSE(state_.check_idle_book());
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(state_.foreign_writes(), 1);
+}
+
+// This program writes (a budget item), another program renames the card's account right
+// after, and this program reads the overview at once, while its idle check runs beside it
+// as the window's timer runs it: the other's write is told exactly once, by whichever of
+// the two meets it first, and the overview shows the new name. Twenty rounds of twenty.
+TEST_F(ForeignWrite, AnothersWriteBetweenAnOwnWriteAndAReadIsToldExactlyOnce) {
+    ASSERT_EQ(march_total(), 0);
+    std::mutex idle_mutex;
+    std::condition_variable idle_wake;
+    bool racing = false;
+    bool stop = false;
+    std::thread idle([&] {
+        for (;;) {
+            std::unique_lock lock(idle_mutex);
+            idle_wake.wait(lock, [&] { return racing || stop; });
+            if (stop) return;
+            (void)state_.check_idle_book();  // under the mutex: stopping waits for a check under way
+            lock.unlock();
+            std::this_thread::yield();
+        }
+    });
+    const auto race = [&](bool on) {
+        {
+            std::lock_guard lock(idle_mutex);
+            racing = on;
+        }
+        idle_wake.notify_all();
+    };
+    const auto told = [&] {
+        const std::vector<std::string> all = events();
+        return std::count(all.begin(), all.end(), std::string("books-changed null"));
+    };
+    for (int batch = 0; batch < 20; ++batch) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(::testing::Message() << "batch " << batch << ", round " << round);
+            const std::string name = fmt::format("Карта {}-{}", batch, round);
+            call("budget_edit", {{"edit",
+                                  {{"kind", "item"}, {"name", "Квартира"}, {"amount", std::to_string(100 + round)},
+                                   {"payout", "all"}, {"account", nullptr}}}});
+            wait_until_idle(state_);
+            const auto before = told();
+            race(true);
+            Status renamed;
+            {
+                // The other program's connection, opened as any writer opens one (it waits
+                // while a read of this program's holds the database).
+                Result<store::Connection> other =
+                    context_.opener.write(context_.data.database, context_.writer, testing::write_key());
+                renamed = other ? other->execute("UPDATE account SET name = ? WHERE folder = 't-bank/karta'", name)
+                                : Status(std::move(other).take_error());
+            }
+            const std::string overview = march_overview().dump();
+            race(false);
+            if (!renamed) {
+                ADD_FAILURE() << renamed.error();
+                break;
+            }
+            EXPECT_NE(overview.find(name), std::string::npos);
+            wait_until_idle(state_);
+            EXPECT_FALSE(state_.check_idle_book());
+            EXPECT_EQ(told() - before, 1);
+        }
+    }
+    {
+        std::lock_guard lock(idle_mutex);
+        stop = true;
+    }
+    idle_wake.notify_all();
+    idle.join();
+}
+
+// Another program synchronises with the broker, its steps commits of their own, while
+// this program's idle check runs again and again in between: told once, after the last.
+TEST_F(ForeignWrite, AnothersBrokerSyncIsToldOnceAfterItsLastStep) {
+    ASSERT_EQ(march_total(), 0);
+    wait_until_idle(state_);
+    testing::FakeBroker broker;
+    testing::script_two_accounts(broker);
+    state::AppState other_state{context_.data.database, context_.opener};
+    commands::App other{.context = context_, .state = other_state, .emit = {}};
+    other.broker = broker.endpoint();
+    std::atomic<bool> synced{false};
+    std::thread sync([&] {
+        const Result<std::string> done =
+            commands::invest_sync_with(other, SecretText(std::string("t.FOREIGN-token-0123456789")));
+        EXPECT_TRUE(done) << done.error();
+        synced = true;
+    });
+    // Each step is a commit of its own: told for each, the checks would tell several times.
+    int told = 0;
+    while (!synced) {
+        told += state_.check_idle_book() ? 1 : 0;
+        std::this_thread::yield();
+    }
+    sync.join();
+    // Once the sync has ended, it is told (unless a check already told it after its last step).
+    told += state_.check_idle_book() ? 1 : 0;
+    told += state_.check_idle_book() ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(events(), std::vector<std::string>{"books-changed null"});
 }
 
 // Another program's write during an own write that no reading command met is told once,

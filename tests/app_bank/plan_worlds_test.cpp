@@ -4,9 +4,11 @@
 // stays as it was read; a file changed since is answered as a fresh program answers it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -26,6 +28,7 @@
 #include "store/schema.hpp"
 #include "support/db_builder.hpp"
 #include "support/must.hpp"
+#include "support/run_program.hpp"
 #include "support/seeded_world.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
@@ -253,6 +256,40 @@ TEST_F(BankPlanReads, AFileThatCouldNotBeReadIsTriedAgain) {
     EXPECT_EQ(reads_->load(), 2);
 }
 
+// The same number of bytes as `bytes`, every one of them other.
+std::string other_bytes_of(const std::string& bytes) {
+    std::string other = bytes;
+    for (char& c : other) c = static_cast<char>(c ^ 0x20);
+    return other;
+}
+
+// `file` rewritten in place (its inode and size kept) with `bytes`, then its times put back
+// as they were with `touch -r`, as a user's tool can: only the change time, which no tool
+// sets, still tells. Put back again until the change time has moved on from what it was,
+// on a clock coarser than the steps.
+void rewrite_keeping_times(const fs::path& file, const std::string& bytes) {
+    const fs::path times = file.string() + ".times";
+    const std::vector<std::string> environment = testing::environment_without({});
+    struct stat was {};
+    ASSERT_EQ(::lstat(file.c_str(), &was), 0);
+    ASSERT_EQ(testing::run_program("/usr/bin/touch", environment, {}, {"-r", file.string(), times.string()}).exit_code, 0);
+    {
+        std::fstream rewrite(file, std::ios::binary | std::ios::in | std::ios::out);
+        rewrite.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    struct stat now {};
+    do {
+        ASSERT_EQ(testing::run_program("/usr/bin/touch", environment, {}, {"-r", times.string(), file.string()}).exit_code, 0);
+        ASSERT_EQ(::lstat(file.c_str(), &now), 0);
+    } while (now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec);
+    fs::remove(times);
+    ASSERT_EQ(now.st_ino, was.st_ino);
+    ASSERT_EQ(now.st_size, was.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    ASSERT_EQ(testing::file_bytes(file), bytes);
+}
+
 // What the program answers of the bank's statements: `banks`, the plan's numbers and the
 // numbers the accounts' discovery knows.
 struct PlanAnswers {
@@ -287,6 +324,8 @@ TEST_F(BankPlanReads, AChangedStatementFileIsAnsweredAsAFreshProgramAnswersIt) {
          },
          true},
         {"replaced by what is no statement", [&] { testing::write_file(card, std::string(bytes.size(), 'x')); }, false},
+        {"rewritten in place, its times put back with touch -r", [&] { rewrite_keeping_times(card, other_bytes_of(bytes)); },
+         false},
         {"removed", [&] { fs::remove(card); }, false},
     };
     const auto answers = [&](commands::App& app) {

@@ -17,13 +17,13 @@ TEST(DayText, ParseDayRefusesMissingDayWithTextAndReason) {
     auto r = notation::parse_day("2025-02-29");
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("не дата 2025-02-29: ")) << r.error();
-    EXPECT_EQ(r.error(), "не дата 2025-02-29: input is out of range");
+    EXPECT_EQ(r.error(), "не дата 2025-02-29: такого дня нет в календаре");
 }
 
 TEST(DayText, ParseDayRefusesTrailingText) {
     auto r = notation::parse_day("2025-01-01x");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "не дата 2025-01-01x: trailing input");
+    EXPECT_EQ(r.error(), "не дата 2025-01-01x: лишние знаки в конце, нужен вид ГГГГ-ММ-ДД");
 }
 
 TEST(DayText, ParseDayReadsLeapDay) {
@@ -94,41 +94,41 @@ TEST(DayText, ReasonsFollowTheCalendarReader) {
         {.text = "2025-1-5", .form = DayForm::Iso, .day = ymd(2025, 1, 5), .reason = ""},
         {.text = "+2025-01-01", .form = DayForm::Iso, .day = ymd(2025, 1, 1), .reason = ""},
         {.text = "-0044-03-15", .form = DayForm::Iso, .day = ymd(-44, 3, 15), .reason = ""},
-        {.text = "", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
-        {.text = "2025-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
-        {.text = "2025-01-", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
-        {.text = "+", .form = DayForm::Iso, .day = std::nullopt, .reason = "premature end of input"},
-        {.text = "2025/01/01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input contains invalid characters"},
+        {.text = "", .form = DayForm::Iso, .day = std::nullopt, .reason = "пусто, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "не хватает знаков, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-01-", .form = DayForm::Iso, .day = std::nullopt, .reason = "не хватает знаков, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "+", .form = DayForm::Iso, .day = std::nullopt, .reason = "не хватает знаков, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025/01/01", .form = DayForm::Iso, .day = std::nullopt, .reason = "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
         {.text = "x2025-01-01", .form = DayForm::Iso, .day = std::nullopt,
-         .reason = "input contains invalid characters"},
+         .reason = "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
         {.text = " 2025-01-01", .form = DayForm::Iso, .day = std::nullopt,
-         .reason = "input contains invalid characters"},
-        {.text = "2025-01-aa", .form = DayForm::Iso, .day = std::nullopt, .reason = "input contains invalid characters"},
+         .reason = "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-01-aa", .form = DayForm::Iso, .day = std::nullopt, .reason = "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
         {.text = "20250-01-01", .form = DayForm::Iso, .day = std::nullopt,
-         .reason = "input contains invalid characters"},
-        {.text = "2025-01-01 ", .form = DayForm::Iso, .day = std::nullopt, .reason = "trailing input"},
-        {.text = "2025-01-011", .form = DayForm::Iso, .day = std::nullopt, .reason = "trailing input"},
-        {.text = "2025-13-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "2025-00-10", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "2025-01-00", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "2025-01-32", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "2025-04-31", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "+99999-01-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "input is out of range"},
+         .reason = "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-01-01 ", .form = DayForm::Iso, .day = std::nullopt, .reason = "лишние знаки в конце, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-01-011", .form = DayForm::Iso, .day = std::nullopt, .reason = "лишние знаки в конце, нужен вид ГГГГ-ММ-ДД"},
+        {.text = "2025-13-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "2025-00-10", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "2025-01-00", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "2025-01-32", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "2025-04-31", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "+99999-01-01", .form = DayForm::Iso, .day = std::nullopt, .reason = "такого дня нет в календаре"},
         {.text = "+99999999999999999999999-01-01", .form = DayForm::Iso, .day = std::nullopt,
-         .reason = "input is out of range"},
+         .reason = "такого дня нет в календаре"},
         {.text = "05.03.2024", .form = DayForm::Dotted, .day = ymd(2024, 3, 5), .reason = ""},
         {.text = "5.3.2024", .form = DayForm::Dotted, .day = ymd(2024, 3, 5), .reason = ""},
-        {.text = "31.02.2024", .form = DayForm::Dotted, .day = std::nullopt, .reason = "input is out of range"},
+        {.text = "31.02.2024", .form = DayForm::Dotted, .day = std::nullopt, .reason = "такого дня нет в календаре"},
         {.text = "05/03/2024", .form = DayForm::Dotted, .day = std::nullopt,
-         .reason = "input contains invalid characters"},
-        {.text = "05.03.2024 10:00", .form = DayForm::Dotted, .day = std::nullopt, .reason = "trailing input"},
-        {.text = "05.03.", .form = DayForm::Dotted, .day = std::nullopt, .reason = "premature end of input"},
+         .reason = "недопустимый знак, нужен вид ДД.ММ.ГГГГ"},
+        {.text = "05.03.2024 10:00", .form = DayForm::Dotted, .day = std::nullopt, .reason = "лишние знаки в конце, нужен вид ДД.ММ.ГГГГ"},
+        {.text = "05.03.", .form = DayForm::Dotted, .day = std::nullopt, .reason = "не хватает знаков, нужен вид ДД.ММ.ГГГГ"},
         {.text = "05/03/2024", .form = DayForm::Slashed, .day = ymd(2024, 3, 5), .reason = ""},
         {.text = "05.03.2024", .form = DayForm::Slashed, .day = std::nullopt,
-         .reason = "input contains invalid characters"},
+         .reason = "недопустимый знак, нужен вид ДД/ММ/ГГГГ"},
         {.text = "2025-03", .form = DayForm::YearMonth, .day = ymd(2025, 3, 1), .reason = ""},
-        {.text = "2025-13", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "input is out of range"},
-        {.text = "2025-03-01", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "trailing input"},
+        {.text = "2025-13", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "такого дня нет в календаре"},
+        {.text = "2025-03-01", .form = DayForm::YearMonth, .day = std::nullopt, .reason = "лишние знаки в конце, нужен вид ГГГГ-ММ"},
     };
     for (const ParseCase& c : cases) {
         auto r = day::parse(c.text, c.form);

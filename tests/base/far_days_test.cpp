@@ -22,17 +22,17 @@ TEST(FarDays, DaysAreReadInYearsOneTo9999) {
         {"0001-01-01", DayForm::Iso, ""},
         {"9999-12-31", DayForm::Iso, ""},
         {"+9999-12-31", DayForm::Iso, ""},
-        {"0000-12-31", DayForm::Iso, "year is out of range 1 to 9999"},
-        {"-0001-01-01", DayForm::Iso, "year is out of range 1 to 9999"},
-        {"+10000-01-01", DayForm::Iso, "year is out of range 1 to 9999"},
-        {"+32767-12-31", DayForm::Iso, "year is out of range 1 to 9999"},
-        {"-32767-01-01", DayForm::Iso, "year is out of range 1 to 9999"},
-        {"10000-01-01", DayForm::Iso, "input contains invalid characters"},
-        {"+32768-01-01", DayForm::Iso, "input is out of range"},
-        {"+32767-02-30", DayForm::Iso, "input is out of range"},
+        {"0000-12-31", DayForm::Iso, "год вне 1–9999"},
+        {"-0001-01-01", DayForm::Iso, "год вне 1–9999"},
+        {"+10000-01-01", DayForm::Iso, "год вне 1–9999"},
+        {"+32767-12-31", DayForm::Iso, "год вне 1–9999"},
+        {"-32767-01-01", DayForm::Iso, "год вне 1–9999"},
+        {"10000-01-01", DayForm::Iso, "недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
+        {"+32768-01-01", DayForm::Iso, "такого дня нет в календаре"},
+        {"+32767-02-30", DayForm::Iso, "такого дня нет в календаре"},
         {"31.12.9999", DayForm::Dotted, ""},
-        {"31.12.0000", DayForm::Dotted, "year is out of range 1 to 9999"},
-        {"01.01.+32767", DayForm::Dotted, "year is out of range 1 to 9999"},
+        {"31.12.0000", DayForm::Dotted, "год вне 1–9999"},
+        {"01.01.+32767", DayForm::Dotted, "год вне 1–9999"},
     };
     for (const Case& c : cases) {
         const Result<Day> read = day::parse_in_years(c.text, c.form);
@@ -43,8 +43,8 @@ TEST(FarDays, DaysAreReadInYearsOneTo9999) {
             EXPECT_EQ(read.error(), c.reason) << c.text;
         }
     }
-    EXPECT_EQ(notation::parse_day("+32767-12-31").error(), "не дата +32767-12-31: year is out of range 1 to 9999");
-    EXPECT_EQ(notation::parse_day("-0001-01-01").error(), "не дата -0001-01-01: year is out of range 1 to 9999");
+    EXPECT_EQ(notation::parse_day("+32767-12-31").error(), "не дата +32767-12-31: год вне 1–9999");
+    EXPECT_EQ(notation::parse_day("-0001-01-01").error(), "не дата -0001-01-01: год вне 1–9999");
     EXPECT_EQ(*notation::parse_day("9999-12-31"), ymd(9999, 12, 31));
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -12,12 +13,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/db_builder.hpp"
 #include "support/file_mode.hpp"
 #include "support/must.hpp"
 #include "support/statement_values.hpp"
+#include "support/running_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/timing.hpp"
 
 namespace korvelin {
 namespace {
@@ -224,8 +228,9 @@ Status stream_text(int folder, std::string_view name, const std::string& text, f
 constexpr files::Temporary kBothTemporaries[] = {files::Temporary::unnamed_first, files::Temporary::named};
 
 // Written by the folder's descriptor, with either temporary: the pieces land whole at the
-// name (0600), a link there is replaced and never followed, a failure half-way leaves
-// the old file and nothing beside it, and the folder's own name no longer matters.
+// name (0600), a failure half-way leaves the old file and nothing beside it, and the
+// folder's own name no longer matters. Only a regular file is replaced: a link or a
+// folder at the name is refused naming it, and what the link points to is left alone.
 TEST(FileStreamAt, ThePiecesLandInTheFolderHeldOpenWholeOrNothingChanges) {
     for (const files::Temporary temporary : kBothTemporaries) {
         SCOPED_TRACE(static_cast<int>(temporary));
@@ -240,7 +245,7 @@ TEST(FileStreamAt, ThePiecesLandInTheFolderHeldOpenWholeOrNothingChanges) {
         fs::create_directory(dir / "elsewhere");
         fs::create_directory_symlink(dir / "elsewhere", dir / "out");
 
-        for (const char* name : {"books.journal", "link.journal", "fresh.journal"}) {
+        for (const char* name : {"books.journal", "fresh.journal"}) {
             const Status streamed = files::stream_file_at(
                 out.get(), name,
                 [&](const files::StreamSink& sink) -> Status {
@@ -252,6 +257,10 @@ TEST(FileStreamAt, ThePiecesLandInTheFolderHeldOpenWholeOrNothingChanges) {
             EXPECT_EQ(file_bytes(dir / "moved" / name), std::string("one two ") + name);
             EXPECT_EQ(mode_of(dir / "moved" / name), 0600) << name;
         }
+        const Status over_link = stream_text(out.get(), "link.journal", "x", temporary);
+        ASSERT_FALSE(over_link);
+        EXPECT_EQ(over_link.error(), files::not_a_file_refusal("link.journal"));
+        EXPECT_TRUE(fs::is_symlink(dir / "moved" / "link.journal"));
         EXPECT_EQ(file_bytes(dir / "target"), "target");
         EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 
@@ -269,16 +278,17 @@ TEST(FileStreamAt, ThePiecesLandInTheFolderHeldOpenWholeOrNothingChanges) {
         fs::create_directory(dir / "moved" / "folder");
         const Status over_folder = stream_text(out.get(), "folder", "x", temporary);
         ASSERT_FALSE(over_folder);
-        EXPECT_EQ(over_folder.failure().code, EISDIR);
+        EXPECT_EQ(over_folder.error(), files::not_a_file_refusal("folder"));
         EXPECT_EQ(names_in(dir / "moved"),
                   (std::set<std::string>{"books.journal", "link.journal", "fresh.journal", "folder"}));
     }
 }
 
-// The temporary's name is short and fixed: a file of the longest name the folder takes
-// is written, and a temporary an interrupted write left (nobody holds it) is removed by
-// the next write to that folder, a link made at its name too.
-TEST(FileStreamAt, AnyNameTheFolderTakesIsWrittenAndALeftTemporaryIsCleared) {
+// A file of the longest name the folder takes is written; the temporaries an interrupted
+// write left (the fixed name of older versions, and one of a write's own) are removed by
+// the next write to that folder; anything else at such a name (a link, a folder, a pipe)
+// is left alone and does not stop the write.
+TEST(FileStreamAt, AnyNameTheFolderTakesIsWrittenAndLeftTemporariesAreSwept) {
     for (const files::Temporary temporary : kBothTemporaries) {
         SCOPED_TRACE(static_cast<int>(temporary));
         testing::TempDir dir;
@@ -287,42 +297,87 @@ TEST(FileStreamAt, AnyNameTheFolderTakesIsWrittenAndALeftTemporaryIsCleared) {
         ASSERT_TRUE(stream_text(folder.get(), longest, "long", temporary));
         EXPECT_EQ(file_bytes(dir / longest), "long");
 
-        const fs::path temp = dir / std::string(files::kStreamTemporary);
-        testing::write_file(temp, "left by a write that was killed");
+        const std::string own = std::string(files::kStreamTemporary) + "-4242-0123456789abcdef";
+        testing::write_file(dir / std::string(files::kStreamTemporary), "left by an older version's write");
+        testing::write_file(dir / own, "left by a write that was killed");
         ASSERT_TRUE(stream_text(folder.get(), "books.journal", "whole", temporary));
         EXPECT_EQ(file_bytes(dir / "books.journal"), "whole");
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{longest, "books.journal"}));
 
         testing::write_file(dir / "target", "target");
-        fs::create_symlink(dir / "target", temp);
+        fs::create_symlink(dir / "target", dir / std::string(files::kStreamTemporary));
+        fs::create_directory(dir / own);
+        ASSERT_EQ(::mkfifo((dir / (own.substr(0, own.size() - 1) + "0")).c_str(), 0600), 0);
         ASSERT_TRUE(stream_text(folder.get(), "books.journal", "again", temporary));
         EXPECT_EQ(file_bytes(dir / "books.journal"), "again");
         EXPECT_EQ(file_bytes(dir / "target"), "target");
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{longest, "books.journal", "target"}));
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::set<std::string>{longest, "books.journal", "target", std::string(files::kStreamTemporary), own,
+                                         own.substr(0, own.size() - 1) + "0"}));
     }
 }
 
-// A temporary another write still holds is never taken for a leftover: that write keeps
-// its file (here it renames it away, as a write does, and lets go), and this one then
-// goes on, whenever it came to the name.
-TEST(FileStreamAt, ATemporaryAnotherWriteHoldsIsWaitedForNotRemoved) {
+// Names of temporaries: the fixed one, and "-<process>-<16 hexadecimal digits>" after it.
+TEST(FileStreamAt, TemporaryNamesAreKnownExactly) {
+    for (const char* name : {".korvelin-new", ".korvelin-new-1-0123456789abcdef", ".korvelin-new-4194304-ffffffffffffffff"})
+        EXPECT_TRUE(files::is_stream_temporary(name)) << name;
+    for (const char* name : {".korvelin-newer", ".korvelin-new-", ".korvelin-new--0123456789abcdef",
+                             ".korvelin-new-12-0123456789ABCDEF", ".korvelin-new-12-0123456789abcde",
+                             ".korvelin-new-x-0123456789abcdef", "korvelin-new", ".korvelin-new-12345678901-0123456789abcdef"})
+        EXPECT_FALSE(files::is_stream_temporary(name)) << name;
+}
+
+// A temporary another process holds locked (flock, as a write of an older version holds
+// its own) is neither waited for nor removed: the write goes on through its own.
+TEST(FileStreamAt, ATemporaryAnotherHoldsIsNeitherWaitedForNorRemoved) {
     for (const files::Temporary temporary : kBothTemporaries) {
         SCOPED_TRACE(static_cast<int>(temporary));
         testing::TempDir dir;
         const files::Descriptor folder = folder_of(dir.path());
         const fs::path temp = dir / std::string(files::kStreamTemporary);
         testing::write_file(temp, "the other write's");
-        std::optional<files::Descriptor> held(
-            files::Descriptor(::open(temp.c_str(), O_RDONLY | O_CLOEXEC)));
-        ASSERT_EQ(::flock(held->get(), LOCK_EX), 0);
-        Status streamed;
-        std::thread writer([&] { streamed = stream_text(folder.get(), "mine.journal", "mine", temporary); });
-        fs::rename(temp, dir / "theirs.journal");
-        held.reset();
-        writer.join();
-        ASSERT_TRUE(streamed) << streamed.error();
+        testing::RunningProgram holder("/usr/bin/flock", {"PATH=/usr/bin:/bin"}, {"-x", temp.string(), "sh", "-c", "echo held; exec cat"});
+        ASSERT_EQ(holder.next_line(testing::kHangGuard), "held") << holder.standard_error();
+        // Were the write to wait, it would wait for as long as the holder runs: it runs
+        // until the write has returned.
+        ASSERT_TRUE(stream_text(folder.get(), "mine.journal", "mine", temporary));
         EXPECT_EQ(file_bytes(dir / "mine.journal"), "mine");
-        EXPECT_EQ(file_bytes(dir / "theirs.journal"), "the other write's");
-        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"mine.journal", "theirs.journal"}));
+        EXPECT_EQ(file_bytes(temp), "the other write's");
+        EXPECT_EQ(holder.finish(), 0);
+        EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"mine.journal", std::string(files::kStreamTemporary)}));
+    }
+}
+
+// Two writes into one folder at once never meet: each through its own temporary, both
+// land whole.
+TEST(FileStreamAt, WritesIntoOneFolderAtOnceBothLandWhole) {
+    for (const files::Temporary temporary : kBothTemporaries) {
+        SCOPED_TRACE(static_cast<int>(temporary));
+        testing::TempDir dir;
+        const files::Descriptor folder = folder_of(dir.path());
+        constexpr int kWrites = 8;
+        std::vector<Status> written(kWrites);
+        std::vector<std::thread> writers;
+        for (int i = 0; i < kWrites; ++i)
+            writers.emplace_back([&, i] {
+                const std::string piece(64 * 1024, static_cast<char>('a' + i));
+                written[static_cast<std::size_t>(i)] = files::stream_file_at(
+                    folder.get(), "book-" + std::to_string(i),
+                    [&](const files::StreamSink& sink) -> Status {
+                        for (int k = 0; k < 16; ++k) KRV_CHECK(sink(piece));
+                        return {};
+                    },
+                    temporary);
+            });
+        for (std::thread& writer : writers) writer.join();
+        std::set<std::string> expected;
+        for (int i = 0; i < kWrites; ++i) {
+            ASSERT_TRUE(written[static_cast<std::size_t>(i)]) << written[static_cast<std::size_t>(i)].error();
+            const std::string name = "book-" + std::to_string(i);
+            EXPECT_EQ(file_bytes(dir / name), std::string(16 * 64 * 1024, static_cast<char>('a' + i)));
+            expected.insert(name);
+        }
+        EXPECT_EQ(names_in(dir.path()), expected);
     }
 }
 

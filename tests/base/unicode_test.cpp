@@ -1,6 +1,7 @@
 #include "base/unicode.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
@@ -13,6 +14,21 @@ TEST(Unicode, WhiteSpaceIsTheUnicodeSet) {
         EXPECT_TRUE(unicode::is_white_space(c)) << static_cast<unsigned>(c);
     for (char32_t c : {U'a', U'_', U'\u200B', U'\uFEFF', U'\u180E', U'\u2060', U'\0'})
         EXPECT_FALSE(unicode::is_white_space(c)) << static_cast<unsigned>(c);
+}
+
+// The table written from Unicode's Default_Ignorable_Code_Point list agrees with the
+// system's character database on every code point; the characters that show nothing and
+// may not be in a name are those and the interlinear annotation marks.
+TEST(Unicode, DefaultIgnorableIsUnicodesListOnEveryCodePoint) {
+    int ignorable = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const bool listed = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+        ASSERT_EQ(unicode::is_default_ignorable(c), listed) << "U+" << std::hex << static_cast<unsigned>(c);
+        ignorable += listed ? 1 : 0;
+        if (c >= 0xFFF9 && c <= 0xFFFB) EXPECT_TRUE(unicode::is_invisible_format(c));
+        else EXPECT_EQ(unicode::is_invisible_format(c), listed);
+    }
+    EXPECT_GT(ignorable, 4000);  // the tags and the variation selectors' supplement among them
 }
 
 TEST(Unicode, SqueezeTurnsEveryWhiteSpaceRunIntoOneSpace) {
@@ -50,6 +66,8 @@ TEST(VisibleNames, ATypedNameNeedsACharacterThatShows) {
         {"\u2060", ""},                         // word joiner
         {"\ufeff", ""},                         // byte order mark
         {"\u00ad\u200e\u202e", ""},             // soft hyphen, direction marks
+        {"\u3164\uffa0\u115f", ""},             // Hangul fillers, letters that show nothing
+        {"\U000E0041\u200d\ufe0f", ""},         // a tag, a joiner, a variation selector
         {" \t\u2028\u3000\x01\x7f\u0085", ""},  // white space and controls
         {"", ""},
         {" Вклад\u00a0", "Вклад"},

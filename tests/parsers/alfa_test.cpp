@@ -102,7 +102,7 @@ std::vector<Mutation> alfa_mutations() {
          "нет периода в \"За период март 2024\""},
         {"period end out of range",
          [](Layout& l) { replace_cell(l, "За период с 01.03.2024 по 31.03.2024", "За период с 01.03.2024 по 31.04.2024"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"no account number", [](Layout& l) { remove_cell(l, "Номер счета"); }, "в выписке нет: Номер счета"},
         {"account number in groups",
          [](Layout& l) { replace_cell(l, "40817810104560012345", "40817 810 1 0456 0012345"); },
@@ -118,7 +118,7 @@ std::vector<Mutation> alfa_mutations() {
          },
          "в выписке нет: Дата формирования"},
         {"creation date out of range", [](Layout& l) { replace_cell(l, "01.04.2024", "31.04.2024"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"opening without RUR", [](Layout& l) { replace_cell(l, "8 000,00 RUR", "8 000,00"); },
          "в выписке нет: Входящий остаток"},
         {"no closing", [](Layout& l) { remove_cell(l, "Исходящий остаток"); }, "в выписке нет: Исходящий остаток"},
@@ -131,7 +131,7 @@ std::vector<Mutation> alfa_mutations() {
          [](Layout& l) { replace_cell(l, "-20 000,00 RUR", "-99999999999999999999,00 RUR"); },
          "не сумма \"-99999999999999999999,00 RUR\": сумма слишком большая"},
         {"posting day out of range", [](Layout& l) { replace_cell(l, "10.03.2024", "30.02.2024"); },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
         {"purchase amount with three places",
          [](Layout& l) {
              replace_cell(l, testing::kAlfaDollarPhrase,
@@ -143,7 +143,7 @@ std::vector<Mutation> alfa_mutations() {
              replace_cell(l, testing::kAlfaDollarPhrase,
                           "Операция по карте: 220015******1234, на сумму: 12.50 USD, дата совершения операции: 31.04.24");
          },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"amount on the row below", [](Layout& l) { cell(l, "-99,00 RUR").top = 760; },
          "в выписке нет: сумма операции 25.03.2024"},
     };

@@ -144,7 +144,7 @@ TEST(CifraErrors, EachBrokenFixtureReachesItsMessage) {
          [](Layout& l) {
              replace_cell(l, "Операции за период с 01.03.2024 по 31.03.2024", "Операции за период с 01.03.2024 по 32.03.2024");
          },
-         "не дата \"32.03.2024\": input is out of range"},
+         "не дата \"32.03.2024\": такого дня нет в календаре"},
         {"account without its sign",
          [](Layout& l) { replace_cell(l, "Лицевой счёт № 40817810500000001234", "Лицевой счёт 40817810500000001234"); },
          "в выписке нет: лицевой счёт"},
@@ -168,9 +168,9 @@ TEST(CifraErrors, EachBrokenFixtureReachesItsMessage) {
         {"credit in words", [](Layout& l) { replace_cell(l, "50,000.00", "пятьдесят тысяч"); },
          "не сумма \"пятьдесят тысяч\": Invalid decimal: empty"},
         {"document day out of range", [](Layout& l) { replace_cell(l, "10.03.2024", "31.04.2024"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"creation day out of range", [](Layout& l) { replace_cell(l, "01.04.2024", "32.04.2024"); },
-         "не дата \"32.04.2024\": input is out of range"},
+         "не дата \"32.04.2024\": такого дня нет в календаре"},
     };
     expect_each_error(testing::cifra_statement(), breaks, cifra::parse);
 }

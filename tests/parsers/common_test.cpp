@@ -82,14 +82,14 @@ TEST(ParseDate, ReadsDayMonthYearAfterTrimming) {
     EXPECT_EQ(*day, day::from_ymd(2024, 3, 5));
 
     const std::pair<const char*, const char*> failures[] = {
-        {"31.02.2024", "не дата \"31.02.2024\": input is out of range"},
-        {"05/03/2024", "не дата \"05/03/2024\": input contains invalid characters"},
-        {"05.03.2024 14:05", "не дата \"05.03.2024 14:05\": trailing input"},
-        {"05.03", "не дата \"05.03\": premature end of input"},
-        {" 31.02.2024", "не дата \" 31.02.2024\": input is out of range"},
+        {"31.02.2024", "не дата \"31.02.2024\": такого дня нет в календаре"},
+        {"05/03/2024", "не дата \"05/03/2024\": недопустимый знак, нужен вид ДД.ММ.ГГГГ"},
+        {"05.03.2024 14:05", "не дата \"05.03.2024 14:05\": лишние знаки в конце, нужен вид ДД.ММ.ГГГГ"},
+        {"05.03", "не дата \"05.03\": не хватает знаков, нужен вид ДД.ММ.ГГГГ"},
+        {" 31.02.2024", "не дата \" 31.02.2024\": такого дня нет в календаре"},
         // A statement's days are kept, so they lie in the years every stored day is read in.
-        {"05.03.0000", "не дата \"05.03.0000\": year is out of range 1 to 9999"},
-        {"05.03.+12024", "не дата \"05.03.+12024\": year is out of range 1 to 9999"},
+        {"05.03.0000", "не дата \"05.03.0000\": год вне 1–9999"},
+        {"05.03.+12024", "не дата \"05.03.+12024\": год вне 1–9999"},
     };
     for (const auto& [text, message] : failures) {
         auto bad = parse_date(text);
@@ -119,7 +119,7 @@ TEST(ParsePeriod, ReadsBothGroupsOrNamesTheText) {
     EXPECT_EQ(reversed->first, day::from_ymd(2024, 3, 5));
 
     EXPECT_EQ(parse_period(*pattern, "за март \"24\"").error(), "нет периода в \"за март \\\"24\\\"\"");
-    EXPECT_EQ(parse_period(*pattern, "с 01.03.2024 по 32.03.2024").error(), "не дата \"32.03.2024\": input is out of range");
+    EXPECT_EQ(parse_period(*pattern, "с 01.03.2024 по 32.03.2024").error(), "не дата \"32.03.2024\": такого дня нет в календаре");
 }
 
 TEST(Quoted, EscapesWhatDoesNotPrintAndKeepsCyrillic) {

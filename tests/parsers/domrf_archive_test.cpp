@@ -109,7 +109,7 @@ TEST(DomrfArchiveHelpers, RowsGroupsAndDates) {
     EXPECT_EQ(domrf_archive::find_groups({"Итого"}, *totals, "итоги").error(), "в выписке нет: итоги");
 
     EXPECT_EQ(*domrf_archive::slash_date("05/03/2024"), ymd(2024, 3, 5));
-    EXPECT_EQ(domrf_archive::slash_date("31/04/2024").error(), "не дата \"31.04.2024\": input is out of range");
+    EXPECT_EQ(domrf_archive::slash_date("31/04/2024").error(), "не дата \"31.04.2024\": такого дня нет в календаре");
 
     EXPECT_EQ(domrf_archive::parse_balance("Входящий остаток: 1,234.50 А ")->to_string(), "-1234.50");
     EXPECT_EQ(domrf_archive::parse_balance("Входящий остаток: 0.00 П")->to_string(), "0.00");
@@ -168,7 +168,7 @@ const std::vector<testing::Mutation>& mutations() {
         {"no totals", [](Layout& l) { replace_cell(l, "30291.10", "30291.1"); }, "в выписке нет: итоги по оборотам"},
         {"period day out of range",
          [](Layout& l) { replace_cell(l, "Период с 01/03/2024 по 31/03/2024", "Период с 01/03/2024 по 32/03/2024"); },
-         "не дата \"32.03.2024\": input is out of range"},
+         "не дата \"32.03.2024\": такого дня нет в календаре"},
         {"no opening balance", [](Layout& l) { remove_cell(l, "Входящий остаток на 01/03/2024:"); },
          "в выписке нет: Входящий остаток"},
         {"opening balance without its mark", [](Layout& l) { replace_cell(l, "12,500.00 П", "12,500.00"); },
@@ -187,7 +187,7 @@ const std::vector<testing::Mutation>& mutations() {
          },
          "строка таблицы не разобрана (стр. 2, y 780)"},
         {"operation day out of range", [](Layout& l) { replace_cell(l, "07/03/2024", "30/02/2024"); },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
         {"amount with one decimal", [](Layout& l) { replace_cell(l, "8000.00", "8000.0"); },
          "нет суммы в строке от 2024-03-12"},
         {"text left of 395 under a row",

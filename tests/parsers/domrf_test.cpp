@@ -167,12 +167,12 @@ const std::vector<testing::Mutation>& mutations() {
          [](Layout& l) {
              replace_cell(l, "за период от 01.03.2024 по 31.03.2024", "за период от 01.03.2024 по 32.03.2024");
          },
-         "не дата \"32.03.2024\": input is out of range"},
+         "не дата \"32.03.2024\": такого дня нет в календаре"},
         {"no creation line", [](Layout& l) { remove_cell(l, "Дата и время формирования"); },
          "в выписке нет: Дата и время формирования"},
         {"no account number", [](Layout& l) { remove_cell(l, "Номер счёта"); }, "в выписке нет: Номер счёта"},
         {"creation day out of range", [](Layout& l) { replace_cell(l, "01.04.2024 09:30:15", "31.04.2024 09:30:15"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"no balance lines",
          [](Layout& l) {
              remove_cell(l, "Баланс на 01.03.2024");
@@ -194,7 +194,7 @@ const std::vector<testing::Mutation>& mutations() {
         {"row without amount", [](Layout& l) { replace_cell(l, "+45 000,00 RUB", "+45 000 RUB"); },
          "в выписке нет: сумма операции 02.03.2024"},
         {"row day out of range", [](Layout& l) { replace_cell(l, "20.03.2024", "30.02.2024"); },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
     };
     return all;
 }

@@ -144,12 +144,12 @@ const std::vector<testing::Mutation>& mutations() {
              replace_cell(l, "Выписка по текущему счету за период с 01.03.2024 по 31.03.2024",
                           "Выписка по текущему счету за период с 01.03.2024 по 31.04.2024");
          },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"no creation label", [](Layout& l) { remove_cell(l, "Создано в"); }, "в выписке нет: Создано в"},
         {"creation value off the row", [](Layout& l) { cell(l, "2024-04-01 10:22:33").top = 760; },
          "в выписке нет: Создано в"},
         {"creation day unreadable", [](Layout& l) { replace_cell(l, "2024-04-01 10:22:33", "01.04.2024 10:22:33"); },
-         "не дата \"01.04.2024 10:22:33\": input contains invalid characters"},
+         "не дата \"01.04.2024 10:22:33\": недопустимый знак, нужен вид ГГГГ-ММ-ДД"},
         {"no account", [](Layout& l) { remove_cell(l, "Счет"); }, "в выписке нет: Счет"},
         {"no currency", [](Layout& l) { remove_cell(l, "KZT"); }, "в выписке нет: Валюта"},
         {"count with a space", [](Layout& l) { replace_cell(l, "Операции: 8", "Операции: 1 234"); },
@@ -163,14 +163,14 @@ const std::vector<testing::Mutation>& mutations() {
         {"row amount unreadable", [](Layout& l) { replace_cell(l, "-45 000.00", "-45 000.005"); },
          "больше двух знаков после запятой: \"-45 000.005\""},
         {"row day out of range", [](Layout& l) { replace_cell(l, "12.03.2024", "31.02.2024"); },
-         "не дата \"31.02.2024\": input is out of range"},
+         "не дата \"31.02.2024\": такого дня нет в календаре"},
         {"row without amount", [](Layout& l) { remove_cell(l, "-1 200.00"); },
          "в выписке нет: сумма операции 25.03.2024"},
         {"card day out of range",
          [](Layout& l) {
              replace_cell(l, "Дата транзакции: 28.02.2024 Номер карты:", "Дата транзакции: 30.02.2024 Номер карты:");
          },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
         {"card amount with three places",
          [](Layout& l) {
              replace_cell(l, "400000******1234 Сумма транзакции: 12.50 USD", "400000******1234 Сумма транзакции: 12.505 USD");

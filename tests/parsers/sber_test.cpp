@@ -188,9 +188,9 @@ std::vector<Mutation> sber_mutations() {
          "валюта выписки не поддержана: Фунт стерлингов"},
         {"period end out of range",
          [](Layout& l) { replace_cell(l, "За период 01.03.2024 — 31.03.2024", "За период 01.03.2024 — 32.03.2024"); },
-         "не дата \"32.03.2024\": input is out of range"},
+         "не дата \"32.03.2024\": такого дня нет в календаре"},
         {"creation date out of range", [](Layout& l) { replace_cell(l, "01.04.2024", "31.04.2024"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"opening without an amount", [](Layout& l) { remove_cell(l, "12 500,00"); },
          "в выписке нет: Остаток на 01.03.2024"},
         {"closing with three places", [](Layout& l) { replace_cell(l, "75 524,00", "75 524,001"); },
@@ -206,11 +206,11 @@ std::vector<Mutation> sber_mutations() {
         {"processing row before any operation", [](Layout& l) { l.push_back({0, 45, 575, "29.02.2024"}); },
          "дата обработки без операции"},
         {"operation day out of range", [](Layout& l) { replace_cell(l, "20.03.2024", "30.02.2024"); },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
         {"operation without its processing row", [](Layout& l) { remove_cell(l, "21.03.2024"); },
          "в выписке нет: дата обработки 20.03.2024"},
         {"processing day out of range", [](Layout& l) { replace_cell(l, "16.03.2024", "31.04.2024"); },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
     };
 }
 

@@ -192,7 +192,7 @@ const std::vector<Mutation>& mutations() {
              replace_cell(l, "Движение средств за период с 01.03.2024 по 05.03.2024",
                           "Движение средств за период с 31.02.2024 по 05.03.2024");
          },
-         "не дата \"31.02.2024\": input is out of range"},
+         "не дата \"31.02.2024\": такого дня нет в календаре"},
         {"creation date on the left", [](Layout& l) { cell(l, "06.03.2024").x = 300; },
          "в выписке нет: дата формирования"},
         {"no account number", [](Layout& l) { remove_cell(l, "Номер лицевого счета: 40817810000000012345"); },
@@ -200,7 +200,7 @@ const std::vector<Mutation>& mutations() {
         {"no agreement number", [](Layout& l) { remove_cell(l, "Номер договора: 5012345678"); },
          "в выписке нет: Номер договора"},
         {"creation date out of range", [](Layout& l) { replace_cell(l, "06.03.2024", "32.03.2024"); },
-         "не дата \"32.03.2024\": input is out of range"},
+         "не дата \"32.03.2024\": такого дня нет в календаре"},
         {"balance line without a colon",
          [](Layout& l) {
              replace_cell(l, "Сумма доступного остатка на 06.03.2024: 12 345,67 ₽",
@@ -212,7 +212,7 @@ const std::vector<Mutation>& mutations() {
              replace_cell(l, "Сумма доступного остатка на 06.03.2024: 12 345,67 ₽",
                           "Сумма доступного остатка на 31.04.2024: 12 345,67 ₽");
          },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"balance with three places",
          [](Layout& l) {
              replace_cell(l, "Сумма доступного остатка на 06.03.2024: 12 345,67 ₽",
@@ -233,7 +233,7 @@ const std::vector<Mutation>& mutations() {
              for (auto& c : l) if (c.page == 1 && c.top == 770 && c.x == 280) c.text = "-200.00 $"; },
          "строка 05.03.2024: сумма в $, а счёт в RUB"},
         {"row day out of range", [](Layout& l) { replace_cell(l, "01.03.2024", "30.02.2024"); },
-         "не дата \"30.02.2024\": input is out of range"},
+         "не дата \"30.02.2024\": такого дня нет в календаре"},
         {"row amount too large",
          [](Layout& l) {
              for (auto& c : l) if (c.page == 0 && c.top == 570 && c.x == 280) c.text = "-99999999999999999999.00 ₽";
@@ -241,7 +241,7 @@ const std::vector<Mutation>& mutations() {
          "не сумма \"-99999999999999999999.00\": сумма слишком большая"},
         {"booking day out of range", [](Layout& l) {
              for (auto& c : l) if (c.page == 0 && c.top == 570 && c.x == 126) c.text = "31.04.2024"; },
-         "не дата \"31.04.2024\": input is out of range"},
+         "не дата \"31.04.2024\": такого дня нет в календаре"},
         {"operation amount with three places", [](Layout& l) { replace_cell(l, "-12.00 $", "-12.001 $"); },
          "не разобрана строка 03.03.2024: \"-12.001 $ -1 140.50 ₽ Кафе Paris\""},
     };

@@ -230,11 +230,11 @@ TEST_F(BondStore, StoredTextsThatDoNotRead) {
     exec_sql(db, "UPDATE invest_coupon SET day = '2024-13-01' WHERE number = 2");
     auto coupons = bonds::load_coupons(db, "uid-ofz");
     ASSERT_FALSE(coupons);
-    EXPECT_EQ(coupons.error(), "не дата 2024-13-01: input is out of range");
+    EXPECT_EQ(coupons.error(), "не дата 2024-13-01: такого дня нет в календаре");
     exec_sql(db, "UPDATE invest_event SET day = '2041-05-32'");
     auto loaded_events = bonds::load_events(db, "uid-ofz");
     ASSERT_FALSE(loaded_events);
-    EXPECT_EQ(loaded_events.error(), "не дата 2041-05-32: input is out of range");
+    EXPECT_EQ(loaded_events.error(), "не дата 2041-05-32: такого дня нет в календаре");
     exec_sql(db, "UPDATE invest_bond SET floating = 'да'");
     auto loaded_bond = bonds::load_bond(db, "uid-ofz");
     ASSERT_FALSE(loaded_bond);

@@ -100,10 +100,10 @@ TEST_F(CandleHistoryTables, StoredCandleTextsThatDoNotRead) {
     exec_sql(db, "UPDATE invest_candle SET close = '101', day = '2024-13-01' WHERE day = '2024-03-02'");
     closes = history::load_candles(db, "uid-ofz");
     ASSERT_FALSE(closes);
-    EXPECT_EQ(closes.error(), "не дата 2024-13-01: input is out of range");
+    EXPECT_EQ(closes.error(), "не дата 2024-13-01: такого дня нет в календаре");
     auto last = history::last_candle_day(db, "uid-ofz");
     ASSERT_FALSE(last);
-    EXPECT_EQ(last.error(), "не дата 2024-13-01: input is out of range");
+    EXPECT_EQ(last.error(), "не дата 2024-13-01: такого дня нет в календаре");
 }
 
 TEST_F(CandleHistoryTables, HistoryReplacedWholeOrNotAtAll) {

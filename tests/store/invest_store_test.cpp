@@ -295,14 +295,14 @@ TEST_F(BrokerTablesLoad, StoredTextsThatDoNotRead) {
          "время операции брокера: не время RFC 3339: yesterday", ""},
         {"UPDATE invest_operation SET day = '2025-13-01' WHERE id = 'o2'",
          "UPDATE invest_operation SET day = '2024-03-02' WHERE id = 'o2'",
-         "не дата 2025-13-01: input is out of range", ""},
+         "не дата 2025-13-01: такого дня нет в календаре", ""},
         {"UPDATE invest_operation SET quantity = 'много' WHERE id = 'o2'",
          "UPDATE invest_operation SET quantity = 1 WHERE id = 'o2'",
          "база: столбец quantity: в базе TEXT, ожидался INTEGER", ""},
         {"UPDATE invest_value SET total = 'abc'", "UPDATE invest_value SET total = '1'", "",
          "стоимость портфеля: "},
         {"UPDATE invest_value SET day = '2025-13-01'", "UPDATE invest_value SET day = '2024-03-01'", "",
-         "не дата 2025-13-01: input is out of range"},
+         "не дата 2025-13-01: такого дня нет в календаре"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spoil);

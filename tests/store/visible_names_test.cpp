@@ -70,8 +70,9 @@ TEST_F(VisibleNames, RefusedAsEmptyAtEveryNameCheck) {
         for (const std::string& name : kInvisible) {
             EXPECT_EQ(place.check(name), place.refusal) << place.what << ": " << ::testing::PrintToString(name);
         }
-        // A visible character among the invisible ones is a name.
-        EXPECT_EQ(place.check("\u200bВклад\u2060"), "") << place.what;
+        // A visible character among blanks is a name (an invisible character inside one is
+        // refused where a name is stored: the export's names test goes through each entry).
+        EXPECT_EQ(place.check("\u00a0Вклад\u3000"), "") << place.what;
     }
     EXPECT_EQ(count("budget_item"), 1);  // the visible one only
 }

@@ -4,9 +4,12 @@ namespace korvelin::testing {
 
 // The friend store::WriteKey names for tests: defined here alone.
 struct TestWriteKeys {
-    static store::WriteKey make() { return store::WriteKey(); }
+    static const store::WriteKey& key() {
+        static const store::WriteKey kept;
+        return kept;
+    }
 };
 
-store::WriteKey write_key() { return TestWriteKeys::make(); }
+const store::WriteKey& write_key() { return TestWriteKeys::key(); }
 
 }  // namespace korvelin::testing

@@ -6,6 +6,7 @@
 
 namespace korvelin::testing {
 
-store::WriteKey write_key();
+// One key for the whole test process, handed out by reference.
+const store::WriteKey& write_key();
 
 }  // namespace korvelin::testing

@@ -38,6 +38,14 @@ void narrow(wire::Schema& schema) {
     // A party's stored incoming kind has no table of its own: the registry reads "refund"
     // and takes anything else as income.
     schema.narrow("DirectoryParty", "incoming", "Incoming", {"income", "refund"});
+    // Which export forms are written from the feed's query: the page sends it for those.
+    std::string needs;
+    for (const records::ExportFormat format : records::kExportFormats)
+        needs += "  " + std::string(records::json_name(format)) + ": " + (records::needs_query(format) ? "true" : "false") + ",\n";
+    schema.declare("exportNeedsQuery", "// Whether an export form is written from the feed's query.\n"
+                                       "export const exportNeedsQuery: Readonly<Record<" +
+                                           wire::type_of<records::ExportFormat>(schema, wire::Side::answer) +
+                                           ", boolean>> = {\n" + needs + "};\n");
 }
 
 std::string read_file(const fs::path& path) {

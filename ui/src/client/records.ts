@@ -18,6 +18,14 @@ export type LineStatus = 'done' | 'partial' | 'pending' | 'unknown' | 'stays';
 
 export type Incoming = 'income' | 'refund';
 
+export type ExportFormat = 'csv' | 'journal';
+
+// Whether an export form is written from the feed's query.
+export const exportNeedsQuery: Readonly<Record<ExportFormat, boolean>> = {
+  csv: true,
+  journal: false,
+};
+
 export interface SupportedBank {
   id: string;
   name: string;
@@ -1094,8 +1102,6 @@ export interface ExportedBooks {
   count: number;
   internal: number;
 }
-
-export type ExportFormat = 'csv' | 'journal';
 
 export interface UpdateProgress {
   downloaded: number;

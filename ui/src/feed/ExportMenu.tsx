@@ -3,6 +3,7 @@
 // come, and the notice names the file (in private mode without the count).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api, errorText, listen } from '../client';
+import { exportNeedsQuery } from '../client/records';
 import type { ExportFormat, ExportProgress, ExportedBooks, OpsQuery } from '../client/records';
 import { Button } from '../components/Button';
 import { keepInside } from '../components/placement';
@@ -88,7 +89,7 @@ export function ExportMenu({ query }: { query: () => OpsQuery }) {
     setBusy(true);
     setProgress(null);
     try {
-      const done = await api.exportBooks(format, format === 'csv' ? query() : null);
+      const done = await api.exportBooks(format, exportNeedsQuery[format] ? query() : null);
       if (done !== null) notify({ text: exportedText(done, hideCount) });
     } catch (e) {
       notify({ text: 'Не выгружено', detail: errorText(e), tone: 'critical' });
