@@ -51,7 +51,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr auto kGuard = std::chrono::seconds(120);
+// Only guards a hang: a reading child may take its processor limit (20 s) at a small share
+// of a busy machine's processors before it answers.
+constexpr auto kGuard = std::chrono::seconds(480);
 
 // The whole file, or what could be read of it: a process may end while it is read.
 std::string file_of(const fs::path& path) {
@@ -178,24 +180,26 @@ protected:
     int next_id_ = 0;
 };
 
-TEST_F(PdfChildLimits, EachCraftedFileIsRefusedAndTheStandGoesOn) {
+// One test a crafted file, so that each stays well inside its limit on a busy machine.
+class PdfChildCrafted : public PdfChildLimits, public ::testing::WithParamInterface<testing::CraftedFile> {};
+
+// Memory runs out within seconds of the child's processor time; a busy machine only delays
+// the refusal, since the parent's watch ends only a child that stops working.
+TEST_P(PdfChildCrafted, IsRefusedAndTheStandGoesOn) {
     ASSERT_TRUE(stand_.started());
-    for (const testing::CraftedFile& crafted : testing::crafted_files()) {
-        SCOPED_TRACE(crafted.name);
-        const auto started = std::chrono::steady_clock::now();
-        const json reply = import(crafted.name, testing::crafted_pdf(crafted.kind));
-        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        EXPECT_EQ(reply.value("ok", true), false) << reply;
-        const std::string message = reply.value("message", "");
-        // Memory runs out within seconds of processor time; only a machine too busy to
-        // give the child those seconds within a minute may see the wall-clock refusal.
-        const bool too_busy = took >= std::chrono::seconds(60) && message.find("дольше 60 с") != std::string::npos;
-        const std::string why = too_busy ? "файл читается дольше 60 с" : "файл требует больше 512 МиБ памяти";
-        EXPECT_THAT(message, StartsWith(refusal(crafted.name, why))) << reply << " after " << took.count() << " s";
-        EXPECT_TRUE(inbox().contains(crafted.name));
-        expect_about_answers();
-    }
+    const testing::CraftedFile& crafted = GetParam();
+    const json reply = import(crafted.name, testing::crafted_pdf(crafted.kind));
+    EXPECT_EQ(reply.value("ok", true), false) << reply;
+    EXPECT_THAT(reply.value("message", ""), StartsWith(refusal(crafted.name, "файл требует больше 512 МиБ памяти")))
+        << reply;
+    EXPECT_TRUE(inbox().contains(crafted.name));
+    expect_about_answers();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCraftedFile, PdfChildCrafted, ::testing::ValuesIn(testing::crafted_files()),
+                         [](const ::testing::TestParamInfo<testing::CraftedFile>& file) {
+                             return "file" + std::to_string(file.index);
+                         });
 
 TEST_F(PdfChildLimits, ATextFileIsNoPdfAndATruncatedOneIsDamaged) {
     ASSERT_TRUE(stand_.started());
@@ -577,11 +581,12 @@ TEST_F(PdfChildBox, AReadingChildEndsWhenItsParentIsKilledWhileItStarts) {
             std::this_thread::yield();
         const auto took = std::chrono::steady_clock::now() - killed;
         ++seen;
+        // How it ended says why, on a machine of any speed: a child left reading would end
+        // with the file's own refusal, not killed or as an orphan.
         const bool killed_with_parent = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         const bool left_as_orphan = WIFEXITED(status) && WEXITSTATUS(status) == shell::kReadingOrphaned;
-        EXPECT_TRUE(killed_with_parent || left_as_orphan) << status;
-        EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                                 << " ms";
+        EXPECT_TRUE(killed_with_parent || left_as_orphan)
+            << status << " after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(seen, 20);

@@ -127,11 +127,11 @@ TEST_F(MarkStore, ComparisonsAreExact) {
     EXPECT_EQ(testing::query_int(db(), "SELECT COUNT(*) FROM party WHERE label IN ('Жена', 'жена')"), 2);
 }
 
-TEST_F(MarkStore, PatternThatDoesNotCompileIsRolledBack) {
+TEST_F(MarkStore, PatternThatDoesNotCompileIsRefusedAsTheMarksAndNothingIsWritten) {
     const auto before = dump();
     auto applied = mark("Новая", "re:((abc");
     ASSERT_FALSE(applied);
-    EXPECT_TRUE(applied.error().starts_with("справочник не собирается: ")) << applied.error();
+    EXPECT_EQ(applied.error(), "шаблон метки не разобран: не закрыта скобка в конце шаблона");
     EXPECT_EQ(dump(), before);
 }
 

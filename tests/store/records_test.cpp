@@ -61,8 +61,7 @@ TEST(SnapshotRecords, RefusedAmountOrUnknownAccountWritesNothing) {
     auto huge = set_snapshot(t.db, kAccount, ymd(2024, 6, 1), money("100000000000000000"), "");
     EXPECT_EQ(huge.error(), "сумма слишком большая");
     auto unknown = set_snapshot(t.db, "t-bank/none", ymd(2024, 6, 1), money("1"), "");
-    ASSERT_FALSE(unknown.ok());
-    EXPECT_TRUE(unknown.error().starts_with("база: ")) << unknown.error();
+    EXPECT_EQ(unknown.error(), "нет такого счёта: t-bank/none");
     EXPECT_EQ(t.count(), 0);
 }
 
@@ -73,7 +72,7 @@ TEST(SnapshotRecords, DeleteRemovesTheDayAndNamesAMissingOne) {
     ASSERT_TRUE(delete_snapshot(t.db, kAccount, ymd(2024, 6, 1)).ok());
     EXPECT_EQ(t.count(), 1);
     EXPECT_EQ(delete_snapshot(t.db, kAccount, ymd(2024, 6, 1)).error(), "нет остатка t-bank/4081 на 2024-06-01");
-    EXPECT_EQ(delete_snapshot(t.db, "sber/1", ymd(2024, 6, 2)).error(), "нет остатка sber/1 на 2024-06-02");
+    EXPECT_EQ(delete_snapshot(t.db, "sber/1", ymd(2024, 6, 2)).error(), "нет такого счёта: sber/1");
     EXPECT_EQ(t.count(), 1);
 }
 
