@@ -204,13 +204,24 @@ def operation_rows(nodes):
     return [n for n in nodes if n.role == "push button" and n.name.startswith(OPERATION_KINDS)]
 
 
+def act(acc):
+    """Runs the control's action. The answer to the call only says the action was taken:
+    a busy web process may send it after the bus gives up waiting, so a call left
+    unanswered goes on, and the wait for what the action does decides."""
+    try:
+        acc.queryAction().doAction(0)
+    except GLib.Error as e:
+        if "Did not receive a reply" not in str(e):
+            raise
+
+
 def press(nodes, role, name):
     """Presses the control as a screen reader does, by its action."""
     node = next((n for n in nodes if role in (None, n.role) and n.name == name), None)
     if node is None:
         found = sorted({f"{n.role} «{n.name}»" for n in nodes if name in n.name})
         sys.exit(f"нет элемента {role} «{name}»; есть: {found}")
-    node.acc.queryAction().doAction(0)
+    act(node.acc)
 
 
 def feed_over_all_dates(program):
@@ -242,7 +253,7 @@ def save_dialog_size(program, nodes):
     nodes = read_tree(found.acc)
     cancel = next((n for n in nodes if n.role == "push button" and n.name == "Отмена"), None)
     if cancel is not None:
-        cancel.acc.queryAction().doAction(0)
+        act(cancel.acc)
     return width, height
 
 
@@ -278,8 +289,7 @@ def main():
         toggle = next((n for n in nodes if n.name == "Скрыть цифры"), None)
         if toggle is None:
             sys.exit("нет кнопки «Скрыть цифры»")
-        action = toggle.acc.queryAction()
-        action.doAction(0)
+        act(toggle.acc)
 
         def hidden(nodes):
             if not any(n.name == "Показать цифры" for n in nodes):
