@@ -19,6 +19,7 @@
 #include "store/registry.hpp"
 #include "store/repeated_patterns.hpp"
 #include "store/schema.hpp"
+#include "view/directory.hpp"
 
 namespace korvelin::main {
 namespace {
@@ -114,6 +115,14 @@ void work_ahead(const commands::App& app) {
     }
     commands::make_overview_ahead(app);
     if (classification.joinable()) classification.join();
+    // The directory's counts over the whole book, ahead of its first visit.
+    if (std::shared_ptr<const ledger::Book> book = app.state.book()) {
+        try {
+            view::directory::count_ahead(*book);
+        } catch (const std::exception&) {
+            // Only work ahead: the directory counts again and meets the failure.
+        }
+    }
     state::warm_book(app.state);
 }
 

@@ -7,7 +7,6 @@
 #include "ledger/classified.hpp"
 #include "state/app_state.hpp"
 #include "store/registry.hpp"
-#include "view/directory.hpp"
 
 namespace korvelin::state {
 
@@ -31,7 +30,6 @@ void warm_book(AppState& state) {
             // that needs it meanwhile waits for this work instead of doing it again.
             (void)ledger::classified::history(*book);
             (void)ledger::balance::book_sums(*book);
-            view::directory::count_ahead(*book);
         } catch (const std::exception&) {
             // Only work ahead: the command that needs it does it again and meets the failure.
         }
