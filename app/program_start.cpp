@@ -22,7 +22,7 @@ void begin_process() { memory::tune_allocator(); }
 
 commands::App start_program(Front front) {
     // The environment is read here, once: the program's context holds what it said.
-    context::Context context = context::read_configuration(front.env, shell::pdf_child_reader());
+    context::Context context = context::read_configuration(front.env, shell::pdf_child_reader(), shell::table_child_reader());
     context.today = front.today;
     start_up(context, ProgramStart::write_key(), stderr);
     // Lives until the process ends, never destroyed: commands may still hold it when the

@@ -76,7 +76,7 @@ int import_adopt(const char* file, const char* data) {
     const auto adopting = std::chrono::steady_clock::now();
     // Answered at once when its statement was kept since the import, else read here.
     commands::ReadingRun<records::ImportReply> adoption =
-        commands::adopt_pdf(app, records::AdoptPdfArgs{.inbox = *waiting.inbox, .folder = std::nullopt, .name = "Счёт"});
+        commands::adopt_pdf(app, records::AdoptPdfArgs{.inbox = *waiting.inbox, .folder = std::nullopt, .name = "Счёт", .profile = std::nullopt, .balances = std::nullopt, .accept_unchecked = std::nullopt});
     const records::ImportReply adopted = adoption.answered ? std::move(*adoption.answered) : adoption.run();
     const double adopt_ms = ms_since(adopting);
     if (!adopted.ok) {

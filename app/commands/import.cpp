@@ -11,20 +11,22 @@ namespace korvelin::commands::import {
 
 records::ImportReply save_to_inbox(const context::Context& context, state::AppState& state, std::string_view title,
                                    std::string_view name, std::span<const std::uint8_t> bytes,
-                                   korvelin::import::KeptStatements* kept) {
+                                   korvelin::import::KeptStatements* kept,
+                                   const korvelin::import::FileChoices& choices) {
     return state::import_write(state, context,
                                [&](const korvelin::import::Effects& effects) {
-                                   return korvelin::import::save_to_inbox(effects, title, name, bytes, kept);
+                                   return korvelin::import::save_to_inbox(effects, title, name, bytes, kept, choices);
                                })
         .reply;
 }
 
 records::ImportReply adopt(const context::Context& context, state::AppState& state, std::string_view inbox,
                            const std::optional<std::string>& folder, std::string_view name,
-                           korvelin::import::KeptStatements* kept) {
+                           korvelin::import::KeptStatements* kept,
+                           const korvelin::import::FileChoices& choices) {
     return state::import_write(state, context,
                                [&](const korvelin::import::Effects& effects) {
-                                   return korvelin::import::adopt(effects, inbox, folder, name, kept);
+                                   return korvelin::import::adopt(effects, inbox, folder, name, kept, choices);
                                })
         .reply;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "context/context.hpp"
+#include "import/bank_file.hpp"
 #include "records/import_reply.hpp"
 
 namespace korvelin::state {
@@ -25,13 +26,15 @@ namespace korvelin::commands::import {
 records::ImportReply save_to_inbox(const context::Context& context, state::AppState& state, std::string_view title,
                                    std::string_view name,
                                    std::span<const std::uint8_t> bytes,
-                                   korvelin::import::KeptStatements* kept = nullptr);
+                                   korvelin::import::KeptStatements* kept = nullptr,
+                                   const korvelin::import::FileChoices& choices = {});
 
 // import::adopt: the inbox file `inbox` with its contract filed under `folder`, or a new
 // account named `name`.
 records::ImportReply adopt(const context::Context& context, state::AppState& state, std::string_view inbox,
                            const std::optional<std::string>& folder, std::string_view name,
-                           korvelin::import::KeptStatements* kept = nullptr);
+                           korvelin::import::KeptStatements* kept = nullptr,
+                           const korvelin::import::FileChoices& choices = {});
 
 // import::adopt_unread: the adoption's answer when it needs no statement read, none
 // when the file is still to be read (adopt).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/about.hpp"
+#include "commands/bank_files.hpp"
 #include "commands/banks.hpp"
 #include "commands/broker.hpp"
 #include "commands/budget.hpp"
@@ -57,6 +58,11 @@ using Rows = std::tuple<
     row<"category_rule_preview", CategoryRulePreviewArgs, RulePreview, category_rule_preview>,
     row<"import_pdf", ImportPdfArgs, ImportReply, import_pdf, Runs::on_reading_queue>,
     row<"adopt_pdf", AdoptPdfArgs, ImportReply, adopt_pdf>,
+    row<"file_preview", FilePreviewArgs, FilePreview, file_preview, Runs::on_reading_queue>,
+    row<"file_profiles", NoArgs, std::vector<FileProfile>, file_profiles>,
+    row<"file_profile_save", FileProfileSaveArgs, FileProfile, file_profile_save>,
+    row<"file_profile_delete", FileProfileDeleteArgs, Null, file_profile_delete>,
+    row<"statement_check", StatementCheckArgs, StatementRow, statement_check>,
     row<"banks", NoArgs, std::vector<BankEntry>, banks>,
     row<"bank_open", BankIdArgs, Null, bank_open>,
     row<"bank_close", BankIdArgs, Null, bank_close>,

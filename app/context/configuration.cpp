@@ -64,8 +64,8 @@ fs::path data_root(const Lookup& env) {
     return full_path(base / kIdentifier);
 }
 
-Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf) {
-    Context context = over_folder(data_root(env), std::move(read_pdf));
+Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf, bankfiles::ReadTable read_table) {
+    Context context = over_folder(data_root(env), std::move(read_pdf), std::move(read_table));
     if (env("KORVELIN_ANON") == std::optional<std::string>("1")) context.display = view::Display::anonymised;
     context.home = value_of(env, "HOME");
     context.seed = std::random_device{}();

@@ -27,6 +27,6 @@ std::filesystem::path data_root(const Lookup& env);
 // The program's context from `env`: its data folder, the anonymised display when
 // KORVELIN_ANON is exactly "1", the wall clock, the real writer and opener, HOME,
 // statement PDFs read by `read_pdf`, and a seed drawn from the system's randomness.
-Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf);
+Context read_configuration(const Lookup& env, pdf::ReadPdf read_pdf, bankfiles::ReadTable read_table);
 
 }  // namespace korvelin::context

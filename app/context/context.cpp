@@ -20,7 +20,7 @@ Day day_of(const std::tm& tm) {
 
 }  // namespace
 
-Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf) {
+Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf, bankfiles::ReadTable read_table) {
     return Context{.data = store::data_folder(root),
                    .display = view::Display::plain,
                    .today = std::nullopt,
@@ -28,6 +28,7 @@ Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf) {
                    .opener = store::real_opener(),
                    .home = {},
                    .read_pdf = std::move(read_pdf),
+                   .read_table = std::move(read_table),
                    .seed = Context::kFixedSeed};
 }
 

@@ -12,6 +12,7 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
+#include "bankfiles/table.hpp"
 #include "pdf/reader.hpp"
 #include "store/opener.hpp"
 #include "store/paths.hpp"
@@ -33,6 +34,9 @@ struct Context {
     // How statement PDFs are read. The program and the stand read each in a child process
     // under limits (shell::pdf_child_reader); tests read in their own process.
     pdf::ReadPdf read_pdf;
+    // How bank files of the table kinds (CSV, 1C) are read: in the same child as a PDF
+    // (shell::table_child_reader); tests read in their own process.
+    bankfiles::ReadTable read_table;
     // The seed of what the program does in no fixed order (the order of the start's
     // sweep of stray statement files): drawn once at start by read_configuration, fixed
     // (over_folder's) in tests.
@@ -42,9 +46,9 @@ struct Context {
 };
 
 // A context over the data folder `root` as given, plain display, the wall clock, the
-// real writer, the real opener, statement PDFs read by `read_pdf`, which is required:
-// none is read unbounded by default, and the fixed seed.
-Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf);
+// real writer, the real opener, statement PDFs read by `read_pdf` and bank files by
+// `read_table`, both required: none is read unbounded by default, and the fixed seed.
+Context over_folder(const std::filesystem::path& root, pdf::ReadPdf read_pdf, bankfiles::ReadTable read_table);
 
 // A new connection on the database for each call, read-only or for writing, through the
 // context's opener (the writing one makes what it must through the context's writer, and

@@ -12,7 +12,8 @@ inline import::Effects import_effects(const Context& context, const store::Write
                            .opener = context.opener,
                            .key = key,
                            .now = now_local(context),
-                           .read_pdf = context.read_pdf};
+                           .read_pdf = context.read_pdf,
+                           .read_table = context.read_table};
 }
 
 }  // namespace korvelin::context

@@ -44,6 +44,7 @@ Result<BridgeCall> read_call(JSCValue* message, double most) {
     // copied; only a file's import says so in the file's words.
     const Property args = string_property(message, "args", most, call.args);
     if (args == Property::too_long && call.command == "import_pdf") return fail("PDF не открывается: файл больше 50 МиБ");
+    if (args == Property::too_long && call.command == "file_preview") return fail("файл больше 50 МиБ");
     if (args != Property::read) return fail("неверный вызов команды");
     return call;
 }

@@ -25,6 +25,7 @@
 #include "shell/pdf_answer.hpp"
 #include "shell/reading_start.hpp"
 #include "shell/sanitized.hpp"
+#include "shell/table_answer.hpp"
 
 extern char** environ;
 
@@ -92,6 +93,7 @@ std::string_view entry_word(ChildEntry entry) {
         case ChildEntry::read: return kReadEntry;
         case ChildEntry::open_after_box: return kOpenEntry;
         case ChildEntry::spin_after_box: return kSpinEntry;
+        case ChildEntry::table: return kTableEntry;
     }
     return kReadEntry;
 }
@@ -174,7 +176,8 @@ struct ChildPlace {
 }  // namespace
 
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
-                                         const ChildLimits& limits, ChildEntry entry) {
+                                         const ChildLimits& limits, ChildEntry entry,
+                                         const std::vector<std::string>& words) {
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
@@ -203,6 +206,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
                                    std::to_string(limits.processor_seconds)},
                      .environment = child_environment()};
     for (const auto& band : bands) start.arguments.push_back(band_text(band));
+    start.arguments.insert(start.arguments.end(), words.begin(), words.end());
     // The child asks for SIGKILL when its parent ends, and the kernel sends it when the
     // thread that started it ends: this thread, which stays here reading the answer and
     // reaping the child until the child has ended.
@@ -245,6 +249,28 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     if (reading != Reading::whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decoded.answer)
         return refused("чтение файла прервано");
     return std::move(*decoded.answer);
+}
+
+Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits) {
+    const std::vector<std::string> words = {
+        file.request.encoding ? std::string(bankfiles::encoding_name(*file.request.encoding)) : std::string("-"),
+        file.request.delimiter ? std::string(1, *file.request.delimiter) : std::string("-")};
+    Result<pdf::BandLines> read =
+        read_pdf_in_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
+    if (!read) {
+        // The child's refusals of a PDF are worded for a PDF; a table file is named as itself.
+        std::string message = std::move(read).error();
+        constexpr std::string_view kPdfWords = "PDF не открывается: ";
+        if (message.starts_with(kPdfWords)) message = "файл не читается: " + message.substr(kPdfWords.size());
+        return fail(std::move(message));
+    }
+    Result<bankfiles::Table> table = table_of_answer(*read);
+    if (!table) return fail(bankfiles::file_refusal(file.path, "ответ чтения не разобран"));
+    return table;
+}
+
+bankfiles::ReadTable table_child_reader() {
+    return [](const bankfiles::TableFile& file) { return read_table_in_child(file); };
 }
 
 pdf::ReadPdf pdf_child_reader() {

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <optional>
 
+#include <string>
+#include <vector>
+
+#include "bankfiles/table.hpp"
 #include "base/result.hpp"
 #include "pdf/reader.hpp"
 #include "shell/pdf_answer.hpp"
@@ -39,11 +43,18 @@ struct ChildLimits {
 // What the child does once it is boxed: read the file, or, asked by a test of the test
 // child, try to open a file, which the box must stop, or spin until its processor limit
 // ends it.
-enum class ChildEntry { read, open_after_box, spin_after_box };
+enum class ChildEntry { read, open_after_box, spin_after_box, table };
 
-// Reads the file in a reading child.
+// Reads the file in a reading child; `words` follow the bands on its command line.
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
-                                         const ChildLimits& limits = {}, ChildEntry entry = ChildEntry::read);
+                                         const ChildLimits& limits = {}, ChildEntry entry = ChildEntry::read,
+                                         const std::vector<std::string>& words = {});
+
+// Reads a bank file of the table kinds in the same child, boxed and bounded as a PDF is.
+Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits = {});
+
+// read_table_in_child as the program's reader.
+bankfiles::ReadTable table_child_reader();
 
 // read_pdf_in_child as the program's reader.
 pdf::ReadPdf pdf_child_reader();

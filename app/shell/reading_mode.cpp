@@ -25,6 +25,7 @@
 #include "pdf/statement_size.hpp"
 #include "shell/pdf_answer.hpp"
 #include "shell/sanitized.hpp"
+#include "shell/table_answer.hpp"
 
 namespace korvelin::shell {
 namespace {
@@ -235,7 +236,8 @@ int reading_mode(int argc, char** argv) {
     if (::getppid() != parent) return kReadingOrphaned;
 
     const std::string_view entry = argv[2];
-    bool known_entry = entry == kReadEntry;
+    const bool table_entry = entry == kTableEntry;
+    bool known_entry = entry == kReadEntry || table_entry;
 #if defined(KORVELIN_TEST_HOOKS)
     known_entry = known_entry || entry == kOpenEntry || entry == kSpinEntry;
 #endif
@@ -249,8 +251,23 @@ int reading_mode(int argc, char** argv) {
     grow_heap_on_huge_pages();
     // From here on running out of memory ends the child at once, nothing worded.
     std::set_new_handler(out_of_memory);
+    // A table's words: its one band (the whole page), the encoding and the delimiter, "-" for none.
+    bankfiles::TableRequest request;
+    if (table_entry) {
+        if (argc != 9 || std::string_view(argv[6]) != "-") return kReadingBadCall;
+        const std::string_view encoding = argv[7];
+        const std::string_view delimiter = argv[8];
+        if (encoding != "-") {
+            request.encoding = bankfiles::encoding_named(encoding);
+            if (!request.encoding) return kReadingBadCall;
+        }
+        if (delimiter != "-") {
+            if (delimiter.size() != 1) return kReadingBadCall;
+            request.delimiter = delimiter[0];
+        }
+    }
     pdf::Bands bands;
-    for (int i = 6; i < argc; ++i) {
+    for (int i = table_entry ? argc : 6; i < argc; ++i) {
         bool ok = false;
         bands.push_back(band_of(argv[i], ok));
         if (!ok) return kReadingBadCall;
@@ -282,6 +299,12 @@ int reading_mode(int argc, char** argv) {
         }
     }
 #endif
+    if (table_entry) {
+        Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
+        Result<pdf::BandLines> answer = table ? Result<pdf::BandLines>(table_answer(std::move(*table)))
+                                              : Result<pdf::BandLines>(table.failure());
+        ::_exit(write_answer(STDOUT_FILENO, answer) ? 0 : kReadingNotWritten);
+    }
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
 
     // The answer is out: the child ends here, without letting go of its lines one by one.

@@ -19,6 +19,7 @@
 #include "notation/day.hpp"
 #include "statement/bank.hpp"
 #include "statement/op_kind.hpp"
+#include "statement/statement.hpp"
 #include "store/query.hpp"
 #include "view/anon.hpp"
 
@@ -75,6 +76,7 @@ struct Block {
     std::vector<std::size_t> closings;  // statements
     std::vector<std::string> pairs;     // own transfers held back to stand after a closing
     std::vector<std::size_t> openings;  // statements whose first day is the next
+    std::vector<std::size_t> unchecked;  // statements «не сверено» whose last day this is
 };
 
 // hledger's account types, by which `bs` and `is` find the books' sides: money (A),
@@ -266,6 +268,8 @@ private:
     void plan_statements() {
         order_.assign(statements_.size(), Order::free);
         std::vector<std::optional<Day>> first_opening(contracts_.size());
+        for (std::size_t s = 0; s < statements_.size(); ++s)
+            if (statements_[s].unchecked) blocks_[statements_[s].covered_to].unchecked.push_back(s);
         for (std::size_t s = 0; s < statements_.size(); ++s) {
             const StatementBalance& st = statements_[s];
             if (!st.opening) continue;
@@ -346,6 +350,14 @@ private:
         for (std::size_t s : block.closings)
             if (order_[s] != Order::before_pairs) write_closing(day, s);
         for (std::size_t s : block.openings) write_opening(day, s);
+        for (std::size_t s : block.unchecked) {
+            const StatementBalance& st = statements_[s];
+            text() += ::fmt::format("; выписка {} по счёту {} с ", st.id, contract_of(st).account);
+            append_dotted_day(text(), st.period_from);
+            text() += " по ";
+            append_dotted_day(text(), day);
+            text() += " не сверена: её остатки неизвестны\n\n";
+        }
     }
 
     Contract& contract_of(const StatementBalance& st) { return contracts_[contract_ids_.find(st.contract)->second]; }
@@ -627,13 +639,14 @@ private:
 Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
     KRV_TRY(auto rows,
             (store::query_rows<std::int64_t, std::string, std::string, std::string, std::string, std::string,
-                               std::optional<std::string>, std::optional<std::int64_t>, std::optional<std::int64_t>>(
+                               std::optional<std::string>, std::optional<std::int64_t>, std::optional<std::int64_t>,
+                               std::string>(
                 db,
-                "SELECT id, account, contract, currency, period_from, covered_to, created, opening, closing "
+                "SELECT id, account, contract, currency, period_from, covered_to, created, opening, closing, level "
                 "FROM statement ORDER BY period_from, id")));
     std::vector<StatementBalance> out;
     out.reserve(rows.size());
-    for (auto& [id, account, contract, currency, from, to, created, opening, closing] : rows) {
+    for (auto& [id, account, contract, currency, from, to, created, opening, closing, level] : rows) {
         KRV_TRY(const Day first, notation::parse_day(from));
         KRV_TRY(const Day last, notation::parse_day(to));
         std::optional<Day> made;
@@ -648,7 +661,8 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
                                        .covered_to = last,
                                        .created = made,
                                        .opening = opening,
-                                       .closing = closing});
+                                       .closing = closing,
+                                       .unchecked = level == statement::level_name(statement::Level::none)});
     }
     return out;
 }

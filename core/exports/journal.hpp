@@ -43,6 +43,8 @@ struct StatementBalance {
     std::optional<Day> created;
     std::optional<std::int64_t> opening;  // kopecks
     std::optional<std::int64_t> closing;
+    // Stored with nothing to check it against: the journal names it, asserting nothing.
+    bool unchecked = false;
 };
 
 // Every statement, by first day, then id; a stored day that does not read fails.

@@ -1,11 +1,17 @@
 #include "import/inbox_import.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <variant>
 
 #include "base/file_read.hpp"
 #include "base/sha256.hpp"
+#include "import/bank_file.hpp"
+#include "import/filing.hpp"
+#include "statement/bank.hpp"
 #include "import/inbox.hpp"
 #include "pdf/statement_size.hpp"
 #include "import/inbox_name.hpp"
@@ -99,9 +105,15 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
 
 // Imports the file of the inbox `path` from `bytes`, what was written there as the file
 // `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
+InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
+                             std::string_view bytes, std::optional<files::HeldFile> written,
+                             const FileChoices& choices, const std::optional<AdoptionTarget>& adoption);
+
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
                               std::string_view bytes, std::optional<files::HeldFile> written,
-                              KeptStatements* kept) {
+                              KeptStatements* kept, const FileChoices& choices) {
+    if (is_bank_file_name(path))
+        return import_bank_file(effects, name, path, bytes, std::move(written), choices, std::nullopt);
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     {
@@ -141,10 +153,151 @@ Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& 
     return std::make_shared<const InboxStatement>(std::move(statement));
 }
 
+// A bank file's statements under one write lock, all or nothing: an adoption's contract
+// first, then every account the file holds looked up (one still unknown stops the
+// import, described; one fed by the nine banks' PDFs refuses it), each statement
+// stored through the one writer, the file placed once under the first account. The
+// other statements' rows are keyed by the file's digest and their contract.
+struct BankAttempt {
+    Attempt attempt;
+    std::optional<records::UnknownContract> unknown;
+};
+
+BankAttempt bank_file_under_lock(store::Connection& db, const ReadStatementFile& file, const std::string& sha256,
+                                 const std::vector<statement::Statement>& statements,
+                                 const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {
+    BankAttempt out;
+    Attempt& attempt = out.attempt;
+    const auto stop_before = [&](std::string message) {
+        attempt.outcome = fail(std::move(message));
+        attempt.before_import = true;
+        return std::move(out);
+    };
+    auto tx = store::Transaction::begin(db, store::TxBehavior::immediate);
+    if (!tx) return stop_before(std::move(tx).error());
+    if (adoption) {
+        auto holder = store::registry::contract_account(db, adoption->number);
+        if (!holder) return stop_before(std::move(holder).error());
+        if (!*holder) {
+            auto filed = store::undo::apply_within(db, records::Edit{*adoption});
+            if (!filed) return stop_before(std::move(filed).error());
+        }
+    }
+    auto registry = store::registry::load(db);
+    if (!registry) return stop_before(std::move(registry).error());
+    attempt.registry = std::move(*registry);
+
+    for (const statement::Statement& st : statements) {
+        const auto held = attempt.registry->contracts.find(st.contract);
+        if (held == attempt.registry->contracts.end()) {
+            out.unknown = describe_unknown_contract(st, *attempt.registry);
+            attempt.outcome = fail("договора нет в справочнике");
+            // An adoption's contract is kept: the file's next account is adopted next.
+            if (adoption) (void)tx->commit();
+            return out;
+        }
+        if (statement::find_bank_identity(held->second.bank)) {
+            attempt.outcome = fail(::fmt::format(
+                "{}: счёт …{} ведётся по выпискам банка {}: два источника спорили бы за каждый день",
+                file.path.filename().string(), contract_tail(st.contract), statement::bank_display_name(held->second.bank)));
+            return out;
+        }
+    }
+
+    std::optional<StoredStatement> first;
+    std::uint64_t added = 0;
+    std::uint64_t replaced = 0;
+    bool known = true;
+    statement::Level lowest = statement::Level::printed;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string key = i == 0 ? sha256 : sha256 + "/" + statements[i].contract;
+        auto stored = store_parsed_statement(file.path, key, statements[i], *attempt.registry, db, effects);
+        if (!stored) {
+            attempt.outcome = fail(by_file_name(std::move(stored).error(), file.path));
+            return out;
+        }
+        added += stored->saved.added;
+        replaced += stored->saved.replaced;
+        known = known && stored->saved.state == store::import::SaveState::known_file;
+        lowest = std::max(lowest, statements[i].level);
+        if (i == 0) first = std::move(*stored);
+    }
+    auto placement = place_statement_copy(file, *first, db, effects);
+    if (!placement) {
+        attempt.outcome = fail(std::move(placement).error());
+        return out;
+    }
+    // Every statement of the file points at the one original.
+    if (statements.size() > 1) {
+        const Status pointed = db.execute(
+            "UPDATE statement SET file_path = (SELECT file_path FROM statement WHERE file_sha256 = ?1) "
+            "WHERE substr(file_sha256, 1, length(?1) + 1) = ?1 || '/'",
+            sha256);
+        if (!pointed) {
+            withdraw_placement(*placement, effects);
+            attempt.outcome = fail(pointed.error());
+            return out;
+        }
+    }
+    if (Status committed = tx->commit(); !committed) {
+        withdraw_placement(*placement, effects);
+        attempt.outcome = fail(std::move(committed).error());
+        return out;
+    }
+    ImportOutcome outcome = finish_placement(file, *placement, *first, effects);
+    outcome.added = added;
+    outcome.replaced = replaced;
+    outcome.known = known;
+    outcome.level = lowest;
+    attempt.outcome = std::move(outcome);
+    return out;
+}
+
+// Imports the bank file of the inbox `path` from `bytes` (import_inbox_file's), or
+// adopts it with `adoption`'s contract.
+InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
+                             std::string_view bytes, std::optional<files::HeldFile> written,
+                             const FileChoices& choices, const std::optional<AdoptionTarget>& adoption) {
+    BankAttempt tried;
+    Result<MappedBankFile> mapped = fail("");
+    {
+        auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
+        if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
+        // The checks that need nothing but the file run before any account is looked up.
+        mapped = read_bank_file(path, bytes, *db, effects.read_table, choices);
+        if (!mapped) {
+            tried.attempt.outcome = fail(mapped.error());
+        } else {
+            std::optional<records::edit::AddContract> contract;
+            if (adoption) {
+                // The file's first account no contract holds yet takes the adoption.
+                auto registry = store::registry::load(*db);
+                if (!registry) return {.reply = refusal(name, std::move(registry).error()), .reached_store = true};
+                for (const statement::Statement& st : mapped->mapped.statements) {
+                    if (registry->contracts.contains(st.contract)) continue;
+                    contract = records::edit::AddContract{st.bank, st.contract, adoption->folder, adoption->name};
+                    break;
+                }
+            }
+            tried = bank_file_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)},
+                                         sha256::hex_of(bytes), mapped->mapped.statements, contract, effects);
+        }
+    }
+    const std::string inbox_name = path.filename().string();
+    if (tried.attempt.before_import)
+        return {.reply = refusal(name, by_file_name(tried.attempt.outcome.error(), path)), .reached_store = true};
+    records::ImportReply reply = tried_import_reply(name, path, tried.attempt.outcome, std::move(tried.unknown));
+    if (mapped) {
+        reply.skipped = mapped->mapped.skipped;
+        reply.pending = mapped->mapped.pending;
+    }
+    return {.reply = std::move(reply), .reached_store = true};
+}
+
 }  // namespace
 
 InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
-                          std::span<const std::uint8_t> bytes, KeptStatements* kept) {
+                          std::span<const std::uint8_t> bytes, KeptStatements* kept, const FileChoices& choices) {
     // A file past a statement's size is not copied into the inbox: it stays where it was.
     if (bytes.size() > pdf::kMaxStatementBytes) return {.reply = refusal(title, pdf::too_large_refusal(std::string(name)))};
     Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
@@ -154,7 +307,7 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
     std::optional<files::HeldFile> made;
     if (Result<files::HeldFile> held = files::hold_regular_file(*path); held && held->identity.size == written.size())
         made = std::move(*held);
-    return import_inbox_file(effects, title, *path, written, std::move(made), kept);
+    return import_inbox_file(effects, title, *path, written, std::move(made), kept, choices);
 }
 
 namespace {
@@ -209,12 +362,18 @@ InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const
 }  // namespace
 
 InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
-                  std::string_view name, KeptStatements* kept) {
+                  std::string_view name, KeptStatements* kept, const FileChoices& choices) {
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
+    if (is_bank_file_name(found.path)) {
+        if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
+            return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
+        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, choices,
+                                AdoptionTarget{folder, std::string(name)});
+    }
     auto statement = adopted_statement(found.path, found.file_name, *read, kept, effects.read_pdf);
     if (!statement)
         return {.reply = refusal(found.file_name, by_file_name(statement.error(), found.path), found.file_name)};
@@ -227,6 +386,8 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
+    // A bank file is read again in the child: only adopt reads it.
+    if (is_bank_file_name(found.path)) return std::nullopt;
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read)
         return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};

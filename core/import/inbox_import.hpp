@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/bank_file.hpp"
 #include "import/pipeline.hpp"
 #include "records/import_reply.hpp"
 
@@ -28,7 +29,14 @@ struct InboxImport {
 // adoption in `kept` too, when given. The database is `effects.data`'s, opened anew for
 // writing.
 InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
-                          std::span<const std::uint8_t> bytes, KeptStatements* kept = nullptr);
+                          std::span<const std::uint8_t> bytes, KeptStatements* kept = nullptr,
+                          const FileChoices& choices = {});
+
+// Where an adopted file's contract goes: the account `folder`, or a new one named `name`.
+struct AdoptionTarget {
+    std::optional<std::string> folder;
+    std::string name;
+};
 
 // Imports the inbox file `inbox`, first filing its contract under the account `folder`
 // (a new account named `name` when none) unless the registry holds it already. The
@@ -36,7 +44,7 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
 // is read whole either way; its statement is parsed only when `kept` holds none for
 // these very bytes.
 InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
-                  std::string_view name, KeptStatements* kept = nullptr);
+                  std::string_view name, KeptStatements* kept = nullptr, const FileChoices& choices = {});
 
 // The same adoption when it needs no statement read, so that it need not wait for a
 // reading child: the file refused before it is read (absent, no regular file, past a

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/failure_words.hpp"
+#include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/writer.hpp"
+#include "import/bank_file.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -16,12 +20,11 @@ std::string in_words(const Error& failure) {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool has_pdf_suffix(std::string_view name) {
-    if (name.size() <= 4) return false;
-    std::string tail(name.substr(name.size() - 4));
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".pdf";
+// Whether the file at `path` holds exactly `bytes`.
+bool holds_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    Result<files::IdentifiedFile> there = files::read_identified_file(path, bytes.size());
+    if (!there || there->bytes.size() != bytes.size()) return false;
+    return std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::uint8_t*>(there->bytes.data()));
 }
 
 }  // namespace
@@ -53,9 +56,15 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
         }
     }
     const std::optional<std::string> file_name = plain_file_name(name);
-    if (!file_name || !has_pdf_suffix(*file_name)) return fail("нужен PDF-файл");
+    if (!file_name || !is_statement_file_name(*file_name) || file_name->size() <= 4)
+        return fail("нужен файл выписки: PDF, CSV или 1С (.txt)");
 
+    // The file's own extension is kept on every name made for it.
     const std::string stem = file_name->substr(0, file_name->size() - 4);
+    std::string extension = file_name->substr(file_name->size() - 4);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool bank_file = is_bank_file_name(*file_name);
     std::filesystem::path path = inbox / *file_name;
     // A statement is the user's alone: 0600, and never written over another file.
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
@@ -63,7 +72,10 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
         auto written = writer.write(path, std::as_bytes(bytes), fresh);
         if (!written) return fail(::fmt::format("не записан во входящие: {}", in_words(written.failure())));
         if (*written == files::WriteResult::written) return path;
-        path = inbox / ::fmt::format("{} ({}).pdf", stem, n);
+        // A bank file sent again after a refusal (other balances, another profile) takes
+        // the copy that waits with the same bytes.
+        if (bank_file && holds_bytes(path, bytes)) return path;
+        path = inbox / ::fmt::format("{} ({}){}", stem, n, extension);
     }
 }
 

@@ -18,7 +18,9 @@ namespace korvelin::import {
 std::optional<std::string> plain_file_name(std::string_view name);
 
 // Writes `bytes` as a new file of the inbox under the last component of `name` (a
-// ".pdf" name; "{stem} ({n}).pdf" when taken), 0600 and never over another file, and
+// ".pdf", ".csv" or ".txt" name; "{stem} ({n}).{its extension}" when taken; a bank file
+// of the same bytes waiting there already is taken as it is), 0600 and never over
+// another file, and
 // gives its path. The folders are `data`'s, the file goes through `writer`. The error is
 // the reply's message as it is.
 Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, const files::Writer& writer,

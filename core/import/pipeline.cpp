@@ -209,8 +209,8 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string
                                                const statement::Statement& statement,
                                                const registry::Registry& registry, store::Connection& db,
                                                const Effects& effects) {
-    if (const auto mismatches = reconcile_totals(statement); !mismatches.empty()) {
-        return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(mismatches, "; ")));
+    if (const Reconciled checked = reconcile(statement); !checked.mismatches.empty()) {
+        return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(checked.mismatches, "; ")));
     }
 
     const auto filing = statement_target_path(statement, registry, effects.data.statements);
@@ -241,9 +241,9 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string
     if (saved.state == SaveState::known_file) {
         KRV_TRY(recorded, recorded_original(db, sha256, effects.data));
     }
-    return StoredStatement{account.name,         *filing,           std::move(sha256),
-                           std::move(choice.path), choice.n,        std::move(recorded),
-                           std::move(saved)};
+    return StoredStatement{account.name,     account.folder,         *filing,
+                           std::move(sha256), std::move(choice.path), choice.n,
+                           std::move(recorded), std::move(saved), statement.level};
 }
 
 Result<Placement> place_statement_copy(const ReadStatementFile& file, const StoredStatement& stored,
@@ -281,11 +281,13 @@ ImportOutcome finish_placement(const ReadStatementFile& file, const Placement& p
         (void)effects.writer.remove(file.path);
     remove_inbox_copies(file, placement.placed, effects);
     return ImportOutcome{stored.account,
+                         stored.folder,
                          path_text_under(placement.placed, effects.data.statements),
                          stored.saved.added,
                          stored.saved.replaced,
                          stored.saved.snapshot,
-                         stored.saved.state == SaveState::known_file};
+                         stored.saved.state == SaveState::known_file,
+                         stored.level};
 }
 
 Result<ImportOutcome> place_statement_file(const ReadStatementFile& file, const StoredStatement& stored,

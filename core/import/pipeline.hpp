@@ -13,6 +13,7 @@
 #include "base/day.hpp"
 #include "base/file_read.hpp"
 #include "base/result.hpp"
+#include "bankfiles/table.hpp"
 #include "base/writer.hpp"
 #include "pdf/reader.hpp"
 #include "statement/statement.hpp"
@@ -30,8 +31,8 @@ namespace korvelin::import {
 // What an import works with besides its statement: the data folder it files under, the
 // writer its files go through, the opener of its database and the key its writing
 // connections take (store/write_key.hpp: none is made without one), the local time
-// stamped on its rows, and the reader of its PDF (the program's reads in a child process
-// under limits).
+// stamped on its rows, and the readers of its PDF and of its table file (the program's
+// read in a child process under limits).
 struct Effects {
     store::DataFolder data;
     files::Writer writer;
@@ -39,15 +40,18 @@ struct Effects {
     const store::WriteKey& key;  // the guard's, alive while the import runs
     std::chrono::local_seconds now{};
     pdf::ReadPdf read_pdf;
+    bankfiles::ReadTable read_table;
 };
 
 struct ImportOutcome {
     std::string account;  // the registry account's name
+    std::string folder;   // and its folder
     std::string target;   // filing path relative to the statements folder
     std::uint64_t added = 0;
     std::uint64_t replaced = 0;
     std::optional<Day> snapshot;
     bool known = false;  // the same file was stored before: nothing written
+    statement::Level level = statement::Level::printed;
 };
 
 // A statement file of the inbox as the import read it: its name there, its bytes, and
@@ -62,6 +66,7 @@ struct ReadStatementFile {
 // What the database half of an import leaves for placing its file.
 struct StoredStatement {
     std::string account;
+    std::string folder;
     std::filesystem::path filing;  // the registry's filing path
     std::string sha256;
     std::filesystem::path chosen;  // where the new row says the original lies
@@ -70,6 +75,7 @@ struct StoredStatement {
     // path under the statements folder.
     std::optional<std::filesystem::path> recorded;
     store::import::SaveOutcome saved;
+    statement::Level level = statement::Level::printed;
 };
 
 // Totals, account, currency, filing name and the store: everything but the file,

@@ -65,4 +65,9 @@ std::vector<std::string> reconcile_totals(const statement::Statement& st) {
     return issues;
 }
 
+Reconciled reconcile(const statement::Statement& st) {
+    if (st.level != statement::Level::printed) return {st.level, {}};
+    return {statement::Level::printed, reconcile_totals(st)};
+}
+
 }  // namespace korvelin::import

@@ -44,6 +44,8 @@ records::ImportReply tried_import_reply(std::string_view name, const std::filesy
     reply.account = outcome->account;
     reply.added = outcome->added;
     reply.replaced = outcome->replaced;
+    reply.level = std::string(statement::level_name(outcome->level));
+    reply.folder = outcome->folder;
     reply.known = outcome->known;
     if (outcome->snapshot) reply.snapshot = notation::day_text(*outcome->snapshot);
     return reply;

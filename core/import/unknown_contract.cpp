@@ -14,7 +14,7 @@ std::optional<UnknownContract> describe_unknown_contract(const statement::Statem
     const auto number_class = accounts::classify(statement.contract);
     return UnknownContract{
         statement.bank,
-        statement::bank_display_name(statement.bank),
+        statement::bank_display_name(statement.bank, statement.bank_name),
         contract_tail(statement.contract),
         number_class ? number_class->kind : "счёт",
         statement.currency,

@@ -11,6 +11,8 @@
 #include "records/distribution.hpp"
 #include "records/edit.hpp"
 #include "records/exported_books.hpp"
+#include "records/file_preview.hpp"
+#include "records/file_profile.hpp"
 #include "records/history.hpp"
 #include "records/import_reply.hpp"
 #include "records/invest_results.hpp"
@@ -102,3 +104,8 @@ KRV_RECORDS_WRITE(std::string);
 // `export_books` answers null when the save dialog was closed.
 KRV_RECORDS_WRITE(std::optional<korvelin::records::ExportedBooks>);
 KRV_RECORDS_WRITE(korvelin::records::ExportProgress);
+
+KRV_RECORDS_WRITE(korvelin::records::FilePreview);
+KRV_RECORDS_WRITE(korvelin::records::FileProfile);
+KRV_RECORDS_WRITE(std::vector<korvelin::records::FileProfile>);
+KRV_RECORDS_WRITE(korvelin::records::StatementRow);

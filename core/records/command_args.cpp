@@ -26,3 +26,7 @@ KRV_RECORDS_READ_ARGS(korvelin::records::TaxYearArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::OpenLinkArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::BudgetEditArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::ExportBooksArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::FilePreviewArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileSaveArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileDeleteArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::StatementCheckArgs);

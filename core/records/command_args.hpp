@@ -13,6 +13,7 @@
 #include "records/edit.hpp"
 #include "records/exported_books.hpp"
 #include "records/fields.hpp"
+#include "records/file_profile.hpp"
 #include "records/ops_query.hpp"
 
 namespace korvelin::records {
@@ -89,21 +90,76 @@ struct RegistryEditArgs {
     static constexpr auto fields() { return std::tuple{field("edit", &RegistryEditArgs::edit)}; }
 };
 
-// `import_pdf`: the file name and its bytes.
+// An opening and closing the user typed for a bank file's statement: money texts.
+struct TypedBalancesArgs {
+    std::string opening;
+    std::string closing;
+    static constexpr std::string_view record_name = "TypedBalances";
+    static constexpr auto fields() {
+        return std::tuple{money_field("opening", &TypedBalancesArgs::opening),
+                          money_field("closing", &TypedBalancesArgs::closing)};
+    }
+};
+
+// `import_pdf`: the file name and its bytes; for a bank file, the profile named, the
+// balances typed, and whether failed picked totals may pass unchecked.
 struct ImportPdfArgs {
     std::string name;
     Bytes data;
-    static constexpr auto fields() { return std::tuple{field("name", &ImportPdfArgs::name), field("data", &ImportPdfArgs::data)}; }
+    std::optional<std::string> profile;
+    std::optional<TypedBalancesArgs> balances;
+    std::optional<bool> accept_unchecked;
+    static constexpr auto fields() {
+        return std::tuple{field("name", &ImportPdfArgs::name), field("data", &ImportPdfArgs::data),
+                          field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
+                          field("accept_unchecked", &ImportPdfArgs::accept_unchecked)};
+    }
 };
 
-// `adopt_pdf`.
+// `adopt_pdf`, with the same three keys for a bank file.
 struct AdoptPdfArgs {
     std::string inbox;
     std::optional<std::string> folder;
     std::string name;
+    std::optional<std::string> profile;
+    std::optional<TypedBalancesArgs> balances;
+    std::optional<bool> accept_unchecked;
     static constexpr auto fields() {
-        return std::tuple{field("inbox", &AdoptPdfArgs::inbox), field("folder", &AdoptPdfArgs::folder),
-                          field("name", &AdoptPdfArgs::name)};
+        return std::tuple{field("inbox", &AdoptPdfArgs::inbox),       field("folder", &AdoptPdfArgs::folder),
+                          field("name", &AdoptPdfArgs::name),         field("profile", &AdoptPdfArgs::profile),
+                          field("balances", &AdoptPdfArgs::balances), field("accept_unchecked", &AdoptPdfArgs::accept_unchecked)};
+    }
+};
+
+// `file_preview`: a bank file's name and bytes, and the profile the screen is making.
+struct FilePreviewArgs {
+    std::string name;
+    Bytes data;
+    std::optional<FileProfile> profile;
+    static constexpr auto fields() {
+        return std::tuple{field("name", &FilePreviewArgs::name), field("data", &FilePreviewArgs::data),
+                          field("profile", &FilePreviewArgs::profile)};
+    }
+};
+
+// `file_profile_save`.
+struct FileProfileSaveArgs {
+    FileProfile profile;
+    static constexpr auto fields() { return std::tuple{field("profile", &FileProfileSaveArgs::profile)}; }
+};
+
+// `file_profile_delete`.
+struct FileProfileDeleteArgs {
+    std::string name;
+    static constexpr auto fields() { return std::tuple{field("name", &FileProfileDeleteArgs::name)}; }
+};
+
+// `statement_check`: a stored statement's id and the balances typed for it.
+struct StatementCheckArgs {
+    std::int64_t id = 0;
+    TypedBalancesArgs balances;
+    static constexpr auto fields() {
+        return std::tuple{field("id", &StatementCheckArgs::id), field("balances", &StatementCheckArgs::balances)};
     }
 };
 

@@ -65,6 +65,23 @@ struct CoverageGap {
     }
 };
 
+// A statement stored with nothing to check it against: «не сверено» until balances are
+// typed for it (statement_check).
+struct UncheckedStatement {
+    std::string account;
+    std::string name;
+    std::int64_t id = 0;
+    std::string from;
+    std::string to;
+
+    static constexpr std::string_view record_name = "UncheckedStatement";
+    static constexpr auto fields() {
+        return std::tuple{field("account", &UncheckedStatement::account), field("name", &UncheckedStatement::name),
+                          field("id", &UncheckedStatement::id), day_field("from", &UncheckedStatement::from),
+                          day_field("to", &UncheckedStatement::to)};
+    }
+};
+
 struct Completeness {
     std::string start;
     std::string end;  // today
@@ -75,6 +92,7 @@ struct Completeness {
     std::vector<TransferGroup> groups;
     records::UntrackedSummary untracked;  // transfers with own accounts whose statements are not kept
     std::vector<CoverageGap> gaps;
+    std::vector<UncheckedStatement> unchecked;  // by account, then first day
 
     static constexpr std::string_view record_name = "Completeness";
     static constexpr auto fields() {
@@ -86,7 +104,8 @@ struct Completeness {
                           field("missing_rates", &Completeness::missing_rates),
                           field("groups", &Completeness::groups),
                           field("untracked", &Completeness::untracked),
-                          field("gaps", &Completeness::gaps)};
+                          field("gaps", &Completeness::gaps),
+                          field("unchecked", &Completeness::unchecked)};
     }
 };
 

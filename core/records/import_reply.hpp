@@ -37,6 +37,12 @@ struct ImportReply {
     std::optional<std::string> account;
     std::uint64_t added = 0;
     std::uint64_t replaced = 0;
+    // How far the statement was checked: "printed", "balance", "typed" or "none"; none
+    // when nothing was stored.
+    std::optional<std::string> level;
+    std::uint64_t skipped = 0;  // rows a bank file's profile leaves out by status
+    std::uint64_t pending = 0;  // rows still in processing: held apart, not booked
+    std::optional<std::string> folder;  // the account's folder
     bool known = false;
     std::optional<std::string> snapshot;  // "%Y-%m-%d"
     std::optional<std::string> inbox;     // the file's name in the inbox when it stays there
@@ -47,6 +53,8 @@ struct ImportReply {
         return std::tuple{field("file", &ImportReply::file),         field("ok", &ImportReply::ok),
                           field("message", &ImportReply::message),   field("account", &ImportReply::account),
                           field("added", &ImportReply::added),       field("replaced", &ImportReply::replaced),
+                          field("level", &ImportReply::level),       field("skipped", &ImportReply::skipped),
+                          field("pending", &ImportReply::pending),   field("folder", &ImportReply::folder),
                           field("known", &ImportReply::known),       day_field("snapshot", &ImportReply::snapshot),
                           field("inbox", &ImportReply::inbox),       field("unknown", &ImportReply::unknown)};
     }

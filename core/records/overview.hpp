@@ -30,13 +30,18 @@ struct StatementRow {
     std::string imported;             // "%Y-%m-%dT%H:%M:%S" as stored
     std::optional<std::string> opening;  // money text
     std::optional<std::string> closing;
+    std::int64_t id = 0;            // the statement's row
+    std::string level = "printed";  // how far it was checked: "none" is shown «не сверено»
+    std::string bank_name;          // the account's bank as shown
 
     static constexpr std::string_view record_name = "StatementRow";
     static constexpr auto fields() {
         return std::tuple{day_field("from", &StatementRow::from),         day_field("to", &StatementRow::to),
                           field("created", &StatementRow::created),   field("file", &StatementRow::file),
                           field("name", &StatementRow::name),         field("imported", &StatementRow::imported),
-                          money_field("opening", &StatementRow::opening),   money_field("closing", &StatementRow::closing)};
+                          money_field("opening", &StatementRow::opening),   money_field("closing", &StatementRow::closing),
+                          field("id", &StatementRow::id),             field("level", &StatementRow::level),
+                          field("bank_name", &StatementRow::bank_name)};
     }
 };
 

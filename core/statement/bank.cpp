@@ -7,4 +7,10 @@ std::string bank_display_name(std::string_view bank) {
     return std::string(row ? row->name : bank);
 }
 
+std::string bank_display_name(std::string_view bank, std::optional<std::string_view> named) {
+    if (!find_bank_identity(bank) && named && named->find_first_not_of(' ') != std::string_view::npos)
+        return std::string(*named);
+    return bank_display_name(bank);
+}
+
 }  // namespace korvelin::statement

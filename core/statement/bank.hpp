@@ -2,6 +2,7 @@
 // Who a bank is: the id its statements and accounts carry, and the names shown for it.
 // How its statements are recognised and read is the parsers' catalogue.
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace korvelin::statement {
@@ -18,6 +19,9 @@ inline constexpr std::string_view sber = "sber";
 inline constexpr std::string_view freedom = "freedom";
 // Statements built from the broker's operations.
 inline constexpr std::string_view tinvest = "t-invest";
+// Statements of any other bank read from its CSV or 1C files: the bank's name comes
+// with the file and is kept as data.
+inline constexpr std::string_view file = "file";
 }  // namespace bank_id
 
 struct BankIdentity {
@@ -61,5 +65,8 @@ constexpr BankIdentity bank_identity(std::string_view id) {
 
 // "Т-Банк" for "t-bank" ...; an unknown identifier comes back as it is.
 std::string bank_display_name(std::string_view bank);
+// The same, where a bank of no fixed row carries its name as data (`named`): that name,
+// when it is given and not blank.
+std::string bank_display_name(std::string_view bank, std::optional<std::string_view> named);
 
 }  // namespace korvelin::statement

@@ -2,6 +2,23 @@
 
 namespace korvelin::statement {
 
+namespace {
+constexpr std::pair<Level, std::string_view> kLevelNames[] = {
+    {Level::printed, "printed"}, {Level::balance, "balance"}, {Level::typed, "typed"}, {Level::none, "none"}};
+}  // namespace
+
+std::string_view level_name(Level level) {
+    for (const auto& [named, name] : kLevelNames)
+        if (named == level) return name;
+    return "none";
+}
+
+std::optional<Level> level_named(std::string_view name) {
+    for (const auto& [level, named] : kLevelNames)
+        if (named == name) return level;
+    return std::nullopt;
+}
+
 Day covered_to(std::optional<Day> created, Day period_to) {
     if (created && *created < period_to) return *created;
     return period_to;

@@ -14,6 +14,15 @@
 
 namespace korvelin::statement {
 
+// How far a statement was checked, highest first: two printed figures its rows meet
+// (`printed`), a balance column's chain (`balance`), balances the user typed (`typed`),
+// nothing (`none`, stored «не сверено»).
+enum class Level { printed, balance, typed, none };
+
+// "printed", "balance", "typed", "none": the level as stored and sent.
+std::string_view level_name(Level level);
+std::optional<Level> level_named(std::string_view name);
+
 struct ParsedOperation {
     Day date;
     std::optional<Day> book_date;
@@ -42,6 +51,14 @@ struct Statement {
     Day period_to;
     std::optional<Day> created;
     std::optional<std::pair<Day, Decimal>> balance;  // a balance stated at a day
+    // The bank's name as the file gives it, for a bank of no fixed row (bank_id::file).
+    std::optional<std::string> bank_name;
+    // How far the statement was checked; the nine banks' PDFs and the broker's are printed.
+    Level level = Level::printed;
+    // Why a statement stored at `none` did not meet what it printed (accept_unchecked).
+    std::optional<std::string> note;
+    // The mapping profile a CSV file was read under.
+    std::optional<std::string> profile;
 };
 
 // The last day whose operations the statement can hold: the creation day when it is

@@ -350,9 +350,25 @@ ALTER TABLE party ADD COLUMN untracked INTEGER NOT NULL DEFAULT 0;  -- 1 — с�
 ALTER TABLE party ADD COLUMN bank TEXT;  -- банк этого счёта — для окна, необязательно
 )sql";
 
+// Statements of any bank: how far each was checked, the column mappings of CSV files,
+// and the bank's name an account of such a file carries.
+constexpr std::string_view kStep15 = R"sql(
+ALTER TABLE statement ADD COLUMN level TEXT NOT NULL DEFAULT 'printed'
+    CHECK (level IN ('printed', 'balance', 'typed', 'none'));  -- до какой ступени сверена
+ALTER TABLE statement ADD COLUMN note TEXT;     -- почему сохранена несверенной
+ALTER TABLE statement ADD COLUMN profile TEXT;  -- разметка, по которой прочитан файл
+ALTER TABLE account ADD COLUMN bank_name TEXT;  -- имя банка из файла, для банка вне списка
+CREATE TABLE file_profile (
+    name      TEXT PRIMARY KEY,  -- название разметки
+    signature TEXT NOT NULL,     -- отпечаток строки заголовка
+    body      TEXT NOT NULL      -- разметка целиком, JSON
+);
+CREATE INDEX file_profile_signature ON file_profile(signature);
+)sql";
+
 constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
-    kStep1, kStep2, kStep3, kStep4,  kStep5,  kStep6,  kStep7,
-    kStep8, kStep9, kStep10, kStep11, kStep12, kStep13, kStep14,
+    kStep1, kStep2,  kStep3,  kStep4,  kStep5,  kStep6,  kStep7,  kStep8,
+    kStep9, kStep10, kStep11, kStep12, kStep13, kStep14, kStep15,
 };
 
 }  // namespace

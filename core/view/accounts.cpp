@@ -18,12 +18,14 @@ namespace {
 // The currency is that of the statement the aggregates settle on in the table's order:
 // "+" keeps the account's index out, which would take them in another.
 constexpr std::string_view kCoverageSql =
-    "SELECT a.folder, a.name, a.bank, a.kind, s.currency, MIN(s.period_from), MAX(s.covered_to), a.archived "
+    "SELECT a.folder, a.name, a.bank, a.kind, s.currency, MIN(s.period_from), MAX(s.covered_to), a.archived, "
+    "a.bank_name "
     "FROM account a JOIN statement s ON +s.account = a.folder GROUP BY a.folder ORDER BY a.position, a.folder";
 // Statements of one first day in the order of their import.
 constexpr std::string_view kStatementsSql =
-    "SELECT period_from, covered_to, created, file_path, opening, closing, imported_at "
-    "FROM statement WHERE account = ? ORDER BY period_from, id";
+    "SELECT s.period_from, s.covered_to, s.created, s.file_path, s.opening, s.closing, s.imported_at, s.id, s.level, "
+    "a.bank, a.bank_name FROM statement s JOIN account a ON a.folder = s.account "
+    "WHERE s.account = ? ORDER BY s.period_from, s.id";
 
 std::optional<std::string> money(const std::optional<std::int64_t>& kopecks) {
     if (!kopecks) return std::nullopt;
@@ -41,18 +43,19 @@ bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 Result<AccountCoverageRow> coverage_row(const store::Statement& row) {
     KRV_TRY(auto columns, (store::read_columns<std::string, std::string, std::string, std::string, std::string,
-                                               std::string, std::string, bool>(row)));
-    auto& [folder, name, bank, kind, currency, data_from, data_to, archived] = columns;
+                                               std::string, std::string, bool, std::optional<std::string>>(row)));
+    auto& [folder, name, bank, kind, currency, data_from, data_to, archived, bank_name] = columns;
     return AccountCoverageRow{std::move(folder),    std::move(name),    std::move(bank),
                               std::move(kind),      std::move(currency), std::move(data_from),
-                              std::move(data_to),   archived};
+                              std::move(data_to),   archived,           std::move(bank_name)};
 }
 
 Result<records::StatementRow> statement_row(const store::Statement& row) {
     KRV_TRY(auto columns,
             (store::read_columns<std::string, std::string, std::optional<std::string>, std::optional<std::string>,
-                                 std::optional<std::int64_t>, std::optional<std::int64_t>, std::string>(row)));
-    auto& [from, to, created, file, opening, closing, imported] = columns;
+                                 std::optional<std::int64_t>, std::optional<std::int64_t>, std::string, std::int64_t,
+                                 std::string, std::string, std::optional<std::string>>(row)));
+    auto& [from, to, created, file, opening, closing, imported, id, level, bank, bank_name] = columns;
     records::StatementRow out;
     out.from = std::move(from);
     out.to = std::move(to);
@@ -62,6 +65,9 @@ Result<records::StatementRow> statement_row(const store::Statement& row) {
     out.imported = std::move(imported);
     out.opening = money(opening);
     out.closing = money(closing);
+    out.id = id;
+    out.level = std::move(level);
+    out.bank_name = statement::bank_display_name(bank, bank_name);
     return out;
 }
 
@@ -180,7 +186,7 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
         records::AccountRow row;
         row.id = std::move(account.folder);
         row.name = std::move(account.name);
-        row.bank_name = statement::bank_display_name(account.bank);
+        row.bank_name = statement::bank_display_name(account.bank, account.bank_name);
         row.bank = std::move(account.bank);
         row.archived = account.archived;
         row.kind = std::move(account.kind);

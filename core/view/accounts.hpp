@@ -34,6 +34,7 @@ struct AccountCoverageRow {
     std::string data_from;
     std::string data_to;
     bool archived = false;
+    std::optional<std::string> bank_name;  // a file bank's name as data
 };
 
 // Statements that end this many days or more before the asked day are stale.

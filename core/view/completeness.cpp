@@ -166,6 +166,13 @@ Result<records::Completeness> build(store::Connection& db, const ledger::Book& b
         }
     }
 
+    KRV_TRY(const auto unchecked,
+            (store::query_rows<std::string, std::int64_t, std::string, std::string>(
+                db, "SELECT account, id, period_from, covered_to FROM statement WHERE level = 'none' "
+                    "ORDER BY account, period_from, id")));
+    for (const auto& [account, id, from, to] : unchecked)
+        result.unchecked.push_back({account, account_name(book, account), id, from, to});
+
     result.start = notation::day_text(first);
     result.end = notation::day_text(today);
     result.in_rub = notation::money_text(in_rub);

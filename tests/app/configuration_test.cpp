@@ -1,4 +1,5 @@
 // The program's one reading of its environment, and the clock of its context.
+#include "bankfiles/table.hpp"
 #include "context/configuration.hpp"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(Configuration, TheDataFolderFollowsTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const context::Context made = context::read_configuration(lookup_in(c.variables), pdf::native::read_in_process);
+        const context::Context made = context::read_configuration(lookup_in(c.variables), pdf::native::read_in_process, bankfiles::read_table_in_process);
         EXPECT_EQ(made.data.root.string(), c.expected.string());
         EXPECT_EQ(made.data.database, made.data.root / "data" / "korvelin.db");
     }
@@ -89,21 +90,21 @@ TEST(Configuration, OnlyExactlyOneSwitchesTheAnonymisedDisplayOn) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
         Variables variables{{"KORVELIN_DATA", "/books"}};
         if (c.value) variables.emplace("KORVELIN_ANON", *c.value);
-        EXPECT_EQ(context::read_configuration(lookup_in(variables), pdf::native::read_in_process).display, c.expected);
+        EXPECT_EQ(context::read_configuration(lookup_in(variables), pdf::native::read_in_process, bankfiles::read_table_in_process).display, c.expected);
     }
 }
 
 TEST(Configuration, ReadingCreatesNothing) {
     testing::TempDir dir;
     const Variables variables{{"KORVELIN_DATA", (dir / "new").string()}, {"HOME", dir.path().string()}};
-    const context::Context made = context::read_configuration(lookup_in(variables), pdf::native::read_in_process);
+    const context::Context made = context::read_configuration(lookup_in(variables), pdf::native::read_in_process, bankfiles::read_table_in_process);
     EXPECT_EQ(made.data.root, dir / "new");
     EXPECT_EQ(made.home, dir.path().string());
     EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 TEST(ContextClock, AFixedDayIsTodayAndItsMidnightIsNow) {
-    context::Context fixed = context::over_folder("/books", pdf::native::read_in_process);
+    context::Context fixed = context::over_folder("/books", pdf::native::read_in_process, bankfiles::read_table_in_process);
     fixed.today = day::from_ymd(2025, 3, 5);
     EXPECT_EQ(context::today(fixed), day::from_ymd(2025, 3, 5));
     EXPECT_EQ(context::now_utc(fixed), ch::sys_days{day::from_ymd(2025, 3, 5)});
@@ -111,7 +112,7 @@ TEST(ContextClock, AFixedDayIsTodayAndItsMidnightIsNow) {
 }
 
 TEST(ContextClock, UnfixedTodayIsTheLocalDay) {
-    const context::Context wall = context::over_folder("/books", pdf::native::read_in_process);
+    const context::Context wall = context::over_folder("/books", pdf::native::read_in_process, bankfiles::read_table_in_process);
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -58,7 +58,7 @@ TEST(DataFolderFiles, AFifoAtADatabaseNameIsRefusedAndAboutAnswers) {
         if (suffix.empty())
             fs::create_directories(database.parent_path());
         else
-            testing::make_db_at_version(database, 14);
+            testing::make_db_at_version(database, store::schema::kSchemaVersion);
         const fs::path fifo = database.string() + suffix;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -84,7 +84,7 @@ TEST(DataFolderFiles, ALinkAtAJournalNameIsRefusedNamingIt) {
         SCOPED_TRACE("korvelin.db" + suffix);
         testing::TempDir dir;
         const fs::path database = dir / "data" / "korvelin.db";
-        testing::make_db_at_version(database, 14);
+        testing::make_db_at_version(database, store::schema::kSchemaVersion);
         const fs::path outside = dir / "outside.txt";
         testing::write_file(outside, "the user's own notes");
         const fs::path link = database.string() + suffix;

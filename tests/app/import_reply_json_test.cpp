@@ -43,9 +43,10 @@ protected:
     commands::App app_{.context = context_, .state = state_, .emit = {}};
 };
 
-TEST_F(ImportReplyJson, RefusalWritesAllTenKeys) {
-    EXPECT_EQ(import("a.txt", json::array({1, 2, 3})),
-              R"({"file":"a.txt","ok":false,"message":"нужен PDF-файл","account":null,"added":0,"replaced":0,)"
+TEST_F(ImportReplyJson, RefusalWritesAllFourteenKeys) {
+    EXPECT_EQ(import("a.jpg", json::array({1, 2, 3})),
+              R"j({"file":"a.jpg","ok":false,"message":"нужен файл выписки: PDF, CSV или 1С (.txt)","account":null,)j"
+              R"("added":0,"replaced":0,"level":null,"skipped":0,"pending":0,"folder":null,)"
               R"("known":false,"snapshot":null,"inbox":null,"unknown":null})");
 }
 
@@ -53,7 +54,7 @@ TEST_F(ImportReplyJson, WaitingForANewContractHasInboxAndUnknown) {
     // The sample statement: contract …2345, 1 to 5 March 2024.
     EXPECT_EQ(import("выписка.pdf", statement_bytes()),
               R"({"file":"выписка.pdf","ok":false,"message":"договора нет в справочнике","account":null,"added":0,)"
-              R"("replaced":0,"known":false,"snapshot":null,"inbox":"выписка.pdf","unknown":{"bank":"t-bank",)"
+              R"("replaced":0,"level":null,"skipped":0,"pending":0,"folder":null,"known":false,"snapshot":null,"inbox":"выписка.pdf","unknown":{"bank":"t-bank",)"
               R"("bank_name":"Т-Банк","tail":"2345","kind":"счёт физлица","currency":"RUB","period_from":"2024-03-01",)"
               R"("period_to":"2024-03-05"}})");
 }
@@ -72,9 +73,10 @@ TEST(ImportReplyJsonList, BankFetchWritesOneReplyPerDownloadInOrder) {
     failed.message = "не загружено";
     EXPECT_EQ(records::to_json(std::vector<records::ImportReply>{stored, failed}),
               R"([{"file":"Справка за март","ok":true,"message":"→ t-bank/main","account":"t-bank/main","added":12,)"
-              R"("replaced":3,"known":false,"snapshot":"2024-03-31","inbox":null,"unknown":null},)"
+              R"("replaced":3,"level":null,"skipped":0,"pending":0,"folder":null,"known":false,"snapshot":"2024-03-31",)"
+              R"("inbox":null,"unknown":null},)"
               R"({"file":"Справка за апрель","ok":false,"message":"не загружено","account":null,"added":0,"replaced":0,)"
-              R"("known":false,"snapshot":null,"inbox":null,"unknown":null}])");
+              R"("level":null,"skipped":0,"pending":0,"folder":null,"known":false,"snapshot":null,"inbox":null,"unknown":null}])");
     EXPECT_EQ(records::to_json(std::vector<records::ImportReply>{}), "[]");
 }
 

@@ -108,11 +108,11 @@ protected:
 };
 
 TEST_F(Inbox, NamesThatAreNoPdfFileAreRefusedAndNothingIsWritten) {
-    const std::vector<std::string> names = {".pdf", "a.txt", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf"};
+    const std::vector<std::string> names = {".pdf", "a.jpg", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf", ".csv"};
     for (const std::string& name : names) {
         const json reply = import(name, pdf_);
         EXPECT_EQ(reply["ok"], false) << name;
-        EXPECT_EQ(reply["message"], "нужен PDF-файл") << name;
+        EXPECT_EQ(reply["message"], "нужен файл выписки: PDF, CSV или 1С (.txt)") << name;
         EXPECT_EQ(reply["file"], name);
         EXPECT_EQ(reply["inbox"], nullptr);
     }
@@ -131,7 +131,8 @@ TEST_F(Inbox, AnUnknownContractWaitsUnderAFreeNameUntilAdopted) {
                     {"period_to", first["unknown"]["period_to"]}}));
     // Keys in the order of the reply record, nothing left out.
     EXPECT_TRUE(text_.starts_with(R"({"file":"папка/x.PDF","ok":false,"message":"договора нет в справочнике",)"
-                                  R"("account":null,"added":0,"replaced":0,"known":false,"snapshot":null,)"
+                                  R"("account":null,"added":0,"replaced":0,"level":null,"skipped":0,"pending":0,)"
+                                  R"("folder":null,"known":false,"snapshot":null,)"
                                   R"("inbox":"x.PDF","unknown":{"bank":"t-bank","bank_name":)"))
         << text_;
 
@@ -214,7 +215,7 @@ TEST_F(Inbox, AnImportThatReachedTheDatabaseEmptiesTheCachedBook) {
         const json reply = call();
         return std::pair{state_.cached(), reply};
     };
-    const auto [kept_name, not_pdf] = cached_after([&] { return import("a.txt", pdf_); });
+    const auto [kept_name, not_pdf] = cached_after([&] { return import("a.jpg", pdf_); });
     EXPECT_TRUE(kept_name) << not_pdf;
     const auto [kept_missing, missing] = cached_after([&] { return adopt("нет.pdf", nullptr, "Карта"); });
     EXPECT_TRUE(kept_missing) << missing;

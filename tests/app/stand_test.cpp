@@ -126,12 +126,12 @@ TEST_F(Stand, TwentyCallsAtOnceAllAnswerWithTheirIds) {
 }
 
 TEST_F(Stand, ReportsAFailedPreparationThroughAbout) {
-    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", 15);
+    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", store::schema::kSchemaVersion + 1);
     const std::vector<json> lines = run({{{"id", "a"}, {"cmd", "about"}, {"args", json::object()}}});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["id"], "a");
-    EXPECT_EQ(lines[0]["ok"]["startup_error"], store::schema::newer_version_text(15));
-    EXPECT_EQ(finished_.standard_error, "база не подготовлена: " + store::schema::newer_version_text(15) + "\n");
+    EXPECT_EQ(lines[0]["ok"]["startup_error"], store::schema::newer_version_text(store::schema::kSchemaVersion + 1));
+    EXPECT_EQ(finished_.standard_error, "база не подготовлена: " + store::schema::newer_version_text(store::schema::kSchemaVersion + 1) + "\n");
 }
 
 // A line that cannot be read is answered under its id when that was readable, without

@@ -81,8 +81,8 @@ TEST_F(Startup, OlderVersionIsKeptAlthoughTheFileIsRewritten) {
 }
 
 TEST_F(Startup, NewerDatabaseIsReportedOnceAndKeptWithoutThePrefix) {
-    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", 15);
-    const std::string newer = store::schema::newer_version_text(15);
+    testing::make_db_at_version(data_.path() / "data" / "korvelin.db", store::schema::kSchemaVersion + 1);
+    const std::string newer = store::schema::newer_version_text(store::schema::kSchemaVersion + 1);
     EXPECT_EQ(start(), "база не подготовлена: " + newer + "\n");
     EXPECT_EQ(main::startup_error(), newer);
     state::AppState state{context_.data.database, context_.opener};
@@ -114,13 +114,13 @@ TEST_F(Startup, LegacyRegistryFileIsMovedIntoTheDatabase) {
 // (which cannot open here, for want of a display).
 TEST(StartupProgram, NewerDatabaseStillReachesTheWindow) {
     testing::TempDir data;
-    testing::make_db_at_version(data.path() / "data" / "korvelin.db", 15);
+    testing::make_db_at_version(data.path() / "data" / "korvelin.db", store::schema::kSchemaVersion + 1);
     std::vector<std::string> environment =
         testing::environment_without({"DISPLAY", "WAYLAND_DISPLAY", "KORVELIN_DATA"});
     environment.push_back("KORVELIN_DATA=" + data.path().string());
 
     testing::Finished finished = testing::run_program(KORVELIN_PROGRAM, environment);
-    const std::string prepared = "база не подготовлена: " + store::schema::newer_version_text(15) + "\n";
+    const std::string prepared = "база не подготовлена: " + store::schema::newer_version_text(store::schema::kSchemaVersion + 1) + "\n";
     EXPECT_EQ(finished.exit_code, 101) << finished.standard_error;
     ASSERT_TRUE(finished.standard_error.starts_with(prepared)) << finished.standard_error;
     EXPECT_TRUE(finished.standard_error.substr(prepared.size()).starts_with("приложение не запустилось: "))

@@ -58,6 +58,7 @@ const std::set<std::pair<std::string, std::string>> kSpeltAlike = {
     {"view/directory.cpp", "income"},
     {"store/paths.cpp", "share"},      // the folder ~/.local/share
     {"budget/plan.cpp", "other"},       // a line kind
+    {"statement/statement.cpp", "none"},  // the reconciliation levels' own table
     {"category/rules.cpp", "refund"},   // a category kind
     {"ledger/classify.cpp", "fee"},     // the system category codes
     {"ledger/classify.cpp", "refund"},

@@ -15,7 +15,7 @@ TEST(CompletenessJson, NothingMissing) {
     c.end = "2024-03-20";
     EXPECT_EQ(to_json(c), R"({"start":"2023-01-05","end":"2024-03-20","count":0,"in_rub":"0.00","out_rub":"0.00",)"
                           R"("missing_rates":[],"groups":[],"untracked":{"count":0,"in_rub":"0.00","out_rub":"0.00","accounts":[]},)"
-                          R"("gaps":[]})");
+                          R"("gaps":[],"unchecked":[]})");
 }
 
 TEST(CompletenessJson, GroupsAndGaps) {
@@ -48,7 +48,7 @@ TEST(CompletenessJson, GroupsAndGaps) {
               R"("ops":[{"id":-2,"date":"2024-02-03","amount":"-250.50","currency":"RUB","text":"Перевод"}]}],)"
               R"("untracked":{"count":2,"in_rub":"5000.00","out_rub":"0.00","accounts":[{"label":"Копилка","bank":"",)"
               R"("count":2,"in_rub":"5000.00","out_rub":"0.00"}]},)"
-              R"("gaps":[{"account":"sber/card","name":"sber/card","from":"2024-01-01","to":"2024-01-31"}]})");
+              R"("gaps":[{"account":"sber/card","name":"sber/card","from":"2024-01-01","to":"2024-01-31"}],"unchecked":[]})");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Overview rub_only_overview() {
     full.as_of = "2024-03-20";
     full.has_snapshot = true;
     full.statements = {StatementRow{"2024-01-01", "2024-03-15", "2024-03-16", "statement/t-bank/main/a.pdf", "a.pdf",
-                                    "2024-03-17T10:00:05", "0.00", "1500.50"}};
+                                    "2024-03-17T10:00:05", "0.00", "1500.50", 7, "printed", "Т-Банк"}};
 
     AccountRow bare;
     bare.id = "sber/old";
@@ -47,7 +47,7 @@ Overview rub_only_overview() {
     bare.data_to = "2023-05-31";
     bare.stale = true;
     bare.statements = {StatementRow{"2023-05-01", "2023-05-31", std::nullopt, std::nullopt, std::nullopt,
-                                    "2023-06-01T08:00:00", std::nullopt, std::nullopt}};
+                                    "2023-06-01T08:00:00", std::nullopt, std::nullopt, 8, "none", "Сбербанк"}};
     o.accounts = {full, bare};
 
     o.period.start = "2024-03-01";
@@ -83,12 +83,13 @@ TEST(OverviewJson, RubOnlyGolden) {
         R"("balance":"1500.50","balance_rub":"1500.50","as_of":"2024-03-20","stale":false,"has_snapshot":true,)"
         R"("statements":[{"from":"2024-01-01","to":"2024-03-15","created":"2024-03-16",)"
         R"("file":"statement/t-bank/main/a.pdf","name":"a.pdf","imported":"2024-03-17T10:00:05",)"
-        R"("opening":"0.00","closing":"1500.50"}]},)"
+        R"("opening":"0.00","closing":"1500.50","id":7,"level":"printed","bank_name":"Т-Банк"}]},)"
         R"({"id":"sber/old","name":"Старый \"зарплатный\"","bank":"sber","bank_name":"Сбербанк","archived":false,)"
         R"("kind":"счёт","currency":"RUB","data_from":"2023-05-01","data_to":"2023-05-31",)"
         R"("balance":null,"balance_rub":null,"as_of":null,"stale":true,"has_snapshot":false,)"
         R"("statements":[{"from":"2023-05-01","to":"2023-05-31","created":null,"file":null,"name":null,)"
-        R"("imported":"2023-06-01T08:00:00","opening":null,"closing":null}]}],)"
+        R"("imported":"2023-06-01T08:00:00","opening":null,"closing":null,"id":8,"level":"none",)"
+        R"("bank_name":"Сбербанк"}]}],)"
         R"("period":{"start":"2024-03-01","end":"2024-03-31","income_rub":"0.00","spending_rub":"250.00",)"
         R"("income":[],"spending":[{"name":"Кафе","code":null,"by_party":false,"rub":"-200.00"},)"
         R"({"name":"Аренда у Ивана","code":null,"by_party":true,"rub":"-50.00"}],)"

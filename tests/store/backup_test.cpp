@@ -51,7 +51,7 @@ struct DataFolder {
     fs::path backups = data / "backups";
     fs::path version_file = data / "app-version";
 
-    explicit DataFolder(std::int64_t schema = 14) { testing::make_db_at_version(db, schema); }
+    explicit DataFolder(std::int64_t schema = store::schema::kSchemaVersion) { testing::make_db_at_version(db, schema); }
 };
 
 std::string running() { return kVersion; }
@@ -116,7 +116,7 @@ TEST(Backups, CopyIsACompleteDatabaseNamedByTagAndLocalTime) {
     EXPECT_EQ(made->value(), t.backups / "korvelin-v-2-3---20240605-000000.db");
     auto copy = testing::open_plain(made->value());
     EXPECT_EQ(query_text(copy, "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(query_int(copy, "PRAGMA user_version"), 14);
+    EXPECT_EQ(query_int(copy, "PRAGMA user_version"), static_cast<std::int64_t>(store::schema::kSchemaVersion));
     EXPECT_EQ(query_int(copy, "SELECT COUNT(*) FROM category"), 35);
 }
 

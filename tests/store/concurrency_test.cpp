@@ -45,7 +45,7 @@ TEST(StoreConcurrency, ThreadsMigratingOneFileApplyEachStepOnce) {
         for (const std::string& error : open_together(path, 2)) EXPECT_EQ(error, "");
 
         auto db = testing::open_plain(path);
-        EXPECT_EQ(query_int(db, "PRAGMA user_version"), 14);
+        EXPECT_EQ(query_int(db, "PRAGMA user_version"), static_cast<std::int64_t>(store::schema::kSchemaVersion));
         // A step applied twice would have failed (a column added twice) or seeded twice.
         EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
         EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category_rule"), 32);
@@ -58,7 +58,7 @@ TEST(StoreConcurrency, ThreadsCreatingOneNewFileAgree) {
     fs::path path = dir / "data" / "korvelin.db";
     for (const std::string& error : open_together(path, 4)) EXPECT_EQ(error, "");
     auto db = testing::open_plain(path);
-    EXPECT_EQ(query_int(db, "PRAGMA user_version"), 14);
+    EXPECT_EQ(query_int(db, "PRAGMA user_version"), static_cast<std::int64_t>(store::schema::kSchemaVersion));
     EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM category"), 35);
 }
 
@@ -83,7 +83,7 @@ TEST(StoreConcurrency, HeldWriteLockDelaysOpenWithoutFailingIt) {
     holder.join();
 
     ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(*store::schema::version(*db), store::schema::kSchemaVersion);
     EXPECT_GE(waited, std::chrono::milliseconds(1500));
 }
 

@@ -40,7 +40,7 @@ struct Planted {
     fs::path outside = dir / "outside";
 
     Planted() {
-        testing::make_db_at_version(db, 14);
+        testing::make_db_at_version(db, store::schema::kSchemaVersion);
         fs::create_directories(outside);
     }
 };

@@ -52,7 +52,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
     auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(*store::schema::version(*db), store::schema::kSchemaVersion);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category"), 35);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM category_rule"), 32);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM party"), 1);
@@ -67,7 +67,7 @@ TEST(StoreSchema, FreshDataFolderGetsCurrentSchemaWithSeededCategoriesAndOwner) 
 
     // Columns in the order they were added.
     EXPECT_EQ(column_names(*db, "account"),
-              (std::vector<std::string>{"folder", "bank", "name", "kind", "archived", "position"}));
+              (std::vector<std::string>{"folder", "bank", "name", "kind", "archived", "position", "bank_name"}));
     EXPECT_EQ(column_names(*db, "party"), (std::vector<std::string>{"id", "label", "owner", "incoming", "category",
                                                                     "distribute", "pay_days", "untracked", "bank"}));
 
@@ -93,14 +93,14 @@ TEST(StoreSchema, NewerDatabaseIsRefusedByBothOpensAndLeftByteIdentical) {
         std::int64_t stored;
         std::string shown;
     };
-    for (const Case& c : {Case{15, "15"}, Case{-1, "18446744073709551615"}}) {
+    for (const Case& c : {Case{16, "16"}, Case{-1, "18446744073709551615"}}) {
         SCOPED_TRACE(c.stored);
         testing::TempDir dir;
         fs::path path = dir / "korvelin.db";
         make_db_at_version(path, c.stored);
         std::string before = testing::file_bytes(path);
         std::string expected = "база обновлена более новой версией Корвелина (схема " + c.shown +
-                               ", эта версия знает до 14) — закройте это окно и откройте новую";
+                               ", эта версия знает до 15) — закройте это окно и откройте новую";
 
         auto reading = store::schema::open(path);
         ASSERT_FALSE(reading.ok());
@@ -119,7 +119,7 @@ TEST(StoreSchema, NewerEmptyDatabaseGetsNoBaseTables) {
     fs::path path = dir / "korvelin.db";
     {
         auto db = open_plain(path);
-        exec_sql(db, "PRAGMA user_version = 15");
+        exec_sql(db, "PRAGMA user_version = 16");
     }
     std::string before = testing::file_bytes(path);
     EXPECT_FALSE(store::schema::open_rw(path, files::real_writer(), testing::write_key()).ok());
@@ -139,7 +139,7 @@ TEST(StoreSchema, OlderDatabaseOpensForReadingUnchangedAndForWritingRunsOnlyTheR
     EXPECT_EQ(user_version(path), 13);
     auto db = store::schema::open_rw(path, files::real_writer(), testing::write_key());
     ASSERT_TRUE(db.ok()) << db.error();
-    EXPECT_EQ(*store::schema::version(*db), 14u);
+    EXPECT_EQ(*store::schema::version(*db), store::schema::kSchemaVersion);
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM pragma_table_info('party') WHERE name = 'untracked'"), 1);
 }
 
@@ -193,7 +193,7 @@ TEST(StoreMigration, FailedStepRollsBackKeepsEarlierStepsAndIsRetried) {
         }
         auto resumed = store::schema::open_rw(path, files::real_writer(), testing::write_key());
         ASSERT_TRUE(resumed.ok()) << resumed.error();
-        EXPECT_EQ(*store::schema::version(*resumed), 14u);
+        EXPECT_EQ(*store::schema::version(*resumed), store::schema::kSchemaVersion);
     }
 }
 
@@ -273,7 +273,7 @@ TEST(StoreMigration, StepThreeSeedsTheInitialSetOnly) {
 TEST(StoreSchema, BaseTablesRunTwiceChangeNothing) {
     testing::TempDir dir;
     fs::path path = dir / "korvelin.db";
-    make_db_at_version(path, 14);
+    make_db_at_version(path, store::schema::kSchemaVersion);
     std::string before = testing::file_bytes(path);
     {
         auto db = open_plain(path);
@@ -295,7 +295,7 @@ store::Connection reopened_without(const fs::path& path, const std::vector<std::
         for (const std::string& index : indexes) testing::must(db.exec("DROP INDEX " + index));
     }
     store::Connection db = testing::must(store::schema::open_rw(path, files::real_writer(), testing::write_key()));
-    EXPECT_EQ(*store::schema::version(db), 14u);
+    EXPECT_EQ(*store::schema::version(db), store::schema::kSchemaVersion);
     for (const std::string& index : indexes)
         EXPECT_EQ(column_texts(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?", 0, index),
                   std::vector<std::string>{index});

@@ -25,7 +25,8 @@ import::Effects import_effects(const std::filesystem::path& root){
                            .opener = store::real_opener(),
                            .key = write_key(),
                            .now = kImportStamp,
-                           .read_pdf = pdf::native::read_in_process};
+                           .read_pdf = pdf::native::read_in_process,
+                           .read_table = bankfiles::read_table_in_process};
 }
 
 PipelineFixture::PipelineFixture()

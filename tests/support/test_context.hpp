@@ -15,7 +15,7 @@ namespace korvelin::testing {
 inline context::Context test_context(const std::filesystem::path& root, std::optional<Day> today = std::nullopt,
                                      view::Display display = view::Display::plain) {
     // Tests read statement PDFs in their own process.
-    context::Context made = context::over_folder(root, pdf::native::read_in_process);
+    context::Context made = context::over_folder(root, pdf::native::read_in_process, bankfiles::read_table_in_process);
     made.today = today;
     made.display = display;
     return made;

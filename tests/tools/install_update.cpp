@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
     const pdf::ReadPdf no_statements = [](const pdf::PdfFile&, const pdf::Bands&) -> Result<pdf::BandLines> {
         return fail("выписки здесь не читаются");
     };
-    const context::Context context = context::over_folder({}, no_statements);
+    const bankfiles::ReadTable no_tables = [](const bankfiles::TableFile&) -> Result<bankfiles::Table> {
+        return fail("выписки здесь не читаются");
+    };
+    const context::Context context = context::over_folder({}, no_statements, no_tables);
     // Never asked for a book: the update commands read nothing of the data folder.
     state::AppState state{context.data.database, context.opener};
     const commands::App app{.context = context, .state = state, .emit = {}, .updater = updater};

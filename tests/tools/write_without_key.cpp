@@ -49,7 +49,8 @@ import::Effects import_effects(const store::DataFolder& data, const pdf::ReadPdf
                            .opener = store::real_opener(),
                            .key = KORVELIN_KEY,
                            .now = {},
-                           .read_pdf = read};
+                           .read_pdf = read,
+                           .read_table = bankfiles::read_table_in_process};
 }
 #endif
 

@@ -19,7 +19,7 @@ const bridge = await vi.hoisted(async () => {
 });
 
 const reply = (over: Partial<ImportReply> = {}): ImportReply => ({
-  file: 'Т-Банк', ok: true, message: '', account: 't-bank/1', added: 3, replaced: 0, known: false,
+  file: 'Т-Банк', ok: true, message: '', account: 't-bank/1', added: 3, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: false,
   snapshot: null, inbox: null, unknown: null, ...over,
 });
 const job = { account: 't-bank/1', name: 'Счёт', from: '2025-04-01', to: '2025-05-05' };

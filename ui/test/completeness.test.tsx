@@ -26,7 +26,7 @@ const group = (over: Partial<TransferGroup> = {}): TransferGroup => ({
 
 const empty: Completeness = {
   start: '2024-01-01', end: '2025-05-05', count: 0, in_rub: '0.00', out_rub: '0.00', missing_rates: [],
-  groups: [], untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] }, gaps: [],
+  groups: [], untracked: { count: 0, in_rub: '0.00', out_rub: '0.00', accounts: [] }, gaps: [], unchecked: [],
 };
 
 let completeness: Completeness = empty;

@@ -50,7 +50,7 @@ describe('T-Bank on the first start', () => {
   const entry: BankEntry = { id: 't-bank', title: 'Т-Банк', state: 'ready', jobs: [job], skipped: [] };
   const account: BankAccount = { id: '40817810000000004321', name: 'Накопительный', kind: 'Saving', currency: 'RUB' };
   const reply: ImportReply = {
-    file: 'Счёт', ok: true, message: '', account: 't-bank/1', added: 0, replaced: 0, known: true,
+    file: 'Счёт', ok: true, message: '', account: 't-bank/1', added: 0, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: true,
     snapshot: null, inbox: null, unknown: null,
   };
 

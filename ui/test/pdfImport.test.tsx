@@ -23,7 +23,7 @@ const contract: UnknownContract = {
   period_from: '2025-05-01', period_to: '2025-05-04',
 };
 const reply = (file: string, over: Partial<ImportReply> = {}): ImportReply => ({
-  file, ok: true, message: '', account: 'Текущий', added: 3, replaced: 0, known: false, snapshot: null, inbox: null,
+  file, ok: true, message: '', account: 'Текущий', added: 3, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: false, snapshot: null, inbox: null,
   unknown: null, ...over,
 });
 const newContract = (file: string, bank = 't-bank') =>

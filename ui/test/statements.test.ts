@@ -7,7 +7,7 @@ import {
 import { account } from './records';
 
 const reply = (over: Partial<ImportReply>): ImportReply => ({
-  file: 'выписка.pdf', ok: true, message: '', account: 'Текущий', added: 0, replaced: 0, known: false,
+  file: 'выписка.pdf', ok: true, message: '', account: 'Текущий', added: 0, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: false,
   snapshot: null, inbox: null, unknown: null, ...over,
 });
 
@@ -17,7 +17,7 @@ const contract: UnknownContract = {
 };
 
 const statement = (from: string, to: string, over: Partial<StatementRow> = {}): StatementRow => ({
-  from, to, created: null, file: null, name: null, imported: '2025-05-05T10:00:00', opening: null, closing: null, ...over,
+  from, to, created: null, file: null, name: null, imported: '2025-05-05T10:00:00', opening: null, closing: null, id: 1, level: 'printed', bank_name: 'Т-Банк', ...over,
 });
 
 describe('import replies', () => {
@@ -49,7 +49,7 @@ describe('import replies', () => {
 
   it('makes a refusal of a thrown error under the file label', () => {
     expect(errorReply('scan.pdf', new Error('стенд не работает'))).toEqual({
-      file: 'scan.pdf', ok: false, message: 'стенд не работает', account: null, added: 0, replaced: 0, known: false,
+      file: 'scan.pdf', ok: false, message: 'стенд не работает', account: null, added: 0, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: false,
       snapshot: null, inbox: null, unknown: null,
     });
     expect(errorReply('a.pdf', 'Error: нет моста').message).toBe('нет моста');

@@ -12,6 +12,7 @@
 #include "accounts/classify.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
+#include "statement/bank.hpp"
 #include "statement/kopecks.hpp"
 #include "store/import/coverage.hpp"
 #include "store/import/fingerprint.hpp"
@@ -250,10 +251,12 @@ Result<std::int64_t> insert_statement_row(Connection& db, const statement::State
     const std::optional<std::string> created =
         statement.created ? std::optional<std::string>(notation::day_text(*statement.created)) : std::nullopt;
     KRV_CHECK(db.execute("INSERT INTO statement(account, contract, currency, period_from, covered_to, created, opening, "
-                         "closing, file_sha256, file_path, imported_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         "closing, file_sha256, file_path, imported_at, level, note, profile) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                          folder, statement.contract, statement.currency, notation::day_text(statement.period_from),
                          notation::day_text(covered_to(statement)), created, opening, closing, file_sha256, file_path,
-                         local_stamp(imported_at)));
+                         local_stamp(imported_at), statement::level_name(statement.level), statement.note,
+                         statement.profile));
     return db.last_insert_rowid();
 }
 
@@ -311,6 +314,11 @@ Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement&
 
     KRV_CHECK(db.execute("INSERT INTO account(folder, bank, name, kind) VALUES (?, ?, ?, ?) ON CONFLICT(folder) DO NOTHING",
                          folder, contract->second.bank, contract->second.name, account_label(contract->second)));
+    // A bank of no fixed row is known by the name its file gave, until the user renames it.
+    if (statement.bank_name && !statement::find_bank_identity(contract->second.bank)) {
+        KRV_CHECK(db.execute("UPDATE account SET bank_name = ? WHERE folder = ? AND bank_name IS NULL",
+                             *statement.bank_name, folder));
+    }
     KRV_TRY(std::int64_t statement_id, insert_statement_row(db, statement, folder, file_sha256, file_path, imported_at));
     SaveOutcome outcome;
     for (const std::int64_t id : plan.remove) KRV_CHECK(delete_operation(db, id));

@@ -41,7 +41,7 @@ export function replyText(reply: ImportReply): string {
 // A reply made on this side for a call that threw, under the label of what was sent.
 export function errorReply(file: string, error: unknown): ImportReply {
   return {
-    file, ok: false, message: errorText(error), account: null, added: 0, replaced: 0, known: false,
+    file, ok: false, message: errorText(error), account: null, added: 0, replaced: 0, level: null, skipped: 0, pending: 0, folder: null, known: false,
     snapshot: null, inbox: null, unknown: null,
   };
 }

@@ -17,6 +17,8 @@ import type {
   Edit,
   ExportFormat,
   ExportedBooks,
+  FilePreview,
+  FileProfile,
   ImportReply,
   InvestView,
   MarkPreview,
@@ -27,7 +29,9 @@ import type {
   PayPeriod,
   RulePreview,
   SnapshotRow,
+  StatementRow,
   TaxYearReport,
+  TypedBalances,
   UntrackedPreview,
   UpdateInfo,
 } from './records';
@@ -49,8 +53,13 @@ export interface Commands {
   untracked_suggest: { args: { ids: number[] }; answer: PatternSuggestion[] };
   untracked_preview: { args: { label: string; pattern: string }; answer: UntrackedPreview };
   category_rule_preview: { args: { category: number; pattern: string }; answer: RulePreview };
-  import_pdf: { args: { name: string; data: number[] }; answer: ImportReply };
-  adopt_pdf: { args: { inbox: string; folder?: string | null; name: string }; answer: ImportReply };
+  import_pdf: { args: { name: string; data: number[]; profile?: string | null; balances?: TypedBalances | null; accept_unchecked?: boolean | null }; answer: ImportReply };
+  adopt_pdf: { args: { inbox: string; folder?: string | null; name: string; profile?: string | null; balances?: TypedBalances | null; accept_unchecked?: boolean | null }; answer: ImportReply };
+  file_preview: { args: { name: string; data: number[]; profile?: FileProfile | null }; answer: FilePreview };
+  file_profiles: { args: Record<string, never>; answer: FileProfile[] };
+  file_profile_save: { args: { profile: FileProfile }; answer: FileProfile };
+  file_profile_delete: { args: { name: string }; answer: null };
+  statement_check: { args: { id: number; balances: TypedBalances }; answer: StatementRow };
   banks: { args: Record<string, never>; answer: BankEntry[] };
   bank_open: { args: { id: string }; answer: null };
   bank_close: { args: { id: string }; answer: null };
@@ -95,6 +104,11 @@ export const commandNames: readonly CommandName[] = [
   'category_rule_preview',
   'import_pdf',
   'adopt_pdf',
+  'file_preview',
+  'file_profiles',
+  'file_profile_save',
+  'file_profile_delete',
+  'statement_check',
   'banks',
   'bank_open',
   'bank_close',

@@ -61,6 +61,9 @@ export interface StatementRow {
   imported: string;
   opening: Money | null;
   closing: Money | null;
+  id: number;
+  level: string;
+  bank_name: string;
 }
 
 export interface AccountRow {
@@ -221,6 +224,14 @@ export interface CoverageGap {
   to: Day;
 }
 
+export interface UncheckedStatement {
+  account: string;
+  name: string;
+  id: number;
+  from: Day;
+  to: Day;
+}
+
 export interface Completeness {
   start: Day;
   end: Day;
@@ -231,6 +242,7 @@ export interface Completeness {
   groups: TransferGroup[];
   untracked: UntrackedSummary;
   gaps: CoverageGap[];
+  unchecked: UncheckedStatement[];
 }
 
 export interface BalanceDay {
@@ -687,10 +699,102 @@ export interface ImportReply {
   account: string | null;
   added: number;
   replaced: number;
+  level: string | null;
+  skipped: number;
+  pending: number;
+  folder: string | null;
   known: boolean;
   snapshot: Day | null;
   inbox: string | null;
   unknown: UnknownContract | null;
+}
+
+export interface TypedBalances {
+  opening: Money;
+  closing: Money;
+}
+
+export interface PreviewOperation {
+  date: Day;
+  amount: Money;
+  description: string;
+}
+
+export interface StatementPreview {
+  account_number: string;
+  currency: string;
+  period_from: Day;
+  period_to: Day;
+  opening: Money | null;
+  closing: Money | null;
+  level: string;
+  operations: number;
+  skipped: number;
+  pending: number;
+  first: PreviewOperation[];
+}
+
+export interface FilePreview {
+  format: string;
+  encoding: string;
+  delimiter: string;
+  rows: string[][];
+  header: string[] | null;
+  profiles: string[];
+  statement: StatementPreview | null;
+  problems: string[];
+}
+
+export interface FileProfileColumns {
+  date?: number | null;
+  time?: number | null;
+  book_date?: number | null;
+  amount?: number | null;
+  debit?: number | null;
+  credit?: number | null;
+  direction?: number | null;
+  currency?: number | null;
+  op_amount?: number | null;
+  op_currency?: number | null;
+  description: number[];
+  counterparty?: number | null;
+  mcc?: number | null;
+  card?: number | null;
+  balance?: number | null;
+  id?: number | null;
+  status?: number | null;
+  account?: number | null;
+}
+
+export interface FileProfileTotals {
+  opening?: [number, number] | null;
+  closing?: [number, number] | null;
+  income?: [number, number] | null;
+  spending?: [number, number] | null;
+  period_from?: [number, number] | null;
+  period_to?: [number, number] | null;
+}
+
+export interface FileProfile {
+  name: string;
+  bank: string;
+  format: string;
+  header: string[];
+  signature?: string | null;
+  encoding: string;
+  delimiter: string;
+  header_row: number;
+  columns: FileProfileColumns;
+  date_format: string;
+  decimal_mark: string;
+  amount_sign: string;
+  outgoing: string[];
+  skip: string[];
+  pending: string[];
+  account_number?: string | null;
+  currency?: string | null;
+  totals: FileProfileTotals;
+  sheet?: string | null;
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';

@@ -1,0 +1,191 @@
+#include "commands/bank_files.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "bankfiles/file_statements.hpp"
+#include "bankfiles/profile.hpp"
+#include "bankfiles/profile_store.hpp"
+#include "commands/amount.hpp"
+#include "import/bank_file.hpp"
+#include "import/inbox_name.hpp"
+#include "notation/day.hpp"
+#include "notation/money.hpp"
+#include "pdf/statement_size.hpp"
+#include "state/app_state.hpp"
+#include "state/own_write.hpp"
+#include "statement/kopecks.hpp"
+#include "store/query.hpp"
+#include "view/accounts.hpp"
+
+namespace korvelin::commands {
+namespace {
+
+constexpr std::size_t kPreviewRows = 50;
+constexpr std::size_t kPreviewOperations = 20;
+
+records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file) {
+    records::StatementPreview out;
+    out.account_number = st.contract;
+    out.currency = st.currency;
+    out.period_from = notation::day_text(st.period_from);
+    out.period_to = notation::day_text(st.period_to);
+    if (st.opening) out.opening = notation::money_text(*st.opening);
+    if (st.closing) out.closing = notation::money_text(*st.closing);
+    out.level = std::string(statement::level_name(st.level));
+    out.operations = st.operations.size();
+    out.skipped = file.skipped;
+    out.pending = file.pending;
+    for (std::size_t i = 0; i < st.operations.size() && i < kPreviewOperations; ++i) {
+        const statement::ParsedOperation& op = st.operations[i];
+        out.first.push_back({notation::day_text(op.date), notation::money_text(op.amount), op.description});
+    }
+    return out;
+}
+
+// The preview of a file already read: its rows, matching profiles and statement.
+Result<records::FilePreview> preview_of(const App& app, const std::filesystem::path& path, std::string_view bytes,
+                                        const std::optional<records::FileProfile>& sent) {
+    const bankfiles::ReadTable& read = app.context.read_table;
+    if (!read) return fail("файлы этого вида здесь не читаются");
+    std::optional<bankfiles::Profile> profile;
+    if (sent) {
+        // The screen's profile as it would be saved: checked first, its own problems told.
+        Result<bankfiles::Profile> checked = bankfiles::checked_profile(*sent);
+        if (!checked) {
+            records::FilePreview refused;
+            KRV_TRY(const bankfiles::Table table, read({path, bytes, {}}));
+            refused.format = std::string(bankfiles::kind_name(table.kind));
+            refused.encoding = std::string(bankfiles::encoding_name(table.encoding));
+            refused.delimiter = std::string(1, table.delimiter);
+            refused.problems.push_back(checked.error());
+            return refused;
+        }
+        profile = std::move(*checked);
+    }
+    KRV_TRY(bankfiles::Table table,
+            read({path, bytes, profile ? import::profile_request(*profile) : bankfiles::TableRequest{}}));
+    KRV_TRY(store::Connection db, context::open_read(app.context));
+    KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
+    KRV_TRY(const std::vector<import::ProfileMatch> matching,
+            import::matching_profiles({path, bytes, {}}, table, saved, read));
+
+    records::FilePreview out;
+    out.format = std::string(bankfiles::kind_name(table.kind));
+    out.encoding = std::string(bankfiles::encoding_name(table.encoding));
+    out.delimiter = table.kind == bankfiles::FileKind::csv ? std::string(1, table.delimiter) : std::string();
+    for (const import::ProfileMatch& match : matching) out.profiles.push_back(match.profile.name);
+    if (table.kind == bankfiles::FileKind::csv) {
+        for (std::size_t i = 0; i < table.rows.size() && i < kPreviewRows; ++i) {
+            auto& row = out.rows.emplace_back();
+            for (const std::string_view cell : bankfiles::cells_of(table.rows[i])) row.emplace_back(cell);
+        }
+    }
+    if (!profile && matching.size() == 1) {
+        profile = matching.front().profile;
+        const bankfiles::TableRequest request = matching.front().request;
+        if (request.encoding != table.encoding || request.delimiter != table.delimiter) {
+            KRV_TRY(table, read({path, bytes, request}));
+        }
+    }
+    if (table.kind == bankfiles::FileKind::csv && profile && profile->header_row < table.rows.size()) {
+        std::vector<std::string> header;
+        for (const std::string_view cell : bankfiles::cells_of(table.rows[profile->header_row])) header.emplace_back(cell);
+        out.header = std::move(header);
+    }
+    if (table.kind == bankfiles::FileKind::csv && !profile) {
+        out.problems.push_back(matching.empty() ? "для файла нет разметки столбцов" : "подходят несколько разметок");
+        return out;
+    }
+    Result<bankfiles::FileStatements> mapped =
+        bankfiles::file_statements(table, table.kind == bankfiles::FileKind::csv ? &*profile : nullptr, {});
+    if (!mapped) {
+        out.problems.push_back(mapped.error());
+        return out;
+    }
+    out.statement = statement_preview(mapped->statements.front(), *mapped);
+    if (mapped->statements.size() > 1)
+        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
+    return out;
+}
+
+}  // namespace
+
+records::FilePreview file_preview(const App& app, records::FilePreviewArgs file) {
+    records::FilePreview out;
+    const std::optional<std::string> name = import::plain_file_name(file.name);
+    const std::filesystem::path path = name.value_or("файл");
+    if (file.data.size() > pdf::kMaxStatementBytes) {
+        out.problems.push_back(pdf::too_large_refusal(path.string()));
+        return out;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
+    Result<records::FilePreview> preview = preview_of(app, path, bytes, file.profile);
+    if (!preview) {
+        out.problems.push_back(preview.error());
+        return out;
+    }
+    return std::move(*preview);
+}
+
+Result<std::vector<records::FileProfile>> file_profiles(const App& app) {
+    KRV_TRY(store::Connection db, context::open_read(app.context));
+    return bankfiles::load_profiles(db);
+}
+
+Result<records::FileProfile> file_profile_save(const App& app, records::FileProfileSaveArgs args) {
+    state::OwnWriteGuard write(app.state);
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
+    KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
+    KRV_TRY(records::FileProfile saved, bankfiles::save_profile(db, std::move(args.profile)));
+    KRV_CHECK(tx.commit());
+    write.changed();
+    return saved;
+}
+
+Status file_profile_delete(const App& app, records::FileProfileDeleteArgs args) {
+    state::OwnWriteGuard write(app.state);
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
+    KRV_CHECK(bankfiles::delete_profile(db, args.name));
+    write.changed();
+    return {};
+}
+
+Result<records::StatementRow> statement_check(const App& app, records::StatementCheckArgs args) {
+    KRV_TRY(const Decimal opening, read_amount(args.balances.opening));
+    KRV_TRY(const Decimal closing, read_amount(args.balances.closing));
+    KRV_TRY(const std::int64_t opening_kopecks, statement::to_kopecks(opening));
+    KRV_TRY(const std::int64_t closing_kopecks, statement::to_kopecks(closing));
+    state::OwnWriteGuard write(app.state);
+    KRV_TRY(store::Connection& db, write.open_write(app.context));
+    KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
+    KRV_TRY(const auto rows, (store::query_rows<std::string, std::string, std::string, std::string>(
+                                 db, "SELECT contract, period_from, covered_to, level FROM statement WHERE id = ?",
+                                 args.id)));
+    if (rows.empty()) return fail("выписки нет");
+    const auto& [contract, from, to, level] = rows.front();
+    if (level != statement::level_name(statement::Level::none)) return fail("выписка уже сверена");
+    // The contract's stored operations over the statement's days, whichever statement brought them.
+    KRV_TRY(const auto sums, (store::query_rows<std::int64_t>(
+                                 db,
+                                 "SELECT COALESCE(SUM(amount), 0) FROM operation "
+                                 "WHERE contract = ? AND book_date BETWEEN ? AND ?",
+                                 contract, from, to)));
+    const __int128 counted = static_cast<__int128>(opening_kopecks) + std::get<0>(sums.front());
+    if (counted != closing_kopecks) return fail("не сходится");
+    KRV_CHECK(db.execute("UPDATE statement SET level = 'typed', opening = ?, closing = ?, note = NULL WHERE id = ?",
+                         opening_kopecks, closing_kopecks, args.id));
+    KRV_TRY(std::vector<records::StatementRow> row,
+            store::query_all(db,
+                             "SELECT s.period_from, s.covered_to, s.created, s.file_path, s.opening, s.closing, "
+                             "s.imported_at, s.id, s.level, a.bank, a.bank_name "
+                             "FROM statement s JOIN account a ON a.folder = s.account WHERE s.id = ?",
+                             view::accounts::statement_row, args.id));
+    KRV_CHECK(tx.commit());
+    write.changed();
+    if (row.empty()) return fail("выписки нет");
+    return std::move(row.front());
+}
+
+}  // namespace korvelin::commands

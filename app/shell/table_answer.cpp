@@ -1,0 +1,44 @@
+#include "shell/table_answer.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvelin::shell {
+
+pdf::BandLines table_answer(bankfiles::Table table) {
+    std::vector<pdf::TextLine> lines;
+    lines.reserve(table.rows.size() + 1);
+    std::string head(bankfiles::kind_name(table.kind));
+    head.push_back(bankfiles::kCellSeparator);
+    head.append(bankfiles::encoding_name(table.encoding));
+    head.push_back(bankfiles::kCellSeparator);
+    head.push_back(table.delimiter);
+    lines.push_back({std::move(head), 0, 0, 0});
+    for (std::string& row : table.rows) lines.push_back({std::move(row), 0, 0, 0});
+    pdf::BandLines bands;
+    bands.push_back(std::move(lines));
+    return bands;
+}
+
+Result<bankfiles::Table> table_of_answer(pdf::BandLines& bands) {
+    if (bands.size() != 1 || bands[0].empty()) return fail("ответ не таблица");
+    std::vector<pdf::TextLine>& lines = bands[0];
+    const std::vector<std::string_view> head = bankfiles::cells_of(lines[0].text);
+    if (head.size() != 3 || head[2].size() != 1) return fail("ответ не таблица");
+    bankfiles::Table table;
+    if (head[0] == bankfiles::kind_name(bankfiles::FileKind::exchange)) {
+        table.kind = bankfiles::FileKind::exchange;
+    } else if (head[0] != bankfiles::kind_name(bankfiles::FileKind::csv)) {
+        return fail("ответ не таблица");
+    }
+    const std::optional<bankfiles::Encoding> encoding = bankfiles::encoding_named(head[1]);
+    if (!encoding) return fail("ответ не таблица");
+    table.encoding = *encoding;
+    table.delimiter = head[2][0];
+    table.rows.reserve(lines.size() - 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) table.rows.push_back(std::move(lines[i].text));
+    return table;
+}
+
+}  // namespace korvelin::shell

@@ -1,0 +1,291 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+#include "bankfiles/cells.hpp"
+#include "bankfiles/file_statements.hpp"
+#include "base/unicode.hpp"
+#include "statement/bank.hpp"
+#include "statement/operation.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+using Cells = std::vector<std::string_view>;
+using Column = ProfileColumns::Column;
+
+std::string_view cell_at(const Cells& cells, Column column) {
+    if (!column || *column >= cells.size()) return {};
+    return unicode::trim(cells[*column]);
+}
+
+std::string folded(std::string_view text) { return unicode::to_lower(unicode::trim(text)); }
+
+std::vector<std::string> folded_all(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts) out.push_back(folded(text));
+    return out;
+}
+
+bool listed(std::string_view value, const std::vector<std::string>& folded_texts) {
+    if (folded_texts.empty()) return false;
+    return std::find(folded_texts.begin(), folded_texts.end(), folded(value)) != folded_texts.end();
+}
+
+// A currency as files write it: a code of three letters; the rouble's old code and sign too.
+Result<std::string> currency_code(std::string_view cell) {
+    const std::string code = unicode::to_upper(unicode::trim(cell));
+    if (code == "RUR" || code == "₽" || code == "РУБ" || code == "РУБ.") return std::string("RUB");
+    if (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return code;
+    return fail(::fmt::format("не валюта «{}»", unicode::first_chars(code, 20)));
+}
+
+bool is_account_number(std::string_view text) {
+    return text.size() == 20 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "в строке N: {reason}".
+Error in_row(std::size_t row, const Error& reason) { return fail(::fmt::format("в строке {}: {}", row, reason.message)); }
+
+// One account's part of the file as it is read.
+struct AccountPart {
+    statement::Statement statement;
+    std::optional<BalanceColumn> balances;
+};
+
+struct Mapping {
+    const Profile& profile;
+    char mark;
+    std::vector<std::string> outgoing;
+    std::vector<std::string> skip;
+    std::vector<std::string> pending;
+};
+
+Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
+    const ProfileColumns& c = m.profile.columns;
+    Decimal amount;
+    if (c.amount) {
+        KRV_TRY(amount, parse_amount(cell_at(cells, c.amount), m.mark));
+        if (c.direction) {
+            amount = amount.abs();
+            if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
+        }
+    } else {
+        const std::string_view debit = cell_at(cells, c.debit);
+        const std::string_view credit = cell_at(cells, c.credit);
+        Decimal out;
+        Decimal in;
+        if (!debit.empty()) {
+            KRV_TRY(out, parse_amount(debit, m.mark));
+        }
+        if (!credit.empty()) {
+            KRV_TRY(in, parse_amount(credit, m.mark));
+        }
+        KRV_TRY(amount, in.abs().sub(out.abs()));
+    }
+    if (m.profile.amount_sign == "inverted") amount = -amount;
+    return amount;
+}
+
+Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char mark) {
+    const std::vector<std::string_view> cells =
+        cell->first < table.rows.size() ? cells_of(table.rows[cell->first]) : std::vector<std::string_view>{};
+    const std::string_view text = cell->second < cells.size() ? cells[cell->second] : std::string_view{};
+    Result<Decimal> amount = parse_amount(text, mark);
+    if (!amount) return in_row(cell->first + 1, amount.failure());
+    return amount;
+}
+
+// The first day a cell holds, or the last (a period cell may hold both ends:
+// "01.02.2024 - 29.02.2024").
+Result<std::optional<Day>> cell_day(const Table& table, const ProfileCell& cell, std::string_view format, bool last) {
+    if (!cell) return std::optional<Day>();
+    const std::vector<std::string_view> cells =
+        cell->first < table.rows.size() ? cells_of(table.rows[cell->first]) : std::vector<std::string_view>{};
+    const std::string_view text = cell->second < cells.size() ? cells[cell->second] : std::string_view{};
+    std::optional<Day> found;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (std::size_t size : {std::size_t{10}, std::size_t{8}}) {
+            if (at + size > text.size()) continue;
+            if (Result<CellDay> day = parse_day(text.substr(at, size), format); day && !day->time) {
+                found = day->day;
+                if (!last) return found;
+                at += size - 1;
+                break;
+            }
+        }
+    }
+    if (found) return found;
+    return fail(::fmt::format("в строке {}: не дата «{}»", cell->first + 1, unicode::first_chars(text, 40)));
+}
+
+Result<Printed> printed_totals(const Table& table, const Profile& profile, char mark) {
+    Printed printed;
+    printed.picked = true;
+    const ProfileTotals& t = profile.totals;
+    if (t.opening) {
+        KRV_TRY(printed.opening, cell_amount(table, t.opening, mark));
+    }
+    if (t.closing) {
+        KRV_TRY(printed.closing, cell_amount(table, t.closing, mark));
+    }
+    if (t.income) {
+        KRV_TRY(const Decimal income, cell_amount(table, t.income, mark));
+        printed.income = income.abs();
+    }
+    if (t.spending) {
+        KRV_TRY(const Decimal spending, cell_amount(table, t.spending, mark));
+        printed.spending = spending.abs();
+    }
+    return printed;
+}
+
+}  // namespace
+
+Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices) {
+    const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', folded_all(profile.outgoing),
+                    folded_all(profile.skip), folded_all(profile.pending)};
+    const ProfileColumns& c = profile.columns;
+    if (profile.header_row >= table.rows.size())
+        return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
+    std::vector<std::string> header;
+    for (const std::string_view cell : cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
+    if (header_signature(profile.format, profile.delimiter, header) != header_signature(profile.format, profile.delimiter, profile.header))
+        return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
+
+    FileStatements out;
+    std::vector<AccountPart> parts;
+    std::map<std::string, std::size_t, std::less<>> part_of;
+    for (std::size_t i = profile.header_row + 1; i < table.rows.size(); ++i) {
+        const std::size_t row = i + 1;
+        const Cells cells = cells_of(table.rows[i]);
+        if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return unicode::trim(cell).empty(); }))
+            continue;
+        if (cells.size() > header.size())
+            return fail(::fmt::format("в строке {} ячеек больше, чем в заголовке ({} из {})", row, cells.size(), header.size()));
+        if (c.status) {
+            const std::string_view status = cell_at(cells, c.status);
+            if (listed(status, m.skip)) {
+                ++out.skipped;
+                continue;
+            }
+            if (listed(status, m.pending)) {
+                ++out.pending;
+                continue;
+            }
+        }
+        Result<CellDay> date = parse_day(cell_at(cells, c.date), profile.date_format);
+        if (!date) return in_row(row, date.failure());
+        Result<Decimal> amount = amount_of(m, cells);
+        if (!amount) return in_row(row, amount.failure());
+
+        std::string description;
+        for (const std::uint32_t column : c.description) {
+            const std::string_view text = cell_at(cells, column);
+            if (text.empty()) continue;
+            if (!description.empty()) description.push_back(' ');
+            description.append(text);
+        }
+        statement::ParsedOperation op = statement::new_operation(date->day, *amount, std::move(description));
+        op.time = date->time;
+        if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
+        if (c.book_date && !cell_at(cells, c.book_date).empty()) {
+            Result<CellDay> booked = parse_day(cell_at(cells, c.book_date), profile.date_format);
+            if (!booked) return in_row(row, booked.failure());
+            op.book_date = booked->day;
+        }
+        if (c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
+        if (c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
+
+        std::string account;
+        if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
+            const std::string digits = unicode::strip_whitespace(named);
+            if (is_account_number(digits)) {
+                account = digits;
+            } else if (!op.card) {
+                op.card = std::string(named);
+            }
+        }
+        if (account.empty() && profile.account_number) account = *profile.account_number;
+        if (account.empty())
+            return fail(::fmt::format("в строке {} нет номера счёта: укажите его в разметке", row));
+
+        std::string currency = profile.currency.value_or("");
+        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
+            Result<std::string> code = currency_code(cell_at(cells, c.currency));
+            if (!code) return in_row(row, code.failure());
+            currency = *code;
+        }
+        if (currency.empty()) currency = "RUB";
+        if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
+            Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
+            if (!code) return in_row(row, code.failure());
+            if (*code != currency) {
+                op.op_currency = *code;
+                Result<Decimal> original = parse_amount(cell_at(cells, c.op_amount), m.mark);
+                if (!original) return in_row(row, original.failure());
+                op.op_amount = original->abs();
+            }
+        }
+
+        auto [found, made] = part_of.try_emplace(account, parts.size());
+        if (made) {
+            AccountPart& part = parts.emplace_back();
+            part.statement.bank = std::string(statement::bank_id::file);
+            part.statement.bank_name = profile.bank;
+            part.statement.contract = account;
+            part.statement.currency = currency;
+            if (c.balance) part.balances.emplace();
+        }
+        AccountPart& part = parts[found->second];
+        if (part.statement.currency != currency)
+            return fail(::fmt::format("в строке {} валюта {}, а у счёта …{} уже {}", row, currency,
+                                      account.substr(account.size() > 4 ? account.size() - 4 : 0),
+                                      part.statement.currency));
+        if (part.balances) {
+            Result<Decimal> balance = parse_amount(cell_at(cells, c.balance), m.mark);
+            if (!balance) return in_row(row, balance.failure());
+            part.balances->balances.push_back(*balance);
+            part.balances->rows.push_back(row);
+        }
+        part.statement.operations.push_back(std::move(op));
+    }
+    if (parts.empty()) return fail("в файле нет проведённых операций");
+
+    const bool totals = profile.totals.opening || profile.totals.closing || profile.totals.income ||
+                        profile.totals.spending || profile.totals.period_from || profile.totals.period_to;
+    if (parts.size() > 1 && totals) return fail("итоги над таблицей относятся к одному счёту, а в файле их несколько");
+    if (parts.size() > 1 && choices.balances) return fail("остатки вводятся для одного счёта, а в файле их несколько");
+    KRV_TRY(const Printed printed, printed_totals(table, profile, m.mark));
+    KRV_TRY(const std::optional<Day> from, cell_day(table, profile.totals.period_from, profile.date_format, false));
+    KRV_TRY(const std::optional<Day> to, cell_day(table, profile.totals.period_to, profile.date_format, true));
+
+    for (AccountPart& part : parts) {
+        statement::Statement& st = part.statement;
+        KRV_CHECK(climb(st, printed, part.balances, choices));
+        if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back()))
+            std::reverse(st.operations.begin(), st.operations.end());
+        Day first = statement::operation_day(st.operations.front());
+        Day last = first;
+        for (const statement::ParsedOperation& op : st.operations) {
+            first = std::min(first, statement::operation_day(op));
+            last = std::max(last, statement::operation_day(op));
+        }
+        st.period_from = from.value_or(first);
+        st.period_to = to.value_or(last);
+        if (st.period_from > first || st.period_to < last)
+            return fail(::fmt::format("операции с {} по {} выходят за период файла", day::dotted(first), day::dotted(last)));
+        out.statements.push_back(std::move(st));
+    }
+    return out;
+}
+
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
+    if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
+    if (!profile) return fail("для файла нет разметки столбцов");
+    return csv_statements(table, *profile, choices);
+}
+
+}  // namespace korvelin::bankfiles

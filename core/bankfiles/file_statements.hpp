@@ -1,0 +1,37 @@
+#pragma once
+// What a bank file becomes: the statement record the PDF parsers make, one per account
+// the file holds, each checked along the ladder, and the rows left out.
+#include <cstdint>
+#include <vector>
+
+#include "bankfiles/ladder.hpp"
+#include "bankfiles/profile.hpp"
+#include "bankfiles/table.hpp"
+#include "base/result.hpp"
+#include "statement/statement.hpp"
+
+namespace korvelin::bankfiles {
+
+// The name a 1C file's accounts take for their bank until the user renames it.
+inline constexpr std::string_view kExchangeBankName = "Банк из файла";
+
+struct FileStatements {
+    std::vector<statement::Statement> statements;  // one per account, in the file's order
+    std::uint64_t skipped = 0;                     // rows whose status the profile skips
+    std::uint64_t pending = 0;                     // rows still in processing: not booked
+};
+
+// A CSV file's table mapped by `profile`. Refused (naming the row where one applies,
+// never the file): a header that is not the profile's, a row with more cells than the
+// header, an unreadable day or amount, two currencies for one account, no account
+// number, a failed check.
+Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices);
+
+// A 1C exchange file's header and documents: one statement per account section, its
+// printed opening, turnovers and closing checked.
+Result<FileStatements> exchange_statements(const Table& table, const ImportChoices& choices);
+
+// Either, by the table's kind (a CSV needs its profile).
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
+
+}  // namespace korvelin::bankfiles

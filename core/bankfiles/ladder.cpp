@@ -1,0 +1,189 @@
+#include "bankfiles/ladder.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "statement/kopecks.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+using statement::Level;
+
+std::string money(const Decimal& value) {
+    const Result<Decimal> two = value.rescale(2);
+    return two ? two->to_string() : value.to_string();
+}
+
+struct Sums {
+    Decimal income;
+    Decimal spending;  // positive
+    Decimal net;
+};
+
+// Amounts are within 64-bit kopecks each, and a file holds at most a million rows, so
+// the sums stay far inside the decimal's 96 bits.
+Result<Sums> sums_of(const std::vector<statement::ParsedOperation>& operations) {
+    Sums sums;
+    for (const statement::ParsedOperation& op : operations) {
+        if (op.amount.is_negative()) {
+            KRV_TRY(sums.spending, sums.spending.sub(op.amount));
+        } else {
+            KRV_TRY(sums.income, sums.income.add(op.amount));
+        }
+        KRV_TRY(sums.net, sums.net.add(op.amount));
+    }
+    return sums;
+}
+
+Result<Decimal> plus(const Decimal& a, const Decimal& b) { return a.add(b); }
+
+Error mismatch(std::string_view what, const Decimal& counted, const Decimal& printed) {
+    return fail(::fmt::format("не сходится: {} по операциям {}, в файле {}", what, money(counted), money(printed)));
+}
+
+// The printed figures against the rows; the opening and closing they give.
+Result<TypedBalances> check_printed(const Printed& printed, const Sums& sums) {
+    if (printed.income && sums.income != *printed.income) return mismatch("поступления", sums.income, *printed.income);
+    if (printed.spending && sums.spending != *printed.spending)
+        return mismatch("списания", sums.spending, *printed.spending);
+    Decimal opening;
+    if (printed.opening) {
+        opening = *printed.opening;
+    } else {
+        // Closing, income and spending: the opening they imply.
+        KRV_TRY(const Decimal less_income, printed.closing->sub(*printed.income));
+        KRV_TRY(opening, less_income.add(*printed.spending));
+    }
+    KRV_TRY(const Decimal counted, plus(opening, sums.net));
+    if (counted != *printed.closing) return mismatch("остаток", counted, *printed.closing);
+    return TypedBalances{opening, *printed.closing};
+}
+
+bool printed_checkable(const Printed& p) {
+    return p.closing && (p.opening || (p.income && p.spending));
+}
+
+// Where a chain of balances over the operations in this order first breaks; none when it holds.
+struct Break {
+    std::size_t at = 0;  // place in the order
+    Decimal expected;
+};
+
+std::optional<Break> chain_break(const std::vector<statement::ParsedOperation>& ops, const BalanceColumn& column,
+                                 const std::vector<std::size_t>& order) {
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const Result<Decimal> expected = column.balances[order[k - 1]].add(ops[order[k]].amount);
+        if (!expected || *expected != column.balances[order[k]]) return Break{k, expected ? *expected : Decimal{}};
+    }
+    return std::nullopt;
+}
+
+// The three orders a balance column may run in: the file's, its reverse, and days
+// reversed with the rows of a day kept in the file's order.
+std::vector<std::vector<std::size_t>> chain_orders(const std::vector<statement::ParsedOperation>& ops) {
+    std::vector<std::size_t> forward(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i) forward[i] = i;
+    std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
+    std::vector<std::size_t> days_reversed;
+    std::size_t end = ops.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && statement::operation_day(ops[begin - 1]) == statement::operation_day(ops[end - 1])) --begin;
+        for (std::size_t i = begin; i < end; ++i) days_reversed.push_back(i);
+        end = begin;
+    }
+    return {forward, backward, days_reversed};
+}
+
+// The balance column's chain in one of its orders; the opening and closing it gives,
+// and the order, so that the statement's rows can be kept oldest first.
+struct Chain {
+    TypedBalances balances;
+    std::vector<std::size_t> order;
+};
+
+// Whether the order runs oldest first.
+bool chronological(const std::vector<statement::ParsedOperation>& ops, const std::vector<std::size_t>& order) {
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (statement::operation_day(ops[order[k]]) < statement::operation_day(ops[order[k - 1]])) return false;
+    return true;
+}
+
+// A break is told in the order that got furthest, the one running oldest first among equals.
+Result<Chain> check_balance_column(const std::vector<statement::ParsedOperation>& ops, const BalanceColumn& column) {
+    std::optional<Break> furthest;
+    std::size_t furthest_at = 0;
+    bool furthest_in_time = false;
+    for (std::vector<std::size_t>& order : chain_orders(ops)) {
+        const std::optional<Break> broke = chain_break(ops, column, order);
+        if (!broke) {
+            KRV_TRY(const Decimal opening, column.balances[order.front()].sub(ops[order.front()].amount));
+            const Decimal closing = column.balances[order.back()];
+            return Chain{{opening, closing}, std::move(order)};
+        }
+        const bool in_time = chronological(ops, order);
+        if (!furthest || broke->at > furthest_at || (broke->at == furthest_at && in_time && !furthest_in_time)) {
+            furthest = Break{order[broke->at], broke->expected};
+            furthest_at = broke->at;
+            furthest_in_time = in_time;
+        }
+    }
+    return fail(::fmt::format("не сходится: в строке {} остаток {}, по операциям {}", column.rows[furthest->at],
+                              money(column.balances[furthest->at]), money(furthest->expected)));
+}
+
+}  // namespace
+
+Status climb(statement::Statement& st, const Printed& printed, const std::optional<BalanceColumn>& column,
+             const ImportChoices& choices) {
+    KRV_TRY(const Sums sums, sums_of(st.operations));
+    std::optional<TypedBalances> reached;
+    Level level = Level::none;
+    std::optional<std::string> note;
+    if (printed_checkable(printed)) {
+        Result<TypedBalances> checked = check_printed(printed, sums);
+        if (checked) {
+            reached = *checked;
+            level = Level::printed;
+        } else if (printed.picked && choices.accept_unchecked && !column) {
+            note = std::move(checked).error();
+        } else {
+            return checked.failure();
+        }
+    }
+    if (column && !st.operations.empty()) {
+        KRV_TRY(Chain chain, check_balance_column(st.operations, *column));
+        if (level == Level::none) {
+            reached = chain.balances;
+            level = Level::balance;
+        }
+        // The rows oldest first, as the chain runs.
+        if (chain.order.front() != 0) {
+            std::vector<statement::ParsedOperation> ordered;
+            ordered.reserve(st.operations.size());
+            for (const std::size_t i : chain.order) ordered.push_back(std::move(st.operations[i]));
+            st.operations = std::move(ordered);
+        }
+    }
+    if (choices.balances) {
+        KRV_TRY(const Decimal counted, plus(choices.balances->opening, sums.net));
+        if (counted != choices.balances->closing) return fail("не сходится");
+        if (reached && (reached->opening != choices.balances->opening || reached->closing != choices.balances->closing))
+            return fail(::fmt::format("не сходится: введены {} и {}, по файлу {} и {}", money(choices.balances->opening),
+                                      money(choices.balances->closing), money(reached->opening),
+                                      money(reached->closing)));
+        if (!reached && !note) {
+            reached = *choices.balances;
+            level = Level::typed;
+        }
+    }
+    st.level = level;
+    st.note = std::move(note);
+    st.opening = reached ? std::optional<Decimal>(reached->opening) : std::nullopt;
+    st.closing = reached ? std::optional<Decimal>(reached->closing) : std::nullopt;
+    return {};
+}
+
+}  // namespace korvelin::bankfiles

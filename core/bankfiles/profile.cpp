@@ -1,0 +1,135 @@
+#include "bankfiles/profile.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "bankfiles/encoding.hpp"
+#include "bankfiles/table.hpp"
+#include "base/sha256.hpp"
+#include "base/unicode.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+constexpr std::array<std::string_view, 4> kDelimiters = {";", ",", "\t", "|"};
+constexpr std::array<std::string_view, 5> kDateFormats = {"ДД.ММ.ГГГГ", "ДД.ММ.ГГ", "ГГГГ-ММ-ДД", "ДД/ММ/ГГГГ",
+                                                          "ММ/ДД/ГГГГ"};
+constexpr std::size_t kMaxTexts = 100;
+
+template <std::size_t N>
+bool one_of(const std::array<std::string_view, N>& names, std::string_view text) {
+    return std::find(names.begin(), names.end(), text) != names.end();
+}
+
+// A name the user typed: visible, within 200 characters, no control or bidi override.
+Result<std::string> visible_name(std::string_view text, std::string_view what) {
+    const std::string_view name = unicode::typed_name(text);
+    if (name.empty()) return fail(::fmt::format("{}: пусто", what));
+    if (unicode::char_count(name) > kMaxProfileName)
+        return fail(::fmt::format("{}: длиннее {} знаков", what, kMaxProfileName));
+    for (const char32_t c : unicode::decode(name))
+        if (!unicode::fits_typed_name(c) || c == 0xFFFD)
+            return fail(::fmt::format("{}: недопустимый знак", what));
+    return std::string(name);
+}
+
+Status texts_within(const std::vector<std::string>& texts, std::string_view what) {
+    if (texts.size() > kMaxTexts) return fail(::fmt::format("{}: больше {} значений", what, kMaxTexts));
+    for (const std::string& text : texts)
+        if (unicode::char_count(text) > kMaxCellChars) return fail(::fmt::format("{}: значение слишком длинное", what));
+    return {};
+}
+
+}  // namespace
+
+std::string header_signature(std::string_view format, std::string_view delimiter,
+                             const std::vector<std::string>& header) {
+    std::string text(format);
+    text.push_back(kCellSeparator);
+    text.append(delimiter);
+    for (const std::string& cell : header) {
+        text.push_back(kCellSeparator);
+        text.append(unicode::to_lower(unicode::trim(cell)));
+    }
+    return sha256::hex_of(text);
+}
+
+Result<Profile> checked_profile(Profile p) {
+    KRV_TRY(p.name, visible_name(p.name, "название разметки"));
+    KRV_TRY(p.bank, visible_name(p.bank, "название банка"));
+    if (p.format != "csv") return fail(::fmt::format("формат разметки «{}» не поддерживается", p.format));
+    if (!encoding_named(p.encoding)) return fail(::fmt::format("неизвестная кодировка «{}»", p.encoding));
+    if (!one_of(kDelimiters, p.delimiter)) return fail("разделитель столбцов: «;», «,», табуляция или «|»");
+    if (!one_of(kDateFormats, p.date_format)) return fail(::fmt::format("неизвестный формат даты «{}»", p.date_format));
+    if (p.decimal_mark != "," && p.decimal_mark != ".") return fail("десятичный знак: «,» или «.»");
+    if (p.amount_sign != "as_is" && p.amount_sign != "inverted") return fail("знак суммы: as_is или inverted");
+    if (p.header.empty()) return fail("нет строки заголовка");
+    if (p.header.size() > kMaxColumns) return fail(::fmt::format("в заголовке больше {} столбцов", kMaxColumns));
+    for (const std::string& cell : p.header)
+        if (unicode::char_count(cell) > kMaxCellChars) return fail("ячейка заголовка слишком длинная");
+    KRV_CHECK(texts_within(p.outgoing, "списание"));
+    KRV_CHECK(texts_within(p.skip, "пропускаемые статусы"));
+    KRV_CHECK(texts_within(p.pending, "статусы в обработке"));
+
+    const ProfileColumns& c = p.columns;
+    const auto width = static_cast<std::uint32_t>(p.header.size());
+    Status past = {};
+    records::for_each_field<ProfileColumns>([&](auto, const auto& f) {
+        if (!past) return;
+        const auto& value = c.*(f.member);
+        using Value = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, ProfileColumns::Column>) {
+            if (value && *value >= width) past = fail(::fmt::format("столбец {} за пределами заголовка", f.key));
+        } else {
+            for (const std::uint32_t column : value)
+                if (column >= width) past = fail(::fmt::format("столбец {} за пределами заголовка", f.key));
+        }
+    });
+    KRV_CHECK(past);
+    if (c.description.size() > kMaxColumns) return fail("слишком много столбцов описания");
+    if (!c.date) return fail("нет столбца даты");
+    const bool single = c.amount.has_value();
+    const bool split = c.debit || c.credit;
+    if (single && split) return fail("сумма задана дважды: и столбцом суммы, и расходом с приходом");
+    if (!single && !(c.debit && c.credit)) return fail("нет столбца суммы");
+    if (c.direction && p.outgoing.empty()) return fail("для столбца направления нужны слова списания");
+    if (c.direction && !single) return fail("направление задаётся только вместе со столбцом суммы");
+
+    Status above = {};
+    records::for_each_field<ProfileTotals>([&](auto, const auto& f) {
+        const ProfileCell& cell = p.totals.*(f.member);
+        if (above && cell && (cell->first >= p.header_row || cell->second >= kMaxColumns))
+            above = fail(::fmt::format("ячейка {} должна быть выше заголовка", f.key));
+    });
+    KRV_CHECK(above);
+    if (p.totals.income.has_value() != p.totals.spending.has_value())
+        return fail("поступления и списания задаются вместе");
+
+    if (p.account_number) {
+        KRV_TRY(p.account_number, visible_name(*p.account_number, "номер счёта"));
+    }
+    if (p.currency) {
+        const std::string code = unicode::to_upper(unicode::trim(*p.currency));
+        if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }))
+            return fail(::fmt::format("валюта «{}»: нужен код из трёх букв", *p.currency));
+        p.currency = code;
+    }
+    if (p.sheet) return fail("лист задаётся только для таблиц XLSX");
+    p.signature = header_signature(p.format, p.delimiter, p.header);
+    return p;
+}
+
+bool same_fingerprint_inputs(const Profile& a, const Profile& b) {
+    const auto inputs = [](const Profile& p) {
+        const ProfileColumns& c = p.columns;
+        return std::tie(p.format, p.encoding, p.delimiter, p.header_row, c.date, c.time, c.book_date, c.amount,
+                        c.debit, c.credit, c.direction, c.currency, c.op_amount, c.op_currency, c.description, c.id,
+                        c.status, c.account, p.date_format, p.decimal_mark, p.amount_sign, p.outgoing, p.skip,
+                        p.pending, p.account_number, p.currency, p.signature);
+    };
+    return inputs(a) == inputs(b);
+}
+
+}  // namespace korvelin::bankfiles

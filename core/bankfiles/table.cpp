@@ -1,0 +1,222 @@
+#include "bankfiles/table.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace korvelin::bankfiles {
+namespace {
+
+constexpr std::string_view kExchangeMagic = "1CClientBankExchange";
+constexpr std::array<char, 4> kDelimiters = {';', ',', '\t', '|'};
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A control character other than a tab has no place in a cell (the separator of cells
+// among them); a line's end only inside quotes.
+bool refused_in_cell(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7F;
+}
+
+// The delimiter found in the first lines: the one of the four met most often outside quotes.
+char guess_delimiter(std::string_view text) {
+    std::array<std::size_t, kDelimiters.size()> seen{};
+    bool quoted = false;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size() && lines < 100; ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') ++lines;
+        for (std::size_t d = 0; d < kDelimiters.size(); ++d)
+            if (c == kDelimiters[d]) ++seen[d];
+    }
+    std::size_t best = 0;
+    for (std::size_t d = 1; d < kDelimiters.size(); ++d)
+        if (seen[d] > seen[best]) best = d;
+    return kDelimiters[best];
+}
+
+// Builds rows cell by cell within the bounds.
+class RowBuilder {
+public:
+    explicit RowBuilder(std::vector<std::string>& rows) : rows_(rows) {}
+
+    Status add_char(char c) {
+        if (refused_in_cell(c)) return fail(::fmt::format("управляющий символ в строке {}", rows_.size() + 1));
+        if (!is_continuation(c) && ++cell_chars_ > kMaxCellChars)
+            return fail(::fmt::format("в строке {} ячейка длиннее {} знаков", rows_.size() + 1, kMaxCellChars));
+        row_.push_back(c);
+        return {};
+    }
+    Status end_cell() {
+        KRV_CHECK(count_cell());
+        row_.push_back(kCellSeparator);
+        cell_chars_ = 0;
+        return {};
+    }
+    Status end_row(bool empty) {
+        if (rows_.size() >= kMaxRows) return fail(::fmt::format("больше {} строк", kMaxRows));
+        if (!empty) KRV_CHECK(count_cell());
+        rows_.push_back(std::move(row_));
+        row_.clear();
+        cells_ = 0;
+        cell_chars_ = 0;
+        return {};
+    }
+    std::size_t row_number() const { return rows_.size() + 1; }
+
+private:
+    Status count_cell() {
+        if (++cells_ > kMaxColumns)
+            return fail(::fmt::format("в строке {} больше {} столбцов", rows_.size() + 1, kMaxColumns));
+        return {};
+    }
+
+    std::vector<std::string>& rows_;
+    std::string row_;
+    std::size_t cells_ = 0;
+    std::size_t cell_chars_ = 0;
+};
+
+// Every line of the text within its bound, before a cell of it is read.
+Status lines_within(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        if (end - at > kMaxLineBytes) return fail(::fmt::format("строка {} длиннее {} МиБ", line, kMaxLineBytes >> 20));
+        at = end;
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+    }
+    return {};
+}
+
+Status split_csv(std::string_view text, char delimiter, std::vector<std::string>& rows) {
+    KRV_CHECK(lines_within(text));
+    RowBuilder row(rows);
+    bool quoted = false;
+    bool row_empty = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                KRV_CHECK(row.add_char('"'));
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                KRV_CHECK(row.add_char(c));
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            row_empty = false;
+        } else if (c == delimiter) {
+            KRV_CHECK(row.end_cell());
+            row_empty = false;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        } else if (c == '\n' || c == '\r') {
+            KRV_CHECK(row.end_row(row_empty));
+            row_empty = true;
+        } else {
+            KRV_CHECK(row.add_char(c));
+            row_empty = false;
+        }
+    }
+    if (quoted) return fail(::fmt::format("в строке {} не закрыта кавычка", row.row_number()));
+    if (!row_empty) KRV_CHECK(row.end_row(false));
+    return {};
+}
+
+// A 1C line: its key and, after the first '=', its value; a line without one is its key alone.
+Status split_exchange(std::string_view text, std::vector<std::string>& rows) {
+    KRV_CHECK(lines_within(text));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        if (rows.size() >= kMaxRows) return fail(::fmt::format("больше {} строк", kMaxRows));
+        for (const char c : line)
+            if (refused_in_cell(c) || c == '\t') {
+                if (c == '\t') continue;
+                return fail(::fmt::format("управляющий символ в строке {}", rows.size() + 1));
+            }
+        const std::size_t equals = line.find('=');
+        std::string row(line.substr(0, equals));
+        if (equals != std::string_view::npos) {
+            const std::string_view value = line.substr(equals + 1);
+            std::size_t chars = 0;
+            for (const char c : value)
+                if (!is_continuation(c)) ++chars;
+            if (chars > kMaxCellChars)
+                return fail(::fmt::format("в строке {} значение длиннее {} знаков", rows.size() + 1, kMaxCellChars));
+            row.push_back(kCellSeparator);
+            row.append(value);
+        }
+        rows.push_back(std::move(row));
+        at = end;
+        if (at < text.size() && text[at] == '\r') ++at;
+        if (at < text.size() && text[at] == '\n') ++at;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string_view kind_name(FileKind kind) { return kind == FileKind::exchange ? "1c" : "csv"; }
+
+std::vector<std::string_view> cells_of(std::string_view row) {
+    std::vector<std::string_view> cells;
+    if (row.empty()) return cells;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = row.find(kCellSeparator, at);
+        cells.push_back(row.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+        if (next == std::string_view::npos) break;
+        at = next + 1;
+    }
+    return cells;
+}
+
+bool is_exchange_file(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes.starts_with(kExchangeMagic);
+}
+
+Result<Table> read_table(std::string_view bytes, const TableRequest& request) {
+    Table table;
+    table.kind = is_exchange_file(bytes) ? FileKind::exchange : FileKind::csv;
+    if (request.encoding) {
+        table.encoding = *request.encoding;
+    } else {
+        const std::optional<Encoding> found = detect(bytes);
+        if (!found) return fail("кодировка не распознана: это не текст UTF-8, windows-1251, cp866 или KOI8-R");
+        table.encoding = *found;
+    }
+    KRV_TRY(const std::string text, decode(bytes, table.encoding));
+    if (table.kind == FileKind::exchange) {
+        KRV_CHECK(split_exchange(text, table.rows));
+        return table;
+    }
+    table.delimiter = request.delimiter.value_or(guess_delimiter(text));
+    KRV_CHECK(split_csv(text, table.delimiter, table.rows));
+    return table;
+}
+
+std::string file_refusal(const std::filesystem::path& path, std::string_view reason) {
+    return ::fmt::format("{}: {}", path.filename().string(), reason);
+}
+
+Result<Table> read_table_in_process(const TableFile& file) {
+    Result<Table> table = read_table(file.bytes, file.request);
+    if (!table) return fail(file_refusal(file.path, table.error()));
+    return table;
+}
+
+}  // namespace korvelin::bankfiles

@@ -1,0 +1,76 @@
+#pragma once
+// A bank file's text as the reading child answers it: a CSV file as its table of text
+// cells, a 1C exchange file as its lines split into key and value. The reading is bounded
+// by construction, whatever the file claims; mapping the cells to operations is the
+// program's (bankfiles/csv_statement.*, bankfiles/exchange.*).
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bankfiles/encoding.hpp"
+#include "base/result.hpp"
+
+namespace korvelin::bankfiles {
+
+// The bounds of one file's table.
+inline constexpr std::size_t kMaxRows = 1'000'000;
+inline constexpr std::size_t kMaxColumns = 256;
+inline constexpr std::size_t kMaxCellChars = 4096;
+inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+// The cells of a row are kept joined by this character, which no cell may hold: a row
+// then costs one string however many cells it has.
+inline constexpr char kCellSeparator = '\x1F';
+
+enum class FileKind { csv, exchange };
+
+// "csv", "1c": the kinds as answers name them.
+std::string_view kind_name(FileKind kind);
+
+struct Table {
+    FileKind kind = FileKind::csv;
+    Encoding encoding = Encoding::utf8;
+    char delimiter = ';';  // a CSV's; unused for 1C
+    // Each row's cells joined by kCellSeparator; an empty line is a row of no cells. A
+    // 1C line is its key and, after the first '=', its value.
+    std::vector<std::string> rows;
+};
+
+// The cells of one row of a table.
+std::vector<std::string_view> cells_of(std::string_view row);
+
+// How the file is to be read: a profile's encoding and delimiter, else found from the bytes.
+struct TableRequest {
+    std::optional<Encoding> encoding;
+    std::optional<char> delimiter;
+};
+
+// The table of `bytes`, refused (the words naming the row where one applies, never the
+// file: the caller names it) past any bound: rows, columns, a cell's characters, a
+// line's bytes, a NUL or byte-order mark in the text, a control character in a cell.
+Result<Table> read_table(std::string_view bytes, const TableRequest& request);
+
+// A file to read into its table: its path names it in messages; its bytes are read.
+struct TableFile {
+    std::filesystem::path path;
+    std::string_view bytes;
+    TableRequest request;
+};
+
+// The program reads in its reading child (shell::table_child_reader); tests read in
+// their own process (read_table_in_process). Refusals name the file.
+using ReadTable = std::function<Result<Table>(const TableFile& file)>;
+Result<Table> read_table_in_process(const TableFile& file);
+
+// "{file name}: {reason}", the refusal of a file's table.
+std::string file_refusal(const std::filesystem::path& path, std::string_view reason);
+
+// Whether the bytes are a 1C exchange file («1CClientBankExchange» first, after a
+// byte-order mark if any).
+bool is_exchange_file(std::string_view bytes);
+
+}  // namespace korvelin::bankfiles

@@ -1,0 +1,125 @@
+#include "import/bank_file.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <map>
+
+#include "bankfiles/encoding.hpp"
+#include "bankfiles/profile_store.hpp"
+
+namespace korvelin::import {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lower_extension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+// Whether the table's header row is the profile's.
+bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& profile) {
+    if (profile.header_row >= table.rows.size() || !profile.signature) return false;
+    std::vector<std::string> header;
+    for (const std::string_view cell : bankfiles::cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
+    return bankfiles::header_signature(profile.format, profile.delimiter, header) == *profile.signature;
+}
+
+std::string refused(const fs::path& path, std::string_view reason) { return bankfiles::file_refusal(path, reason); }
+
+}  // namespace
+
+bool is_bank_file_name(const fs::path& path) {
+    const std::string extension = lower_extension(path);
+    return extension == ".csv" || extension == ".txt";
+}
+
+bool is_statement_file_name(std::string_view name) {
+    const fs::path path{std::string(name)};
+    return lower_extension(path) == ".pdf" || is_bank_file_name(path);
+}
+
+bankfiles::TableRequest profile_request(const bankfiles::Profile& profile) {
+    bankfiles::TableRequest request;
+    request.encoding = bankfiles::encoding_named(profile.encoding);
+    if (profile.delimiter.size() == 1) request.delimiter = profile.delimiter[0];
+    return request;
+}
+
+Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& file, const bankfiles::Table& detected,
+                                                    const std::vector<bankfiles::Profile>& saved,
+                                                    const bankfiles::ReadTable& read) {
+    std::vector<ProfileMatch> found;
+    if (detected.kind != bankfiles::FileKind::csv) return found;
+    // The profiles by the encoding and delimiter they read in: one read of the file each.
+    std::map<std::pair<std::string, std::string>, std::vector<const bankfiles::Profile*>> groups;
+    for (const bankfiles::Profile& profile : saved) groups[{profile.encoding, profile.delimiter}].push_back(&profile);
+    for (const auto& [how, profiles] : groups) {
+        const bankfiles::TableRequest request = profile_request(*profiles.front());
+        const bool same = request.encoding == detected.encoding && request.delimiter == detected.delimiter;
+        std::optional<bankfiles::Table> reread;
+        if (!same) {
+            // A file that does not read in a profile's encoding is tried in the one found.
+            Result<bankfiles::Table> table = read({file.path, file.bytes, request});
+            if (table) reread = std::move(*table);
+        }
+        const bankfiles::Table* table = same ? &detected : reread ? &*reread : nullptr;
+        const bankfiles::TableRequest found_request{detected.encoding, request.delimiter};
+        for (const bankfiles::Profile* profile : profiles) {
+            if (table && has_header_of(*table, *profile)) {
+                found.push_back({*profile, request});
+            } else if (request.delimiter == detected.delimiter && has_header_of(detected, *profile)) {
+                found.push_back({*profile, found_request});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.profile.name < b.profile.name; });
+    return found;
+}
+
+Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view bytes, store::Connection& db,
+                                      const bankfiles::ReadTable& read, const FileChoices& choices) {
+    if (!read) return fail(refused(path, "файлы этого вида здесь не читаются"));
+    const std::string name = path.filename().string();
+    std::optional<bankfiles::Profile> profile;
+    if (choices.profile) {
+        KRV_TRY(profile, bankfiles::find_profile(db, *choices.profile));
+        if (!profile) return fail(refused(path, ::fmt::format("разметки «{}» нет", *choices.profile)));
+    }
+    Result<bankfiles::Table> first_read = read({path, bytes, profile ? profile_request(*profile) : bankfiles::TableRequest{}});
+    // A named profile's file in another encoding (a bank's older files) is read in the one found.
+    if (!first_read && profile) {
+        bankfiles::TableRequest found;
+        found.delimiter = profile_request(*profile).delimiter;
+        first_read = read({path, bytes, found});
+    }
+    KRV_TRY(bankfiles::Table table, std::move(first_read));
+    if (table.kind == bankfiles::FileKind::csv && !profile) {
+        KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
+        KRV_TRY(std::vector<ProfileMatch> found, matching_profiles({path, bytes, {}}, table, saved, read));
+        if (found.empty()) return fail(::fmt::format("для файла нет разметки столбцов: {}", name));
+        if (found.size() > 1) {
+            std::vector<std::string> names;
+            for (const ProfileMatch& match : found) names.push_back(match.profile.name);
+            return fail(::fmt::format("{}: подходят несколько разметок: {}", name, ::fmt::join(names, ", ")));
+        }
+        profile = std::move(found.front().profile);
+        const bankfiles::TableRequest request = found.front().request;
+        if (request.encoding != table.encoding || request.delimiter != table.delimiter) {
+            KRV_TRY(table, read({path, bytes, request}));
+        }
+    }
+    if (table.kind == bankfiles::FileKind::exchange) profile.reset();
+    Result<bankfiles::FileStatements> mapped =
+        bankfiles::file_statements(table, profile ? &*profile : nullptr, choices.choices);
+    if (!mapped) return fail(refused(path, mapped.error()));
+    MappedBankFile out{std::move(*mapped), profile ? std::optional<std::string>(profile->name) : std::nullopt};
+    for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
+    return out;
+}
+
+}  // namespace korvelin::import

@@ -1,0 +1,61 @@
+#pragma once
+// A bank file of the table kinds (CSV, 1C) on its way to the statement writer: its table
+// read in the reading child, its mapping profile found among the saved ones by the
+// signature of its header row, its statements mapped and checked along the ladder.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bankfiles/file_statements.hpp"
+#include "bankfiles/profile.hpp"
+#include "bankfiles/table.hpp"
+#include "base/result.hpp"
+#include "store/sqlite.hpp"
+
+namespace korvelin::import {
+
+// What an import of a bank file may bring beside its bytes: the profile named (else the
+// one saved for its header), balances typed, and whether failed picked totals may pass.
+struct FileChoices {
+    std::optional<std::string> profile;
+    bankfiles::ImportChoices choices;
+};
+
+// A file the inbox takes besides a PDF: «.csv» or «.txt» (1C), in any case.
+bool is_bank_file_name(const std::filesystem::path& path);
+// Whether the inbox takes a file of this name at all: a PDF or a bank file.
+bool is_statement_file_name(std::string_view name);
+
+// A saved profile whose header the file has, and how the file reads under it.
+struct ProfileMatch {
+    bankfiles::Profile profile;
+    bankfiles::TableRequest request;
+};
+
+// The saved profiles whose header the file has, by name: each tried in its own encoding
+// and delimiter (one read of the file for each such pair beside the one found from its
+// bytes), and in the encoding found, so that a bank's older files in another encoding
+// match the same profile.
+Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& file, const bankfiles::Table& detected,
+                                                    const std::vector<bankfiles::Profile>& saved,
+                                                    const bankfiles::ReadTable& read);
+
+// The table of the file as a profile reads it.
+bankfiles::TableRequest profile_request(const bankfiles::Profile& profile);
+
+// A bank file read and mapped.
+struct MappedBankFile {
+    bankfiles::FileStatements mapped;
+    std::optional<std::string> profile;  // the profile a CSV was read under
+};
+
+// Reads the file at `path` from `bytes` and maps it: a 1C file by itself, a CSV by its
+// profile. Refusals name the file: «для файла нет разметки столбцов: {name}», «подходят
+// несколько разметок: …», a failed check with «не сходится».
+Result<MappedBankFile> read_bank_file(const std::filesystem::path& path, std::string_view bytes,
+                                      store::Connection& db, const bankfiles::ReadTable& read,
+                                      const FileChoices& choices);
+
+}  // namespace korvelin::import

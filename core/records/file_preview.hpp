@@ -1,0 +1,74 @@
+#pragma once
+// What `file_preview` answers of a bank file: how it was read, its first rows, the saved
+// profiles whose header it has, and the statement a profile (or the 1C format) makes of
+// it, with what stops one.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "records/fields.hpp"
+
+namespace korvelin::records {
+
+// One of a statement's first operations.
+struct PreviewOperation {
+    std::string date;
+    std::string amount;  // money text
+    std::string description;
+
+    static constexpr std::string_view record_name = "PreviewOperation";
+    static constexpr auto fields() {
+        return std::tuple{day_field("date", &PreviewOperation::date), money_field("amount", &PreviewOperation::amount),
+                          field("description", &PreviewOperation::description)};
+    }
+};
+
+struct StatementPreview {
+    std::string account_number;
+    std::string currency;
+    std::string period_from;
+    std::string period_to;
+    std::optional<std::string> opening;  // money texts, none where the level gives none
+    std::optional<std::string> closing;
+    std::string level;
+    std::uint64_t operations = 0;
+    std::uint64_t skipped = 0;
+    std::uint64_t pending = 0;
+    std::vector<PreviewOperation> first;  // the first 20
+
+    static constexpr std::string_view record_name = "StatementPreview";
+    static constexpr auto fields() {
+        using S = StatementPreview;
+        return std::tuple{field("account_number", &S::account_number), field("currency", &S::currency),
+                          day_field("period_from", &S::period_from),   day_field("period_to", &S::period_to),
+                          money_field("opening", &S::opening),         money_field("closing", &S::closing),
+                          field("level", &S::level),                   field("operations", &S::operations),
+                          field("skipped", &S::skipped),               field("pending", &S::pending),
+                          field("first", &S::first)};
+    }
+};
+
+struct FilePreview {
+    std::string format;  // "csv", "1c"
+    std::string encoding;
+    std::string delimiter;
+    std::vector<std::vector<std::string>> rows;  // the first 50; none for 1C
+    std::optional<std::vector<std::string>> header;
+    std::vector<std::string> profiles;  // saved profiles whose signature matches
+    std::optional<StatementPreview> statement;
+    std::vector<std::string> problems;
+
+    static constexpr std::string_view record_name = "FilePreview";
+    static constexpr auto fields() {
+        using F = FilePreview;
+        return std::tuple{field("format", &F::format),       field("encoding", &F::encoding),
+                          field("delimiter", &F::delimiter), field("rows", &F::rows),
+                          field("header", &F::header),       field("profiles", &F::profiles),
+                          field("statement", &F::statement), field("problems", &F::problems)};
+    }
+};
+
+}  // namespace korvelin::records

@@ -1,0 +1,208 @@
+// Each layout's file mapped into statements: the rows booked, left out and held, the
+// level its checks reach with the opening and closing that level gives, and a tampered
+// copy refused with «не сходится».
+#include "bankfiles/file_statements.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/bank_files.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+using statement::Level;
+
+Result<FileStatements> mapped(const std::string& bytes, const Profile* profile, const ImportChoices& choices = {}) {
+    std::optional<Profile> checked;
+    if (profile) {
+        Result<Profile> made = checked_profile(*profile);
+        if (!made) return made.failure();
+        checked = *made;
+    }
+    TableRequest request;
+    if (checked) {
+        request.encoding = encoding_named(checked->encoding);
+        request.delimiter = checked->delimiter[0];
+    }
+    KRV_TRY(const Table table, read_table(bytes, request));
+    return file_statements(table, checked ? &*checked : nullptr, choices);
+}
+
+Decimal money(std::string_view text) { return *Decimal::parse(text); }
+
+struct Expected {
+    std::size_t operations;
+    Level level;
+    std::optional<std::string> opening;
+    std::optional<std::string> closing;
+    std::string from;
+    std::string to;
+};
+
+void expect_statement(const statement::Statement& st, const Expected& e, const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(st.operations.size(), e.operations);
+    EXPECT_EQ(st.level, e.level);
+    EXPECT_EQ(st.opening ? std::optional(st.opening->to_string()) : std::nullopt, e.opening);
+    EXPECT_EQ(st.closing ? std::optional(st.closing->to_string()) : std::nullopt, e.closing);
+    EXPECT_EQ(day::iso(st.period_from), e.from);
+    EXPECT_EQ(day::iso(st.period_to), e.to);
+    EXPECT_EQ(st.bank, "file");
+}
+
+TEST(BankFileStatements, EachLayoutReachesItsLevel) {
+    const Profile vtb = testing::vtb_profile();
+    const Result<FileStatements> v = mapped(testing::vtb_csv(), &vtb);
+    ASSERT_TRUE(v) << v.error();
+    ASSERT_EQ(v->statements.size(), 1u);
+    expect_statement(v->statements[0], {3, Level::printed, "10000.00", "91369.45", "2024-02-01", "2024-02-29"}, "vtb");
+    EXPECT_EQ(v->pending, 1u);
+    EXPECT_EQ(v->statements[0].operations[2].description, "Кафе «Ромашка»; зал");
+    EXPECT_EQ(v->statements[0].operations[1].book_date, day::from_ymd(2024, 2, 6));
+    EXPECT_EQ(v->statements[0].operations[1].time, "12:00:00");
+    EXPECT_EQ(v->statements[0].bank_name, "ВТБ");
+
+    const Profile tbank = testing::tbank_profile();
+    const Result<FileStatements> t = mapped(testing::tbank_csv(), &tbank);
+    ASSERT_TRUE(t) << t.error();
+    expect_statement(t->statements[0], {4, Level::none, std::nullopt, std::nullopt, "2024-03-01", "2024-03-04"}, "tbank");
+    EXPECT_EQ(t->skipped, 1u);
+    const statement::ParsedOperation& hotel = t->statements[0].operations[0];
+    EXPECT_EQ(hotel.op_currency, "USD");
+    EXPECT_EQ(hotel.op_amount, money("25.00"));
+    EXPECT_FALSE(t->statements[0].operations[1].op_currency) << "the account's own currency is kept empty";
+    const Result<FileStatements> typed =
+        mapped(testing::tbank_csv(), &tbank, {.balances = TypedBalances{money("2000.00"), money("500.00")}});
+    ASSERT_TRUE(typed) << typed.error();
+    expect_statement(typed->statements[0], {4, Level::typed, "2000.00", "500.00", "2024-03-01", "2024-03-04"}, "typed");
+
+    const Profile alfa = testing::alfa_profile();
+    const Result<FileStatements> a = mapped(testing::alfa_csv(), &alfa);
+    ASSERT_TRUE(a) << a.error();
+    expect_statement(a->statements[0], {3, Level::none, std::nullopt, std::nullopt, "2024-04-01", "2024-04-02"}, "alfa");
+    EXPECT_EQ(a->statements[0].contract, testing::kAlfaAccount);
+    EXPECT_EQ(a->statements[0].operations[1].amount, money("-1234.50"));
+    EXPECT_EQ(a->statements[0].currency, "RUB");
+
+    const Profile chain = testing::chain_profile();
+    const Result<FileStatements> c = mapped(testing::chain_csv(), &chain);
+    ASSERT_TRUE(c) << c.error();
+    expect_statement(c->statements[0], {3, Level::balance, "1000.00", "1700.00", "2024-05-01", "2024-05-03"}, "chain");
+    EXPECT_EQ(c->statements[0].operations.front().description, "Возврат") << "kept oldest first";
+
+    for (const bool dos : {false, true}) {
+        const Result<FileStatements> x = mapped(testing::exchange_file(false, "4799.50", dos), nullptr);
+        ASSERT_TRUE(x) << x.error();
+        const statement::Statement& st = x->statements[0];
+        expect_statement(st, {2, Level::printed, "1000.00", "4799.50", "2024-06-01", "2024-06-04"}, "1c");
+        EXPECT_EQ(st.created, day::from_ymd(2024, 6, 5));
+        EXPECT_EQ(st.bank_name, "Банк из файла");
+        EXPECT_EQ(st.operations[0].doc_id, "15");
+        EXPECT_EQ(st.operations[0].date, day::from_ymd(2024, 6, 2));
+        EXPECT_EQ(st.operations[0].book_date, day::from_ymd(2024, 6, 3));
+        EXPECT_EQ(st.operations[0].description, "Оплата по счёту 7");
+        EXPECT_EQ(st.operations[1].amount, money("-1200.50"));
+        EXPECT_EQ(st.operations[1].description, "Аренда за июнь");
+    }
+    const Result<FileStatements> two = mapped(testing::exchange_file(true), nullptr);
+    ASSERT_TRUE(two) << two.error();
+    ASSERT_EQ(two->statements.size(), 2u);
+    expect_statement(two->statements[1], {1, Level::printed, "0.00", "300.00", "2024-06-01", "2024-06-04"}, "second");
+}
+
+TEST(BankFileStatements, TamperedCopiesAreRefused) {
+    const Profile vtb = testing::vtb_profile();
+    EXPECT_EQ(mapped(testing::vtb_csv("82 604,02"), &vtb).error(),
+              "не сходится: поступления по операциям 82604.01, в файле 82604.02");
+    const Profile chain = testing::chain_profile();
+    EXPECT_EQ(mapped(testing::chain_csv(2), &chain).error(), "не сходится: в строке 3 остаток 2000.10, по операциям 2000.00");
+    EXPECT_EQ(mapped(testing::exchange_file(false, "4799.51"), nullptr).error(),
+              "не сходится: остаток по операциям 4799.50, в файле 4799.51");
+    const Profile tbank = testing::tbank_profile();
+    EXPECT_EQ(mapped(testing::tbank_csv(), &tbank, {.balances = TypedBalances{money("2000.00"), money("500.01")}}).error(),
+              "не сходится");
+    // Typed balances beside printed ones must be the same.
+    EXPECT_EQ(mapped(testing::vtb_csv(), &vtb, {.balances = TypedBalances{money("10000.01"), money("91369.46")}}).error(),
+              "не сходится: введены 10000.01 и 91369.46, по файлу 10000.00 и 91369.45");
+}
+
+TEST(BankFileStatements, AcceptUncheckedOnlyForPickedTotals) {
+    const Profile vtb = testing::vtb_profile();
+    const Result<FileStatements> v = mapped(testing::vtb_csv("82 604,02"), &vtb, {.balances = std::nullopt, .accept_unchecked = true});
+    ASSERT_TRUE(v) << v.error();
+    EXPECT_EQ(v->statements[0].level, Level::none);
+    EXPECT_EQ(v->statements[0].note, "не сходится: поступления по операциям 82604.01, в файле 82604.02");
+    EXPECT_FALSE(v->statements[0].opening);
+    EXPECT_FALSE(mapped(testing::exchange_file(false, "4799.51"), nullptr, {.balances = std::nullopt, .accept_unchecked = true}));
+    const Profile chain = testing::chain_profile();
+    EXPECT_FALSE(mapped(testing::chain_csv(3), &chain, {.balances = std::nullopt, .accept_unchecked = true}));
+}
+
+TEST(BankFileStatements, RowRefusals) {
+    const Profile tbank = testing::tbank_profile();
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string refusal;
+    };
+    const std::string header = "Дата операции;Дата платежа;Номер карты;Статус;Сумма операции;Валюта операции;"
+                               "Сумма платежа;Валюта платежа;Кэшбэк;Категория;MCC;Описание;Бонусы\r\n";
+    const Case cases[] = {
+        {"dotted", header + "01.03.2024;;;OK;;;1.234.5;RUB;;;;x;\r\n", "в строке 2: не сумма «1.234.5»"},
+        {"three places", header + "01.03.2024;;;OK;;;1,234;RUB;;;;x;\r\n", "в строке 2: не сумма «1,234»"},
+        {"date", header + "31.02.2024;;;OK;;;1,00;RUB;;;;x;\r\n", "в строке 2: не дата «31.02.2024»"},
+        {"wide", header + "01.03.2024;;;OK;;;1,00;RUB;;;;x;;extra\r\n",
+         "в строке 2 ячеек больше, чем в заголовке (14 из 13)"},
+        {"currencies", header + "01.03.2024;;;OK;;;1,00;RUB;;;;x;\r\n02.03.2024;;;OK;;;1,00;USD;;;;x;\r\n",
+         "в строке 3 валюта USD, а у счёта …4321 уже RUB"},
+        {"header", "Дата;Сумма\r\n", "заголовок в строке 1 не тот, что в разметке «Т-Банк карта»"},
+        {"empty", header, "в файле нет проведённых операций"},
+        {"whole roubles", header + "01.03.2024;;;OK;;;1 000;RUB;;;;x;\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        const Result<FileStatements> got = mapped(c.bytes, &tbank);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(got) << c.name << ": " << got.error();
+            EXPECT_EQ(got->statements[0].operations[0].amount, money("1000")) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(got) << c.name;
+        EXPECT_EQ(got.error(), c.refusal) << c.name;
+    }
+}
+
+TEST(BankFileStatements, ProfileChecks) {
+    struct Case {
+        std::string name;
+        std::function<void(Profile&)> change;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"both amounts", [](Profile& p) { p.columns.debit = 1; p.columns.credit = 2; }, "сумма задана дважды: и столбцом суммы, и расходом с приходом"},
+        {"no amount", [](Profile& p) { p.columns.amount.reset(); }, "нет столбца суммы"},
+        {"no date", [](Profile& p) { p.columns.date.reset(); }, "нет столбца даты"},
+        {"past header", [](Profile& p) { p.columns.description = {13}; }, "столбец description за пределами заголовка"},
+        {"totals below", [](Profile& p) { p.totals.closing = std::pair{0u, 0u}; }, "ячейка closing должна быть выше заголовка"},
+        {"blank name", [](Profile& p) { p.name = " \u200b"; }, "название разметки: пусто"},
+        {"encoding", [](Profile& p) { p.encoding = "latin-1"; }, "неизвестная кодировка «latin-1»"},
+    };
+    for (const Case& c : cases) {
+        Profile p = testing::tbank_profile();
+        c.change(p);
+        const Result<Profile> checked = checked_profile(p);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error(), c.refusal) << c.name;
+    }
+    Profile p = testing::tbank_profile();
+    p.signature = "sent";
+    const Result<Profile> checked = checked_profile(p);
+    ASSERT_TRUE(checked) << checked.error();
+    // Trimmed and case-folded header cells give the same signature.
+    std::vector<std::string> header = p.header;
+    header[0] = "  ДАТА операции ";
+    EXPECT_EQ(checked->signature, header_signature("csv", ";", header));
+    EXPECT_NE(checked->signature, header_signature("csv", ",", header));
+}
+
+}  // namespace
+}  // namespace korvelin::bankfiles
