@@ -570,6 +570,8 @@ Result<std::string> xlsx_number_text(std::string_view value) {
     return text;
 }
 
+bool is_xlsx_file(std::string_view bytes) { return bytes.starts_with(std::string_view("PK\x03\x04", 4)); }
+
 Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, std::string_view name,
                            const XlsxBounds& bounds) {
     const auto named = [&](Error e) { return Error{fmt::format("{}: {}", name, e.message), e.code}; };

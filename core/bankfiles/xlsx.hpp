@@ -40,6 +40,9 @@ struct XlsxBook {
     TextTable table;
 };
 
+// Whether the bytes are a zip archive, as every spreadsheet is.
+bool is_xlsx_file(std::string_view bytes);
+
 // Reads the sheet named `sheet`, the first when none is named. Every refusal is Russian and
 // begins with the file's `name`, naming the cell where one is at fault.
 Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, std::string_view name,
