@@ -56,36 +56,33 @@ struct Entry {
     std::uint32_t size;
 };
 
+// What an entry's local header and its directory record both say, from the version needed
+// to the extra field's length (none): the method, a fixed time, the check sum, the sizes.
+void put_shared(std::string& out, const Entry& e) {
+    put16(out, 20);
+    put16(out, 0);
+    put16(out, e.method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, e.crc);
+    put32(out, static_cast<std::uint32_t>(e.stored.size()));
+    put32(out, e.size);
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put16(out, 0);
+}
+
 std::string archive(const std::vector<Entry>& entries) {
     std::string out, directory;
     for (const Entry& e : entries) {
         const auto offset = static_cast<std::uint32_t>(out.size());
         put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, e.method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, e.crc);
-        put32(out, static_cast<std::uint32_t>(e.stored.size()));
-        put32(out, e.size);
-        put16(out, static_cast<std::uint32_t>(e.name.size()));
-        put16(out, 0);
+        put_shared(out, e);
         out += e.name;
         out += e.stored;
 
         put32(directory, 0x02014b50);
         put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, e.method);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, e.crc);
-        put32(directory, static_cast<std::uint32_t>(e.stored.size()));
-        put32(directory, e.size);
-        put16(directory, static_cast<std::uint32_t>(e.name.size()));
-        put16(directory, 0);
+        put_shared(directory, e);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
