@@ -2,7 +2,9 @@
 
 #include <expat.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -93,6 +95,12 @@ XmlStream::XmlStream(XmlEvents events, const char* encoding, std::size_t depth)
     s.most_depth = depth;
     s.parser = XML_ParserCreate(encoding);
     if (s.parser == nullptr) return;
+    // Expat would ask the kernel for its hash salt at the first parse, a system call the
+    // reading child's filter ends it for: the salt comes from where this parser's state
+    // lies (the address space is laid out at random) and the clock instead.
+    const auto salt = reinterpret_cast<std::uintptr_t>(&s) ^
+                      static_cast<std::uintptr_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    XML_SetHashSalt(s.parser, static_cast<unsigned long>(salt) | 1UL);
     XML_SetUserData(s.parser, &s);
     XML_SetElementHandler(s.parser, on_start, on_end);
     XML_SetCharacterDataHandler(s.parser, on_text);
