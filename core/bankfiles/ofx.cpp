@@ -1,0 +1,335 @@
+#include "bankfiles/ofx.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "bankfiles/xml_stream.hpp"
+
+namespace korvelin::bankfiles {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string upper_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The elements OFX 1.x leaves unclosed that this reader uses or passes by: one printed with
+// no value is an empty leaf, not an aggregate.
+bool known_leaf(std::string_view name) {
+    static constexpr std::array<std::string_view, 40> kLeaves{
+        "TRNTYPE", "DTPOSTED", "DTUSER",   "DTAVAIL", "TRNAMT",  "FITID",   "CORRECTFITID", "CORRECTACTION",
+        "SRVRTID", "CHECKNUM", "REFNUM",   "SIC",     "PAYEEID", "NAME",    "EXTDNAME",     "MEMO",
+        "CURRATE", "CURSYM",   "CURDEF",   "BANKID",  "BRANCHID", "ACCTID", "ACCTTYPE",     "ACCTKEY",
+        "DTSTART", "DTEND",    "BALAMT",   "DTASOF",  "DTSERVER", "LANGUAGE", "ORG",        "FID",
+        "CODE",    "SEVERITY", "MESSAGE",  "TRNUID",  "DTPROFUP", "DTACCTUP", "MKTGINFO",   "INTU.BID"};
+    return std::find(kLeaves.begin(), kLeaves.end(), name) != kLeaves.end();
+}
+
+// What the file's elements become: the fields of its statements, by the aggregate a leaf
+// stands in.
+struct OfxFields {
+    const OfxBounds& bounds;
+    OfxFile file = {};
+    std::vector<std::string> path = {};
+    OfxStatement* statement = nullptr;
+    OfxOperation* operation = nullptr;
+    std::size_t operations = 0;
+    std::size_t answer = 0;
+
+    Result<void> open(std::string_view name) {
+        if (name == "STMTRS" || name == "CCSTMTRS") {
+            if (statement != nullptr) return fail("выписка вложена в выписку");
+            if (file.statements.size() >= bounds.statements)
+                return fail(fmt::format("в файле больше {} выписок", bounds.statements));
+            statement = &file.statements.emplace_back();
+            statement->card = name == "CCSTMTRS";
+        } else if (name == "STMTTRN" && statement != nullptr && !path.empty() && path.back() == "BANKTRANLIST") {
+            if (operation != nullptr) return fail("операция вложена в операцию");
+            if (++operations > bounds.operations) return fail(fmt::format("в файле больше {} операций", bounds.operations));
+            statement->operations.emplace_back();
+            operation = &statement->operations.back();
+        }
+        path.emplace_back(name);
+        return {};
+    }
+
+    Result<void> close(std::string_view name) {
+        path.pop_back();
+        if (name == "STMTRS" || name == "CCSTMTRS") statement = nullptr;
+        if (name == "STMTTRN") operation = nullptr;
+        return {};
+    }
+
+    Result<void> set(std::string& field, std::string_view name, std::string_view value) {
+        if (!field.empty()) return fail(fmt::format("поле {} повторяется", name));
+        answer += value.size();
+        if (answer > bounds.answer_bytes) return fail("в файле больше текста, чем можно прочесть");
+        field.assign(value);
+        return {};
+    }
+
+    Result<void> leaf(std::string_view name, std::string_view value) {
+        for (const char c : value)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+                return fail(fmt::format("в поле {} управляющий знак", name));
+        if (characters(value) > bounds.value_characters)
+            return fail(fmt::format("значение поля {} длиннее {} знаков", name, bounds.value_characters));
+        const std::string_view parent = path.empty() ? std::string_view() : std::string_view(path.back());
+        const std::string_view grand = path.size() < 2 ? std::string_view() : std::string_view(path[path.size() - 2]);
+        if (parent == "SONRS" && name == "DTSERVER") return set(file.server_time, name, value);
+        if (parent == "FI" && grand == "SONRS" && name == "ORG") return set(file.organisation, name, value);
+        if (operation != nullptr) {
+            if (parent == "STMTTRN") {
+                if (name == "TRNTYPE") return set(operation->type, name, value);
+                if (name == "DTPOSTED") return set(operation->posted, name, value);
+                if (name == "TRNAMT") return set(operation->amount, name, value);
+                if (name == "FITID") return set(operation->fitid, name, value);
+                if (name == "NAME") return set(operation->name, name, value);
+                if (name == "MEMO") return set(operation->memo, name, value);
+            } else if (parent == "PAYEE" && name == "NAME" && operation->name.empty()) {
+                return set(operation->name, name, value);
+            } else if (parent == "CURRENCY" && name == "CURSYM") {
+                return set(operation->currency, name, value);
+            }
+            return {};
+        }
+        if (statement == nullptr) return {};
+        if ((parent == "STMTRS" || parent == "CCSTMTRS") && name == "CURDEF") return set(statement->currency, name, value);
+        if (parent == "BANKACCTFROM" || parent == "CCACCTFROM") {
+            if (name == "ACCTID") return set(statement->account, name, value);
+            if (name == "BANKID") return set(statement->bank_id, name, value);
+        }
+        if (parent == "BANKTRANLIST") {
+            if (name == "DTSTART") return set(statement->start, name, value);
+            if (name == "DTEND") return set(statement->end, name, value);
+        }
+        if (parent == "LEDGERBAL") {
+            if (name == "BALAMT") return set(statement->closing, name, value);
+            if (name == "DTASOF") return set(statement->closing_as_of, name, value);
+        }
+        return {};
+    }
+};
+
+// Elements as both forms give them: an element is a leaf when it holds text and no
+// element, an aggregate when an element starts inside it.
+struct Frames {
+    OfxFields& fields;
+    std::size_t depth;
+    struct Frame {
+        std::string name;
+        bool opened = false;
+        std::string text = {};
+    };
+    std::vector<Frame> stack = {};
+
+    Result<void> open_parent() {
+        if (stack.empty() || stack.back().opened) return {};
+        stack.back().opened = true;
+        return fields.open(stack.back().name);
+    }
+
+    Result<void> start(std::string_view name) {
+        if (stack.size() >= depth) return fail(fmt::format("вложенность элементов глубже {}", depth));
+        Result<void> parent = open_parent();
+        if (!parent) return parent;
+        stack.push_back(Frame{std::string(name)});
+        return {};
+    }
+
+    Result<void> text(std::string_view t) {
+        if (stack.empty() || stack.back().opened) return {};
+        std::string& into = stack.back().text;
+        if (into.size() + t.size() > 4 * fields.bounds.value_characters + 4)
+            return fail(fmt::format("значение поля {} длиннее {} знаков", stack.back().name, fields.bounds.value_characters));
+        into.append(t);
+        return {};
+    }
+
+    // A leaf whose value is already known (SGML's unclosed leaf).
+    Result<void> leaf(std::string_view name, std::string_view value) {
+        Result<void> parent = open_parent();
+        if (!parent) return parent;
+        return fields.leaf(name, value);
+    }
+
+    Result<void> end_top() {
+        Frame top = std::move(stack.back());
+        stack.pop_back();
+        if (top.opened) return fields.close(top.name);
+        return fields.leaf(top.name, trimmed(top.text));
+    }
+
+    // Closes `name`: elements above it in an SGML file may be empty leaves left unclosed,
+    // never aggregates.
+    Result<void> end(std::string_view name) {
+        const auto found = std::find_if(stack.rbegin(), stack.rend(), [&](const Frame& f) { return f.name == name; });
+        if (found == stack.rend()) return fail(fmt::format("закрыт элемент {}, который не открыт", name));
+        while (&stack.back() != &*found) {
+            if (stack.back().opened) return fail(fmt::format("элемент {} не закрыт", stack.back().name));
+            Result<void> done = end_top();
+            if (!done) return done;
+        }
+        return end_top();
+    }
+
+    Result<void> finish() {
+        if (!stack.empty()) return fail(fmt::format("элемент {} не закрыт до конца файла", stack.back().name));
+        return {};
+    }
+};
+
+std::string sgml_value(std::string_view raw) {
+    std::string out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '&') {
+            static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
+                {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+            bool replaced = false;
+            for (const auto& [entity, c] : kEntities) {
+                if (raw.substr(i, entity.size()) == entity) {
+                    out += c;
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced) continue;
+        }
+        out += raw[i];
+    }
+    return out;
+}
+
+Result<void> read_sgml(std::string_view text, Frames& frames) {
+    std::size_t at = text.find("<OFX>");
+    if (at == std::string_view::npos) return fail("в файле нет элемента OFX");
+    while (at < text.size()) {
+        const std::size_t open = text.find('<', at);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = text.find('>', open);
+        if (close == std::string_view::npos) return fail("тег не закрыт до конца файла");
+        const std::string_view tag = trimmed(text.substr(open + 1, close - open - 1));
+        at = close + 1;
+        if (tag.empty() || tag[0] == '!' || tag[0] == '?') continue;
+        if (tag[0] == '/') {
+            Result<void> ended = frames.end(upper_ascii(trimmed(tag.substr(1))));
+            if (!ended) return ended;
+            continue;
+        }
+        const std::string name = upper_ascii(tag);
+        const std::size_t next = std::min(text.find('<', at), text.size());
+        const std::string_view value = trimmed(text.substr(at, next - at));
+        if (value.empty() && !known_leaf(name)) {
+            Result<void> started = frames.start(name);
+            if (!started) return started;
+            continue;
+        }
+        Result<void> leaf = frames.leaf(name, sgml_value(value));
+        if (!leaf) return leaf;
+        at = next;
+        // A leaf closed as XML would close it.
+        const std::string closing = "</" + name + ">";
+        if (upper_ascii(text.substr(at, closing.size())) == closing) at += closing.size();
+    }
+    return frames.finish();
+}
+
+Result<void> read_xml(std::string_view text, Frames& frames) {
+    Result<void> parsed = parse_xml(text, XmlEvents{
+        .start = [&](std::string_view name, XmlAttributes) { return frames.start(upper_ascii(name)); },
+        .end = [&](std::string_view name) { return frames.end(upper_ascii(name)); },
+        .text = [&](std::string_view t) { return frames.text(t); }}, "UTF-8");
+    if (!parsed) return parsed;
+    return frames.finish();
+}
+
+// The value of `key` in the header's KEY:VALUE lines or the XML declaration's attribute,
+// within the first few kilobytes (the header is ASCII in every encoding we read).
+std::string header_value(std::string_view head, std::string_view key) {
+    const std::string upper = upper_ascii(head);
+    std::size_t at = upper.find(std::string(key) + ":");
+    if (at != std::string::npos && (at == 0 || head[at - 1] == '\n' || head[at - 1] == '\r')) {
+        const std::size_t from = at + key.size() + 1;
+        const std::size_t line_end = std::min(head.find_first_of("\r\n", from), head.size());
+        return std::string(trimmed(head.substr(from, line_end - from)));
+    }
+    return {};
+}
+
+std::optional<std::string> declared_name(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, 4096);
+    const std::string lower = lower_ascii(head);
+    const std::size_t xml = lower.find("<?xml");
+    if (xml != std::string::npos) {
+        const std::size_t decl_end = lower.find("?>", xml);
+        const std::size_t key = lower.find("encoding", xml);
+        if (key != std::string::npos && key < decl_end) {
+            const std::size_t quote = lower.find_first_of("\"'", key);
+            if (quote != std::string::npos && quote < decl_end) {
+                const std::size_t close = lower.find(lower[quote], quote + 1);
+                if (close != std::string::npos && close < decl_end) return lower.substr(quote + 1, close - quote - 1);
+            }
+        }
+        return std::nullopt;
+    }
+    const std::string charset = header_value(head, "CHARSET");
+    if (charset == "1251") return std::string("windows-1251");
+    if (charset == "866") return std::string("cp866");
+    const std::string encoding = upper_ascii(header_value(head, "ENCODING"));
+    if (encoding == "UTF-8" || encoding == "UTF8") return std::string("utf-8");
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_ofx_file(std::string_view bytes) {
+    std::string_view head = bytes.substr(0, 4096);
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    head = trimmed(head);
+    const std::string upper = upper_ascii(head);
+    return upper.starts_with("OFXHEADER:") || (upper.starts_with("<?XML") && upper.find("<?OFX") != std::string::npos) ||
+           upper.starts_with("<OFX>");
+}
+
+std::optional<std::string> ofx_declared_encoding(std::string_view bytes) { return declared_name(bytes); }
+
+Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds) {
+    OfxFields fields{bounds};
+    Frames frames{fields, bounds.depth};
+    const std::string head = lower_ascii(text.substr(0, 4096));
+    const std::size_t xml = head.find("<?xml");
+    const std::size_t element = head.find("<ofx>");
+    fields.file.version = xml != std::string::npos && (element == std::string::npos || xml < element) ? 2 : 1;
+    Result<void> read = fields.file.version == 2 ? read_xml(text, frames) : read_sgml(text, frames);
+    if (!read) return std::move(read).take_error();
+    if (fields.file.statements.empty()) return fail("в файле OFX нет выписки по счёту или карте");
+    return std::move(fields.file);
+}
+
+}  // namespace korvelin::bankfiles

@@ -1,0 +1,143 @@
+// OFX files read into their statements' fields: both versions, bank and card statements,
+// the encoding the header or the declaration names, and every hostile form refused.
+#include "bankfiles/ofx.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/ofx_builder.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+using namespace korvelin::testing;
+using ::testing::HasSubstr;
+
+OfxSpec january() {
+    OfxSpec spec;
+    spec.closing = "12500.50";
+    spec.operations = {{"20240105120000.000[+3:MSK]", "-1500.00", "A-1", "Кофейня «Зерно»", "оплата картой"},
+                       {"20240110", "14000.50", "A-2", "Зарплата", ""}};
+    return spec;
+}
+
+std::string refusal(const std::string& bytes, const OfxBounds& bounds = {}) {
+    Result<OfxFile> file = read_ofx_text(bytes, bounds);
+    EXPECT_FALSE(file.ok());
+    return file.ok() ? std::string() : file.error();
+}
+
+TEST(Ofx, ReadsBothVersionsOfBankAndCardStatements) {
+    for (const int version : {1, 2}) {
+        for (const bool card : {false, true}) {
+            OfxSpec spec = january();
+            spec.version = version;
+            spec.card = card;
+            spec.charset = version == 1 ? "1251" : "windows-1251";
+            const std::string text = ofx_text(spec);
+            ASSERT_TRUE(is_ofx_file(text));
+            ASSERT_TRUE(is_ofx_file("\xEF\xBB\xBF\r\n" + text));
+            Result<OfxFile> file = read_ofx_text(text);
+            ASSERT_TRUE(file.ok()) << version << card << ": " << file.error();
+            EXPECT_EQ(file->version, version);
+            EXPECT_EQ(file->organisation, "Северный банк");
+            EXPECT_EQ(file->server_time, "20240201120000[+3:MSK]");
+            ASSERT_EQ(file->statements.size(), 1U);
+            const OfxStatement& s = file->statements[0];
+            EXPECT_EQ(s.card, card);
+            EXPECT_EQ(s.account, "40817810500000012345");
+            EXPECT_EQ(s.currency, "RUB");
+            EXPECT_EQ(s.start, "20240101");
+            EXPECT_EQ(s.end, "20240131");
+            EXPECT_EQ(s.closing, "12500.50");
+            ASSERT_EQ(s.operations.size(), 2U);
+            EXPECT_EQ(s.operations[0].posted, "20240105120000.000[+3:MSK]");
+            EXPECT_EQ(s.operations[0].amount, "-1500.00");
+            EXPECT_EQ(s.operations[0].fitid, "A-1");
+            EXPECT_EQ(s.operations[0].name, "Кофейня «Зерно»");
+            EXPECT_EQ(s.operations[0].memo, "оплата картой");
+            EXPECT_EQ(s.operations[1].memo, "");
+        }
+    }
+}
+
+TEST(Ofx, TellsTheEncodingTheHeaderOrTheDeclarationNames) {
+    const auto named = [](int version, const std::string& charset) {
+        OfxSpec spec;
+        spec.version = version;
+        spec.charset = charset;
+        return ofx_declared_encoding(ofx_text(spec));
+    };
+    EXPECT_EQ(named(1, "1251"), "windows-1251");
+    EXPECT_EQ(named(1, "866"), "cp866");
+    EXPECT_EQ(named(1, "1252"), std::nullopt);
+    EXPECT_EQ(named(1, "NONE"), std::nullopt);
+    EXPECT_EQ(named(2, "windows-1251"), "windows-1251");
+    EXPECT_EQ(named(2, "UTF-8"), "utf-8");
+    EXPECT_EQ(ofx_declared_encoding("OFXHEADER:100\r\nENCODING:UTF-8\r\nCHARSET:NONE\r\n\r\n<OFX>"), "utf-8");
+    EXPECT_FALSE(is_ofx_file("Дата;Сумма\r\n"));
+    EXPECT_FALSE(is_ofx_file("<?xml version=\"1.0\"?><worksheet/>"));
+}
+
+TEST(Ofx, RefusesUnclosedAggregatesMissingStatementsAndOverlongValues) {
+    std::string text = ofx_text(january());
+    std::string cut = text.substr(0, text.find("</BANKTRANLIST>"));
+    EXPECT_THAT(refusal(cut), HasSubstr("не закрыт до конца файла"));
+
+    std::string misnested = text;
+    misnested.erase(misnested.rfind("</STMTTRN>"), 10);
+    EXPECT_THAT(refusal(misnested), HasSubstr("элемент STMTTRN не закрыт"));
+
+    std::string stray = text;
+    stray.insert(stray.find("</OFX>"), "</LEDGERBAL>\n");
+    EXPECT_THAT(refusal(stray), HasSubstr("закрыт элемент LEDGERBAL, который не открыт"));
+
+    std::string twice = text;
+    twice.insert(twice.find("<FITID>A-1"), "<TRNAMT>-1.00\n");
+    EXPECT_THAT(refusal(twice), HasSubstr("поле TRNAMT повторяется"));
+
+    EXPECT_THAT(refusal("OFXHEADER:100\r\n\r\n<OFX>\n<SIGNONMSGSRSV1>\n</SIGNONMSGSRSV1>\n</OFX>\n"),
+                HasSubstr("нет выписки"));
+
+    OfxSpec long_memo = january();
+    long_memo.operations[0].memo = std::string(4097, 'x');
+    EXPECT_THAT(refusal(ofx_text(long_memo)), HasSubstr("длиннее 4096 знаков"));
+    long_memo.version = 2;
+    long_memo.charset = "UTF-8";
+    EXPECT_THAT(refusal(ofx_text(long_memo)), HasSubstr("длиннее 4096 знаков"));
+
+    std::string deep = "OFXHEADER:100\r\n\r\n<OFX>";
+    for (int i = 0; i < 100; ++i) deep += "<A>";
+    EXPECT_THAT(refusal(deep), HasSubstr("вложенность"));
+
+    OfxSpec many = january();
+    OfxBounds bounds;
+    bounds.operations = 1;
+    EXPECT_THAT(refusal(ofx_text(many), bounds), HasSubstr("больше 1 операций"));
+}
+
+TEST(Ofx, AnXmlFileWithADtdAnEntityBombOrAnExternalEntityIsRefused) {
+    OfxSpec spec = january();
+    spec.version = 2;
+    spec.charset = "UTF-8";
+    const std::string text = ofx_text(spec);
+    const std::size_t body = text.find("<OFX>");
+    const std::string bomb = text.substr(0, body) +
+                             "<!DOCTYPE OFX [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>" +
+                             text.substr(body);
+    std::string with_bomb = bomb;
+    with_bomb.replace(with_bomb.find("Зарплата"), 16, "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;");
+    EXPECT_THAT(refusal(with_bomb), HasSubstr("DTD"));
+
+    std::string external = text.substr(0, body) + "<!DOCTYPE OFX [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" + text.substr(body);
+    external.replace(external.find("Зарплата"), 16, "&x;");
+    EXPECT_THAT(refusal(external), HasSubstr("DTD"));
+
+    std::string undeclared = text;
+    undeclared.replace(undeclared.find("Зарплата"), 16, "&x;");
+    EXPECT_THAT(refusal(undeclared), HasSubstr("XML повреждён"));
+}
+
+}  // namespace
+}  // namespace korvelin::bankfiles
