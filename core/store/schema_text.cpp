@@ -354,7 +354,7 @@ ALTER TABLE party ADD COLUMN bank TEXT;  -- банк этого счёта — �
 // and the bank's name an account of such a file carries.
 constexpr std::string_view kStep15 = R"sql(
 ALTER TABLE statement ADD COLUMN level TEXT NOT NULL DEFAULT 'printed'
-    CHECK (level IN ('printed', 'balance', 'typed', 'none'));  -- до какой ступени сверена
+    CHECK (level IN ('printed', 'balance', 'joined', 'typed', 'none'));  -- до какой ступени сверена
 ALTER TABLE statement ADD COLUMN note TEXT;     -- почему сохранена несверенной
 ALTER TABLE statement ADD COLUMN profile TEXT;  -- разметка, по которой прочитан файл
 ALTER TABLE account ADD COLUMN bank_name TEXT;  -- имя банка из файла, для банка вне списка
