@@ -30,11 +30,13 @@
 #include "commands/overview_ahead.hpp"
 #include "commands/table.hpp"
 #include "notation/day.hpp"
+#include "records/write.hpp"
 #include "refresh_at_start.hpp"
 #include "startup.hpp"
 #include "state/app_state.hpp"
 #include "state/own_write.hpp"
 #include "store/schema.hpp"
+#include "support/bank_files.hpp"
 #include "support/broker_scenario.hpp"
 #include "support/captured_output.hpp"
 #include "support/fake_broker.hpp"
@@ -341,6 +343,8 @@ std::map<std::string, json, std::less<>> reading_rows(const std::filesystem::pat
         {"distribution", json::object()},
         {"pay_periods", json::object()},
         {"export_books", {{"format", "journal"}, {"query", nullptr}, {"path", export_to.string()}}},
+        {"file_preview", {{"name", "выписка.csv"}, {"data", json(std::vector<std::uint8_t>{'a', ';', 'b', '\n'})}}},
+        {"file_profiles", json::object()},
     };
 }
 
@@ -507,6 +511,29 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
                                            app_, SecretText(std::string("t.FOREIGN-token-0123456789")));
                                        EXPECT_TRUE(synced) << synced.error();
                                    }}},
+        {"file_profile_save", WriteRound{{},
+                                         [&] {
+                                             bankfiles::Profile profile = testing::vtb_profile();
+                                             profile.name = "ВТБ " + std::to_string(round);
+                                             ok("file_profile_save",
+                                                {{"profile", json::parse(records::to_json(profile))}});
+                                         }}},
+        {"file_profile_delete", WriteRound{[&] {
+                                               bankfiles::Profile profile = testing::vtb_profile();
+                                               profile.name = "Удаляемая";
+                                               ok("file_profile_save",
+                                                  {{"profile", json::parse(records::to_json(profile))}});
+                                           },
+                                           [&] { ok("file_profile_delete", {{"name", "Удаляемая"}}); }}},
+        // No statement here waits unchecked: the check is refused, after taking the write
+        // guard as any check does.
+        {"statement_check", WriteRound{{},
+                                       [&] {
+                                           (void)testing::call_command(
+                                               app_, "statement_check",
+                                               json{{"id", 0}, {"balances", {{"opening", "0.00"}, {"closing", "0.00"}}}}
+                                                   .dump());
+                                       }}},
         {"budget_edit", WriteRound{{},
                                    [&] {
                                        ok("budget_edit", {{"edit",

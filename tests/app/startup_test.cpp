@@ -88,7 +88,7 @@ TEST_F(Startup, NewerDatabaseIsReportedOnceAndKeptWithoutThePrefix) {
     state::AppState state{context_.data.database, context_.opener};
     EXPECT_EQ(commands::about(commands::App{.context = context_, .state = state, .emit = {}}).startup_error, newer);
     // Nothing was migrated down or over.
-    EXPECT_EQ(testing::user_version(context_.data.database), 15);
+    EXPECT_EQ(testing::user_version(context_.data.database), store::schema::kSchemaVersion + 1);
 }
 
 TEST_F(Startup, FailingVersionRecordSkipsOpeningTheDatabase) {

@@ -65,9 +65,10 @@ std::string done_poll(const std::optional<std::string>& error = std::nullopt) {
 
 // The whole failure reply, as the interface receives it.
 json failure_json(const std::string& title, const std::string& message) {
-    return json{{"file", title},       {"ok", false},     {"message", message}, {"account", nullptr},
-                {"added", 0},          {"replaced", 0},   {"known", false},     {"snapshot", nullptr},
-                {"inbox", nullptr},    {"unknown", nullptr}};
+    return json{{"file", title},     {"ok", false},      {"message", message}, {"account", nullptr},
+                {"added", 0},        {"replaced", 0},    {"level", nullptr},   {"skipped", 0},
+                {"pending", 0},      {"folder", nullptr}, {"known", false},     {"snapshot", nullptr},
+                {"inbox", nullptr},  {"unknown", nullptr}};
 }
 
 class BankFetchRun : public ::testing::Test {

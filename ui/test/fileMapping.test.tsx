@@ -62,8 +62,8 @@ const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
 });
 
 const reply = (file: string, over: Partial<ImportReply> = {}): ImportReply => ({
-  file, ok: true, message: '', account: 'ВТБ', added: 2, replaced: 0, known: false, snapshot: null, inbox: null,
-  unknown: null, ...over,
+  file, ok: true, message: '', account: 'ВТБ', added: 2, replaced: 0, level: 'printed', skipped: 0, pending: 0,
+  folder: null, known: false, snapshot: null, inbox: null, unknown: null, ...over,
 });
 
 const csv = (name: string) => new File(['a;b'], name, { type: 'text/csv' });

@@ -5,4 +5,18 @@ export { useLoad, type Load } from './useLoad';
 export { BooksProvider, useBooks, type Books } from './books';
 export type * from './records';
 export type { CommandName, Commands } from './commands';
-export type * from './fileRecords';
+export type {
+  StatementLevel,
+  FileEncoding,
+  FileDelimiter,
+  DateFormat,
+  DecimalMark,
+  AmountSign,
+  ProfileColumns,
+  Cell,
+  ProfileTotals,
+  PreviewStatement,
+  FileImportReply,
+  CheckedStatementRow,
+  FileImportChoice,
+} from './fileRecords';
