@@ -16,7 +16,7 @@ const sidebar = (w: WorldPage, name: string) => w.page.locator('.sidebar').getBy
 
 // What keeps its digits in private mode: dates and spans of time as the interface writes
 // them («05.05.2025», «5 мая», «1–5 мая», «май 2025», «дек 24», «2025», «6 мес», «31 из 31
-// дня»), the program's version, names with a digit («3-НДФЛ»), and the number of things that
+// дня»), the program's version, names with a digit («3-НДФЛ», the «1С» exchange file), and the number of things that
 // need the user's attention (the overview's warnings, the accounts without a balance).
 const months = 'январ|феврал|март|апрел|ма[йяе]|июн|июл|август|сентябр|октябр|ноябр|декабр|янв|фев|мар|апр|авг|сен|окт|ноя|дек';
 const publicDigits = new RegExp(
@@ -27,7 +27,7 @@ const publicDigits = new RegExp(
     `(?:${months})[а-я]*\\.?\\s+(?:\\d{4}|\\d{2})(?!\\d)`,
     '(?<!\\d)(?:19|20)\\d\\d(?!\\d)',
     '\\d+\\s+(?:из\\s+\\d+\\s+)?(?:полн\\.\\s+)?(?:день|дня|дней|мес|месяц[а-я]*|год[а-я]*|лет)(?![а-я])',
-    'ИИС-3', '3-НДФЛ', 'остаток 0 на день закрытия', '4 цифры',
+    'ИИС-3', '3-НДФЛ', '1С(?![а-яё])', 'остаток 0 на день закрытия', '4 цифры',
     'Требует внимания · \\d+', 'Ещё \\d+', 'без остатка \\(\\d+\\)',
   ].join('|'),
   'giu',
