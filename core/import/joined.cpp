@@ -4,17 +4,13 @@
 
 #include "base/day.hpp"
 #include "notation/day.hpp"
+#include "notation/money.hpp"
 #include "statement/kopecks.hpp"
 
 namespace korvelin::import {
 namespace {
 
 using statement::Level;
-
-std::string money(const Decimal& value) {
-    const Result<Decimal> two = value.rescale(2);
-    return two ? two->to_string() : value.to_string();
-}
 
 // The closing of the newest stored statement of the contract that ends the day before
 // `first`, that day whole (the statement made after it); a closing the user typed only
@@ -63,7 +59,7 @@ Status join_closings(bankfiles::FileStatements& file, store::Connection& db, con
         KRV_TRY(const Decimal counted, base->add(net));
         if (counted != printed) {
             std::string message = fmt::format("не сходится: остаток по операциям от закрытия прошлой выписки {}, в файле {}",
-                                              money(counted), money(printed));
+                                              notation::money_text(counted), notation::money_text(printed));
             if (!choices.accept_unchecked) return fail(std::move(message));
             st.level = Level::none;
             st.opening.reset();
