@@ -739,6 +739,7 @@ export interface FilePreview {
   encoding: string;
   delimiter: string;
   rows: string[][];
+  sheets: string[];
   header: string[] | null;
   profiles: string[];
   statement: StatementPreview | null;
@@ -781,8 +782,8 @@ export interface FileProfile {
   format: string;
   header: string[];
   signature?: string | null;
-  encoding: string;
-  delimiter: string;
+  encoding?: string | null;
+  delimiter?: string | null;
   header_row: number;
   columns: FileProfileColumns;
   date_format: string;
