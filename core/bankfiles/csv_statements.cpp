@@ -262,6 +262,15 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             part.statement.contract = account;
             part.statement.currency = currency;
             if (c.balance) part.balances.emplace();
+            // Most files hold one account: its rows are kept without regrowing a long file's list.
+            if (parts.size() == 1) {
+                const std::size_t left = table.rows.size() - i;
+                part.statement.operations.reserve(left);
+                if (part.balances) {
+                    part.balances->balances.reserve(left);
+                    part.balances->rows.reserve(left);
+                }
+            }
         }
         AccountPart& part = parts[found->second];
         if (part.statement.currency != currency)

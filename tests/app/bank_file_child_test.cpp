@@ -17,6 +17,7 @@
 #include "support/hostile_bank_files.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
+#include "support/stand_answers.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -44,16 +45,7 @@ protected:
     HostileBankFileOnTheStand()
         : stand_(KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}), {"--data", data_.path().string()}) {}
 
-    json call(const std::string& cmd, const json& args) {
-        const int id = ++next_id_;
-        if (!stand_.send(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump())) return json();
-        for (;;) {
-            std::optional<std::string> line = stand_.next_line(kGuard);
-            if (!line) return json();
-            json answer = json::parse(*line);
-            if (answer.contains("id") && answer["id"] == id) return answer;
-        }
-    }
+    json call(const std::string& cmd, const json& args) { return testing::stand_call(stand_, ++next_id_, cmd, args, kGuard); }
 
     testing::TempDir data_;
     testing::RunningProgram stand_;
@@ -73,7 +65,7 @@ TEST_P(HostileBankFileOnTheStand, IsRefusedNamingItAndTheStandAnswersWithLittleM
     ASSERT_TRUE(call("about", json::object()).contains("ok"));
     const long before = stand_.peak_memory_kb();
     ASSERT_GT(before, 0);
-    const json reply =
+    json reply =
         call("import_pdf", {{"name", file.name}, {"data", std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end())}});
     EXPECT_EQ(reply["ok"]["ok"], false) << reply;
     EXPECT_EQ(reply["ok"]["message"], "оставлен во входящих: " + file.refusal) << reply;

@@ -101,6 +101,12 @@ std::vector<int> kill_points(int writes) {
 
 class BankFileKill : public ::testing::Test {
 protected:
+    void SetUp() override {
+#if !defined(__x86_64__)
+        GTEST_SKIP() << "the writes are counted through x86-64's registers";
+#endif
+    }
+
     // A copy of the prepared folder for one round.
     fs::path round(const std::string& name) {
         const fs::path copy = root_ / name;
@@ -198,6 +204,7 @@ TEST_F(BankFileKill, AProfileSaveKilledInItsWriteLeavesTheProfileBeforeOrTheOneS
         EXPECT_TRUE(listed[0] == before || listed[0] == after[0]) << listed[0];
         EXPECT_EQ(integrity(data), "ok");
     }
+    std::cout << "the save wrote " << whole.writes << " times to the database, killed at each\n";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/crafted_pdf.hpp"
 #include "support/run_program.hpp"
 #include "support/running_program.hpp"
+#include "support/stand_answers.hpp"
 #include "support/temp_dir.hpp"
 
 namespace korvelin {
@@ -35,14 +36,8 @@ protected:
         : stand_(KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}), {"--data", data_.path().string()}) {}
 
     json call(const std::string& cmd, const json& args) {
-        const int id = ++next_id_;
-        if (!stand_.send(json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump())) return json();
-        for (;;) {
-            std::optional<std::string> line = stand_.next_line(kGuard);
-            if (!line) return json();
-            json answer = json::parse(*line);
-            if (answer.contains("id") && answer["id"] == id) return answer.value("ok", json());
-        }
+        const json answer = testing::stand_call(stand_, ++next_id_, cmd, args, kGuard);
+        return answer.is_object() ? answer.value("ok", json()) : json();
     }
 
     fs::path inbox() const { return data_.path() / "statement" / "inbox"; }

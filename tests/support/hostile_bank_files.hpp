@@ -3,6 +3,7 @@
 // (where one is needed to reach the part it attacks) and the refusal that names it. A
 // table, so that each new format's hostile files join the others.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct HostileBankFile {
     std::string refusal;                        // what the import says after «оставлен во входящих: »
     bool refused_in_child = false;              // by the reading child's own bounds
 };
+
+// Tests name a file by its name alone.
+inline void PrintTo(const HostileBankFile& file, std::ostream* out) { *out << file.name; }
 
 // 10^6 columns, a 2 MiB line, a NUL byte, bytes that are Russian in no table, 1,000,001
 // rows, the amount «1.234.5», a 1C file whose totals disagree.
