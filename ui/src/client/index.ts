@@ -6,17 +6,7 @@ export { BooksProvider, useBooks, type Books } from './books';
 export type * from './records';
 export type { CommandName, Commands } from './commands';
 export type {
-  StatementLevel,
-  FileEncoding,
-  FileDelimiter,
   DateFormat,
-  DecimalMark,
-  AmountSign,
-  ProfileColumns,
-  Cell,
-  ProfileTotals,
-  PreviewStatement,
-  FileImportReply,
-  CheckedStatementRow,
+  SheetsPreview,
   FileImportChoice,
 } from './fileRecords';

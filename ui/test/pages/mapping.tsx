@@ -10,7 +10,7 @@ import '../../src/account/account.css';
 import '../../src/directory/directory.css';
 import '../../src/card/card.css';
 import { keepPrivateFromReaders } from '../../src/components/privacy';
-import type { FileProfile } from '../../src/client/fileRecords';
+import type { FileProfile } from '../../src/client/records';
 import type { AccountRow } from '../../src/client/records';
 import { Button } from '../../src/components/Button';
 import { MappingsTab } from '../../src/directory/MappingsTab';
