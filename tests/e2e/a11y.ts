@@ -369,9 +369,7 @@ export const dialogUsers: Record<string, number> = {
   'version/dialogs.tsx': 2,
 };
 
-// `page`: on the test page of the file mappings (mappingScreen.test.ts), which answers the
-// file commands itself.
-const scannedBy: Record<string, 'small' | 'budget' | 'page'> = {
+const scannedBy: Record<string, 'small' | 'budget'> = {
   'account/SnapshotDialog.tsx': 'small',
   'card/NewCategoryDialog.tsx': 'small',
   'card/RuleDialog.tsx': 'small',
@@ -379,10 +377,10 @@ const scannedBy: Record<string, 'small' | 'budget' | 'page'> = {
   'distribution/BudgetDialogs.tsx': 'budget',
   'invest/BrokerLinkCard.tsx': 'budget',
   'naming/NameDialog.tsx': 'small',
-  'statements/FileMapping.tsx': 'page',
+  'statements/FileMapping.tsx': 'small',
   'statements/NewContractDialog.tsx': 'small',
-  'statements/ProfileChoice.tsx': 'page',
-  'statements/UncheckedMark.tsx': 'page',
+  'statements/ProfileChoice.tsx': 'small',
+  'statements/UncheckedMark.tsx': 'small',
   'version/dialogs.tsx': 'small',
 };
 
@@ -396,7 +394,7 @@ export function dialogsOpened() {
       counts[file] = (counts[file] ?? 0) + 1;
     },
     files: () => counts,
-    expected(scan: 'small' | 'budget' | 'page'): Record<string, number> {
+    expected(scan: 'small' | 'budget'): Record<string, number> {
       return Object.fromEntries(Object.entries(dialogUsers).filter(([file]) => scannedBy[file] === scan));
     },
   };
