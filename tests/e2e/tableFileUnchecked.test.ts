@@ -67,9 +67,11 @@ describe('a T-Bank-like CSV with no balances', () => {
     expect((await replyTexts(w.page))[0]).toBe('+2 операции, пропущено 1, не сверено');
     expect((await statementsOf(w.backend, account.id)).map((s) => s.level)).toEqual(['none']);
 
-    // Выписки: the mark on the statement's line.
+    // Выписки: the mark on the statement's line; the sidebar's account line.
     const recent = w.page.locator('.recent-row', { hasText: 'Т-Банк выгрузка' });
     await recent.getByRole('button', { name: markName }).waitFor();
+    const sidebarLine = w.page.locator('.account-list .sidebar-item', { hasText: 'Т-Банк выгрузка' });
+    await sidebarLine.locator('.sidebar-unchecked', { hasText: 'не сверено' }).waitFor();
     await w.page.mouse.move(1200, 10);
     await saveScreenshots(w.page, 'table-file-unchecked-statements');
 
@@ -98,6 +100,7 @@ describe('a T-Bank-like CSV with no balances', () => {
     await check.waitFor({ state: 'detached' });
     await settled(w.backend);
     await expect.poll(() => w.page.getByRole('button', { name: markName }).count()).toBe(0);
+    expect(await sidebarLine.locator('.sidebar-unchecked').count()).toBe(0);
     expect((await statementsOf(w.backend, account.id)).map((s) => [s.level, s.opening, s.closing])).toEqual([
       ['typed', '1000.00', '2500.00']]);
 
@@ -108,6 +111,7 @@ describe('a T-Bank-like CSV with no balances', () => {
     expect((await replyTexts(w.page))[0]).toBe('Т-Банк CSV (разметка сохранена): +1 операция, не сверено');
     await recent.first().locator('.recent-account-button').click();
     await w.page.locator('.account-unchecked').waitFor();
+    await sidebarLine.locator('.sidebar-unchecked', { hasText: 'не сверено' }).waitFor();
     await w.page.mouse.move(1200, 10);
     await saveScreenshots(w.page, 'table-file-unchecked-account');
   });
