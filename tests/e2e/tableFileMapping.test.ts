@@ -80,6 +80,15 @@ describe('a VTB-like CSV', () => {
     expect(shown.first).toEqual([
       ['2025-04-01', '-1500.50', 'Кофейня'], ['2025-04-03', '10000.00', 'Зарплата'], ['2025-04-04', '-300.00', 'Такси']]);
 
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'table-file-mapping-1280', { grow: false });
+    await w.page.setViewportSize({ width: 1000, height: 700 });
+    // Nothing sticks out of the window at its smallest: the dialog scrolls inside.
+    const box = (await w.page.locator('.dialog-wide').boundingBox())!;
+    expect([box.x >= 0, box.x + box.width <= 1000, box.y + box.height <= 700]).toEqual([true, true, true]);
+    await saveScreenshots(w.page, 'table-file-mapping-1000', { grow: false });
+    await w.page.setViewportSize({ width: 1280, height: 800 });
+
     const save = dialog.getByRole('button', { name: 'Сохранить разметку и загрузить' });
     await save.focus();
     await w.page.keyboard.press('Enter');
@@ -101,6 +110,13 @@ describe('a VTB-like CSV', () => {
     expect((await replyTexts(w.page))[0]).toMatch(/^ВТБ \(разметка сохранена\): \+2 операции/u);
     expect((await operationsOf(w.backend, stored.id)).slice(3)).toEqual([
       ['2025-05-02', '-999.00', 'Продукты'], ['2025-05-03', '-120.00', 'Метро']]);
+
+    // Справочник lists the mapping.
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Справочник', exact: true }).click();
+    await w.page.getByRole('tab', { name: /^Разметки файлов/u }).click();
+    await w.page.getByRole('group', { name: /^ВТБ, карта/u }).waitFor();
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'table-file-directory-mappings');
   });
 
   it('shows both figures of a tampered copy, keeps the save off and loads nothing', async () => {
