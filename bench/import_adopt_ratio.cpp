@@ -60,8 +60,9 @@ double ms_since(std::chrono::steady_clock::time_point started) {
 int import_adopt(const char* file, const char* data) {
     memory::tune_allocator();
     std::ifstream in(file, std::ios::binary);
-    records::ImportPdfArgs args{.name = fs::path(file).filename().string(),
-                                .data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    records::ImportPdfArgs args;
+    args.name = fs::path(file).filename().string();
+    args.data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const context::Context context = testing::test_context(data);
     state::AppState state{context.data.database, context.opener};
     const commands::App app{.context = context, .state = state, .emit = {}};

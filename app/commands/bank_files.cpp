@@ -44,6 +44,15 @@ records::StatementPreview statement_preview(const statement::Statement& st, cons
     return out;
 }
 
+// The encoding and the delimiter a table was read in, as the preview names them: a
+// spreadsheet has neither, an exchange or OFX file no delimiter.
+std::string encoding_of(const bankfiles::Table& table) {
+    return table.kind == bankfiles::FileKind::xlsx ? std::string() : std::string(bankfiles::encoding_name(table.encoding));
+}
+std::string delimiter_of(const bankfiles::Table& table) {
+    return table.kind == bankfiles::FileKind::csv ? std::string(1, table.delimiter) : std::string();
+}
+
 // The preview of a file already read: its rows, matching profiles and statement.
 Result<records::FilePreview> preview_of(const App& app, const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
@@ -57,8 +66,9 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
             records::FilePreview refused;
             KRV_TRY(const bankfiles::Table table, read({path, bytes, {}}));
             refused.format = std::string(bankfiles::kind_name(table.kind));
-            refused.encoding = std::string(bankfiles::encoding_name(table.encoding));
-            refused.delimiter = std::string(1, table.delimiter);
+            refused.encoding = encoding_of(table);
+            refused.delimiter = delimiter_of(table);
+            refused.sheets = table.sheets;
             refused.problems.push_back(checked.error());
             return refused;
         }
@@ -73,10 +83,11 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
 
     records::FilePreview out;
     out.format = std::string(bankfiles::kind_name(table.kind));
-    out.encoding = std::string(bankfiles::encoding_name(table.encoding));
-    out.delimiter = table.kind == bankfiles::FileKind::csv ? std::string(1, table.delimiter) : std::string();
+    out.encoding = encoding_of(table);
+    out.delimiter = delimiter_of(table);
+    out.sheets = table.sheets;
     for (const import::ProfileMatch& match : matching) out.profiles.push_back(match.profile.name);
-    if (table.kind == bankfiles::FileKind::csv) {
+    if (bankfiles::needs_profile(table.kind)) {
         for (std::size_t i = 0; i < table.rows.size() && i < kPreviewRows; ++i) {
             auto& row = out.rows.emplace_back();
             for (const std::string_view cell : bankfiles::cells_of(table.rows[i])) row.emplace_back(cell);
@@ -85,21 +96,27 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
     if (!profile && matching.size() == 1) {
         profile = matching.front().profile;
         const bankfiles::TableRequest request = matching.front().request;
-        if (request.encoding != table.encoding || request.delimiter != table.delimiter) {
+        if (request.encoding != table.encoding || request.delimiter != table.delimiter ||
+            (request.sheet && *request.sheet != table.sheet)) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }
-    if (table.kind == bankfiles::FileKind::csv && profile && profile->header_row < table.rows.size()) {
+    if (!bankfiles::needs_profile(table.kind)) profile.reset();
+    if (profile && profile->format != bankfiles::kind_name(table.kind)) {
+        out.problems.push_back(::fmt::format("разметка «{}» — для файлов другого вида", profile->name));
+        return out;
+    }
+    if (profile && profile->header_row < table.rows.size()) {
         std::vector<std::string> header;
         for (const std::string_view cell : bankfiles::cells_of(table.rows[profile->header_row])) header.emplace_back(cell);
         out.header = std::move(header);
     }
-    if (table.kind == bankfiles::FileKind::csv && !profile) {
+    if (bankfiles::needs_profile(table.kind) && !profile) {
         out.problems.push_back(matching.empty() ? "для файла нет разметки столбцов" : "подходят несколько разметок");
         return out;
     }
     Result<bankfiles::FileStatements> mapped =
-        bankfiles::file_statements(table, table.kind == bankfiles::FileKind::csv ? &*profile : nullptr, {});
+        bankfiles::file_statements(table, profile ? &*profile : nullptr, {});
     if (!mapped) {
         out.problems.push_back(mapped.error());
         return out;

@@ -254,7 +254,8 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
 Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits) {
     const std::vector<std::string> words = {
         file.request.encoding ? std::string(bankfiles::encoding_name(*file.request.encoding)) : std::string("-"),
-        file.request.delimiter ? std::string(1, *file.request.delimiter) : std::string("-")};
+        file.request.delimiter ? std::string(1, *file.request.delimiter) : std::string("-"),
+        file.request.sheet ? bankfiles::hex_word(*file.request.sheet) : std::string("-")};
     Result<pdf::BandLines> read =
         read_pdf_in_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
     if (!read) {

@@ -251,10 +251,10 @@ int reading_mode(int argc, char** argv) {
     grow_heap_on_huge_pages();
     // From here on running out of memory ends the child at once, nothing worded.
     std::set_new_handler(out_of_memory);
-    // A table's words: its one band (the whole page), the encoding and the delimiter, "-" for none.
+    // A table's words: its one band (the whole page), the encoding, the delimiter and the sheet, "-" for none.
     bankfiles::TableRequest request;
     if (table_entry) {
-        if (argc != 9 || std::string_view(argv[6]) != "-") return kReadingBadCall;
+        if (argc != 10 || std::string_view(argv[6]) != "-") return kReadingBadCall;
         const std::string_view encoding = argv[7];
         const std::string_view delimiter = argv[8];
         if (encoding != "-") {
@@ -264,6 +264,12 @@ int reading_mode(int argc, char** argv) {
         if (delimiter != "-") {
             if (delimiter.size() != 1) return kReadingBadCall;
             request.delimiter = delimiter[0];
+        }
+        // A spreadsheet's sheet, its UTF-8 bytes in hex.
+        const std::string_view sheet = argv[9];
+        if (sheet != "-") {
+            request.sheet = bankfiles::from_hex_word(sheet);
+            if (!request.sheet) return kReadingBadCall;
         }
     }
     pdf::Bands bands;

@@ -14,6 +14,15 @@ pdf::BandLines table_answer(bankfiles::Table table) {
     head.append(bankfiles::encoding_name(table.encoding));
     head.push_back(bankfiles::kCellSeparator);
     head.push_back(table.delimiter);
+    // A spreadsheet's sheet read, then every sheet's name.
+    if (table.kind == bankfiles::FileKind::xlsx) {
+        head.push_back(bankfiles::kCellSeparator);
+        head.append(table.sheet);
+        for (const std::string& name : table.sheets) {
+            head.push_back(bankfiles::kCellSeparator);
+            head.append(name);
+        }
+    }
     lines.push_back({std::move(head), 0, 0, 0});
     for (std::string& row : table.rows) lines.push_back({std::move(row), 0, 0, 0});
     pdf::BandLines bands;
@@ -25,11 +34,16 @@ Result<bankfiles::Table> table_of_answer(pdf::BandLines& bands) {
     if (bands.size() != 1 || bands[0].empty()) return fail("ответ не таблица");
     std::vector<pdf::TextLine>& lines = bands[0];
     const std::vector<std::string_view> head = bankfiles::cells_of(lines[0].text);
-    if (head.size() != 3 || head[2].size() != 1) return fail("ответ не таблица");
+    if (head.size() < 3 || head[2].size() != 1) return fail("ответ не таблица");
     bankfiles::Table table;
-    if (head[0] == bankfiles::kind_name(bankfiles::FileKind::exchange)) {
-        table.kind = bankfiles::FileKind::exchange;
-    } else if (head[0] != bankfiles::kind_name(bankfiles::FileKind::csv)) {
+    const std::optional<bankfiles::FileKind> kind = bankfiles::kind_named(head[0]);
+    if (!kind) return fail("ответ не таблица");
+    table.kind = *kind;
+    if (table.kind == bankfiles::FileKind::xlsx) {
+        if (head.size() < 5) return fail("ответ не таблица");
+        table.sheet = head[3];
+        for (std::size_t i = 4; i < head.size(); ++i) table.sheets.emplace_back(head[i]);
+    } else if (head.size() != 3) {
         return fail("ответ не таблица");
     }
     const std::optional<bankfiles::Encoding> encoding = bankfiles::encoding_named(head[1]);

@@ -5,6 +5,7 @@
 
 #include "bankfiles/cells.hpp"
 #include "bankfiles/file_statements.hpp"
+#include "bankfiles/ofx.hpp"
 #include "base/unicode.hpp"
 #include "statement/bank.hpp"
 #include "statement/operation.hpp"
@@ -55,9 +56,31 @@ struct AccountPart {
     std::optional<BalanceColumn> balances;
 };
 
+// A spreadsheet's number and date cells come as the sheet shows them ("1234.50",
+// «ДД.ММ.ГГГГ»), whatever the profile says of its text cells: a sheet's cell is read in
+// that form where the profile's does not read it.
+constexpr std::string_view kSheetDayFormat = "ДД.ММ.ГГГГ";
+
+Result<Decimal> amount_in(std::string_view text, char mark, bool sheet) {
+    Result<Decimal> amount = parse_amount(text, mark);
+    if (!amount && sheet && mark != '.') {
+        if (Result<Decimal> shown = parse_amount(text, '.')) return shown;
+    }
+    return amount;
+}
+
+Result<CellDay> day_in(std::string_view text, std::string_view format, bool sheet) {
+    Result<CellDay> day = parse_day(text, format);
+    if (!day && sheet && format != kSheetDayFormat) {
+        if (Result<CellDay> shown = parse_day(text, kSheetDayFormat)) return shown;
+    }
+    return day;
+}
+
 struct Mapping {
     const Profile& profile;
     char mark;
+    bool sheet;
     std::vector<std::string> outgoing;
     std::vector<std::string> skip;
     std::vector<std::string> pending;
@@ -67,7 +90,7 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
     const ProfileColumns& c = m.profile.columns;
     Decimal amount;
     if (c.amount) {
-        KRV_TRY(amount, parse_amount(cell_at(cells, c.amount), m.mark));
+        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet));
         if (c.direction) {
             amount = amount.abs();
             if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
@@ -78,10 +101,10 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
         Decimal out;
         Decimal in;
         if (!debit.empty()) {
-            KRV_TRY(out, parse_amount(debit, m.mark));
+            KRV_TRY(out, amount_in(debit, m.mark, m.sheet));
         }
         if (!credit.empty()) {
-            KRV_TRY(in, parse_amount(credit, m.mark));
+            KRV_TRY(in, amount_in(credit, m.mark, m.sheet));
         }
         KRV_TRY(amount, in.abs().sub(out.abs()));
     }
@@ -93,7 +116,7 @@ Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char ma
     const std::vector<std::string_view> cells =
         cell->first < table.rows.size() ? cells_of(table.rows[cell->first]) : std::vector<std::string_view>{};
     const std::string_view text = cell->second < cells.size() ? cells[cell->second] : std::string_view{};
-    Result<Decimal> amount = parse_amount(text, mark);
+    Result<Decimal> amount = amount_in(text, mark, table.kind == FileKind::xlsx);
     if (!amount) return in_row(cell->first + 1, amount.failure());
     return amount;
 }
@@ -109,7 +132,7 @@ Result<std::optional<Day>> cell_day(const Table& table, const ProfileCell& cell,
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (std::size_t size : {std::size_t{10}, std::size_t{8}}) {
             if (at + size > text.size()) continue;
-            if (Result<CellDay> day = parse_day(text.substr(at, size), format); day && !day->time) {
+            if (Result<CellDay> day = day_in(text.substr(at, size), format, table.kind == FileKind::xlsx); day && !day->time) {
                 found = day->day;
                 if (!last) return found;
                 at += size - 1;
@@ -145,14 +168,15 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 }  // namespace
 
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices) {
-    const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', folded_all(profile.outgoing),
+    const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', table.kind == FileKind::xlsx, folded_all(profile.outgoing),
                     folded_all(profile.skip), folded_all(profile.pending)};
     const ProfileColumns& c = profile.columns;
     if (profile.header_row >= table.rows.size())
         return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
     std::vector<std::string> header;
     for (const std::string_view cell : cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
-    if (header_signature(profile.format, profile.delimiter, header) != header_signature(profile.format, profile.delimiter, profile.header))
+    if (header_signature(profile.format, profile.delimiter.value_or(""), header) !=
+        header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
     FileStatements out;
@@ -176,7 +200,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
                 continue;
             }
         }
-        Result<CellDay> date = parse_day(cell_at(cells, c.date), profile.date_format);
+        Result<CellDay> date = day_in(cell_at(cells, c.date), profile.date_format, m.sheet);
         if (!date) return in_row(row, date.failure());
         Result<Decimal> amount = amount_of(m, cells);
         if (!amount) return in_row(row, amount.failure());
@@ -192,7 +216,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         op.time = date->time;
         if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
         if (c.book_date && !cell_at(cells, c.book_date).empty()) {
-            Result<CellDay> booked = parse_day(cell_at(cells, c.book_date), profile.date_format);
+            Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
             if (!booked) return in_row(row, booked.failure());
             op.book_date = booked->day;
         }
@@ -224,7 +248,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             if (!code) return in_row(row, code.failure());
             if (*code != currency) {
                 op.op_currency = *code;
-                Result<Decimal> original = parse_amount(cell_at(cells, c.op_amount), m.mark);
+                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet);
                 if (!original) return in_row(row, original.failure());
                 op.op_amount = original->abs();
             }
@@ -245,7 +269,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            Result<Decimal> balance = parse_amount(cell_at(cells, c.balance), m.mark);
+            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet);
             if (!balance) return in_row(row, balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(row);
@@ -284,6 +308,10 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
 
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
+    if (table.kind == FileKind::ofx) {
+        KRV_TRY(const OfxFile file, ofx_of_table(table));
+        return ofx_statements(file, choices);
+    }
     if (!profile) return fail("для файла нет разметки столбцов");
     return csv_statements(table, *profile, choices);
 }

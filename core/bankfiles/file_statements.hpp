@@ -31,7 +31,13 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
 // printed opening, turnovers and closing checked.
 Result<FileStatements> exchange_statements(const Table& table, const ImportChoices& choices);
 
-// Either, by the table's kind (a CSV needs its profile).
+// An OFX file's statements: one per account, its day DTPOSTED's as printed, its id FITID,
+// its text NAME and MEMO, its closing LEDGERBAL's (joined to the account's history where
+// it is stored, import/joined.hpp), its creation DTSERVER's day.
+struct OfxFile;
+Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& choices);
+
+// Any, by the table's kind (a CSV needs its profile).
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
 
 }  // namespace korvelin::bankfiles

@@ -179,6 +179,14 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
             level = Level::typed;
         }
     }
+    // A closing printed alone checks nothing inside the file: it is kept to be joined to the
+    // account's history, and balances typed with it must end on it.
+    if (printed.closing && !printed_checkable(printed)) {
+        if (choices.balances && choices.balances->closing != *printed.closing)
+            return fail(::fmt::format("не сходится: введён исходящий остаток {}, в файле {}", money(choices.balances->closing),
+                                      money(*printed.closing)));
+        st.printed_closing = printed.closing;
+    }
     st.level = level;
     st.note = std::move(note);
     st.opening = reached ? std::optional<Decimal>(reached->opening) : std::nullopt;

@@ -332,4 +332,87 @@ Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds) {
     return std::move(fields.file);
 }
 
+std::optional<Encoding> ofx_encoding(std::string_view bytes);
+//   Result<Table> ofx_table(std::string_view bytes);        // the child's answer rows
+//   Result<OfxFile> ofx_of_table(const Table& table);       // back, in the parent
+// and in OfxFields::leaf refuse control characters (a value becomes a cell of a row):
+//   for (const char c : value)
+//       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+//           return fail(fmt::format("в поле {} управляющий знак", name));
+
+std::optional<Encoding> ofx_encoding(std::string_view bytes) {
+    if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return mark->encoding;
+    if (const std::optional<std::string> name = ofx_declared_encoding(bytes)) {
+        if (const std::optional<Encoding> named = encoding_named(*name); named && decode(bytes, *named).ok()) return named;
+    }
+    return detect(bytes);
+}
+
+namespace {
+
+std::string row_of(std::initializer_list<std::string_view> cells) {
+    std::string row;
+    bool first = true;
+    for (const std::string_view cell : cells) {
+        if (!first) row.push_back(kCellSeparator);
+        row.append(cell);
+        first = false;
+    }
+    return row;
+}
+
+}  // namespace
+
+// "F", version, server time, organisation; "S", card, bank id, account, currency, start, end,
+// closing, its day; "O", type, posted, amount, fitid, name, memo, currency.
+Result<Table> ofx_table(std::string_view bytes) {
+    const std::optional<Encoding> encoding = ofx_encoding(bytes);
+    if (!encoding) return fail(std::string(kUnknownEncoding));
+    KRV_TRY(const std::string text, decode(bytes, *encoding));
+    KRV_TRY(const OfxFile file, read_ofx_text(text));
+    Table table;
+    table.kind = FileKind::ofx;
+    table.encoding = *encoding;
+    table.rows.push_back(row_of({"F", file.version == 2 ? "2" : "1", file.server_time, file.organisation}));
+    for (const OfxStatement& s : file.statements) {
+        table.rows.push_back(row_of({"S", s.card ? "1" : "0", s.bank_id, s.account, s.currency, s.start, s.end, s.closing,
+                                     s.closing_as_of}));
+        for (const OfxOperation& o : s.operations)
+            table.rows.push_back(row_of({"O", o.type, o.posted, o.amount, o.fitid, o.name, o.memo, o.currency}));
+    }
+    return table;
+}
+
+Result<OfxFile> ofx_of_table(const Table& table) {
+    OfxFile file;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const std::vector<std::string_view> c = cells_of(table.rows[i]);
+        const auto bad = [] { return fail("ответ чтения OFX не разобран"); };
+        if (c.empty()) return bad();
+        if (c[0] == "F" && c.size() == 4 && i == 0) {
+            file.version = c[1] == "2" ? 2 : 1;
+            file.server_time = c[2];
+            file.organisation = c[3];
+        } else if (c[0] == "S" && c.size() == 9 && i > 0) {
+            OfxStatement& s = file.statements.emplace_back();
+            s.card = c[1] == "1";
+            s.bank_id = c[2];
+            s.account = c[3];
+            s.currency = c[4];
+            s.start = c[5];
+            s.end = c[6];
+            s.closing = c[7];
+            s.closing_as_of = c[8];
+        } else if (c[0] == "O" && c.size() == 8 && !file.statements.empty()) {
+            file.statements.back().operations.push_back(OfxOperation{std::string(c[1]), std::string(c[2]), std::string(c[3]),
+                                                                     std::string(c[4]), std::string(c[5]), std::string(c[6]),
+                                                                     std::string(c[7])});
+        } else {
+            return bad();
+        }
+    }
+    if (file.statements.empty()) return fail("ответ чтения OFX не разобран");
+    return file;
+}
+
 }  // namespace korvelin::bankfiles

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bankfiles/encoding.hpp"
+#include "bankfiles/table.hpp"
 #include "base/result.hpp"
 
 namespace korvelin::bankfiles {
@@ -65,5 +67,19 @@ std::optional<std::string> ofx_declared_encoding(std::string_view bytes);
 // open to the end or closed out of order, or past a bound; a 2.x file's DTD, entity or
 // external reference is refused.
 Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds = {});
+
+// The encoding an OFX file is read in: a byte-order mark's; then the one its header or XML
+// declaration names when it is ours and the bytes read under it (a header often lies);
+// else as any text file's (detect).
+std::optional<Encoding> ofx_encoding(std::string_view bytes);
+
+// The file's fields as a table's rows, as the reading child answers them: "F", the version,
+// DTSERVER, FI/ORG; then per statement "S", card ("1"/"0"), BANKID, ACCTID, CURDEF,
+// DTSTART, DTEND, LEDGERBAL's BALAMT and DTASOF; after it per operation "O", TRNTYPE,
+// DTPOSTED, TRNAMT, FITID, NAME, MEMO, CURSYM. A value holds no control character, so no
+// cell separator.
+Result<Table> ofx_table(std::string_view bytes);
+// The fields back from those rows, in the program's process.
+Result<OfxFile> ofx_of_table(const Table& table);
 
 }  // namespace korvelin::bankfiles

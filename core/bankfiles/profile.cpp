@@ -59,9 +59,20 @@ std::string header_signature(std::string_view format, std::string_view delimiter
 Result<Profile> checked_profile(Profile p) {
     KRV_TRY(p.name, visible_name(p.name, "название разметки"));
     KRV_TRY(p.bank, visible_name(p.bank, "название банка"));
-    if (p.format != "csv") return fail(::fmt::format("формат разметки «{}» не поддерживается", p.format));
-    if (!encoding_named(p.encoding)) return fail(::fmt::format("неизвестная кодировка «{}»", p.encoding));
-    if (!one_of(kDelimiters, p.delimiter)) return fail("разделитель столбцов: «;», «,», табуляция или «|»");
+    if (p.format == "csv") {
+        if (!p.encoding || !encoding_named(*p.encoding))
+            return fail(::fmt::format("неизвестная кодировка «{}»", p.encoding.value_or("")));
+        if (!p.delimiter || !one_of(kDelimiters, *p.delimiter)) return fail("разделитель столбцов: «;», «,», табуляция или «|»");
+        if (p.sheet) return fail("лист задаётся только для таблиц XLSX");
+    } else if (p.format == "xlsx") {
+        // A spreadsheet has cells, not an encoding and a delimiter.
+        p.encoding.reset();
+        p.delimiter.reset();
+        if (p.sheet && (p.sheet->empty() || unicode::char_count(*p.sheet) > kMaxProfileName))
+            return fail(::fmt::format("название листа: от 1 до {} знаков", kMaxProfileName));
+    } else {
+        return fail(::fmt::format("формат разметки «{}» не поддерживается", p.format));
+    }
     if (!one_of(kDateFormats, p.date_format)) return fail(::fmt::format("неизвестный формат даты «{}»", p.date_format));
     if (p.decimal_mark != "," && p.decimal_mark != ".") return fail("десятичный знак: «,» или «.»");
     if (p.amount_sign != "as_is" && p.amount_sign != "inverted") return fail("знак суммы: as_is или inverted");
@@ -116,8 +127,7 @@ Result<Profile> checked_profile(Profile p) {
             return fail(::fmt::format("валюта «{}»: нужен код из трёх букв", *p.currency));
         p.currency = code;
     }
-    if (p.sheet) return fail("лист задаётся только для таблиц XLSX");
-    p.signature = header_signature(p.format, p.delimiter, p.header);
+    p.signature = header_signature(p.format, p.delimiter.value_or(""), p.header);
     return p;
 }
 
@@ -127,7 +137,7 @@ bool same_fingerprint_inputs(const Profile& a, const Profile& b) {
         return std::tie(p.format, p.encoding, p.delimiter, p.header_row, c.date, c.time, c.book_date, c.amount,
                         c.debit, c.credit, c.direction, c.currency, c.op_amount, c.op_currency, c.description, c.id,
                         c.status, c.account, p.date_format, p.decimal_mark, p.amount_sign, p.outgoing, p.skip,
-                        p.pending, p.account_number, p.currency, p.signature);
+                        p.pending, p.account_number, p.currency, p.signature, p.sheet);
     };
     return inputs(a) == inputs(b);
 }

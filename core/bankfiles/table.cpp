@@ -1,5 +1,8 @@
 #include "bankfiles/table.hpp"
 
+#include "bankfiles/ofx.hpp"
+#include "bankfiles/xlsx.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -169,7 +172,50 @@ Status split_exchange(std::string_view text, std::vector<std::string>& rows) {
 
 }  // namespace
 
-std::string_view kind_name(FileKind kind) { return kind == FileKind::exchange ? "1c" : "csv"; }
+std::string_view kind_name(FileKind kind) {
+    switch (kind) {
+        case FileKind::csv: return "csv";
+        case FileKind::exchange: return "1c";
+        case FileKind::xlsx: return "xlsx";
+        case FileKind::ofx: return "ofx";
+    }
+    return "csv";
+}
+
+std::optional<FileKind> kind_named(std::string_view name) {
+    for (const FileKind kind : {FileKind::csv, FileKind::exchange, FileKind::xlsx, FileKind::ofx})
+        if (kind_name(kind) == name) return kind;
+    return std::nullopt;
+}
+
+std::string hex_word(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        out.push_back(kDigits[static_cast<unsigned char>(c) >> 4]);
+        out.push_back(kDigits[static_cast<unsigned char>(c) & 0xF]);
+    }
+    return out;
+}
+
+std::optional<std::string> from_hex_word(std::string_view word) {
+    if (word.size() % 2 != 0) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); i += 2) {
+        const int high = digit(word[i]);
+        const int low = digit(word[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+    }
+    return out;
+}
+
+bool needs_profile(FileKind kind) { return kind == FileKind::csv || kind == FileKind::xlsx; }
 
 std::vector<std::string_view> cells_of(std::string_view row) {
     std::vector<std::string_view> cells;
@@ -190,13 +236,15 @@ bool is_exchange_file(std::string_view bytes) {
 }
 
 Result<Table> read_table(std::string_view bytes, const TableRequest& request) {
+    if (is_xlsx_file(bytes)) return xlsx_table(bytes, request.sheet);
+    if (is_ofx_file(bytes)) return ofx_table(bytes);
     Table table;
     table.kind = is_exchange_file(bytes) ? FileKind::exchange : FileKind::csv;
     if (request.encoding) {
         table.encoding = *request.encoding;
     } else {
         const std::optional<Encoding> found = detect(bytes);
-        if (!found) return fail("кодировка не распознана: это не текст UTF-8, windows-1251, cp866 или KOI8-R");
+        if (!found) return fail(std::string(kUnknownEncoding));
         table.encoding = *found;
     }
     KRV_TRY(const std::string text, decode(bytes, table.encoding));

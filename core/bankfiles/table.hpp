@@ -26,18 +26,29 @@ inline constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // then costs one string however many cells it has.
 inline constexpr char kCellSeparator = '\x1F';
 
-enum class FileKind { csv, exchange };
+// The refusal of bytes that read as no text in any encoding we know.
+inline constexpr std::string_view kUnknownEncoding = "кодировка не распознана: это не текст UTF-8, windows-1251, cp866 или KOI8-R";
 
-// "csv", "1c": the kinds as answers name them.
+enum class FileKind { csv, exchange, xlsx, ofx };
+
+// "csv", "1c", "xlsx", "ofx": the kinds as answers name them.
 std::string_view kind_name(FileKind kind);
+std::optional<FileKind> kind_named(std::string_view name);
+
+// The table kinds that need a mapping profile (1C and OFX map themselves).
+bool needs_profile(FileKind kind);
 
 struct Table {
     FileKind kind = FileKind::csv;
     Encoding encoding = Encoding::utf8;
     char delimiter = ';';  // a CSV's; unused for 1C
     // Each row's cells joined by kCellSeparator; an empty line is a row of no cells. A
-    // 1C line is its key and, after the first '=', its value.
+    // 1C line is its key and, after the first '=', its value; an OFX file's rows are its
+    // fields (bankfiles/ofx.hpp).
     std::vector<std::string> rows;
+    // A spreadsheet's sheets, and the one read.
+    std::vector<std::string> sheets = {};
+    std::string sheet = {};
 };
 
 // The cells of one row of a table.
@@ -47,7 +58,14 @@ std::vector<std::string_view> cells_of(std::string_view row);
 struct TableRequest {
     std::optional<Encoding> encoding;
     std::optional<char> delimiter;
+    // A spreadsheet's sheet, else its first.
+    std::optional<std::string> sheet = {};
 };
+
+// A text as a word of hex digits for the reading child's command line, and back (none when
+// the word is not one).
+std::string hex_word(std::string_view text);
+std::optional<std::string> from_hex_word(std::string_view word);
 
 // The table of `bytes`, refused (the words naming the row where one applies, never the
 // file: the caller names it) past any bound: rows, columns, a cell's characters, a

@@ -572,42 +572,40 @@ Result<std::string> xlsx_number_text(std::string_view value) {
 
 bool is_xlsx_file(std::string_view bytes) { return bytes.starts_with(std::string_view("PK\x03\x04", 4)); }
 
-Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, std::string_view name,
-                           const XlsxBounds& bounds) {
-    const auto named = [&](Error e) { return Error{fmt::format("{}: {}", name, e.message), e.code}; };
+Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, const XlsxBounds& bounds) {
     Result<ZipArchive> opened = open_zip(bytes, bounds.zip);
-    if (!opened) return named(std::move(opened).take_error());
+    if (!opened) return std::move(opened).take_error();
     ZipArchive& zip = *opened;
 
     Result<std::map<std::string, Relationship>> root = read_relationships(zip, "");
-    if (!root) return named(std::move(root).take_error());
+    if (!root) return std::move(root).take_error();
     const std::string workbook_part = by_type(*root, "/officeDocument", "xl/workbook.xml");
-    if (!zip.has(workbook_part)) return named(fail("это не книга XLSX: в архиве нет книги"));
+    if (!zip.has(workbook_part)) return fail("это не книга XLSX: в архиве нет книги");
     Result<Workbook> workbook = read_workbook(zip, workbook_part);
-    if (!workbook) return named(std::move(workbook).take_error());
+    if (!workbook) return std::move(workbook).take_error();
     Result<std::map<std::string, Relationship>> rels = read_relationships(zip, workbook_part);
-    if (!rels) return named(std::move(rels).take_error());
+    if (!rels) return std::move(rels).take_error();
     const std::string folder = folder_of(workbook_part);
 
     XlsxBook book;
     for (const SheetEntry& s : workbook->sheets) book.sheets.push_back(s.name);
-    if (workbook->sheets.empty()) return named(fail("в книге нет листов"));
+    if (workbook->sheets.empty()) return fail("в книге нет листов");
     const SheetEntry* chosen = &workbook->sheets.front();
     if (sheet) {
         chosen = nullptr;
         for (const SheetEntry& s : workbook->sheets)
             if (s.name == *sheet) chosen = &s;
-        if (chosen == nullptr) return named(fail(fmt::format("в книге нет листа «{}»", *sheet)));
+        if (chosen == nullptr) return fail(fmt::format("в книге нет листа «{}»", *sheet));
     }
     const auto sheet_rel = rels->find(chosen->relationship);
     if (sheet_rel == rels->end() || !zip.has(sheet_rel->second.target))
-        return named(fail(fmt::format("лист «{}» не найден в архиве", chosen->name)));
+        return fail(fmt::format("лист «{}» не найден в архиве", chosen->name));
     book.sheet = chosen->name;
 
     Result<std::vector<Shown>> styles = read_styles(zip, by_type(*rels, "/styles", folder + "styles.xml"), bounds.styles);
-    if (!styles) return named(std::move(styles).take_error());
+    if (!styles) return std::move(styles).take_error();
     Result<SharedStrings> shared = read_shared_strings(zip, by_type(*rels, "/sharedStrings", folder + "sharedStrings.xml"), bounds);
-    if (!shared) return named(std::move(shared).take_error());
+    if (!shared) return std::move(shared).take_error();
 
     SheetReader reader{bounds, *shared, *styles, workbook->date1904};
     XmlStream stream(XmlEvents{
@@ -616,9 +614,27 @@ Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::stri
         .text = [&](std::string_view t) { return reader.text(t); }});
     Result<void> read = zip.read(sheet_rel->second.target, [&](std::string_view block) { return stream.feed(block, false); });
     if (read) read = stream.feed({}, true);
-    if (!read) return named(std::move(read).take_error());
+    if (!read) return std::move(read).take_error();
     book.table = std::move(reader.table);
     return book;
+}
+
+Result<Table> xlsx_table(std::string_view bytes, const std::optional<std::string>& sheet) {
+    KRV_TRY(XlsxBook book, read_xlsx(bytes, sheet));
+    Table table;
+    table.kind = FileKind::xlsx;
+    table.sheets = std::move(book.sheets);
+    table.sheet = std::move(book.sheet);
+    const TextTable& cells = book.table;
+    table.rows.reserve(cells.rows());
+    for (std::size_t r = 0; r < cells.rows(); ++r) {
+        std::string& row = table.rows.emplace_back();
+        for (std::size_t c = 0; c < cells.width(r); ++c) {
+            if (c > 0) row.push_back(kCellSeparator);
+            row.append(cells.cell(r, c));
+        }
+    }
+    return table;
 }
 
 }  // namespace korvelin::bankfiles

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bankfiles/table.hpp"
 #include "bankfiles/text_table.hpp"
 #include "bankfiles/zip_archive.hpp"
 #include "base/result.hpp"
@@ -43,10 +44,12 @@ struct XlsxBook {
 // Whether the bytes are a zip archive, as every spreadsheet is.
 bool is_xlsx_file(std::string_view bytes);
 
-// Reads the sheet named `sheet`, the first when none is named. Every refusal is Russian and
-// begins with the file's `name`, naming the cell where one is at fault.
-Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, std::string_view name,
-                           const XlsxBounds& bounds = {});
+// Reads the sheet named `sheet`, the first when none is named. Every refusal is Russian,
+// naming the cell where one is at fault but never the file: the caller names it.
+Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, const XlsxBounds& bounds = {});
+
+// The sheet as a file's table (bankfiles/table.hpp), its cells as read_xlsx reads them.
+Result<Table> xlsx_table(std::string_view bytes, const std::optional<std::string>& sheet);
 
 // The cell's text of a number cell's value: exact, rounded to kopecks only within a
 // millionth of them; whole numbers without a fraction. Exposed for tests.

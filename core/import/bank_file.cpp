@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "bankfiles/encoding.hpp"
 #include "bankfiles/profile_store.hpp"
+#include "import/joined.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -26,7 +28,7 @@ bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& prof
     if (profile.header_row >= table.rows.size() || !profile.signature) return false;
     std::vector<std::string> header;
     for (const std::string_view cell : bankfiles::cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
-    return bankfiles::header_signature(profile.format, profile.delimiter, header) == *profile.signature;
+    return bankfiles::header_signature(profile.format, profile.delimiter.value_or(""), header) == *profile.signature;
 }
 
 std::string refused(const fs::path& path, std::string_view reason) { return bankfiles::file_refusal(path, reason); }
@@ -35,7 +37,7 @@ std::string refused(const fs::path& path, std::string_view reason) { return bank
 
 bool is_bank_file_name(const fs::path& path) {
     const std::string extension = lower_extension(path);
-    return extension == ".csv" || extension == ".txt";
+    return extension == ".csv" || extension == ".txt" || extension == ".xlsx" || extension == ".ofx";
 }
 
 bool is_statement_file_name(std::string_view name) {
@@ -45,8 +47,12 @@ bool is_statement_file_name(std::string_view name) {
 
 bankfiles::TableRequest profile_request(const bankfiles::Profile& profile) {
     bankfiles::TableRequest request;
-    request.encoding = bankfiles::encoding_named(profile.encoding);
-    if (profile.delimiter.size() == 1) request.delimiter = profile.delimiter[0];
+    if (profile.format == "xlsx") {
+        request.sheet = profile.sheet;
+        return request;
+    }
+    if (profile.encoding) request.encoding = bankfiles::encoding_named(*profile.encoding);
+    if (profile.delimiter && profile.delimiter->size() == 1) request.delimiter = (*profile.delimiter)[0];
     return request;
 }
 
@@ -54,13 +60,18 @@ Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& 
                                                     const std::vector<bankfiles::Profile>& saved,
                                                     const bankfiles::ReadTable& read) {
     std::vector<ProfileMatch> found;
-    if (detected.kind != bankfiles::FileKind::csv) return found;
-    // The profiles by the encoding and delimiter they read in: one read of the file each.
-    std::map<std::pair<std::string, std::string>, std::vector<const bankfiles::Profile*>> groups;
-    for (const bankfiles::Profile& profile : saved) groups[{profile.encoding, profile.delimiter}].push_back(&profile);
+    if (!bankfiles::needs_profile(detected.kind)) return found;
+    // The profiles of the file's format by the encoding and delimiter (a spreadsheet's
+    // sheet) they read in: one read of the file each.
+    const bool sheet = detected.kind == bankfiles::FileKind::xlsx;
+    std::map<std::tuple<std::string, std::string, std::string>, std::vector<const bankfiles::Profile*>> groups;
+    for (const bankfiles::Profile& profile : saved)
+        if (profile.format == bankfiles::kind_name(detected.kind))
+            groups[{profile.encoding.value_or(""), profile.delimiter.value_or(""), profile.sheet.value_or("")}].push_back(&profile);
     for (const auto& [how, profiles] : groups) {
         const bankfiles::TableRequest request = profile_request(*profiles.front());
-        const bool same = request.encoding == detected.encoding && request.delimiter == detected.delimiter;
+        const bool same = sheet ? !request.sheet || *request.sheet == detected.sheet
+                                : request.encoding == detected.encoding && request.delimiter == detected.delimiter;
         std::optional<bankfiles::Table> reread;
         if (!same) {
             // A file that does not read in a profile's encoding is tried in the one found.
@@ -68,11 +79,13 @@ Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& 
             if (table) reread = std::move(*table);
         }
         const bankfiles::Table* table = same ? &detected : reread ? &*reread : nullptr;
-        const bankfiles::TableRequest found_request{detected.encoding, request.delimiter};
+        bankfiles::TableRequest found_request;
+        found_request.encoding = detected.encoding;
+        found_request.delimiter = request.delimiter;
         for (const bankfiles::Profile* profile : profiles) {
             if (table && has_header_of(*table, *profile)) {
                 found.push_back({*profile, request});
-            } else if (request.delimiter == detected.delimiter && has_header_of(detected, *profile)) {
+            } else if (!sheet && request.delimiter == detected.delimiter && has_header_of(detected, *profile)) {
                 found.push_back({*profile, found_request});
             }
         }
@@ -92,13 +105,13 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
     }
     Result<bankfiles::Table> first_read = read({path, bytes, profile ? profile_request(*profile) : bankfiles::TableRequest{}});
     // A named profile's file in another encoding (a bank's older files) is read in the one found.
-    if (!first_read && profile) {
+    if (!first_read && profile && profile->format == "csv") {
         bankfiles::TableRequest found;
         found.delimiter = profile_request(*profile).delimiter;
         first_read = read({path, bytes, found});
     }
     KRV_TRY(bankfiles::Table table, std::move(first_read));
-    if (table.kind == bankfiles::FileKind::csv && !profile) {
+    if (bankfiles::needs_profile(table.kind) && !profile) {
         KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
         KRV_TRY(std::vector<ProfileMatch> found, matching_profiles({path, bytes, {}}, table, saved, read));
         if (found.empty()) return fail(::fmt::format("для файла нет разметки столбцов: {}", name));
@@ -109,14 +122,18 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
         }
         profile = std::move(found.front().profile);
         const bankfiles::TableRequest request = found.front().request;
-        if (request.encoding != table.encoding || request.delimiter != table.delimiter) {
+        if (request.encoding != table.encoding || request.delimiter != table.delimiter ||
+            (request.sheet && *request.sheet != table.sheet)) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }
-    if (table.kind == bankfiles::FileKind::exchange) profile.reset();
+    if (!bankfiles::needs_profile(table.kind)) profile.reset();
+    if (profile && profile->format != bankfiles::kind_name(table.kind))
+        return fail(refused(path, ::fmt::format("разметка «{}» — для файлов другого вида", profile->name)));
     Result<bankfiles::FileStatements> mapped =
         bankfiles::file_statements(table, profile ? &*profile : nullptr, choices.choices);
     if (!mapped) return fail(refused(path, mapped.error()));
+    if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
     MappedBankFile out{std::move(*mapped), profile ? std::optional<std::string>(profile->name) : std::nullopt};
     for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
     return out;

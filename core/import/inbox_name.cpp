@@ -56,12 +56,13 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
         }
     }
     const std::optional<std::string> file_name = plain_file_name(name);
-    if (!file_name || !is_statement_file_name(*file_name) || file_name->size() <= 4)
-        return fail("нужен файл выписки: PDF, CSV или 1С (.txt)");
+    const std::size_t dot = file_name ? file_name->rfind('.') : std::string::npos;
+    if (!file_name || !is_statement_file_name(*file_name) || dot == std::string::npos || dot == 0)
+        return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
 
     // The file's own extension is kept on every name made for it.
-    const std::string stem = file_name->substr(0, file_name->size() - 4);
-    std::string extension = file_name->substr(file_name->size() - 4);
+    const std::string stem = file_name->substr(0, dot);
+    std::string extension = file_name->substr(dot);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const bool bank_file = is_bank_file_name(*file_name);

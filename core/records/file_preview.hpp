@@ -52,10 +52,11 @@ struct StatementPreview {
 };
 
 struct FilePreview {
-    std::string format;  // "csv", "1c"
-    std::string encoding;
-    std::string delimiter;
-    std::vector<std::vector<std::string>> rows;  // the first 50; none for 1C
+    std::string format;  // "csv", "1c", "xlsx", "ofx"
+    std::string encoding;   // none for XLSX
+    std::string delimiter;  // a CSV's only
+    std::vector<std::vector<std::string>> rows;  // the first 50 of a CSV's or a sheet's
+    std::vector<std::string> sheets;             // a spreadsheet's sheets, the one read among them
     std::optional<std::vector<std::string>> header;
     std::vector<std::string> profiles;  // saved profiles whose signature matches
     std::optional<StatementPreview> statement;
@@ -66,6 +67,7 @@ struct FilePreview {
         using F = FilePreview;
         return std::tuple{field("format", &F::format),       field("encoding", &F::encoding),
                           field("delimiter", &F::delimiter), field("rows", &F::rows),
+                          field("sheets", &F::sheets),
                           field("header", &F::header),       field("profiles", &F::profiles),
                           field("statement", &F::statement), field("problems", &F::problems)};
     }

@@ -86,8 +86,8 @@ struct FileProfile {
     std::string format = "csv";
     std::vector<std::string> header;
     std::optional<std::string> signature;  // made by the program; a value sent is ignored
-    std::string encoding;                  // encoding_name's
-    std::string delimiter;
+    std::optional<std::string> encoding;   // encoding_name's; none for XLSX
+    std::optional<std::string> delimiter;  // none for XLSX
     std::uint32_t header_row = 0;
     FileProfileColumns columns;
     std::string date_format;
@@ -99,7 +99,7 @@ struct FileProfile {
     std::optional<std::string> account_number;
     std::optional<std::string> currency;
     FileProfileTotals totals;
-    std::optional<std::string> sheet;  // a later format's; none for CSV
+    std::optional<std::string> sheet;  // XLSX: the sheet's name, none for the first; none for CSV
 
     static constexpr std::string_view record_name = "FileProfile";
     static constexpr auto fields() {

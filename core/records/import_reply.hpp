@@ -37,7 +37,7 @@ struct ImportReply {
     std::optional<std::string> account;
     std::uint64_t added = 0;
     std::uint64_t replaced = 0;
-    // How far the statement was checked: "printed", "balance", "typed" or "none"; none
+    // How far the statement was checked: "printed", "balance", "joined", "typed" or "none"; none
     // when nothing was stored.
     std::optional<std::string> level;
     std::uint64_t skipped = 0;  // rows a bank file's profile leaves out by status

@@ -4,7 +4,7 @@ namespace korvelin::statement {
 
 namespace {
 constexpr std::pair<Level, std::string_view> kLevelNames[] = {
-    {Level::printed, "printed"}, {Level::balance, "balance"}, {Level::typed, "typed"}, {Level::none, "none"}};
+    {Level::printed, "printed"}, {Level::balance, "balance"}, {Level::joined, "joined"}, {Level::typed, "typed"}, {Level::none, "none"}};
 }  // namespace
 
 std::string_view level_name(Level level) {

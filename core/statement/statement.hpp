@@ -15,11 +15,12 @@
 namespace korvelin::statement {
 
 // How far a statement was checked, highest first: two printed figures its rows meet
-// (`printed`), a balance column's chain (`balance`), balances the user typed (`typed`),
-// nothing (`none`, stored «не сверено»).
-enum class Level { printed, balance, typed, none };
+// (`printed`), a balance column's chain (`balance`), a printed closing met from the
+// account's checked closing of the day before (`joined`), balances the user typed
+// (`typed`), nothing (`none`, stored «не сверено»).
+enum class Level { printed, balance, joined, typed, none };
 
-// "printed", "balance", "typed", "none": the level as stored and sent.
+// "printed", "balance", "joined", "typed", "none": the level as stored and sent.
 std::string_view level_name(Level level);
 std::optional<Level> level_named(std::string_view name);
 
@@ -57,6 +58,9 @@ struct Statement {
     Level level = Level::printed;
     // Why a statement stored at `none` did not meet what it printed (accept_unchecked).
     std::optional<std::string> note;
+    // A closing the file prints with nothing in the file to check it against (OFX's
+    // LEDGERBAL, a profile's closing alone): joined to the account's history on import.
+    std::optional<Decimal> printed_closing;
     // The mapping profile a CSV file was read under.
     std::optional<std::string> profile;
 };

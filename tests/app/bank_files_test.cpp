@@ -10,70 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "command_call.hpp"
-#include "commands/app.hpp"
-#include "records/write.hpp"
-#include "state/app_state.hpp"
-#include "store/schema.hpp"
+#include "bank_file_commands.hpp"
 #include "support/bank_files.hpp"
-#include "support/db_builder.hpp"
-#include "support/test_context.hpp"
-#include "support/temp_dir.hpp"
-#include "support/write_key.hpp"
 
 namespace korvelin {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::bytes_of;
 
-json bytes_of(const std::string& text) { return json(std::vector<std::uint8_t>(text.begin(), text.end())); }
-
-class BankFiles : public ::testing::Test {
-protected:
-    json call(const std::string& command, const json& args) {
-        Result<std::string> answer = testing::call_command(app_, command, args.dump());
-        if (!answer) return json{{"refused", answer.error()}};
-        return json::parse(*answer);
-    }
-    json save(const bankfiles::Profile& profile) { return call("file_profile_save", {{"profile", json::parse(records::to_json(profile))}}); }
-    json import(const std::string& name, const std::string& bytes, json extra = json::object()) {
-        extra["name"] = name;
-        extra["data"] = bytes_of(bytes);
-        return call("import_pdf", extra);
-    }
-    // Imported, and when its account is new, adopted as a new account named `account`.
-    json bring(const std::string& name, const std::string& bytes, const std::string& account, json extra = json::object()) {
-        json reply = import(name, bytes, extra);
-        if (reply["unknown"].is_null()) return reply;
-        json args = extra;
-        args["inbox"] = reply["inbox"];
-        args["folder"] = nullptr;
-        args["name"] = account;
-        return call("adopt_pdf", args);
-    }
-    std::int64_t count(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
-        if (!db) throw std::runtime_error(db.error());
-        return testing::query_int(*db, sql);
-    }
-    std::string text(const std::string& sql) {
-        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
-        if (!db) throw std::runtime_error(db.error());
-        return testing::query_text(*db, sql);
-    }
-    std::set<std::string> inbox_files() {
-        std::set<std::string> names;
-        if (!fs::exists(context_.data.inbox)) return names;
-        for (const auto& entry : fs::directory_iterator(context_.data.inbox)) names.insert(entry.path().filename());
-        return names;
-    }
-
-    testing::TempDir data_;
-    context::Context context_ = testing::test_context(data_.path());
-    state::AppState state_{context_.data.database, context_.opener};
-    commands::App app_{.context = context_, .state = state_, .emit = {}};
-};
+using BankFiles = testing::BankFileCommands;
 
 TEST_F(BankFiles, ProfilesAreSavedCheckedListedAndDeleted) {
     const json saved = save(testing::vtb_profile());

@@ -108,11 +108,11 @@ protected:
 };
 
 TEST_F(Inbox, NamesThatAreNoPdfFileAreRefusedAndNothingIsWritten) {
-    const std::vector<std::string> names = {".pdf", "a.jpg", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf", ".csv"};
+    const std::vector<std::string> names = {".pdf", "a.jpg", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf", ".csv", ".xlsx"};
     for (const std::string& name : names) {
         const json reply = import(name, pdf_);
         EXPECT_EQ(reply["ok"], false) << name;
-        EXPECT_EQ(reply["message"], "нужен файл выписки: PDF, CSV или 1С (.txt)") << name;
+        EXPECT_EQ(reply["message"], "нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)") << name;
         EXPECT_EQ(reply["file"], name);
         EXPECT_EQ(reply["inbox"], nullptr);
     }

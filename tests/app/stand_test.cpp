@@ -18,6 +18,7 @@
 #include "support/fake_update_feed.hpp"
 #include "support/release_signing.hpp"
 #include "support/run_program.hpp"
+#include "support/sheet_files.hpp"
 #include "support/statement_layout.hpp"
 #include "support/statement_pdf.hpp"
 #include "support/tbank_statement.hpp"
@@ -414,6 +415,36 @@ TEST_F(StandUpdate, CopyAPackageOwnsIsNotReplaced) {
                                         "обновите его через менеджер пакетов"}}));
     std::ifstream kept(copy);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "#!/bin/sh\necho old\n");
+}
+
+// Hostile spreadsheets and OFX files sent one after another: each refused naming the file,
+// the stand growing by no more than a statement's reading allows, and answering after them.
+TEST_F(Stand, HostileSheetsAndOfxFilesAreRefusedAndTheStandGoesOn) {
+    run_text(json({{"id", 0}, {"cmd", "about"}, {"args", json::object()}}).dump() + "\n", true);
+    const long idle_kb = told_peak_kb();
+    std::string input;
+    const std::vector<testing::HostileFile> files = testing::hostile_sheet_and_ofx_files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::vector<std::uint8_t> data(files[i].bytes.begin(), files[i].bytes.end());
+        input += json({{"id", i + 1}, {"cmd", "import_pdf"}, {"args", {{"name", files[i].name}, {"data", data}}}}).dump() + "\n";
+    }
+    input += json({{"id", files.size() + 1}, {"cmd", "about"}, {"args", json::object()}}).dump() + "\n";
+    const std::vector<json> answers = run_text(input, true);
+    ASSERT_EQ(answers.size(), files.size() + 1) << finished_.standard_output;
+    std::map<std::size_t, json> by_id;
+    for (const json& answer : answers) by_id[answer["id"].get<std::size_t>()] = answer;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const json& reply = by_id[i + 1]["ok"];
+        EXPECT_EQ(reply["ok"], false) << files[i].name << reply;
+        EXPECT_NE(reply["message"].get<std::string>().find(files[i].words), std::string::npos) << reply;
+    }
+    EXPECT_EQ(by_id[files.size() + 1]["ok"]["version"], kVersion);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const long peak_kb = told_peak_kb();
+    EXPECT_GT(idle_kb, 0) << finished_.standard_error;
+    EXPECT_LT(peak_kb - idle_kb, 150 * 1024) << "idle " << idle_kb << " kB, peak " << peak_kb << " kB";
+    RecordProperty("growth_kb", static_cast<int>(peak_kb - idle_kb));
+#endif
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ Result<FileStatements> mapped(const std::string& bytes, const Profile* profile, 
     }
     TableRequest request;
     if (checked) {
-        request.encoding = encoding_named(checked->encoding);
-        request.delimiter = checked->delimiter[0];
+        if (checked->encoding) request.encoding = encoding_named(*checked->encoding);
+        if (checked->delimiter) request.delimiter = (*checked->delimiter)[0];
+        request.sheet = checked->sheet;
     }
     KRV_TRY(const Table table, read_table(bytes, request));
     return file_statements(table, checked ? &*checked : nullptr, choices);

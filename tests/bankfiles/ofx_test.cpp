@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/bank_file_bytes.hpp"
 #include "support/ofx_builder.hpp"
 
 namespace korvelin::bankfiles {
@@ -77,6 +78,59 @@ TEST(Ofx, TellsTheEncodingTheHeaderOrTheDeclarationNames) {
     EXPECT_EQ(ofx_declared_encoding("OFXHEADER:100\r\nENCODING:UTF-8\r\nCHARSET:NONE\r\n\r\n<OFX>"), "utf-8");
     EXPECT_FALSE(is_ofx_file("Дата;Сумма\r\n"));
     EXPECT_FALSE(is_ofx_file("<?xml version=\"1.0\"?><worksheet/>"));
+}
+
+// The encoding a file is read in, whatever its header claims, and its fields carried
+// through the reading child's rows and back unchanged.
+TEST(Ofx, ReadsInTheEncodingItsBytesAreInAndKeepsItsFieldsThroughTheRows) {
+    struct Case {
+        int version;
+        std::string charset;
+        FixtureEncoding bytes;
+        Encoding read;
+    };
+    const Case cases[] = {
+        {1, "1251", FixtureEncoding::windows1251, Encoding::windows1251},
+        {1, "866", FixtureEncoding::cp866, Encoding::cp866},
+        // A header that lies or says nothing gives way to the text.
+        {1, "1252", FixtureEncoding::windows1251, Encoding::windows1251},
+        {1, "NONE", FixtureEncoding::windows1251, Encoding::windows1251},
+        {1, "NONE", FixtureEncoding::koi8r, Encoding::koi8r},
+        // A byte-order mark before anything the header says.
+        {1, "1251", FixtureEncoding::utf8_bom, Encoding::utf8},
+        {2, "UTF-8", FixtureEncoding::utf8, Encoding::utf8},
+        {2, "windows-1251", FixtureEncoding::windows1251, Encoding::windows1251},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset + " v" + std::to_string(c.version));
+        OfxSpec spec = january();
+        spec.version = c.version;
+        spec.charset = c.charset;
+        spec.operations[0].name = "Кофейня Зерно";
+        spec.operations[1].name = "Зарплата за январь";
+        const std::string bytes = encoded(ofx_text(spec), c.bytes);
+        EXPECT_EQ(ofx_encoding(bytes), c.read);
+        const Result<Table> table = ofx_table(bytes);
+        ASSERT_TRUE(table.ok()) << table.error();
+        EXPECT_EQ(table->kind, FileKind::ofx);
+        const Result<OfxFile> back = ofx_of_table(*table);
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back->version, c.version);
+        EXPECT_EQ(back->organisation, "Северный банк");
+        ASSERT_EQ(back->statements.size(), 1U);
+        const OfxStatement& s = back->statements[0];
+        EXPECT_EQ(s.account, "40817810500000012345");
+        EXPECT_EQ(s.closing, "12500.50");
+        ASSERT_EQ(s.operations.size(), 2U);
+        EXPECT_EQ(s.operations[0].name, "Кофейня Зерно");
+        EXPECT_EQ(s.operations[0].memo, "оплата картой");
+        EXPECT_EQ(s.operations[1].name, "Зарплата за январь");
+    }
+    // Rows the child could not have answered are not taken for a file.
+    Table stray;
+    stray.kind = FileKind::ofx;
+    stray.rows = {std::string("O") + kCellSeparator + "1" + kCellSeparator + "2"};
+    EXPECT_FALSE(ofx_of_table(stray).ok());
 }
 
 TEST(Ofx, RefusesUnclosedAggregatesMissingStatementsAndOverlongValues) {

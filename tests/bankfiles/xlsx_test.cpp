@@ -23,11 +23,9 @@ std::vector<std::string> row_texts(const TextTable& table, std::size_t row) {
 }
 
 std::string refusal(const std::string& bytes, const XlsxBounds& bounds = {}, std::optional<std::string> sheet = {}) {
-    Result<XlsxBook> book = read_xlsx(bytes, sheet, "выписка.xlsx", bounds);
+    Result<XlsxBook> book = read_xlsx(bytes, sheet, bounds);
     EXPECT_FALSE(book.ok());
-    if (book.ok()) return {};
-    EXPECT_THAT(book.error(), HasSubstr("выписка.xlsx")) << book.error();
-    return book.error();
+    return book.ok() ? std::string() : book.error();
 }
 
 TEST(Xlsx, ReadsCachedValuesDatesAndStringsOfEveryKind) {
@@ -42,7 +40,7 @@ TEST(Xlsx, ReadsCachedValuesDatesAndStringsOfEveryKind) {
     SheetRows second{"Итоги", {{shared_cell("Всего"), number_cell("42")}}};
     const std::string bytes = xlsx_bytes({first, second});
 
-    Result<XlsxBook> book = read_xlsx(bytes, std::nullopt, "выписка.xlsx");
+    Result<XlsxBook> book = read_xlsx(bytes, std::nullopt);
     ASSERT_TRUE(book.ok()) << book.error();
     EXPECT_EQ(book->sheets, (std::vector<std::string>{"Операции", "Итоги"}));
     EXPECT_EQ(book->sheet, "Операции");
@@ -54,7 +52,7 @@ TEST(Xlsx, ReadsCachedValuesDatesAndStringsOfEveryKind) {
     EXPECT_EQ(t.width(3), 0U);
     EXPECT_EQ(row_texts(t, 4), (std::vector<std::string>{"", "0.30", "Дата"}));
 
-    Result<XlsxBook> named = read_xlsx(bytes, std::string("Итоги"), "выписка.xlsx");
+    Result<XlsxBook> named = read_xlsx(bytes, std::string("Итоги"));
     ASSERT_TRUE(named.ok()) << named.error();
     EXPECT_EQ(row_texts(named->table, 0), (std::vector<std::string>{"Всего", "42"}));
     EXPECT_THAT(refusal(bytes, {}, std::string("Нет такого")), HasSubstr("нет листа «Нет такого»"));
@@ -111,7 +109,7 @@ TEST(Xlsx, BoundsRowsColumnsOrderAndCells) {
     std::string letters;
     for (int i = 0; i < 4096; ++i) letters += "ж";
     Result<XlsxBook> fits = read_xlsx(sheet("<row r=\"3\"><c t=\"inlineStr\"><is><t>" + letters + "</t></is></c></row>"),
-                                      std::nullopt, "выписка.xlsx");
+                                      std::nullopt);
     ASSERT_TRUE(fits.ok()) << fits.error();
     EXPECT_EQ(fits->table.rows(), 3U);
     EXPECT_EQ(fits->table.cell(2, 0), letters);
@@ -182,7 +180,7 @@ TEST(Xlsx, AZipThatInflatesPastItsBoundsOrLiesIsRefused) {
     std::vector<ZipPart> stored = xlsx_parts_around(honest);
     stored[5].deflate = false;
     stored[5].stated_size = 1'000'000;
-    EXPECT_THAT(refusal(zip_bytes(stored)), HasSubstr("выписка.xlsx"));
+    EXPECT_THAT(refusal(zip_bytes(stored)), HasSubstr("повреждена"));
 
     // 20,000 entries.
     std::vector<ZipPart> many = xlsx_parts_around(honest);
@@ -223,7 +221,7 @@ TEST(Xlsx, ReadsTheSheetsAndDatesOtherWritersGive) {
         "</x:row></x:sheetData></x:worksheet>");
     std::string& workbook = parts[2].data;
     workbook.replace(workbook.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
-    Result<XlsxBook> book = read_xlsx(zip_bytes(parts), std::nullopt, "выписка.xlsx");
+    Result<XlsxBook> book = read_xlsx(zip_bytes(parts), std::nullopt);
     ASSERT_TRUE(book.ok()) << book.error();
     EXPECT_EQ(row_texts(book->table, 0), (std::vector<std::string>{"01.01.1904", "29.02.2024 10:15:00", "ИСТИНА"}));
 }

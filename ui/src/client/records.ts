@@ -740,6 +740,7 @@ export interface FilePreview {
   encoding: string;
   delimiter: string;
   rows: string[][];
+  sheets: string[];
   header: string[] | null;
   profiles: string[];
   statement: StatementPreview | null;
@@ -782,8 +783,8 @@ export interface FileProfile {
   format: string;
   header: string[];
   signature?: string | null;
-  encoding: string;
-  delimiter: string;
+  encoding?: string | null;
+  delimiter?: string | null;
   header_row: number;
   columns: FileProfileColumns;
   date_format: string;

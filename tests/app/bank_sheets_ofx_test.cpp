@@ -1,0 +1,129 @@
+// Spreadsheets and OFX files through the commands: a sheet with a balance column imported
+// at `balance`, a broken one refused; OFX months of one account joined each to the closing
+// before it, a closing off by a rouble refused, a re-sent month adding nothing; a CSV after
+// a joined month checked against that month's closing.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bank_file_commands.hpp"
+#include "support/bank_files.hpp"
+#include "support/sheet_files.hpp"
+
+namespace korvelin {
+namespace {
+
+using nlohmann::json;
+using testing::bytes_of;
+
+using SheetsAndOfx = testing::BankFileCommands;
+
+TEST_F(SheetsAndOfx, ASheetWithABalanceColumnIsStoredAtBalanceAndABrokenOneRefused) {
+    const json saved = save(testing::chain_xlsx_profile());
+    ASSERT_FALSE(saved.contains("refused")) << saved;
+    EXPECT_EQ(saved["format"], "xlsx");
+    EXPECT_EQ(saved["encoding"], nullptr);
+    EXPECT_EQ(saved["delimiter"], nullptr);
+    EXPECT_EQ(saved["sheet"], "Выписка");
+
+    const json preview = call("file_preview", {{"name", "март.xlsx"}, {"data", bytes_of(testing::chain_xlsx())}});
+    EXPECT_EQ(preview["format"], "xlsx") << preview;
+    EXPECT_EQ(preview["sheets"], json({"Выписка", "Пояснения"}));
+    EXPECT_EQ(preview["rows"][1], json({"05.03.2024", "-300", "Аптека", "1699.50"}));
+    EXPECT_EQ(preview["profiles"], json({"Банк таблиц счёт"}));
+    EXPECT_EQ(preview["statement"]["level"], "balance") << preview;
+
+    const json broken = import("март.xlsx", testing::chain_xlsx(2));
+    EXPECT_EQ(broken["ok"], false);
+    EXPECT_NE(broken["message"].get<std::string>().find("март.xlsx: не сходится"), std::string::npos) << broken;
+    EXPECT_EQ(broken["inbox"], "март.xlsx");
+    // Other bytes of the same name wait beside it, the extension kept whole.
+    EXPECT_EQ(import("март.xlsx", testing::chain_xlsx())["inbox"], "март (2).xlsx");
+
+    const json reply = bring("март.xlsx", testing::chain_xlsx(), "Таблица");
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["level"], "balance");
+    EXPECT_EQ(reply["added"], 3);
+    EXPECT_EQ(text("SELECT opening || ' ' || closing FROM statement"), "100000 169950");
+    EXPECT_EQ(import("март.xlsx", testing::chain_xlsx())["known"], true);
+}
+
+TEST_F(SheetsAndOfx, OfxMonthsAreJoinedEachToTheClosingBefore) {
+    // January: nothing before it, stored unchecked with the closing it prints.
+    const json january = bring("jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "10000.00")), "Зарубежный");
+    ASSERT_EQ(january["ok"], true) << january;
+    EXPECT_EQ(january["level"], "none");
+    EXPECT_EQ(text("SELECT coalesce(opening, '-') || ' ' || closing FROM statement"), "- 1250000");
+    EXPECT_EQ(text("SELECT bank_name FROM account"), "Северный банк");
+    // February follows on from January's closing.
+    const json february = import("feb.ofx", testing::ofx_month_bytes(testing::ofx_month(2, "12500.00")));
+    ASSERT_EQ(february["ok"], true) << february;
+    EXPECT_EQ(february["level"], "joined");
+    EXPECT_EQ(text("SELECT opening || ' ' || closing FROM statement WHERE period_from = '2024-02-01'"), "1250000 1500000");
+    // March prints a closing a rouble off.
+    const json march = import("mar.ofx", testing::ofx_month_bytes(testing::ofx_month(3, "15000.00", "4000.00", "1.00")));
+    EXPECT_EQ(march["ok"], false);
+    EXPECT_EQ(march["message"],
+              "оставлен во входящих: mar.ofx: не сходится: остаток по операциям от закрытия прошлой выписки 17500.00, "
+              "в файле 17501.00");
+    // Asked to, it is stored unchecked with the difference noted.
+    const json unchecked =
+        import("mar.ofx", testing::ofx_month_bytes(testing::ofx_month(3, "15000.00", "4000.00", "1.00")), {{"accept_unchecked", true}});
+    ASSERT_EQ(unchecked["ok"], true) << unchecked;
+    EXPECT_EQ(unchecked["level"], "none");
+    EXPECT_NE(text("SELECT note FROM statement WHERE period_from = '2024-03-01'").find("не сходится"), std::string::npos);
+    // February again: nothing added.
+    const json again = import("feb.ofx", testing::ofx_month_bytes(testing::ofx_month(2, "12500.00")));
+    EXPECT_EQ(again["known"], true) << again;
+    EXPECT_EQ(again["added"], 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 6);
+}
+
+TEST_F(SheetsAndOfx, AnOfxTwoFileAndAHeaderThatLiesAboutItsCharset) {
+    testing::OfxSpec xml = testing::ofx_month(1, "0.00");
+    xml.version = 2;
+    xml.charset = "UTF-8";
+    const json two = bring("x.ofx", testing::ofx_text(xml), "Второй");
+    ASSERT_EQ(two["ok"], true) << two;
+    EXPECT_EQ(two["added"], 2);
+    testing::OfxSpec lying = testing::ofx_month(2, "2500.00");
+    lying.charset = "1252";
+    const json read = import("y.ofx", testing::ofx_month_bytes(lying));
+    ASSERT_EQ(read["ok"], true) << read;
+    EXPECT_EQ(read["level"], "joined");
+    EXPECT_EQ(text("SELECT description FROM operation WHERE date = '2024-02-05'"), "Кофейня «Зерно» оплата картой");
+}
+
+TEST_F(SheetsAndOfx, ACsvAfterAJoinedMonthMeetsItsClosingWithTypedBalances) {
+    ASSERT_EQ(bring("jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "0.00")), "Счёт")["ok"], true);
+    ASSERT_EQ(import("feb.ofx", testing::ofx_month_bytes(testing::ofx_month(2, "2500.00")))["level"], "joined");
+    // The T-Bank layout on the same account, its rows in March 2024 (net −1 500.00).
+    ASSERT_FALSE(save(testing::tbank_profile("Счёт CSV", testing::kOfxAccount)).contains("refused"));
+    const std::string march = testing::tbank_csv(testing::FixtureEncoding::utf8_bom, 1);
+    const json wrong = import("march.csv", march, {{"balances", {{"opening", "4000.00"}, {"closing", "2500.00"}}}});
+    EXPECT_EQ(wrong["message"], "оставлен во входящих: march.csv: не сходится") << wrong;
+    const json right = import("march.csv", march, {{"balances", {{"opening", "5000.00"}, {"closing", "3500.00"}}}});
+    ASSERT_EQ(right["ok"], true) << right;
+    EXPECT_EQ(right["level"], "typed");
+}
+
+TEST_F(SheetsAndOfx, ACsvPrintingItsClosingAloneIsJoinedToTheMonthBefore) {
+    // The VTB layout reading only its closing (91 369.45 after February's rows, net 81 369.45).
+    bankfiles::Profile closing_only = testing::vtb_profile();
+    closing_only.totals.income.reset();
+    closing_only.totals.spending.reset();
+    ASSERT_FALSE(save(closing_only).contains("refused"));
+    // January of the same account ends on 10 000.00: February joins it.
+    testing::OfxSpec january = testing::ofx_month(1, "7500.00");
+    january.account = std::string(testing::kVtbAccount);
+    ASSERT_EQ(bring("jan.ofx", testing::ofx_month_bytes(january), "ВТБ")["level"], "none");
+    const json joined = import("feb.csv", testing::vtb_csv());
+    ASSERT_EQ(joined["ok"], true) << joined;
+    EXPECT_EQ(joined["level"], "joined");
+    EXPECT_EQ(text("SELECT opening || ' ' || closing FROM statement WHERE period_from = '2024-02-01'"), "1000000 9136945");
+}
+
+}  // namespace
+}  // namespace korvelin
