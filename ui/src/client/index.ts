@@ -7,6 +7,5 @@ export type * from './records';
 export type { CommandName, Commands } from './commands';
 export type {
   DateFormat,
-  SheetsPreview,
   FileImportChoice,
 } from './fileRecords';

@@ -4,8 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api } from '../client/api';
 import { errorText } from '../client/errorText';
-import type { FileImportChoice, SheetsPreview } from '../client/fileRecords';
-import type { FileProfile, ImportReply } from '../client/records';
+import type { FileImportChoice } from '../client/fileRecords';
+import type { FilePreview, FileProfile, ImportReply } from '../client/records';
 import { isNewContract } from '../bank/replies';
 import { Button } from '../components/Button';
 import { Input } from '../components/controls';
@@ -23,7 +23,7 @@ export const mappingTitle = 'Разметка файла';
 export interface FileMappingProps {
   // The file being loaded and its first reading; both null for a saved mapping edited alone.
   file: File | null;
-  preview: SheetsPreview | null;
+  preview: FilePreview | null;
   initial: FileProfile;
   // The file was loaded, or waits in the inbox for its account.
   onImported?: (reply: ImportReply, choice: FileImportChoice) => void;
@@ -61,7 +61,7 @@ export function problemsByRow(problems: ReadonlyArray<string>, rowCount: number)
 
 export function FileMapping({ file, preview, initial, onImported, onSaved, onClose }: FileMappingProps) {
   const [profile, setProfile] = useState<FileProfile>(initial);
-  const [read, setRead] = useState<SheetsPreview | null>(preview);
+  const [read, setRead] = useState<FilePreview | null>(preview);
   const [reading, setReading] = useState(false);
   const [readError, setReadError] = useState<unknown>(null);
   const [balances, setBalances] = useState<BalancesText>({ opening: '', closing: '' });

@@ -1,7 +1,7 @@
 // A table file's column mapping as the screen edits it: the role of each column, what the
 // header row and the first cells suggest, and what still stops the mapping from being saved.
-import type { DateFormat, SheetsPreview } from '../client/fileRecords';
-import type { FileProfile, FileProfileColumns, FileProfileTotals } from '../client/records';
+import type { DateFormat } from '../client/fileRecords';
+import type { FilePreview, FileProfile, FileProfileColumns, FileProfileTotals } from '../client/records';
 
 export type Role = Exclude<keyof FileProfileColumns, 'description'> | 'description' | 'none';
 
@@ -241,7 +241,7 @@ export function guessTotals(rows: ReadonlyArray<ReadonlyArray<string>>, headerRo
 }
 
 // The first draft of a file's mapping from what the preview read.
-export function draftProfile(preview: SheetsPreview): FileProfile {
+export function draftProfile(preview: FilePreview): FileProfile {
   const rows = preview.rows;
   const found = preview.header ? rows.findIndex((r) => sameCells(r, preview.header!)) : -1;
   const headerRow = found >= 0 ? found : guessHeaderRow(rows);
@@ -256,9 +256,10 @@ export function draftProfile(preview: SheetsPreview): FileProfile {
     bank: '',
     format: xlsx ? 'xlsx' : 'csv',
     header: header.map((c) => c.trim()),
-    encoding: asEncoding(preview.encoding),
-    delimiter: asDelimiter(preview.delimiter),
-    sheet: xlsx ? preview.sheets?.[0] ?? null : null,
+    // A sheet has cells, not bytes: no encoding, no delimiter.
+    encoding: xlsx ? null : asEncoding(preview.encoding),
+    delimiter: xlsx ? null : asDelimiter(preview.delimiter),
+    sheet: xlsx ? preview.sheets[0] ?? null : null,
     header_row: headerRow,
     columns,
     date_format: guessDateFormat(cells(columns.date)),
