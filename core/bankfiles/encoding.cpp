@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/unicode.hpp"
 
 namespace korvelin::bankfiles {
 namespace {
@@ -92,25 +93,6 @@ const UpperHalf* single_byte_table(Encoding encoding) {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
 
-// UTF-8 of our own: the reading child links no text library.
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 struct Utf8Step {
     char32_t value = 0;
     std::size_t length = 0;  // 0: no valid sequence starts here
@@ -142,15 +124,6 @@ Utf8Step utf8_at(std::string_view text, std::size_t at) {
     return {value, length};
 }
 
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Step step = utf8_at(text, i);
-        if (step.length == 0) return false;
-        i += step.length;
-    }
-    return true;
-}
-
 // A NUL or a byte-order mark has no place in the text of a statement.
 Status text_character(char32_t c, std::size_t at) {
     if (c == 0) return fail(::fmt::format("нулевой байт на позиции {}", at));
@@ -170,7 +143,7 @@ Result<std::string> decode_single(std::string_view bytes, const UpperHalf& table
         }
         const char16_t c = table[byte - 0x80];
         if (c == 0) return fail(::fmt::format("байт 0x{:02X} на позиции {} не из кодировки {}", byte, i, name));
-        append_utf8(out, c);
+        unicode::append_utf8(out, c);
     }
     return out;
 }
@@ -211,7 +184,7 @@ Result<std::string> decode_utf16(std::string_view bytes, bool big_endian, std::s
             return fail(::fmt::format("неверная пара UTF-16 на позиции {}", offset + i));
         }
         KRV_CHECK(text_character(c, offset + i));
-        append_utf8(out, c);
+        unicode::append_utf8(out, c);
     }
     return out;
 }
@@ -323,7 +296,7 @@ Result<std::string> decode(std::string_view bytes, Encoding encoding) {
 std::optional<Encoding> detect(std::string_view bytes) {
     if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return mark->encoding;
     if (const std::optional<Encoding> named = exchange_file_encoding(bytes)) return *named;
-    if (is_valid_utf8(bytes)) return Encoding::utf8;
+    if (unicode::is_valid_utf8(bytes)) return Encoding::utf8;
     Encoding best = Encoding::windows1251;
     std::size_t most = lowercase_russian(bytes, kWindows1251);
     for (const Encoding other : {Encoding::cp866, Encoding::koi8r}) {

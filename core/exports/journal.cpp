@@ -215,13 +215,19 @@ private:
             declare(kOpeningEquity, AccountType::equity);
         std::map<std::string, std::size_t, std::less<>> per_folder;
         for (const Contract& c : contracts_) ++per_folder[c.folder];
+        // A bank outside the fixed table is shown by the name its files gave.
+        std::map<std::string_view, std::string_view, std::less<>> named_banks;
+        for (const StatementBalance& st : statements_)
+            if (st.bank_name) named_banks.emplace(st.account, *st.bank_name);
         for (Contract& c : contracts_) {
             const auto named = book_.account_names.find(c.folder);
             const std::string_view own = named != book_.account_names.end() ? std::string_view(named->second)
                                                                             : tail_of(c.folder);
-            const std::string wanted = ::fmt::format("Активы:{}:{}",
-                                                     name_part(statement::bank_display_name(bank_of(c.folder)), "Банк"),
-                                                     name_part(own, tail_of(c.folder)));
+            const auto bank_named = named_banks.find(c.folder);
+            const std::string bank = statement::bank_display_name(
+                bank_of(c.folder), bank_named != named_banks.end() ? std::optional(bank_named->second) : std::nullopt);
+            const std::string wanted =
+                ::fmt::format("Активы:{}:{}", name_part(bank, "Банк"), name_part(own, tail_of(c.folder)));
             c.account = names_.name("a\n" + c.folder, wanted);
             if (per_folder[c.folder] > 1) {
                 const std::string number =
@@ -640,13 +646,14 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
     KRV_TRY(auto rows,
             (store::query_rows<std::int64_t, std::string, std::string, std::string, std::string, std::string,
                                std::optional<std::string>, std::optional<std::int64_t>, std::optional<std::int64_t>,
-                               std::string>(
+                               std::string, std::optional<std::string>>(
                 db,
-                "SELECT id, account, contract, currency, period_from, covered_to, created, opening, closing, level "
-                "FROM statement ORDER BY period_from, id")));
+                "SELECT s.id, s.account, s.contract, s.currency, s.period_from, s.covered_to, s.created, s.opening, "
+                "s.closing, s.level, a.bank_name FROM statement s LEFT JOIN account a ON a.folder = s.account "
+                "ORDER BY s.period_from, s.id")));
     std::vector<StatementBalance> out;
     out.reserve(rows.size());
-    for (auto& [id, account, contract, currency, from, to, created, opening, closing, level] : rows) {
+    for (auto& [id, account, contract, currency, from, to, created, opening, closing, level, bank_name] : rows) {
         KRV_TRY(const Day first, notation::parse_day(from));
         KRV_TRY(const Day last, notation::parse_day(to));
         std::optional<Day> made;
@@ -662,7 +669,8 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
                                        .created = made,
                                        .opening = opening,
                                        .closing = closing,
-                                       .unchecked = level == statement::level_name(statement::Level::none)});
+                                       .unchecked = level == statement::level_name(statement::Level::none),
+                                       .bank_name = std::move(bank_name)});
     }
     return out;
 }

@@ -45,6 +45,8 @@ struct StatementBalance {
     std::optional<std::int64_t> closing;
     // Stored with nothing to check it against: the journal names it, asserting nothing.
     bool unchecked = false;
+    // The bank's name the account's files gave (a bank outside the fixed table), else none.
+    std::optional<std::string> bank_name;
 };
 
 // Every statement, by first day, then id; a stored day that does not read fails.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <variant>
 
@@ -39,16 +40,21 @@ struct Attempt {
     // tried and the message is the reply's as it is.
     bool before_import = false;
     std::optional<registry::Registry> registry;  // as the import saw it
+    std::optional<records::UnknownContract> unknown;  // a statement's contract no account holds
 };
 
-// One import under one write lock: an adoption's contract first (unless the registry
-// already holds it), then the registry read, the statement's rows and the bytes read
-// written in their place, all before the commit, so that whatever fails leaves no
-// contract, no row and no file behind. The file's inbox name goes only after the
-// commit: a crash in between leaves it to import again as known.
-Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, const InboxStatement& read,
+// One import under one write lock, all or nothing: an adoption's contract first (unless
+// the registry already holds it), then the registry read and every statement's contract
+// looked up (one still unknown stops the import, described; a bank file's into a contract
+// fed by the nine banks' PDFs is refused), each statement stored through the one writer
+// and the bytes read written in their place once, under the first statement's account,
+// all before the commit, so that whatever fails leaves no contract, no row and no file
+// behind. A file of several statements keys the others' rows by its digest and their
+// contract. The file's inbox name goes only after the commit: a crash in between leaves
+// it to import again as known.
+Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, const std::string& sha256,
+                          std::span<const statement::Statement> statements,
                           const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {
-    const statement::Statement& statement = read.statement;
     Attempt attempt;
     const auto stop_before = [&](std::string message) {
         attempt.outcome = fail(std::move(message));
@@ -58,7 +64,7 @@ Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, 
     auto tx = store::Transaction::begin(db, store::TxBehavior::immediate);
     if (!tx) return stop_before(std::move(tx).error());
     if (adoption) {
-        auto holder = store::registry::contract_account(db, statement.contract);
+        auto holder = store::registry::contract_account(db, adoption->number);
         if (!holder) return stop_before(std::move(holder).error());
         if (!*holder) {
             auto filed = store::undo::apply_within(db, records::Edit{*adoption});
@@ -69,22 +75,73 @@ Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, 
     if (!registry) return stop_before(std::move(registry).error());
     attempt.registry = std::move(*registry);
 
-    auto stored = store_parsed_statement(file.path, read.sha256, statement, *attempt.registry, db, effects);
-    if (!stored) {
-        attempt.outcome = fail(std::move(stored).error());  // the guard rolls everything back
+    for (const statement::Statement& st : statements) {
+        const auto held = attempt.registry->contracts.find(st.contract);
+        if (held == attempt.registry->contracts.end()) {
+            attempt.unknown = describe_unknown_contract(st, *attempt.registry);
+            attempt.outcome = fail("договора нет в справочнике");
+            // An adoption's contract is kept: a file's next account is adopted next.
+            if (adoption) (void)tx->commit();
+            return attempt;
+        }
+        if (!statement::find_bank_identity(st.bank) && statement::find_bank_identity(held->second.bank)) {
+            attempt.outcome = fail(::fmt::format(
+                "{}: счёт …{} ведётся по выпискам банка {}: два источника спорили бы за каждый день",
+                file.path.filename().string(), contract_tail(st.contract), statement::bank_display_name(held->second.bank)));
+            return attempt;
+        }
+    }
+
+    std::optional<StoredStatement> first;
+    std::uint64_t added = 0;
+    std::uint64_t replaced = 0;
+    bool known = true;
+    statement::Level lowest = statement::Level::printed;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string key = i == 0 ? sha256 : sha256 + "/" + statements[i].contract;
+        auto stored = store_parsed_statement(file.path, key, statements[i], *attempt.registry, db, effects);
+        if (!stored) {
+            attempt.outcome = fail(by_file_name(std::move(stored).error(), file.path));  // the guard rolls everything back
+            return attempt;
+        }
+        added += stored->saved.added;
+        replaced += stored->saved.replaced;
+        known = known && stored->saved.state == store::import::SaveState::known_file;
+        lowest = std::max(lowest, stored->level);
+        if (i == 0) first = std::move(*stored);
+    }
+    if (!first) {
+        attempt.outcome = fail("в файле нет выписки");
         return attempt;
     }
-    auto placement = place_statement_copy(file, *stored, db, effects);
+    auto placement = place_statement_copy(file, *first, db, effects);
     if (!placement) {
         attempt.outcome = fail(std::move(placement).error());  // the guard rolls everything back
         return attempt;
+    }
+    // Every statement of the file points at the one original.
+    if (statements.size() > 1) {
+        const Status pointed = db.execute(
+            "UPDATE statement SET file_path = (SELECT file_path FROM statement WHERE file_sha256 = ?1) "
+            "WHERE substr(file_sha256, 1, length(?1) + 1) = ?1 || '/'",
+            sha256);
+        if (!pointed) {
+            withdraw_placement(*placement, effects);
+            attempt.outcome = fail(pointed.error());
+            return attempt;
+        }
     }
     if (Status committed = tx->commit(); !committed) {
         withdraw_placement(*placement, effects);
         attempt.outcome = fail(std::move(committed).error());
         return attempt;
     }
-    attempt.outcome = finish_placement(file, *placement, *stored, effects);
+    ImportOutcome outcome = finish_placement(file, *placement, *first, effects);
+    outcome.added = added;
+    outcome.replaced = replaced;
+    outcome.known = known;
+    outcome.level = lowest;
+    attempt.outcome = std::move(outcome);
     return attempt;
 }
 
@@ -121,8 +178,8 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         statement = read_inbox_bytes(bytes, path, effects.read_pdf);
         if (statement) {
-            attempt =
-                import_under_lock(*db, ReadStatementFile{path, bytes, written}, *statement, std::nullopt, effects);
+            attempt = import_under_lock(*db, ReadStatementFile{path, bytes, written}, statement->sha256,
+                                        std::span(&statement->statement, 1), std::nullopt, effects);
         } else {
             attempt.outcome = fail(statement.error());
         }
@@ -130,13 +187,10 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
 
     if (attempt.before_import)
         return {.reply = refusal(name, by_file_name(attempt.outcome.error(), path)), .reached_store = true};
-    std::optional<records::UnknownContract> unknown;
-    if (!attempt.outcome && statement && attempt.registry)
-        unknown = describe_unknown_contract(statement->statement, *attempt.registry);
     std::shared_ptr<const InboxStatement> read;
     if (statement) read = std::make_shared<const InboxStatement>(std::move(*statement));
-    keep_after_import(kept, path, attempt, std::move(read), unknown.has_value());
-    return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(unknown)), .reached_store = true};
+    keep_after_import(kept, path, attempt, std::move(read), attempt.unknown.has_value());
+    return {.reply = tried_import_reply(name, path, attempt.outcome, std::move(attempt.unknown)), .reached_store = true};
 }
 
 // The statement of the inbox file `file_name` read as `read`: the one kept for these
@@ -153,112 +207,12 @@ Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& 
     return std::make_shared<const InboxStatement>(std::move(statement));
 }
 
-// A bank file's statements under one write lock, all or nothing: an adoption's contract
-// first, then every account the file holds looked up (one still unknown stops the
-// import, described; one fed by the nine banks' PDFs refuses it), each statement
-// stored through the one writer, the file placed once under the first account. The
-// other statements' rows are keyed by the file's digest and their contract.
-struct BankAttempt {
-    Attempt attempt;
-    std::optional<records::UnknownContract> unknown;
-};
-
-BankAttempt bank_file_under_lock(store::Connection& db, const ReadStatementFile& file, const std::string& sha256,
-                                 const std::vector<statement::Statement>& statements,
-                                 const std::optional<records::edit::AddContract>& adoption, const Effects& effects) {
-    BankAttempt out;
-    Attempt& attempt = out.attempt;
-    const auto stop_before = [&](std::string message) {
-        attempt.outcome = fail(std::move(message));
-        attempt.before_import = true;
-        return std::move(out);
-    };
-    auto tx = store::Transaction::begin(db, store::TxBehavior::immediate);
-    if (!tx) return stop_before(std::move(tx).error());
-    if (adoption) {
-        auto holder = store::registry::contract_account(db, adoption->number);
-        if (!holder) return stop_before(std::move(holder).error());
-        if (!*holder) {
-            auto filed = store::undo::apply_within(db, records::Edit{*adoption});
-            if (!filed) return stop_before(std::move(filed).error());
-        }
-    }
-    auto registry = store::registry::load(db);
-    if (!registry) return stop_before(std::move(registry).error());
-    attempt.registry = std::move(*registry);
-
-    for (const statement::Statement& st : statements) {
-        const auto held = attempt.registry->contracts.find(st.contract);
-        if (held == attempt.registry->contracts.end()) {
-            out.unknown = describe_unknown_contract(st, *attempt.registry);
-            attempt.outcome = fail("договора нет в справочнике");
-            // An adoption's contract is kept: the file's next account is adopted next.
-            if (adoption) (void)tx->commit();
-            return out;
-        }
-        if (statement::find_bank_identity(held->second.bank)) {
-            attempt.outcome = fail(::fmt::format(
-                "{}: счёт …{} ведётся по выпискам банка {}: два источника спорили бы за каждый день",
-                file.path.filename().string(), contract_tail(st.contract), statement::bank_display_name(held->second.bank)));
-            return out;
-        }
-    }
-
-    std::optional<StoredStatement> first;
-    std::uint64_t added = 0;
-    std::uint64_t replaced = 0;
-    bool known = true;
-    statement::Level lowest = statement::Level::printed;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::string key = i == 0 ? sha256 : sha256 + "/" + statements[i].contract;
-        auto stored = store_parsed_statement(file.path, key, statements[i], *attempt.registry, db, effects);
-        if (!stored) {
-            attempt.outcome = fail(by_file_name(std::move(stored).error(), file.path));
-            return out;
-        }
-        added += stored->saved.added;
-        replaced += stored->saved.replaced;
-        known = known && stored->saved.state == store::import::SaveState::known_file;
-        lowest = std::max(lowest, statements[i].level);
-        if (i == 0) first = std::move(*stored);
-    }
-    auto placement = place_statement_copy(file, *first, db, effects);
-    if (!placement) {
-        attempt.outcome = fail(std::move(placement).error());
-        return out;
-    }
-    // Every statement of the file points at the one original.
-    if (statements.size() > 1) {
-        const Status pointed = db.execute(
-            "UPDATE statement SET file_path = (SELECT file_path FROM statement WHERE file_sha256 = ?1) "
-            "WHERE substr(file_sha256, 1, length(?1) + 1) = ?1 || '/'",
-            sha256);
-        if (!pointed) {
-            withdraw_placement(*placement, effects);
-            attempt.outcome = fail(pointed.error());
-            return out;
-        }
-    }
-    if (Status committed = tx->commit(); !committed) {
-        withdraw_placement(*placement, effects);
-        attempt.outcome = fail(std::move(committed).error());
-        return out;
-    }
-    ImportOutcome outcome = finish_placement(file, *placement, *first, effects);
-    outcome.added = added;
-    outcome.replaced = replaced;
-    outcome.known = known;
-    outcome.level = lowest;
-    attempt.outcome = std::move(outcome);
-    return out;
-}
-
 // Imports the bank file of the inbox `path` from `bytes` (import_inbox_file's), or
 // adopts it with `adoption`'s contract.
 InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
                              std::string_view bytes, std::optional<files::HeldFile> written,
                              const FileChoices& choices, const std::optional<AdoptionTarget>& adoption) {
-    BankAttempt tried;
+    Attempt tried;
     Result<MappedBankFile> mapped = fail("");
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
@@ -266,7 +220,7 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
         // The checks that need nothing but the file run before any account is looked up.
         mapped = read_bank_file(path, bytes, *db, effects.read_table, choices);
         if (!mapped) {
-            tried.attempt.outcome = fail(mapped.error());
+            tried.outcome = fail(mapped.error());
         } else {
             std::optional<records::edit::AddContract> contract;
             if (adoption) {
@@ -279,14 +233,14 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
                     break;
                 }
             }
-            tried = bank_file_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)},
-                                         sha256::hex_of(bytes), mapped->mapped.statements, contract, effects);
+            tried = import_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)}, sha256::hex_of(bytes),
+                                      mapped->mapped.statements, contract, effects);
         }
     }
     const std::string inbox_name = path.filename().string();
-    if (tried.attempt.before_import)
-        return {.reply = refusal(name, by_file_name(tried.attempt.outcome.error(), path)), .reached_store = true};
-    records::ImportReply reply = tried_import_reply(name, path, tried.attempt.outcome, std::move(tried.unknown));
+    if (tried.before_import)
+        return {.reply = refusal(name, by_file_name(tried.outcome.error(), path)), .reached_store = true};
+    records::ImportReply reply = tried_import_reply(name, path, tried.outcome, std::move(tried.unknown));
     if (mapped) {
         reply.skipped = mapped->mapped.skipped;
         reply.pending = mapped->mapped.pending;
@@ -344,8 +298,8 @@ InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const
         if (!db) return {.reply = refusal(file_name, std::move(db).error(), file_name), .reached_store = true};
         const statement::Statement& parsed = statement->statement;
         const records::edit::AddContract contract{parsed.bank, parsed.contract, folder, std::string(name)};
-        attempt = import_under_lock(*db, ReadStatementFile{file.path, read.bytes, read.file}, *statement, contract,
-                                    effects);
+        attempt = import_under_lock(*db, ReadStatementFile{file.path, read.bytes, read.file}, statement->sha256,
+                                    std::span(&parsed, 1), contract, effects);
     }
     if (kept && attempt.outcome) {
         kept->drop(file_name);

@@ -40,13 +40,13 @@ Result<Decimal> net_of(const statement::Statement& st) {
 
 Status join_closings(bankfiles::FileStatements& file, store::Connection& db, const bankfiles::ImportChoices& choices) {
     for (statement::Statement& st : file.statements) {
-        if (st.level == Level::typed && !st.printed_closing) {
+        if (st.level == Level::typed) {
             // Typed balances meet the account's balance at the end of the day before, where
-            // a statement whose last day is whole gives one.
+            // a statement whose last day is whole gives one (typed too).
             KRV_TRY(const std::optional<Decimal> before, base_closing(db, st.contract, st.period_from, true));
             // Typed figures are the user's own: the refusal repeats none of them.
             if (before && st.opening && *before != *st.opening) return fail("не сходится");
-            continue;
+            if (!st.printed_closing) continue;
         }
         if (!st.printed_closing || (st.level != Level::none && st.level != Level::typed) || st.note) continue;
         const Decimal printed = *st.printed_closing;

@@ -186,15 +186,16 @@ Result<std::vector<records::DirectoryAccount>> accounts(store::Connection& db, c
                                                         AliasLists& aliases) {
     const std::shared_ptr<const OpUsages> kept = op_usage(book);
     const auto& usage = kept->contracts.by_contract;
-    KRV_TRY(auto rows, (store::query_rows<std::string, std::string, std::string, bool, std::string>(
-                           db,
-                           "SELECT a.folder, a.bank, a.name, a.archived, c.number FROM account a "
-                           "JOIN contract c ON c.account = a.folder ORDER BY a.position, a.folder, c.number")));
+    KRV_TRY(auto rows,
+            (store::query_rows<std::string, std::string, std::string, bool, std::string, std::optional<std::string>>(
+                db,
+                "SELECT a.folder, a.bank, a.name, a.archived, c.number, a.bank_name FROM account a "
+                "JOIN contract c ON c.account = a.folder ORDER BY a.position, a.folder, c.number")));
     std::vector<records::DirectoryAccount> list;
-    for (auto& [folder, bank, name, archived, number] : rows) {
+    for (auto& [folder, bank, name, archived, number, named] : rows) {
         // The query keeps one account's contracts together: an account without any is absent.
         if (list.empty() || list.back().folder != folder) {
-            std::string bank_name = statement::bank_display_name(bank);
+            std::string bank_name = statement::bank_display_name(bank, named);
             list.push_back({std::move(folder), std::move(bank), std::move(bank_name), std::move(name), archived, {}});
         }
         records::DirectoryContract contract;

@@ -12,6 +12,11 @@
 
 #include "bank_file_commands.hpp"
 #include "support/bank_files.hpp"
+#include "support/journal_tools.hpp"
+#include "support/must.hpp"
+#include "support/statement_layout.hpp"
+#include "support/statement_pdf.hpp"
+#include "support/tbank_statement.hpp"
 
 namespace korvelin {
 namespace {
@@ -20,7 +25,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::bytes_of;
 
-using BankFiles = testing::BankFileCommands;
+class BankFiles : public testing::BankFileCommands {
+protected:
+    json bring_pdf(const std::string& name);
+};
 
 TEST_F(BankFiles, ProfilesAreSavedCheckedListedAndDeleted) {
     const json saved = save(testing::vtb_profile());
@@ -200,7 +208,61 @@ TEST_F(BankFiles, ExchangeFileOfTwoAccountsIsAdoptedAccountByAccount) {
     EXPECT_EQ(second["added"], 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 2);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT file_path) FROM statement"), 1);
-    // A contract fed by the nine banks' PDFs is refused.
+}
+
+// A T-Bank statement PDF imported and adopted as the account `name`: the reply.
+json BankFiles::bring_pdf(const std::string& name) {
+    const std::string pdf = testing::must(testing::statement_pdf_bytes(testing::layout_pdf(testing::tbank_statement())));
+    return bring("выписка.pdf", pdf, name);
+}
+
+TEST_F(BankFiles, AFileIntoAContractFedByABanksStatementsIsRefusedNamingTheBank) {
+    ASSERT_EQ(bring_pdf("Т-Банк PDF")["ok"], true);
+    const std::string number = text("SELECT number FROM contract");
+    ASSERT_FALSE(save(testing::tbank_profile("Т-Банк из файла", number)).contains("refused"));
+    const json reply = import("tbank.csv", testing::tbank_csv());
+    EXPECT_EQ(reply["ok"], false) << reply;
+    EXPECT_EQ(reply["message"], "оставлен во входящих: tbank.csv: счёт …" + number.substr(number.size() - 4) +
+                                    " ведётся по выпискам банка Т-Банк: два источника спорили бы за каждый день");
+    EXPECT_EQ(reply["unknown"], nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 5);
+    EXPECT_EQ(inbox_files(), (std::set<std::string>{"tbank.csv"}));
+}
+
+// Both tools read the journal of a world holding a statement at every level, each
+// account of a bank outside the fixed table under the bank's own name.
+TEST_F(BankFiles, TheJournalOfEveryLevelPassesBothToolsUnderTheBanksOwnNames) {
+    for (const bankfiles::Profile& p : {testing::tbank_profile(), testing::alfa_profile(), testing::chain_profile()})
+        ASSERT_FALSE(save(p).contains("refused")) << p.name;
+    ASSERT_EQ(bring_pdf("Карта из PDF")["level"], "printed");
+    EXPECT_EQ(bring("chain.csv", testing::chain_csv(), "Карта с остатком")["level"], "balance");
+    EXPECT_EQ(bring("tbank.csv", testing::tbank_csv(), "Карта из файла",
+                    {{"balances", {{"opening", "2000.00"}, {"closing", "500.00"}}}})["level"],
+              "typed");
+    EXPECT_EQ(bring("alfa.csv", testing::alfa_csv(), "Счёт Альфы")["level"], "none");
+
+    testing::TempDir out;
+    const fs::path path = out / "books.journal";
+    const json exported = call("export_books", {{"format", "journal"}, {"path", path.string()}});
+    ASSERT_FALSE(exported.contains("refused")) << exported;
+    const std::string journal = testing::file_bytes(path);
+    const testing::ToolRun strict = testing::hledger(journal, {"check", "--strict"});
+    EXPECT_TRUE(strict.clean()) << strict.error << journal;
+    for (const char* mode : {"--strict", "--pedantic"}) {
+        const testing::ToolRun led = testing::ledger_tool(journal, {mode, "bal"});
+        EXPECT_TRUE(led.clean()) << mode << ": " << led.error;
+    }
+    for (const char* account : {"Активы:Т-Банк:Карта из PDF", "Активы:Газпромбанк:Карта с остатком",
+                                "Активы:Т-Банк:Карта из файла", "Активы:Альфа-Банк:Счёт Альфы"})
+        EXPECT_NE(journal.find(std::string("account ") + account), std::string::npos) << account << "\n" << journal;
+    EXPECT_EQ(journal.find("Активы:file"), std::string::npos) << journal;
+
+    // The directory names the banks alike.
+    const json directory = call("directory", json::object());
+    std::set<std::string> banks;
+    for (const json& account : directory["accounts"]) banks.insert(account["bank_name"]);
+    EXPECT_EQ(banks, (std::set<std::string>{"Т-Банк", "Газпромбанк", "Альфа-Банк"})) << directory;
 }
 
 }  // namespace

@@ -138,6 +138,17 @@ TEST_F(SheetsAndOfx, ACsvAfterAJoinedMonthMeetsItsClosingWithTypedBalances) {
     EXPECT_EQ(right["level"], "typed");
 }
 
+TEST_F(SheetsAndOfx, TypedOfxMonthsMeetTheTypedClosingBefore) {
+    const json january = bring("jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "0.00")), "Счёт",
+                               {{"balances", {{"opening", "0.00"}, {"closing", "2500.00"}}}});
+    ASSERT_EQ(january["level"], "typed") << january;
+    // February printing a closing that starts a hundred roubles short of January's.
+    const std::string february = testing::ofx_month_bytes(testing::ofx_month(2, "2400.00"));
+    const json wrong = import("feb.ofx", february, {{"balances", {{"opening", "2400.00"}, {"closing", "4900.00"}}}});
+    EXPECT_EQ(wrong["message"], "оставлен во входящих: feb.ofx: не сходится") << wrong;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM statement"), 1);
+}
+
 TEST_F(SheetsAndOfx, ACsvPrintingItsClosingAloneIsJoinedToTheMonthBefore) {
     // The VTB layout reading only its closing (91 369.45 after February's rows, net 81 369.45).
     bankfiles::Profile closing_only = testing::vtb_profile();

@@ -369,20 +369,24 @@ export const dialogUsers: Record<string, number> = {
   'version/dialogs.tsx': 2,
 };
 
-const scannedBy: Record<string, 'small' | 'budget'> = {
-  'account/SnapshotDialog.tsx': 'small',
+// `small`: accessibility.test.ts; `accounts`: accessibilityAccounts.test.ts; `budget`:
+// accessibilityBudget.test.ts.
+const scannedBy: Record<string, Scan> = {
+  'account/SnapshotDialog.tsx': 'accounts',
   'card/NewCategoryDialog.tsx': 'small',
   'card/RuleDialog.tsx': 'small',
-  'completeness/UntrackedDialog.tsx': 'small',
+  'completeness/UntrackedDialog.tsx': 'accounts',
   'distribution/BudgetDialogs.tsx': 'budget',
   'invest/BrokerLinkCard.tsx': 'budget',
   'naming/NameDialog.tsx': 'small',
-  'statements/FileMapping.tsx': 'small',
-  'statements/NewContractDialog.tsx': 'small',
-  'statements/ProfileChoice.tsx': 'small',
-  'statements/UncheckedMark.tsx': 'small',
+  'statements/FileMapping.tsx': 'accounts',
+  'statements/NewContractDialog.tsx': 'accounts',
+  'statements/ProfileChoice.tsx': 'accounts',
+  'statements/UncheckedMark.tsx': 'accounts',
   'version/dialogs.tsx': 'small',
 };
+
+export type Scan = 'small' | 'accounts' | 'budget';
 
 // The dialogs a scan opened, by file, against those it is to open.
 export type DialogsOpened = ReturnType<typeof dialogsOpened>;
@@ -394,7 +398,7 @@ export function dialogsOpened() {
       counts[file] = (counts[file] ?? 0) + 1;
     },
     files: () => counts,
-    expected(scan: 'small' | 'budget'): Record<string, number> {
+    expected(scan: Scan): Record<string, number> {
       return Object.fromEntries(Object.entries(dialogUsers).filter(([file]) => scannedBy[file] === scan));
     },
   };
@@ -411,4 +415,22 @@ export async function scanDialog(
   const found = await scan(w.page, where);
   opened.add(file);
   return { box, found };
+}
+
+// To a section of the sidebar, once its data is in, with the pointer out of the way.
+export async function toSection(w: WorldPage, name: string): Promise<void> {
+  await w.page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
+  await settled(w.backend);
+  await w.page.mouse.move(1270, 790);
+}
+
+// A scan's findings and its dialogs, each counted as opened by its file.
+export function dialogScanner(w: WorldPage, opened: DialogsOpened) {
+  const found: string[] = [];
+  const dialog = async (file: string, name: string | RegExp, where: string) => {
+    const scanned = await scanDialog(w, opened, file, name, where);
+    found.push(...scanned.found);
+    return scanned.box;
+  };
+  return { found, dialog };
 }

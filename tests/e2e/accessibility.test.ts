@@ -1,17 +1,15 @@
-// axe-core (WCAG 2.0 and 2.1, A and AA) over every section of the small world, every dialog
-// its screens open, the side panels, the export menu and the notes of a new version, in
-// both themes with privacy off and on; one stand and one browser for them all. The budget
-// world, the broker's screens and the first start are accessibilityBudget.test.ts.
+// axe-core (WCAG 2.0 and 2.1, A and AA) over every section of the small world, the feed,
+// its export menu, an operation's card and the dialogs it opens, and the notes of a new
+// version, in both themes with privacy off and on. An account, the statements, the
+// completeness and the directory are accessibilityAccounts.test.ts; the budget world, the
+// broker's screens and the first start are accessibilityBudget.test.ts.
 import { readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { dialogsOpened, dialogUsers, scan, scanDialog } from './a11y';
+import { dialogScanner, dialogsOpened, dialogUsers, scan, toSection as section } from './a11y';
 import { openWorld, settled, sharedWorld, type WorldPage } from './screens';
 import { sections } from './sections';
-import { tbankStatementPdf } from './statementPdf';
-import { tbankCsv } from './bankFiles';
-import { adoptAsNew, chooseFiles, csvFile, mappingDialog, previewSettled, typeInto } from './tableFiles';
 
 const world = sharedWorld('small');
 const uiSource = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../ui/src');
@@ -33,15 +31,6 @@ async function dialogsInSource(): Promise<Record<string, number>> {
   return out;
 }
 
-const sidebar = (w: WorldPage, name: string) => w.page.locator('.sidebar').getByRole('button', { name, exact: true });
-
-// To a section, once its data is in, with the pointer out of the way.
-async function section(w: WorldPage, name: string): Promise<void> {
-  await sidebar(w, name).click();
-  await settled(w.backend);
-  await w.page.mouse.move(1270, 790);
-}
-
 // The 24 April payment to an organisation known only by its account.
 const ROMASHKA_ACCOUNT = '40702810900000054321';
 
@@ -50,15 +39,7 @@ describe('accessibility of the small world', () => {
   // runner's limit on a busy machine; the dialogs they open are counted over them all.
   const opened = dialogsOpened();
   let started = 0;
-  const scanner = (w: WorldPage) => {
-    const found: string[] = [];
-    const dialog = async (file: string, name: string | RegExp, where: string) => {
-      const scanned = await scanDialog(w, opened, file, name, where);
-      found.push(...scanned.found);
-      return scanned.box;
-    };
-    return { found, dialog };
-  };
+  const scanner = (w: WorldPage) => dialogScanner(w, opened);
   const open = async () => openWorld(await world.copy());
 
   it('names every user of Dialog that a scan opens', async () => {
@@ -120,113 +101,8 @@ describe('accessibility of the small world', () => {
     await w.page.keyboard.press('Escape');
     await w.page.keyboard.press('Escape');
     expect(found).toEqual([]);
-  });
-
-  it('finds none on an account, the statements and the completeness, with their dialogs', async () => {
-    const w = await open();
-    const { found, dialog } = scanner(w);
-    // An account without a balance, and the dialog that enters one.
-    await w.page.locator('.account-list').getByRole('button', { name: 'Счёт t-bank 1' }).click();
-    await w.page.locator('.account-header').waitFor();
-    await settled(w.backend);
-    found.push(...await scan(w.page, 'счёт'));
-    await w.page.locator('.account-header').getByRole('button', { name: 'Ввести остаток' }).click();
-    await dialog('account/SnapshotDialog.tsx', 'Остаток · Счёт t-bank 1', 'остаток');
-    await w.page.keyboard.press('Escape');
-
-    // The statements, and the dialog of a statement whose contract the directory lacks.
-    await section(w, 'Выписки');
-    found.push(...await scan(w.page, 'Выписки'));
-    const unknown = await tbankStatementPdf({
-      account: '40817810000000012345', from: '2025-05-01', to: '2025-05-04', made: '2025-05-05',
-      rows: [{ day: '2025-05-02', kopecks: -150_000, description: 'Оплата в ПЯТЁРОЧКА' }],
-    });
-    await w.page.locator('.pdf-import input[type="file"]').setInputFiles([{ name: 'tbank-12345.pdf', mimeType: 'application/pdf', buffer: unknown }]);
-    await dialog('statements/NewContractDialog.tsx', 'Новый договор', 'новый договор');
-    await w.page.keyboard.press('Escape');
-
-    // Completeness, a transfer's panel and the dialog of an own account without statements.
-    await section(w, 'Полнота данных');
-    found.push(...await scan(w.page, 'Полнота данных'));
-    await w.page.locator('.unpaired-op').first().click();
-    await w.page.locator('.side-panel').waitFor();
-    await settled(w.backend);
-    found.push(...await scan(w.page, 'перевод без пары'));
-    await w.page.keyboard.press('Escape');
-    await w.page.getByRole('button', { name: 'Это мой счёт без выписок…' }).first().click();
-    await dialog('completeness/UntrackedDialog.tsx', 'Свой счёт без выписок', 'свой счёт без выписок');
-    await w.page.keyboard.press('Escape');
-    expect(found).toEqual([]);
-  });
-
-  it('finds none in a table file\'s mapping, the mark «не сверено» with its dialog, the choice of mapping and the saved mappings', async () => {
-    const w = await open();
-    const { found, dialog } = scanner(w);
-    await section(w, 'Выписки');
-    const file = () => csvFile('tbank.csv', tbankCsv([
-      { at: '10.04.2025 12:00', kopecks: -50_000, description: 'Кафе' },
-      { at: '12.04.2025 09:30', kopecks: 200_000, description: 'Перевод от Анны' },
-    ]));
-    // «Разметка файла» as it asks for the balances, with a balance typed.
-    await chooseFiles(w, [file()]);
-    await mappingDialog(w.page).waitFor();
-    await previewSettled(w);
-    await typeInto(w.page, 'Номер счёта (в файле его нет)', '40817810500000005555');
-    await typeInto(w.page, 'Как называется банк', 'Т-Банк CSV');
-    await typeInto(w.page, 'Название разметки', 'Т-Банк, выгрузка');
-    await previewSettled(w);
-    await typeInto(w.page, 'Остаток на начало периода', '1 000,00');
-    // From the dialog's top: a title scrolled half out of sight has no colour to measure.
-    await w.page.locator('.dialog-wide').evaluate((e) => e.scrollTo(0, 0));
-    const mapping = await dialog('statements/FileMapping.tsx', 'Разметка файла', 'разметка файла');
-    await mapping.getByRole('textbox', { name: 'Остаток на начало периода' }).fill('');
-    await mapping.getByRole('button', { name: 'Сохранить разметку и загрузить' }).click();
-    await adoptAsNew(w.page, 'Т-Банк выгрузка');
-    await settled(w.backend);
-    // The statement stored unchecked: its mark, and the dialog it opens.
-    found.push(...await scan(w.page, 'Выписки с отметкой «не сверено»'));
-    await w.page.getByRole('button', { name: 'не сверено: ввести остатки' }).first().click();
-    await dialog('statements/UncheckedMark.tsx', 'Ввести остатки', 'ввести остатки');
-    await w.page.keyboard.press('Escape');
-    // A second mapping of the layout: the file asks which.
-    const saved = await w.backend.invoke('file_profiles', {});
-    const profile = (saved as { ok: Array<Record<string, unknown>> }).ok[0]!;
-    expect(await w.backend.invoke('file_profile_save', {
-      profile: { ...profile, name: 'Т-Банк, вторая', account_number: '40817810500000006666', signature: null },
-    })).not.toHaveProperty('err');
-    await chooseFiles(w, [file()]);
-    await dialog('statements/ProfileChoice.tsx', 'Какая разметка?', 'какая разметка');
-    await w.page.keyboard.press('Escape');
-    // Справочник's saved mappings, and one edited alone.
-    await section(w, 'Справочник');
-    await w.page.getByRole('tab', { name: /^Разметки файлов/u }).click();
-    await settled(w.backend);
-    found.push(...await scan(w.page, 'Справочник, разметки файлов'));
-    await w.page.getByRole('button', { name: 'Изменить' }).first().click();
-    await mappingDialog(w.page).waitFor();
-    found.push(...await scan(w.page, 'разметка без файла'));
-    await w.page.keyboard.press('Escape');
-    expect(found).toEqual([]);
-  });
-
-  it('finds none in the directory\'s tabs and a party\'s panel, and has opened every dialog', async () => {
-    const w = await open();
-    const { found } = scanner(w);
-    await section(w, 'Справочник');
-    const tabs = await w.page.getByRole('tab').allTextContents();
-    for (const name of tabs) {
-      await w.page.getByRole('tab', { name, exact: true }).click();
-      await settled(w.backend);
-      found.push(...await scan(w.page, `Справочник, ${name}`));
-    }
-    await w.page.getByRole('tab', { name: tabs.find((t) => t.startsWith('Стороны'))!, exact: true }).click();
-    await w.page.locator('.directory-party').first().click();
-    await w.page.locator('.side-panel').waitFor();
-    await settled(w.backend);
-    found.push(...await scan(w.page, 'сторона'));
-
-    expect(found).toEqual([]);
     expect(opened.files()).toEqual(opened.expected('small'));
     console.log(`axe, малый мир: ${((Date.now() - started) / 60_000).toFixed(1)} мин`);
   });
+
 });

@@ -3,20 +3,15 @@
 // with a bond's panel and the dialog that unlinks them, and then the first start on an
 // empty folder; in both themes with privacy off and on.
 import { describe, expect, it } from 'vitest';
-import { dialogsOpened, scan, scanDialog } from './a11y';
+import { dialogsOpened, scan, scanDialog, toSection } from './a11y';
 import { budgetEntries } from './budgetWorld';
 import { brokerToken as token, sharedBroker } from './fakeBroker';
-import { freshFolder, openWorld, settled, sharedWorld, type WorldPage } from './screens';
+import { freshFolder, openWorld, settled, sharedWorld } from './screens';
 
 const world = sharedWorld('small', budgetEntries, '2025-04-01');
 const broker = sharedBroker();
 
-
-async function section(w: WorldPage, name: string): Promise<void> {
-  await w.page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
-  await settled(w.backend);
-  await w.page.mouse.move(1270, 790);
-}
+const section = toSection;
 
 describe('accessibility of the budget world', () => {
   it('finds no violation and no unknown contrast on the budget, the investments and their dialogs', async () => {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "journal_tools.hpp"
 #include "notation/day.hpp"
 #include "notation/money.hpp"
 #include "statement/operation.hpp"
 #include "store/query.hpp"
+#include "support/journal_tools.hpp"
 #include "support/must.hpp"
 #include "support/printed_balances.hpp"
 #include "support/test_ledger.hpp"

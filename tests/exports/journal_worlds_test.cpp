@@ -19,7 +19,6 @@
 
 #include "base/decimal.hpp"
 #include "exports/journal_text.hpp"
-#include "journal_tools.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "notation/day.hpp"
@@ -27,6 +26,7 @@
 #include "statement/bank.hpp"
 #include "store/query.hpp"
 #include "support/budget_world.hpp"
+#include "support/journal_tools.hpp"
 #include "support/must.hpp"
 #include "support/printed_balances.hpp"
 #include "support/seeded_world.hpp"

@@ -20,8 +20,7 @@
 #include "support/statement_values.hpp"
 #include "support/pipeline_fixture.hpp"
 #include "support/run_program.hpp"
-#include "support/running_program.hpp"
-#include "support/timing.hpp"
+#include "support/stand_answers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/write_key.hpp"
 
@@ -57,33 +56,17 @@ Status import_once(const fs::path& data, const Statement& statement, const regis
 // answer, -1.
 std::int64_t rows_seen_after_start(const fs::path& data) {
     using nlohmann::json;
-    testing::RunningProgram stand(KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}),
-                                  {"--data", data.string()});
-    const json calls[] = {
-        {{"id", 1}, {"cmd", "about"}, {"args", json::object()}},
-        {{"id", 2}, {"cmd", "operations"}, {"args", {{"query", {{"start", "2024-03-01"}, {"end", "2024-03-31"}}}}}},
-    };
-    std::int64_t total = -1;
-    for (const json& call : calls) {
-        if (!stand.send(call.dump())) return -1;
-        json answer;
-        while (std::optional<std::string> line = stand.next_line(testing::kHangGuard)) {
-            answer = json::parse(*line);
-            if (answer.value("id", json()) == call["id"]) break;
-        }
-        if (answer.value("id", json()) != call["id"]) {
-            stand.kill_now();
-            ADD_FAILURE() << "no answer to " << call["cmd"];
-            return -1;
-        }
-        if (call["id"] == 1) {
-            EXPECT_TRUE(answer["ok"]["startup_error"].is_null()) << answer;
-        } else {
-            EXPECT_TRUE(answer.contains("ok")) << answer;
-            if (answer.contains("ok")) total = answer["ok"].value("total", std::int64_t{-1});
-        }
+    const std::vector<json> answers = testing::stand_answers(
+        KORVELIN_STAND, data,
+        {{{"id", 1}, {"cmd", "about"}, {"args", json::object()}},
+         {{"id", 2}, {"cmd", "operations"}, {"args", {{"query", {{"start", "2024-03-01"}, {"end", "2024-03-31"}}}}}}});
+    if (answers[0].is_null() || answers[1].is_null()) {
+        ADD_FAILURE() << "no answer from the program started after the kill";
+        return -1;
     }
-    return total;
+    EXPECT_TRUE(answers[0]["ok"]["startup_error"].is_null()) << answers[0];
+    EXPECT_TRUE(answers[1].contains("ok")) << answers[1];
+    return answers[1].contains("ok") ? answers[1]["ok"].value("total", std::int64_t{-1}) : -1;
 }
 
 void prepare(const fs::path& data, const fs::path& db_template) {

@@ -131,6 +131,42 @@ bankfiles::Profile chain_profile() {
                                          kChainAccount));
 }
 
+namespace {
+
+// Kopecks as «-1 234,56» with no thousands mark: «-1234,56».
+std::string comma_money(std::int64_t kopecks) {
+    const std::int64_t whole = kopecks < 0 ? -kopecks : kopecks;
+    return fmt::format("{}{},{:02}", kopecks < 0 ? "-" : "", whole / 100, whole % 100);
+}
+
+}  // namespace
+
+std::string long_csv(int rows, Day first) {
+    std::string text = "Дата;Сумма;Остаток;Описание\r\n";
+    text.reserve(static_cast<std::size_t>(rows) * 56);
+    std::int64_t balance = 100'000'000;
+    for (int i = 0; i < rows; ++i) {
+        const bool income = i % 3 == 0;
+        const std::int64_t kopecks = income ? 150'000 : -(100 + (i % 700) * 137);
+        balance += kopecks;
+        text += fmt::format("{};{};{};{} {}\r\n", day::dotted(day::add_days(first, i / 300)), comma_money(kopecks),
+                            comma_money(balance), income ? "Пополнение" : "Покупка", i);
+    }
+    return text;
+}
+
+bankfiles::Profile long_profile() {
+    return profile_from_json(fmt::format(R"({{
+        "name": "Длинная карта", "bank": "Банк Длинный", "format": "csv",
+        "header": ["Дата", "Сумма", "Остаток", "Описание"],
+        "encoding": "utf-8", "delimiter": ";", "header_row": 0,
+        "columns": {{"date": 0, "amount": 1, "balance": 2, "description": [3]}},
+        "date_format": "ДД.ММ.ГГГГ", "decimal_mark": ",", "amount_sign": "as_is",
+        "outgoing": [], "skip": [], "pending": [], "account_number": "{}", "currency": null, "totals": {{}}
+    }})",
+                                         kLongAccount));
+}
+
 std::string exchange_file(bool two_accounts, std::string_view closing, bool dos) {
     const std::string first(kExchangeAccount);
     const std::string second(kExchangeSecondAccount);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bankfiles/profile.hpp"
+#include "base/day.hpp"
 #include "support/bank_file_bytes.hpp"
 
 namespace korvelin::testing {
@@ -40,6 +41,14 @@ bankfiles::Profile alfa_profile();
 // A balance column, newest row first, windows-1251; `break_at` (a row, 0 for none) gets a wrong balance.
 std::string chain_csv(int break_at = 0);
 bankfiles::Profile chain_profile();
+
+// A long CSV of a card with a balance column, oldest row first, UTF-8: `rows` rows of
+// 300 a day from `first`, each «Покупка N» or «Пополнение N» of its own amount, the
+// balance running from 1 000 000,00 before the first row. `long_profile` maps it to
+// kLongAccount.
+inline constexpr std::string_view kLongAccount = "40817810600000066666";
+std::string long_csv(int rows, Day first);
+bankfiles::Profile long_profile();
 
 // 1C, windows-1251 (or cp866 for DOS): one account (or two), its opening 1 000.00, two
 // documents (+5 000.00 in, −1 200.50 out), closing 4 799.50 unless given.

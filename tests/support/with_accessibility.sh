@@ -5,7 +5,9 @@
 # temp folders, removed afterwards.
 set -eu
 home=$(mktemp -d "${TMPDIR:-/tmp}/korvelin-reader.XXXXXX")
-trap 'rm -rf "$home"' EXIT INT TERM
+trap 'rm -rf "$home"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 mkdir -m 0700 "$home/data" "$home/config" "$home/cache" "$home/runtime"
 export HOME="$home"
 export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
@@ -17,4 +19,5 @@ export GDK_BACKEND=x11
 unset NO_AT_BRIDGE GTK_A11Y WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 # A screen of the size the first window must fit, with a desktop's panels around it.
 export KORVELIN_TEST_SCREEN=1280x800x24
-exec "$(cd "$(dirname "$0")" && pwd)/on_own_display.sh" dbus-run-session -- "$@"
+# Not exec: the shell stays to remove the temp folders when the command ends.
+"$(cd "$(dirname "$0")" && pwd)/on_own_display.sh" dbus-run-session -- "$@"

@@ -1,4 +1,4 @@
-#include "journal_tools.hpp"
+#include "support/journal_tools.hpp"
 
 #include "base/version.hpp"
 #include "exports/journal.hpp"
