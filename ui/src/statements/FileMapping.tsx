@@ -98,6 +98,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           if (k !== lastReading.current) {
             lastReading.current = k;
             const fresh = draftProfile(answer);
+            taken.current = null;
             setProfile((p) => withHeaderRow(p, answer.rows, fresh.header_row));
           }
         },
@@ -138,7 +139,10 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
     change({ columns: moved.columns });
   };
   const onHeaderRow = (row: number) => {
-    if (row !== profile.header_row) setProfile((p) => withHeaderRow(p, rows, row));
+    if (row === profile.header_row) return;
+    // New columns: no role is held for another column any more.
+    taken.current = null;
+    setProfile((p) => withHeaderRow(p, rows, row));
   };
 
   const submit = async (accept: boolean) => {
