@@ -96,6 +96,17 @@ function crc32(data: Buffer): number {
   return (c ^ 0xffffffff) >>> 0;
 }
 
+// What a local header and a directory record share, from `at`: the version needed, the
+// flags (names in UTF-8), the method (stored), the crc, both sizes and the name's length.
+function sharedFields(header: Buffer, at: number, crc: number, size: number, nameLength: number): void {
+  header.writeUInt16LE(20, at);
+  header.writeUInt16LE(0x0800, at + 2);
+  header.writeUInt32LE(crc, at + 10);
+  header.writeUInt32LE(size, at + 14);
+  header.writeUInt32LE(size, at + 18);
+  header.writeUInt16LE(nameLength, at + 22);
+}
+
 // A zip archive of the parts as they are (stored, not compressed).
 function zipStored(parts: ReadonlyArray<readonly [string, string]>): Buffer {
   const locals: Buffer[] = [];
@@ -107,21 +118,11 @@ function zipStored(parts: ReadonlyArray<readonly [string, string]>): Buffer {
     const crc = crc32(data);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt16LE(0x0800, 6);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(data.length, 22);
-    local.writeUInt16LE(nameBytes.length, 26);
+    sharedFields(local, 4, crc, data.length, nameBytes.length);
     const entry = Buffer.alloc(46);
     entry.writeUInt32LE(0x02014b50, 0);
     entry.writeUInt16LE(20, 4);
-    entry.writeUInt16LE(20, 6);
-    entry.writeUInt16LE(0x0800, 8);
-    entry.writeUInt32LE(crc, 16);
-    entry.writeUInt32LE(data.length, 20);
-    entry.writeUInt32LE(data.length, 24);
-    entry.writeUInt16LE(nameBytes.length, 28);
+    sharedFields(entry, 6, crc, data.length, nameBytes.length);
     entry.writeUInt32LE(offset, 42);
     locals.push(local, nameBytes, data);
     central.push(entry, nameBytes);
