@@ -53,6 +53,15 @@ std::string delimiter_of(const bankfiles::Table& table) {
     return table.kind == bankfiles::FileKind::csv ? std::string(1, table.delimiter) : std::string();
 }
 
+// The first rows of a table file as read, for the screen that maps its columns.
+void shown_rows(const bankfiles::Table& table, records::FilePreview& out) {
+    if (!bankfiles::needs_profile(table.kind)) return;
+    for (std::size_t i = 0; i < table.rows.size() && i < kPreviewRows; ++i) {
+        auto& row = out.rows.emplace_back();
+        for (const std::string_view cell : bankfiles::cells_of(table.rows[i])) row.emplace_back(cell);
+    }
+}
+
 // The preview of a file already read: its rows, matching profiles and statement.
 Result<records::FilePreview> preview_of(const App& app, const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
@@ -63,12 +72,15 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
         // The screen's profile as it would be saved: checked first, its own problems told.
         Result<bankfiles::Profile> checked = bankfiles::checked_profile(*sent);
         if (!checked) {
+            // Read as the screen asks (its encoding, delimiter or sheet): the rows stay in
+            // sight while the mapping is being made.
             records::FilePreview refused;
-            KRV_TRY(const bankfiles::Table table, read({path, bytes, {}}));
+            KRV_TRY(const bankfiles::Table table, read({path, bytes, import::profile_request(*sent)}));
             refused.format = std::string(bankfiles::kind_name(table.kind));
             refused.encoding = encoding_of(table);
             refused.delimiter = delimiter_of(table);
             refused.sheets = table.sheets;
+            shown_rows(table, refused);
             refused.problems.push_back(checked.error());
             return refused;
         }
@@ -87,12 +99,7 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
     out.delimiter = delimiter_of(table);
     out.sheets = table.sheets;
     for (const import::ProfileMatch& match : matching) out.profiles.push_back(match.profile.name);
-    if (bankfiles::needs_profile(table.kind)) {
-        for (std::size_t i = 0; i < table.rows.size() && i < kPreviewRows; ++i) {
-            auto& row = out.rows.emplace_back();
-            for (const std::string_view cell : bankfiles::cells_of(table.rows[i])) row.emplace_back(cell);
-        }
-    }
+    shown_rows(table, out);
     if (!profile && matching.size() == 1) {
         profile = matching.front().profile;
         const bankfiles::TableRequest request = matching.front().request;

@@ -61,6 +61,7 @@ struct AccountRow {
     std::optional<std::string> as_of;        // none without a balance
     bool stale = false;
     bool has_snapshot = false;
+    bool unchecked = false;  // a statement of it, of any period, was stored with nothing to check it by
     SharedList<StatementRow> statements;  // those that reach into the period; `statements` gives a wider range
 
     static constexpr std::string_view record_name = "AccountRow";
@@ -79,6 +80,7 @@ struct AccountRow {
                           day_field("as_of", &AccountRow::as_of),
                           field("stale", &AccountRow::stale),
                           field("has_snapshot", &AccountRow::has_snapshot),
+                          field("unchecked", &AccountRow::unchecked),
                           field("statements", &AccountRow::statements)};
     }
 };

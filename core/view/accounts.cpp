@@ -1,5 +1,6 @@
 #include "view/accounts.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,6 +10,7 @@
 #include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "statement/bank.hpp"
+#include "statement/statement.hpp"
 #include "store/invest_history.hpp"
 #include "store/query.hpp"
 
@@ -204,6 +206,10 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
         }
         row.stale = day::days_between(last_covered, day) >= kStaleDays;
         row.has_snapshot = with_snapshots.contains(row.id);
+        // Read before the overview keeps only its period's statements.
+        row.unchecked = std::ranges::any_of(statements, [](const records::StatementRow& s) {
+            return s.level == statement::level_name(statement::Level::none);
+        });
         row.statements = std::move(statements);
         listed.rows.push_back(std::move(row));
         listed.money.push_back(std::move(money));

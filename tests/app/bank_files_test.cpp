@@ -150,6 +150,11 @@ TEST_F(BankFiles, TypedThenOverlappingUncheckedLeavesEveryDayOnce) {
     const json second = import("march-2.csv", testing::tbank_csv(testing::FixtureEncoding::windows1251, 3));
     ASSERT_EQ(second["ok"], true) << second;
     EXPECT_EQ(second["level"], "none");
+    // The account is marked over any period, not only over the statement's days.
+    const auto unchecked = [&] {
+        return call("overview", {{"start", "2024-05-01"}, {"end", "2024-05-31"}})["accounts"][0]["unchecked"];
+    };
+    EXPECT_EQ(unchecked(), true);
     // Days 1..6, each of its operations once: 4 of the first file, the two days only the second holds.
     EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT book_date, fp FROM operation GROUP BY book_date, fp HAVING COUNT(*) > 1)"), 0);
@@ -166,6 +171,7 @@ TEST_F(BankFiles, TypedThenOverlappingUncheckedLeavesEveryDayOnce) {
     EXPECT_EQ(raised["bank_name"], "Т-Банк");
     EXPECT_EQ(raised["opening"], "1000.00");
     EXPECT_TRUE(call("completeness", json::object())["unchecked"].empty());
+    EXPECT_EQ(unchecked(), false);
 }
 
 TEST_F(BankFiles, TwoProfilesOfOneHeaderReachTheirOwnAccounts) {

@@ -50,6 +50,35 @@ TEST_F(SheetsAndOfx, ASheetWithABalanceColumnIsStoredAtBalanceAndABrokenOneRefus
     EXPECT_EQ(import("март.xlsx", testing::chain_xlsx())["known"], true);
 }
 
+TEST_F(SheetsAndOfx, AMappingNotYetWholeStillShowsTheRowsItReads) {
+    // The screen's mapping before a date column is chosen: refused, the rows in sight, read
+    // from the sheet (or in the encoding) it names.
+    bankfiles::Profile sheet = testing::chain_xlsx_profile();
+    sheet.columns.date.reset();
+    sheet.sheet = "Пояснения";
+    bankfiles::Profile csv = testing::vtb_profile();
+    csv.columns.date.reset();
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bankfiles::Profile profile;
+        json first_row;
+    };
+    const Case cases[] = {
+        {"март.xlsx", testing::chain_xlsx(), sheet, json({"Выписка по счёту"})},
+        {"vtb.csv", testing::vtb_csv(), csv, json({"Выписка по счёту", "40817810100000012345"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json preview = call("file_preview", {{"name", c.name}, {"data", bytes_of(c.bytes)},
+                                                   {"profile", json::parse(records::to_json(c.profile))}});
+        ASSERT_EQ(preview["problems"].size(), 1u) << preview;
+        EXPECT_EQ(preview["statement"], nullptr);
+        ASSERT_FALSE(preview["rows"].empty()) << preview;
+        EXPECT_EQ(preview["rows"][0], c.first_row);
+    }
+}
+
 TEST_F(SheetsAndOfx, OfxMonthsAreJoinedEachToTheClosingBefore) {
     // January: nothing before it, stored unchecked with the closing it prints.
     const json january = bring("jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "10000.00")), "Зарубежный");

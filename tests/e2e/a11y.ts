@@ -370,8 +370,7 @@ export const dialogUsers: Record<string, number> = {
 };
 
 // `small`: accessibility.test.ts; `accounts`: accessibilityAccounts.test.ts; `budget`:
-// accessibilityBudget.test.ts; `page`: on the test page of the file mappings (mappingScreen.test.ts), which answers the
-// file commands itself.
+// accessibilityBudget.test.ts.
 const scannedBy: Record<string, Scan> = {
   'account/SnapshotDialog.tsx': 'accounts',
   'card/NewCategoryDialog.tsx': 'small',
@@ -380,14 +379,14 @@ const scannedBy: Record<string, Scan> = {
   'distribution/BudgetDialogs.tsx': 'budget',
   'invest/BrokerLinkCard.tsx': 'budget',
   'naming/NameDialog.tsx': 'small',
-  'statements/FileMapping.tsx': 'page',
+  'statements/FileMapping.tsx': 'accounts',
   'statements/NewContractDialog.tsx': 'accounts',
-  'statements/ProfileChoice.tsx': 'page',
-  'statements/UncheckedMark.tsx': 'page',
+  'statements/ProfileChoice.tsx': 'accounts',
+  'statements/UncheckedMark.tsx': 'accounts',
   'version/dialogs.tsx': 'small',
 };
 
-export type Scan = 'small' | 'accounts' | 'budget' | 'page';
+export type Scan = 'small' | 'accounts' | 'budget';
 
 // The dialogs a scan opened, by file, against those it is to open.
 export type DialogsOpened = ReturnType<typeof dialogsOpened>;

@@ -6,6 +6,8 @@ import { describe, expect, it } from 'vitest';
 import { focusIsOn, walkByKeyboard } from './a11y';
 import { openWorld, saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 import { sections } from './sections';
+import { tbankCsv } from './bankFiles';
+import { chooseFiles, csvFile, mappingDialog, previewSettled } from './tableFiles';
 
 const world = sharedWorld('small');
 
@@ -35,6 +37,22 @@ describe('keyboard', () => {
       problems.push(...walk.problems);
     }
     expect(problems).toEqual([]);
+  });
+
+  it('walks «Разметка файла» of a dropped table file: every role select, the header rows and the preview', async () => {
+    const w = await openWorld(world.dir);
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Выписки', exact: true }).click();
+    await settled(w.backend);
+    await chooseFiles(w, [csvFile('tbank.csv', tbankCsv([{ at: '10.04.2025 12:00', kopecks: -50_000, description: 'Кафе' }]))]);
+    await mappingDialog(w.page).waitFor();
+    await previewSettled(w);
+    await w.page.keyboard.press('Shift');
+    const walk = await walkByKeyboard(w.page, 'разметка файла', () => settled(w.backend));
+    expect(walk.problems).toEqual([]);
+    const labels = walk.stops.map((s) => s.label);
+    for (const name of ['Роль: Столбец 1 · Дата операции', 'Роль: Столбец 5 · Описание', 'Строка 1 — заголовок', 'Первые строки файла', 'Отмена']) {
+      expect(labels.join('\n')).toContain(name);
+    }
   });
 
   it('works the export menu and gives the focus back to «Выгрузить»', async () => {

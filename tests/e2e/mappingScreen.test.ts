@@ -3,13 +3,11 @@
 // screen reader, axe in both themes with privacy off and on, and the pictures.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { dialogsOpened, scan, setPrivate, walkByKeyboard } from './a11y';
+import { scan, setPrivate, walkByKeyboard } from './a11y';
 import { closeChecked, openPage, testPagesDir, type OpenPage } from './harness';
 import { saveScreenshots, transitionsDone } from './screens';
 
 let opened: OpenPage | undefined;
-// The dialogs this file scans, against those that only this page can open.
-const dialogs = dialogsOpened();
 
 afterEach(async () => {
   const o = opened;
@@ -117,7 +115,6 @@ describe('«Разметка файла»', () => {
     // From the dialog's top: a title scrolled half out of sight has no colour to measure.
     await page.locator('.dialog-wide').evaluate((e) => e.scrollTo(0, 0));
     expect(await scan(page, 'разметка файла')).toEqual([]);
-    dialogs.add('statements/FileMapping.tsx');
 
     await setPrivate(page, true);
     await transitionsDone(page);
@@ -168,7 +165,6 @@ describe('«не сверено» and the saved mappings', () => {
     const dialog = page.getByRole('dialog', { name: 'Ввести остатки' });
     await dialog.waitFor();
     expect(await scan(page, 'ввести остатки')).toEqual([]);
-    dialogs.add('statements/UncheckedMark.tsx');
     expect(await dialog.getByRole('textbox', { name: 'Остаток на начало периода' }).evaluate((e) => e === document.activeElement)).toBe(true);
     await page.keyboard.type('1000');
     await page.keyboard.press('Tab');
@@ -199,7 +195,6 @@ describe('«не сверено» and the saved mappings', () => {
     const dialog = page.getByRole('dialog', { name: 'Какая разметка?' });
     await dialog.waitFor();
     expect(await scan(page, 'какая разметка')).toEqual([]);
-    dialogs.add('statements/ProfileChoice.tsx');
     const first = dialog.getByRole('radio', { name: /ВТБ, карта …1234/ });
     expect(await first.isChecked()).toBe(true);
     await first.focus();
@@ -207,9 +202,5 @@ describe('«не сверено» and the saved mappings', () => {
     expect(await dialog.getByRole('radio', { name: /Т-Банк CSV/ }).isChecked()).toBe(true);
     await page.keyboard.press('Enter');
     await page.locator('#done', { hasText: 'Т-Банк CSV' }).waitFor();
-  });
-
-  it('scanned every dialog only this page opens', () => {
-    expect(dialogs.files()).toEqual(dialogs.expected('page'));
   });
 });

@@ -164,12 +164,13 @@ export async function transitionsDone(page: Page): Promise<void> {
 }
 
 // ui/test-output/{name}-light.png and {name}-dark.png of the page as it stands. The
-// window grows for the pictures until the screen's own scroll area shows whole.
-export async function saveScreenshots(page: Page, name: string): Promise<void> {
+// window grows for the pictures until the screen's own scroll area shows whole, unless the
+// picture is of the window at its size (a dialog over the screen).
+export async function saveScreenshots(page: Page, name: string, { grow = true } = {}): Promise<void> {
   await mkdir(outputDir, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
   const viewport = page.viewportSize();
-  const hidden = await page.evaluate(() => {
+  const hidden = !grow ? 0 : await page.evaluate(() => {
     const scroller = document.querySelector('.page');
     return scroller ? Math.max(0, scroller.scrollHeight - scroller.clientHeight) : 0;
   });

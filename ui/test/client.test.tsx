@@ -54,9 +54,7 @@ describe('call and api', () => {
     for (const method of Object.values(api) as Array<(...args: unknown[]) => Promise<unknown>>) {
       await method(file, file, file, file);
     }
-    // The commands of statements of any bank are called whether or not this table has them yet.
-    const fileCommands = ['file_preview', 'file_profiles', 'file_profile_save', 'file_profile_delete', 'statement_check'];
-    expect(bridge.calls.map((c) => c.cmd).sort()).toEqual([...new Set([...commandNames, ...fileCommands])].sort());
+    expect(bridge.calls.map((c) => c.cmd).sort()).toEqual([...commandNames].sort());
   });
 
   it('sends a file as the array of its bytes under its own name', async () => {

@@ -153,6 +153,27 @@ describe('CompletenessScreen', () => {
     expect(root.querySelector('.completeness-none')?.textContent).toBe('У всех своих переводов есть вторая сторона');
     expect(root.querySelector('.gap-none')?.textContent).toBe('Нет: у каждого счёта выписки идут без разрывов.');
     expect(root.querySelector('.untracked-summary')).toBeNull();
+    expect(root.querySelector('.completeness-unchecked')).toBeNull();
+  });
+
+  it('counts the statements not checked over all time, not only those of the overview', async () => {
+    const statement = { from: '2024-02-01', to: '2024-02-29', created: null, file: null, name: null, imported: '2024-03-01T10:00:00', opening: null, closing: null, id: 7, level: 'none', bank_name: 'Т-Банк' };
+    completeness = {
+      ...empty,
+      unchecked: [
+        { account: 'file/1', name: 'Карта', id: 7, from: '2024-02-01', to: '2024-02-29' },
+        { account: 'file/2', name: 'Вклад', id: 9, from: '2023-05-01', to: '2023-05-31' },
+      ],
+    };
+    // The overview holds one of them, and one checked.
+    bridge.state.answer = ((answer) => (cmd: string, args: Record<string, unknown>) =>
+      cmd === 'overview'
+        ? Promise.resolve({ today: '2025-05-05', accounts: [account({ statements: [statement, { ...statement, id: 8, level: 'printed' }] })] } as unknown as Overview)
+        : answer(cmd, args))(bridge.state.answer);
+    const root = await mountScreen();
+    expect(root.querySelector('.completeness-unchecked')?.textContent).toBe('2');
+    await click(root.querySelector<HTMLButtonElement>('.completeness-unchecked')!);
+    expect(routes.at(-1)).toEqual({ page: 'statements' });
   });
 
   it('shows a group without a bank by its text and uploads without a bank', async () => {

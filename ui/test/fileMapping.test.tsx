@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FilePreview, FileProfile, PreviewStatement } from '../src/client/fileRecords';
+import type { FilePreview, FileProfile, StatementPreview } from '../src/client/records';
 import type { ImportReply, StatementRow } from '../src/client/records';
 import { PdfImport } from '../src/statements';
 import { FileMapping, problemsByRow } from '../src/statements/FileMapping';
 import {
   draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, mappingGaps, roleOf, totalsFailed,
-  typedMoney, withHeaderRow, withRole,
+  typedMoney, walkedRole, withHeaderRow, withRole,
 } from '../src/statements/mapping';
 import { StatementMark } from '../src/statements/UncheckedMark';
 import { MappingsTab, mappingSummary } from '../src/directory/MappingsTab';
@@ -46,7 +46,7 @@ const vtbRows = [
   ['04.05.2025 18:30', '', '-300,00', 'Такси', 'В обработке'],
 ];
 
-const statement = (over: Partial<PreviewStatement> = {}): PreviewStatement => ({
+const statement = (over: Partial<StatementPreview> = {}): StatementPreview => ({
   account_number: '40817810000000001234', currency: 'RUB', period_from: '2025-05-01', period_to: '2025-05-03',
   opening: '74104.51', closing: '82604.01', level: 'printed', operations: 2, skipped: 0, pending: 1,
   first: [
@@ -57,7 +57,7 @@ const statement = (over: Partial<PreviewStatement> = {}): PreviewStatement => ({
 });
 
 const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
-  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, header: vtbRows[4]!, profiles: [],
+  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], header: vtbRows[4]!, profiles: [],
   statement: null, problems: [], ...over,
 });
 
@@ -105,6 +105,24 @@ describe('the mapping model', () => {
     expect(roleOf(withRole(c, 4, 'none'), 4)).toBe('none');
   });
 
+  it('gives a role back to its column when the select that took it is walked on', () => {
+    // Amount in column 2, status in column 4; column 3's select walked by the arrows from
+    // «Не нужен» up to «Описание», passing both.
+    let state = { columns: withRole(withRole(emptyColumns(), 2, 'amount'), 4, 'status'), taken: null as ReturnType<typeof walkedRole>['taken'] };
+    for (const role of ['account', 'status', 'id', 'balance', 'card', 'mcc', 'counterparty', 'description'] as const) {
+      state = walkedRole(state.columns, state.taken, 3, role);
+    }
+    expect([roleOf(state.columns, 2), roleOf(state.columns, 3), roleOf(state.columns, 4)]).toEqual(['amount', 'description', 'status']);
+    // Stopped on a role another column had, it keeps it; another select's walk starts anew.
+    state = walkedRole(state.columns, state.taken, 3, 'amount');
+    state = walkedRole(state.columns, state.taken, 0, 'date');
+    expect([roleOf(state.columns, 2), roleOf(state.columns, 3), roleOf(state.columns, 0)]).toEqual(['none', 'amount', 'date']);
+    // A column that took another role meanwhile is not overwritten.
+    let other = walkedRole(withRole(emptyColumns(), 2, 'amount'), null, 3, 'amount');
+    other = { ...other, columns: withRole(other.columns, 2, 'mcc') };
+    expect(roleOf(walkedRole(other.columns, other.taken, 3, 'none').columns, 2)).toBe('mcc');
+  });
+
   it.each([
     [['01.05.2025 10:15', '02.05.2025'], 'ДД.ММ.ГГГГ'],
     [['01.05.25'], 'ДД.ММ.ГГ'],
@@ -143,6 +161,9 @@ describe('the mapping model', () => {
     expect(moved.totals.closing).toBeNull();
     expect(moved.skip).toEqual([]);
     expect(moved.header).toEqual(vtbRows[0]);
+    // A workbook's mapping names its first sheet and has no encoding or delimiter.
+    const sheet = draftProfile(preview({ format: 'xlsx', encoding: '', delimiter: '', sheets: ['Выписка', 'Пояснения'] }));
+    expect([sheet.format, sheet.sheet, sheet.encoding, sheet.delimiter]).toEqual(['xlsx', 'Выписка', null, null]);
   });
 
   it('names what is missing before the mapping can be read', () => {

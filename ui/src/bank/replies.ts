@@ -1,6 +1,5 @@
 // How one import reply reads on a line: its text and its badge.
 import { errorText } from '../client/errorText';
-import type { FileImportReply } from '../client/fileRecords';
 import type { ImportReply } from '../client/records';
 import type { Tone } from '../components/badges';
 import { dotDate } from '../format/days';
@@ -31,10 +30,9 @@ export function replyText(reply: ImportReply): string {
   ];
   if (reply.replaced > 0) parts.push(replacedText(reply.replaced));
   if (reply.snapshot) parts.push(`остаток на ${dotDate(reply.snapshot)}`);
-  const file = reply as FileImportReply;
-  if (file.skipped) parts.push(`пропущено ${file.skipped}`);
-  if (file.pending) parts.push(`в обработке ${file.pending}`);
-  if (file.level === 'none') parts.push('не сверено');
+  if (reply.skipped > 0) parts.push(`пропущено ${reply.skipped}`);
+  if (reply.pending > 0) parts.push(`в обработке ${reply.pending}`);
+  if (reply.level === 'none') parts.push('не сверено');
   return parts.join(', ');
 }
 

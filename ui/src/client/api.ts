@@ -1,10 +1,8 @@
 // One method a command, named after it; the client checks and converts nothing itself.
 // The arguments and answers are typed by the command table (commands.ts, generated).
 import { call } from './bridge';
-import type {
-  CheckedStatementRow, FileImportChoice, FileImportReply, FilePreview, FileProfile, TypedBalances,
-} from './fileRecords';
-import type { BankAccount, BudgetEdit, Day, Edit, ExportFormat, OpsQuery } from './records';
+import type { FileImportChoice } from './fileRecords';
+import type { BankAccount, BudgetEdit, Day, Edit, ExportFormat, FileProfile, OpsQuery, TypedBalances } from './records';
 
 // The most bytes a statement file may hold: the program refuses a larger one, so the page
 // does not read it at all.
@@ -21,14 +19,9 @@ export function isPdfName(name: string): boolean {
   return name.toLowerCase().endsWith('.pdf');
 }
 
-// The commands of statements of any bank, typed by their own records.
-function callFile<T>(cmd: string, args: Record<string, unknown>): Promise<T> {
-  return (call as unknown as (cmd: string, args: Record<string, unknown>) => Promise<T>)(cmd, args);
-}
-
 // Only the keys that are set go out: an absent key is the command's default.
-function choiceArgs(choice: FileImportChoice): Record<string, unknown> {
-  const out: Record<string, unknown> = {};
+function choiceArgs(choice: FileImportChoice): { profile?: string; balances?: TypedBalances; accept_unchecked?: boolean } {
+  const out: { profile?: string; balances?: TypedBalances; accept_unchecked?: boolean } = {};
   if (choice.profile) out.profile = choice.profile;
   if (choice.balances) out.balances = choice.balances;
   if (choice.accept_unchecked) out.accept_unchecked = true;
@@ -52,19 +45,18 @@ export const api = {
   // A statement of any kind; a table file may name its mapping, typed balances, or be
   // stored unchecked.
   importPdf: async (file: File, choice: FileImportChoice = {}) =>
-    callFile<FileImportReply>('import_pdf', { name: file.name, data: await fileBytes(file), ...choiceArgs(choice) }),
+    call('import_pdf', { name: file.name, data: await fileBytes(file), ...choiceArgs(choice) }),
   adoptPdf: (inbox: string, folder: string | null, name: string, choice: FileImportChoice = {}) =>
-    callFile<FileImportReply>('adopt_pdf', { inbox, folder, name, ...choiceArgs(choice) }),
+    call('adopt_pdf', { inbox, folder, name, ...choiceArgs(choice) }),
   // The file's first rows as read, and with a profile what it would store; writes nothing.
   filePreview: async (file: File, profile: FileProfile | null) =>
-    callFile<FilePreview>('file_preview', {
+    call('file_preview', {
       name: file.name, data: await fileBytes(file), ...(profile ? { profile } : {}),
     }),
-  fileProfiles: () => callFile<FileProfile[]>('file_profiles', {}),
-  fileProfileSave: (profile: FileProfile) => callFile<FileProfile>('file_profile_save', { profile }),
-  fileProfileDelete: (name: string) => callFile<null>('file_profile_delete', { name }),
-  statementCheck: (id: number, balances: TypedBalances) =>
-    callFile<CheckedStatementRow>('statement_check', { id, balances }),
+  fileProfiles: () => call('file_profiles', {}),
+  fileProfileSave: (profile: FileProfile) => call('file_profile_save', { profile }),
+  fileProfileDelete: (name: string) => call('file_profile_delete', { name }),
+  statementCheck: (id: number, balances: TypedBalances) => call('statement_check', { id, balances }),
 
   banks: () => call('banks', {}),
   bankOpen: (id: string) => call('bank_open', { id }),

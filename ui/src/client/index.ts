@@ -6,17 +6,6 @@ export { BooksProvider, useBooks, type Books } from './books';
 export type * from './records';
 export type { CommandName, Commands } from './commands';
 export type {
-  StatementLevel,
-  FileEncoding,
-  FileDelimiter,
   DateFormat,
-  DecimalMark,
-  AmountSign,
-  ProfileColumns,
-  Cell,
-  ProfileTotals,
-  PreviewStatement,
-  FileImportReply,
-  CheckedStatementRow,
   FileImportChoice,
 } from './fileRecords';

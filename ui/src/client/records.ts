@@ -81,6 +81,7 @@ export interface AccountRow {
   as_of: Day | null;
   stale: boolean;
   has_snapshot: boolean;
+  unchecked: boolean;
   statements: StatementRow[];
 }
 

@@ -12,7 +12,6 @@ import { dayMonth } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { useNavigation, type GapChoice } from '../navigation/navigation';
 import { useBankLookup } from '../statements/catalogue';
-import { uncheckedCount } from '../statements/UncheckedMark';
 import { useGapFetch } from '../bank/useGapFetch';
 import { focusedGaps, keptIndex, shownGroups } from './completeness';
 import { GapList } from './GapList';
@@ -81,9 +80,8 @@ export function CompletenessScreen({ gap }: { gap?: GapChoice }) {
     );
   } else {
     const shownGroup = keptIndex(group, data.groups.length);
-    // The program counts them; an older answer without the count is counted here.
-    const told = (data as { unchecked?: unknown }).unchecked;
-    const unchecked = typeof told === 'number' ? told : uncheckedCount(books.overview.accounts.flatMap((a) => a.statements));
+    // The program lists them over all time; the overview's statements are its period's only.
+    const unchecked = data.unchecked.length;
     body = (
       <div class="completeness">
         <Card class="completeness-figures">

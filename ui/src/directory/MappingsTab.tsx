@@ -3,7 +3,7 @@
 import { useState } from 'preact/hooks';
 import { api } from '../client/api';
 import { errorText } from '../client/errorText';
-import type { FileProfile } from '../client/fileRecords';
+import type { FileProfile } from '../client/records';
 import { Button } from '../components/Button';
 import { ConfirmButton } from '../components/ConfirmButton';
 import { EmptyText } from '../components/layout';

@@ -1,12 +1,13 @@
 // The accounts in the sidebar, grouped by bank, each with the dot of its status.
 import { useBooks } from '../client/books';
 import type { AccountRow } from '../client/records';
-import { StatusDot } from '../components/badges';
+import { Badge, StatusDot } from '../components/badges';
 import { FoldGroup, Pause } from '../components/list';
 import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
 import { approxRub, Money, titleWithCount } from '../format';
 import { accountStatus } from '../account/accountStatus';
+import { uncheckedWord } from '../statements/UncheckedMark';
 import { useNavigation } from '../navigation/navigation';
 import { SidebarHeading, SidebarItem } from './SidebarItem';
 
@@ -42,6 +43,8 @@ export function DotLegend() {
   );
 }
 
+const uncheckedSidebarHint = 'остаток стоит на выписке, которую нечем было сверить — введите её остатки в разделе «Выписки»';
+
 // The bank's sum for a folded group, in whole roubles: a float is close enough for "≈".
 function bankSum(accounts: ReadonlyArray<AccountRow>): string {
   const sum = accounts.reduce((s, a) => s + (a.balance_rub === null ? 0 : Number(a.balance_rub) || 0), 0);
@@ -50,13 +53,15 @@ function bankSum(accounts: ReadonlyArray<AccountRow>): string {
 
 function AccountItem({ account, today }: { account: AccountRow; today: string }) {
   const { route, navigate } = useNavigation();
+  const status = accountStatus(account, today).label;
+  const balance = account.balance === null ? <span class="num">—</span> : <Money amount={account.balance} currency={account.currency} whole />;
   return (
     <SidebarItem
       // The dot is an image named by the account's status: a word of its own.
       icon={<><AccountDot account={account} today={today} /><Pause /></>}
       label={account.name}
-      hint={{ title: account.name, text: accountStatus(account, today).label }}
-      right={account.balance === null ? <span class="num">—</span> : <Money amount={account.balance} currency={account.currency} whole />}
+      hint={{ title: account.name, text: account.unchecked ? `${status}; ${uncheckedSidebarHint}` : status }}
+      right={account.unchecked ? <span class="sidebar-unchecked">{balance}<Pause /><Badge tone="warning">{uncheckedWord}</Badge></span> : balance}
       current={route.page === 'account' && route.id === account.id}
       onClick={() => navigate({ page: 'account', id: account.id })}
     />

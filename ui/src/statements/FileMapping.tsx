@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api } from '../client/api';
 import { errorText } from '../client/errorText';
-import type { FileImportChoice, FileImportReply, FilePreview, FileProfile } from '../client/fileRecords';
+import type { FileImportChoice } from '../client/fileRecords';
+import type { FilePreview, FileProfile, ImportReply } from '../client/records';
 import { isNewContract } from '../bank/replies';
 import { Button } from '../components/Button';
 import { Input } from '../components/controls';
@@ -14,7 +15,7 @@ import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, TotalsChoice, ValueChoice } from './MappingOptions';
 import { columnName, MappingTable } from './MappingTable';
 import {
-  distinctValues, draftProfile, mappingGaps, totalsFailed, typedMoney, withHeaderRow, withRole, type Role,
+  distinctValues, draftProfile, mappingGaps, totalsFailed, typedMoney, walkedRole, withHeaderRow, type Role, type TakenRole,
 } from './mapping';
 
 export const mappingTitle = 'Разметка файла';
@@ -25,7 +26,7 @@ export interface FileMappingProps {
   preview: FilePreview | null;
   initial: FileProfile;
   // The file was loaded, or waits in the inbox for its account.
-  onImported?: (reply: FileImportReply, choice: FileImportChoice) => void;
+  onImported?: (reply: ImportReply, choice: FileImportChoice) => void;
   onSaved?: (profile: FileProfile) => void;
   onClose: () => void;
 }
@@ -73,6 +74,8 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const lastReading = useRef(readingKey(initial));
   // The mapping as it was last saved here, so that a retry does not save it again.
   const saved = useRef<string | null>(null);
+  // The role the last walked select took from another column, given back if it moves on.
+  const taken = useRef<TakenRole | null>(null);
 
   const change = (next: Partial<FileProfile>) => setProfile((p) => ({ ...p, ...next }));
   const key = previewKey(profile);
@@ -95,6 +98,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           if (k !== lastReading.current) {
             lastReading.current = k;
             const fresh = draftProfile(answer);
+            taken.current = null;
             setProfile((p) => withHeaderRow(p, answer.rows, fresh.header_row));
           }
         },
@@ -129,9 +133,16 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const canSave = !busy && settled && gaps.length === 0 && problems.length === 0 && !halfTyped;
   const canAccept = file !== null && !busy && settled && gaps.length === 0 && totalsFailed(profile, problems);
 
-  const onRole = (column: number, role: Role) => change({ columns: withRole(profile.columns, column, role) });
+  const onRole = (column: number, role: Role) => {
+    const moved = walkedRole(profile.columns, taken.current, column, role);
+    taken.current = moved.taken;
+    change({ columns: moved.columns });
+  };
   const onHeaderRow = (row: number) => {
-    if (row !== profile.header_row) setProfile((p) => withHeaderRow(p, rows, row));
+    if (row === profile.header_row) return;
+    // New columns: no role is held for another column any more.
+    taken.current = null;
+    setProfile((p) => withHeaderRow(p, rows, row));
   };
 
   const submit = async (accept: boolean) => {
@@ -167,7 +178,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
     setBusy(false);
   };
 
-  const values = (column: number | null) => (file ? distinctValues(rows, profile.header_row, column) : []);
+  const values = (column: number | null | undefined) => (file ? distinctValues(rows, profile.header_row, column) : []);
   const currency = statement?.currency ?? profile.currency ?? 'RUB';
   const submitText = file ? 'Сохранить разметку и загрузить' : asNew ? 'Сохранить как новую' : 'Сохранить разметку';
 
@@ -200,21 +211,21 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
         />
         {file && <p class="mapping-note">Выберите строку заголовка (строки выше — шапка файла) и роль каждого столбца; столбцов «Описание» может быть несколько.</p>}
         <div class="mapping-sides">
-          {profile.columns.direction !== null && (
+          {profile.columns.direction != null && (
             <ValueChoice
-              legend={`Значения «${columnName(header, profile.columns.direction)}», означающие списание`}
+              legend={`Значения «${columnName(header, profile.columns.direction!)}», означающие списание`}
               values={values(profile.columns.direction)}
               chosen={profile.outgoing}
               onChange={(outgoing) => change({ outgoing })}
             />
           )}
-          {profile.columns.status !== null && (
+          {profile.columns.status != null && (
             <StatusChoice values={values(profile.columns.status)} profile={profile} onChange={change} />
           )}
           {file && <TotalsChoice rows={rows} profile={profile} onChange={change} />}
         </div>
         <div class="mapping-names">
-          {profile.columns.account === null && (
+          {profile.columns.account == null && (
             <Field label="Номер счёта (в файле его нет)">
               <Input
                 class="sensitive"
@@ -224,7 +235,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
               />
             </Field>
           )}
-          {profile.columns.currency === null && (
+          {profile.columns.currency == null && (
             <Field label="Валюта счёта">
               <Input
                 value={profile.currency ?? ''}

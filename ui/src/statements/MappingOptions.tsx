@@ -1,6 +1,6 @@
 // The parts of a mapping beside the columns' roles: how the file is read, which texts of a
 // column mean money out, a skipped or a pending row, and the totals printed above the table.
-import type { AmountSign, DateFormat, DecimalMark, FileDelimiter, FileEncoding, FileProfile, ProfileTotals } from '../client/fileRecords';
+import type { FileProfile, FileProfileTotals } from '../client/records';
 import { Select } from '../components/controls';
 import { Field } from '../components/Field';
 import { maskedText, usePrivate } from '../components/privacy';
@@ -18,12 +18,12 @@ export function ReadingOptions({ profile, sheets, onChange }: {
       {profile.format === 'csv' ? (
         <>
           <Field label="Кодировка">
-            <Select value={profile.encoding ?? 'utf-8'} onChange={(e) => onChange({ encoding: e.currentTarget.value as FileEncoding })}>
+            <Select value={profile.encoding ?? 'utf-8'} onChange={(e) => onChange({ encoding: e.currentTarget.value })}>
               {encodings.map((e) => <option key={e} value={e}>{e}</option>)}
             </Select>
           </Field>
           <Field label="Разделитель">
-            <Select value={profile.delimiter ?? ';'} onChange={(e) => onChange({ delimiter: e.currentTarget.value as FileDelimiter })}>
+            <Select value={profile.delimiter ?? ';'} onChange={(e) => onChange({ delimiter: e.currentTarget.value })}>
               {delimiters.map((d) => <option key={d.value} value={d.value}>{d.label}</option>)}
             </Select>
           </Field>
@@ -36,18 +36,18 @@ export function ReadingOptions({ profile, sheets, onChange }: {
         </Field>
       )}
       <Field label="Формат даты">
-        <Select value={profile.date_format} onChange={(e) => onChange({ date_format: e.currentTarget.value as DateFormat })}>
+        <Select value={profile.date_format} onChange={(e) => onChange({ date_format: e.currentTarget.value })}>
           {dateFormats.map((f) => <option key={f} value={f}>{f}</option>)}
         </Select>
       </Field>
       <Field label="Десятичный знак">
-        <Select value={profile.decimal_mark} onChange={(e) => onChange({ decimal_mark: e.currentTarget.value as DecimalMark })}>
+        <Select value={profile.decimal_mark} onChange={(e) => onChange({ decimal_mark: e.currentTarget.value })}>
           <option value=",">запятая «,»</option>
           <option value=".">точка «.»</option>
         </Select>
       </Field>
       <Field label="Знак суммы">
-        <Select value={profile.amount_sign} onChange={(e) => onChange({ amount_sign: e.currentTarget.value as AmountSign })}>
+        <Select value={profile.amount_sign} onChange={(e) => onChange({ amount_sign: e.currentTarget.value })}>
           <option value="as_is">+ — поступление</option>
           <option value="inverted">+ — списание</option>
         </Select>
@@ -113,7 +113,7 @@ export function TotalsChoice({ rows, profile, onChange }: {
   const hidden = usePrivate();
   const cells = cellsAbove(rows, profile.header_row);
   if (cells.length === 0) return null;
-  const pick = (key: keyof ProfileTotals, value: string) => {
+  const pick = (key: keyof FileProfileTotals, value: string) => {
     const cell = cells.find((c) => cellKey(c) === value);
     onChange({ totals: { ...profile.totals, [key]: cell ? [cell.row, cell.column] : null } });
   };

@@ -1,6 +1,6 @@
 // What the file will store under the mapping, as the program read it: the count, the
 // period, the first operations, and how far the statement can be checked.
-import type { PreviewStatement } from '../client/fileRecords';
+import type { StatementPreview } from '../client/records';
 import { StatusDot } from '../components/badges';
 import { Input } from '../components/controls';
 import { Field } from '../components/Field';
@@ -15,7 +15,7 @@ export interface BalancesText {
 }
 
 export interface MappingPreviewProps {
-  statement: PreviewStatement;
+  statement: StatementPreview;
   currency: string;
   balances: BalancesText;
   onBalances: (b: BalancesText) => void;

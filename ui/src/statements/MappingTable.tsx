@@ -1,6 +1,6 @@
 // The file's first rows as read, a role select above each column, and the header row chosen
 // among the rows (a radio group: the arrows move it, a click on a row takes it).
-import type { ProfileColumns } from '../client/fileRecords';
+import type { FileProfileColumns } from '../client/records';
 import { Select } from '../components/controls';
 import { cx } from '../components/cx';
 import { roleOf, roles, type Role } from './mapping';
@@ -9,7 +9,7 @@ export interface MappingTableProps {
   rows: ReadonlyArray<ReadonlyArray<string>>;
   header: ReadonlyArray<string>;
   headerRow: number;
-  columns: ProfileColumns;
+  columns: FileProfileColumns;
   // Problems the program named for a column, by column, and for a row, by its index.
   columnProblems: ReadonlyMap<number, string[]>;
   rowProblems: ReadonlyMap<number, string[]>;

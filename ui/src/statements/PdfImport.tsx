@@ -3,8 +3,8 @@
 import type { ComponentChildren } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 import { api, isPdfName } from '../client/api';
-import type { FileImportChoice, FilePreview, FileProfile } from '../client/fileRecords';
-import type { AccountRow, ImportReply } from '../client/records';
+import type { FileImportChoice } from '../client/fileRecords';
+import type { AccountRow, FilePreview, FileProfile, ImportReply } from '../client/records';
 import { Button } from '../components/Button';
 import { FileDropZone } from '../components/FileDropZone';
 import { Tooltip } from '../components/tooltip';

@@ -1,7 +1,7 @@
 // Several saved mappings fit one file (two cards of one bank): the user names the one to load
 // it by.
 import { useState } from 'preact/hooks';
-import type { FileProfile } from '../client/fileRecords';
+import type { FileProfile } from '../client/records';
 import { Dialog } from '../components/Dialog';
 import { DialogForm } from '../components/DialogForm';
 

@@ -3,7 +3,6 @@
 import { createPortal } from 'preact/compat';
 import { useState } from 'preact/hooks';
 import { api } from '../client/api';
-import type { CheckedStatementRow, StatementLevel } from '../client/fileRecords';
 import type { StatementRow } from '../client/records';
 import { Badge } from '../components/badges';
 import { Input } from '../components/controls';
@@ -20,16 +19,8 @@ export const uncheckedHint =
   'В файле нет итогов и остатков, а остатки из приложения банка не введены: суммы выписки не с чем сверить. ' +
   'Откройте в приложении банка остатки на начало и конец её периода и введите их — Корвелин сверит операции до копейки.';
 
-export function statementLevel(s: StatementRow): StatementLevel | null {
-  return (s as CheckedStatementRow).level ?? null;
-}
-
 export function isUnchecked(s: StatementRow): boolean {
-  return statementLevel(s) === 'none';
-}
-
-export function uncheckedCount(statements: ReadonlyArray<StatementRow>): number {
-  return statements.filter(isUnchecked).length;
+  return s.level === 'none';
 }
 
 export interface UncheckedMarkProps {
@@ -46,7 +37,6 @@ export function StatementMark({ statement, onChecked }: UncheckedMarkProps) {
 
 export function UncheckedMark({ statement, onChecked }: UncheckedMarkProps) {
   const [open, setOpen] = useState(false);
-  const id = (statement as CheckedStatementRow).id;
   return (
     <>
       <Tooltip title="Не сверено" text={uncheckedHint}>
@@ -54,7 +44,6 @@ export function UncheckedMark({ statement, onChecked }: UncheckedMarkProps) {
           type="button"
           class="unchecked-mark badge tone-warning"
           aria-label={`${uncheckedWord}: ввести остатки`}
-          disabled={id === undefined}
           onClick={() => setOpen(true)}
         >
           {uncheckedWord}
@@ -62,9 +51,9 @@ export function UncheckedMark({ statement, onChecked }: UncheckedMarkProps) {
       </Tooltip>
       {/* Out of the table: a list that walks its controls by the arrows would take the
           dialog's fields for its own. */}
-      {open && id !== undefined && createPortal(
+      {open && createPortal(
         <StatementCheckDialog
-          id={id}
+          id={statement.id}
           statement={statement}
           onClose={() => setOpen(false)}
           onChecked={() => {

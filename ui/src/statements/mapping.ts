@@ -1,10 +1,9 @@
 // A table file's column mapping as the screen edits it: the role of each column, what the
 // header row and the first cells suggest, and what still stops the mapping from being saved.
-import type {
-  DateFormat, FilePreview, FileProfile, ProfileColumns, ProfileTotals, StatementLevel,
-} from '../client/fileRecords';
+import type { DateFormat } from '../client/fileRecords';
+import type { FilePreview, FileProfile, FileProfileColumns, FileProfileTotals } from '../client/records';
 
-export type Role = Exclude<keyof ProfileColumns, 'description'> | 'description' | 'none';
+export type Role = Exclude<keyof FileProfileColumns, 'description'> | 'description' | 'none';
 
 // In the order the role selects list them.
 export const roles: ReadonlyArray<{ role: Role; label: string }> = [
@@ -36,29 +35,51 @@ export function roleLabel(role: Role): string {
 type Single = Exclude<Role, 'description' | 'none'>;
 const singles = roles.map((r) => r.role).filter((r): r is Single => r !== 'description' && r !== 'none');
 
-export function emptyColumns(): ProfileColumns {
-  const out = { description: [] as number[] } as Partial<ProfileColumns>;
+export function emptyColumns(): FileProfileColumns {
+  const out = { description: [] as number[] } as Partial<FileProfileColumns>;
   for (const r of singles) (out as Record<Single, number | null>)[r] = null;
-  return out as ProfileColumns;
+  return out as FileProfileColumns;
 }
 
-export function emptyTotals(): ProfileTotals {
+export function emptyTotals(): FileProfileTotals {
   return { opening: null, closing: null, income: null, spending: null, period_from: null, period_to: null };
 }
 
-export function roleOf(columns: ProfileColumns, column: number): Role {
+export function roleOf(columns: FileProfileColumns, column: number): Role {
   if (columns.description.includes(column)) return 'description';
   return singles.find((r) => columns[r] === column) ?? 'none';
 }
 
 // A column takes one role; a role other than the description's is one column's, so taking
 // it frees the column that had it. Descriptions join in the order of their columns.
-export function withRole(columns: ProfileColumns, column: number, role: Role): ProfileColumns {
-  const out: ProfileColumns = { ...columns, description: columns.description.filter((c) => c !== column) };
+export function withRole(columns: FileProfileColumns, column: number, role: Role): FileProfileColumns {
+  const out: FileProfileColumns = { ...columns, description: columns.description.filter((c) => c !== column) };
   for (const r of singles) if (out[r] === column) out[r] = null;
   if (role === 'description') out.description = [...out.description, column].sort((a, b) => a - b);
   else if (role !== 'none') out[role] = column;
   return out;
+}
+
+// A role one column's select took from another column, held while that select is walked.
+export interface TakenRole {
+  column: number;
+  from: number;
+  role: Role;
+}
+
+// A role chosen in a column's select. The arrows of a closed select choose every role they
+// pass, so a role taken from another column goes back to it once the same select moves on:
+// walking from «Не нужен» up to «Описание» leaves «Сумма» and «Статус» where they were.
+export function walkedRole(
+  columns: FileProfileColumns, taken: TakenRole | null, column: number, role: Role,
+): { columns: FileProfileColumns; taken: TakenRole | null } {
+  let out = columns;
+  if (taken !== null && taken.column === column && roleOf(out, taken.from) === 'none') {
+    out = withRole(out, taken.from, taken.role);
+  }
+  const owner = role === 'description' || role === 'none' ? null : out[role];
+  out = withRole(out, column, role);
+  return { columns: out, taken: owner != null && owner !== column ? { column, from: owner, role } : null };
 }
 
 export const encodings = ['utf-8', 'utf-16', 'windows-1251', 'cp866', 'koi8-r'] as const;
@@ -93,20 +114,20 @@ const headerWords: ReadonlyArray<[RegExp, Role]> = [
   [/описание|назначение|комментарий|категория/iu, 'description'],
 ];
 
-export function guessColumns(header: ReadonlyArray<string>): ProfileColumns {
+export function guessColumns(header: ReadonlyArray<string>): FileProfileColumns {
   let columns = emptyColumns();
   header.forEach((cell, i) => {
     const hit = headerWords.find(([re]) => re.test(cell.trim()));
     if (!hit) return;
     const role = hit[1];
     // The first column of a role keeps it; descriptions gather.
-    if (role !== 'description' && role !== 'none' && columns[role] !== null) return;
+    if (role !== 'description' && role !== 'none' && columns[role] != null) return;
     columns = withRole(columns, i, role);
   });
   // A split pair and one signed amount exclude each other: the pair wins when both halves
   // stand, else a lone half is no amount at all.
-  if (columns.debit !== null && columns.credit !== null) columns.amount = null;
-  else if (columns.amount !== null) columns = { ...columns, debit: null, credit: null };
+  if (columns.debit != null && columns.credit != null) columns.amount = null;
+  else if (columns.amount != null) columns = { ...columns, debit: null, credit: null };
   return columns;
 }
 
@@ -162,8 +183,8 @@ export function guessDecimalMark(cells: ReadonlyArray<string>): ',' | '.' {
 export const MAX_DISTINCT = 40;
 
 // The column's own texts below the header, as the status and direction choices list them.
-export function distinctValues(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number, column: number | null): string[] {
-  if (column === null) return [];
+export function distinctValues(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number, column: number | null | undefined): string[] {
+  if (column == null) return [];
   const seen = new Set<string>();
   for (const row of rows.slice(headerRow + 1)) {
     const t = (row[column] ?? '').trim();
@@ -189,7 +210,7 @@ export function cellsAbove(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow
   return out;
 }
 
-export const totalKeys: ReadonlyArray<{ key: keyof ProfileTotals; label: string }> = [
+export const totalKeys: ReadonlyArray<{ key: keyof FileProfileTotals; label: string }> = [
   { key: 'opening', label: 'Остаток на начало' },
   { key: 'closing', label: 'Остаток на конец' },
   { key: 'income', label: 'Поступления' },
@@ -198,7 +219,7 @@ export const totalKeys: ReadonlyArray<{ key: keyof ProfileTotals; label: string 
   { key: 'period_to', label: 'Конец периода' },
 ];
 
-const totalWords: ReadonlyArray<[RegExp, keyof ProfileTotals]> = [
+const totalWords: ReadonlyArray<[RegExp, keyof FileProfileTotals]> = [
   [/(остаток|баланс|сальдо)\s+на\s+начало|входящ/iu, 'opening'],
   [/(остаток|баланс|сальдо)\s+на\s+конец|исходящ/iu, 'closing'],
   [/^(поступлени|зачислени|приход)/iu, 'income'],
@@ -206,12 +227,12 @@ const totalWords: ReadonlyArray<[RegExp, keyof ProfileTotals]> = [
 ];
 
 // Totals a bank prints as a label with its figure in the next filled cell of the row.
-export function guessTotals(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): ProfileTotals {
+export function guessTotals(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): FileProfileTotals {
   const totals = emptyTotals();
   rows.slice(0, headerRow).forEach((row, r) => {
     row.forEach((text, c) => {
       const hit = totalWords.find(([re]) => re.test(text.trim()));
-      if (!hit || totals[hit[1]] !== null) return;
+      if (!hit || totals[hit[1]] != null) return;
       const at = row.findIndex((v, i) => i > c && /\d/.test(v));
       if (at >= 0) totals[hit[1]] = [r, at];
     });
@@ -227,7 +248,7 @@ export function draftProfile(preview: FilePreview): FileProfile {
   const header = rows[headerRow] ?? [];
   const columns = guessColumns(header);
   const below = rows.slice(headerRow + 1);
-  const cells = (c: number | null) => (c === null ? [] : below.map((r) => r[c] ?? ''));
+  const cells = (c: number | null | undefined) => (c == null ? [] : below.map((r) => r[c] ?? ''));
   const amounts = [columns.amount, columns.debit, columns.credit, columns.balance].flatMap(cells);
   const xlsx = preview.format === 'xlsx';
   return {
@@ -235,9 +256,10 @@ export function draftProfile(preview: FilePreview): FileProfile {
     bank: '',
     format: xlsx ? 'xlsx' : 'csv',
     header: header.map((c) => c.trim()),
+    // A sheet has cells, not bytes: no encoding, no delimiter.
     encoding: xlsx ? null : asEncoding(preview.encoding),
     delimiter: xlsx ? null : asDelimiter(preview.delimiter),
-    sheet: xlsx ? preview.sheets?.[0] ?? null : null,
+    sheet: xlsx ? preview.sheets[0] ?? null : null,
     header_row: headerRow,
     columns,
     date_format: guessDateFormat(cells(columns.date)),
@@ -277,19 +299,19 @@ export function withHeaderRow(profile: FileProfile, rows: ReadonlyArray<Readonly
 export function mappingGaps(profile: FileProfile): string[] {
   const c = profile.columns;
   const out: string[] = [];
-  if (c.date === null) out.push('Выберите столбец с датой операции');
-  const split = c.debit !== null || c.credit !== null;
-  if (c.amount === null && !split) out.push('Выберите столбец суммы или столбцы списания и поступления');
-  else if (c.amount !== null && split) out.push('Сумма задаётся либо одним столбцом, либо столбцами списания и поступления');
-  else if (split && (c.debit === null || c.credit === null)) out.push('Нужны оба столбца: и списание, и поступление');
-  if (c.direction !== null && profile.outgoing.length === 0) out.push('Отметьте значения направления, которые означают списание');
+  if (c.date == null) out.push('Выберите столбец с датой операции');
+  const split = c.debit != null || c.credit != null;
+  if (c.amount == null && !split) out.push('Выберите столбец суммы или столбцы списания и поступления');
+  else if (c.amount != null && split) out.push('Сумма задаётся либо одним столбцом, либо столбцами списания и поступления');
+  else if (split && (c.debit == null || c.credit == null)) out.push('Нужны оба столбца: и списание, и поступление');
+  if (c.direction != null && profile.outgoing.length === 0) out.push('Отметьте значения направления, которые означают списание');
   if (profile.bank.trim() === '') out.push('Напишите, как называется банк');
   if (profile.name.trim() === '') out.push('Дайте разметке название');
   return out;
 }
 
 // How far a statement can be checked, as the screen and the marks say it.
-export function levelText(level: StatementLevel | null | undefined): string {
+export function levelText(level: string | null | undefined): string {
   switch (level) {
     case 'printed': return 'Сверено с итогами файла';
     case 'balance': return 'Сверено по остатку в строках';
@@ -314,6 +336,6 @@ export function typedMoney(text: string): string | null {
 // A check of the file's own figures that failed: the only failure that «Загрузить без сверки»
 // may store, and only for totals picked in the mapping, never over a balance column.
 export function totalsFailed(profile: FileProfile, problems: ReadonlyArray<string>): boolean {
-  const picked = totalKeys.some(({ key }) => profile.totals[key] !== null);
-  return picked && profile.columns.balance === null && problems.some((p) => /не сход[ия]тся/u.test(p));
+  const picked = totalKeys.some(({ key }) => profile.totals[key] != null);
+  return picked && profile.columns.balance == null && problems.some((p) => /не сход[ия]тся/u.test(p));
 }

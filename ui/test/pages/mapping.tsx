@@ -10,7 +10,7 @@ import '../../src/account/account.css';
 import '../../src/directory/directory.css';
 import '../../src/card/card.css';
 import { keepPrivateFromReaders } from '../../src/components/privacy';
-import type { FileProfile } from '../../src/client/fileRecords';
+import type { FileProfile } from '../../src/client/records';
 import type { AccountRow } from '../../src/client/records';
 import { Button } from '../../src/components/Button';
 import { MappingsTab } from '../../src/directory/MappingsTab';
@@ -55,7 +55,7 @@ const statementRows = [
 const account = {
   id: 'file/tbank', name: 'Карта Т-Банка', bank: 'file', bank_name: 'Т-Банк (файл)', archived: false, kind: 'current',
   currency: 'RUB', data_from: '2025-04-01', data_to: '2025-05-04', balance: '1200.00', balance_rub: '1200.00',
-  as_of: '2025-05-04', stale: false, has_snapshot: false, statements: statementRows,
+  as_of: '2025-05-04', stale: false, has_snapshot: false, unchecked: true, statements: statementRows,
 } as unknown as AccountRow;
 
 function MarksFixture() {

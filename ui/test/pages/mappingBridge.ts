@@ -1,6 +1,6 @@
 // The bridge of the mapping's test page, put in place before the client reads it: it answers
 // the file commands as the program would for a VTB-like statement, and keeps every call.
-import type { FilePreview, FileProfile, PreviewStatement } from '../../src/client/fileRecords';
+import type { FilePreview, FileProfile, StatementPreview } from '../../src/client/records';
 
 export const vtbRows = [
   ['Выписка по счёту 40817810000000001234', '', '', '', ''],
@@ -18,7 +18,7 @@ const params = new URLSearchParams(location.search);
 // `none`: a file with no totals and no balances.
 const unchecked = params.get('level') === 'none';
 
-function statement(): PreviewStatement {
+function statement(): StatementPreview {
   return {
     account_number: '40817810000000001234', currency: 'RUB', period_from: '2025-05-01', period_to: '2025-05-03',
     opening: unchecked ? null : '74404.51', closing: unchecked ? null : '82604.01', level: unchecked ? 'none' : 'printed',
@@ -32,7 +32,7 @@ function statement(): PreviewStatement {
 }
 
 export const firstPreview: FilePreview = {
-  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, header: vtbRows[4]!, profiles: [],
+  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], header: vtbRows[4]!, profiles: [],
   statement: null, problems: [],
 };
 
