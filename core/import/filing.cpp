@@ -1,10 +1,12 @@
 #include "import/filing.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/format.h>
 
 #include "base/sha256.hpp"
+#include "import/bank_file.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
 
@@ -29,33 +31,43 @@ std::string contract_tail(const std::string& contract) {
     return contract.substr(start);
 }
 
-std::string filing_name(const statement::Statement& statement, bool several_contracts) {
+std::string filed_extension(const fs::path& original) {
+    if (!is_bank_file_name(original)) return ".pdf";
+    std::string extension = original.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+std::string filing_name(const statement::Statement& statement, bool several_contracts, std::string_view extension) {
     std::string name = ::fmt::format("{}_{}", notation::day_text(statement.period_from),
                                      notation::day_text(statement::covered_to(statement)));
     if (several_contracts) {
         name += '_';
         name += contract_tail(statement.contract);
     }
-    name += ".pdf";
+    name += extension;
     return name;
 }
 
 std::optional<fs::path> statement_target_path(const statement::Statement& statement,
-                                              const registry::Registry& registry, const fs::path& statements) {
+                                              const registry::Registry& registry, const fs::path& statements,
+                                              std::string_view extension) {
     const auto contract = registry.contracts.find(statement.contract);
     if (contract == registry.contracts.end()) return std::nullopt;
     const std::string& folder = contract->second.folder;
     const auto contracts = std::count_if(registry.contracts.begin(), registry.contracts.end(),
                                          [&](const auto& entry) { return entry.second.folder == folder; });
-    return statements / fs::path(folder) / filing_name(statement, contracts > 1);
+    return statements / fs::path(folder) / filing_name(statement, contracts > 1, extension);
 }
 
 fs::path candidate_path(const fs::path& filing, const std::string& sha256, std::size_t n) {
     if (n == 0) return filing;
     const std::string stem = filing.stem().string();
+    const std::string extension = filing.extension().string();
     const std::string hex = sha256.substr(0, 8);
-    if (n == 1) return filing.parent_path() / ::fmt::format("{}_{}.pdf", stem, hex);
-    return filing.parent_path() / ::fmt::format("{}_{}_{}.pdf", stem, hex, n);
+    if (n == 1) return filing.parent_path() / ::fmt::format("{}_{}{}", stem, hex, extension);
+    return filing.parent_path() / ::fmt::format("{}_{}_{}{}", stem, hex, n, extension);
 }
 
 Result<std::string> file_sha256(const fs::path& path) { return sha256::hex_of_file(path.string()); }

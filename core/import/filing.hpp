@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/day.hpp"
@@ -18,23 +19,28 @@ struct Registry;
 
 namespace korvelin::import {
 
-// "{period_from}_{covered_to}.pdf", with "_" and the contract's last four characters
-// before ".pdf" when the account holds more than one contract.
-std::string filing_name(const statement::Statement& statement, bool several_contracts);
+// The extension an original is filed under: its own, in lowercase, for the files of
+// any bank (".csv", ".txt", ".xlsx", ".ofx"), else ".pdf".
+std::string filed_extension(const std::filesystem::path& original);
+
+// "{period_from}_{covered_to}{extension}", with "_" and the contract's last four
+// characters before the extension when the account holds more than one contract.
+std::string filing_name(const statement::Statement& statement, bool several_contracts, std::string_view extension);
 
 // `statements` (the statements folder) / account folder / filing name; none when no
 // contract of the registry equals the statement's.
 std::optional<std::filesystem::path> statement_target_path(const statement::Statement& statement,
                                                            const registry::Registry& registry,
-                                                           const std::filesystem::path& statements);
+                                                           const std::filesystem::path& statements,
+                                                           std::string_view extension);
 
 // An account folder stays inside the statements folder: relative, no empty, "." or
 // ".." part.
 bool plain_account_folder(const std::string& folder);
 
 // The names tried in turn for one statement file: 0 the filing path itself, 1
-// "{stem}_{8 hex}.pdf" with the first eight digits of the file's digest, then
-// "{stem}_{8 hex}_{n}.pdf" for n = 2, 3 …
+// "{stem}_{8 hex}{ext}" with the first eight digits of the file's digest, then
+// "{stem}_{8 hex}_{n}{ext}" for n = 2, 3 …, {ext} the filing path's own extension.
 std::filesystem::path candidate_path(const std::filesystem::path& filing, const std::string& sha256, std::size_t n);
 
 // 64 lowercase hex digits of the whole file; "{path}: {reason}" when it cannot be read.

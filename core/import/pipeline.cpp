@@ -213,7 +213,7 @@ Result<StoredStatement> store_parsed_statement(const fs::path& file, std::string
         return fail(::fmt::format("не сходится с итогами — {}", ::fmt::join(checked.mismatches, "; ")));
     }
 
-    const auto filing = statement_target_path(statement, registry, effects.data.statements);
+    const auto filing = statement_target_path(statement, registry, effects.data.statements, filed_extension(file));
     if (!filing) {
         return fail(::fmt::format("счёт {} …{} не найден в справочнике", statement.bank,
                                   contract_tail(statement.contract)));

@@ -89,6 +89,10 @@ TEST_F(BankFiles, EachLayoutIsStoredAtItsLevel) {
             const auto kopecks = static_cast<std::int64_t>(std::stod(c.closing.get<std::string>()) * 100 + 0.5);
             EXPECT_EQ(count("SELECT closing FROM statement WHERE account = '" + folder + "'"), kopecks);
         }
+        // The original is filed whole under its own extension, not as a PDF.
+        const std::string filed = text("SELECT file_path FROM statement WHERE account = '" + folder + "'");
+        EXPECT_EQ(fs::path(filed).extension(), fs::path(c.name).extension()) << filed;
+        EXPECT_EQ(testing::file_bytes(context_.data.root / filed), c.bytes) << filed;
         // Sent again: known, nothing added.
         const json again = import(c.name, c.bytes, c.extra);
         EXPECT_EQ(again["known"], true) << again;
