@@ -158,6 +158,10 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
         if (level == Level::none) {
             reached = chain.balances;
             level = Level::balance;
+        } else if (reached->opening != chain.balances.opening || reached->closing != chain.balances.closing) {
+            return fail(::fmt::format("не сходится: остатки по строкам {} и {}, в файле {} и {}",
+                                      money(chain.balances.opening), money(chain.balances.closing),
+                                      money(reached->opening), money(reached->closing)));
         }
         // The rows oldest first, as the chain runs.
         if (chain.order.front() != 0) {
@@ -182,6 +186,9 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
     // A closing printed alone checks nothing inside the file: it is kept to be joined to the
     // account's history, and balances typed with it must end on it.
     if (printed.closing && !printed_checkable(printed)) {
+        if (level == Level::balance && reached->closing != *printed.closing)
+            return fail(::fmt::format("не сходится: остаток по строкам {}, в файле {}", money(reached->closing),
+                                      money(*printed.closing)));
         if (choices.balances && choices.balances->closing != *printed.closing)
             return fail(::fmt::format("не сходится: введён исходящий остаток {}, в файле {}", money(choices.balances->closing),
                                       money(*printed.closing)));
