@@ -24,6 +24,16 @@
 namespace korvelin::main {
 namespace {
 
+// The directory's counts over the whole cached book, ahead of its first visit: a visit
+// meanwhile waits for them instead of counting again.
+void count_directory_ahead(const ledger::Book& book) {
+    try {
+        view::directory::count_ahead(book);
+    } catch (const std::exception&) {
+        // Only work ahead: the directory counts again and meets the failure.
+    }
+}
+
 Status prepare(const context::Context& context, const store::WriteKey& key) {
     // Before anything is made under it: a root of another user's is not the user's data.
     KRV_CHECK(files::check_own_root(context.data.root));
@@ -63,8 +73,12 @@ void preload_book(const commands::App& app, Ahead ahead) {
     try {
         // A failed build is met again, and told, by the first reading command.
         std::thread([app, ahead] {
-            if (!app.state.preload_book() || ahead != Ahead::book_and_history) return;
-            work_ahead(app);
+            if (!app.state.preload_book()) return;
+            if (ahead == Ahead::book_and_history) {
+                work_ahead(app);
+            } else if (const std::shared_ptr<const ledger::Book> book = app.state.book()) {
+                count_directory_ahead(*book);
+            }
         }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
@@ -115,14 +129,8 @@ void work_ahead(const commands::App& app) {
     }
     commands::make_overview_ahead(app);
     if (classification.joinable()) classification.join();
-    // The directory's counts over the whole book, ahead of its first visit.
-    if (std::shared_ptr<const ledger::Book> book = app.state.book()) {
-        try {
-            view::directory::count_ahead(*book);
-        } catch (const std::exception&) {
-            // Only work ahead: the directory counts again and meets the failure.
-        }
-    }
+    const std::shared_ptr<const ledger::Book> book = app.state.book();
+    if (book) count_directory_ahead(*book);
     state::warm_book(app.state);
 }
 
