@@ -20,17 +20,26 @@
 #include "store/repeated_patterns.hpp"
 #include "store/schema.hpp"
 #include "view/directory.hpp"
+#include "view/whole_span.hpp"
 
 namespace korvelin::main {
 namespace {
 
-// The directory's counts over the whole cached book, ahead of its first visit: a visit
-// meanwhile waits for them instead of counting again.
+// Ahead of the first visits of the screens that read the whole cached book: the
+// directory's counts and the feed's kept span. A visit meanwhile waits for them instead
+// of working them out again beside them.
 void count_directory_ahead(const ledger::Book& book) {
     try {
         view::directory::count_ahead(book);
     } catch (const std::exception&) {
         // Only work ahead: the directory counts again and meets the failure.
+    }
+}
+void build_span_ahead(const ledger::Book& book) {
+    try {
+        view::operations::build_span_ahead(book);
+    } catch (const std::exception&) {
+        // Only work ahead: the feed builds it again and meets the failure.
     }
 }
 
@@ -78,6 +87,7 @@ void preload_book(const commands::App& app, Ahead ahead) {
                 work_ahead(app);
             } else if (const std::shared_ptr<const ledger::Book> book = app.state.book()) {
                 count_directory_ahead(*book);
+                build_span_ahead(*book);
             }
         }).detach();
     } catch (const std::exception& e) {
@@ -132,6 +142,8 @@ void work_ahead(const commands::App& app) {
     const std::shared_ptr<const ledger::Book> book = app.state.book();
     if (book) count_directory_ahead(*book);
     state::warm_book(app.state);
+    // The state is not touched after its warming is counted: only the book taken before.
+    if (book) build_span_ahead(*book);
 }
 
 }  // namespace korvelin::main

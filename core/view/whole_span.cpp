@@ -388,6 +388,8 @@ bool amount_found(const search::SearchKeys& keys, const ledger::Book& book, cons
 
 }  // namespace
 
+void build_span_ahead(const ledger::Book& book) { (void)kept_span(book); }
+
 Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book, const records::OpsQuery& query,
                                                        std::size_t limit) {
     KRV_TRY(const std::shared_ptr<const KeptSpan> span, kept_span(book));

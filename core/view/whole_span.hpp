@@ -33,6 +33,10 @@ struct SpanSelection {
     OpsTotalsSums sums;
 };
 
+// Builds the kept span ahead of the first feed over all dates or over an account's whole
+// data, which then only filters and pages; a feed asked meanwhile waits for it.
+void build_span_ahead(const ledger::Book& book);
+
 // The selection of `query` over the whole book, as the feed over the classified whole
 // book selects it: the same operations in the same order with the same totals. None when
 // the kept form cannot stand for the book (a rouble value past 64 bits of kopecks), where
