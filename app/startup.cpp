@@ -87,7 +87,6 @@ void preload_book(const commands::App& app, Ahead ahead) {
                 work_ahead(app);
             } else if (const std::shared_ptr<const ledger::Book> book = app.state.book()) {
                 count_directory_ahead(*book);
-                build_span_ahead(*book);
             }
         }).detach();
     } catch (const std::exception& e) {

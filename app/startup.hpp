@@ -30,9 +30,9 @@ std::optional<std::string> prepare_database(const context::Context& context, con
 // the start-up error.
 void start_up(const context::Context& context, const store::WriteKey& key, std::FILE* diagnostics);
 
-// What the start's worker makes ready: the book, the directory's counts and the feed's
-// kept span, and with the window also what the first overview takes from the book (the
-// stand, with no page of its own, leaves that out).
+// What the start's worker makes ready: the book and the directory's counts, and with
+// the window also what the first overview takes from the book and the feed's kept span
+// (the stand, with no page of its own, leaves those out).
 enum class Ahead { book, book_and_history };
 
 // Builds the program's cached book on a thread of its own once the database is ready,

@@ -301,6 +301,14 @@ public:
         return std::static_pointer_cast<const Kept>(read_.emplace(slot, std::move(kept)).first->second);
     }
 
+    // What the slot keeps, or null while nothing is (a read under way is not waited for).
+    template <class Kept>
+    std::shared_ptr<const Kept> kept_if_read(std::string_view key) {
+        std::lock_guard lock(read_mutex_);
+        const auto found = read_.find(std::pair(std::type_index(typeid(Kept)), std::string(key)));
+        return found == read_.end() ? nullptr : std::static_pointer_cast<const Kept>(found->second);
+    }
+
     // The book this one copies with other rates: its classification, which does not
     // read the rates, serves this one's until this one has built its own.
     void set_rates_only_from(std::shared_ptr<const Book> original) {
