@@ -20,9 +20,28 @@
 #include "store/repeated_patterns.hpp"
 #include "store/schema.hpp"
 #include "view/directory.hpp"
+#include "view/whole_span.hpp"
 
 namespace korvelin::main {
 namespace {
+
+// Ahead of the first visits of the screens that read the whole cached book: the
+// directory's counts and the feed's kept span. A visit meanwhile waits for them instead
+// of working them out again beside them.
+void count_directory_ahead(const ledger::Book& book) {
+    try {
+        view::directory::count_ahead(book);
+    } catch (const std::exception&) {
+        // Only work ahead: the directory counts again and meets the failure.
+    }
+}
+void build_span_ahead(const ledger::Book& book) {
+    try {
+        view::operations::build_span_ahead(book);
+    } catch (const std::exception&) {
+        // Only work ahead: the feed builds it again and meets the failure.
+    }
+}
 
 Status prepare(const context::Context& context, const store::WriteKey& key) {
     // Before anything is made under it: a root of another user's is not the user's data.
@@ -63,8 +82,12 @@ void preload_book(const commands::App& app, Ahead ahead) {
     try {
         // A failed build is met again, and told, by the first reading command.
         std::thread([app, ahead] {
-            if (!app.state.preload_book() || ahead != Ahead::book_and_history) return;
-            work_ahead(app);
+            if (!app.state.preload_book()) return;
+            if (ahead == Ahead::book_and_history) {
+                work_ahead(app);
+            } else if (const std::shared_ptr<const ledger::Book> book = app.state.book()) {
+                count_directory_ahead(*book);
+            }
         }).detach();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "книга не загружена заранее: %s\n", e.what());
@@ -115,15 +138,11 @@ void work_ahead(const commands::App& app) {
     }
     commands::make_overview_ahead(app);
     if (classification.joinable()) classification.join();
-    // The directory's counts over the whole book, ahead of its first visit.
-    if (std::shared_ptr<const ledger::Book> book = app.state.book()) {
-        try {
-            view::directory::count_ahead(*book);
-        } catch (const std::exception&) {
-            // Only work ahead: the directory counts again and meets the failure.
-        }
-    }
+    const std::shared_ptr<const ledger::Book> book = app.state.book();
+    if (book) count_directory_ahead(*book);
     state::warm_book(app.state);
+    // The state is not touched after its warming is counted: only the book taken before.
+    if (book) build_span_ahead(*book);
 }
 
 }  // namespace korvelin::main

@@ -30,8 +30,9 @@ std::optional<std::string> prepare_database(const context::Context& context, con
 // the start-up error.
 void start_up(const context::Context& context, const store::WriteKey& key, std::FILE* diagnostics);
 
-// What the start's worker makes ready: the book, and with the window also what the
-// first overview takes from it (the stand, with no page of its own, stops at the book).
+// What the start's worker makes ready: the book and the directory's counts, and with
+// the window also what the first overview takes from the book and the feed's kept span
+// (the stand, with no page of its own, leaves those out).
 enum class Ahead { book, book_and_history };
 
 // Builds the program's cached book on a thread of its own once the database is ready,
@@ -54,6 +55,7 @@ void watch_idle_book(const commands::App& app, std::chrono::milliseconds every =
 // On the calling thread, what the first overview takes from the cached book, the
 // overview itself among it; the whole book's classification is made meanwhile on a
 // thread of its own, as the overview needs it only after the balances and its month.
+// Then the directory's counts and, once the warming is counted, the feed's kept span.
 void work_ahead(const commands::App& app);
 
 }  // namespace korvelin::main

@@ -4,6 +4,7 @@
 // operations. Built whole from one connection and one registry, then only read;
 // the views take their operations classified from its memo (ledger/classified.hpp),
 // and a preview under other categories classifies copies of its own.
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -264,21 +265,48 @@ public:
     // whole table) once `read` gives them, so that a view asked again reads none of
     // them: the book is built again after any write. `read` must read what the book was
     // built from, as the cached book's reader does. It runs outside the lock, so that it
-    // may ask for other rows kept here; of two reads of one slot at once the first kept
-    // serves both. A failed read is not kept, so each asker meets its failure.
+    // may ask for other rows kept here (never its own slot). A read of a slot already
+    // under way is waited for, not done again beside it: work begun ahead of a view
+    // serves the view. A failed read is not kept, so each asker meets its failure: those
+    // that waited read it themselves.
     template <class Kept, class Read>
     Result<std::shared_ptr<const Kept>> read_once(std::string_view key, Read&& read) {
         auto slot = std::pair(std::type_index(typeid(Kept)), std::string(key));
         {
-            std::lock_guard lock(read_mutex_);
-            if (const auto found = read_.find(slot); found != read_.end())
-                return std::static_pointer_cast<const Kept>(found->second);
+            std::unique_lock lock(read_mutex_);
+            for (;;) {
+                if (const auto found = read_.find(slot); found != read_.end())
+                    return std::static_pointer_cast<const Kept>(found->second);
+                if (!reading_.contains(slot)) break;
+                read_done_.wait(lock);
+            }
+            reading_.insert(slot);
         }
+        // Whatever way the read ends, those waiting for it look again.
+        struct Done {
+            BookMemo& memo;
+            const std::pair<std::type_index, std::string>& slot;
+            ~Done() {
+                {
+                    std::lock_guard lock(memo.read_mutex_);
+                    memo.reading_.erase(slot);
+                }
+                memo.read_done_.notify_all();
+            }
+        } done{*this, slot};
         Result<Kept> built = read();
         if (!built) return std::move(built).take_error();
         std::shared_ptr<const void> kept = std::make_shared<const Kept>(std::move(*built));
         std::lock_guard lock(read_mutex_);
-        return std::static_pointer_cast<const Kept>(read_.emplace(std::move(slot), std::move(kept)).first->second);
+        return std::static_pointer_cast<const Kept>(read_.emplace(slot, std::move(kept)).first->second);
+    }
+
+    // What the slot keeps, or null while nothing is (a read under way is not waited for).
+    template <class Kept>
+    std::shared_ptr<const Kept> kept_if_read(std::string_view key) {
+        std::lock_guard lock(read_mutex_);
+        const auto found = read_.find(std::pair(std::type_index(typeid(Kept)), std::string(key)));
+        return found == read_.end() ? nullptr : std::static_pointer_cast<const Kept>(found->second);
     }
 
     // The book this one copies with other rates: its classification, which does not
@@ -334,6 +362,8 @@ private:
     std::shared_ptr<const report::KeptCoverage> coverage_;
     std::mutex read_mutex_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> read_;
+    std::set<std::pair<std::type_index, std::string>> reading_;  // slots whose read is under way
+    std::condition_variable read_done_;
 };
 
 struct Book {

@@ -64,17 +64,12 @@ struct KeptHistories {
     std::shared_ptr<HistoryShelf> shelf = std::make_shared<HistoryShelf>();
 };
 
-}  // namespace
-
-Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
+// The rows of [from, to] from the account's balance history and its mismatched pairs;
+// a pair that reaches no day of the range marks none.
+Result<std::vector<records::BalanceDay>> days_of(store::Connection& db, std::string_view folder,
+                                                 const ledger::balance::History& balances,
+                                                 const std::vector<ledger::SnapshotMismatch>& checks, Day from, Day to) {
     std::vector<records::BalanceDay> rows;
-    if (to < from) return rows;
-    // The entered balances the range reaches, read once for both uses.
-    KRV_TRY(auto entered, ledger::snapshots::load(db, folder, from, to));
-    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, entered, from, to));
-    // Read once for the range: a query per day would cost a year's worth of statements
-    // for one chart, and the whole history a long account's every row for a short range.
-    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, std::move(entered), from, to));
     KRV_TRY(const auto holdings, store::invest_history::load_holdings(db, folder));
     const auto count = static_cast<std::size_t>(day::days_between(from, to) + 1);
     // The days strictly inside an uncovered mismatch, marked once each.
@@ -100,6 +95,29 @@ Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::str
     return rows;
 }
 
+// The same from the book: the whole history and every pair from the book's sums, which
+// answer each day of the range as the rows the range reaches do.
+Result<std::vector<records::BalanceDay>> history(store::Connection& db, const ledger::Book& book,
+                                                 std::string_view folder, Day from, Day to) {
+    if (to < from) return std::vector<records::BalanceDay>{};
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, book, folder));
+    KRV_TRY(const auto balances, ledger::balance::load_history(db, book, folder));
+    return days_of(db, folder, balances, checks, from, to);
+}
+
+}  // namespace
+
+Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to) {
+    if (to < from) return std::vector<records::BalanceDay>{};
+    // The entered balances the range reaches, read once for both uses.
+    KRV_TRY(auto entered, ledger::snapshots::load(db, folder, from, to));
+    KRV_TRY(const auto checks, ledger::snapshots::mismatches(db, folder, entered, from, to));
+    // Read once for the range: a query per day would cost a year's worth of statements
+    // for one chart, and the whole history a long account's every row for a short range.
+    KRV_TRY(const auto balances, ledger::balance::load_history(db, folder, std::move(entered), from, to));
+    return days_of(db, folder, balances, checks, from, to);
+}
+
 Result<records::Written<std::vector<records::BalanceDay>>> written_history(store::Connection& db,
                                                                            std::string_view folder, Day from, Day to) {
     KRV_TRY(const std::vector<records::BalanceDay> rows, history(db, folder, from, to));
@@ -113,8 +131,9 @@ Result<records::Written<std::vector<records::BalanceDay>>> kept_history(store::C
     HistoryShelf::Key key{std::string(folder), from, to};
     if (std::shared_ptr<const std::string> json = kept->shelf->find(key))
         return records::Written<std::vector<records::BalanceDay>>{std::move(json)};
-    KRV_TRY(records::Written<std::vector<records::BalanceDay>> written, written_history(db, folder, from, to));
-    return records::Written<std::vector<records::BalanceDay>>{kept->shelf->keep(std::move(key), std::move(written.json))};
+    KRV_TRY(const std::vector<records::BalanceDay> rows, history(db, book, folder, from, to));
+    auto json = std::make_shared<const std::string>(records::to_json(rows));
+    return records::Written<std::vector<records::BalanceDay>>{kept->shelf->keep(std::move(key), std::move(json))};
 }
 
 Status check_archivable(store::Connection& db, const ledger::Book& book, std::string_view folder, Day today) {

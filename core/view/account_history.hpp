@@ -22,10 +22,10 @@ namespace korvelin::view::accounts {
 // A day strictly between two disagreeing hand-entered balances that no statement
 // covers is `unknown`.
 Result<std::vector<records::BalanceDay>> history(store::Connection& db, std::string_view folder, Day from, Day to);
-// The same, written, and kept in `book`'s memo by account and range to be handed out
-// again until the book goes (the most recent ones, up to a bound of their size). `db` must
-// read the database the book was built from or a later state of it: a book older than
-// the database is never used again.
+// The same, written, worked out from the book's sums and kept in `book`'s memo by account
+// and range to be handed out again until the book goes (the most recent ones, up to a
+// bound of their size). `db` must read the database the book was built from or a later
+// state of it: a book older than the database is never used again.
 Result<records::Written<std::vector<records::BalanceDay>>> kept_history(store::Connection& db,
                                                                         const ledger::Book& book,
                                                                         std::string_view folder, Day from, Day to);

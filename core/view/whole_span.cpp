@@ -211,7 +211,9 @@ void put_newest_first(std::vector<Entry>& entries, const std::vector<std::uint64
         if (start[d + 1] - start[d] > 1) std::sort(entries.begin() + start[d], entries.begin() + start[d + 1], newer);
 }
 
-KeptSpan build_span(const ledger::Book& book) {
+// The span of the whole book, or of one account's operations alone: the same entries
+// as the whole one's of that account, in the same order.
+KeptSpan build_span(const ledger::Book& book, std::optional<std::string_view> account) {
     KeptSpan span;
     const std::shared_ptr<const ledger::ClassifiedHistory> h = ledger::classified::history(book);
     const ledger::CancelSet& cancelled = *ledger::cancelled(book);
@@ -243,6 +245,7 @@ KeptSpan build_span(const ledger::Book& book) {
         const ledger::OpClass& c = h->classes[p];
         if (c.group == ledger::OpGroup::internal) continue;
         const ledger::LedgerOp& op = book.ops[p];
+        if (account && op.account.view() != *account) continue;
         Entry e;
         e.at = static_cast<std::uint32_t>(p);
         e.group = c.group;
@@ -312,14 +315,21 @@ KeptSpan build_span(const ledger::Book& book) {
     return span;
 }
 
-Result<std::shared_ptr<const KeptSpan>> kept_span(const ledger::Book& book) {
-    return book.memo.read_once<KeptSpan>("", [&]() -> Result<KeptSpan> { return build_span(book); });
+// The memo's key of a span and of its folded texts: "" for the whole book's.
+std::string span_key(std::optional<std::string_view> account) {
+    return account ? "account " + std::string(*account) : std::string();
+}
+
+Result<std::shared_ptr<const KeptSpan>> kept_span(const ledger::Book& book, std::optional<std::string_view> account) {
+    return book.memo.read_once<KeptSpan>(span_key(account),
+                                         [&]() -> Result<KeptSpan> { return build_span(book, account); });
 }
 
 // Each search text as the feed's search makes it: the description, the party, the
 // category and the counterpart's account name, one blank between them.
-Result<std::shared_ptr<const FoldedTexts>> kept_texts(const ledger::Book& book, const KeptSpan& span) {
-    return book.memo.read_once<FoldedTexts>("", [&]() -> Result<FoldedTexts> {
+Result<std::shared_ptr<const FoldedTexts>> kept_texts(const ledger::Book& book, const KeptSpan& span,
+                                                      const std::string& key) {
+    return book.memo.read_once<FoldedTexts>(key, [&]() -> Result<FoldedTexts> {
         FoldedTexts out;
         out.folded_end.reserve(span.text_sample.size());
         out.latin_end.reserve(span.text_sample.size());
@@ -388,9 +398,16 @@ bool amount_found(const search::SearchKeys& keys, const ledger::Book& book, cons
 
 }  // namespace
 
+void build_span_ahead(const ledger::Book& book) { (void)kept_span(book, std::nullopt); }
+
 Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book, const records::OpsQuery& query,
                                                        std::size_t limit) {
-    KRV_TRY(const std::shared_ptr<const KeptSpan> span, kept_span(book));
+    // One account's query reads the whole span once it is kept, else a span of that
+    // account's operations alone: an account's first page costs its own operations.
+    std::optional<std::string_view> account;
+    if (query.account && !book.memo.kept_if_read<KeptSpan>(span_key(std::nullopt))) account = *query.account;
+    const std::string key = span_key(account);
+    KRV_TRY(const std::shared_ptr<const KeptSpan> span, kept_span(book, account));
     if (!span->serves) return std::optional<SpanSelection>();
     SpanSelection out;
     const Filter filter = filter_of(*span, query);
@@ -399,7 +416,7 @@ Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book,
     const std::optional<search::SearchKeys> keys = query.text ? search::keys(*query.text) : std::nullopt;
     std::shared_ptr<const FoldedTexts> texts;
     if (keys) {
-        KRV_TRY(texts, kept_texts(book, *span));
+        KRV_TRY(texts, kept_texts(book, *span, key));
     }
     // Of each search text, whether it matched: -1 until it is first met.
     std::vector<signed char> matched(keys ? span->text_sample.size() : 0, -1);

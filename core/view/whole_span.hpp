@@ -33,11 +33,16 @@ struct SpanSelection {
     OpsTotalsSums sums;
 };
 
+// Builds the kept span ahead of the first feed over all dates, which then only filters
+// and pages; such a feed asked meanwhile waits for it.
+void build_span_ahead(const ledger::Book& book);
+
 // The selection of `query` over the whole book, as the feed over the classified whole
-// book selects it: the same operations in the same order with the same totals. None when
-// the kept form cannot stand for the book (a rouble value past 64 bits of kopecks), where
-// the feed selects afresh. The caller has checked that the query's period holds every
-// operation and the statements' coverage.
+// book selects it: the same operations in the same order with the same totals. A query
+// of one account reads a span of that account's operations alone (kept too) until the
+// whole span is kept. None when the kept form cannot stand for the book (a rouble value
+// past 64 bits of kopecks), where the feed selects afresh. The caller has checked that
+// the query's period holds every operation and the statements' coverage.
 Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book, const records::OpsQuery& query,
                                                        std::size_t limit);
 

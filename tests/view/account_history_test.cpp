@@ -115,8 +115,8 @@ TEST_F(History, WrittenAsTheInterfaceReadsIt) {
 }
 
 // The history kept with a book: asked again of the same book, the kept text, whatever the
-// rows say since (the book goes with any write); a book read afresh, or another range,
-// reads the rows as they stand.
+// rows say since (the book goes with any write); another range of that book is worked
+// out from what the book holds, and a book read afresh reads the rows as they stand.
 TEST_F(History, KeptWithTheBookPerAccountAndRange) {
     ledger.account("t-bank/karta", "Карта", "K-1");
     const auto statement =
@@ -129,12 +129,14 @@ TEST_F(History, KeptWithTheBookPerAccountAndRange) {
     const ledger::Book book = ledger.book();
     const std::string first = kept(book, ymd(2024, 3, 1), ymd(2024, 3, 3));
     EXPECT_EQ(first, fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)));
+    const std::string longer = fresh(ymd(2024, 3, 1), ymd(2024, 3, 4));
     ledger.snapshot("t-bank/karta", ymd(2024, 3, 2), 50000);
     EXPECT_EQ(kept(book, ymd(2024, 3, 1), ymd(2024, 3, 3)), first);
     EXPECT_NE(fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)), first);
-    EXPECT_EQ(kept(book, ymd(2024, 3, 1), ymd(2024, 3, 4)), fresh(ymd(2024, 3, 1), ymd(2024, 3, 4)));
+    EXPECT_EQ(kept(book, ymd(2024, 3, 1), ymd(2024, 3, 4)), longer);
     const ledger::Book again = ledger.book();
     EXPECT_EQ(kept(again, ymd(2024, 3, 1), ymd(2024, 3, 3)), fresh(ymd(2024, 3, 1), ymd(2024, 3, 3)));
+    EXPECT_EQ(kept(again, ymd(2024, 3, 1), ymd(2024, 3, 4)), fresh(ymd(2024, 3, 1), ymd(2024, 3, 4)));
 }
 
 struct CheckArchivableFixture : ::testing::Test {
