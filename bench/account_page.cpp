@@ -6,7 +6,10 @@
 // overview and its latest eight operations, sent together), then the account's page:
 // its balance history and its feed (first 50 rows) from the account's first day and its
 // hand-entered balances, the three sent together, first (the visit) and again (the
-// repeat). A page's wall time runs from its send to its last answer, its processor time
+// repeat), once the stand has done the work its start leaves behind the first figures
+// (the whole book, the directory's counts). A second fresh stand is asked the page
+// right behind the first figures (`visit_at_once`): that visit also pays for whatever
+// of the start is still under way. A page's wall time runs from its send to its last answer, its processor time
 // is the stand's (every thread); both are divided by the scan's, and the figures are the
 // medians of the rounds' ratios. BM_FirstDirectory times the directory's first call
 // after the first figures the same way.
@@ -68,10 +71,17 @@ std::string stand_program() {
     return before && *before ? before : KORVELIN_STAND;
 }
 
+// How soon after the first figures the page is asked.
+enum class Asked {
+    settled,  // once the stand's work behind the first figures is done: a visit alone
+    at_once,  // right behind them, that work still under way and counted in
+};
+
 // One fresh stand's visit and repeat of an account's page: the latest-starting account
-// when `wanted` is empty, else that one.
-std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, std::string& chosen,
-                                     benchmark::State& state) {
+// when `wanted` is empty, else that one. Asked at once, only the visit is kept
+// ("visit_at_once").
+std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& wanted, Asked asked,
+                                     std::string& chosen, benchmark::State& state) {
     std::map<std::string, Run> out;
     bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit& figures,
                                                               int& next_id, auto) {
@@ -93,7 +103,10 @@ std::map<std::string, Run> one_start(const ScannedWorld& w, const std::string& w
              {{"query", {{"start", account.from}, {"end", day_text(w.today)}, {"account", account.id}, {"limit", 50}}}}},
             {"snapshots", "snapshots", {{"account", account.id}}},
         };
-        for (const char* name : {"visit", "repeat"}) {
+        if (asked == Asked::settled) bench::settle(stand);
+        const std::vector<std::string> names = asked == Asked::settled ? std::vector<std::string>{"visit", "repeat"}
+                                                                         : std::vector<std::string>{"visit_at_once"};
+        for (const std::string& name : names) {
             const Visit v = bench::visit(stand, page, next_id, state);
             if (state.error_occurred()) return;
             double last = 0;
@@ -119,7 +132,9 @@ void BM_AccountPage(benchmark::State& state) {
         Run scan;
         if (scan_first) scan = bench::scan_once(w, state);
         std::map<std::string, std::map<std::string, Run>> starts;
-        for (const auto& [kind, wanted] : accounts) starts[kind] = one_start(w, wanted, names[kind], state);
+        for (const auto& [kind, wanted] : accounts)
+            for (const Asked asked : {Asked::settled, Asked::at_once})
+                starts[kind].merge(one_start(w, wanted, asked, names[kind], state));
         if (!scan_first) scan = bench::scan_once(w, state);
         if (state.error_occurred()) return;
         for (const auto& [kind, calls] : starts)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/running_program.hpp"
@@ -39,6 +40,21 @@ inline double status_mb(pid_t pid, std::string_view field) {
         if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
             return std::stod(line.substr(field.size() + 1)) / 1024.0;
     return 0;
+}
+
+// Waits until the stand's work behind its last answer is done: its processor time
+// grows by under 2 ms over a quarter of a second (a guard of two minutes). What a
+// later visit then costs is that visit's own work, not the start's still under way.
+inline void settle(testing::RunningProgram& stand) {
+    using namespace std::chrono_literals;
+    const auto guard = std::chrono::steady_clock::now() + 2min;
+    double before = process_cpu_ms(stand.pid());
+    while (std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(250ms);
+        const double now = process_cpu_ms(stand.pid());
+        if (now - before < 2.0) return;
+        before = now;
+    }
 }
 
 struct Call {
