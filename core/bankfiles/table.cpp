@@ -219,7 +219,13 @@ bool needs_profile(FileKind kind) { return kind == FileKind::csv || kind == File
 
 std::vector<std::string_view> cells_of(std::string_view row) {
     std::vector<std::string_view> cells;
-    if (row.empty()) return cells;
+    cells_of(row, cells);
+    return cells;
+}
+
+void cells_of(std::string_view row, std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (row.empty()) return;
     std::size_t at = 0;
     for (;;) {
         const std::size_t next = row.find(kCellSeparator, at);
@@ -227,7 +233,6 @@ std::vector<std::string_view> cells_of(std::string_view row) {
         if (next == std::string_view::npos) break;
         at = next + 1;
     }
-    return cells;
 }
 
 bool is_exchange_file(std::string_view bytes) {
