@@ -11,11 +11,16 @@
 namespace korvelin::stand {
 namespace {
 
-// Appends to a line that may grow to many megabytes: its room doubles, and the new room
-// is asked for on huge pages before it is written, one fault for each 2 MiB.
-void append(std::string& line, const char* from, std::size_t size) {
+// A line past one block is a file's call: it is given this much room at once, so that
+// its megabytes are not copied again at every doubling. Room never written costs no memory.
+constexpr std::size_t kLongLineRoom = std::size_t{64} << 20;
+
+// Appends to a line that may grow to many megabytes; new room is asked for on huge pages
+// before it is written, one fault for each 2 MiB.
+void append(std::string& line, const char* from, std::size_t size, std::size_t block) {
     if (line.size() + size > line.capacity()) {
-        line.reserve(std::max(line.size() + size, 2 * line.capacity()));
+        const std::size_t least = line.size() + size;
+        line.reserve(std::max({least, 2 * line.capacity(), least > block ? kLongLineRoom : std::size_t{0}}));
         memory::advise_huge_pages(line.data() + line.size(), line.capacity() - line.size());
     }
     line.append(from, size);
@@ -45,7 +50,7 @@ bool InputLines::next(std::string& line) {
         const char* from = block_.get() + begin_;
         const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
         const std::size_t size = newline ? static_cast<std::size_t>(newline - from) : end_ - begin_;
-        append(line, from, size);
+        append(line, from, size, kBlock);
         begin_ += size;
         if (newline) {
             ++begin_;
