@@ -1,7 +1,8 @@
 // Storing one statement of 5,000 operations into a database that already holds
 // 100,000 operations of the same contract: the day-by-day comparison and the writes.
 // Arg 0: the statement's days are all new; arg 1: its first half repeats the last
-// stored statement's days row for row.
+// stored statement's days row for row. Also one statement of 100,000 operations, 300 a
+// day, stored into a fresh database (a long bank file's import, the writer alone).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -104,5 +105,45 @@ void BM_SaveStatement(benchmark::State& state) {
     state.counters["added"] = static_cast<double>(added);
 }
 BENCHMARK(BM_SaveStatement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+Statement long_statement() {
+    constexpr int kRows = 100'000;
+    constexpr int kRowsPerDay = 300;
+    Statement s = testing::statement(1, 1, 2, {});
+    s.period_from = kFirstDay;
+    s.period_to = day::add_days(kFirstDay, (kRows - 1) / kRowsPerDay);
+    s.created = std::nullopt;
+    for (int i = 0; i < kRows; ++i) {
+        ParsedOperation op;
+        op.date = day::add_days(kFirstDay, i / kRowsPerDay);
+        op.amount = Decimal::from_kopecks(i % 3 == 0 ? 150'000 : -(100 + (i % 700) * 137));
+        op.description = ::fmt::format("{} {}", i % 3 == 0 ? "Пополнение" : "Покупка", i);
+        s.operations.push_back(std::move(op));
+    }
+    return s;
+}
+
+void BM_SaveLongStatementIntoFreshDatabase(benchmark::State& state) {
+    static testing::TempDir dir;
+    const registry::Registry registry = testing::card_registry();
+    const Statement incoming = long_statement();
+    std::uint64_t added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path work = dir / "fresh.db";
+        fs::remove(work);
+        auto db = store::schema::open_rw(work, files::real_writer(), testing::write_key());
+        if (!db) throw std::runtime_error(db.error());
+        state.ResumeTiming();
+        auto saved = store::import::save_statement(*db, incoming, registry, "long", std::nullopt, testing::kImportStamp);
+        if (!saved || saved->state != store::import::SaveState::stored) {
+            state.SkipWithError(saved ? "not stored" : saved.error().c_str());
+            break;
+        }
+        added = saved->added;
+    }
+    state.counters["added"] = static_cast<double>(added);
+}
+BENCHMARK(BM_SaveLongStatementIntoFreshDatabase)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
