@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,17 +83,13 @@ const fs::path& template_db(const testing::TempDir& dir, const registry::Registr
     return path;
 }
 
-void BM_SaveStatement(benchmark::State& state) {
-    static testing::TempDir dir;
+// Saves `incoming` into the database `fresh` makes before each repetition (untimed).
+void time_saves(benchmark::State& state, const Statement& incoming, const std::function<fs::path()>& fresh) {
     const registry::Registry registry = testing::card_registry();
-    const fs::path& stored = template_db(dir, registry);
-    const Statement incoming = state.range(0) == 0 ? statement_number(kStoredStatements) : overlapping(kStoredStatements);
     std::uint64_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path work = dir / "work.db";
-        fs::copy_file(stored, work, fs::copy_options::overwrite_existing);
-        auto db = store::schema::open_rw(work, files::real_writer(), testing::write_key());
+        auto db = store::schema::open_rw(fresh(), files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         state.ResumeTiming();
         auto saved = store::import::save_statement(*db, incoming, registry, "incoming", std::nullopt, testing::kImportStamp);
@@ -104,15 +101,23 @@ void BM_SaveStatement(benchmark::State& state) {
     }
     state.counters["added"] = static_cast<double>(added);
 }
+
+void BM_SaveStatement(benchmark::State& state) {
+    static testing::TempDir dir;
+    const fs::path& stored = template_db(dir, testing::card_registry());
+    const Statement incoming = state.range(0) == 0 ? statement_number(kStoredStatements) : overlapping(kStoredStatements);
+    time_saves(state, incoming, [&] {
+        const fs::path work = dir / "work.db";
+        fs::copy_file(stored, work, fs::copy_options::overwrite_existing);
+        return work;
+    });
+}
 BENCHMARK(BM_SaveStatement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 Statement long_statement() {
     constexpr int kRows = 100'000;
     constexpr int kRowsPerDay = 300;
-    Statement s = testing::statement(1, 1, 2, {});
-    s.period_from = kFirstDay;
-    s.period_to = day::add_days(kFirstDay, (kRows - 1) / kRowsPerDay);
-    s.created = std::nullopt;
+    Statement s = testing::statement(kFirstDay, day::add_days(kFirstDay, (kRows - 1) / kRowsPerDay), std::nullopt, {});
     for (int i = 0; i < kRows; ++i) {
         ParsedOperation op;
         op.date = day::add_days(kFirstDay, i / kRowsPerDay);
@@ -125,24 +130,11 @@ Statement long_statement() {
 
 void BM_SaveLongStatementIntoFreshDatabase(benchmark::State& state) {
     static testing::TempDir dir;
-    const registry::Registry registry = testing::card_registry();
-    const Statement incoming = long_statement();
-    std::uint64_t added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    time_saves(state, long_statement(), [&] {
         const fs::path work = dir / "fresh.db";
         fs::remove(work);
-        auto db = store::schema::open_rw(work, files::real_writer(), testing::write_key());
-        if (!db) throw std::runtime_error(db.error());
-        state.ResumeTiming();
-        auto saved = store::import::save_statement(*db, incoming, registry, "long", std::nullopt, testing::kImportStamp);
-        if (!saved || saved->state != store::import::SaveState::stored) {
-            state.SkipWithError(saved ? "not stored" : saved.error().c_str());
-            break;
-        }
-        added = saved->added;
-    }
-    state.counters["added"] = static_cast<double>(added);
+        return work;
+    });
 }
 BENCHMARK(BM_SaveLongStatementIntoFreshDatabase)->Iterations(7)->Unit(benchmark::kMillisecond);
 
