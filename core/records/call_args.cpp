@@ -252,6 +252,10 @@ std::size_t plain_byte_array(std::string_view s, std::size_t i, Bytes& out) {
 
 // A call's text with its top-level byte arrays lifted out: each replaced by "[]" and
 // its bytes kept in order.
+// What is kept of the text beside the arrays is copied: past this much, the text is
+// read as it stands instead, so a call costs no second copy of a long argument.
+constexpr std::size_t kMostLiftedText = std::size_t{1} << 20;
+
 struct Lifted {
     std::string text;
     std::vector<Bytes> arrays;
@@ -284,6 +288,7 @@ std::optional<Lifted> lift_byte_arrays(std::string_view text, const std::vector<
             Bytes bytes;
             end = plain_byte_array(text, i, bytes);
             if (end == kNone) return std::nullopt;
+            if (lifted.text.size() + (i - copied) > kMostLiftedText) return std::nullopt;
             lifted.text.append(text.substr(copied, i - copied)).append("[]");
             copied = end;
             lifted.arrays.push_back(std::move(bytes));
@@ -299,7 +304,7 @@ std::optional<Lifted> lift_byte_arrays(std::string_view text, const std::vector<
         if (i < text.size() && text[i] == '}') break;
         return std::nullopt;
     }
-    if (lifted.arrays.empty()) return std::nullopt;
+    if (lifted.arrays.empty() || lifted.text.size() + (text.size() - copied) > kMostLiftedText) return std::nullopt;
     lifted.text.append(text.substr(copied));
     return lifted;
 }

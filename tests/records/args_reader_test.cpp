@@ -218,6 +218,10 @@ TEST(ArgsReader, ByteArraysReadAsTheParserReadsThem) {
         {R"({"name":"a","data":[1],"data2":[300],"x":{"data":[400]}})", "a: 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(import_outcome(c.call), c.expected) << c.call;
+    // A long argument beside the bytes, before them or after: read as ever.
+    const std::string name(3 << 19, 'n');
+    EXPECT_EQ(import_outcome(R"({"name":")" + name + R"(","data":[1,2]})"), name + ": 1 2");
+    EXPECT_EQ(import_outcome(R"({"data":[3],"name":")" + name + R"("})"), name + ": 3");
 }
 
 // Random byte arrays, spaced and now and then spoiled, read as a whole parse of the same
