@@ -7,10 +7,16 @@
 // reading child's. Also the stand's peak memory growth over the call (VmHWM after the
 // answer less VmHWM before the call), in megabytes: `peak_growth_mb`.
 // Goals on a quiet machine: `x_pdftotext_cpu` ≤ 1, `peak_growth_mb` ≤ 150.
+// With KORVELIN_STAND_BEFORE naming an earlier build's stand, BM_BankFileImportAgainstBefore
+// times this build's stand against that one the same way (`x_before_cpu`: this over that);
+// without it, that benchmark is skipped.
+//
+//   KORVELIN_STAND_BEFORE=/path/to/earlier/korvelin-stand build-bench/bench/bench_bank_file_import
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -83,15 +89,15 @@ json answer_to(testing::RunningProgram& stand, int id) {
     return json();
 }
 
-// One stand: started on a copy of `prepared`, the import sent and answered, ended.
-Run stand_import(benchmark::State& state, const fs::path& prepared, const std::string& call,
-                 std::vector<double>& growth_mb) {
+// One stand (`program`): started on a copy of `prepared`, the import sent and answered, ended.
+Run stand_import(benchmark::State& state, const std::string& program, const fs::path& prepared,
+                 const std::string& call, std::vector<double>& growth_mb) {
     testing::TempDir data;
     fs::copy(prepared, data.path(), fs::copy_options::recursive);
     const double cpu_before = bench::children_cpu_ms();
     const auto started = std::chrono::steady_clock::now();
     {
-        testing::RunningProgram stand(KORVELIN_STAND, testing::environment_without({"KORVELIN_DATA"}),
+        testing::RunningProgram stand(program, testing::environment_without({"KORVELIN_DATA"}),
                                       {"--data", data.path().string()});
         if (!stand.send(json{{"id", 1}, {"cmd", "about"}, {"args", json::object()}}.dump()) ||
             answer_to(stand, 1).is_null()) {
@@ -111,6 +117,14 @@ Run stand_import(benchmark::State& state, const fs::path& prepared, const std::s
     return Run{ms_since(started), bench::children_cpu_ms() - cpu_before};
 }
 
+// The long file's import call, as the interface sends it.
+std::string import_call(const std::string& bytes) {
+    return json{{"id", 2},
+                {"cmd", "import_pdf"},
+                {"args", {{"name", "длинная.csv"}, {"data", std::vector<std::uint8_t>(bytes.begin(), bytes.end())}}}}
+        .dump();
+}
+
 void BM_BankFileImportAgainstPdftotext(benchmark::State& state) {
     const testing::TempDir dir;
     const fs::path prepared = dir / "prepared";
@@ -119,11 +133,7 @@ void BM_BankFileImportAgainstPdftotext(benchmark::State& state) {
         return;
     }
     const std::string bytes = testing::long_csv(kRows, day::from_ymd(2023, 1, 1));
-    const std::string call =
-        json{{"id", 2},
-             {"cmd", "import_pdf"},
-             {"args", {{"name", "длинная.csv"}, {"data", std::vector<std::uint8_t>(bytes.begin(), bytes.end())}}}}
-            .dump();
+    const std::string call = import_call(bytes);
     const fs::path pdf = dir / "tbank-1000.pdf";
     auto pdf_bytes = testing::statement_pdf_bytes(testing::layout_pdf(testing::long_tbank_statement(kPages)));
     if (!pdf_bytes) {
@@ -135,7 +145,7 @@ void BM_BankFileImportAgainstPdftotext(benchmark::State& state) {
 
     std::vector<double> growth_mb;
     bench::alternate_pairs(
-        state, [&] { return stand_import(state, prepared, call, growth_mb); },
+        state, [&] { return stand_import(state, KORVELIN_STAND, prepared, call, growth_mb); },
         [&] { return bench::timed(kPdftotext, testing::environment_without({}), {}, pdftotext_args, "", state); },
         {"import_ms", "pdftotext_ms", "x_pdftotext", "import_cpu_ms", "pdftotext_cpu_ms", "x_pdftotext_cpu"});
     if (!growth_mb.empty()) {
@@ -146,6 +156,31 @@ void BM_BankFileImportAgainstPdftotext(benchmark::State& state) {
     state.counters["csv_mb"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_BankFileImportAgainstPdftotext)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BankFileImportAgainstBefore(benchmark::State& state) {
+    const char* before = std::getenv("KORVELIN_STAND_BEFORE");
+    if (!before || !*before) {
+        state.SkipWithError("KORVELIN_STAND_BEFORE names no earlier stand");
+        return;
+    }
+    const testing::TempDir dir;
+    const fs::path prepared = dir / "prepared";
+    if (const std::optional<std::string> failed = prepare(prepared)) {
+        state.SkipWithError(("preparing: " + *failed).c_str());
+        return;
+    }
+    const std::string call = import_call(testing::long_csv(kRows, day::from_ymd(2023, 1, 1)));
+    std::vector<double> growth_mb, before_growth_mb;
+    bench::alternate_pairs(
+        state, [&] { return stand_import(state, KORVELIN_STAND, prepared, call, growth_mb); },
+        [&] { return stand_import(state, before, prepared, call, before_growth_mb); },
+        {"import_ms", "before_ms", "x_before", "import_cpu_ms", "before_cpu_ms", "x_before_cpu"});
+    if (!growth_mb.empty() && !before_growth_mb.empty()) {
+        state.counters["peak_growth_mb"] = median(growth_mb);
+        state.counters["before_peak_growth_mb"] = median(before_growth_mb);
+    }
+}
+BENCHMARK(BM_BankFileImportAgainstBefore)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // Storing one statement of 5,000 operations into a database that already holds
 // 100,000 operations of the same contract: the day-by-day comparison and the writes.
 // Arg 0: the statement's days are all new; arg 1: its first half repeats the last
-// stored statement's days row for row.
+// stored statement's days row for row. Also one statement of 100,000 operations, 300 a
+// day, stored into a fresh database (a long bank file's import, the writer alone).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,17 +83,13 @@ const fs::path& template_db(const testing::TempDir& dir, const registry::Registr
     return path;
 }
 
-void BM_SaveStatement(benchmark::State& state) {
-    static testing::TempDir dir;
+// Saves `incoming` into the database `fresh` makes before each repetition (untimed).
+void time_saves(benchmark::State& state, const Statement& incoming, const std::function<fs::path()>& fresh) {
     const registry::Registry registry = testing::card_registry();
-    const fs::path& stored = template_db(dir, registry);
-    const Statement incoming = state.range(0) == 0 ? statement_number(kStoredStatements) : overlapping(kStoredStatements);
     std::uint64_t added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path work = dir / "work.db";
-        fs::copy_file(stored, work, fs::copy_options::overwrite_existing);
-        auto db = store::schema::open_rw(work, files::real_writer(), testing::write_key());
+        auto db = store::schema::open_rw(fresh(), files::real_writer(), testing::write_key());
         if (!db) throw std::runtime_error(db.error());
         state.ResumeTiming();
         auto saved = store::import::save_statement(*db, incoming, registry, "incoming", std::nullopt, testing::kImportStamp);
@@ -103,6 +101,41 @@ void BM_SaveStatement(benchmark::State& state) {
     }
     state.counters["added"] = static_cast<double>(added);
 }
+
+void BM_SaveStatement(benchmark::State& state) {
+    static testing::TempDir dir;
+    const fs::path& stored = template_db(dir, testing::card_registry());
+    const Statement incoming = state.range(0) == 0 ? statement_number(kStoredStatements) : overlapping(kStoredStatements);
+    time_saves(state, incoming, [&] {
+        const fs::path work = dir / "work.db";
+        fs::copy_file(stored, work, fs::copy_options::overwrite_existing);
+        return work;
+    });
+}
 BENCHMARK(BM_SaveStatement)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+Statement long_statement() {
+    constexpr int kRows = 100'000;
+    constexpr int kRowsPerDay = 300;
+    Statement s = testing::statement(kFirstDay, day::add_days(kFirstDay, (kRows - 1) / kRowsPerDay), std::nullopt, {});
+    for (int i = 0; i < kRows; ++i) {
+        ParsedOperation op;
+        op.date = day::add_days(kFirstDay, i / kRowsPerDay);
+        op.amount = Decimal::from_kopecks(i % 3 == 0 ? 150'000 : -(100 + (i % 700) * 137));
+        op.description = ::fmt::format("{} {}", i % 3 == 0 ? "Пополнение" : "Покупка", i);
+        s.operations.push_back(std::move(op));
+    }
+    return s;
+}
+
+void BM_SaveLongStatementIntoFreshDatabase(benchmark::State& state) {
+    static testing::TempDir dir;
+    time_saves(state, long_statement(), [&] {
+        const fs::path work = dir / "fresh.db";
+        fs::remove(work);
+        return work;
+    });
+}
+BENCHMARK(BM_SaveLongStatementIntoFreshDatabase)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/memory.hpp"
+
 namespace korvelin::shell {
 namespace {
 
@@ -172,7 +174,10 @@ Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBoun
                 return decoded;
             }
             lines_left -= static_cast<std::size_t>(size);
-            // The claimed count is within the bound: the list takes its room once.
+            // The claimed count is within the bound: the list takes its room once, on
+            // huge pages where it is long.
+            band.reserve(static_cast<std::size_t>(size));
+            memory::advise_huge_pages(band.data(), band.capacity() * sizeof(pdf::TextLine));
             band.resize(static_cast<std::size_t>(size));
             for (pdf::TextLine& line : band) {
                 std::uint32_t page = 0;

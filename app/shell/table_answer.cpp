@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/memory.hpp"
+
 namespace korvelin::shell {
 
 pdf::BandLines table_answer(bankfiles::Table table) {
@@ -51,6 +53,7 @@ Result<bankfiles::Table> table_of_answer(pdf::BandLines& bands) {
     table.encoding = *encoding;
     table.delimiter = head[2][0];
     table.rows.reserve(lines.size() - 1);
+    memory::advise_huge_pages(table.rows.data(), table.rows.capacity() * sizeof(std::string));
     for (std::size_t i = 1; i < lines.size(); ++i) table.rows.push_back(std::move(lines[i].text));
     return table;
 }

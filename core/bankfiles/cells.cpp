@@ -30,26 +30,34 @@ Result<unsigned> number_at(std::string_view text, std::size_t at, std::size_t di
 Result<Decimal> parse_amount(std::string_view cell, char decimal_mark) {
     const auto refused = [&] { return fail(::fmt::format("не сумма «{}»", shown(cell))); };
     const std::string_view text = unicode::trim(cell);
-    std::string plain;
+    // The digits go straight into the decimal's mantissa, within its 96 bits: no text
+    // is built to be read again.
+    constexpr unsigned __int128 kMost = (static_cast<unsigned __int128>(1) << 96) - 1;
+    unsigned __int128 mantissa = 0;
+    bool too_long = false;
+    bool negative = false;
     std::size_t at = 0;
     if (text.starts_with("\u2212")) {
-        plain.push_back('-');
+        negative = true;
         at = 3;
     } else if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        if (text[0] == '-') plain.push_back('-');
+        negative = text[0] == '-';
         at = 1;
     }
     bool digits = false;
     bool mark = false;
-    std::size_t decimals = 0;
+    std::uint32_t decimals = 0;
     for (; at < text.size(); ++at) {
         const char c = text[at];
         if (is_digit(c)) {
             if (mark && ++decimals > 2) return refused();
-            plain.push_back(c);
+            const auto digit = static_cast<unsigned>(c - '0');
+            if (mantissa > kMost / 10 || (mantissa == kMost / 10 && digit > kMost % 10))
+                too_long = true;
+            else
+                mantissa = mantissa * 10 + digit;
             digits = true;
         } else if (c == decimal_mark && !mark && digits) {
-            plain.push_back('.');
             mark = true;
         } else if ((c == ' ' || c == '\'') && digits && !mark) {
             continue;
@@ -61,10 +69,12 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark) {
             return refused();
         }
     }
-    if (!digits || (mark && decimals == 0)) return refused();
-    Result<Decimal> amount = Decimal::parse(plain);
+    if (!digits || (mark && decimals == 0) || too_long) return refused();
+    Result<Decimal> amount = Decimal::from_parts(negative, mantissa, decimals);
     if (!amount) return refused();
-    if (!statement::to_kopecks(*amount)) return fail(statement::kAmountTooLarge);
+    // Far inside 64-bit kopecks needs no check; nearer, the kopecks' own.
+    constexpr unsigned __int128 kSurelyKopecks = 1'000'000'000'000'000;
+    if (mantissa >= kSurelyKopecks && !statement::to_kopecks(*amount)) return fail(statement::kAmountTooLarge);
     return amount;
 }
 

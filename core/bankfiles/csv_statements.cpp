@@ -6,6 +6,7 @@
 #include "bankfiles/cells.hpp"
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/ofx.hpp"
+#include "base/memory.hpp"
 #include "base/unicode.hpp"
 #include "statement/bank.hpp"
 #include "statement/operation.hpp"
@@ -182,9 +183,11 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
     FileStatements out;
     std::vector<AccountPart> parts;
     std::map<std::string, std::size_t, std::less<>> part_of;
+    Cells cells;         // the row's, its room kept from row to row
+    std::string digits;  // an account column's number, spaces taken out
     for (std::size_t i = profile.header_row + 1; i < table.rows.size(); ++i) {
         const std::size_t row = i + 1;
-        const Cells cells = cells_of(table.rows[i]);
+        cells_of(table.rows[i], cells);
         if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return unicode::trim(cell).empty(); }))
             continue;
         if (cells.size() > header.size())
@@ -213,7 +216,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             description.append(text);
         }
         statement::ParsedOperation op = statement::new_operation(date->day, *amount, std::move(description));
-        op.time = date->time;
+        op.time = std::move(date->time);
         if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
         if (c.book_date && !cell_at(cells, c.book_date).empty()) {
             Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
@@ -223,9 +226,9 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         if (c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
         if (c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
 
-        std::string account;
+        std::string_view account;
         if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
-            const std::string digits = unicode::strip_whitespace(named);
+            digits = unicode::strip_whitespace(named);
             if (is_account_number(digits)) {
                 account = digits;
             } else if (!op.card) {
@@ -240,7 +243,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
             Result<std::string> code = currency_code(cell_at(cells, c.currency));
             if (!code) return in_row(row, code.failure());
-            currency = *code;
+            currency = std::move(*code);
         }
         if (currency.empty()) currency = "RUB";
         if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
@@ -254,18 +257,21 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             }
         }
 
-        auto [found, made] = part_of.try_emplace(account, parts.size());
-        if (made) {
+        auto found = part_of.find(account);
+        if (found == part_of.end()) {
+            found = part_of.emplace(std::string(account), parts.size()).first;
             AccountPart& part = parts.emplace_back();
             part.statement.bank = std::string(statement::bank_id::file);
             part.statement.bank_name = profile.bank;
-            part.statement.contract = account;
+            part.statement.contract = std::string(account);
             part.statement.currency = currency;
             if (c.balance) part.balances.emplace();
             // Most files hold one account: its rows are kept without regrowing a long file's list.
             if (parts.size() == 1) {
                 const std::size_t left = table.rows.size() - i;
                 part.statement.operations.reserve(left);
+                memory::advise_huge_pages(part.statement.operations.data(),
+                                          left * sizeof(statement::ParsedOperation));
                 if (part.balances) {
                     part.balances->balances.reserve(left);
                     part.balances->rows.reserve(left);

@@ -148,18 +148,21 @@ Result<std::string> decode_single(std::string_view bytes, const UpperHalf& table
     return out;
 }
 
+// UTF-8 text is its own bytes once every character is checked: they are copied whole.
 Result<std::string> decode_utf8(std::string_view bytes, std::size_t offset) {
-    std::string out;
-    out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            if (bytes[i] == 0) KRV_CHECK(text_character(0, offset + i));
+            ++i;
+            continue;
+        }
         const Utf8Step point = utf8_at(bytes, i);
         if (point.length == 0)
             return fail(::fmt::format("неверная последовательность UTF-8 на позиции {}", offset + i));
         KRV_CHECK(text_character(point.value, offset + i));
-        out.append(bytes.substr(i, point.length));
         i += point.length;
     }
-    return out;
+    return std::string(bytes);
 }
 
 Result<std::string> decode_utf16(std::string_view bytes, bool big_endian, std::size_t offset) {

@@ -81,20 +81,28 @@ std::optional<Break> chain_break(const std::vector<statement::ParsedOperation>& 
 }
 
 // The three orders a balance column may run in: the file's, its reverse, and days
-// reversed with the rows of a day kept in the file's order.
-std::vector<std::vector<std::size_t>> chain_orders(const std::vector<statement::ParsedOperation>& ops) {
-    std::vector<std::size_t> forward(ops.size());
-    for (std::size_t i = 0; i < ops.size(); ++i) forward[i] = i;
-    std::vector<std::size_t> backward(forward.rbegin(), forward.rend());
-    std::vector<std::size_t> days_reversed;
-    std::size_t end = ops.size();
-    while (end > 0) {
-        std::size_t begin = end - 1;
-        while (begin > 0 && statement::operation_day(ops[begin - 1]) == statement::operation_day(ops[end - 1])) --begin;
-        for (std::size_t i = begin; i < end; ++i) days_reversed.push_back(i);
-        end = begin;
+// reversed with the rows of a day kept in the file's order. Each is made only when the
+// ones before it broke: most files hold in the first.
+constexpr int kChainOrders = 3;
+
+std::vector<std::size_t> chain_order(const std::vector<statement::ParsedOperation>& ops, int which) {
+    std::vector<std::size_t> order;
+    order.reserve(ops.size());
+    if (which == 0) {
+        for (std::size_t i = 0; i < ops.size(); ++i) order.push_back(i);
+    } else if (which == 1) {
+        for (std::size_t i = ops.size(); i > 0; --i) order.push_back(i - 1);
+    } else {
+        std::size_t end = ops.size();
+        while (end > 0) {
+            std::size_t begin = end - 1;
+            while (begin > 0 && statement::operation_day(ops[begin - 1]) == statement::operation_day(ops[end - 1]))
+                --begin;
+            for (std::size_t i = begin; i < end; ++i) order.push_back(i);
+            end = begin;
+        }
     }
-    return {forward, backward, days_reversed};
+    return order;
 }
 
 // The balance column's chain in one of its orders; the opening and closing it gives,
@@ -116,7 +124,8 @@ Result<Chain> check_balance_column(const std::vector<statement::ParsedOperation>
     std::optional<Break> furthest;
     std::size_t furthest_at = 0;
     bool furthest_in_time = false;
-    for (std::vector<std::size_t>& order : chain_orders(ops)) {
+    for (int which = 0; which < kChainOrders; ++which) {
+        std::vector<std::size_t> order = chain_order(ops, which);
         const std::optional<Break> broke = chain_break(ops, column, order);
         if (!broke) {
             KRV_TRY(const Decimal opening, column.balances[order.front()].sub(ops[order.front()].amount));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 namespace korvelin::bankfiles {
@@ -46,11 +47,16 @@ class RowBuilder {
 public:
     explicit RowBuilder(std::vector<std::string>& rows) : rows_(rows) {}
 
-    Status add_char(char c) {
-        if (refused_in_cell(c)) return fail(::fmt::format("управляющий символ в строке {}", rows_.size() + 1));
-        if (!is_continuation(c) && ++cell_chars_ > kMaxCellChars)
-            return fail(::fmt::format("в строке {} ячейка длиннее {} знаков", rows_.size() + 1, kMaxCellChars));
-        row_.push_back(c);
+    Status add_char(char c) { return add_run(std::string_view(&c, 1)); }
+    // Characters of one cell with nothing between them to read: checked one by one,
+    // kept at once.
+    Status add_run(std::string_view run) {
+        for (const char c : run) {
+            if (refused_in_cell(c)) return fail(::fmt::format("управляющий символ в строке {}", rows_.size() + 1));
+            if (!is_continuation(c) && ++cell_chars_ > kMaxCellChars)
+                return fail(::fmt::format("в строке {} ячейка длиннее {} знаков", rows_.size() + 1, kMaxCellChars));
+        }
+        row_.append(run);
         return {};
     }
     Status end_cell() {
@@ -62,7 +68,8 @@ public:
     Status end_row(bool empty) {
         if (rows_.size() >= kMaxRows) return fail(::fmt::format("больше {} строк", kMaxRows));
         if (!empty) KRV_CHECK(count_cell());
-        rows_.push_back(std::move(row_));
+        // A copy of its own size; the builder's room is kept for the next row.
+        rows_.emplace_back(row_);
         row_.clear();
         cells_ = 0;
         cell_chars_ = 0;
@@ -83,25 +90,36 @@ private:
     std::size_t cell_chars_ = 0;
 };
 
-// Every line of the text within its bound, before a cell of it is read.
-Status lines_within(std::string_view text) {
+// Every line of the text within its bound, before a cell of it is read; how many there are.
+Result<std::size_t> lines_within(std::string_view text) {
     std::size_t line = 1;
     for (std::size_t at = 0; at < text.size(); ++line) {
-        std::size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
         if (end - at > kMaxLineBytes) return fail(::fmt::format("строка {} длиннее {} МиБ", line, kMaxLineBytes >> 20));
         at = end;
         if (at < text.size() && text[at] == '\r') ++at;
         if (at < text.size() && text[at] == '\n') ++at;
     }
-    return {};
+    return line - 1;
+}
+
+// Where the run of characters from `i` that `special` does not stop ends.
+template <class Special>
+std::size_t run_end(std::string_view text, std::size_t i, Special special) {
+    while (i < text.size() && !special(text[i])) ++i;
+    return i;
 }
 
 Status split_csv(std::string_view text, char delimiter, std::vector<std::string>& rows) {
-    KRV_CHECK(lines_within(text));
+    KRV_TRY(const std::size_t lines, lines_within(text));
+    // A row for each line at the most (a quoted cell may hold several), within the bound.
+    rows.reserve(std::min(lines, kMaxRows));
     RowBuilder row(rows);
     bool quoted = false;
     bool row_empty = true;
+    const auto quote = [](char c) { return c == '"'; };
+    const auto special = [delimiter](char c) { return c == '"' || c == delimiter || c == '\r' || c == '\n'; };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
@@ -111,7 +129,9 @@ Status split_csv(std::string_view text, char delimiter, std::vector<std::string>
             } else if (c == '"') {
                 quoted = false;
             } else {
-                KRV_CHECK(row.add_char(c));
+                const std::size_t end = run_end(text, i, quote);
+                KRV_CHECK(row.add_run(text.substr(i, end - i)));
+                i = end - 1;
             }
             continue;
         }
@@ -127,7 +147,9 @@ Status split_csv(std::string_view text, char delimiter, std::vector<std::string>
             KRV_CHECK(row.end_row(row_empty));
             row_empty = true;
         } else {
-            KRV_CHECK(row.add_char(c));
+            const std::size_t end = run_end(text, i, special);
+            KRV_CHECK(row.add_run(text.substr(i, end - i)));
+            i = end - 1;
             row_empty = false;
         }
     }
@@ -138,7 +160,8 @@ Status split_csv(std::string_view text, char delimiter, std::vector<std::string>
 
 // A 1C line: its key and, after the first '=', its value; a line without one is its key alone.
 Status split_exchange(std::string_view text, std::vector<std::string>& rows) {
-    KRV_CHECK(lines_within(text));
+    KRV_TRY(const std::size_t lines, lines_within(text));
+    rows.reserve(std::min(lines, kMaxRows));
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find_first_of("\r\n", at);
@@ -219,7 +242,13 @@ bool needs_profile(FileKind kind) { return kind == FileKind::csv || kind == File
 
 std::vector<std::string_view> cells_of(std::string_view row) {
     std::vector<std::string_view> cells;
-    if (row.empty()) return cells;
+    cells_of(row, cells);
+    return cells;
+}
+
+void cells_of(std::string_view row, std::vector<std::string_view>& cells) {
+    cells.clear();
+    if (row.empty()) return;
     std::size_t at = 0;
     for (;;) {
         const std::size_t next = row.find(kCellSeparator, at);
@@ -227,7 +256,6 @@ std::vector<std::string_view> cells_of(std::string_view row) {
         if (next == std::string_view::npos) break;
         at = next + 1;
     }
-    return cells;
 }
 
 bool is_exchange_file(std::string_view bytes) {

@@ -51,8 +51,10 @@ struct Table {
     std::string sheet = {};
 };
 
-// The cells of one row of a table.
+// The cells of one row of a table; the second form fills `cells`, keeping its room, for
+// a reader that goes through many rows.
 std::vector<std::string_view> cells_of(std::string_view row);
+void cells_of(std::string_view row, std::vector<std::string_view>& cells);
 
 // How the file is to be read: a profile's encoding and delimiter, else found from the bytes.
 struct TableRequest {

@@ -105,16 +105,42 @@ bool is_invisible_format(char32_t c) { return is_default_ignorable(c) || (c >= 0
 
 bool fits_typed_name(char32_t c) { return !is_invisible_format(c) && (!is_control(c) || is_white_space(c)); }
 
+// Trimming looks at the two ends alone where it can. A byte that is no continuation
+// byte always starts a character of its own: an ASCII byte is one, and so is a two-byte
+// lead followed by a continuation byte. Only an end that is neither is found by reading
+// the text through from its first character.
 std::string_view trim(std::string_view text) {
-    std::size_t first = text.size();
-    std::size_t last = 0;
-    each(text, [&](char32_t c, std::size_t at, std::size_t len) {
-        if (is_white_space(c)) return;
-        if (first == text.size()) first = at;
-        last = at + len;
-    });
+    std::size_t first = 0;
+    while (first < text.size()) {
+        const CodePoint c = code_point_at(text, first);
+        if (!is_white_space(c.value)) break;
+        first += c.length;
+    }
     if (first == text.size()) return text.substr(0, 0);
-    return text.substr(first, last - first);
+    std::size_t last = text.size();
+    for (;;) {
+        const auto end = static_cast<unsigned char>(text[last - 1]);
+        std::size_t length = 0;
+        if (end < 0x80) {
+            length = 1;
+        } else if (last - first >= 2 && (end & 0xC0) == 0x80 && static_cast<unsigned char>(text[last - 2]) >= 0xC2 &&
+                   static_cast<unsigned char>(text[last - 2]) <= 0xDF) {
+            length = 2;
+        } else {
+            break;
+        }
+        if (!is_white_space(code_point_at(text, last - length).value)) return text.substr(first, last - first);
+        last -= length;
+    }
+    // `first` and `last` both start characters; the last one that is not white space
+    // ends the text.
+    std::size_t kept = first;
+    for (std::size_t at = first; at < last;) {
+        const CodePoint c = code_point_at(text, at);
+        at += c.length;
+        if (!is_white_space(c.value)) kept = at;
+    }
+    return text.substr(first, kept - first);
 }
 
 std::string squeeze_spaces(std::string_view text) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/memory.hpp"
+#include "records/json_span.hpp"
 #include "records/read_args.hpp"
 
 namespace korvelin::records {
@@ -37,8 +39,11 @@ constexpr std::string_view kNotAByte = "ожидалось число от 0 д�
 // Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
 class CallSax {
 public:
-    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size)
-        : out_(out), byte_keys_(byte_keys), collector_(text_size) {}
+    // `lifted`, when given, holds the bytes of the byte arrays the text carries as
+    // placeholders ("[]"), in the text's order.
+    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size,
+            std::vector<Bytes>* lifted = nullptr)
+        : out_(out), byte_keys_(byte_keys), collector_(text_size), lifted_(lifted) {}
 
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool v) { return scalar(Json(v)); }
@@ -98,6 +103,8 @@ public:
     }
 
     Json& root() { return root_; }
+    // Byte arrays closed at the top level, placeholders or not.
+    std::size_t byte_arrays() const { return lifted_taken_; }
     const std::string& error() const { return error_; }
     std::optional<TooDeep>& too_deep() { return too_deep_; }
 
@@ -155,6 +162,9 @@ private:
                 arg.failure = std::move(byte_failure_);
                 arg.bytes = arg.failure ? Bytes() : collector_.take();
                 collector_.clear();
+                // Where the arrays were lifted, every one in the text is a placeholder.
+                if (lifted_ && lifted_taken_ < lifted_->size()) arg.bytes = std::move((*lifted_)[lifted_taken_]);
+                ++lifted_taken_;
             }
             return true;
         }
@@ -191,14 +201,121 @@ private:
     std::string bytes_key_;
     std::optional<std::string> byte_failure_;
     ByteCollector collector_;
+    std::vector<Bytes>* lifted_;
+    std::size_t lifted_taken_ = 0;
 };
 
-}  // namespace
+using json_span::kNone;
+using json_span::skip_space;
+using json_span::string_end;
 
-Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
+// The array opening at `i` when it is nothing but integers 0..255 as JSON writes them
+// (no sign, no leading zero, no fraction or exponent): its bytes into `out`, and where
+// it ends; kNone for anything else, which is left to the parser to judge.
+std::size_t plain_byte_array(std::string_view s, std::size_t i, Bytes& out) {
+    const std::size_t n = s.size();
+    i = skip_space(s, i + 1);
+    if (i < n && s[i] == ']') return i + 1;
+    // A digit and a comma each at the least: room reserved once, its pages untouched
+    // until written, and those asked for on huge pages.
+    out.reserve((n - i) / 2 + 1);
+    memory::advise_huge_pages(out.data(), out.capacity());
+    for (;;) {
+        if (i >= n) return kNone;
+        unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+        if (digit > 9) return kNone;
+        unsigned value = digit;
+        ++i;
+        if (value != 0) {
+            for (int more = 0; more < 2 && i < n; ++more, ++i) {
+                digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+                if (digit > 9) break;
+                value = value * 10 + digit;
+            }
+        }
+        if (value > 255) return kNone;
+        out.push_back(static_cast<std::uint8_t>(value));
+        if (i < n && s[i] == ',') {
+            ++i;
+            if (i < n && json_span::is_space(s[i])) i = skip_space(s, i);
+            continue;
+        }
+        i = skip_space(s, i);
+        if (i < n && s[i] == ',') {
+            i = skip_space(s, i + 1);
+            continue;
+        }
+        if (i < n && s[i] == ']') return i + 1;
+        return kNone;
+    }
+}
+
+// A call's text with its top-level byte arrays lifted out: each replaced by "[]" and
+// its bytes kept in order.
+// What is kept of the text beside the arrays is copied: past this much, the text is
+// read as it stands instead, so a call costs no second copy of a long argument.
+constexpr std::size_t kMostLiftedText = std::size_t{1} << 20;
+
+struct Lifted {
+    std::string text;
+    std::vector<Bytes> arrays;
+};
+
+// Walks the top level of the object and lifts every byte key's array. None where there
+// is nothing to lift or the walk meets anything unusual (a key with an escape, an
+// array of anything but plain bytes, text that is no object): the parser alone then
+// reads the text as it stands. What the walk delimits is checked by parsing the lifted
+// text, which keeps everything but the arrays.
+std::optional<Lifted> lift_byte_arrays(std::string_view text, const std::vector<std::string_view>& byte_keys) {
+    if (byte_keys.empty()) return std::nullopt;
+    std::size_t i = skip_space(text, 0);
+    if (i >= text.size() || text[i] != '{') return std::nullopt;
+    i = skip_space(text, i + 1);
+    Lifted lifted;
+    std::size_t copied = 0;  // the text before this is in `lifted.text`
+    while (true) {
+        if (i >= text.size() || text[i] != '"') return std::nullopt;
+        const std::size_t key_end = string_end(text, i);
+        if (key_end == kNone) return std::nullopt;
+        const std::string_view key = text.substr(i + 1, key_end - i - 2);
+        if (key.find('\\') != std::string_view::npos) return std::nullopt;
+        i = skip_space(text, key_end);
+        if (i >= text.size() || text[i] != ':') return std::nullopt;
+        i = skip_space(text, i + 1);
+        std::size_t end = kNone;
+        if (i < text.size() && text[i] == '[' &&
+            std::find(byte_keys.begin(), byte_keys.end(), key) != byte_keys.end()) {
+            Bytes bytes;
+            end = plain_byte_array(text, i, bytes);
+            if (end == kNone) return std::nullopt;
+            if (lifted.text.size() + (i - copied) > kMostLiftedText) return std::nullopt;
+            lifted.text.append(text.substr(copied, i - copied)).append("[]");
+            copied = end;
+            lifted.arrays.push_back(std::move(bytes));
+        } else {
+            end = json_span::value_span(text, i).end;
+            if (end == kNone) return std::nullopt;
+        }
+        i = skip_space(text, end);
+        if (i < text.size() && text[i] == ',') {
+            i = skip_space(text, i + 1);
+            continue;
+        }
+        if (i < text.size() && text[i] == '}') break;
+        return std::nullopt;
+    }
+    if (lifted.arrays.empty() || lifted.text.size() + (text.size() - copied) > kMostLiftedText) return std::nullopt;
+    lifted.text.append(text.substr(copied));
+    return lifted;
+}
+
+// The parse itself; `lifted` as for CallSax. With lifted arrays, a text whose byte arrays
+// are not exactly its placeholders fails (its caller reads the text as sent instead).
+Result<CallArgs> parse_text(std::string_view text, const std::vector<std::string_view>& byte_keys,
+                            std::vector<Bytes>* lifted) {
     CallArgs out;
     try {
-        CallSax sax(out, byte_keys, text.size());
+        CallSax sax(out, byte_keys, text.size(), lifted);
         const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
         if (sax.too_deep()) {
             // What was built so far is dropped; no argument of the call is read.
@@ -207,6 +324,7 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
             return out;
         }
         if (!ok) return fail(sax.error().empty() ? std::string("это не JSON") : sax.error());
+        if (lifted && sax.byte_arrays() != lifted->size()) return fail("это не JSON");
         if (sax.root().is_object()) {
             out.values = std::move(sax.root());
         } else {
@@ -218,6 +336,20 @@ Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::s
         return fail("это не JSON");
     }
     return out;
+}
+
+}  // namespace
+
+Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
+    // A file's bytes come as an array of millions of numbers: read by hand they cost a
+    // small part of what the parser spends on each. Whatever the lifted text does not
+    // read whole from is read again from the text as sent, so that every refusal (and
+    // the place it names) is the parser's own.
+    if (std::optional<Lifted> lifted = lift_byte_arrays(text, byte_keys)) {
+        Result<CallArgs> parsed = parse_text(lifted->text, byte_keys, &lifted->arrays);
+        if (parsed && !parsed->too_deep) return parsed;
+    }
+    return parse_text(text, byte_keys, nullptr);
 }
 
 }  // namespace korvelin::records

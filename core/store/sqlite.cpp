@@ -249,6 +249,12 @@ Status Statement::bind(int index, std::string_view value) {
     return {};
 }
 
+Status Statement::bind_kept(int index, std::string_view value) {
+    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        return fail_here();
+    return {};
+}
+
 Status Statement::bind(int index, Null) {
     if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return fail_here();
     return {};

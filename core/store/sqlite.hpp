@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/result.hpp"
@@ -111,6 +112,32 @@ public:
         int index = 0;
         Status result;
         ((result ? (result = bind(++index, args), 0) : 0), ...);
+        return result;
+    }
+
+    // Texts bound without a copy, for writers of many rows: each must stay alive and
+    // unchanged until the statement has run and its parameters are bound again, or it ends.
+    Status bind_kept(int index, std::string_view value);
+    template <class T>
+    Status bind_kept(int index, const T& value) {
+        if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            return bind_kept(index, std::string_view(value));
+        } else {
+            return bind(index, value);
+        }
+    }
+    template <class T>
+    Status bind_kept(int index, const std::optional<T>& value) {
+        if (!value) return bind(index, null);
+        return bind_kept(index, *value);
+    }
+    // Binds the arguments to ?first+1..?first+N as bind_kept does: one row of a statement
+    // that inserts several.
+    template <class... Args>
+    Status bind_row_kept(int first, const Args&... args) {
+        int index = first;
+        Status result;
+        ((result ? (result = bind_kept(++index, args), 0) : 0), ...);
         return result;
     }
 

@@ -182,6 +182,26 @@ TEST_F(Stand, LinesThatAreNoCallsAreAnsweredWithoutRepeatingThem) {
     EXPECT_EQ(without_id, (std::vector<json>{unread, "стенд: вызов без имени команды", unread})) << finished_.standard_output;
 }
 
+// Input is read in large blocks: lines longer than a block, lines that end inside one,
+// empty lines and a last line without its newline are each read whole, once.
+TEST_F(Stand, LinesOfEveryLengthAreReadWholeWhereverTheyEnd) {
+    const auto about = [](int id, std::size_t pad) {
+        return R"({"id":)" + std::to_string(id) + R"(,"cmd":"about","args":{"pad":")" + std::string(pad, 'x') + R"("}})";
+    };
+    const std::vector<std::size_t> pads = {0, 3'000'000, 10, (std::size_t{1} << 20) - 40, 1 << 20, 5, 2'500'000, 0};
+    std::string input;
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+        input += about(static_cast<int>(i + 1), pads[i]);
+        input += i % 3 == 1 ? "\n\n" : "\n";
+    }
+    input += about(static_cast<int>(pads.size() + 1), 100);  // no newline after it
+    const std::vector<json> answers = run_text(input);
+    std::map<int, json> by_id;
+    for (const json& answer : answers) EXPECT_TRUE(by_id.emplace(answer["id"].get<int>(), answer).second) << answer;
+    ASSERT_EQ(by_id.size(), pads.size() + 1) << finished_.standard_output.substr(0, 500);
+    for (const auto& [id, answer] : by_id) EXPECT_EQ(answer["ok"]["version"], kVersion) << id;
+}
+
 // The stand hands the arguments on as text, and the command applies its own limit.
 using DeepArgumentsOnTheStand = Stand;
 

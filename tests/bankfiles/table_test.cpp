@@ -71,6 +71,14 @@ TEST(BankFileTable, BoundsRefusedNamingTheRow) {
     cases.push_back({"nul", std::string("a;b\n1;\0\n", 8), "нулевой байт на позиции 6"});
     cases.push_back({"control", "a;b\n1;\x1F\n", "управляющий символ в строке 2"});
     cases.push_back({"quote", "a;b\n1;\"2\n", "в строке 2 не закрыта кавычка"});
+    // Inside quotes the same; the first of two faults in a cell is the one told.
+    cases.push_back({"quoted cell", "a;b\n1;\"" + std::string(4097, 'x') + "\"\n", "в строке 2 ячейка длиннее 4096 знаков"});
+    cases.push_back({"quoted control", "a;b\n1;\"x\x01y\"\n", "управляющий символ в строке 2"});
+    cases.push_back({"long, then control", "a;b\n" + std::string(4097, 'x') + "\x01\n", "в строке 2 ячейка длиннее 4096 знаков"});
+    cases.push_back({"control, then long", "a;b\n\x01" + std::string(5000, 'x') + "\n", "управляющий символ в строке 2"});
+    std::string letters = "a;b\n";
+    for (int i = 0; i < 4097; ++i) letters += "я";
+    cases.push_back({"letters", letters + "\n", "в строке 2 ячейка длиннее 4096 знаков"});
     std::string many;
     many.reserve(2'100'000);
     for (std::size_t i = 0; i <= kMaxRows; ++i) many.append("1\n");
@@ -80,6 +88,12 @@ TEST(BankFileTable, BoundsRefusedNamingTheRow) {
         ASSERT_FALSE(table) << c.name;
         EXPECT_EQ(table.error(), c.refusal) << c.name;
     }
+    // A cell's bound is in characters: 4,096 letters of two bytes each are within it.
+    std::string fitting = "a;b\n";
+    for (int i = 0; i < 4096; ++i) fitting += "я";
+    const Result<Table> fits = read_table(fitting + ";\"" + fitting.substr(4) + "\"\n", {});
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(cells(*fits)[1], (std::vector<std::string>{fitting.substr(4), fitting.substr(4)}));
     const Result<Table> named = read_table_in_process({"/tmp/Выписка.csv", std::string_view("a\0", 2), {}});
     ASSERT_FALSE(named);
     EXPECT_EQ(named.error(), "Выписка.csv: нулевой байт на позиции 1");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace korvelin {
 namespace {
@@ -52,6 +54,33 @@ TEST(Unicode, TrimRemovesOnlyTheEnds) {
     EXPECT_EQ(unicode::trim(" а  б "), "а  б");
     EXPECT_EQ(unicode::trim("\u3000"), "");
     EXPECT_EQ(unicode::trim(""), "");
+}
+
+// Trimming reads only the ends where it can: on texts of every kind, the valid and the
+// broken, it gives what reading each character from the first does.
+TEST(Unicode, TrimAtTheEndsIsTrimReadThrough) {
+    const auto read_through = [](std::string_view text) {
+        std::size_t first = text.size(), last = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const unicode::CodePoint c = unicode::code_point_at(text, at);
+            if (!unicode::is_white_space(c.value)) {
+                if (first == text.size()) first = at;
+                last = at + c.length;
+            }
+            at += c.length;
+        }
+        return first == text.size() ? text.substr(0, 0) : text.substr(first, last - first);
+    };
+    // Pieces: white space of every length, letters, broken and cut sequences.
+    const std::vector<std::string> pieces = {" ", "\t", "\u00A0", "\u2009", "\u3000", "a", "7", "я", "€", "😀",
+                                             "\xC2", "\xA0", "\x85", "\xE2\x80", "\xD0", "\xF0\x9F\x98", "\xFF",
+                                             "\xC0\xA0", "\xED\xA0\x80"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text;
+        for (std::size_t n = random() % 7; n > 0; --n) text += pieces[random() % pieces.size()];
+        ASSERT_EQ(unicode::trim(text), read_through(text)) << ::testing::PrintToString(text);
+    }
 }
 
 TEST(VisibleNames, ATypedNameNeedsACharacterThatShows) {

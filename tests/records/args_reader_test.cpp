@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <random>
 #include <string>
+#include <vector>
 
 #include "records/command_args.hpp"
 #include "records/json.hpp"
@@ -145,6 +149,116 @@ TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
     auto read = read_args<ImportPdfArgs>("import_pdf", call);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read->data, expected);
+}
+
+// What reading an import's call gives: its name and bytes, or the failure's text.
+std::string import_outcome(std::string_view call) {
+    auto r = read_args<ImportPdfArgs>("import_pdf", call);
+    if (!r) return r.error();
+    std::string out = r->name;
+    out += ':';
+    for (const std::uint8_t b : r->data) out.append(1, ' ').append(std::to_string(b));
+    return out;
+}
+
+// Byte arrays in every form JSON allows and a table of near misses, each read as the
+// parser alone read them before arrays of plain bytes were read by hand.
+TEST(ArgsReader, ByteArraysReadAsTheParserReadsThem) {
+    const std::string element = "команда import_pdf: аргумент data — ожидалось число от 0 до 255";
+    const std::string list = "команда import_pdf: аргумент data — ожидался список";
+    const auto not_json = [](int at) {
+        std::string text = "команда import_pdf: аргументы — это не JSON (ошибка в позиции ";
+        return text.append(std::to_string(at)).append(1, ')');
+    };
+    const Case cases[] = {
+        {R"({"name":"a","data":[0,9,10,99,100,199,200,249,250,255]})", "a: 0 9 10 99 100 199 200 249 250 255"},
+        {"{\"name\":\"a\",\"data\":[ 1 ,\n2,\t3\r\n , 4]}", "a: 1 2 3 4"},
+        {" \n{ \"data\" : [\r\n7\n] , \"name\" : \"a\" } \n", "a: 7"},
+        {R"({"name":"a","data":[]})", "a:"},
+        {R"({"name":"a","data":[ ]})", "a:"},
+        // A repeated key keeps its last value, whichever form either came in.
+        {R"({"name":"a","data":[1],"data":[2,3]})", "a: 2 3"},
+        {R"({"name":"a","data":[1],"data":"x"})", list},
+        {R"({"name":"a","data":"x","data":[4]})", "a: 4"},
+        {R"({"name":"a","data":[1],"data":[256]})", element},
+        {R"({"name":"a","data":[256],"data":[5]})", "a: 5"},
+        // A key written with an escape is the same key.
+        {R"({"name":"a","d\u0061ta":[6,7]})", "a: 6 7"},
+        // Numbers that are no bytes, though near one.
+        {R"({"name":"a","data":[256]})", element},
+        {R"({"name":"a","data":[2550]})", element},
+        {R"({"name":"a","data":[1000]})", element},
+        {R"({"name":"a","data":[-1]})", element},
+        {R"({"name":"a","data":[-0]})", element},
+        {R"({"name":"a","data":[1.0]})", element},
+        {R"({"name":"a","data":[1e2]})", element},
+        {R"({"name":"a","data":[1E2]})", element},
+        {R"({"name":"a","data":[99999999999999999999999]})", element},
+        {R"({"name":"a","data":["1"]})", element},
+        {R"({"name":"a","data":[true]})", element},
+        {R"({"name":"a","data":[[1]]})", element},
+        {R"({"name":"a","data":[1,[2,[3]]]})", element},
+        {R"({"name":"a","data":[{"x":1}]})", element},
+        // Text that is no JSON, refused where it breaks.
+        {R"({"name":"a","data":[01]})", not_json(22)},
+        {R"({"name":"a","data":[00]})", not_json(22)},
+        {R"({"name":"a","data":[1,]})", not_json(23)},
+        {R"({"name":"a","data":[,1]})", not_json(21)},
+        {R"({"name":"a","data":[1 2]})", not_json(23)},
+        {R"({"name":"a","data":[1,2)", not_json(24)},
+        {R"({"name":"a","data":[1,2]} x)", not_json(27)},
+        {R"({"name":"a","data":[1,2],})", not_json(26)},
+        {R"({"name":"a" "data":[1,2]})", not_json(18)},
+        {R"({"name":"a","data":[+1]})", not_json(21)},
+        // The other arguments are read as ever beside the bytes.
+        {R"({"data":[1,2]})", "команда import_pdf: нет аргумента name"},
+        {R"({"name":5,"data":[1,2]})", "команда import_pdf: аргумент name — ожидался текст"},
+        {R"({"name":"a","data":[1],"x":)" + std::string(600, '[') + std::string(600, ']') + "}",
+         "команда import_pdf: аргумент x — вложенность глубже 512 уровней"},
+        {R"({"name":"a","data":[1],"data2":[300],"x":{"data":[400]}})", "a: 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(import_outcome(c.call), c.expected) << c.call;
+    // A long argument beside the bytes, before them or after: read as ever.
+    const std::string name(3 << 19, 'n');
+    EXPECT_EQ(import_outcome(R"({"name":")" + name + R"(","data":[1,2]})"), name + ": 1 2");
+    EXPECT_EQ(import_outcome(R"({"data":[3],"name":")" + name + R"("})"), name + ": 3");
+}
+
+// Random byte arrays, spaced and now and then spoiled, read as a whole parse of the same
+// text says they are.
+TEST(ArgsReader, RandomByteArraysReadAsAWholeParseSaysTheyAre) {
+    std::mt19937 random(20261217);
+    const std::vector<std::string> spaces = {"", "", "", " ", "\n", "\t", "\r\n", "  "};
+    const std::vector<std::string> spoilt = {"256", "-1", "1.5", "01", "1e2", "\"7\"", "[1]", "", "300", "-0", "2550", "null"};
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string call = "{\"name\":\"a\"," + pick(spaces) + "\"data\"" + pick(spaces) + ":" + pick(spaces) + "[";
+        const std::size_t count = random() % 12;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) call += pick(spaces) + "," + pick(spaces);
+            call += random() % 25 == 0 ? pick(spoilt) : std::to_string(random() % 256);
+        }
+        call += pick(spaces) + (random() % 40 == 0 ? "" : "]") + pick(spaces) + "}";
+
+        std::string expected;
+        try {
+            const nlohmann::json whole = nlohmann::json::parse(call);
+            const nlohmann::json& data = whole.at("data");
+            std::string bytes = "a:";
+            for (const nlohmann::json& b : data) {
+                if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
+                    bytes = "команда import_pdf: аргумент data — ожидалось число от 0 до 255";
+                    break;
+                }
+                bytes.append(1, ' ').append(std::to_string(b.get<std::uint64_t>()));
+            }
+            expected = bytes;
+        } catch (const nlohmann::json::parse_error& e) {
+            expected = "команда import_pdf: аргументы — это не JSON (ошибка в позиции ";
+            expected.append(std::to_string(e.byte)).append(1, ')');
+        }
+        ASSERT_EQ(import_outcome(call), expected) << call;
+    }
 }
 
 TEST(ArgsReader, ArgumentsAreReadInDeclaredOrderAndFirstFailureWins) {

@@ -1,66 +1,18 @@
 #include "call_line.hpp"
 
-#include <algorithm>
-
 #include "records/call_args.hpp"
+#include "records/json_span.hpp"
 
 namespace korvelin::stand {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kNone = std::string_view::npos;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::size_t skip_space(std::string_view s, std::size_t i) {
-    while (i < s.size() && is_space(s[i])) ++i;
-    return i;
-}
-
-// Just past the closing quote of the string opening at `i`, or kNone.
-std::size_t string_end(std::string_view s, std::size_t i) {
-    for (++i; i < s.size(); ++i) {
-        if (s[i] == '\\')
-            ++i;
-        else if (s[i] == '"')
-            return i + 1;
-    }
-    return kNone;
-}
-
-struct ValueSpan {
-    std::size_t end = kNone;
-    std::size_t depth = 0;  // arrays and objects one inside another
-};
-
-// Where the value opening at `i` ends, by its brackets and quotes alone: whether it is
-// JSON is for its reader to say.
-ValueSpan value_span(std::string_view s, std::size_t i) {
-    if (i >= s.size()) return {};
-    if (s[i] == '"') return {string_end(s, i), 0};
-    if (s[i] == '{' || s[i] == '[') {
-        std::size_t depth = 0, deepest = 0;
-        while (i < s.size()) {
-            const char c = s[i];
-            if (c == '"') {
-                i = string_end(s, i);
-                if (i == kNone) return {};
-                continue;
-            }
-            if (c == '{' || c == '[') {
-                deepest = std::max(deepest, ++depth);
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return {i + 1, deepest};
-            }
-            ++i;
-        }
-        return {};
-    }
-    const std::size_t begin = i;
-    while (i < s.size() && !is_space(s[i]) && s[i] != ',' && s[i] != '}' && s[i] != ']') ++i;
-    return {i == begin ? kNone : i, 0};
-}
+using records::json_span::kNone;
+using records::json_span::skip_space;
+using records::json_span::string_end;
+using records::json_span::value_span;
+using records::json_span::ValueSpan;
 
 // The value whole, or none when it is no JSON or nests deeper than a command may.
 std::optional<json> read_whole(std::string_view text, std::size_t depth) {

@@ -52,7 +52,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,6 +62,7 @@
 #include "base/version.hpp"
 #include "call_line.hpp"
 #include "cbr/site.hpp"
+#include "input_lines.hpp"
 #include "commands/app.hpp"
 #include "notation/day.hpp"
 #include "program_start.hpp"
@@ -317,11 +317,9 @@ int main(int argc, char** argv) {
          .save_dialog = {},
          .export_quiet = export_quiet.value_or(std::chrono::seconds(1))});
     if (cbr_site) main::setup_and_reload(app, *cbr_site);
-    // Standard input is read through std::cin alone: unsynchronised, a line of many
-    // megabytes is read in blocks, not a character at a time.
-    std::ios::sync_with_stdio(false);
+    stand::InputLines input(STDIN_FILENO);
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (input.next(line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // The arguments are not parsed here: their text goes to the command as the
         // window's bridge hands it on, so a statement file of many megabytes costs its

@@ -44,8 +44,14 @@ struct StoredRow {
 using NewDay = std::vector<NewRow>;
 using StoredDay = std::vector<StoredRow>;
 
+// A row to write on its day (the book date it is stored under).
+struct PlannedRow {
+    Day day;
+    const NewRow* row = nullptr;
+};
+
 struct Plan {
-    std::vector<std::pair<Day, std::vector<const NewRow*>>> insert;  // days ascending, statement order
+    std::vector<PlannedRow> insert;  // days ascending, statement order within a day
     std::vector<std::int64_t> remove;
     std::vector<Day> conflicts;  // ascending
 };
@@ -232,7 +238,7 @@ Plan decide(const statement::Statement& statement, const std::map<Day, NewDay>& 
             continue;
         }
         plan.remove.insert(plan.remove.end(), decision.remove.begin(), decision.remove.end());
-        if (!decision.write.empty()) plan.insert.emplace_back(d, std::move(decision.write));
+        for (const NewRow* row : decision.write) plan.insert.push_back(PlannedRow{d, row});
     }
     return plan;
 }
@@ -266,26 +272,62 @@ std::optional<std::string_view> stored_kind(std::optional<statement::OpKind> kin
     return statement::op_kind_text(*kind);
 }
 
+constexpr std::string_view kInsertOperation =
+    "INSERT INTO operation(statement_id, account, contract, currency, book_date, date, time, amount, op_amount, "
+    "op_currency, card, kind, doc_id, description, fp) VALUES ";
+constexpr std::string_view kOperationParameters = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+constexpr int kOperationColumns = 15;
+// Rows written by one statement: the table's and its indexes' cursors stay open from one
+// row to the next, and a row costs no statement run of its own. The rows go in in order,
+// so their ids are what one statement a row would give. 256 rows bind 3,840 parameters,
+// well inside the library's bound.
+constexpr std::size_t kRowsPerInsert = 256;
+
+std::string insert_operations_sql(std::size_t rows) {
+    std::string sql(kInsertOperation);
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i > 0) sql += ',';
+        sql += kOperationParameters;
+    }
+    return sql;
+}
+
+// Writes `rows` with one statement; every text bound lives until it has run.
+Status insert_rows(store::Statement& insert, std::span<const PlannedRow> rows, std::int64_t statement_id,
+                   const statement::Statement& statement, std::string_view folder) {
+    std::vector<std::string> texts;
+    texts.reserve(rows.size() * 2);
+    for (const PlannedRow& planned : rows) {
+        texts.push_back(notation::day_text(planned.day));
+        texts.push_back(notation::day_text(planned.row->op->date));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const NewRow& row = *rows[i].row;
+        const statement::ParsedOperation& op = *row.op;
+        KRV_CHECK(insert.bind_row_kept(static_cast<int>(i) * kOperationColumns, statement_id, folder,
+                                       statement.contract, statement.currency, texts[2 * i], texts[2 * i + 1], op.time,
+                                       row.amount, row.op_amount, op.op_currency, op.card, stored_kind(op.kind),
+                                       op.doc_id, op.description, row.fp));
+    }
+    KRV_CHECK(insert.run());
+    return insert.reset();
+}
+
 Result<std::uint64_t> insert_days(Connection& db, std::int64_t statement_id, const statement::Statement& statement,
                                   std::string_view folder, const Plan& plan) {
-    KRV_TRY(store::Statement insert,
-            db.prepare("INSERT INTO operation(statement_id, account, contract, currency, book_date, date, time, amount, "
-                       "op_amount, op_currency, card, kind, doc_id, description, fp) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    std::uint64_t added = 0;
-    for (const auto& [d, rows] : plan.insert) {
-        const std::string day_text = notation::day_text(d);
-        for (const NewRow* row : rows) {
-            const statement::ParsedOperation& op = *row->op;
-            KRV_CHECK(insert.bind_all(statement_id, folder, statement.contract, statement.currency, day_text,
-                                      notation::day_text(op.date), op.time, row->amount, row->op_amount, op.op_currency,
-                                      op.card, stored_kind(op.kind), op.doc_id, op.description, row->fp));
-            KRV_CHECK(insert.run());
-            KRV_CHECK(insert.reset());
-            ++added;
+    const std::span<const PlannedRow> all(plan.insert);
+    const std::size_t whole = all.size() - all.size() % kRowsPerInsert;
+    if (whole > 0) {
+        KRV_TRY(store::Statement insert, db.prepare(insert_operations_sql(kRowsPerInsert)));
+        for (std::size_t at = 0; at < whole; at += kRowsPerInsert) {
+            KRV_CHECK(insert_rows(insert, all.subspan(at, kRowsPerInsert), statement_id, statement, folder));
         }
     }
-    return added;
+    if (whole < all.size()) {
+        KRV_TRY(store::Statement insert, db.prepare(insert_operations_sql(all.size() - whole)));
+        KRV_CHECK(insert_rows(insert, all.subspan(whole), statement_id, statement, folder));
+    }
+    return all.size();
 }
 
 Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement& statement,
