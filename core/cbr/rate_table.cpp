@@ -15,11 +15,10 @@ Result<bool> table_exists(store::Connection& db, std::string_view table) {
     return stmt.get<bool>(0);
 }
 
-Result<CbrRates> load_rates(store::Connection& db) {
+namespace {
+
+Result<CbrRates> rates_of(store::Statement& stmt) {
     CbrRates rates;
-    KRV_TRY(bool exists, table_exists(db, "cbr_rate"));
-    if (!exists) return rates;
-    KRV_TRY(store::Statement stmt, db.prepare("SELECT currency, day, rate FROM cbr_rate"));
     // Rows of one currency come together and mostly by day: the last currency's days
     // serve without a look-up, and a day after the last goes in at the end.
     std::map<Day, Decimal>* days = nullptr;
@@ -42,6 +41,28 @@ Result<CbrRates> load_rates(store::Connection& db) {
         days->insert_or_assign(last ? days->end() : days->lower_bound(day), day, *rate);
     }
     return rates;
+}
+
+}  // namespace
+
+Result<CbrRates> load_rates(store::Connection& db) {
+    KRV_TRY(bool exists, table_exists(db, "cbr_rate"));
+    if (!exists) return CbrRates{};
+    KRV_TRY(store::Statement stmt, db.prepare("SELECT currency, day, rate FROM cbr_rate"));
+    return rates_of(stmt);
+}
+
+Result<CbrRates> load_rates_since(store::Connection& db, Day since) {
+    KRV_TRY(bool exists, table_exists(db, "cbr_rate"));
+    if (!exists) return CbrRates{};
+    // Each currency's rows in day order: its last before `since` (SQLite takes the bare
+    // columns of the row with the largest day), then those from it on.
+    KRV_TRY(store::Statement stmt,
+            db.prepare("SELECT currency, day, rate FROM ("
+                       "SELECT currency, MAX(day) AS day, rate FROM cbr_rate WHERE day < ?1 GROUP BY currency "
+                       "UNION ALL SELECT currency, day, rate FROM cbr_rate WHERE day >= ?1) ORDER BY currency, day"));
+    KRV_CHECK(stmt.bind(1, notation::day_text(since)));
+    return rates_of(stmt);
 }
 
 }  // namespace korvelin::cbr

@@ -25,6 +25,9 @@ struct RateOnDay {
 
 // The whole cbr_rate table (empty when the table does not exist yet).
 Result<CbrRates> load_rates(store::Connection& db);
+// The rates of the days from `since` on and each currency's last before it: what the
+// whole table answers for any day from `since`, where every stored day is a YYYY-MM-DD.
+Result<CbrRates> load_rates_since(store::Connection& db, Day since);
 
 // "RUB" is 1 with no day; otherwise the rate of the latest stored day on or before
 // `day`, or none.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "ledger/book_load.hpp"
+#include "ledger/kept_figures.hpp"
+#include "notation/day.hpp"
 #include "registry/registry.hpp"
 #include "store/category.hpp"
 #include "store/query.hpp"
@@ -29,24 +31,55 @@ void bind_party_category(category::Categories& categories, std::string_view part
     }
 }
 
-Result<Book> load(store::Connection& db, const registry::Registry& registry) {
-    Book book;
-    KRV_TRY(book.account_names, account_names(db));
-    bool days_as_stored = false;
-    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
-    if (days_as_stored) book.memo.set_days_as_stored();
+namespace {
+
+// All but the operations and the rates.
+Status read_beside(store::Connection& db, const registry::Registry& registry, Book& book) {
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
     book.refund_parties.insert(registry.refund_labels.begin(), registry.refund_labels.end());
     for (const auto& [label, bank] : registry.untracked) book.own_parties.emplace(label, bank);
     KRV_TRY(book.categories, store::category::load(db));
     for (const auto& [label, category_name] : registry.party_categories)
         bind_party_category(book.categories, label, category_name);
+    return {};
+}
+
+}  // namespace
+
+Result<Book> load(store::Connection& db, const registry::Registry& registry) {
+    Book book;
+    KRV_TRY(book.account_names, account_names(db));
+    bool days_as_stored = false;
+    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
+    if (days_as_stored) book.memo.set_days_as_stored();
+    KRV_CHECK(read_beside(db, registry, book));
     KRV_TRY(book.rates, cbr::load_rates(db));
+    return book;
+}
+
+Result<Book> load_window(store::Connection& db, const registry::Registry& registry, Day from, Day to,
+                         std::shared_ptr<const KeptFigures> kept) {
+    Book book;
+    KRV_TRY(book.account_names, account_names(db));
+    KRV_TRY(book.ops, load_operations_within(db, registry, book.account_names, kept->accounts, from, to));
+    KRV_CHECK(read_beside(db, registry, book));
+    KRV_TRY(book.rates, cbr::load_rates_since(db, day::add_days(from, -kWindowRatesDays)));
+    (void)book.memo.extent([&] {
+        auto whole = std::make_shared<BookExtent>();
+        whole->first = kept->first;
+        whole->last = kept->last;
+        whole->currencies = kept->currencies;
+        return std::shared_ptr<const BookExtent>(std::move(whole));
+    });
+    (void)book.memo.unpaired_total([&] { return kept->unpaired; });
+    book.kept = std::move(kept);
     return book;
 }
 
 Result<Book> with_rates_read_again(store::Connection& db, std::shared_ptr<const Book> book) {
     Book copy = *book;
+    // Rates written since: the file is no longer as the original's load found it.
+    copy.read_at.reset();
     KRV_TRY(copy.rates, cbr::load_rates(db));
     if (book->memo.days_as_stored()) {
         copy.memo.set_days_as_stored();

@@ -26,6 +26,7 @@
 #include "ledger/op_group.hpp"
 #include "ledger/shared_text.hpp"
 #include "statement/op_kind.hpp"
+#include "store/file_stamp.hpp"
 
 namespace korvelin::store {
 class Connection;
@@ -71,6 +72,7 @@ struct LedgerOp {
 struct PeriodReport;
 struct Book;
 struct ClassifiedHistory;
+struct KeptFigures;
 namespace balance {
 struct BookSums;
 }
@@ -375,6 +377,11 @@ struct Book {
     std::map<std::string, std::string, std::less<>> own_parties;    // untracked label -> bank ("" when none)
     cbr::CbrRates rates;
     mutable BookMemo memo;
+    // The database file as the load found it before reading (none when not taken): what
+    // figures worked out from this book stand for (kept_figures.hpp).
+    std::optional<store::FileStamp> read_at;
+    // A window's book (book::load_window): what it takes of the whole history.
+    std::shared_ptr<const KeptFigures> kept;
 };
 
 namespace book {
@@ -388,6 +395,18 @@ struct Resolved {
 
 // The whole book; the first failure ends it and no partial book is left.
 Result<Book> load(store::Connection& db, const registry::Registry& registry);
+// How far before a window the central bank's rates are read: an operation booked within
+// it is valued at its own day's rate.
+inline constexpr long long kWindowRatesDays = 400;
+// The book of the operations made or booked within [from, to] alone, of the accounts
+// `kept` names; all else read as `load` reads it, its extent and its count of unpaired
+// own transfers the whole book's as `kept` gives them. Only for a database `kept`
+// stands for (its stamp matches under the same read transaction), whose every day is
+// stored as a YYYY-MM-DD. It keeps no sums by day, so the balances it serves read the
+// database. A view over [from + margin, to - margin] answers from it what it answers
+// from the whole book when nothing it reads of the operations reaches past its margins.
+Result<Book> load_window(store::Connection& db, const registry::Registry& registry, Day from, Day to,
+                         std::shared_ptr<const KeptFigures> kept);
 // A copy of `book` with the central bank's rates read again: the book afresh when only
 // the rates were written since it was built. Its memo starts empty but for what does
 // not read the rates: the sums by day and the cancel set when `book` has them, and the

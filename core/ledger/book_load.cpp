@@ -30,6 +30,18 @@ namespace {
 constexpr std::string_view kOperationsSql =
     "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
     "doc_id, description, fp FROM operation ORDER BY book_date, id";
+// Those made or booked within two days, found by each account's two indexes (one OR of
+// both would scan the table), the accounts bound from ?3 on. Only for days stored as
+// YYYY-MM-DD, whose texts sort as the days do.
+std::string operations_within_sql(std::size_t accounts) {
+    std::string list;
+    for (std::size_t i = 0; i < accounts; ++i) list += (i ? ", ?" : "?") + std::to_string(i + 3);
+    return "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, "
+           "kind, doc_id, description, fp FROM operation WHERE id IN ("
+           "SELECT id FROM operation WHERE account IN (" + list + ") AND date >= ?1 AND date <= ?2 UNION ALL "
+           "SELECT id FROM operation WHERE account IN (" + list + ") AND book_date >= ?1 AND book_date <= ?2) "
+           "ORDER BY book_date, id";
+}
 constexpr std::string_view kOperationsByIdSql =
     "SELECT id, account, contract, currency, book_date, date, time, amount, op_amount, op_currency, card, kind, "
     "doc_id, description, fp FROM operation ORDER BY id";
@@ -515,6 +527,23 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
 
 }  // namespace
 
+namespace {
+
+// The rows of a prepared query in its own order.
+Result<std::vector<LedgerOp>> read_ordered(store::Statement& stmt, OpReader& reader) {
+    std::vector<LedgerOp> ops;
+    OpRow row;
+    for (;;) {
+        KRV_TRY(bool more, stmt.step());
+        if (!more) break;
+        KRV_CHECK(read_row(stmt, row));
+        KRV_CHECK(reader.read(row, ops));
+    }
+    return ops;
+}
+
+}  // namespace
+
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names,
                                               bool& days_as_stored) {
@@ -525,17 +554,21 @@ Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const regis
         return std::move(*ops);
     }
     KRV_TRY(store::Statement stmt, db.prepare(kOperationsSql));
-    std::vector<LedgerOp> ops;
-    OpRow row;
-    for (;;) {
-        KRV_TRY(bool more, stmt.step());
-        if (!more) break;
-        KRV_CHECK(read_row(stmt, row));
-        KRV_CHECK(reader.read(row, ops));
-    }
+    KRV_TRY(std::vector<LedgerOp> ops, read_ordered(stmt, reader));
     reader.keep_resolved();
     days_as_stored = reader.days_as_stored();
     return ops;
+}
+
+Result<std::vector<LedgerOp>> load_operations_within(store::Connection& db, const registry::Registry& registry,
+                                                     const std::map<std::string, std::string, std::less<>>& names,
+                                                     const std::vector<std::string>& accounts, Day from, Day to) {
+    OpReader reader(registry, names);
+    if (accounts.empty() || accounts.size() > kWithinMostAccounts) return fail("книга: слишком много счетов");
+    KRV_TRY(store::Statement stmt, db.prepare(operations_within_sql(accounts.size())));
+    KRV_CHECK(stmt.bind_all(notation::day_text(from), notation::day_text(to)));
+    for (std::size_t i = 0; i < accounts.size(); ++i) KRV_CHECK(stmt.bind(static_cast<int>(i + 3), accounts[i]));
+    return read_ordered(stmt, reader);
 }
 
 

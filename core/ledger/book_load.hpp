@@ -23,5 +23,11 @@ namespace korvelin::ledger::book {
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names,
                                               bool& days_as_stored);
+// Those of `accounts` made or booked within [from, to], in book order; every stored day
+// must be a YYYY-MM-DD text (see `book::load_window`).
+inline constexpr std::size_t kWithinMostAccounts = 10000;
+Result<std::vector<LedgerOp>> load_operations_within(store::Connection& db, const registry::Registry& registry,
+                                                     const std::map<std::string, std::string, std::less<>>& names,
+                                                     const std::vector<std::string>& accounts, Day from, Day to);
 
 }  // namespace korvelin::ledger::book

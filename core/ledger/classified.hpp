@@ -51,6 +51,11 @@ namespace classified {
 
 // Transfers and conversions at the edge of a period find their partner in these days.
 inline constexpr long long kMarginDays = 3;
+// How far past a period's days its answers may read the operations: the pairs' margin
+// and a cancellation's thirty days back to its charge, twice over, for a cancellation
+// thirty days on may take a charge another would have. A book of the operations within
+// these days on either side (book::load_window) serves the period.
+inline constexpr long long kWindowMarginDays = 2 * (kMarginDays + 30);
 
 // Whether every operation is dated within [start, end]: then a window is the whole book.
 bool holds_all(const Book& book, Day start, Day end);

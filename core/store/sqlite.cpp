@@ -213,6 +213,11 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+std::filesystem::path Connection::file_name() const {
+    const char* name = sqlite3_db_filename(db_, "main");
+    return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
 std::string Connection::error_text() const { return described(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
 
 // --- Statement ---

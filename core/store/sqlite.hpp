@@ -71,6 +71,8 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     bool in_transaction() const;
+    // The main database's file; empty for one in memory.
+    std::filesystem::path file_name() const;
     // The kind and the library's message for the most recent failure on this connection.
     std::string error_text() const;
 

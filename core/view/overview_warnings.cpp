@@ -6,6 +6,7 @@
 #include "notation/day.hpp"
 #include "notation/money.hpp"
 #include "ledger/book.hpp"
+#include "ledger/kept_figures.hpp"
 #include "ledger/snapshots.hpp"
 
 namespace korvelin::view::overview::warnings {
@@ -42,10 +43,9 @@ struct KeptSnapshotWarnings {
     std::vector<Day> days;
 };
 
-Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const records::AccountRow& row,
+Status snapshot_warnings(const ledger::KeptSnapshotFindings& found, const records::AccountRow& row,
                          KeptSnapshotWarnings& out) {
-    KRV_TRY(auto pairs, ledger::snapshots::mismatches(db, book, row.id));
-    for (const ledger::SnapshotMismatch& pair : pairs) {
+    for (const ledger::SnapshotMismatch& pair : found.pairs) {
         KRV_TRY(Decimal difference, pair.actual.sub(pair.expected));
         const std::string amount = notation::money_text(difference);
         if (pair.covered)
@@ -61,18 +61,24 @@ Status snapshot_warnings(store::Connection& db, const ledger::Book& book, const 
                                          row));
         out.days.push_back(pair.to);
     }
-    KRV_TRY(auto entries, ledger::snapshots::list(db, book, row.id));
-    for (const ledger::SnapshotEntry& entry : entries) {
-        auto mismatch = ledger::snapshots::mismatch(entry);
-        if (!mismatch) continue;
+    for (const auto& [day, mismatch] : found.entries) {
         out.warnings.push_back(about(WarningKind::Snapshot,
                                      ::fmt::format("{}: введённый остаток на {} расходится с выписками на {} {}",
-                                                   row.name, day::dotted(entry.day), notation::money_text(*mismatch),
+                                                   row.name, day::dotted(day), notation::money_text(mismatch),
                                                    row.currency),
                                      row));
-        out.days.push_back(entry.day);
+        out.days.push_back(day);
     }
     return {};
+}
+
+// A window's book takes them from what the whole book kept.
+Result<ledger::KeptSnapshotFindings> findings_of(store::Connection& db, const ledger::Book& book,
+                                                 const std::string& account) {
+    if (!book.kept) return ledger::kept_figures::findings(db, book, account);
+    const auto found = book.kept->snapshots.find(account);
+    if (found == book.kept->snapshots.end()) return ledger::KeptSnapshotFindings{};
+    return found->second;
 }
 
 }  // namespace
@@ -83,7 +89,8 @@ Status snapshot(store::Connection& db, const ledger::Book& book, const records::
     const std::string key = row.id + '\n' + row.name + '\n' + row.currency;
     KRV_TRY(const auto kept, book.memo.read_once<KeptSnapshotWarnings>(key, [&]() -> Result<KeptSnapshotWarnings> {
         KeptSnapshotWarnings worked_out;
-        KRV_CHECK(snapshot_warnings(db, book, row, worked_out));
+        KRV_TRY(const ledger::KeptSnapshotFindings found, findings_of(db, book, row.id));
+        KRV_CHECK(snapshot_warnings(found, row, worked_out));
         return worked_out;
     }));
     const std::vector<OverviewWarning>& all = kept->warnings;
