@@ -6,6 +6,7 @@
 
 #include "base/memory.hpp"
 #include "base/version.hpp"
+#include "commands/first_figures.hpp"
 #include "commands/overview_ahead.hpp"
 #include "shell/pdf_child.hpp"
 #include "state/app_state.hpp"
@@ -38,6 +39,9 @@ commands::App start_program(Front front) {
     app.save_dialog = std::move(front.save_dialog);
     app.export_quiet = front.export_quiet;
     if (front.ahead == Ahead::book_and_history) app.overview_ahead = std::make_shared<commands::OverviewAhead>();
+    app.first_figures = std::make_shared<commands::FirstFigures>();
+    commands::read_kept(app);
+    app.state.on_book_kept([app](const std::shared_ptr<const ledger::Book>& book) { commands::book_kept(app, book); });
     watch_foreign_writes(app);
     watch_idle_book(app);
     preload_book(app, front.ahead);

@@ -10,6 +10,7 @@
 #include "commands/app.hpp"
 #include "context/import_effects.hpp"
 #include "import/stray_statements.hpp"
+#include "commands/first_figures.hpp"
 #include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
@@ -81,7 +82,10 @@ void preload_book(const commands::App& app, Ahead ahead) {
     if (startup_error()) return;
     try {
         // A failed build is met again, and told, by the first reading command.
-        std::thread([app, ahead] {
+        const bool hold = commands::holds_preload(app);
+        std::thread([app, ahead, hold] {
+            // The first figures come from the month's window: their answer goes first.
+            if (hold) commands::wait_for_first_overview(app);
             if (!app.state.preload_book()) return;
             if (ahead == Ahead::book_and_history) {
                 work_ahead(app);

@@ -29,6 +29,7 @@ struct Updater;
 namespace korvelin::commands {
 
 struct OverviewAhead;
+struct FirstFigures;
 
 // The running program as a command sees it: its context, the cached book, the page's
 // listeners and the windows beside the main one.
@@ -53,6 +54,10 @@ struct App {
     // The first overview worked out at start (overview_ahead.hpp); none where the start
     // does not work it out.
     std::shared_ptr<OverviewAhead> overview_ahead = nullptr;
+    // Where a month's overview and feed asked for before the first book is built are
+    // answered from the month's own operations (first_figures.hpp): set where the start
+    // builds the book behind them; elsewhere (none) they build it.
+    std::shared_ptr<FirstFigures> first_figures = nullptr;
     // Statements of unknown contracts as their import parsed them, until their file is
     // adopted or the program ends.
     std::shared_ptr<import::KeptStatements> kept_statements = std::make_shared<import::KeptStatements>();

@@ -11,10 +11,15 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/first_figures.hpp"
 #include "commands/overview_ahead.hpp"
+#include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
+#include "store/file_stamp.hpp"
+#include "store/registry.hpp"
+#include "store/sqlite.hpp"
 #include "view/account_history.hpp"
 #include "view/accounts.hpp"
 #include "view/analytics.hpp"
@@ -78,6 +83,94 @@ std::jthread classify_beside(const ledger::Book& book) {
     }
 }
 
+// What the whole book answers over a period, worked out from the operations made or
+// booked within its days and their margins alone (ledger::book::load_window) and what
+// the last whole book kept beside the database. A page of a month or so asked for
+// before the start's first book is built is answered so, the book built behind it. None
+// when the window cannot stand for the whole book or fails (the book then answers or
+// meets the failure): nothing kept for the database as this read finds it, operations
+// dated after today, a longer period, a window without operations, or `use` declines.
+constexpr long long kWindowMostDays = 62;
+
+template <class Answer, class Use>
+std::optional<Answer> from_window(const App& app, Day start, Day end, Use&& use) {
+    if (!app.first_figures || app.state.cached() || app.state.book_loads() > 0 || app.state.broken())
+        return std::nullopt;
+    FirstFigures& first = *app.first_figures;
+    std::shared_ptr<const ledger::KeptFigures> kept;
+    {
+        std::lock_guard lock(first.mutex);
+        kept = first.kept;
+    }
+    if (!kept || context::today(app.context) < kept->last) return std::nullopt;
+    if (end < start || day::days_between(start, end) > kWindowMostDays) return std::nullopt;
+    Result<store::Connection> db = context::open_read(app.context);
+    if (!db) return std::nullopt;
+    // One read of the database as it stands: another program's write meanwhile is seen
+    // whole or not at all, and the file's stamp, taken once the read holds its lock, is
+    // that of what it reads.
+    Result<store::Transaction> reading = store::Transaction::begin(*db);
+    if (!reading) return std::nullopt;
+    Result<registry::Registry> directory = store::registry::load(*db);
+    if (!directory) return std::nullopt;
+    const std::optional<store::FileStamp> stamp = store::file_stamp(db->file_name());
+    if (!stamp || *stamp != kept->stamp) return std::nullopt;
+    const Day from = day::add_days(start, -ledger::classified::kWindowMarginDays);
+    const Day to = day::add_days(end, ledger::classified::kWindowMarginDays);
+    std::shared_ptr<const ledger::Book> book;
+    {
+        // The overview and the feed asked together share one window's book.
+        std::lock_guard lock(first.mutex);
+        if (first.window && first.window_from == from && first.window_to == to && first.window->read_at == stamp)
+            book = first.window;
+    }
+    if (!book) {
+        std::lock_guard lock(first.mutex);
+        if (first.window && first.window_from == from && first.window_to == to && first.window->read_at == stamp) {
+            book = first.window;
+        } else {
+            Result<ledger::Book> loaded = ledger::book::load_window(*db, *directory, from, to, kept);
+            if (!loaded || loaded->ops.empty()) return std::nullopt;
+            loaded->read_at = stamp;
+            book = std::make_shared<const ledger::Book>(std::move(*loaded));
+            if (!first.released) {
+                first.window = book;
+                first.window_from = from;
+                first.window_to = to;
+            }
+        }
+    }
+    Result<Answer> answer = use(*db, *book);
+    if (!answer) return std::nullopt;
+    answered_from_window(app, *stamp);
+    return std::move(*answer);
+}
+
+std::optional<records::Overview> overview_from_window(const App& app, view::Display display,
+                                                      const records::PeriodArgs& period) {
+    const Result<Period> days = bounded_period(period.start, period.end);
+    if (!days) return std::nullopt;
+    const Day today = context::today(app.context);
+    return from_window<records::Overview>(app, days->start, days->end,
+                                          [&](store::Connection& db, const ledger::Book& book) {
+                                              return view::overview::build(db, book, today, days->start, days->end,
+                                                                           display);
+                                          });
+}
+
+// A feed of one account reads that account's whole data when its days hold it, which a
+// window does not know: only a feed of every account is answered from one.
+std::optional<records::OpsPage> operations_from_window(const App& app, view::Display display,
+                                                       const records::OperationsArgs& args) {
+    if (args.query.account) return std::nullopt;
+    const Result<Period> days = bounded_period(args.query.start, args.query.end);
+    if (!days) return std::nullopt;
+    return from_window<records::OpsPage>(app, days->start, days->end,
+                                         [&](store::Connection& db, const ledger::Book& book) {
+                                             return view::operations::build(db, book, args.query, display);
+                                         });
+}
+
 }  // namespace
 
 Status check_period(std::string_view start, std::string_view end) {
@@ -87,6 +180,10 @@ Status check_period(std::string_view start, std::string_view end) {
 
 Result<records::Overview> overview(const App& app, view::Display display, records::PeriodArgs period) {
     if (auto ahead = ahead_without_the_lock(app, display, period)) return std::move(*ahead);
+    std::optional<records::Overview> first = overview_from_window(app, display, period);
+    // Answered or not, the start's book is built from here on.
+    let_preload_go(app);
+    if (first) return std::move(*first);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::Overview> {
         const Day today = context::today(app.context);
         KRV_TRY(Period days, bounded_period(period.start, period.end));
@@ -125,6 +222,9 @@ Result<records::Written<std::vector<records::BalanceDay>>> history(const App& ap
 
 // Descriptions are made again from cleaned texts while the book is held.
 Result<records::OpsPage> operations(const App& app, view::Display display, records::OperationsArgs args) {
+    if (auto first = operations_from_window(app, display, args)) return std::move(*first);
+    // Not from the window: the book is needed now.
+    let_preload_go(app);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
         return view::operations::build(db, book, args.query, display);

@@ -63,6 +63,7 @@ void AppState::keep(std::shared_ptr<const ledger::Book> book, std::optional<std:
     book_version_ = version;
     ++books_kept_;
     publish();
+    if (book_kept_ && book_) book_kept_(book_);
 }
 
 Status AppState::with_book_erased(const Use& use) {
@@ -151,6 +152,11 @@ bool AppState::check_idle_book() {
 void AppState::on_foreign_write(std::function<void()> notice) {
     std::lock_guard lock(mutex_);
     foreign_notice_ = std::move(notice);
+}
+
+void AppState::on_book_kept(std::function<void(const std::shared_ptr<const ledger::Book>&)> kept) {
+    std::lock_guard lock(mutex_);
+    book_kept_ = std::move(kept);
 }
 
 void AppState::begin_own_write() {

@@ -93,6 +93,9 @@ struct AppState {
     // another connection wrote (tell the page, forget what was worked out ahead). Runs on
     // the command's thread, outside the lock.
     void on_foreign_write(std::function<void()> notice);
+    // Given once, before any command: told of every book this state keeps, inside its
+    // lock (it must not wait, nor call back into the state).
+    void on_book_kept(std::function<void(const std::shared_ptr<const ledger::Book>&)> kept);
 
     // The check a reading command makes, made while the program is idle: when nobody
     // holds the lock, no preload is building and nothing is busy (a BusyHold), a cached
@@ -240,6 +243,7 @@ private:
     bool own_writes_overlap_ = false;           // two were under way at once since none was
     bool foreign_deferred_ = false;  // a book built again during an own write, untold yet
     std::function<void()> foreign_notice_;
+    std::function<void(const std::shared_ptr<const ledger::Book>&)> book_kept_;
     mutable std::mutex published_mutex_;
     std::shared_ptr<const ledger::Book> published_;  // book_, null once broken
     std::atomic<int> loads_{0};

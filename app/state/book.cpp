@@ -6,13 +6,17 @@
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "state/app_state.hpp"
+#include "store/file_stamp.hpp"
 #include "store/registry.hpp"
 
 namespace korvelin::state {
 
 Result<std::shared_ptr<const ledger::Book>> load_book(store::Connection& db) {
+    // Taken before any read: what the book is read from is this file or a later one.
+    const std::optional<store::FileStamp> read_at = store::file_stamp(db.file_name());
     KRV_TRY(auto directory, store::registry::load(db));
     KRV_TRY(auto book, ledger::book::load(db, directory));
+    book.read_at = read_at;
     return std::shared_ptr<const ledger::Book>(std::make_shared<ledger::Book>(std::move(book)));
 }
 

@@ -1,0 +1,104 @@
+#include "commands/first_figures.hpp"
+
+#include <exception>
+#include <thread>
+
+#include "commands/app.hpp"
+#include "commands/overview_ahead.hpp"
+#include "context/context.hpp"
+#include "view/first_figures.hpp"
+
+namespace korvelin::commands {
+
+void read_kept(const App& app) {
+    if (!app.first_figures) return;
+    const std::filesystem::path& database = app.context.data.database;
+    std::optional<ledger::KeptFigures> kept = ledger::kept_figures::read(database);
+    // Looked at again under each window's read: this only spares a start that cannot
+    // use them the wait.
+    const std::optional<store::FileStamp> now = store::file_stamp(database);
+    if (!kept || !now || kept->stamp != *now) return;
+    std::lock_guard lock(app.first_figures->mutex);
+    app.first_figures->kept = std::make_shared<const ledger::KeptFigures>(std::move(*kept));
+}
+
+bool holds_preload(const App& app) {
+    if (!app.first_figures) return false;
+    std::lock_guard lock(app.first_figures->mutex);
+    return app.first_figures->kept && !app.first_figures->released;
+}
+
+void wait_for_first_overview(const App& app) {
+    if (!app.first_figures) return;
+    std::unique_lock lock(app.first_figures->mutex);
+    app.first_figures->let_go.wait(lock, [&] { return app.first_figures->released; });
+}
+
+void let_preload_go(const App& app) {
+    if (!app.first_figures) return;
+    {
+        std::lock_guard lock(app.first_figures->mutex);
+        if (app.first_figures->released) return;
+        app.first_figures->released = true;
+        app.first_figures->window.reset();
+    }
+    app.first_figures->let_go.notify_all();
+}
+
+void answered_from_window(const App& app, const store::FileStamp& stamp) {
+    bool stale = false;
+    {
+        std::lock_guard lock(app.first_figures->mutex);
+        FirstFigures& first = *app.first_figures;
+        // The book kept while this answer was worked out was read from another file.
+        if (first.book_read_at)
+            stale = *first.book_read_at != stamp;
+        else
+            first.answered_at = stamp;
+    }
+    if (!stale) return;
+    forget_overview_ahead(app);
+    if (app.emit) app.emit("books-changed", "null");
+}
+
+void book_kept(const App& app, const std::shared_ptr<const ledger::Book>& book) {
+    if (!app.first_figures) return;
+    bool stale = false;
+    {
+        std::lock_guard lock(app.first_figures->mutex);
+        FirstFigures& first = *app.first_figures;
+        // Another program wrote between the window's read and the book's: the page shows
+        // what the window read until told.
+        if (first.answered_at && book->read_at != first.answered_at) stale = true;
+        first.answered_at.reset();
+        first.window.reset();
+        if (!first.book_read_at) first.book_read_at = book->read_at;
+    }
+    if (!stale && !book->read_at) return;
+    try {
+        // Told inside the state's lock: the page and the file are dealt with outside it.
+        std::thread([app, book, stale] {
+            try {
+                if (stale) {
+                    forget_overview_ahead(app);
+                    if (app.emit) app.emit("books-changed", "null");
+                }
+                if (!book->read_at) return;
+                const std::filesystem::path& database = app.context.data.database;
+                Result<store::Connection> db = context::open_read(app.context);
+                if (!db) return;
+                Result<std::optional<ledger::KeptFigures>> figures = view::first_figures::work_out(*db, *book);
+                if (!figures || !*figures) return;
+                const std::optional<ledger::KeptFigures> before = ledger::kept_figures::read(database);
+                if (before && before->stamp == (*figures)->stamp) return;
+                (void)ledger::kept_figures::write(database, **figures);
+            } catch (const std::exception&) {
+                // Only kept for the next start, which builds the book when none is.
+            }
+        }).detach();
+    } catch (const std::exception&) {
+        // No thread to spare: the next start builds its first book as before.
+    }
+}
+
+}  // namespace korvelin::commands

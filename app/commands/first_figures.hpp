@@ -1,0 +1,54 @@
+#pragma once
+// The start's first figures from the month's own window (commands/reading.cpp): what
+// the whole book kept beside the database (ledger/kept_figures.hpp), the window's book
+// shared by the month's overview and its feed, and the hold on the start's preload
+// until the first overview is answered, so that the book's build does not compete with
+// the answer it stands behind.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/day.hpp"
+#include "ledger/book.hpp"
+#include "ledger/kept_figures.hpp"
+#include "store/file_stamp.hpp"
+
+namespace korvelin::commands {
+
+struct App;
+
+struct FirstFigures {
+    std::mutex mutex;
+    std::condition_variable let_go;
+    bool released = false;
+    // Read at start; none when nothing is kept or it stands for another file.
+    std::shared_ptr<const ledger::KeptFigures> kept;
+    // The last window's book, for the next call of the same window.
+    std::shared_ptr<const ledger::Book> window;
+    Day window_from;
+    Day window_to;
+    // What the window answers stood for, once one was given.
+    std::optional<store::FileStamp> answered_at;
+    // Once the first book was kept: what it was read from (none when not taken).
+    std::optional<std::optional<store::FileStamp>> book_read_at;
+};
+
+// At start, before any command: the kept figures when they stand for the database as
+// it is now (the start's preload then waits for the first overview).
+void read_kept(const App& app);
+// Whether the start's preload is to wait for the first overview.
+bool holds_preload(const App& app);
+void wait_for_first_overview(const App& app);
+void let_preload_go(const App& app);
+
+// A window's answer for `stamp` is given: when the first book was kept meanwhile from
+// another file, the page is told to read again.
+void answered_from_window(const App& app, const store::FileStamp& stamp);
+
+// Told of every book the program keeps: the page is told to read again when the first
+// figures stood for another file than the book, and the book's figures are kept beside
+// the database on a thread of its own.
+void book_kept(const App& app, const std::shared_ptr<const ledger::Book>& book);
+
+}  // namespace korvelin::commands
