@@ -88,7 +88,7 @@ std::optional<KeptFigures> parsed(std::string_view text) {
             if (!count) return std::nullopt;
             out.unpaired = *count;
             unpaired = true;
-        } else if (key == "currency" && f.size() == 2 && plain_name(f[1])) {
+        } else if (key == "unit" && f.size() == 2 && plain_name(f[1])) {
             if (!out.currencies.empty() && !(out.currencies.back() < f[1])) return std::nullopt;
             out.currencies.emplace_back(f[1]);
         } else if (key == "account" && f.size() == 2 && plain_name(f[1])) {
@@ -151,7 +151,7 @@ std::string to_text(const KeptFigures& figures) {
     line({"first", notation::day_text(figures.first)});
     line({"last", notation::day_text(figures.last)});
     line({"unpaired", std::to_string(figures.unpaired)});
-    for (const std::string& currency : figures.currencies) line({"currency", currency});
+    for (const std::string& currency : figures.currencies) line({"unit", currency});
     for (const std::string& account : figures.accounts) line({"account", account});
     for (const auto& [account, found] : figures.snapshots) {
         line({"balances", account});

@@ -10,7 +10,8 @@
 namespace korvelin::store {
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& database) {
-    const int fd = ::open(database.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not waited on: a pipe or a device at the name is no database.
+    const int fd = ::open(database.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat status {};
     std::array<unsigned char, 100> header{};

@@ -84,7 +84,14 @@ TEST(ExportThroughMounts, TheDataFolderMountedElsewhereIsStillTheDataFolder) {
     ASSERT_TRUE(stand.send(json{{"id", ++id}, {"cmd", "about"}, {"args", json::object()}}.dump()));
     while (std::optional<std::string> line = stand.next_line(testing::kHangGuard))
         if (json::parse(*line).value("id", json()) == id) break;
-    const std::map<std::string, std::string> before = files_below(data.path());
+    std::map<std::string, std::string> before = files_below(data.path());
+    // The figures kept beside the database are written whenever the stand's book is
+    // built, on a thread of their own: not the export's.
+    const auto without_kept_figures = [](std::map<std::string, std::string> files) {
+        std::erase_if(files, [](const auto& file) { return file.first.starts_with("data/korvelin.db-figures"); });
+        return files;
+    };
+    before = without_kept_figures(std::move(before));
     const auto exported = [&](const fs::path& path, bool table) {
         json args = {{"format", table ? "csv" : "journal"}, {"path", path.string()}};
         if (table) args["query"] = {{"start", "2024-01-01"}, {"end", "2024-12-31"}};
@@ -108,7 +115,7 @@ TEST(ExportThroughMounts, TheDataFolderMountedElsewhereIsStillTheDataFolder) {
     const json beside = exported(out / "books.journal", false);
     EXPECT_TRUE(beside.contains("ok")) << beside;
     EXPECT_EQ(stand.finish(), 0) << stand.standard_error();
-    EXPECT_EQ(files_below(data.path()), before);
+    EXPECT_EQ(without_kept_figures(files_below(data.path())), before);
     EXPECT_TRUE(fs::is_empty(out / "bm_data")) << "the mounts went with the namespace";
 }
 
