@@ -87,6 +87,7 @@ void preload_book(const commands::App& app, Ahead ahead) {
             // The first figures come from the month's window: their answer goes first.
             if (hold) commands::wait_for_first_overview(app);
             if (!app.state.preload_book()) return;
+            if (hold) commands::overview_behind(app);
             if (ahead == Ahead::book_and_history) {
                 work_ahead(app);
             } else if (const std::shared_ptr<const ledger::Book> book = app.state.book()) {

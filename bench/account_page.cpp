@@ -162,27 +162,35 @@ void BM_AccountPage(benchmark::State& state) {
     std::fflush(stdout);
 }
 
-// The directory's first call right after the first figures, on a fresh stand each
-// round: its wall and processor time, medians; run 120 and 1,200 months in one run and
-// divide.
+// The directory's first call on a fresh stand each round, once the stand has done the
+// work its start leaves behind the first figures (`directory`, as the page visit), and
+// right behind the first figures on another (`directory_at_once`, which also pays for
+// the whole book the first figures no longer wait for): wall and processor time,
+// medians; run 120 and 1,200 months in one run and divide.
 void BM_FirstDirectory(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
     const ScannedWorld& w = bench::scanned_world(months);
     std::printf("\n%d months, load average before: %s\n", months, bench::load_average().c_str());
-    std::vector<double> ms, cpu;
+    std::map<std::string, std::vector<double>> ms, cpu;
     for (auto _ : state) {
-        bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
-                                                                  int& next_id, auto) {
-            const Visit v = bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
+        for (const Asked asked : {Asked::settled, Asked::at_once}) {
+            const std::string name = asked == Asked::settled ? "directory" : "directory_at_once";
+            bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
+                                                                      int& next_id, auto) {
+                if (asked == Asked::settled) bench::settle(stand);
+                const Visit v = bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
+                if (state.error_occurred()) return;
+                ms[name].push_back(v.wall_ms.at("directory"));
+                cpu[name].push_back(v.cpu_ms);
+            });
             if (state.error_occurred()) return;
-            ms.push_back(v.wall_ms.at("directory"));
-            cpu.push_back(v.cpu_ms);
-        });
-        if (state.error_occurred()) return;
+        }
     }
-    std::printf("first directory %.1f ms, %.1f ms of processor time\n", median(ms), median(cpu));
-    state.counters["directory_ms"] = median(ms);
-    state.counters["directory_cpu_ms"] = median(cpu);
+    for (const auto& [name, values] : ms) {
+        std::printf("first %s %.1f ms, %.1f ms of processor time\n", name.c_str(), median(values), median(cpu[name]));
+        state.counters[name + "_ms"] = median(values);
+        state.counters[name + "_cpu_ms"] = median(cpu[name]);
+    }
     std::printf("load average after: %s\n", bench::load_average().c_str());
     std::fflush(stdout);
 }

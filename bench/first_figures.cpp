@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,12 @@ using bench::Run;
 using bench::Visit;
 using nlohmann::json;
 
+// With KORVELIN_STAND_BEFORE naming an earlier build's stand, that stand is measured.
+std::string stand_program() {
+    const char* before = std::getenv("KORVELIN_STAND_BEFORE");
+    return before && *before ? before : KORVELIN_STAND;
+}
+
 Run first_figures(const bench::ScannedWorld& w, int months, benchmark::State& state) {
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
     const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
@@ -42,7 +49,7 @@ Run first_figures(const bench::ScannedWorld& w, int months, benchmark::State& st
         day::from_ymd(static_cast<int>(w.today.year()), static_cast<unsigned>(w.today.month()), 1));
     const std::string today = notation::day_text(w.today);
     const auto started = std::chrono::steady_clock::now();
-    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--data", data, "--today", today});
+    testing::RunningProgram stand(stand_program(), environment, {"--data", data, "--today", today});
     int next_id = 1;
     const Visit v = bench::visit(
         stand,
@@ -64,9 +71,11 @@ void open_once(const bench::ScannedWorld& w, benchmark::State& state) {
     std::filesystem::remove(kept);
     const std::vector<std::string> environment = testing::environment_without({"KORVELIN_DATA", "KORVELIN_ANON"});
     const std::string data = std::filesystem::path(w.db).parent_path().parent_path().string();
-    testing::RunningProgram stand(KORVELIN_STAND, environment, {"--data", data, "--today", notation::day_text(w.today)});
+    testing::RunningProgram stand(stand_program(), environment, {"--data", data, "--today", notation::day_text(w.today)});
     int next_id = 1;
     (void)bench::visit(stand, {{"directory", "directory", json::object()}}, next_id, state);
+    // An earlier build keeps nothing.
+    if (stand_program() != KORVELIN_STAND) return;
     const auto started = std::chrono::steady_clock::now();
     while (!std::filesystem::exists(kept) && std::chrono::steady_clock::now() - started < std::chrono::minutes(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

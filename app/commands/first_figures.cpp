@@ -6,7 +6,10 @@
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
 #include "context/context.hpp"
+#include "state/app_state.hpp"
+#include "notation/day.hpp"
 #include "view/first_figures.hpp"
+#include "view/overview.hpp"
 
 namespace korvelin::commands {
 
@@ -59,6 +62,28 @@ void answered_from_window(const App& app, const store::FileStamp& stamp) {
     if (!stale) return;
     forget_overview_ahead(app);
     if (app.emit) app.emit("books-changed", "null");
+}
+
+void overview_behind(const App& app) {
+    if (!app.first_figures) return;
+    std::optional<records::PeriodArgs> asked;
+    view::Display display = view::Display::plain;
+    {
+        std::lock_guard lock(app.first_figures->mutex);
+        asked = app.first_figures->overview_asked;
+        display = app.first_figures->overview_display;
+    }
+    const std::shared_ptr<const ledger::Book> book = app.state.book();
+    if (!asked || !book) return;
+    try {
+        const Result<Day> start = notation::parse_day(asked->start);
+        const Result<Day> end = notation::parse_day(asked->end);
+        Result<store::Connection> db = context::open_read(app.context);
+        if (!start || !end || !db) return;
+        (void)view::overview::build(*db, *book, context::today(app.context), *start, *end, display);
+    } catch (const std::exception&) {
+        // Only work ahead: the page's own call meets the failure.
+    }
 }
 
 void book_kept(const App& app, const std::shared_ptr<const ledger::Book>& book) {

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "base/day.hpp"
+#include "records/command_args.hpp"
+#include "view/anon.hpp"
 #include "ledger/book.hpp"
 #include "ledger/kept_figures.hpp"
 #include "store/file_stamp.hpp"
@@ -30,6 +32,9 @@ struct FirstFigures {
     Day window_to;
     // What the window answers stood for, once one was given.
     std::optional<store::FileStamp> answered_at;
+    // The first overview answered from a window: what it was asked.
+    std::optional<records::PeriodArgs> overview_asked;
+    view::Display overview_display = view::Display::plain;
     // Once the first book was kept: what it was read from (none when not taken).
     std::optional<std::optional<store::FileStamp>> book_read_at;
 };
@@ -45,6 +50,12 @@ void let_preload_go(const App& app);
 // A window's answer for `stamp` is given: when the first book was kept meanwhile from
 // another file, the page is told to read again.
 void answered_from_window(const App& app, const store::FileStamp& stamp);
+
+// Once the start's book is built behind a first overview from the window: that overview
+// worked out from the book on the calling thread, outside the book's lock, so that what
+// it leaves in the book (the classification, the sums by day, the cancelled charges) is
+// there when the page asks, as when the first overview was the book's.
+void overview_behind(const App& app);
 
 // Told of every book the program keeps: the page is told to read again when the first
 // figures stood for another file than the book, and the book's figures are kept beside

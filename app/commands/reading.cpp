@@ -151,11 +151,18 @@ std::optional<records::Overview> overview_from_window(const App& app, view::Disp
     const Result<Period> days = bounded_period(period.start, period.end);
     if (!days) return std::nullopt;
     const Day today = context::today(app.context);
-    return from_window<records::Overview>(app, days->start, days->end,
-                                          [&](store::Connection& db, const ledger::Book& book) {
-                                              return view::overview::build(db, book, today, days->start, days->end,
-                                                                           display);
-                                          });
+    std::optional<records::Overview> answer = from_window<records::Overview>(
+        app, days->start, days->end, [&](store::Connection& db, const ledger::Book& book) {
+            return view::overview::build(db, book, today, days->start, days->end, display);
+        });
+    if (answer) {
+        std::lock_guard lock(app.first_figures->mutex);
+        if (!app.first_figures->overview_asked) {
+            app.first_figures->overview_asked = period;
+            app.first_figures->overview_display = display;
+        }
+    }
+    return answer;
 }
 
 // A feed of one account reads that account's whole data when its days hold it, which a
