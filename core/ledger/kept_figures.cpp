@@ -1,12 +1,11 @@
 #include "ledger/kept_figures.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstdio>
+#include <span>
 #include <string_view>
+
+#include "base/file_read.hpp"
+#include "base/file_write.hpp"
 
 #include "notation/day.hpp"
 
@@ -170,28 +169,9 @@ std::optional<KeptFigures> from_text(std::string_view text) {
 }
 
 std::optional<KeptFigures> read(const std::filesystem::path& database) {
-    const int fd = ::open(path_for(database).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    std::string text;
-    bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-                 static_cast<std::uint64_t>(status.st_size) <= kMostBytes;
-    if (whole) {
-        // One byte past the size met: a file that grew meanwhile is not read.
-        text.resize(static_cast<std::size_t>(status.st_size) + 1);
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        whole = got == static_cast<std::size_t>(status.st_size);
-        text.resize(got);
-    }
-    ::close(fd);
-    if (!whole) return std::nullopt;
-    return from_text(text);
+    Result<std::string> text = files::read_regular_file(path_for(database), kMostBytes);
+    if (!text) return std::nullopt;
+    return from_text(*text);
 }
 
 Status write(const std::filesystem::path& database, const KeptFigures& figures) {
@@ -203,23 +183,7 @@ Status write(const std::filesystem::path& database, const KeptFigures& figures) 
         if (!plain_name(name)) return fail("итоги: счёт с переводом строки");
     const std::string text = to_text(figures);
     if (text.size() > kMostBytes) return fail("итоги: слишком много строк");
-    const std::filesystem::path target = path_for(database);
-    const std::filesystem::path temporary(target.string() + "." + std::to_string(::getpid()) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("итоги: файл не создан");
-    std::size_t put = 0;
-    while (put < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + put, text.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        put += static_cast<std::size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (put != text.size() || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        (void)::unlink(temporary.c_str());
-        return fail("итоги: файл не записан");
-    }
-    return {};
+    return files::replace_file(path_for(database), std::as_bytes(std::span(text)));
 }
 
 }  // namespace korvelin::ledger::kept_figures
