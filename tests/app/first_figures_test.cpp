@@ -105,10 +105,10 @@ protected:
         }
     }
 
-    json call(const commands::App& app, std::string_view name, const json& args) {
-        Result<std::string> answer = testing::call_command(app, name, args.dump());
+    // A write of this program's own.
+    void own(std::string_view name, const json& args) {
+        const Result<std::string> answer = testing::call_command(app_, name, args.dump());
         EXPECT_TRUE(answer) << name << ": " << answer.error();
-        return answer && !answer->empty() ? json::parse(*answer) : json();
     }
 
     testing::TempDir data_;
@@ -131,11 +131,11 @@ TEST_F(FirstFigures, EveryWriteOfAnyoneTurnsTheKeptFiguresAway) {
     const std::vector<Write> writes = {
         {"own: a hand-entered balance",
          [&] {
-             call(app_, "set_snapshot",
-                  {{"account", kCardFolder}, {"dayIso", "2024-03-10"}, {"amount", "70000,00"}, {"note", "второй"}});
+             own("set_snapshot",
+                 {{"account", kCardFolder}, {"dayIso", "2024-03-10"}, {"amount", "70000,00"}, {"note", "второй"}});
          }},
         {"own: a counterparty named",
-         [&] { call(app_, "registry_edit", {{"edit", {{"op", "mark"}, {"label", "Вклад себе"}, {"pattern", "Проценты"}}}}); }},
+         [&] { own("registry_edit", {{"edit", {{"op", "mark"}, {"label", "Вклад себе"}, {"pattern", "Проценты"}}}}); }},
         {"another's: an operation", [&] {
              ledger_.sql("UPDATE operation SET amount = amount - 1 WHERE description = 'Проценты по вкладу'");
          }},
