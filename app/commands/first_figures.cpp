@@ -7,7 +7,6 @@
 #include "commands/overview_ahead.hpp"
 #include "context/context.hpp"
 #include "state/app_state.hpp"
-#include "notation/day.hpp"
 #include "view/first_figures.hpp"
 #include "view/overview.hpp"
 
@@ -66,7 +65,7 @@ void answered_from_window(const App& app, const store::FileStamp& stamp) {
 
 void overview_behind(const App& app) {
     if (!app.first_figures) return;
-    std::optional<records::PeriodArgs> asked;
+    std::optional<std::pair<Day, Day>> asked;
     view::Display display = view::Display::plain;
     {
         std::lock_guard lock(app.first_figures->mutex);
@@ -76,11 +75,9 @@ void overview_behind(const App& app) {
     const std::shared_ptr<const ledger::Book> book = app.state.book();
     if (!asked || !book) return;
     try {
-        const Result<Day> start = notation::parse_day(asked->start);
-        const Result<Day> end = notation::parse_day(asked->end);
         Result<store::Connection> db = context::open_read(app.context);
-        if (!start || !end || !db) return;
-        (void)view::overview::build(*db, *book, context::today(app.context), *start, *end, display);
+        if (!db) return;
+        (void)view::overview::build(*db, *book, context::today(app.context), asked->first, asked->second, display);
     } catch (const std::exception&) {
         // Only work ahead: the page's own call meets the failure.
     }
@@ -110,12 +107,13 @@ void book_kept(const App& app, const std::shared_ptr<const ledger::Book>& book) 
                 }
                 if (!book->read_at) return;
                 const std::filesystem::path& database = app.context.data.database;
+                // A start whose figures stood for this very file has nothing to keep anew.
+                const std::optional<ledger::KeptFigures> before = ledger::kept_figures::read(database);
+                if (before && before->stamp == *book->read_at) return;
                 Result<store::Connection> db = context::open_read(app.context);
                 if (!db) return;
                 Result<std::optional<ledger::KeptFigures>> figures = view::first_figures::work_out(*db, *book);
                 if (!figures || !*figures) return;
-                const std::optional<ledger::KeptFigures> before = ledger::kept_figures::read(database);
-                if (before && before->stamp == (*figures)->stamp) return;
                 (void)ledger::kept_figures::write(database, **figures);
             } catch (const std::exception&) {
                 // Only kept for the next start, which builds the book when none is.

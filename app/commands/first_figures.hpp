@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "base/day.hpp"
-#include "records/command_args.hpp"
 #include "view/anon.hpp"
 #include "ledger/book.hpp"
 #include "ledger/kept_figures.hpp"
@@ -32,8 +32,8 @@ struct FirstFigures {
     Day window_to;
     // What the window answers stood for, once one was given.
     std::optional<store::FileStamp> answered_at;
-    // The first overview answered from a window: what it was asked.
-    std::optional<records::PeriodArgs> overview_asked;
+    // The first overview answered from a window: its first and last day.
+    std::optional<std::pair<Day, Day>> overview_asked;
     view::Display overview_display = view::Display::plain;
     // Once the first book was kept: what it was read from (none when not taken).
     std::optional<std::optional<store::FileStamp>> book_read_at;

@@ -119,12 +119,8 @@ std::optional<Answer> from_window(const App& app, Day start, Day end, Use&& use)
     const Day to = day::add_days(end, ledger::classified::kWindowMarginDays);
     std::shared_ptr<const ledger::Book> book;
     {
-        // The overview and the feed asked together share one window's book.
-        std::lock_guard lock(first.mutex);
-        if (first.window && first.window_from == from && first.window_to == to && first.window->read_at == stamp)
-            book = first.window;
-    }
-    if (!book) {
+        // The overview and the feed asked together share one window's book: the second
+        // waits for the first's load.
         std::lock_guard lock(first.mutex);
         if (first.window && first.window_from == from && first.window_to == to && first.window->read_at == stamp) {
             book = first.window;
@@ -158,7 +154,7 @@ std::optional<records::Overview> overview_from_window(const App& app, view::Disp
     if (answer) {
         std::lock_guard lock(app.first_figures->mutex);
         if (!app.first_figures->overview_asked) {
-            app.first_figures->overview_asked = period;
+            app.first_figures->overview_asked = std::pair(days->start, days->end);
             app.first_figures->overview_display = display;
         }
     }

@@ -564,7 +564,8 @@ Result<std::vector<LedgerOp>> load_operations_within(store::Connection& db, cons
                                                      const std::map<std::string, std::string, std::less<>>& names,
                                                      const std::vector<std::string>& accounts, Day from, Day to) {
     OpReader reader(registry, names);
-    if (accounts.empty() || accounts.size() > kWithinMostAccounts) return fail("книга: слишком много счетов");
+    if (accounts.empty()) return std::vector<LedgerOp>{};
+    if (accounts.size() > kWithinMostAccounts) return fail("книга: слишком много счетов");
     KRV_TRY(store::Statement stmt, db.prepare(operations_within_sql(accounts.size())));
     KRV_CHECK(stmt.bind_all(notation::day_text(from), notation::day_text(to)));
     for (std::size_t i = 0; i < accounts.size(); ++i) KRV_CHECK(stmt.bind(static_cast<int>(i + 3), accounts[i]));

@@ -1,24 +1,25 @@
 #include "store/file_stamp.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
 
+#include "base/file_read.hpp"
+
 namespace korvelin::store {
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& database) {
-    // Not waited on: a pipe or a device at the name is no database.
-    const int fd = ::open(database.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    // A regular file of the user's alone, opened without waiting on a pipe or following
+    // a link, and read through the descriptor it was checked on.
+    Result<files::HeldFile> held = files::hold_regular_file(database);
+    if (!held) return std::nullopt;
     struct stat status {};
     std::array<unsigned char, 100> header{};
-    const bool read = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                      ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
-    ::close(fd);
-    if (!read) return std::nullopt;
+    const int fd = held->fd->get();
+    if (::fstat(fd, &status) != 0 || ::pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        return std::nullopt;
     static constexpr char kMagic[] = "SQLite format 3";
     if (std::memcmp(header.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
     // Write and read format versions 1: the legacy journal; 2 is a write-ahead log.

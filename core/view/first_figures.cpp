@@ -24,8 +24,13 @@ Result<std::optional<ledger::KeptFigures>> work_out(store::Connection& db, const
     out.last = extent->last;
     out.currencies = extent->currencies;
     std::set<std::string, std::less<>> accounts;
-    for (const ledger::LedgerOp& op : book.ops)
-        if (accounts.empty() || *accounts.rbegin() != op.account.view()) accounts.emplace(op.account.view());
+    // Neighbouring operations mostly share an account: one insert per run of them.
+    std::string_view last_account;
+    for (const ledger::LedgerOp& op : book.ops) {
+        if (!accounts.empty() && op.account.view() == last_account) continue;
+        last_account = op.account.view();
+        accounts.emplace(last_account);
+    }
     out.accounts.assign(accounts.begin(), accounts.end());
     // Through the book's last day its whole history is the book.
     out.unpaired = overview::unpaired_count(book, extent->last).count;
