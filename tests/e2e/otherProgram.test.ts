@@ -11,6 +11,14 @@ describe('another program on the same folder', () => {
   it('reaches the idle overview: the adopted account shows in the sidebar within 5 s, after one books-changed and no command', async () => {
     const dir = await world.copy();
     const w = await openWorld(dir);
+    // The page's start ends with its update check, asked once the footer has the version
+    // (after a frame is drawn): waited for, not guessed from a quiet spell.
+    const last = (name: string) => [...w.backend.calls].reverse().find((c) => c.name === name);
+    await expect.poll(() => {
+      const about = last('about');
+      const check = last('update_check');
+      return about !== undefined && check !== undefined && check.start > about.start && check.end !== null;
+    }, { timeout: 90_000, interval: 50 }).toBe(true);
     await settled(w.backend);
     const labels = () => w.page.locator('.sidebar .sidebar-item-label').allTextContents();
     expect(await labels()).not.toContain('Накопительный');
