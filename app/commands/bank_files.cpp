@@ -10,6 +10,8 @@
 #include "commands/amount.hpp"
 #include "import/bank_file.hpp"
 #include "import/inbox_name.hpp"
+#include "import/joined.hpp"
+#include "import/statement_check.hpp"
 #include "notation/day.hpp"
 #include "notation/money.hpp"
 #include "pdf/statement_size.hpp"
@@ -128,6 +130,11 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
         out.problems.push_back(mapped.error());
         return out;
     }
+    // The level, opening and closing the import would store: the account's part of the ladder too.
+    if (Status settled = import::join_closings(*mapped, db, {}); !settled) {
+        out.problems.push_back(settled.error());
+        return out;
+    }
     out.statement = statement_preview(mapped->statements.front(), *mapped);
     if (mapped->statements.size() > 1)
         out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
@@ -179,27 +186,12 @@ Status file_profile_delete(const App& app, records::FileProfileDeleteArgs args) 
 Result<records::StatementRow> statement_check(const App& app, records::StatementCheckArgs args) {
     KRV_TRY(const Decimal opening, read_amount(args.balances.opening));
     KRV_TRY(const Decimal closing, read_amount(args.balances.closing));
-    KRV_TRY(const std::int64_t opening_kopecks, statement::to_kopecks(opening));
-    KRV_TRY(const std::int64_t closing_kopecks, statement::to_kopecks(closing));
+    KRV_CHECK(statement::to_kopecks(opening));
+    KRV_CHECK(statement::to_kopecks(closing));
     state::OwnWriteGuard write(app.state);
     KRV_TRY(store::Connection& db, write.open_write(app.context));
     KRV_TRY(auto tx, store::Transaction::begin(db, store::TxBehavior::immediate));
-    KRV_TRY(const auto rows, (store::query_rows<std::string, std::string, std::string, std::string>(
-                                 db, "SELECT contract, period_from, covered_to, level FROM statement WHERE id = ?",
-                                 args.id)));
-    if (rows.empty()) return fail("выписки нет");
-    const auto& [contract, from, to, level] = rows.front();
-    if (level != statement::level_name(statement::Level::none)) return fail("выписка уже сверена");
-    // The contract's stored operations over the statement's days, whichever statement brought them.
-    KRV_TRY(const auto sums, (store::query_rows<std::int64_t>(
-                                 db,
-                                 "SELECT COALESCE(SUM(amount), 0) FROM operation "
-                                 "WHERE contract = ? AND book_date BETWEEN ? AND ?",
-                                 contract, from, to)));
-    const __int128 counted = static_cast<__int128>(opening_kopecks) + std::get<0>(sums.front());
-    if (counted != closing_kopecks) return fail("не сходится");
-    KRV_CHECK(db.execute("UPDATE statement SET level = 'typed', opening = ?, closing = ?, note = NULL WHERE id = ?",
-                         opening_kopecks, closing_kopecks, args.id));
+    KRV_CHECK(import::check_stored_statement(db, args.id, {opening, closing}));
     KRV_TRY(std::vector<records::StatementRow> row,
             store::query_all(db,
                              "SELECT s.period_from, s.covered_to, s.created, s.file_path, s.opening, s.closing, "

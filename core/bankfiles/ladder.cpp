@@ -65,17 +65,28 @@ bool printed_checkable(const Printed& p) {
     return p.closing && (p.opening || (p.income && p.spending));
 }
 
-// Where a chain of balances over the operations in this order first breaks; none when it holds.
+// What a balance column's printed figure is: the balance after its row's operation, or
+// the balance before it.
+enum class Meaning { after, before };
+
+// Where a chain of balances over the operations in this order first breaks; none when it
+// holds. `linked` tells whether a link that could have broken was compared: a pair of
+// rows whose amount between them is not zero.
 struct Break {
     std::size_t at = 0;  // place in the order
     Decimal expected;
 };
 
 std::optional<Break> chain_break(const std::vector<statement::ParsedOperation>& ops, const BalanceColumn& column,
-                                 const std::vector<std::size_t>& order) {
+                                 const std::vector<std::size_t>& order, Meaning meaning, bool& linked) {
+    linked = false;
     for (std::size_t k = 1; k < order.size(); ++k) {
-        const Result<Decimal> expected = column.balances[order[k - 1]].add(ops[order[k]].amount);
+        // After: a row's balance is the one before it plus its own amount; before: plus the
+        // amount of the row before it.
+        const Decimal& amount = ops[meaning == Meaning::after ? order[k] : order[k - 1]].amount;
+        const Result<Decimal> expected = column.balances[order[k - 1]].add(amount);
         if (!expected || *expected != column.balances[order[k]]) return Break{k, expected ? *expected : Decimal{}};
+        linked = linked || !amount.is_zero();
     }
     return std::nullopt;
 }
@@ -105,11 +116,17 @@ std::vector<std::size_t> chain_order(const std::vector<statement::ParsedOperatio
     return order;
 }
 
-// The balance column's chain in one of its orders; the opening and closing it gives,
-// and the order, so that the statement's rows can be kept oldest first.
+// What a balance column showed: the opening and closing of its chain and the order it
+// runs in (so that the rows can be kept oldest first), whether a link that could break
+// was compared (else it proves nothing), and whether it told its balances to be those
+// after each operation.
 struct Chain {
     TypedBalances balances;
     std::vector<std::size_t> order;
+    bool linked = false;
+    bool after = false;
+    // Both meanings fit with different figures: the column tells neither.
+    bool ambiguous = false;
 };
 
 // Whether the order runs oldest first.
@@ -119,26 +136,57 @@ bool chronological(const std::vector<statement::ParsedOperation>& ops, const std
     return true;
 }
 
-// A break is told in the order that got furthest, the one running oldest first among equals.
+// The opening and closing a chain that holds gives, by what its balances mean.
+Result<TypedBalances> chain_ends(const std::vector<statement::ParsedOperation>& ops, const BalanceColumn& column,
+                                 const std::vector<std::size_t>& order, Meaning meaning) {
+    const Decimal& first = column.balances[order.front()];
+    const Decimal& last = column.balances[order.back()];
+    if (meaning == Meaning::after) {
+        KRV_TRY(const Decimal opening, first.sub(ops[order.front()].amount));
+        return TypedBalances{opening, last};
+    }
+    KRV_TRY(const Decimal closing, last.add(ops[order.back()].amount));
+    return TypedBalances{first, closing};
+}
+
+// The chain in each of its orders and both meanings. A break is told in the order that
+// got furthest, the one running oldest first among equals, when no chain holds at all.
 Result<Chain> check_balance_column(const std::vector<statement::ParsedOperation>& ops, const BalanceColumn& column) {
     std::optional<Break> furthest;
     std::size_t furthest_at = 0;
     bool furthest_in_time = false;
-    for (int which = 0; which < kChainOrders; ++which) {
-        std::vector<std::size_t> order = chain_order(ops, which);
-        const std::optional<Break> broke = chain_break(ops, column, order);
-        if (!broke) {
-            KRV_TRY(const Decimal opening, column.balances[order.front()].sub(ops[order.front()].amount));
-            const Decimal closing = column.balances[order.back()];
-            return Chain{{opening, closing}, std::move(order)};
-        }
-        const bool in_time = chronological(ops, order);
-        if (!furthest || broke->at > furthest_at || (broke->at == furthest_at && in_time && !furthest_in_time)) {
-            furthest = Break{order[broke->at], broke->expected};
-            furthest_at = broke->at;
-            furthest_in_time = in_time;
+    std::optional<Chain> found[2];
+    for (const Meaning meaning : {Meaning::after, Meaning::before}) {
+        std::optional<Chain>& held = found[meaning == Meaning::after ? 0 : 1];
+        for (int which = 0; which < kChainOrders && !held; ++which) {
+            std::vector<std::size_t> order = chain_order(ops, which);
+            bool linked = false;
+            const std::optional<Break> broke = chain_break(ops, column, order, meaning, linked);
+            if (!broke) {
+                KRV_TRY(const TypedBalances ends, chain_ends(ops, column, order, meaning));
+                held = Chain{ends, std::move(order), linked, meaning == Meaning::after, false};
+                continue;
+            }
+            const bool in_time = chronological(ops, order);
+            if (meaning == Meaning::after &&
+                (!furthest || broke->at > furthest_at || (broke->at == furthest_at && in_time && !furthest_in_time))) {
+                furthest = Break{order[broke->at], broke->expected};
+                furthest_at = broke->at;
+                furthest_in_time = in_time;
+            }
         }
     }
+    if (found[0] && found[1]) {
+        if (found[0]->balances.opening == found[1]->balances.opening &&
+            found[0]->balances.closing == found[1]->balances.closing)
+            return std::move(*found[0]);
+        Chain neither = std::move(*found[0]);
+        neither.after = false;
+        neither.ambiguous = true;
+        return neither;
+    }
+    if (found[0]) return std::move(*found[0]);
+    if (found[1]) return std::move(*found[1]);
     return fail(::fmt::format("не сходится: в строке {} остаток {}, по операциям {}", column.rows[furthest->at],
                               money(column.balances[furthest->at]), money(furthest->expected)));
 }
@@ -162,9 +210,17 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
             return checked.failure();
         }
     }
+    // A closing the file prints beside no opening: the profile's cell, or the last
+    // balance of a column that showed itself to be "after" each operation but compared
+    // no link that could break.
+    std::optional<Decimal> closing_alone;
+    if (printed.closing && !printed_checkable(printed)) closing_alone = printed.closing;
     if (column && !st.operations.empty()) {
         KRV_TRY(Chain chain, check_balance_column(st.operations, *column));
-        if (level == Level::none) {
+        if (!chain.linked || chain.ambiguous) {
+            // Nothing was compared, or the column could mean either: it checks nothing.
+            if (chain.after && !closing_alone) closing_alone = chain.balances.closing;
+        } else if (level == Level::none) {
             reached = chain.balances;
             level = Level::balance;
         } else if (reached->opening != chain.balances.opening || reached->closing != chain.balances.closing) {
@@ -194,13 +250,16 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
     }
     // A closing printed alone checks nothing inside the file: it is kept to be joined to the
     // account's history, and balances typed with it must end on it.
-    if (printed.closing && !printed_checkable(printed)) {
-        if (level == Level::balance && reached->closing != *printed.closing)
+    if (closing_alone) {
+        if (level == Level::balance && reached->closing != *closing_alone)
             return fail(::fmt::format("не сходится: остаток по строкам {}, в файле {}", money(reached->closing),
-                                      money(*printed.closing)));
-        if (choices.balances && choices.balances->closing != *printed.closing)
+                                      money(*closing_alone)));
+        if (choices.balances && choices.balances->closing != *closing_alone)
             return fail(::fmt::format("не сходится: введён исходящий остаток {}, в файле {}", money(choices.balances->closing),
-                                      money(*printed.closing)));
+                                      money(*closing_alone)));
+        st.printed_closing = closing_alone;
+    } else if (note && printed.closing) {
+        // Totals that failed keep the closing the file printed: balances typed later must end on it.
         st.printed_closing = printed.closing;
     }
     st.level = level;

@@ -16,6 +16,7 @@
 #include "import/inbox.hpp"
 #include "pdf/statement_size.hpp"
 #include "import/inbox_name.hpp"
+#include "import/joined.hpp"
 #include "import/kept_statements.hpp"
 #include "import/pipeline.hpp"
 #include "import/reply.hpp"
@@ -23,6 +24,7 @@
 #include "records/edit.hpp"
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
+#include "store/query.hpp"
 #include "store/registry_lookup.hpp"
 #include "store/schema.hpp"
 #include "store/sqlite.hpp"
@@ -32,6 +34,13 @@ namespace korvelin::import {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The level the statement stored under `key` (its file's digest) holds.
+Result<statement::Level> stored_level(store::Connection& db, const std::string& key) {
+    KRV_TRY(const auto rows, (store::query_rows<std::string>(db, "SELECT level FROM statement WHERE file_sha256 = ?", key)));
+    if (rows.empty()) return statement::Level::printed;
+    return statement::level_named(std::get<0>(rows.front())).value_or(statement::Level::none);
+}
 
 // How one import under the write lock ended.
 struct Attempt {
@@ -106,13 +115,33 @@ Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, 
         }
         added += stored->saved.added;
         replaced += stored->saved.replaced;
-        known = known && stored->saved.state == store::import::SaveState::known_file;
+        if (stored->saved.state == store::import::SaveState::known_file) {
+            // A file stored before answers the level its statement holds now.
+            auto level = stored_level(db, key);
+            if (!level) {
+                attempt.outcome = fail(std::move(level).error());
+                return attempt;
+            }
+            stored->level = *level;
+        } else {
+            known = false;
+        }
         lowest = std::max(lowest, stored->level);
         if (i == 0) first = std::move(*stored);
     }
     if (!first) {
         attempt.outcome = fail("в файле нет выписки");
         return attempt;
+    }
+    // Statements of these accounts that waited for their base are joined now.
+    std::uint64_t raised = 0;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        auto joined = join_waiting(db, statements[i].contract);
+        if (!joined) {
+            attempt.outcome = fail(std::move(joined).error());
+            return attempt;
+        }
+        raised += *joined;
     }
     auto placement = place_statement_copy(file, *first, db, effects);
     if (!placement) {
@@ -141,6 +170,7 @@ Attempt import_under_lock(store::Connection& db, const ReadStatementFile& file, 
     outcome.replaced = replaced;
     outcome.known = known;
     outcome.level = lowest;
+    outcome.raised = raised;
     attempt.outcome = std::move(outcome);
     return attempt;
 }

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/day.hpp"
+#include "import/stored_statement.hpp"
+#include "store/query.hpp"
 #include "notation/day.hpp"
 #include "notation/money.hpp"
 #include "statement/kopecks.hpp"
@@ -38,41 +40,62 @@ Result<Decimal> net_of(const statement::Statement& st) {
 
 }  // namespace
 
-Status join_closings(bankfiles::FileStatements& file, store::Connection& db, const bankfiles::ImportChoices& choices) {
-    for (statement::Statement& st : file.statements) {
-        if (st.level == Level::typed) {
-            // Typed balances meet the account's balance at the end of the day before, where
-            // a statement whose last day is whole gives one (typed too).
-            KRV_TRY(const std::optional<Decimal> before, base_closing(db, st.contract, st.period_from, true));
-            // Typed figures are the user's own: the refusal repeats none of them.
-            if (before && st.opening && *before != *st.opening) return fail("не сходится");
-            if (!st.printed_closing) continue;
-        }
-        if (!st.printed_closing || (st.level != Level::none && st.level != Level::typed) || st.note) continue;
+Status settle_level(statement::Statement& st, store::Connection& db, const bankfiles::ImportChoices& choices) {
+    if (st.level == Level::typed) {
+        // Typed balances meet the account's balance at the end of the day before, where
+        // a statement whose last day is whole gives one (typed too).
+        KRV_TRY(const std::optional<Decimal> before, base_closing(db, st.contract, st.period_from, true));
+        // Typed figures are the user's own: the refusal repeats none of them.
+        if (before && st.opening && *before != *st.opening) return fail("не сходится");
+    }
+    if (st.printed_closing && (st.level == Level::none || st.level == Level::typed) && !st.note) {
         const Decimal printed = *st.printed_closing;
         KRV_TRY(const std::optional<Decimal> base, base_closing(db, st.contract, st.period_from, false));
-        if (!base) {
-            if (st.level == Level::none) st.closing = printed;
-            continue;
+        if (base) {
+            KRV_TRY(const Decimal net, net_of(st));
+            KRV_TRY(const Decimal counted, base->add(net));
+            if (counted != printed) {
+                std::string message =
+                    fmt::format("не сходится: остаток по операциям от закрытия прошлой выписки {}, в файле {}",
+                                notation::money_text(counted), notation::money_text(printed));
+                if (!choices.accept_unchecked) return fail(std::move(message));
+                st.level = Level::none;
+                st.opening.reset();
+                st.note = std::move(message);
+            } else {
+                if (st.level == Level::typed && st.opening && *st.opening != *base) return fail("не сходится");
+                st.level = Level::joined;
+                st.opening = *base;
+                st.closing = printed;
+            }
         }
-        KRV_TRY(const Decimal net, net_of(st));
-        KRV_TRY(const Decimal counted, base->add(net));
-        if (counted != printed) {
-            std::string message = fmt::format("не сходится: остаток по операциям от закрытия прошлой выписки {}, в файле {}",
-                                              notation::money_text(counted), notation::money_text(printed));
-            if (!choices.accept_unchecked) return fail(std::move(message));
-            st.level = Level::none;
-            st.opening.reset();
-            st.closing = printed;
-            st.note = std::move(message);
-            continue;
-        }
-        if (st.level == Level::typed && st.opening && *st.opening != *base) return fail("не сходится");
-        st.level = Level::joined;
-        st.opening = *base;
-        st.closing = printed;
     }
+    // A statement left unchecked keeps the closing its file printed: the next file joins it.
+    if (st.level == Level::none && st.printed_closing) st.closing = st.printed_closing;
     return {};
+}
+
+Status join_closings(bankfiles::FileStatements& file, store::Connection& db, const bankfiles::ImportChoices& choices) {
+    for (statement::Statement& st : file.statements) KRV_CHECK(settle_level(st, db, choices));
+    return {};
+}
+
+Result<std::uint64_t> join_waiting(store::Connection& db, const std::string& contract) {
+    KRV_TRY(const auto waiting,
+            (store::query_rows<std::int64_t>(db,
+                                             "SELECT id FROM statement WHERE contract = ? AND level = ? AND "
+                                             "closing IS NOT NULL AND note IS NULL ORDER BY period_from, id",
+                                             contract, statement::level_name(Level::none))));
+    std::uint64_t raised = 0;
+    for (const auto& [id] : waiting) {
+        KRV_TRY(statement::Statement st, stored_statement(db, id));
+        const bankfiles::ImportChoices choices{std::nullopt, true};
+        KRV_CHECK(settle_level(st, db, choices));
+        if (st.level != Level::joined) continue;
+        KRV_CHECK(store_level(db, id, st));
+        ++raised;
+    }
+    return raised;
 }
 
 }  // namespace korvelin::import

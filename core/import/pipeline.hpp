@@ -52,6 +52,8 @@ struct ImportOutcome {
     std::optional<Day> snapshot;
     bool known = false;  // the same file was stored before: nothing written
     statement::Level level = statement::Level::printed;
+    // Statements of the account stored unchecked before that this one's arrival joined.
+    std::uint64_t raised = 0;
 };
 
 // A statement file of the inbox as the import read it: its name there, its bytes, and

@@ -41,6 +41,8 @@ records::ImportReply tried_import_reply(std::string_view name, const std::filesy
     reply.ok = true;
     reply.message = outcome->known ? ::fmt::format("уже в базе → {}", outcome->target)
                                    : ::fmt::format("→ {}", outcome->target);
+    // Statements that waited for this one as their base are checked now: the page says so.
+    if (outcome->raised > 0) reply.message += ::fmt::format("; сверены по ней выписки, ждавшие её: {}", outcome->raised);
     reply.account = outcome->account;
     reply.added = outcome->added;
     reply.replaced = outcome->replaced;

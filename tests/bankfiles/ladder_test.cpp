@@ -74,5 +74,57 @@ TEST(Ladder, EveryCheckTheFileAllowsMustAgreeWithTheOthers) {
     }
 }
 
+// A balance column is `balance` only where a link of its chain could have broken, and it
+// tells "after each operation" from "before it" by rows of different amounts.
+TEST(Ladder, ABalanceColumnCountsOnlyWhenItComparedALinkThatCouldBreak) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> amounts;
+        std::vector<std::int64_t> balances;
+        statement::Level level;
+        std::optional<std::int64_t> opening;
+        std::optional<std::int64_t> closing;
+        std::optional<std::int64_t> printed_closing;
+    };
+    const Case cases[] = {
+        {"a deposit's one row of interest", {10000}, {110000}, statement::Level::none, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"rows of equal amounts fit both meanings", {-10000, -10000, -10000}, {90000, 80000, 70000},
+         statement::Level::none, std::nullopt, std::nullopt, std::nullopt},
+        {"balances after each operation", {10000, -3000}, {110000, 107000}, statement::Level::balance, 100000,
+         107000, std::nullopt},
+        {"balances before each operation", {10000, -3000}, {100000, 110000}, statement::Level::balance, 100000,
+         107000, std::nullopt},
+        {"a zero amount among others", {10000, 0, -3000}, {110000, 110000, 107000}, statement::Level::balance, 100000,
+         107000, std::nullopt},
+        {"only zero amounts between its rows", {10000, 0}, {110000, 110000}, statement::Level::none, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statement::Statement st;
+        BalanceColumn column;
+        for (std::size_t i = 0; i < c.amounts.size(); ++i) {
+            statement::ParsedOperation op;
+            op.date = 2025y / April / static_cast<unsigned>(i + 1);
+            op.amount = rub(c.amounts[i]);
+            op.description = "операция";
+            st.operations.push_back(op);
+            column.balances.push_back(rub(c.balances[i]));
+            column.rows.push_back(i + 2);
+        }
+        const Status climbed = climb(st, Printed{}, column, {});
+        ASSERT_TRUE(climbed) << climbed.error();
+        EXPECT_EQ(st.level, c.level);
+        EXPECT_EQ(st.opening, c.opening ? std::optional<Decimal>(rub(*c.opening)) : std::nullopt);
+        EXPECT_EQ(st.closing, c.closing ? std::optional<Decimal>(rub(*c.closing)) : std::nullopt);
+        EXPECT_EQ(st.printed_closing, c.printed_closing ? std::optional<Decimal>(rub(*c.printed_closing)) : std::nullopt);
+    }
+    // A column that does not follow its rows either way is refused.
+    statement::Statement st = two_operations();
+    EXPECT_EQ(climb(st, Printed{}, BalanceColumn{{rub(110000), rub(90000)}, {2, 3}}, {}).error(),
+              "не сходится: в строке 3 остаток 900.00, по операциям 1070.00");
+}
+
 }  // namespace
 }  // namespace korvelin::bankfiles
