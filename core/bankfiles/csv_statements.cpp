@@ -321,7 +321,21 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
     return out;
 }
 
-Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
+Status amounts_at_kopecks(FileStatements& file) {
+    for (statement::Statement& st : file.statements) {
+        for (statement::ParsedOperation& op : st.operations) {
+            KRV_TRY(op.amount, op.amount.rescale(2));
+            if (op.op_amount) {
+                KRV_TRY(op.op_amount, op.op_amount->rescale(2));
+            }
+        }
+    }
+    return {};
+}
+
+namespace {
+
+Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
         KRV_TRY(const OfxFile file, ofx_of_table(table));
@@ -329,6 +343,14 @@ Result<FileStatements> file_statements(const Table& table, const Profile* profil
     }
     if (!profile) return fail("для файла нет разметки столбцов");
     return csv_statements(table, *profile, choices);
+}
+
+}  // namespace
+
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
+    KRV_TRY(FileStatements file, mapped_file(table, profile, choices));
+    KRV_CHECK(amounts_at_kopecks(file));
+    return file;
 }
 
 }  // namespace korvelin::bankfiles

@@ -37,7 +37,11 @@ Result<FileStatements> exchange_statements(const Table& table, const ImportChoic
 struct OfxFile;
 Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& choices);
 
-// Any, by the table's kind (a CSV needs its profile).
+// Every amount of the file's operations at two places, however the file wrote it: the
+// same operation written «-250» in one file and «-250,00» in another is one fingerprint.
+Status amounts_at_kopecks(FileStatements& file);
+
+// Any, by the table's kind (a CSV needs its profile), its amounts at two places.
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
 
 }  // namespace korvelin::bankfiles

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <chrono>
 #include <system_error>
 
 #include "base/file_write.hpp"
 #include "store/category.hpp"
+#include "store/import/fingerprint_migration.hpp"
 
 namespace korvelin::store::schema {
 namespace {
@@ -87,6 +89,19 @@ Result<Connection> open_rw(const std::filesystem::path& path, const files::Write
     return db;
 }
 
+namespace {
+
+// The rows whose fingerprint could not be reproduced stay as they were: the log says how many.
+Status fingerprints_at_kopecks(Connection& db) {
+    KRV_TRY(const import::FingerprintsRewritten done, import::fingerprints_at_kopecks(db));
+    if (done.kept > 0)
+        std::fprintf(stderr, "korvelin: миграция базы 16: отпечатков переписано %llu, оставлено как были %llu\n",
+                     static_cast<unsigned long long>(done.rewritten), static_cast<unsigned long long>(done.kept));
+    return {};
+}
+
+}  // namespace
+
 Status migrate(Connection& db, std::uint64_t target) {
     if (target > kSchemaVersion) target = kSchemaVersion;
     for (;;) {
@@ -99,6 +114,7 @@ Status migrate(Connection& db, std::uint64_t target) {
         if (!db.exec(step_text(step))) return fail(::fmt::format("миграция базы {}: {}", step, db.error_text()));
         if (step == 3) KRV_CHECK(store::category::seed(db));
         if (step == 4) KRV_CHECK(store::category::seed_supplement(db));
+        if (step == 16) KRV_CHECK(fingerprints_at_kopecks(db));
         KRV_CHECK(db.exec(::fmt::format("PRAGMA user_version = {}", step)));
         KRV_CHECK(tx.commit());
     }

@@ -366,9 +366,15 @@ CREATE TABLE file_profile (
 CREATE INDEX file_profile_signature ON file_profile(signature);
 )sql";
 
+// Bank files' fingerprints take amounts at two places: the rows are rewritten in the
+// same transaction (fingerprint_migration.hpp).
+constexpr std::string_view kStep16 = R"sql(
+SELECT 1;
+)sql";
+
 constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
     kStep1, kStep2,  kStep3,  kStep4,  kStep5,  kStep6,  kStep7,  kStep8,
-    kStep9, kStep10, kStep11, kStep12, kStep13, kStep14, kStep15,
+    kStep9, kStep10, kStep11, kStep12, kStep13, kStep14, kStep15, kStep16,
 };
 
 }  // namespace
