@@ -71,9 +71,29 @@ constexpr UpperHalf kKoi8r = {
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
+// Western European text (an OFX of a foreign bank, «Café»).
+constexpr UpperHalf kWindows1252 = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+};
+
 constexpr std::pair<Encoding, std::string_view> kNames[] = {
     {Encoding::utf8, "utf-8"},   {Encoding::utf16, "utf-16"}, {Encoding::windows1251, "windows-1251"},
-    {Encoding::cp866, "cp866"}, {Encoding::koi8r, "koi8-r"},
+    {Encoding::cp866, "cp866"}, {Encoding::koi8r, "koi8-r"}, {Encoding::windows1252, "windows-1252"},
 };
 
 const UpperHalf* single_byte_table(Encoding encoding) {
@@ -84,6 +104,8 @@ const UpperHalf* single_byte_table(Encoding encoding) {
             return &kCp866;
         case Encoding::koi8r:
             return &kKoi8r;
+        case Encoding::windows1252:
+            return &kWindows1252;
         case Encoding::utf8:
         case Encoding::utf16:
             break;
@@ -192,7 +214,6 @@ Result<std::string> decode_utf16(std::string_view bytes, bool big_endian, std::s
     return out;
 }
 
-bool is_lowercase_russian(char16_t c) { return (c >= 0x0430 && c <= 0x044F) || c == 0x0451; }
 bool is_russian_letter(char16_t c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
 
 // How many bytes above ASCII the table reads as letters that pass `letter`.
@@ -208,8 +229,65 @@ std::size_t letters_in(std::string_view bytes, const UpperHalf& table, Letter le
     return count;
 }
 
-std::size_t lowercase_russian(std::string_view bytes, const UpperHalf& table) {
-    return letters_in(bytes, table, is_lowercase_russian);
+// What a character is to a reading's score: a letter of which script and case, and the
+// weight of a Russian letter (how often Russian text uses it, in hundredths of a percent).
+enum class Script : std::uint8_t { none, latin, cyrillic };
+struct LetterKind {
+    Script script = Script::none;
+    bool upper = false;
+    std::int32_t weight = 0;
+};
+
+// а б в г д е ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
+constexpr std::int32_t kRussianWeights[32] = {801, 159, 454, 170, 298, 845, 94, 165, 735, 121, 349,
+                                              440, 321, 670, 1097, 281, 473, 547, 626, 262, 26, 97,
+                                              48, 144, 73, 36, 4, 190, 174, 32, 64, 201};
+constexpr std::int32_t kYoWeight = 4;
+// More than any letter weighs: a word read in a wrong table costs more than it brings.
+constexpr std::int64_t kBadWordPenalty = 2000;
+
+LetterKind letter_kind(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return {Script::latin, true, 0};
+    if (c >= U'a' && c <= U'z') return {Script::latin, false, 0};
+    if (c >= 0x0410 && c <= 0x042F) return {Script::cyrillic, true, kRussianWeights[c - 0x0410]};
+    if (c >= 0x0430 && c <= 0x044F) return {Script::cyrillic, false, kRussianWeights[c - 0x0430]};
+    if (c == 0x0401) return {Script::cyrillic, true, kYoWeight};
+    if (c == 0x0451) return {Script::cyrillic, false, kYoWeight};
+    if (c >= 0x0400 && c <= 0x040F) return {Script::cyrillic, true, 0};
+    if (c >= 0x0450 && c <= 0x045F) return {Script::cyrillic, false, 0};
+    if (c >= 0x0460 && c <= 0x04FF) return {Script::cyrillic, c % 2 == 0, 0};
+    if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) return {Script::latin, true, 0};
+    if (c >= 0x00DF && c <= 0x00FF && c != 0x00F7) return {Script::latin, false, 0};
+    if (c >= 0x0100 && c <= 0x017F) return {Script::latin, c % 2 == 0, 0};
+    if (c == 0x0178) return {Script::latin, true, 0};
+    if (c == 0x0192) return {Script::latin, false, 0};
+    return {};
+}
+
+std::int64_t score_in(std::string_view bytes, const UpperHalf& table) {
+    std::array<LetterKind, 256> kinds{};
+    for (std::size_t b = 0; b < 128; ++b) kinds[b] = letter_kind(static_cast<char32_t>(b));
+    for (std::size_t b = 0; b < 128; ++b) kinds[128 + b] = letter_kind(table[b]);
+    std::int64_t score = 0;
+    // The word being read: its scripts, whether a lower-case letter came, whether it is bad.
+    bool latin = false, cyrillic = false, lower_seen = false, bad = false;
+    const auto end_word = [&] {
+        if (bad || (latin && cyrillic)) score -= kBadWordPenalty;
+        latin = cyrillic = lower_seen = bad = false;
+    };
+    for (const char byte : bytes) {
+        const LetterKind& k = kinds[static_cast<unsigned char>(byte)];
+        if (k.script == Script::none) {
+            end_word();
+            continue;
+        }
+        score += k.weight;
+        (k.script == Script::latin ? latin : cyrillic) = true;
+        if (k.upper && lower_seen) bad = true;
+        if (!k.upper) lower_seen = true;
+    }
+    end_word();
+    return score;
 }
 
 // Russian text in its table reads nearly every byte above ASCII as a letter (the rest
@@ -291,9 +369,15 @@ Result<std::string> decode(std::string_view bytes, Encoding encoding) {
         case Encoding::windows1251:
         case Encoding::cp866:
         case Encoding::koi8r:
+        case Encoding::windows1252:
             break;
     }
     return decode_single(text, *single_byte_table(encoding), encoding_name(encoding));
+}
+
+std::int64_t reading_score(std::string_view bytes, Encoding encoding) {
+    const UpperHalf* table = single_byte_table(encoding);
+    return table ? score_in(bytes, *table) : 0;
 }
 
 std::optional<Encoding> detect(std::string_view bytes) {
@@ -301,12 +385,12 @@ std::optional<Encoding> detect(std::string_view bytes) {
     if (const std::optional<Encoding> named = exchange_file_encoding(bytes)) return *named;
     if (unicode::is_valid_utf8(bytes)) return Encoding::utf8;
     Encoding best = Encoding::windows1251;
-    std::size_t most = lowercase_russian(bytes, kWindows1251);
+    std::int64_t most = reading_score(bytes, best);
     for (const Encoding other : {Encoding::cp866, Encoding::koi8r}) {
-        const std::size_t count = lowercase_russian(bytes, *single_byte_table(other));
-        if (count > most) {
+        const std::int64_t score = reading_score(bytes, other);
+        if (score > most) {
             best = other;
-            most = count;
+            most = score;
         }
     }
     if (!reads_as_russian(bytes, *single_byte_table(best))) return std::nullopt;

@@ -301,6 +301,7 @@ std::optional<std::string> declared_name(std::string_view bytes) {
     const std::string charset = header_value(head, "CHARSET");
     if (charset == "1251") return std::string("windows-1251");
     if (charset == "866") return std::string("cp866");
+    if (charset == "1252") return std::string("windows-1252");
     const std::string encoding = upper_ascii(header_value(head, "ENCODING"));
     if (encoding == "UTF-8" || encoding == "UTF8") return std::string("utf-8");
     return std::nullopt;
@@ -342,10 +343,18 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes);
 
 std::optional<Encoding> ofx_encoding(std::string_view bytes) {
     if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return mark->encoding;
+    const std::optional<Encoding> detected = detect(bytes);
     if (const std::optional<std::string> name = ofx_declared_encoding(bytes)) {
-        if (const std::optional<Encoding> named = encoding_named(*name); named && decode(bytes, *named).ok()) return named;
+        if (const std::optional<Encoding> named = encoding_named(*name); named && decode(bytes, *named).ok()) {
+            // A single-byte table the header names is taken when it reads the text no worse
+            // than detection's: a header that says 866 over windows-1251 text is not.
+            const bool single = named != Encoding::utf8 && named != Encoding::utf16;
+            if (!single || !detected || *detected == Encoding::utf8 || *detected == Encoding::utf16 ||
+                reading_score(bytes, *named) >= reading_score(bytes, *detected))
+                return named;
+        }
     }
-    return detect(bytes);
+    return detected;
 }
 
 namespace {

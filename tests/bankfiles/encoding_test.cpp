@@ -40,9 +40,36 @@ TEST(BankFileEncoding, EveryTableDecodesEveryLetterAndDetectionFindsIt) {
     }
 }
 
+// Sber's text report writes its rows in capitals: each table's capitals are another's
+// lower-case letters, so letters of both cases count, weighed by how often Russian uses them.
+TEST(BankFileEncoding, ATextInCapitalsReadsInItsOwnTable) {
+    constexpr std::string_view kCapitals =
+        "ДАТА ОПЕРАЦИИ;СУММА;ОПИСАНИЕ\r\n"
+        "01.03.2024;-1 500,00;ПЕРЕВОД С КАРТЫ НА КАРТУ ЧЕРЕЗ МОБИЛЬНЫЙ БАНК\r\n"
+        "02.03.2024;-250,00;ОПЛАТА УСЛУГ СВЯЗИ\r\n"
+        "05.03.2024;40 000,00;ЗАРАБОТНАЯ ПЛАТА ЗА ФЕВРАЛЬ\r\n";
+    for (const auto& [written, expected] :
+         {std::pair{FixtureEncoding::windows1251, Encoding::windows1251}, std::pair{FixtureEncoding::koi8r, Encoding::koi8r},
+          std::pair{FixtureEncoding::cp866, Encoding::cp866}}) {
+        SCOPED_TRACE(encoding_name(expected));
+        const std::string bytes = encoded(kCapitals, written);
+        EXPECT_EQ(detect(bytes), expected);
+    }
+}
+
+TEST(BankFileEncoding, AWordMixingScriptsOrCasesCostsItsReading) {
+    // «Café» in windows-1252 read as windows-1251 is «Cafй»: a word of two scripts.
+    EXPECT_GT(reading_score("Caf\xE9", Encoding::windows1252), reading_score("Caf\xE9", Encoding::windows1251));
+    // «Перевод» in windows-1251 read as cp866 starts with a frame piece and mixes cases.
+    const std::string word = encoded("Перевод", FixtureEncoding::windows1251);
+    EXPECT_GT(reading_score(word, Encoding::windows1251), reading_score(word, Encoding::cp866));
+    EXPECT_GT(reading_score(word, Encoding::windows1251), reading_score(word, Encoding::koi8r));
+    EXPECT_EQ(reading_score(word, Encoding::utf8), 0);
+}
+
 TEST(BankFileEncoding, NamesRoundTrip) {
-    for (const Encoding e :
-         {Encoding::utf8, Encoding::utf16, Encoding::windows1251, Encoding::cp866, Encoding::koi8r})
+    for (const Encoding e : {Encoding::utf8, Encoding::utf16, Encoding::windows1251, Encoding::cp866, Encoding::koi8r,
+                             Encoding::windows1252})
         EXPECT_EQ(encoding_named(encoding_name(e)), e);
     EXPECT_EQ(encoding_named("latin-1"), std::nullopt);
 }

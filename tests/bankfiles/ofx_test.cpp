@@ -62,6 +62,27 @@ TEST(Ofx, ReadsBothVersionsOfBankAndCardStatements) {
     }
 }
 
+// A foreign bank's OFX in windows-1252: the header's table reads «Café» no worse than any
+// Russian one, so it is taken.
+TEST(Ofx, AWesternHeaderIsTakenWhereItReadsNoWorse) {
+    OfxSpec spec = january();
+    spec.charset = "1252";
+    spec.organisation = "Banque du Nord";
+    spec.operations[0].name = "Café de Flore";
+    spec.operations[0].memo = "carte";
+    spec.operations[1].name = "Salaire";
+    std::string bytes = ofx_text(spec);
+    const std::size_t at = bytes.find("\u00e9");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 2, "\xE9");
+    EXPECT_EQ(ofx_encoding(bytes), Encoding::windows1252);
+    const Result<Table> table = ofx_table(bytes);
+    ASSERT_TRUE(table.ok()) << table.error();
+    const Result<OfxFile> back = ofx_of_table(*table);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->statements[0].operations[0].name, "Café de Flore");
+}
+
 TEST(Ofx, TellsTheEncodingTheHeaderOrTheDeclarationNames) {
     const auto named = [](int version, const std::string& charset) {
         OfxSpec spec;
@@ -71,7 +92,7 @@ TEST(Ofx, TellsTheEncodingTheHeaderOrTheDeclarationNames) {
     };
     EXPECT_EQ(named(1, "1251"), "windows-1251");
     EXPECT_EQ(named(1, "866"), "cp866");
-    EXPECT_EQ(named(1, "1252"), std::nullopt);
+    EXPECT_EQ(named(1, "1252"), "windows-1252");
     EXPECT_EQ(named(1, "NONE"), std::nullopt);
     EXPECT_EQ(named(2, "windows-1251"), "windows-1251");
     EXPECT_EQ(named(2, "UTF-8"), "utf-8");
@@ -94,6 +115,7 @@ TEST(Ofx, ReadsInTheEncodingItsBytesAreInAndKeepsItsFieldsThroughTheRows) {
         {1, "866", FixtureEncoding::cp866, Encoding::cp866},
         // A header that lies or says nothing gives way to the text.
         {1, "1252", FixtureEncoding::windows1251, Encoding::windows1251},
+        {1, "866", FixtureEncoding::windows1251, Encoding::windows1251},
         {1, "NONE", FixtureEncoding::windows1251, Encoding::windows1251},
         {1, "NONE", FixtureEncoding::koi8r, Encoding::koi8r},
         // A byte-order mark before anything the header says.

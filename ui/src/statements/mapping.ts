@@ -82,7 +82,7 @@ export function walkedRole(
   return { columns: out, taken: owner != null && owner !== column ? { column, from: owner, role } : null };
 }
 
-export const encodings = ['utf-8', 'utf-16', 'windows-1251', 'cp866', 'koi8-r'] as const;
+export const encodings = ['utf-8', 'utf-16', 'windows-1251', 'cp866', 'koi8-r', 'windows-1252'] as const;
 export const delimiters: ReadonlyArray<{ value: string; label: string }> = [
   { value: ';', label: 'точка с запятой «;»' },
   { value: ',', label: 'запятая «,»' },
