@@ -5,6 +5,7 @@
 
 #include "bankfiles/cells.hpp"
 #include "bankfiles/file_statements.hpp"
+#include "bankfiles/file_texts.hpp"
 #include "bankfiles/ofx.hpp"
 #include "base/memory.hpp"
 #include "base/unicode.hpp"
@@ -33,6 +34,19 @@ std::vector<std::string> folded_all(const std::vector<std::string>& texts) {
 bool listed(std::string_view value, const std::vector<std::string>& folded_texts) {
     if (folded_texts.empty()) return false;
     return std::find(folded_texts.begin(), folded_texts.end(), folded(value)) != folded_texts.end();
+}
+
+// Whether the row's first non-empty cell starts with one of the profile's `end` texts
+// (folded): the operations end there.
+bool ends_operations(const Cells& cells, const std::vector<std::string>& folded_ends) {
+    if (folded_ends.empty()) return false;
+    for (const std::string_view cell : cells) {
+        if (unicode::trim(cell).empty()) continue;
+        const std::string first = folded(cell);
+        return std::any_of(folded_ends.begin(), folded_ends.end(),
+                           [&](const std::string& end) { return std::string_view(first).starts_with(end); });
+    }
+    return false;
 }
 
 // A currency as files write it: a code of three letters; the rouble's old code and sign too.
@@ -185,11 +199,13 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
     std::map<std::string, std::size_t, std::less<>> part_of;
     Cells cells;         // the row's, its room kept from row to row
     std::string digits;  // an account column's number, spaces taken out
+    const std::vector<std::string> ends = folded_all(profile.end.value_or(std::vector<std::string>{}));
     for (std::size_t i = profile.header_row + 1; i < table.rows.size(); ++i) {
         const std::size_t row = i + 1;
         cells_of(table.rows[i], cells);
         if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return unicode::trim(cell).empty(); }))
             continue;
+        if (ends_operations(cells, ends)) break;
         if (cells.size() > header.size())
             return fail(::fmt::format("в строке {} ячеек больше, чем в заголовке ({} из {})", row, cells.size(), header.size()));
         if (c.status) {
@@ -349,6 +365,7 @@ Result<FileStatements> mapped_file(const Table& table, const Profile* profile, c
 
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
     KRV_TRY(FileStatements file, mapped_file(table, profile, choices));
+    KRV_CHECK(take_file_texts(file));
     KRV_CHECK(amounts_at_kopecks(file));
     return file;
 }

@@ -35,10 +35,20 @@ Result<std::string> visible_name(std::string_view text, std::string_view what) {
     return std::string(name);
 }
 
+// A text the profile matches a file's cells with: no control but a blank, no character
+// that shows nothing or turns what follows around, as a typed name.
+Status typed_text(std::string_view text, std::string_view what) {
+    for (const char32_t c : unicode::decode(text))
+        if (!unicode::fits_typed_name(c) || c == 0xFFFD) return fail(::fmt::format("{}: недопустимый знак", what));
+    return {};
+}
+
 Status texts_within(const std::vector<std::string>& texts, std::string_view what) {
     if (texts.size() > kMaxTexts) return fail(::fmt::format("{}: больше {} значений", what, kMaxTexts));
-    for (const std::string& text : texts)
+    for (const std::string& text : texts) {
         if (unicode::char_count(text) > kMaxCellChars) return fail(::fmt::format("{}: значение слишком длинное", what));
+        KRV_CHECK(typed_text(text, what));
+    }
     return {};
 }
 
@@ -70,6 +80,7 @@ Result<Profile> checked_profile(Profile p) {
         p.delimiter.reset();
         if (p.sheet && (p.sheet->empty() || unicode::char_count(*p.sheet) > kMaxProfileName))
             return fail(::fmt::format("название листа: от 1 до {} знаков", kMaxProfileName));
+        if (p.sheet) KRV_CHECK(typed_text(*p.sheet, "название листа"));
     } else {
         return fail(::fmt::format("формат разметки «{}» не поддерживается", p.format));
     }
@@ -78,11 +89,19 @@ Result<Profile> checked_profile(Profile p) {
     if (p.amount_sign != "as_is" && p.amount_sign != "inverted") return fail("знак суммы: as_is или inverted");
     if (p.header.empty()) return fail("нет строки заголовка");
     if (p.header.size() > kMaxColumns) return fail(::fmt::format("в заголовке больше {} столбцов", kMaxColumns));
-    for (const std::string& cell : p.header)
+    for (const std::string& cell : p.header) {
         if (unicode::char_count(cell) > kMaxCellChars) return fail("ячейка заголовка слишком длинная");
+        KRV_CHECK(typed_text(cell, "заголовок"));
+    }
     KRV_CHECK(texts_within(p.outgoing, "списание"));
     KRV_CHECK(texts_within(p.skip, "пропускаемые статусы"));
     KRV_CHECK(texts_within(p.pending, "статусы в обработке"));
+    if (p.end) {
+        KRV_CHECK(texts_within(*p.end, "конец операций"));
+        // An empty text would end the table at its first row.
+        for (const std::string& text : *p.end)
+            if (unicode::typed_name(text).empty()) return fail("конец операций: пустое значение");
+    }
 
     const ProfileColumns& c = p.columns;
     const auto width = static_cast<std::uint32_t>(p.header.size());
@@ -137,7 +156,7 @@ bool same_fingerprint_inputs(const Profile& a, const Profile& b) {
         return std::tie(p.format, p.encoding, p.delimiter, p.header_row, c.date, c.time, c.book_date, c.amount,
                         c.debit, c.credit, c.direction, c.currency, c.op_amount, c.op_currency, c.description, c.id,
                         c.status, c.account, p.date_format, p.decimal_mark, p.amount_sign, p.outgoing, p.skip,
-                        p.pending, p.account_number, p.currency, p.signature, p.sheet);
+                        p.pending, p.account_number, p.currency, p.signature, p.sheet, p.end);
     };
     return inputs(a) == inputs(b);
 }

@@ -61,14 +61,16 @@ bool looks_like_formula(std::string_view text) {
 bool needs_quotes(std::string_view text) { return text.find_first_of(";\"") != std::string_view::npos; }
 
 // Whether a byte may begin a character the table never holds as it is: a control
-// character (C0, DEL, C1 after 0xC2) or a bidirectional override or isolate (0xE2).
+// character (C0, DEL) or a lead byte above Cyrillic's own (0xD0, 0xD1), which may begin a
+// C1 control or a character that shows nothing.
 bool may_hide(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2;
+    return b < 0x20 || b == 0x7F || (b >= 0xC2 && b != 0xD0 && b != 0xD1);
 }
 
 // The text as the cell holds it: each control character a space, as the journal writes
-// it, the bidirectional overrides and isolates (which would show the cell's text in
+// it, every character that shows nothing (Default_Ignorable: zero-width characters,
+// bidirectional marks, overrides and isolates, which would show the cell's text in
 // another order than it is stored) left out, and a byte that is not UTF-8 written as
 // U+FFFD, as the journal writes it: a spreadsheet that reads the file as UTF-8 never
 // meets a broken sequence. Most texts need none of it and are taken as they are; else the
@@ -83,7 +85,7 @@ std::string_view readable(std::string_view text, std::string& cleaned) {
             cleaned += ' ';
         } else if (c.value == 0xFFFD) {
             unicode::append_utf8(cleaned, c.value);  // a byte that is not UTF-8, or U+FFFD itself
-        } else if (!unicode::is_bidi_override(c.value)) {
+        } else if (!unicode::is_invisible_format(c.value)) {
             cleaned.append(text.substr(at, c.length));
         }
         at += c.length;

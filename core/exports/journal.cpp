@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/unicode.hpp"
 #include "category/category.hpp"
 #include "exports/journal_text.hpp"
 #include "ledger/book.hpp"
@@ -25,6 +26,9 @@
 
 namespace korvelin::exports::journal {
 namespace {
+
+// How a failed check's words begin; the journal says it in its own.
+constexpr std::string_view kMismatch = "не сходится: ";
 
 using ledger::LedgerOp;
 using ledger::OpGroup;
@@ -362,7 +366,27 @@ private:
             append_dotted_day(text(), st.period_from);
             text() += " по ";
             append_dotted_day(text(), day);
-            text() += " не сверена: её остатки неизвестны\n\n";
+            text() += " не сверена: ";
+            append_unchecked_reason(st);
+            text() += "\n\n";
+        }
+    }
+
+    // What is known of a statement left unchecked: why its file's totals did not meet, or
+    // the closing its file printed; else that nothing is.
+    void append_unchecked_reason(const StatementBalance& st) {
+        if (st.note) {
+            std::string_view why = *st.note;
+            if (why.starts_with(kMismatch)) why.remove_prefix(kMismatch.size());
+            text() += "итоги файла не сходятся: ";
+            text() += unicode::squeeze_spaces(why);
+        } else if (st.closing) {
+            text() += "по файлу остаток на конец ";
+            append_amount(text(), Decimal::from_kopecks(*st.closing), '.');
+            text() += ' ';
+            text() += commodity_of(st.currency);
+        } else {
+            text() += "её остатки неизвестны";
         }
     }
 
@@ -646,14 +670,14 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
     KRV_TRY(auto rows,
             (store::query_rows<std::int64_t, std::string, std::string, std::string, std::string, std::string,
                                std::optional<std::string>, std::optional<std::int64_t>, std::optional<std::int64_t>,
-                               std::string, std::optional<std::string>>(
+                               std::string, std::optional<std::string>, std::optional<std::string>>(
                 db,
                 "SELECT s.id, s.account, s.contract, s.currency, s.period_from, s.covered_to, s.created, s.opening, "
-                "s.closing, s.level, a.bank_name FROM statement s LEFT JOIN account a ON a.folder = s.account "
+                "s.closing, s.level, a.bank_name, s.note FROM statement s LEFT JOIN account a ON a.folder = s.account "
                 "ORDER BY s.period_from, s.id")));
     std::vector<StatementBalance> out;
     out.reserve(rows.size());
-    for (auto& [id, account, contract, currency, from, to, created, opening, closing, level, bank_name] : rows) {
+    for (auto& [id, account, contract, currency, from, to, created, opening, closing, level, bank_name, note] : rows) {
         KRV_TRY(const Day first, notation::parse_day(from));
         KRV_TRY(const Day last, notation::parse_day(to));
         std::optional<Day> made;
@@ -670,6 +694,7 @@ Result<std::vector<StatementBalance>> read_balances(store::Connection& db) {
                                        .opening = opening,
                                        .closing = closing,
                                        .unchecked = level == statement::level_name(statement::Level::none),
+                                       .note = std::move(note),
                                        .bank_name = std::move(bank_name)});
     }
     return out;

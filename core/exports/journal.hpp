@@ -43,8 +43,11 @@ struct StatementBalance {
     std::optional<Day> created;
     std::optional<std::int64_t> opening;  // kopecks
     std::optional<std::int64_t> closing;
-    // Stored with nothing to check it against: the journal names it, asserting nothing.
+    // Stored with nothing to check it against: the journal names it, asserting nothing,
+    // with what is known of it: why its file's totals failed (its note), else the closing
+    // its file printed (`closing`).
     bool unchecked = false;
+    std::optional<std::string> note;
     // The bank's name the account's files gave (a bank outside the fixed table), else none.
     std::optional<std::string> bank_name;
 };

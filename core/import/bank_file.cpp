@@ -74,9 +74,15 @@ Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& 
                                 : request.encoding == detected.encoding && request.delimiter == detected.delimiter;
         std::optional<bankfiles::Table> reread;
         if (!same) {
-            // A file that does not read in a profile's encoding is tried in the one found.
+            // A file that does not read in a profile's encoding is tried in the one found;
+            // a sheet of the book that does not read is the file's fault, told as it is.
             Result<bankfiles::Table> table = read({file.path, file.bytes, request});
-            if (table) reread = std::move(*table);
+            if (table) {
+                reread = std::move(*table);
+            } else if (sheet && request.sheet &&
+                       std::find(detected.sheets.begin(), detected.sheets.end(), *request.sheet) != detected.sheets.end()) {
+                return table.failure();
+            }
         }
         const bankfiles::Table* table = same ? &detected : reread ? &*reread : nullptr;
         bankfiles::TableRequest found_request;

@@ -100,6 +100,9 @@ struct FileProfile {
     std::optional<std::string> currency;
     FileProfileTotals totals;
     std::optional<std::string> sheet;  // XLSX: the sheet's name, none for the first; none for CSV
+    // A row whose first non-empty cell starts with one of `end` (a totals row, «Итого»)
+    // ends the operations: neither it nor any row after it is one.
+    std::optional<std::vector<std::string>> end;
 
     static constexpr std::string_view record_name = "FileProfile";
     static constexpr auto fields() {
@@ -122,7 +125,8 @@ struct FileProfile {
                           field("account_number", &P::account_number),
                           field("currency", &P::currency),
                           field("totals", &P::totals),
-                          field("sheet", &P::sheet)};
+                          field("sheet", &P::sheet),
+                          omittable("end", &P::end)};
     }
 };
 

@@ -797,6 +797,7 @@ export interface FileProfile {
   currency?: string | null;
   totals: FileProfileTotals;
   sheet?: string | null;
+  end?: string[];
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';

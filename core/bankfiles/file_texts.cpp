@@ -1,0 +1,63 @@
+#include "bankfiles/file_texts.hpp"
+
+#include <fmt/format.h>
+
+#include "base/unicode.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+bool fits_account_number(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+           (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451 || c == U' ' || c == U'-';
+}
+
+Status take(std::string& text, std::string_view field) {
+    KRV_TRY(text, file_text(text, field));
+    return {};
+}
+
+Status take(std::optional<std::string>& text, std::string_view field) {
+    if (text) KRV_CHECK(take(*text, field));
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> file_text(std::string_view text, std::string_view field) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        if (unicode::is_bidi_override(c.value) || unicode::is_default_ignorable(c.value)) {
+            at += c.length;
+            continue;
+        }
+        if (unicode::is_control(c.value) && !unicode::is_white_space(c.value))
+            return fail(::fmt::format("в поле «{}» управляющий знак", field));
+        out.append(text.substr(at, c.length));
+        at += c.length;
+    }
+    return out;
+}
+
+Status take_file_texts(FileStatements& file) {
+    for (statement::Statement& st : file.statements) {
+        KRV_CHECK(take(st.bank_name, "банк"));
+        KRV_CHECK(take(st.contract, "номер счёта"));
+        KRV_CHECK(take(st.account_title, "название счёта"));
+        for (const char32_t c : unicode::decode(st.contract))
+            if (!fits_account_number(c))
+                return fail(::fmt::format("номер счёта «{}» недопустим: в нём могут быть только цифры, буквы, пробелы и дефисы",
+                                          unicode::first_chars(st.contract, 40)));
+        if (unicode::trim(st.contract).empty()) return fail("нет номера счёта");
+        for (statement::ParsedOperation& op : st.operations) {
+            KRV_CHECK(take(op.description, "описание операции"));
+            KRV_CHECK(take(op.doc_id, "номер документа"));
+            KRV_CHECK(take(op.card, "карта"));
+        }
+    }
+    return {};
+}
+
+}  // namespace korvelin::bankfiles
