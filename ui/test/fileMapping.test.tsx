@@ -4,7 +4,7 @@ import type { ImportReply, StatementRow } from '../src/client/records';
 import { PdfImport } from '../src/statements';
 import { FileMapping, problemsByRow } from '../src/statements/FileMapping';
 import {
-  draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, mappingGaps, roleOf, totalsFailed,
+  draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, guessStatuses, mappingGaps, roleOf, totalsFailed,
   typedMoney, walkedRole, withHeaderRow, withRole,
 } from '../src/statements/mapping';
 import { StatementMark } from '../src/statements/UncheckedMark';
@@ -92,6 +92,51 @@ describe('the mapping model', () => {
     expect([split.credit, split.debit, split.amount]).toEqual([1, 2, null]);
     const half = guessColumns(['Дата', 'Расход', 'Сумма']);
     expect([half.debit, half.amount]).toEqual([null, 2]);
+  });
+
+  it('takes the sum in the account\'s currency for the amount, the operation\'s for the operation\'s amount', () => {
+    const vtb = guessColumns(['Дата операции', 'Сумма операции', 'Валюта операции', 'Сумма в валюте счета', 'Валюта счета', 'Описание']);
+    expect([vtb.amount, vtb.op_amount, vtb.op_currency, vtb.currency]).toEqual([3, 1, 2, 4]);
+    // Before the operation's sum, and spelled with «ё», the same.
+    const first = guessColumns(['Дата', 'Сумма в валюте счёта', 'Сумма операции']);
+    expect([first.amount, first.op_amount]).toEqual([1, 2]);
+  });
+
+  it('never takes a column of one text for the direction', () => {
+    const alfa = [
+      ['Тип счёта', 'Номер счета', 'Валюта', 'Дата операции', 'Описание операции', 'Приход', 'Расход'],
+      ['Текущий счёт', '40817810000000001234', 'RUR', '01.05.2025', 'Кофейня', '0', '350,00'],
+      ['Текущий счёт', '40817810000000001234', 'RUR', '03.05.2025', 'Зарплата', '10000,00', '0'],
+    ];
+    const split = draftProfile(preview({ rows: alfa, header: alfa[0]! }));
+    expect([split.columns.direction, split.columns.credit, split.columns.debit, split.columns.account]).toEqual([null, 5, 6, 1]);
+    // A column whose texts differ row by row stays the direction.
+    const both = [alfa[0]!, alfa[1]!, ['Кредитный счёт', ...alfa[2]!.slice(1)]];
+    expect(draftProfile(preview({ rows: both, header: both[0]! })).columns.direction).toBe(0);
+  });
+
+  it.each([
+    [['OK', 'FAILED'], ['FAILED'], []],
+    [['Исполнено', 'В обработке', 'Отклонена', 'Отменён'], ['Отклонена', 'Отменён'], ['В обработке']],
+    [['Успешно', 'Отказ', 'Холд'], ['Отказ'], ['Холд']],
+    [['declined', 'cancelled', 'canceled', 'pending', 'HOLD', 'Completed'], ['declined', 'cancelled', 'canceled'], ['pending', 'HOLD']],
+    [['Исполнено', 'Проведена'], [], []],
+  ])('ticks the statuses %j as skipped %j and held %j', (values, skip, pending) => {
+    expect(guessStatuses(values)).toEqual({ skip, pending });
+  });
+
+  it('opens with the declined and pending statuses of the rows ticked, and ticks them again at a new header', () => {
+    const tbank = [
+      ['Дата операции', 'Сумма операции', 'Описание', 'Статус'],
+      ['01.05.2025', '-350,00', 'Кофейня', 'OK'],
+      ['02.05.2025', '-990,00', 'Магазин', 'FAILED'],
+      ['03.05.2025', '-120,00', 'Такси', 'OK'],
+    ];
+    const p = draftProfile(preview({ rows: tbank, header: tbank[0]! }));
+    expect([p.skip, p.pending]).toEqual([['FAILED'], []]);
+    const vtb = draftProfile(preview());
+    expect([vtb.skip, vtb.pending]).toEqual([[], ['В обработке']]);
+    expect(withHeaderRow({ ...vtb, pending: [] }, vtbRows, 4).pending).toEqual(['В обработке']);
   });
 
   it('gives each role but the description one column, and joins descriptions in column order', () => {
