@@ -295,6 +295,35 @@ describe('FileMapping', () => {
     expect((bridge.pending[0]!.args.profile as FileProfile).columns.description).toEqual([3]);
   });
 
+  it('says no figure of the file in a title, an accessible name or a list\'s option while private', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    document.documentElement.setAttribute('data-private', '');
+    try {
+      const rows = [...vtbRows.slice(0, 6), ['32.05.2025', '-1 500,50', 'Перевод 4081', 'Исполнено', '1 500,50']];
+      const first = preview({ rows, sheets: [] });
+      const { root } = await mountMapping(vi.fn(), first);
+      await settle();
+      await answer('file_preview', preview({
+        rows, statement: statement(), problems: ['в строке 7 дата «32.05.2025» не читается', 'столбец «Статус»: 1 500,50 не статус'],
+      }));
+      const dialog = dialogOf(root);
+      const said = [
+        ...[...dialog.querySelectorAll('[title]')].map((e) => e.getAttribute('title')!),
+        ...[...dialog.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')!),
+        ...[...dialog.querySelectorAll('option')].map((o) => o.textContent!),
+        dialog.getAttribute('aria-description') ?? '',
+      ];
+      // Each of the file's figures, as any of them may stand.
+      for (const figure of ['1 500,50', '1500', '32.05.2025', '4081', '82 604,01', '10 000,00']) {
+        expect(said.filter((t) => t.includes(figure)), figure).toEqual([]);
+      }
+      // The row the program named is still marked (its title and its mark), its words kept.
+      expect(said.filter((t) => t.includes('строке'))).toEqual(Array(2).fill('в строке • дата «••••••••••» не читается'));
+    } finally {
+      document.documentElement.removeAttribute('data-private');
+    }
+  });
+
   it('keeps the button off while a problem stands, then saves the mapping and loads the file by it', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const { root, onImported } = await mountMapping();

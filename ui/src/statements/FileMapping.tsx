@@ -11,6 +11,8 @@ import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
+import { maskedFigures, usePrivate } from '../components/privacy';
+import { NumbersInText } from '../format/NumbersInText';
 import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, TotalsChoice, ValueChoice } from './MappingOptions';
 import { columnName, MappingTable } from './MappingTable';
@@ -78,6 +80,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const taken = useRef<TakenRole | null>(null);
 
   const change = (next: Partial<FileProfile>) => setProfile((p) => ({ ...p, ...next }));
+  const hidden = usePrivate();
   const key = previewKey(profile);
 
   useEffect(() => {
@@ -188,7 +191,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
       wide
       onOpenChange={(open) => !open && onClose()}
       title={mappingTitle}
-      description={file ? `${file.name}: что значит каждый столбец. Разметка сохранится, и следующие такие файлы загрузятся сами.` : initial.name}
+      description={file ? `${hidden ? maskedFigures(file.name) : file.name}: что значит каждый столбец. Разметка сохранится, и следующие такие файлы загрузятся сами.` : initial.name}
     >
       <form
         class="mapping"
@@ -213,7 +216,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
         <div class="mapping-sides">
           {profile.columns.direction != null && (
             <ValueChoice
-              legend={`Значения «${columnName(header, profile.columns.direction!)}», означающие списание`}
+              legend={`Значения «${columnName(header, profile.columns.direction!, hidden)}», означающие списание`}
               values={values(profile.columns.direction)}
               chosen={profile.outgoing}
               onChange={(outgoing) => change({ outgoing })}
@@ -269,7 +272,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
         {(gaps.length > 0 || problems.length > 0) && (
           <ul class="mapping-problems" aria-label="Что мешает загрузить">
             {gaps.map((g) => <li key={`g${g}`} class="mapping-gap">{g}</li>)}
-            {problems.map((p) => <li key={`p${p}`} class="mapping-problem">{p}</li>)}
+            {problems.map((p) => <li key={`p${p}`} class="mapping-problem"><NumbersInText text={p} /></li>)}
           </ul>
         )}
         {error !== null && <p class="mapping-error" role="alert">{error}</p>}
