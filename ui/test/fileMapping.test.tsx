@@ -57,7 +57,7 @@ const statement = (over: Partial<StatementPreview> = {}): StatementPreview => ({
 });
 
 const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
-  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], header: vtbRows[4]!, profiles: [],
+  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], sheet: '', header: vtbRows[4]!, profiles: [],
   statement: null, problems: [], ...over,
 });
 
@@ -209,6 +209,9 @@ describe('the mapping model', () => {
     // A workbook's mapping names its first sheet and has no encoding or delimiter.
     const sheet = draftProfile(preview({ format: 'xlsx', encoding: '', delimiter: '', sheets: ['Выписка', 'Пояснения'] }));
     expect([sheet.format, sheet.sheet, sheet.encoding, sheet.delimiter]).toEqual(['xlsx', 'Выписка', null, null]);
+    // A book the program opened on a later sheet, that sheet.
+    const later = draftProfile(preview({ format: 'xlsx', encoding: '', delimiter: '', sheets: ['Сводка', 'Операции'], sheet: 'Операции' }));
+    expect(later.sheet).toBe('Операции');
   });
 
   it('names what is missing before the mapping can be read', () => {

@@ -741,6 +741,7 @@ export interface FilePreview {
   delimiter: string;
   rows: string[][];
   sheets: string[];
+  sheet: string;
   header: string[] | null;
   profiles: string[];
   statement: StatementPreview | null;

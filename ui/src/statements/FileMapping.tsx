@@ -181,6 +181,19 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
     setBusy(false);
   };
 
+  // A file that names no account is asked for the number as a whole, beside what it would
+  // store; a saved mapping edited alone keeps it among its names.
+  const numberField = profile.columns.account == null && (
+    <Field label="Номер счёта (в файле его нет)">
+      <Input
+        class="sensitive"
+        value={profile.account_number ?? ''}
+        placeholder="20 цифр"
+        onInput={(e) => change({ account_number: e.currentTarget.value.trim() === '' ? null : e.currentTarget.value.trim() })}
+      />
+    </Field>
+  );
+
   const values = (column: number | null | undefined) => (file ? distinctValues(rows, profile.header_row, column) : []);
   const currency = statement?.currency ?? profile.currency ?? 'RUB';
   const submitText = file ? 'Сохранить разметку и загрузить' : asNew ? 'Сохранить как новую' : 'Сохранить разметку';
@@ -228,16 +241,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           {file && <TotalsChoice rows={rows} profile={profile} onChange={change} />}
         </div>
         <div class="mapping-names">
-          {profile.columns.account == null && (
-            <Field label="Номер счёта (в файле его нет)">
-              <Input
-                class="sensitive"
-                value={profile.account_number ?? ''}
-                placeholder="20 цифр"
-                onInput={(e) => change({ account_number: e.currentTarget.value.trim() === '' ? null : e.currentTarget.value.trim() })}
-              />
-            </Field>
-          )}
+          {!file && numberField}
           {profile.columns.currency == null && (
             <Field label="Валюта счёта">
               <Input
@@ -256,17 +260,20 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           </Field>
         </div>
         {file && (
-          <div class="mapping-result" aria-live="polite" aria-busy={reading}>
-            {reading && <p class="mapping-reading">Читаю файл по разметке…</p>}
-            {statement && (
-              <MappingPreview
-                statement={statement}
-                currency={currency}
-                balances={balances}
-                onBalances={setBalances}
-                badBalances={badBalances}
-              />
-            )}
+          <div class="mapping-result-row">
+            <div class="mapping-result" aria-live="polite" aria-busy={reading}>
+              {reading && <p class="mapping-reading">Читаю файл по разметке…</p>}
+              {statement && (
+                <MappingPreview
+                  statement={statement}
+                  currency={currency}
+                  balances={balances}
+                  onBalances={setBalances}
+                  badBalances={badBalances}
+                />
+              )}
+            </div>
+            {numberField && <div class="mapping-account">{numberField}</div>}
           </div>
         )}
         {(gaps.length > 0 || problems.length > 0) && (

@@ -293,7 +293,8 @@ export function draftProfile(preview: FilePreview): FileProfile {
     // A sheet has cells, not bytes: no encoding, no delimiter.
     encoding: xlsx ? null : asEncoding(preview.encoding),
     delimiter: xlsx ? null : asDelimiter(preview.delimiter),
-    sheet: xlsx ? preview.sheets[0] ?? null : null,
+    // The sheet the program opened the book on: the first that holds a statement's table.
+    sheet: xlsx ? (preview.sheet || preview.sheets[0]) ?? null : null,
     header_row: headerRow,
     columns,
     date_format: guessDateFormat(cells(columns.date)),
