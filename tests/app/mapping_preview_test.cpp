@@ -33,6 +33,8 @@ SheetRows operations(const std::string& name) {
 }
 
 TEST_F(MappingPreview, AWorkbookOpensOnTheFirstSheetWithAStatementsHeader) {
+    // The database the program makes at its start.
+    ASSERT_FALSE(save(testing::tbank_profile()).contains("refused"));
     struct Case {
         std::string what;
         std::vector<SheetRows> sheets;
@@ -56,6 +58,7 @@ TEST_F(MappingPreview, AWorkbookOpensOnTheFirstSheetWithAStatementsHeader) {
 }
 
 TEST_F(MappingPreview, AFileWithoutAnAccountNumberIsPreviewedWholeAndTheNumberAskedOfTheFile) {
+    ASSERT_FALSE(save(testing::tbank_profile()).contains("refused"));
     bankfiles::Profile nameless = testing::vtb_profile();
     nameless.account_number.reset();
     const json preview = call("file_preview", {{"name", "vtb.csv"}, {"data", bytes_of(testing::vtb_csv())},

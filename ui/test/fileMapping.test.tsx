@@ -9,6 +9,8 @@ import {
 } from '../src/statements/mapping';
 import { StatementMark } from '../src/statements/UncheckedMark';
 import { MappingsTab, mappingSummary } from '../src/directory/MappingsTab';
+import { freeName, layoutFromFile, MAX_LAYOUT_BYTES } from '../src/directory/layoutFile';
+import { NoticeProvider } from '../src/notice';
 import { byText, click, fire, flush, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
 
@@ -538,7 +540,7 @@ describe('Разметки файлов', () => {
     const vtb = { ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' };
     expect(mappingSummary(vtb)).toBe('CSV · Дата, Дата проводки, Сумма, Описание, Статус');
     const changed = vi.fn();
-    const root = await mount(<MappingsTab profiles={[vtb]} onChanged={changed} />);
+    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb]} onChanged={changed} /></NoticeProvider>);
     expect(root.querySelector('.directory-mapping')!.getAttribute('aria-label')).toBe('ВТБ, карта, ВТБ');
     const remove = byText(root, 'button', 'Удалить')!;
     await click(remove);
@@ -549,5 +551,54 @@ describe('Разметки файлов', () => {
     await click(byText(root, 'button', 'Изменить'));
     expect(root.querySelector('dialog .dialog-title')!.textContent).toBe('Разметка файла');
     expect(root.querySelector('dialog .dialog-description')!.textContent).toBe('ВТБ, карта');
+  });
+});
+
+describe('a mapping as a file', () => {
+  const vtb = (): FileProfile => ({ ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' });
+  const jsonFile = (text: string | Uint8Array, name = 'ВТБ, карта.json') => new File([text], name, { type: 'application/json' });
+
+  it.each([
+    ['past 1 MiB', jsonFile(new Uint8Array(MAX_LAYOUT_BYTES + 1)), 'ВТБ, карта.json: файл разметки больше 1 МиБ'],
+    ['not UTF-8', jsonFile(new Uint8Array([0x7b, 0xcf, 0xf0, 0x7d])), 'ВТБ, карта.json: файл разметки не в кодировке UTF-8'],
+    ['not JSON', jsonFile('name: ВТБ'), 'ВТБ, карта.json: это не файл разметки — в нём не JSON'],
+    ['no name', jsonFile('[1, 2]'), 'ВТБ, карта.json: это не файл разметки — нет её названия'],
+  ])('refuses a file %s before anything is sent', async (_, file, text) => {
+    await expect(layoutFromFile(file)).rejects.toBe(text);
+  });
+
+  it('loads a file as any mapping is saved, its signature left to the program, and asks a taken name again', async () => {
+    const sent = { ...vtb(), signature: 'подделка' };
+    const file = jsonFile(`\uFEFF${JSON.stringify(sent)}`);
+    const loaded = await layoutFromFile(file);
+    expect(loaded).toEqual(vtb());
+    expect(freeName('ВТБ, карта', ['ВТБ, карта', 'ВТБ, карта (2)'])).toBe('ВТБ, карта (3)');
+
+    const changed = vi.fn();
+    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb()]} onChanged={changed} /></NoticeProvider>);
+    const input = root.querySelector<HTMLInputElement>('.directory-mapping-tools input[type="file"]')!;
+    Object.defineProperty(input, 'files', { value: [file], configurable: true });
+    await fire(input, new Event('change', { bubbles: true }));
+    await flush();
+    // The name is taken: nothing is sent until the loaded mapping has one of its own.
+    expect(bridge.pending).toHaveLength(0);
+    const form = root.querySelector<HTMLFormElement>('form.mapping-rename')!;
+    const name = form.querySelector('input')!;
+    expect(name.value).toBe('ВТБ, карта (2)');
+    await type(name, 'втб,  КАРТА');
+    expect(form.querySelector('[role="alert"]')!.textContent).toBe('Это название тоже занято');
+    await type(name, 'ВТБ, вторая карта');
+    await fire(form, new Event('submit', { bubbles: true, cancelable: true }));
+    const args = await answer('file_profile_save', { ...vtb(), name: 'ВТБ, вторая карта' });
+    expect(args).toEqual({ profile: { ...vtb(), name: 'ВТБ, вторая карта' } });
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect(root.querySelector('form.mapping-rename')).toBeNull();
+  });
+
+  it('writes a mapping to a file where the user chooses', async () => {
+    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb()]} onChanged={vi.fn()} /></NoticeProvider>);
+    await click(root.querySelector('button[aria-label="Сохранить разметку ВТБ, карта в файл"]'));
+    expect(await answer('file_profile_export', { path: '~/ВТБ, карта.json' })).toEqual({ name: 'ВТБ, карта' });
+    expect(document.body.textContent).toContain('Разметка «ВТБ, карта» сохранена в файл');
   });
 });

@@ -800,6 +800,10 @@ export interface FileProfile {
   sheet?: string | null;
 }
 
+export interface ProfileFile {
+  path: string;
+}
+
 export type BankWindowState = 'closed' | 'login' | 'ready';
 
 export interface FetchJob {
