@@ -210,7 +210,7 @@ describe('a layout as a file', () => {
 
     await openMappings(a);
     await a.page.getByRole('button', { name: 'Сохранить разметку ВТБ, карта в файл' }).click();
-    await a.page.locator('.notice-main', { hasText: 'Разметка «ВТБ, карта» сохранена в файл' }).waitFor();
+    await a.page.getByRole('status').filter({ hasText: 'Разметка «ВТБ, карта» сохранена в файл' }).waitFor();
     const text = await readFile(out, 'utf8');
     const file = JSON.parse(text) as { name: string; signature: unknown; account_number: string };
     expect([file.name, file.signature, file.account_number]).toEqual(['ВТБ, карта', null, '40817810900000007777']);

@@ -10,7 +10,6 @@ import {
 import { StatementMark } from '../src/statements/UncheckedMark';
 import { MappingsTab, mappingSummary } from '../src/directory/MappingsTab';
 import { freeName, layoutFromFile, MAX_LAYOUT_BYTES } from '../src/directory/layoutFile';
-import { NoticeProvider } from '../src/notice';
 import { byText, click, fire, flush, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
 
@@ -540,7 +539,7 @@ describe('Разметки файлов', () => {
     const vtb = { ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' };
     expect(mappingSummary(vtb)).toBe('CSV · Дата, Дата проводки, Сумма, Описание, Статус');
     const changed = vi.fn();
-    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb]} onChanged={changed} /></NoticeProvider>);
+    const root = await mount(<MappingsTab profiles={[vtb]} onChanged={changed} />);
     expect(root.querySelector('.directory-mapping')!.getAttribute('aria-label')).toBe('ВТБ, карта, ВТБ');
     const remove = byText(root, 'button', 'Удалить')!;
     await click(remove);
@@ -556,7 +555,7 @@ describe('Разметки файлов', () => {
 
 describe('a mapping as a file', () => {
   const vtb = (): FileProfile => ({ ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' });
-  const jsonFile = (text: string | Uint8Array, name = 'ВТБ, карта.json') => new File([text], name, { type: 'application/json' });
+  const jsonFile = (text: string | Uint8Array<ArrayBuffer>, name = 'ВТБ, карта.json') => new File([text], name, { type: 'application/json' });
 
   it.each([
     ['past 1 MiB', jsonFile(new Uint8Array(MAX_LAYOUT_BYTES + 1)), 'ВТБ, карта.json: файл разметки больше 1 МиБ'],
@@ -575,7 +574,7 @@ describe('a mapping as a file', () => {
     expect(freeName('ВТБ, карта', ['ВТБ, карта', 'ВТБ, карта (2)'])).toBe('ВТБ, карта (3)');
 
     const changed = vi.fn();
-    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb()]} onChanged={changed} /></NoticeProvider>);
+    const root = await mount(<MappingsTab profiles={[vtb()]} onChanged={changed} />);
     const input = root.querySelector<HTMLInputElement>('.directory-mapping-tools input[type="file"]')!;
     Object.defineProperty(input, 'files', { value: [file], configurable: true });
     await fire(input, new Event('change', { bubbles: true }));
@@ -596,9 +595,9 @@ describe('a mapping as a file', () => {
   });
 
   it('writes a mapping to a file where the user chooses', async () => {
-    const root = await mount(<NoticeProvider><MappingsTab profiles={[vtb()]} onChanged={vi.fn()} /></NoticeProvider>);
+    const root = await mount(<MappingsTab profiles={[vtb()]} onChanged={vi.fn()} />);
     await click(root.querySelector('button[aria-label="Сохранить разметку ВТБ, карта в файл"]'));
     expect(await answer('file_profile_export', { path: '~/ВТБ, карта.json' })).toEqual({ name: 'ВТБ, карта' });
-    expect(document.body.textContent).toContain('Разметка «ВТБ, карта» сохранена в файл');
+    expect(root.querySelector('[role="status"]')!.textContent).toBe('Разметка «ВТБ, карта» сохранена в файл ~/ВТБ, карта.json');
   });
 });

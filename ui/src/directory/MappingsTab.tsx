@@ -11,10 +11,9 @@ import { Input } from '../components/controls';
 import { Field } from '../components/Field';
 import { EmptyText } from '../components/layout';
 import { Roving } from '../components/rovingList';
-import { useNotice } from '../notice/NoticeProvider';
 import { FileMapping } from '../statements/FileMapping';
 import { roleLabel, roleOf } from '../statements/mapping';
-import { freeName, layoutFromFile } from './layoutFile';
+import { freeName, layoutFromFile, sameName } from './layoutFile';
 
 // What the mapping reads: its bank's columns by role, in the file's order.
 export function mappingSummary(p: FileProfile): string {
@@ -33,7 +32,7 @@ function RenameLoaded({ loaded, taken, onSave, onCancel }: {
   onCancel: () => void;
 }) {
   const [name, setName] = useState(() => freeName(loaded.name, taken));
-  const clash = taken.some((n) => n.trim().toLowerCase() === name.trim().toLowerCase());
+  const clash = taken.some((n) => sameName(n, name));
   const empty = name.trim() === '';
   return (
     <form
@@ -62,9 +61,10 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
   const [failure, setFailure] = useState<string | null>(null);
   const [renaming, setRenaming] = useState<FileProfile | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
-  const notify = useNotice();
+  // What the last saving to or loading from a file did.
+  const [note, setNote] = useState<string | null>(null);
   const names = profiles.map((p) => p.name);
-  const taken = (name: string) => names.some((n) => n.trim().toLowerCase() === name.trim().toLowerCase());
+  const taken = (name: string) => names.some((n) => sameName(n, name));
 
   const remove = async (name: string) => {
     setFailure(null);
@@ -77,9 +77,10 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
   };
   const toFile = async (name: string) => {
     setFailure(null);
+    setNote(null);
     try {
       const done = await api.fileProfileExport(name);
-      if (done !== null) notify({ text: `Разметка «${name}» сохранена в файл`, detail: done.path });
+      if (done !== null) setNote(`Разметка «${name}» сохранена в файл ${done.path}`);
     } catch (e) {
       setFailure(errorText(e));
     }
@@ -88,7 +89,7 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
     try {
       const saved = await api.fileProfileSave(profile);
       setRenaming(null);
-      notify({ text: `Разметка «${saved.name}» загружена` });
+      setNote(`Разметка «${saved.name}» загружена из файла`);
       onChanged();
     } catch (e) {
       const text = errorText(e);
@@ -99,6 +100,7 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
   };
   const fromFile = async (file: File) => {
     setFailure(null);
+    setNote(null);
     setRenaming(null);
     let loaded: FileProfile;
     try {
@@ -130,6 +132,7 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
           }}
         />
       </div>
+      <p class="directory-mapping-note" role="status">{note}</p>
       {failure !== null && <p class="dialog-error" role="alert">{failure}</p>}
       {renaming && (
         <RenameLoaded

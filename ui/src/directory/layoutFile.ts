@@ -27,10 +27,16 @@ export async function layoutFromFile(file: File): Promise<FileProfile> {
   return profile as FileProfile;
 }
 
+// Two names the program takes for one: their case and their runs of spaces aside.
+export function sameName(a: string, b: string): boolean {
+  const plain = (t: string) => t.trim().replace(/\s+/gu, ' ').toLowerCase();
+  return plain(a) === plain(b);
+}
+
 // The name a loaded mapping is offered when its own is taken: the first free «… (2)», «… (3)».
 export function freeName(name: string, taken: ReadonlyArray<string>): string {
   for (let n = 2; ; n++) {
     const next = `${name} (${n})`;
-    if (!taken.includes(next)) return next;
+    if (!taken.some((t) => sameName(t, next))) return next;
   }
 }
