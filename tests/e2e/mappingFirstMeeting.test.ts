@@ -167,8 +167,13 @@ describe('words', () => {
 
     const s = await openStatements(await world.copy());
     expect(await s.page.locator('.dropzone-hint').textContent()).toBe(hint);
-    await s.page.locator('.sidebar').getByRole('button', { name: 'Выписки' }).hover();
-    await expect.poll(() => s.page.getByRole('tooltip').textContent()).toContain(takes);
+    // The sidebar's hint of Выписки, opened by the keyboard.
+    await s.page.locator('.sidebar').getByRole('button', { name: 'Выписки' }).focus();
+    await s.page.keyboard.press('Shift+Tab');
+    await s.page.keyboard.press('Tab');
+    const tip = s.page.getByRole('tooltip');
+    await tip.waitFor();
+    expect(await tip.locator('.tip-text').textContent()).toContain(takes);
     await saveScreenshots(s.page, 'words-statements', { grow: false });
   });
 });

@@ -91,7 +91,7 @@ describe('an OFX file', () => {
     })).toBe(true);
     await w.page.mouse.move(1270, 790);
     await saveScreenshots(w.page, 'statements-unchecked-badge');
-    await w.page.locator('.sidebar').getByRole('button', { name: /^Счёт из OFX/u }).click();
+    await w.page.locator('.recent-account-button', { hasText: 'Счёт из OFX' }).first().click();
     await expect.poll(() => w.page.locator('.account-balance-printed').textContent()).toBe('остаток по выписке 2\u00a0500,00\u00a0₽ · не сверен');
     expect(await w.page.locator('.account-warning-bar').count()).toBe(0);
     await w.page.mouse.move(1270, 790);

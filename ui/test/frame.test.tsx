@@ -2,7 +2,6 @@ import { act } from 'preact/test-utils';
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BooksProvider } from '../src/client';
-import type { StatementRow } from '../src/client/records';
 import {
   accountStatus, archiveRefusal, NavigationProvider, PageView, pages, useNavigation, type Navigation, type PageTable, type Route,
 } from '../src/frame';
@@ -20,11 +19,6 @@ afterEach(unmountAll);
 
 const today = '2024-03-10';
 
-const printed = (to: string, closing: string): StatementRow => ({
-  from: `${to.slice(0, 8)}01`, to, created: null, file: null, name: null, imported: '2024-03-01T10:00:00', opening: null, closing,
-  id: 1, level: 'none', bank_name: 'Северный банк',
-});
-
 describe('accountStatus', () => {
   it.each([
     ['archived, whatever else', { archived: true, balance: null, stale: true }, 'neutral', false, 'В архиве: скрыт, но считается в капитале'],
@@ -35,10 +29,10 @@ describe('accountStatus', () => {
     ['today', { as_of: today }, 'good', false, 'Остаток на сегодня'],
     ['earlier', { as_of: '2024-03-09' }, 'good', false, 'Остаток на 9 марта'],
     // A month whose closing nothing could check yet: the bank's figure is known, unchecked.
-    ['a printed closing not checked', { balance: null, statements: [printed('2024-01-31', '100.00'), printed('2024-02-29', '12500.00')] },
+    ['a printed closing not checked', { balance: null, printed_closing: '12500.00', printed_on: '2024-02-29' },
       'warning', false, 'Остаток по выписке на 29 февраля не сверен'],
-    ['a checked statement is no printed closing', { balance: null, statements: [{ ...printed('2024-02-29', '5.00'), level: 'joined' }] },
-      'critical', true, 'Остатка нет — в выписках его нет, введите текущий'],
+    ['a balance over a printed closing', { as_of: today, printed_closing: '12500.00', printed_on: '2024-02-29' },
+      'good', false, 'Остаток на сегодня'],
   ])('%s', (_, over, tone, hollow, label) => {
     expect(accountStatus(account(over), today)).toEqual({ tone, hollow, label });
   });

@@ -13,13 +13,8 @@ export interface AccountStatus {
 // The closing the newest statement printed when nothing could check it (an OFX month with
 // no month before it): the account has no balance to count, yet the bank's figure is known.
 export function printedClosing(account: AccountRow): { amount: string; day: string } | null {
-  if (account.balance !== null) return null;
-  let newest: { amount: string; day: string } | null = null;
-  for (const s of account.statements) {
-    if (s.closing === null || s.level !== 'none') continue;
-    if (newest === null || s.to > newest.day) newest = { amount: s.closing, day: s.to };
-  }
-  return newest;
+  if (account.balance !== null || account.printed_closing === null || account.printed_on === null) return null;
+  return { amount: account.printed_closing, day: account.printed_on };
 }
 
 export const printedClosingHint = 'Остаток напечатан в выписке, но сверить его нечем — введите остатки выписки в разделе «Выписки» или текущий остаток';

@@ -82,6 +82,8 @@ export interface AccountRow {
   stale: boolean;
   has_snapshot: boolean;
   unchecked: boolean;
+  printed_closing: Money | null;
+  printed_on: Day | null;
   statements: StatementRow[];
 }
 
