@@ -75,7 +75,8 @@ function Balance({ account, today, unchecked }: { account: AccountRow; today: st
           </Tooltip>
         )}
       </div>
-      {!account.archived && <Freshness account={account} today={today} />}
+      {/* A printed closing says itself that it is not checked: no freshness beside it. */}
+      {!account.archived && printed === null && <Freshness account={account} today={today} />}
     </div>
   );
 }
