@@ -13,7 +13,8 @@ export interface AccountStatus {
 // The closing the newest statement printed when nothing could check it (an OFX month with
 // no month before it): the account has no balance to count, yet the bank's figure is known.
 export function printedClosing(account: AccountRow): { amount: string; day: string } | null {
-  if (account.balance !== null || account.printed_closing === null || account.printed_on === null) return null;
+  // An answer kept from before these fields (a test's old picture) has neither.
+  if (account.balance !== null || !account.printed_closing || !account.printed_on) return null;
   return { amount: account.printed_closing, day: account.printed_on };
 }
 
