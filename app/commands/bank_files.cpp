@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bankfiles/file_statements.hpp"
+#include "bankfiles/header_guess.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/profile_store.hpp"
 #include "commands/amount.hpp"
@@ -26,6 +27,11 @@ namespace {
 
 constexpr std::size_t kPreviewRows = 50;
 constexpr std::size_t kPreviewOperations = 20;
+// The sheets of a workbook looked through for its table: a summary or two come before it,
+// never hundreds.
+constexpr std::size_t kSheetsLookedThrough = 16;
+// The account a file that names none is previewed under, never shown or stored.
+constexpr std::string_view kNoAccount = "00000000000000000000";
 
 records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file) {
     records::StatementPreview out;
@@ -64,6 +70,23 @@ void shown_rows(const bankfiles::Table& table, records::FilePreview& out) {
     }
 }
 
+// A workbook whose first sheet is no statement (a summary before the operations) opens on
+// the first sheet whose rows give a header with a day and an amount, else stays on the first.
+// A sheet that cannot be read is passed over: the first one's reading stands.
+void open_on_statement_sheet(const bankfiles::ReadTable& read, const std::filesystem::path& path, std::string_view bytes,
+                             bankfiles::Table& table) {
+    if (table.kind != bankfiles::FileKind::xlsx || bankfiles::has_statement_header(table)) return;
+    const std::vector<std::string> sheets = table.sheets;
+    for (std::size_t i = 0; i < sheets.size() && i < kSheetsLookedThrough; ++i) {
+        if (sheets[i] == table.sheet) continue;
+        Result<bankfiles::Table> other = read({path, bytes, bankfiles::TableRequest{.encoding = {}, .delimiter = {}, .sheet = sheets[i]}});
+        if (other && bankfiles::has_statement_header(*other)) {
+            table = std::move(*other);
+            return;
+        }
+    }
+}
+
 // The preview of a file already read: its rows, matching profiles and statement.
 Result<records::FilePreview> preview_of(const App& app, const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
@@ -82,6 +105,7 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
             refused.encoding = encoding_of(table);
             refused.delimiter = delimiter_of(table);
             refused.sheets = table.sheets;
+            refused.sheet = table.sheet;
             shown_rows(table, refused);
             refused.problems.push_back(checked.error());
             return refused;
@@ -90,6 +114,7 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
     }
     KRV_TRY(bankfiles::Table table,
             read({path, bytes, profile ? import::profile_request(*profile) : bankfiles::TableRequest{}}));
+    if (!profile) open_on_statement_sheet(read, path, bytes, table);
     KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
     KRV_TRY(const std::vector<import::ProfileMatch> matching,
@@ -100,6 +125,7 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
     out.encoding = encoding_of(table);
     out.delimiter = delimiter_of(table);
     out.sheets = table.sheets;
+    out.sheet = table.sheet;
     for (const import::ProfileMatch& match : matching) out.profiles.push_back(match.profile.name);
     shown_rows(table, out);
     if (!profile && matching.size() == 1) {
@@ -124,6 +150,10 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
         out.problems.push_back(matching.empty() ? "для файла нет разметки столбцов" : "подходят несколько разметок");
         return out;
     }
+    // A file that names no account is still read for what it would store: the number is asked
+    // for beside that, a property of the whole file pinned on none of its rows.
+    const bool no_account = profile && !profile->columns.account && !profile->account_number;
+    if (no_account) profile->account_number = std::string(kNoAccount);
     Result<bankfiles::FileStatements> mapped =
         bankfiles::file_statements(table, profile ? &*profile : nullptr, {});
     if (!mapped) {
@@ -136,6 +166,10 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
         return out;
     }
     out.statement = statement_preview(mapped->statements.front(), *mapped);
+    if (no_account) {
+        out.statement->account_number.clear();
+        out.problems.push_back("укажите номер счёта: в файле его нет");
+    }
     if (mapped->statements.size() > 1)
         out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
     return out;

@@ -23,6 +23,7 @@
 #include "records/page_answer.hpp"
 #include "records/pattern_suggestion.hpp"
 #include "records/pay_period.hpp"
+#include "records/profile_file.hpp"
 #include "records/rule_preview.hpp"
 #include "records/snapshot_row.hpp"
 #include "records/tax_year.hpp"
@@ -108,4 +109,6 @@ KRV_RECORDS_WRITE(korvelin::records::ExportProgress);
 KRV_RECORDS_WRITE(korvelin::records::FilePreview);
 KRV_RECORDS_WRITE(korvelin::records::FileProfile);
 KRV_RECORDS_WRITE(std::vector<korvelin::records::FileProfile>);
+// `file_profile_export` answers null when the save dialog was closed.
+KRV_RECORDS_WRITE(std::optional<korvelin::records::ProfileFile>);
 KRV_RECORDS_WRITE(korvelin::records::StatementRow);

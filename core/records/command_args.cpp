@@ -1,6 +1,7 @@
 // The argument readers of every command, instantiated once here.
 #include "records/command_args.hpp"
 
+#include "records/profile_file.hpp"
 #include "records/read_args.hpp"
 
 KRV_RECORDS_READ_ARGS(korvelin::records::PeriodArgs);
@@ -29,4 +30,5 @@ KRV_RECORDS_READ_ARGS(korvelin::records::ExportBooksArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FilePreviewArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileSaveArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileDeleteArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileExportArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::StatementCheckArgs);

@@ -57,6 +57,7 @@ struct FilePreview {
     std::string delimiter;  // a CSV's only
     std::vector<std::vector<std::string>> rows;  // the first 50 of a CSV's or a sheet's
     std::vector<std::string> sheets;             // a spreadsheet's sheets, the one read among them
+    std::string sheet;                           // the sheet read, none but a spreadsheet's
     std::optional<std::vector<std::string>> header;
     std::vector<std::string> profiles;  // saved profiles whose signature matches
     std::optional<StatementPreview> statement;
@@ -67,7 +68,7 @@ struct FilePreview {
         using F = FilePreview;
         return std::tuple{field("format", &F::format),       field("encoding", &F::encoding),
                           field("delimiter", &F::delimiter), field("rows", &F::rows),
-                          field("sheets", &F::sheets),
+                          field("sheets", &F::sheets),       field("sheet", &F::sheet),
                           field("header", &F::header),       field("profiles", &F::profiles),
                           field("statement", &F::statement), field("problems", &F::problems)};
     }

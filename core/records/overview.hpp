@@ -62,6 +62,10 @@ struct AccountRow {
     bool stale = false;
     bool has_snapshot = false;
     bool unchecked = false;  // a statement of it, of any period, was stored with nothing to check it by
+    // Without a balance: the closing the newest statement printed that nothing could check
+    // yet, and that statement's last day.
+    std::optional<std::string> printed_closing;
+    std::optional<std::string> printed_on;
     SharedList<StatementRow> statements;  // those that reach into the period; `statements` gives a wider range
 
     static constexpr std::string_view record_name = "AccountRow";
@@ -81,6 +85,8 @@ struct AccountRow {
                           field("stale", &AccountRow::stale),
                           field("has_snapshot", &AccountRow::has_snapshot),
                           field("unchecked", &AccountRow::unchecked),
+                          money_field("printed_closing", &AccountRow::printed_closing),
+                          day_field("printed_on", &AccountRow::printed_on),
                           field("statements", &AccountRow::statements)};
     }
 };

@@ -159,6 +159,18 @@ Result<records::SharedList<records::StatementRow>> account_statements(store::Con
     return kept->rows;
 }
 
+// An account with no balance whose newest statement printed a closing nothing checked yet
+// (an OFX month with no month before it) shows that closing, marked, not as no balance.
+void set_printed_closing(records::AccountRow& row, const records::SharedList<records::StatementRow>& statements) {
+    const records::StatementRow* newest = nullptr;
+    for (const records::StatementRow& s : statements) {
+        if (!newest || s.to > newest->to) newest = &s;
+    }
+    if (!newest || !newest->closing || newest->level != statement::level_name(statement::Level::none)) return;
+    row.printed_closing = newest->closing;
+    row.printed_on = newest->to;
+}
+
 Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Day day,
                              const overview::DayRates& rates) {
     KRV_TRY(const std::shared_ptr<const KeptAccounts> read, accounts_read(db, book));
@@ -210,6 +222,7 @@ Result<Listed> list_accounts(store::Connection& db, const ledger::Book* book, Da
         row.unchecked = std::ranges::any_of(statements, [](const records::StatementRow& s) {
             return s.level == statement::level_name(statement::Level::none);
         });
+        if (!balance) set_printed_closing(row, statements);
         row.statements = std::move(statements);
         listed.rows.push_back(std::move(row));
         listed.money.push_back(std::move(money));

@@ -42,7 +42,7 @@ describe('directory screen', () => {
   it('counts the tabs and shows accounts by bank with their aliases and archive refusals', async () => {
     const w = await openDirectory(world.dir);
     expect(await w.page.getByRole('tab').allTextContents()).toEqual([
-      'Счета · 8', 'Стороны · 34', 'Категории · 35', 'Карты · 2', 'Предложения агента · 3',
+      'Счета · 8', 'Стороны · 34', 'Категории · 35', 'Карты · 2', 'Разметки файлов · 0', 'Предложения агента · 3',
     ]);
     expect(await tab(w, 'Счета · 8').getAttribute('aria-selected')).toBe('true');
 
@@ -92,7 +92,7 @@ describe('directory screen', () => {
     const found: string[] = [];
     // Each tab by its place: in private mode its count reads «скрыто».
     const tabs = await w.page.getByRole('tab').allTextContents();
-    expect(tabs).toHaveLength(5);
+    expect(tabs).toHaveLength(6);
     for (const [i, name] of tabs.entries()) {
       await w.page.getByRole('tab').nth(i).click();
       await settled(w.backend);

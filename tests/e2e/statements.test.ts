@@ -225,7 +225,7 @@ describe('the page', () => {
     expect(await w.page.locator('.page-subtitle').textContent()).toBe('128 выписок · 8 счетов');
     expect(await w.page.locator('.card-title').allTextContents()).toEqual(['Из веб-версий банков', 'Последние загрузки', 'Покрытие по месяцам']);
     expect(await w.page.locator('.dropzone-title').textContent()).toBe('Перетащите сюда выписки');
-    expect(await w.page.locator('.dropzone-hint').textContent()).toBe('PDF девяти банков, CSV, XLSX, OFX и 1С любого банка; сверка до копейки, не сошлась — во входящих');
+    expect(await w.page.locator('.dropzone-hint').textContent()).toBe('PDF девяти банков; CSV, XLSX, OFX и 1С любого банка. Сверка до копейки: не сошлась — во входящих, не сверено — отмечено');
     expect(await w.page.locator('.dropzone input').getAttribute('accept')).toBe('application/pdf,.pdf,.csv,.txt,.xlsx,.ofx,.qfx');
 
     const recent = w.page.locator('.recent-card');

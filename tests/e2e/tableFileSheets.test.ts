@@ -3,7 +3,7 @@
 // loaded with no screen.
 import { describe, expect, it } from 'vitest';
 import { ofxStatement, xlsxBook } from './bankFiles';
-import { sharedWorld } from './screens';
+import { saveScreenshots, sharedWorld } from './screens';
 import {
   accountNamed, adoptAsNew, chooseFiles, mappingDialog, openStatements, operationsOf, previewSettled, replyTexts,
   statementsOf, typeInto,
@@ -36,8 +36,11 @@ describe('a spreadsheet', () => {
     const sheet = dialog.getByRole('combobox', { name: 'Лист' });
     expect(await sheet.evaluate((s: HTMLSelectElement) => [...s.options].map((o) => o.text))).toEqual(['Пояснения', 'Выписка']);
     expect(await dialog.getByRole('combobox', { name: 'Кодировка' }).count()).toBe(0);
-    await sheet.selectOption('Выписка');
-    await previewSettled(w);
+    // The book opens on the sheet that holds the table, not on the notes before it.
+    expect(await sheet.inputValue()).toBe('Выписка');
+    expect(await dialog.getByRole('combobox', { name: 'Роль: Столбец 1 · Дата' }).inputValue()).toBe('date');
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'mapping-workbook-sheet', { grow: false });
     expect(await dialog.getByRole('combobox', { name: 'Роль: Столбец 4 · Остаток' }).inputValue()).toBe('balance');
     await typeInto(w.page, 'Номер счёта (в файле его нет)', '40817810600000044444');
     await typeInto(w.page, 'Как называется банк', 'Банк таблиц');
@@ -76,5 +79,22 @@ describe('an OFX file', () => {
       ['2025-04-05', '-1500.00', 'Кофейня «Зерно»'], ['2025-04-10', '4000.00', 'Зарплата']]);
     expect((await replyTexts(w.page))[0]).toMatch(/^\+2 операции/u);
     expect(w.backend.calls.filter((c) => c.name === 'file_profile_save')).toEqual([]);
+
+    // Nothing checks the first month yet: the closing it printed stands on the account,
+    // marked, and the mark in «Последние загрузки» is whole.
+    const badge = w.page.locator('.recent-card .recent-badge').first();
+    expect(await badge.textContent()).toBe('не сверено');
+    expect(await badge.evaluate((cell) => {
+      const mark = cell.firstElementChild!.getBoundingClientRect();
+      const box = cell.getBoundingClientRect();
+      return mark.right <= box.right + 0.5 && cell.scrollWidth <= cell.clientWidth;
+    })).toBe(true);
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'statements-unchecked-badge');
+    await w.page.locator('.recent-account-button', { hasText: 'Счёт из OFX' }).first().click();
+    await expect.poll(() => w.page.locator('.account-balance-printed').textContent()).toBe('остаток по выписке 2\u00a0500,00\u00a0₽ · не сверен');
+    expect(await w.page.locator('.account-warning-bar').count()).toBe(0);
+    await w.page.mouse.move(1270, 790);
+    await saveScreenshots(w.page, 'account-printed-closing');
   });
 });

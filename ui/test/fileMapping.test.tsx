@@ -4,11 +4,12 @@ import type { ImportReply, StatementRow } from '../src/client/records';
 import { PdfImport } from '../src/statements';
 import { FileMapping, problemsByRow } from '../src/statements/FileMapping';
 import {
-  draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, mappingGaps, roleOf, totalsFailed,
+  draftProfile, emptyColumns, guessColumns, guessDateFormat, guessDecimalMark, guessStatuses, mappingGaps, roleOf, totalsFailed,
   typedMoney, walkedRole, withHeaderRow, withRole,
 } from '../src/statements/mapping';
 import { StatementMark } from '../src/statements/UncheckedMark';
 import { MappingsTab, mappingSummary } from '../src/directory/MappingsTab';
+import { freeName, layoutFromFile, MAX_LAYOUT_BYTES } from '../src/directory/layoutFile';
 import { byText, click, fire, flush, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
 
@@ -57,7 +58,7 @@ const statement = (over: Partial<StatementPreview> = {}): StatementPreview => ({
 });
 
 const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
-  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], header: vtbRows[4]!, profiles: [],
+  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], sheet: '', header: vtbRows[4]!, profiles: [],
   statement: null, problems: [], ...over,
 });
 
@@ -92,6 +93,51 @@ describe('the mapping model', () => {
     expect([split.credit, split.debit, split.amount]).toEqual([1, 2, null]);
     const half = guessColumns(['Дата', 'Расход', 'Сумма']);
     expect([half.debit, half.amount]).toEqual([null, 2]);
+  });
+
+  it('takes the sum in the account\'s currency for the amount, the operation\'s for the operation\'s amount', () => {
+    const vtb = guessColumns(['Дата операции', 'Сумма операции', 'Валюта операции', 'Сумма в валюте счета', 'Валюта счета', 'Описание']);
+    expect([vtb.amount, vtb.op_amount, vtb.op_currency, vtb.currency]).toEqual([3, 1, 2, 4]);
+    // Before the operation's sum, and spelled with «ё», the same.
+    const first = guessColumns(['Дата', 'Сумма в валюте счёта', 'Сумма операции']);
+    expect([first.amount, first.op_amount]).toEqual([1, 2]);
+  });
+
+  it('never takes a column of one text for the direction', () => {
+    const alfa = [
+      ['Тип счёта', 'Номер счета', 'Валюта', 'Дата операции', 'Описание операции', 'Приход', 'Расход'],
+      ['Текущий счёт', '40817810000000001234', 'RUR', '01.05.2025', 'Кофейня', '0', '350,00'],
+      ['Текущий счёт', '40817810000000001234', 'RUR', '03.05.2025', 'Зарплата', '10000,00', '0'],
+    ];
+    const split = draftProfile(preview({ rows: alfa, header: alfa[0]! }));
+    expect([split.columns.direction, split.columns.credit, split.columns.debit, split.columns.account]).toEqual([null, 5, 6, 1]);
+    // A column whose texts differ row by row stays the direction.
+    const both = [alfa[0]!, alfa[1]!, ['Кредитный счёт', ...alfa[2]!.slice(1)]];
+    expect(draftProfile(preview({ rows: both, header: both[0]! })).columns.direction).toBe(0);
+  });
+
+  it.each([
+    [['OK', 'FAILED'], ['FAILED'], []],
+    [['Исполнено', 'В обработке', 'Отклонена', 'Отменён'], ['Отклонена', 'Отменён'], ['В обработке']],
+    [['Успешно', 'Отказ', 'Холд'], ['Отказ'], ['Холд']],
+    [['declined', 'cancelled', 'canceled', 'pending', 'HOLD', 'Completed'], ['declined', 'cancelled', 'canceled'], ['pending', 'HOLD']],
+    [['Исполнено', 'Проведена'], [], []],
+  ])('ticks the statuses %j as skipped %j and held %j', (values, skip, pending) => {
+    expect(guessStatuses(values)).toEqual({ skip, pending });
+  });
+
+  it('opens with the declined and pending statuses of the rows ticked, and ticks them again at a new header', () => {
+    const tbank = [
+      ['Дата операции', 'Сумма операции', 'Описание', 'Статус'],
+      ['01.05.2025', '-350,00', 'Кофейня', 'OK'],
+      ['02.05.2025', '-990,00', 'Магазин', 'FAILED'],
+      ['03.05.2025', '-120,00', 'Такси', 'OK'],
+    ];
+    const p = draftProfile(preview({ rows: tbank, header: tbank[0]! }));
+    expect([p.skip, p.pending]).toEqual([['FAILED'], []]);
+    const vtb = draftProfile(preview());
+    expect([vtb.skip, vtb.pending]).toEqual([[], ['В обработке']]);
+    expect(withHeaderRow({ ...vtb, pending: [] }, vtbRows, 4).pending).toEqual(['В обработке']);
   });
 
   it('gives each role but the description one column, and joins descriptions in column order', () => {
@@ -164,6 +210,9 @@ describe('the mapping model', () => {
     // A workbook's mapping names its first sheet and has no encoding or delimiter.
     const sheet = draftProfile(preview({ format: 'xlsx', encoding: '', delimiter: '', sheets: ['Выписка', 'Пояснения'] }));
     expect([sheet.format, sheet.sheet, sheet.encoding, sheet.delimiter]).toEqual(['xlsx', 'Выписка', null, null]);
+    // A book the program opened on a later sheet, that sheet.
+    const later = draftProfile(preview({ format: 'xlsx', encoding: '', delimiter: '', sheets: ['Сводка', 'Операции'], sheet: 'Операции' }));
+    expect(later.sheet).toBe('Операции');
   });
 
   it('names what is missing before the mapping can be read', () => {
@@ -248,6 +297,35 @@ describe('FileMapping', () => {
     await settle();
     expect(bridge.pending).toHaveLength(1);
     expect((bridge.pending[0]!.args.profile as FileProfile).columns.description).toEqual([3]);
+  });
+
+  it('says no figure of the file in a title, an accessible name or a list\'s option while private', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    document.documentElement.setAttribute('data-private', '');
+    try {
+      const rows = [...vtbRows.slice(0, 6), ['32.05.2025', '-1 500,50', 'Перевод 4081', 'Исполнено', '1 500,50']];
+      const first = preview({ rows, sheets: [] });
+      const { root } = await mountMapping(vi.fn(), first);
+      await settle();
+      await answer('file_preview', preview({
+        rows, statement: statement(), problems: ['в строке 7 дата «32.05.2025» не читается', 'столбец «Статус»: 1 500,50 не статус'],
+      }));
+      const dialog = dialogOf(root);
+      const said = [
+        ...[...dialog.querySelectorAll('[title]')].map((e) => e.getAttribute('title')!),
+        ...[...dialog.querySelectorAll('[aria-label]')].map((e) => e.getAttribute('aria-label')!),
+        ...[...dialog.querySelectorAll('option')].map((o) => o.textContent!),
+        dialog.getAttribute('aria-description') ?? '',
+      ];
+      // Each of the file's figures, as any of them may stand.
+      for (const figure of ['1 500,50', '1500', '32.05.2025', '4081', '82 604,01', '10 000,00']) {
+        expect(said.filter((t) => t.includes(figure)), figure).toEqual([]);
+      }
+      // The row the program named is still marked (its title and its mark), its words kept.
+      expect(said.filter((t) => t.includes('строке'))).toEqual(Array(2).fill('в строке • дата «••••••••••» не читается'));
+    } finally {
+      document.documentElement.removeAttribute('data-private');
+    }
   });
 
   it('keeps the button off while a problem stands, then saves the mapping and loads the file by it', async () => {
@@ -472,5 +550,54 @@ describe('Разметки файлов', () => {
     await click(byText(root, 'button', 'Изменить'));
     expect(root.querySelector('dialog .dialog-title')!.textContent).toBe('Разметка файла');
     expect(root.querySelector('dialog .dialog-description')!.textContent).toBe('ВТБ, карта');
+  });
+});
+
+describe('a mapping as a file', () => {
+  const vtb = (): FileProfile => ({ ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' });
+  const jsonFile = (text: string | Uint8Array<ArrayBuffer>, name = 'ВТБ, карта.json') => new File([text], name, { type: 'application/json' });
+
+  it.each([
+    ['past 1 MiB', jsonFile(new Uint8Array(MAX_LAYOUT_BYTES + 1)), 'ВТБ, карта.json: файл разметки больше 1 МиБ'],
+    ['not UTF-8', jsonFile(new Uint8Array([0x7b, 0xcf, 0xf0, 0x7d])), 'ВТБ, карта.json: файл разметки не в кодировке UTF-8'],
+    ['not JSON', jsonFile('name: ВТБ'), 'ВТБ, карта.json: это не файл разметки — в нём не JSON'],
+    ['no name', jsonFile('[1, 2]'), 'ВТБ, карта.json: это не файл разметки — нет её названия'],
+  ])('refuses a file %s before anything is sent', async (_, file, text) => {
+    await expect(layoutFromFile(file)).rejects.toBe(text);
+  });
+
+  it('loads a file as any mapping is saved, its signature left to the program, and asks a taken name again', async () => {
+    const sent = { ...vtb(), signature: 'подделка' };
+    const file = jsonFile(`\uFEFF${JSON.stringify(sent)}`);
+    const loaded = await layoutFromFile(file);
+    expect(loaded).toEqual(vtb());
+    expect(freeName('ВТБ, карта', ['ВТБ, карта', 'ВТБ, карта (2)'])).toBe('ВТБ, карта (3)');
+
+    const changed = vi.fn();
+    const root = await mount(<MappingsTab profiles={[vtb()]} onChanged={changed} />);
+    const input = root.querySelector<HTMLInputElement>('.directory-mapping-tools input[type="file"]')!;
+    Object.defineProperty(input, 'files', { value: [file], configurable: true });
+    await fire(input, new Event('change', { bubbles: true }));
+    await flush();
+    // The name is taken: nothing is sent until the loaded mapping has one of its own.
+    expect(bridge.pending).toHaveLength(0);
+    const form = root.querySelector<HTMLFormElement>('form.mapping-rename')!;
+    const name = form.querySelector('input')!;
+    expect(name.value).toBe('ВТБ, карта (2)');
+    await type(name, 'втб,  КАРТА');
+    expect(form.querySelector('[role="alert"]')!.textContent).toBe('Это название тоже занято');
+    await type(name, 'ВТБ, вторая карта');
+    await fire(form, new Event('submit', { bubbles: true, cancelable: true }));
+    const args = await answer('file_profile_save', { ...vtb(), name: 'ВТБ, вторая карта' });
+    expect(args).toEqual({ profile: { ...vtb(), name: 'ВТБ, вторая карта' } });
+    expect(changed).toHaveBeenCalledTimes(1);
+    expect(root.querySelector('form.mapping-rename')).toBeNull();
+  });
+
+  it('writes a mapping to a file where the user chooses', async () => {
+    const root = await mount(<MappingsTab profiles={[vtb()]} onChanged={vi.fn()} />);
+    await click(root.querySelector('button[aria-label="Сохранить разметку ВТБ, карта в файл"]'));
+    expect(await answer('file_profile_export', { path: '~/ВТБ, карта.json' })).toEqual({ name: 'ВТБ, карта' });
+    expect(root.querySelector('[role="status"]')!.textContent).toBe('Разметка «ВТБ, карта» сохранена в файл ~/ВТБ, карта.json');
   });
 });

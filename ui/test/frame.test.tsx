@@ -28,6 +28,11 @@ describe('accountStatus', () => {
       'Остаток на 31 декабря 2023 — выписки старше двух недель'],
     ['today', { as_of: today }, 'good', false, 'Остаток на сегодня'],
     ['earlier', { as_of: '2024-03-09' }, 'good', false, 'Остаток на 9 марта'],
+    // A month whose closing nothing could check yet: the bank's figure is known, unchecked.
+    ['a printed closing not checked', { balance: null, printed_closing: '12500.00', printed_on: '2024-02-29' },
+      'warning', false, 'Остаток по выписке на 29 февраля не сверен'],
+    ['a balance over a printed closing', { as_of: today, printed_closing: '12500.00', printed_on: '2024-02-29' },
+      'good', false, 'Остаток на сегодня'],
   ])('%s', (_, over, tone, hollow, label) => {
     expect(accountStatus(account(over), today)).toEqual({ tone, hollow, label });
   });

@@ -5,7 +5,7 @@ export function account(over: Partial<AccountRow> = {}): AccountRow {
   return {
     id: 'tbank/1', name: 'Текущий', bank: 'tbank', bank_name: 'Т-Банк', archived: false, kind: 'current',
     currency: 'RUB', data_from: '2023-01-01', data_to: '2024-03-01', balance: '1500.00', balance_rub: '1500.00',
-    as_of: '2024-03-01', stale: false, has_snapshot: false, unchecked: false, statements: [], ...over,
+    as_of: '2024-03-01', stale: false, has_snapshot: false, unchecked: false, printed_closing: null, printed_on: null, statements: [], ...over,
   };
 }
 

@@ -12,7 +12,7 @@ import { dayMonth } from '../format/days';
 import { approxRub } from '../format/money';
 import { Money } from '../format/MoneyAmount';
 import { uncheckedWord } from '../statements/UncheckedMark';
-import { accountStatus, archiveRefusal } from './accountStatus';
+import { accountStatus, archiveRefusal, printedClosing, printedClosingHint } from './accountStatus';
 
 export interface AccountHeaderProps {
   account: AccountRow;
@@ -30,7 +30,7 @@ const enterHint = 'Остаток из приложения банка на ко
 
 // Whether the balance gives way to the bar that asks for one.
 export function asksForBalance(account: AccountRow): boolean {
-  return account.balance === null && !account.archived;
+  return account.balance === null && !account.archived && printedClosing(account) === null;
 }
 
 function Freshness({ account, today }: { account: AccountRow; today: string }) {
@@ -51,10 +51,17 @@ function Freshness({ account, today }: { account: AccountRow; today: string }) {
 }
 
 function Balance({ account, today, unchecked }: { account: AccountRow; today: string; unchecked: boolean }) {
+  const printed = printedClosing(account);
   return (
     <div class="account-balance-block">
       <div class="account-balance">
-        {account.balance === null ? (
+        {printed !== null ? (
+          <Tooltip title="Остаток не сверен" text={printedClosingHint}>
+            <span class="account-balance-printed" tabIndex={0}>
+              {'остаток по выписке '}<Money amount={printed.amount} currency={account.currency} />{' · не сверен'}
+            </span>
+          </Tooltip>
+        ) : account.balance === null ? (
           <span class="account-balance-unknown">Остаток неизвестен</span>
         ) : (
           <Money amount={account.balance} currency={account.currency} />
@@ -62,13 +69,14 @@ function Balance({ account, today, unchecked }: { account: AccountRow; today: st
         {account.balance !== null && account.currency !== 'RUB' && account.balance_rub !== null && (
           <span class="account-balance-rub num">{approxRub(account.balance_rub)}</span>
         )}
-        {unchecked && (
+        {unchecked && printed === null && (
           <Tooltip title="Остаток не сверен" text={uncheckedBalanceHint}>
             <span class="account-unchecked" tabIndex={0}><Badge tone="warning">{uncheckedWord}</Badge></span>
           </Tooltip>
         )}
       </div>
-      {!account.archived && <Freshness account={account} today={today} />}
+      {/* A printed closing says itself that it is not checked: no freshness beside it. */}
+      {!account.archived && printed === null && <Freshness account={account} today={today} />}
     </div>
   );
 }

@@ -10,8 +10,22 @@ export interface AccountStatus {
   label: string;
 }
 
+// The closing the newest statement printed when nothing could check it (an OFX month with
+// no month before it): the account has no balance to count, yet the bank's figure is known.
+export function printedClosing(account: AccountRow): { amount: string; day: string } | null {
+  // An answer kept from before these fields (a test's old picture) has neither.
+  if (account.balance !== null || !account.printed_closing || !account.printed_on) return null;
+  return { amount: account.printed_closing, day: account.printed_on };
+}
+
+export const printedClosingHint = 'Остаток напечатан в выписке, но сверить его нечем — введите остатки выписки в разделе «Выписки» или текущий остаток';
+
 export function accountStatus(account: AccountRow, today: string): AccountStatus {
   if (account.archived) return { tone: 'neutral', hollow: false, label: 'В архиве: скрыт, но считается в капитале' };
+  const printed = printedClosing(account);
+  if (printed !== null) {
+    return { tone: 'warning', hollow: false, label: `Остаток по выписке на ${dayMonth(printed.day, today)} не сверен` };
+  }
   if (account.balance === null) {
     return { tone: 'critical', hollow: true, label: 'Остатка нет — в выписках его нет, введите текущий' };
   }

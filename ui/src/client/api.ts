@@ -56,6 +56,8 @@ export const api = {
   fileProfiles: () => call('file_profiles', {}),
   fileProfileSave: (profile: FileProfile) => call('file_profile_save', { profile }),
   fileProfileDelete: (name: string) => call('file_profile_delete', { name }),
+  // The mapping written to a file where the user chooses; null when the dialog was closed.
+  fileProfileExport: (name: string) => call('file_profile_export', { name }),
   statementCheck: (id: number, balances: TypedBalances) => call('statement_check', { id, balances }),
 
   banks: () => call('banks', {}),

@@ -27,6 +27,7 @@ import type {
   Overview,
   PatternSuggestion,
   PayPeriod,
+  ProfileFile,
   RulePreview,
   SnapshotRow,
   StatementRow,
@@ -59,6 +60,7 @@ export interface Commands {
   file_profiles: { args: Record<string, never>; answer: FileProfile[] };
   file_profile_save: { args: { profile: FileProfile }; answer: FileProfile };
   file_profile_delete: { args: { name: string }; answer: null };
+  file_profile_export: { args: { name: string; path?: string | null }; answer: ProfileFile | null };
   statement_check: { args: { id: number; balances: TypedBalances }; answer: StatementRow };
   banks: { args: Record<string, never>; answer: BankEntry[] };
   bank_open: { args: { id: string }; answer: null };
@@ -108,6 +110,7 @@ export const commandNames: readonly CommandName[] = [
   'file_profiles',
   'file_profile_save',
   'file_profile_delete',
+  'file_profile_export',
   'statement_check',
   'banks',
   'bank_open',

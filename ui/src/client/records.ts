@@ -82,6 +82,8 @@ export interface AccountRow {
   stale: boolean;
   has_snapshot: boolean;
   unchecked: boolean;
+  printed_closing: Money | null;
+  printed_on: Day | null;
   statements: StatementRow[];
 }
 
@@ -741,6 +743,7 @@ export interface FilePreview {
   delimiter: string;
   rows: string[][];
   sheets: string[];
+  sheet: string;
   header: string[] | null;
   profiles: string[];
   statement: StatementPreview | null;
@@ -798,6 +801,10 @@ export interface FileProfile {
   totals: FileProfileTotals;
   sheet?: string | null;
   end?: string[];
+}
+
+export interface ProfileFile {
+  path: string;
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';

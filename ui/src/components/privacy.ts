@@ -22,6 +22,12 @@ export function maskedText(text: string): string {
   return text.replace(/\S/gu, '•');
 }
 
+// A sentence as private mode says it where it cannot be blurred: its words kept, each of its
+// figures (an amount, a day, a number) masked as a private text is.
+export function maskedFigures(text: string): string {
+  return text.replace(/\d(?:[\d\s\u00a0\u202f.,:/'-]*\d)?/gu, maskedText);
+}
+
 // What a screen reader hears of a figure or a private text in private mode.
 export const hiddenText = 'скрыто';
 

@@ -44,11 +44,8 @@ export function DirectoryScreen({ party }: { party?: string }) {
       { value: 'parties' as const, label: titleWithCount('Стороны', directory.parties.length) },
       { value: 'categories' as const, label: titleWithCount('Категории', directory.categories.length) },
       { value: 'cards' as const, label: titleWithCount('Карты', directory.cards.length) },
-      // Shown once a table file's mapping is saved: until then there is nothing to list. The
-      // tab being read stays when its last mapping goes.
-      ...((mappings.data?.length ?? 0) > 0 || tab === 'mappings'
-        ? [{ value: 'mappings' as const, label: titleWithCount('Разметки файлов', mappings.data?.length ?? 0) }]
-        : []),
+      // Shown with none saved too: a mapping file another user gave is loaded there.
+      { value: 'mappings' as const, label: titleWithCount('Разметки файлов', mappings.data?.length ?? 0) },
       { value: 'proposals' as const, label: titleWithCount('Предложения агента', directory.proposals.length) },
     ];
     let content;

@@ -102,9 +102,9 @@ export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartPro
         <div class="first-start-pills">
           <Pill
             label="Пароли от банков не хранит"
-            text="Пароли и коды банков Корвелин не получает и не хранит, без вас в банк не заходит. PDF-выписки вы заказываете сами; в Т-Банк вы входите в окне банка, а программа только заказывает там справку с операциями."
+            text="Пароли и коды банков Корвелин не получает и не хранит, без вас в банк не заходит. Выписки вы заказываете сами; в Т-Банк вы входите в окне банка, а программа только заказывает там справку с операциями."
           />
-          <Pill label="Сверка с банком до копейки" text="Каждая выписка сверяется с итогами и остатками банка. Не сошлась — не загружается." />
+          <Pill label="Сверка с банком до копейки" text="Каждая выписка сверяется с итогами и остатками банка. Не сошлась — не загружается; если сверить нечем — загружается, не сверено — отмечено." />
           <Pill
             label="Данные только на этом компьютере"
             text={`База и выписки — в папке ${about.data?.data_dir ?? 'данных'}. Аккаунтов и облака нет.`}
@@ -131,7 +131,7 @@ export function FirstStart({ accounts, today, onChanged, onDone }: FirstStartPro
           </div>
           <TBankStart today={today} onChanged={onChanged} banner={banner} />
         </div>
-        <div class="first-start-divider"><span>или PDF-выписки любого поддерживаемого банка</span></div>
+        <div class="first-start-divider"><span>или выписки: PDF девяти банков; CSV, XLSX, OFX и 1С любого банка</span></div>
         <div ref={pdf}>
           <PdfImport accounts={accounts} onImported={onChanged} next={banner} />
         </div>

@@ -6,7 +6,7 @@ import { FoldGroup, Pause } from '../components/list';
 import { useRovingList } from '../components/rovingList';
 import { Hint } from '../components/tooltip';
 import { approxRub, Money, titleWithCount } from '../format';
-import { accountStatus } from '../account/accountStatus';
+import { accountStatus, printedClosing } from '../account/accountStatus';
 import { uncheckedWord } from '../statements/UncheckedMark';
 import { useNavigation } from '../navigation/navigation';
 import { SidebarHeading, SidebarItem } from './SidebarItem';
@@ -54,7 +54,9 @@ function bankSum(accounts: ReadonlyArray<AccountRow>): string {
 function AccountItem({ account, today }: { account: AccountRow; today: string }) {
   const { route, navigate } = useNavigation();
   const status = accountStatus(account, today).label;
-  const balance = account.balance === null ? <span class="num">—</span> : <Money amount={account.balance} currency={account.currency} whole />;
+  // A closing printed but not checked stands in its place, marked «не сверено» beside it.
+  const shown = account.balance ?? printedClosing(account)?.amount ?? null;
+  const balance = shown === null ? <span class="num">—</span> : <Money amount={shown} currency={account.currency} whole />;
   return (
     <SidebarItem
       // The dot is an image named by the account's status: a word of its own.

@@ -104,7 +104,7 @@ export const pages: PageTable = {
   statements: {
     section: {
       label: 'Выписки', icon: 'document',
-      hint: 'Загрузить PDF-выписки или получить их из веб-версии Т-Банка; какие месяцы уже есть.',
+      hint: 'Загрузить выписки (PDF девяти банков; CSV, XLSX, OFX и 1С любого банка) или получить их из веб-версии Т-Банка; какие месяцы уже есть.',
     },
     screen: StatementsScreen,
     perVisit: false,

@@ -11,6 +11,8 @@ import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
+import { maskedFigures, usePrivate } from '../components/privacy';
+import { NumbersInText } from '../format/NumbersInText';
 import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, TotalsChoice, ValueChoice } from './MappingOptions';
 import { columnName, MappingTable } from './MappingTable';
@@ -78,6 +80,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const taken = useRef<TakenRole | null>(null);
 
   const change = (next: Partial<FileProfile>) => setProfile((p) => ({ ...p, ...next }));
+  const hidden = usePrivate();
   const key = previewKey(profile);
 
   useEffect(() => {
@@ -178,6 +181,19 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
     setBusy(false);
   };
 
+  // A file that names no account is asked for the number as a whole, beside what it would
+  // store; a saved mapping edited alone keeps it among its names.
+  const numberField = profile.columns.account == null && (
+    <Field label="Номер счёта (в файле его нет)">
+      <Input
+        class="sensitive"
+        value={profile.account_number ?? ''}
+        placeholder="20 цифр"
+        onInput={(e) => change({ account_number: e.currentTarget.value.trim() === '' ? null : e.currentTarget.value.trim() })}
+      />
+    </Field>
+  );
+
   const values = (column: number | null | undefined) => (file ? distinctValues(rows, profile.header_row, column) : []);
   const currency = statement?.currency ?? profile.currency ?? 'RUB';
   const submitText = file ? 'Сохранить разметку и загрузить' : asNew ? 'Сохранить как новую' : 'Сохранить разметку';
@@ -188,7 +204,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
       wide
       onOpenChange={(open) => !open && onClose()}
       title={mappingTitle}
-      description={file ? `${file.name}: что значит каждый столбец. Разметка сохранится, и следующие такие файлы загрузятся сами.` : initial.name}
+      description={file ? `${hidden ? maskedFigures(file.name) : file.name}: что значит каждый столбец. Разметка сохранится, и следующие такие файлы загрузятся сами.` : initial.name}
     >
       <form
         class="mapping"
@@ -213,7 +229,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
         <div class="mapping-sides">
           {profile.columns.direction != null && (
             <ValueChoice
-              legend={`Значения «${columnName(header, profile.columns.direction!)}», означающие списание`}
+              legend={`Значения «${columnName(header, profile.columns.direction!, hidden)}», означающие списание`}
               values={values(profile.columns.direction)}
               chosen={profile.outgoing}
               onChange={(outgoing) => change({ outgoing })}
@@ -225,16 +241,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           {file && <TotalsChoice rows={rows} profile={profile} onChange={change} />}
         </div>
         <div class="mapping-names">
-          {profile.columns.account == null && (
-            <Field label="Номер счёта (в файле его нет)">
-              <Input
-                class="sensitive"
-                value={profile.account_number ?? ''}
-                placeholder="20 цифр"
-                onInput={(e) => change({ account_number: e.currentTarget.value.trim() === '' ? null : e.currentTarget.value.trim() })}
-              />
-            </Field>
-          )}
+          {!file && numberField}
           {profile.columns.currency == null && (
             <Field label="Валюта счёта">
               <Input
@@ -253,23 +260,26 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
           </Field>
         </div>
         {file && (
-          <div class="mapping-result" aria-live="polite" aria-busy={reading}>
-            {reading && <p class="mapping-reading">Читаю файл по разметке…</p>}
-            {statement && (
-              <MappingPreview
-                statement={statement}
-                currency={currency}
-                balances={balances}
-                onBalances={setBalances}
-                badBalances={badBalances}
-              />
-            )}
+          <div class="mapping-result-row">
+            <div class="mapping-result" aria-live="polite" aria-busy={reading}>
+              {reading && <p class="mapping-reading">Читаю файл по разметке…</p>}
+              {statement && (
+                <MappingPreview
+                  statement={statement}
+                  currency={currency}
+                  balances={balances}
+                  onBalances={setBalances}
+                  badBalances={badBalances}
+                />
+              )}
+            </div>
+            {numberField && <div class="mapping-account">{numberField}</div>}
           </div>
         )}
         {(gaps.length > 0 || problems.length > 0) && (
           <ul class="mapping-problems" aria-label="Что мешает загрузить">
             {gaps.map((g) => <li key={`g${g}`} class="mapping-gap">{g}</li>)}
-            {problems.map((p) => <li key={`p${p}`} class="mapping-problem">{p}</li>)}
+            {problems.map((p) => <li key={`p${p}`} class="mapping-problem"><NumbersInText text={p} /></li>)}
           </ul>
         )}
         {error !== null && <p class="mapping-error" role="alert">{error}</p>}

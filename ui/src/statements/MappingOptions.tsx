@@ -3,7 +3,8 @@
 import type { FileProfile, FileProfileTotals } from '../client/records';
 import { Select } from '../components/controls';
 import { Field } from '../components/Field';
-import { maskedText, usePrivate } from '../components/privacy';
+import { maskedFigures, maskedText, usePrivate } from '../components/privacy';
+import { NumbersInText } from '../format/NumbersInText';
 import { cellsAbove, dateFormats, delimiters, encodings, totalKeys, type AboveCell } from './mapping';
 
 type Change = (next: Partial<FileProfile>) => void;
@@ -13,6 +14,8 @@ export function ReadingOptions({ profile, sheets, onChange }: {
   sheets: ReadonlyArray<string>;
   onChange: Change;
 }) {
+  // A native list is drawn outside the page, where privacy cannot blur it.
+  const hidden = usePrivate();
   return (
     <div class="mapping-options">
       {profile.format === 'csv' ? (
@@ -31,7 +34,7 @@ export function ReadingOptions({ profile, sheets, onChange }: {
       ) : (
         <Field label="Лист">
           <Select value={profile.sheet ?? sheets[0] ?? ''} onChange={(e) => onChange({ sheet: e.currentTarget.value })}>
-            {(sheets.length > 0 ? sheets : [profile.sheet ?? '']).map((s) => <option key={s} value={s}>{s}</option>)}
+            {(sheets.length > 0 ? sheets : [profile.sheet ?? '']).map((s) => <option key={s} value={s}>{hidden ? maskedFigures(s) : s}</option>)}
           </Select>
         </Field>
       )}
@@ -75,7 +78,7 @@ export function ValueChoice({ legend, values, chosen, onChange }: {
       {all.map((v) => (
         <label key={v} class="mapping-value">
           <input type="checkbox" checked={chosen.includes(v)} onChange={(e) => onChange(toggled(chosen, v, e.currentTarget.checked))} />
-          <span>{v}</span>
+          <NumbersInText text={v} />
         </label>
       ))}
     </fieldset>

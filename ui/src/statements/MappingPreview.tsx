@@ -4,6 +4,7 @@ import type { StatementPreview } from '../client/records';
 import { StatusDot } from '../components/badges';
 import { Input } from '../components/controls';
 import { Field } from '../components/Field';
+import { usePrivate } from '../components/privacy';
 import { dotDate } from '../format/days';
 import { Money } from '../format/MoneyAmount';
 import { plural } from '../format/numbers';
@@ -29,6 +30,7 @@ function Count({ n, one, few, many }: { n: number; one: string; few: string; man
 
 export function MappingPreview({ statement: s, currency, balances, onBalances, badBalances }: MappingPreviewProps) {
   const checked = s.level !== null && s.level !== 'none';
+  const hidden = usePrivate();
   const typedBoth = balances.opening.trim() !== '' && balances.closing.trim() !== '';
   return (
     <section class="mapping-preview" aria-label="Что загрузится">
@@ -94,7 +96,7 @@ export function MappingPreview({ statement: s, currency, balances, onBalances, b
               <tr key={i}>
                 <td><span class="num">{dotDate(op.date)}</span></td>
                 <td class="mapping-first-amount"><Money amount={op.amount} currency={currency} sign /></td>
-                <td class="sensitive" title={op.description}>{op.description}</td>
+                <td class="sensitive" title={hidden ? undefined : op.description}>{op.description}</td>
               </tr>
             ))}
           </tbody>

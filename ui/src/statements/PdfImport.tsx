@@ -141,7 +141,7 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
         busy={busy}
         title={busy ? 'Загружаю…' : 'Перетащите сюда выписки'}
         action="Выбрать файлы"
-        hint="PDF девяти банков, CSV, XLSX, OFX и 1С любого банка; сверка до копейки, не сошлась — во входящих"
+        hint="PDF девяти банков; CSV, XLSX, OFX и 1С любого банка. Сверка до копейки: не сошлась — во входящих, не сверено — отмечено"
       />
       {lines.length > 0 && (
         <div class="reply-list">

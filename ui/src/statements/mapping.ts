@@ -124,11 +124,45 @@ export function guessColumns(header: ReadonlyArray<string>): FileProfileColumns 
     if (role !== 'description' && role !== 'none' && columns[role] != null) return;
     columns = withRole(columns, i, role);
   });
+  // The account's money is what the statement adds up: a sum in the account's currency is
+  // the amount, and a sum the operation's own words name moves to the operation's amount.
+  const inAccount = header.findIndex((cell) => accountCurrencyAmount.test(cell.trim()));
+  if (inAccount >= 0) {
+    const before = columns;
+    const operation = header.findIndex((cell, i) =>
+      i !== inAccount && /сумма.*операци/iu.test(cell) && ['amount', 'none'].includes(roleOf(before, i)));
+    columns = withRole(columns, inAccount, 'amount');
+    if (operation >= 0 && columns.op_amount == null) columns = withRole(columns, operation, 'op_amount');
+  }
   // A split pair and one signed amount exclude each other: the pair wins when both halves
   // stand, else a lone half is no amount at all.
   if (columns.debit != null && columns.credit != null) columns.amount = null;
   else if (columns.amount != null) columns = { ...columns, debit: null, credit: null };
   return columns;
+}
+
+const accountCurrencyAmount = /сумма.*в\s+валюте\s+сч[её]та/iu;
+
+// The roles the header's words give, checked against the rows below it: a column that holds
+// one text in every row (an account's type) says nothing of each row's direction.
+export function guessRoles(rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): FileProfileColumns {
+  const columns = guessColumns((rows[headerRow] ?? []).map((c) => c.trim()));
+  if (columns.direction != null && distinctValues(rows, headerRow, columns.direction).length < 2) {
+    return withRole(columns, columns.direction, 'none');
+  }
+  return columns;
+}
+
+// Statuses that say a row never happened, and those that say it is not booked yet.
+const skippedStatus = /^(failed|declined|rejected|cancell?ed|отклон|отмен|отказ)/iu;
+const pendingStatus = /^(в\s+обработке|холд|hold|pending|на\s+удержании)/iu;
+
+// The status texts ticked when the screen opens: the user unticks what the bank meant otherwise.
+export function guessStatuses(values: ReadonlyArray<string>): { skip: string[]; pending: string[] } {
+  return {
+    skip: values.filter((v) => skippedStatus.test(v)),
+    pending: values.filter((v) => !skippedStatus.test(v) && pendingStatus.test(v)),
+  };
 }
 
 // The row that looks most like a header: the first of the rows with the most filled cells.
@@ -246,7 +280,7 @@ export function draftProfile(preview: FilePreview): FileProfile {
   const found = preview.header ? rows.findIndex((r) => sameCells(r, preview.header!)) : -1;
   const headerRow = found >= 0 ? found : guessHeaderRow(rows);
   const header = rows[headerRow] ?? [];
-  const columns = guessColumns(header);
+  const columns = guessRoles(rows, headerRow);
   const below = rows.slice(headerRow + 1);
   const cells = (c: number | null | undefined) => (c == null ? [] : below.map((r) => r[c] ?? ''));
   const amounts = [columns.amount, columns.debit, columns.credit, columns.balance].flatMap(cells);
@@ -259,15 +293,15 @@ export function draftProfile(preview: FilePreview): FileProfile {
     // A sheet has cells, not bytes: no encoding, no delimiter.
     encoding: xlsx ? null : asEncoding(preview.encoding),
     delimiter: xlsx ? null : asDelimiter(preview.delimiter),
-    sheet: xlsx ? preview.sheets[0] ?? null : null,
+    // The sheet the program opened the book on: the first that holds a statement's table.
+    sheet: xlsx ? (preview.sheet || preview.sheets[0]) ?? null : null,
     header_row: headerRow,
     columns,
     date_format: guessDateFormat(cells(columns.date)),
     decimal_mark: guessDecimalMark(amounts),
     amount_sign: 'as_is',
     outgoing: [],
-    skip: [],
-    pending: [],
+    ...guessStatuses(distinctValues(rows, headerRow, columns.status)),
     account_number: null,
     currency: null,
     totals: guessTotals(rows, headerRow),
@@ -289,9 +323,10 @@ function asDelimiter(text: string | null): FileProfile['delimiter'] {
 // The header row moved: the header's cells and the guessed roles follow it.
 export function withHeaderRow(profile: FileProfile, rows: ReadonlyArray<ReadonlyArray<string>>, headerRow: number): FileProfile {
   const header = (rows[headerRow] ?? []).map((c) => c.trim());
+  const columns = guessRoles(rows, headerRow);
   return {
-    ...profile, header_row: headerRow, header, columns: guessColumns(header), totals: guessTotals(rows, headerRow),
-    outgoing: [], skip: [], pending: [],
+    ...profile, header_row: headerRow, header, columns, totals: guessTotals(rows, headerRow),
+    outgoing: [], ...guessStatuses(distinctValues(rows, headerRow, columns.status)),
   };
 }
 

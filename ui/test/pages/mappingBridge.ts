@@ -32,7 +32,7 @@ function statement(): StatementPreview {
 }
 
 export const firstPreview: FilePreview = {
-  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], header: vtbRows[4]!, profiles: [],
+  format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], sheet: '', header: vtbRows[4]!, profiles: [],
   statement: null, problems: [],
 };
 
