@@ -9,26 +9,36 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure_words.hpp"
+#include "base/file_descriptor.hpp"
+#include "base/file_read.hpp"
 #include "base/file_tree.hpp"
 #include "base/file_write.hpp"
+#include "base/sha256.hpp"
 #include "base/version.hpp"
 #include "commands/about.hpp"
 #include "commands/reading.hpp"
+#include "context/context.hpp"
 #include "exports/csv.hpp"
 #include "exports/journal.hpp"
 #include "exports/stream.hpp"
 #include "ledger/book.hpp"
+#include "pdf/statement_size.hpp"
 #include "records/json.hpp"
 #include "state/app_state.hpp"
+#include "store/query.hpp"
 #include "view/operations.hpp"
 
 namespace korvelin::commands {
@@ -76,15 +86,66 @@ struct Place {
     std::string name;
 };
 
+// How the program's own exports begin: the journal's first line and the table's header.
+constexpr std::string_view kJournalHead = "; Книга Корвелина ";
+constexpr std::string_view kTableHead = "\xEF\xBB\xBFДата операции;Дата проводки;";
+
+std::string not_ours_refusal(std::string_view name) {
+    return ::fmt::format("{}: файл уже есть и это не выгрузка Корвелина — выберите другое имя", name);
+}
+
+// Whether the inbox holds a file of `size` bytes with the digest `sha256`.
+bool waits_in_inbox(const fs::path& inbox, std::uint64_t size, const std::string& sha256) {
+    std::error_code ec;
+    for (fs::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<files::FileIdentity> there = files::identity_at(it->path());
+        if (!there || there->size != size) continue;
+        Result<std::string> digest = sha256::hex_of_file(it->path().string(), pdf::kMaxStatementBytes);
+        if (digest && *digest == sha256) return true;
+    }
+    return false;
+}
+
+// The file already at the place may be replaced only when it is one of the program's own
+// exports: it begins as one, and it is neither a stored statement's original nor a file
+// waiting in the inbox (a table the program wrote, imported as a bank's file). Judged by
+// what it holds, read through the place's folder, so that no way of reaching the data
+// folder's files (a FUSE view, a second mount of a share) lets an export replace one.
+Status judge_present_file(const App& app, const Place& place) {
+    const files::Descriptor there(
+        ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!there.valid()) {
+        if (errno == ENOENT) return {};  // gone meanwhile: nothing to replace
+        return fail(not_ours_refusal(place.name));
+    }
+    struct stat status {};
+    if (::fstat(there.get(), &status) != 0 || !S_ISREG(status.st_mode)) return fail(not_ours_refusal(place.name));
+    std::string head(std::max(kJournalHead.size(), kTableHead.size()), '\0');
+    const ssize_t read = ::pread(there.get(), head.data(), head.size(), 0);
+    head.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    if (!head.starts_with(kJournalHead) && !head.starts_with(kTableHead)) return fail(not_ours_refusal(place.name));
+    // No statement is larger: a longer file cannot be one of those kept.
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > pdf::kMaxStatementBytes) return {};
+    Result<std::string> digest = sha256::hex_of_held(there.get(), size);
+    if (!digest) return fail(not_ours_refusal(place.name));
+    KRV_TRY(store::Connection db, context::open_read(app.context));
+    KRV_TRY(const bool stored,
+            store::query_flag(db, "SELECT EXISTS(SELECT 1 FROM statement WHERE file_sha256 = ?1)", *digest));
+    if (stored || waits_in_inbox(app.context.data.inbox, size, *digest)) return fail(not_ours_refusal(place.name));
+    return {};
+}
+
 // The place must be a file's full path in a folder that exists, outside the data folder:
 // a file renamed over the database or a statement there would lose the books. The folder
 // is opened once; what it is, and whether it lies in the data folder, is asked of what
 // was opened, and the file is later written through the same descriptor. The data folder
 // is known by the identities of its folders and files, read now: however the place is
-// reached (a bind mount, a folder moved away and linked back, a hard link to a kept
-// file), it is found. Only a regular file is replaced, and never one named as the
-// export's own temporaries are, which a later export would sweep away.
-Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
+// reached (a bind mount, a hard link to a kept file, a folder a link of the data folder
+// leads to), it is found. Only a regular file is replaced, never one named as the
+// export's own temporaries are, which a later export would sweep away, and only one of
+// the program's own exports (judge_present_file), whatever the folder is.
+Result<Place> open_place(const App& app, const fs::path& path) {
     if (!path.is_absolute() || !path.has_filename()) return fail(refusal(path, "нужен полный путь к файлу"));
     if (files::is_stream_temporary(path.filename().string()))
         return fail(refusal(path, "это имя временного файла программы"));
@@ -97,7 +158,7 @@ Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
         return fail(system_refusal(path, opened.failure()));
     }
     Place place{.path = path, .folder = std::move(opened).value(), .name = path.filename().string()};
-    Result<files::TreeIdentities> tree = files::read_tree(data_root);
+    Result<files::TreeIdentities> tree = files::read_tree(app.context.data.root);
     if (!tree) return fail(system_refusal(path, tree.failure()));
     Result<bool> inside = files::folder_in_tree(place.folder.get(), *tree);
     if (!inside) return fail(system_refusal(path, inside.failure()));
@@ -108,6 +169,7 @@ Result<Place> open_place(const fs::path& path, const fs::path& data_root) {
         if (!S_ISREG(there.st_mode)) return fail(refusal(path, "на этом месте не обычный файл"));
         if (tree->files.contains(files::Identity{there.st_dev, there.st_ino}))
             return fail(refusal(path, "это папка данных программы"));
+        KRV_CHECK(judge_present_file(app, place));
     }
     return place;
 }
@@ -239,7 +301,7 @@ Result<std::optional<records::ExportedBooks>> export_books(const App& app, view:
     const Day today = context::today(app.context);
     KRV_TRY(const std::optional<fs::path> chosen, app.save_dialog.choose(ask_for(args.format, today), args.path));
     if (!chosen) return std::optional<records::ExportedBooks>();
-    KRV_TRY(const Place place, open_place(*chosen, app.context.data.root));
+    KRV_TRY(const Place place, open_place(app, *chosen));
 
     Result<records::ExportedBooks> exported = fail("");
     switch (args.format) {

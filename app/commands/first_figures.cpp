@@ -12,6 +12,33 @@
 
 namespace korvelin::commands {
 
+namespace {
+
+enum class Kept {
+    same,       // what was kept is what the book gives
+    written,    // kept for another file, or none: written anew
+    corrected,  // kept for this very file, yet not its figures: written anew
+};
+
+// The book's figures worked out and compared with those kept beside the database: a
+// file that disagrees is written anew, whatever its stamp says, so that a kept file
+// wrong for its database (forged, or written from a file put back in place) stands only
+// until the first book is built.
+Kept kept_anew(const App& app, const ledger::Book& book) {
+    const std::filesystem::path& database = app.context.data.database;
+    const std::optional<ledger::KeptFigures> before = ledger::kept_figures::read(database);
+    Result<store::Connection> db = context::open_read(app.context);
+    if (!db) return Kept::same;
+    Result<std::optional<ledger::KeptFigures>> figures = view::first_figures::work_out(*db, book);
+    if (!figures || !*figures) return Kept::same;
+    const std::string text = ledger::kept_figures::to_text(**figures);
+    if (before && ledger::kept_figures::to_text(*before) == text) return Kept::same;
+    if (!ledger::kept_figures::write(app.context.writer, database, **figures)) return Kept::same;
+    return before && before->stamp == (*figures)->stamp ? Kept::corrected : Kept::written;
+}
+
+}  // namespace
+
 void read_kept(const App& app) {
     if (!app.first_figures) return;
     const std::filesystem::path& database = app.context.data.database;
@@ -106,15 +133,10 @@ void book_kept(const App& app, const std::shared_ptr<const ledger::Book>& book) 
                     if (app.emit) app.emit("books-changed", "null");
                 }
                 if (!book->read_at) return;
-                const std::filesystem::path& database = app.context.data.database;
-                // A start whose figures stood for this very file has nothing to keep anew.
-                const std::optional<ledger::KeptFigures> before = ledger::kept_figures::read(database);
-                if (before && before->stamp == *book->read_at) return;
-                Result<store::Connection> db = context::open_read(app.context);
-                if (!db) return;
-                Result<std::optional<ledger::KeptFigures>> figures = view::first_figures::work_out(*db, *book);
-                if (!figures || !*figures) return;
-                (void)ledger::kept_figures::write(database, **figures);
+                if (kept_anew(app, *book) == Kept::corrected && !stale) {
+                    forget_overview_ahead(app);
+                    if (app.emit) app.emit("books-changed", "null");
+                }
             } catch (const std::exception&) {
                 // Only kept for the next start, which builds the book when none is.
             }

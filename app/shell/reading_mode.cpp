@@ -105,7 +105,7 @@ bool install_box() {
     allow(SCMP_SYS(mremap));
     allow(SCMP_SYS(brk));
     allow(SCMP_SYS(madvise));
-    // The answer, and whatever a library writes to the standard error (/dev/null).
+    // The answer, and whatever is written to the standard error (the program's log).
     for (const scmp_datum_t fd : {scmp_datum_t{STDOUT_FILENO}, scmp_datum_t{STDERR_FILENO}})
         ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, fd)) == 0;
     ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, SCMP_A0(SCMP_CMP_EQ, STDIN_FILENO)) == 0;

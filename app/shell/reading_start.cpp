@@ -81,9 +81,12 @@ struct Prepared {
     const int output = p.output > STDERR_FILENO ? p.output : ::fcntl(p.output, F_DUPFD, STDERR_FILENO + 1);
     bool ok = input >= 0 && output >= 0 && ::dup2(input, STDIN_FILENO) == STDIN_FILENO &&
               ::dup2(output, STDOUT_FILENO) == STDOUT_FILENO;
-    const int null = ok ? ::open("/dev/null", O_WRONLY) : -1;
-    ok = ok && null >= 0 &&
-         (null == STDERR_FILENO || (::dup2(null, STDERR_FILENO) == STDERR_FILENO && ::close(null) == 0));
+    // The standard error stays the program's, its log (where a refused file's reason in the
+    // library's own words goes), unless it is closed or one of the pipes: then /dev/null.
+    const bool logs = p.input != STDERR_FILENO && p.output != STDERR_FILENO && ::fcntl(STDERR_FILENO, F_GETFD) >= 0;
+    const int null = ok && !logs ? ::open("/dev/null", O_WRONLY) : -1;
+    ok = ok && (logs || (null >= 0 && (null == STDERR_FILENO ||
+                                       (::dup2(null, STDERR_FILENO) == STDERR_FILENO && ::close(null) == 0))));
     // Every other descriptor but the program's, which closes itself as the program starts.
     ok = ok && (p.program == STDERR_FILENO + 1 ||
                 ::syscall(SYS_close_range, STDERR_FILENO + 1, p.program - 1, 0) == 0) &&

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,23 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTreeDepth = 64;
-
 Error system_error_text(int err) { return Error{words::system_failure(err), err}; }
 
 Identity identity_of(const struct stat& status) { return Identity{status.st_dev, status.st_ino}; }
 
 struct TreeWalk {
-    const fs::path& root;
     TreeIdentities tree;
-    std::size_t names = 0;
 
-    Error too_large() const {
-        return Error{::fmt::format("{} — папка данных слишком велика или глубока, чтобы её проверить", root.string()),
-                     0};
-    }
-
-    // The names in the folder held at `folder`, "." and ".." left out.
+    // The names in the folder held at `folder`, "." and ".." left out; the walk stops at
+    // its bound of names.
     Result<std::vector<std::string>> names_in(int folder) {
         const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (listed < 0) return system_error_text(errno);
@@ -49,29 +40,47 @@ struct TreeWalk {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            if (++names > kTreeNames) break;
+            if (tree.visited == kTreeNames) {
+                tree.whole = false;
+                break;
+            }
+            ++tree.visited;
             out.emplace_back(name);
         }
         ::closedir(dir);
-        if (names > kTreeNames) return too_large();
         return out;
+    }
+
+    // What a link leads to, by identity only: it is never read, so that a link to "/"
+    // neither walks the disk nor makes every folder the tree's.
+    void link_target(int fd, const std::string& name) {
+        struct stat to {};
+        if (::fstatat(fd, name.c_str(), &to, 0) != 0) return;  // leads nowhere
+        if (S_ISREG(to.st_mode)) tree.files.insert(identity_of(to));
+        if (S_ISDIR(to.st_mode) && !tree.folders.contains(identity_of(to))) tree.linked.insert(identity_of(to));
     }
 
     Status folder(int fd, int depth) {
         struct stat self {};
         if (::fstat(fd, &self) != 0) return system_error_text(errno);
         if (!tree.folders.insert(identity_of(self)).second) return {};  // reached before
-        if (depth > kTreeDepth) return too_large();
+        tree.linked.erase(identity_of(self));
+        if (depth > kTreeDepth) {
+            tree.whole = false;
+            return {};
+        }
         KRV_TRY(const std::vector<std::string> names, names_in(fd));
         for (const std::string& name : names) {
             struct stat at {};
-            // A link is taken for what it leads to; one that leads nowhere, or a name
-            // gone meanwhile, is no part of the tree.
-            if (::fstatat(fd, name.c_str(), &at, 0) != 0) continue;
-            if (S_ISREG(at.st_mode)) {
+            // A name gone meanwhile is no part of the tree.
+            if (::fstatat(fd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(at.st_mode)) {
+                link_target(fd, name);
+            } else if (S_ISREG(at.st_mode)) {
                 tree.files.insert(identity_of(at));
             } else if (S_ISDIR(at.st_mode)) {
-                const Descriptor below(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+                const Descriptor below(
+                    ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
                 if (!below.valid()) {
                     // Still counted when it cannot be read: it is the tree's all the same.
                     tree.folders.insert(identity_of(at));
@@ -93,7 +102,7 @@ Result<TreeIdentities> read_tree(const fs::path& root) {
         if (err == ENOENT) return TreeIdentities{};
         return system_error_text(err);
     }
-    TreeWalk walk{.root = root, .tree = {}, .names = 0};
+    TreeWalk walk{.tree = {}};
     KRV_CHECK(walk.folder(top.get(), 0));
     return std::move(walk.tree);
 }
@@ -101,6 +110,7 @@ Result<TreeIdentities> read_tree(const fs::path& root) {
 Result<bool> folder_in_tree(int folder, const TreeIdentities& tree) {
     struct stat at {};
     if (::fstat(folder, &at) != 0) return system_error_text(errno);
+    if (tree.linked.contains(identity_of(at))) return true;
     std::optional<Descriptor> current;  // the folder `at` describes, once above `folder`
     // Far deeper than any real path: only a bound on a walk that could not end.
     for (int depth = 0; depth < 4096; ++depth) {

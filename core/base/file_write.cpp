@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -60,6 +61,20 @@ bool is_link(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// The file just written left held where the options ask, by a descriptor of its own on
+// the same open file.
+Status hand_over(const Descriptor& out, const WriteOptions& options) {
+    if (options.held == nullptr) return {};
+    Descriptor kept(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
+    if (!kept.valid()) return system_error_text(errno);
+    struct stat status {};
+    if (::fstat(kept.get(), &status) != 0) return system_error_text(errno);
+    *options.held = HeldFile{.fd = std::make_shared<const Descriptor>(std::move(kept)),
+                             .identity = FileIdentity{status.st_dev, status.st_ino,
+                                                      static_cast<std::uint64_t>(status.st_size)}};
+    return {};
+}
+
 // A file that must reach the disk, created where nothing lies, appears at its name only
 // whole: written and synced unnamed in its folder (O_TMPFILE), then linked in, never over
 // anything; a crash leaves nothing at the name. None when the folder cannot hold an
@@ -79,7 +94,10 @@ std::optional<Result<WriteResult>> write_unnamed(const fs::path& path, const Wri
     Result<MoveResult> linked = link_open_file(out.get(), path);
     if (!linked) return Result<WriteResult>(std::move(linked).take_error());
     if (*linked == MoveResult::target_exists) return Result<WriteResult>(WriteResult::target_exists);
-    if (Status closed = out.close(); !closed) {
+    Status closed = hand_over(out, options);
+    if (closed) closed = out.close();
+    if (!closed) {
+        if (options.held != nullptr) options.held->reset();
         ::unlink(path.c_str());  // ours, linked above
         return Result<WriteResult>(std::move(closed).take_error());
     }
@@ -104,8 +122,10 @@ Result<WriteResult> write_with(const fs::path& path, const WriteOptions& options
     }
     Status done = fill(out);
     if (done && options.sync && ::fsync(out.get()) != 0) done = system_error_text(errno);
+    if (done) done = hand_over(out, options);
     if (done) done = out.close();
     if (!done) {
+        if (options.held != nullptr) options.held->reset();
         if (options.creation == Creation::exclusive) ::unlink(path.c_str());  // ours, made above
         return std::move(done).take_error();
     }
@@ -142,6 +162,21 @@ Result<WriteResult> copy_file(const fs::path& from, const fs::path& to, const Wr
     const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return system_error_text(errno);
     return write_with(to, options, [&](const Descriptor& out) { return copy_all(in, out); });
+}
+
+Result<Descriptor> open_lock_file(const fs::path& path, bool make) {
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (make ? O_CREAT : 0),
+                         0600));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (err == ELOOP && is_link(path)) return fail(link_refusal(path));
+        return system_error_text(err);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return system_error_text(errno);
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return fail(::fmt::format("{} — не обычный файл: не блокируется", path.string()));
+    return fd;
 }
 
 Status sync_file(const fs::path& path) {
@@ -212,7 +247,9 @@ Result<bool> folder_within(int folder, const fs::path& root) {
         if (err == ENOENT) return false;
         return system_error_text(err);
     }
-    return folder_in_tree(folder, TreeIdentities{.folders = {Identity{held.st_dev, held.st_ino}}, .files = {}});
+    TreeIdentities root_only;
+    root_only.folders.insert(Identity{held.st_dev, held.st_ino});
+    return folder_in_tree(folder, root_only);
 }
 
 namespace {

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/file_descriptor.hpp"
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 
 namespace korvelin::files {
@@ -25,6 +27,10 @@ struct WriteOptions {
     Creation creation = Creation::exclusive;
     ::mode_t mode = 0600;  // of a file created here; an existing file keeps its own
     bool sync = false;     // on disk before success is reported
+    // Where the file written is left held, by the descriptor that wrote it (its identity
+    // as written), when the write succeeds: what the caller goes on with is this very
+    // file, whatever lies at its name by then.
+    std::optional<HeldFile>* held = nullptr;
 };
 
 enum class WriteResult {
@@ -111,6 +117,12 @@ enum class Temporary {
 };
 Status stream_file_at(int folder, std::string_view name, const StreamFill& fill,
                       Temporary temporary = Temporary::unnamed_first);
+
+// A file kept only to be locked (flock) by the programs on one data folder: opened for
+// reading and writing without following a link or blocking, made (0600, empty) where
+// nothing lies when `make` says so. Anything but a regular file of this user's is refused
+// naming it (code 0); another failure is the system's error text with errno as its code.
+Result<Descriptor> open_lock_file(const std::filesystem::path& path, bool make);
 
 // Removes the file, link or empty folder at `path` (never what a link points to).
 // A failure is the system's error text with errno as its code.

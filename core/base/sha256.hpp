@@ -14,5 +14,8 @@ std::string hex_of(std::string_view bytes);
 // user's, up to its size; the failure is "{path}: {the system's reason}" or the refusal.
 // A file larger than `most` bytes is refused unread, EFBIG its code.
 Result<std::string> hex_of_file(const std::string& path, std::optional<std::uint64_t> most = std::nullopt);
+// The first `size` bytes of the file held open at `fd`, read from its start whatever its
+// offset (fewer when it is shorter now); the failure is the system's in words, errno its code.
+Result<std::string> hex_of_held(int fd, std::uint64_t size);
 
 }  // namespace korvelin::sha256

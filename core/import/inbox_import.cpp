@@ -284,14 +284,14 @@ InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::s
                           std::span<const std::uint8_t> bytes, KeptStatements* kept, const FileChoices& choices) {
     // A file past a statement's size is not copied into the inbox: it stays where it was.
     if (bytes.size() > pdf::kMaxStatementBytes) return {.reply = refusal(title, pdf::too_large_refusal(std::string(name)))};
-    Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
-    if (!path) return {.reply = refusal(title, std::move(path).error())};
+    Result<InboxCopy> copy = write_inbox_file(effects.data, effects.writer, name, bytes);
+    if (!copy) return {.reply = refusal(title, std::move(copy).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // The file made there, held: its name goes once its bytes are filed, while it leads to it still.
+    // The file made there, held since it was written: its name goes once its bytes are
+    // filed, while it leads to it still.
     std::optional<files::HeldFile> made;
-    if (Result<files::HeldFile> held = files::hold_regular_file(*path); held && held->identity.size == written.size())
-        made = std::move(*held);
-    return import_inbox_file(effects, title, *path, written, std::move(made), kept, choices);
+    if (copy->held && copy->held->identity.size == written.size()) made = std::move(copy->held);
+    return import_inbox_file(effects, title, copy->path, written, std::move(made), kept, choices);
 }
 
 namespace {

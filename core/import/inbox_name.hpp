@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 #include "base/writer.hpp"
 #include "store/paths.hpp"
@@ -17,13 +18,20 @@ namespace korvelin::import {
 // "..", holds a NUL, or the name climbs out with a ".." component.
 std::optional<std::string> plain_file_name(std::string_view name);
 
+// A file written into the inbox: its path, and the file itself held (none when the
+// writer held none).
+struct InboxCopy {
+    std::filesystem::path path;
+    std::optional<files::HeldFile> held;
+};
+
 // Writes `bytes` as a new file of the inbox under the last component of `name` (a
-// ".pdf", ".csv" or ".txt" name; "{stem} ({n}).{its extension}" when taken; a bank file
-// of the same bytes waiting there already is taken as it is), 0600 and never over
-// another file, and
-// gives its path. The folders are `data`'s, the file goes through `writer`. The error is
-// the reply's message as it is.
-Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, const files::Writer& writer,
-                                               std::string_view name, std::span<const std::uint8_t> bytes);
+// statement file's name; "{stem} ({n}).{its extension}" when taken; the stem shortened
+// by whole characters so that the name fits 255 bytes; a bank file of the same bytes
+// waiting there already is taken as it is), 0600 and never over another file, and gives
+// its path and the file as written. The folders are `data`'s, the file goes through
+// `writer`. The error is the reply's message as it is.
+Result<InboxCopy> write_inbox_file(const store::DataFolder& data, const files::Writer& writer, std::string_view name,
+                                   std::span<const std::uint8_t> bytes);
 
 }  // namespace korvelin::import

@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "base/file_read.hpp"
-#include "base/file_write.hpp"
-
+#include "base/version.hpp"
 #include "notation/day.hpp"
 
 namespace korvelin::ledger::kept_figures {
 namespace {
 
-constexpr std::string_view kHead = "korvelin kept figures 1";
+// The head names the version that wrote the file: another version's figures are
+// another version's to read.
+std::string head_line() { return std::string("korvelin kept figures ") + kVersion; }
 
 std::vector<std::string_view> fields_of(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -61,20 +62,21 @@ std::optional<KeptFigures> parsed(std::string_view text) {
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         if (head) {
-            if (line != kHead) return std::nullopt;
+            if (line != head_line()) return std::nullopt;
             head = false;
             continue;
         }
         const std::vector<std::string_view> f = fields_of(line);
         const std::string_view key = f[0];
-        if (key == "stamp" && f.size() == 6 && !stamped) {
+        if (key == "stamp" && f.size() == 7 && !stamped) {
             const auto device = number_of<std::uint64_t>(f[1]);
             const auto inode = number_of<std::uint64_t>(f[2]);
             const auto size = number_of<std::uint64_t>(f[3]);
             const auto changed = number_of<std::int64_t>(f[4]);
             const auto commits = number_of<std::uint32_t>(f[5]);
-            if (!device || !inode || !size || !changed || !commits) return std::nullopt;
-            out.stamp = store::FileStamp{*device, *inode, *size, *changed, *commits};
+            const auto status_changed = number_of<std::int64_t>(f[6]);
+            if (!device || !inode || !size || !changed || !commits || !status_changed) return std::nullopt;
+            out.stamp = store::FileStamp{*device, *inode, *size, *changed, *commits, *status_changed};
             stamped = true;
         } else if ((key == "first" || key == "last") && f.size() == 2) {
             bool& seen = key == "first" ? first : last;
@@ -133,7 +135,7 @@ std::filesystem::path path_for(const std::filesystem::path& database) {
 }
 
 std::string to_text(const KeptFigures& figures) {
-    std::string text(kHead);
+    std::string text = head_line();
     text += '\n';
     const auto line = [&](std::initializer_list<std::string_view> fields) {
         bool first = true;
@@ -146,7 +148,7 @@ std::string to_text(const KeptFigures& figures) {
     };
     const store::FileStamp& s = figures.stamp;
     line({"stamp", std::to_string(s.device), std::to_string(s.inode), std::to_string(s.size),
-          std::to_string(s.changed_ns), std::to_string(s.commits)});
+          std::to_string(s.changed_ns), std::to_string(s.commits), std::to_string(s.status_changed_ns)});
     line({"first", notation::day_text(figures.first)});
     line({"last", notation::day_text(figures.last)});
     line({"unpaired", std::to_string(figures.unpaired)});
@@ -174,7 +176,7 @@ std::optional<KeptFigures> read(const std::filesystem::path& database) {
     return from_text(*text);
 }
 
-Status write(const std::filesystem::path& database, const KeptFigures& figures) {
+Status write(const files::Writer& writer, const std::filesystem::path& database, const KeptFigures& figures) {
     for (const std::string& name : figures.currencies)
         if (!plain_name(name)) return fail("итоги: валюта с переводом строки");
     for (const std::string& name : figures.accounts)
@@ -183,7 +185,7 @@ Status write(const std::filesystem::path& database, const KeptFigures& figures) 
         if (!plain_name(name)) return fail("итоги: счёт с переводом строки");
     const std::string text = to_text(figures);
     if (text.size() > kMostBytes) return fail("итоги: слишком много строк");
-    return files::replace_file(path_for(database), std::as_bytes(std::span(text)));
+    return writer.replace(path_for(database), std::as_bytes(std::span(text)));
 }
 
 }  // namespace korvelin::ledger::kept_figures

@@ -14,6 +14,7 @@
 #include "base/day.hpp"
 #include "base/decimal.hpp"
 #include "base/result.hpp"
+#include "base/writer.hpp"
 #include "ledger/snapshots.hpp"
 #include "store/file_stamp.hpp"
 
@@ -44,10 +45,12 @@ namespace kept_figures {
 // The file beside the database: its name and "-figures".
 std::filesystem::path path_for(const std::filesystem::path& database);
 
-// Bounded, strict: anything else than what `write` writes reads as none.
+// Bounded, strict: anything else than what `write` of this version writes reads as none.
+// Read as the data folder's files are (files::read_regular_file).
 std::optional<KeptFigures> read(const std::filesystem::path& database);
-// Through a file of its own renamed over the last one; readable by the owner alone.
-Status write(const std::filesystem::path& database, const KeptFigures& figures);
+// Through a file of its own renamed over the last one (`writer`'s replace); readable by
+// the owner alone.
+Status write(const files::Writer& writer, const std::filesystem::path& database, const KeptFigures& figures);
 
 std::string to_text(const KeptFigures& figures);
 std::optional<KeptFigures> from_text(std::string_view text);

@@ -29,6 +29,8 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& database) {
     stamp.inode = static_cast<std::uint64_t>(status.st_ino);
     stamp.size = static_cast<std::uint64_t>(status.st_size);
     stamp.changed_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    stamp.status_changed_ns =
+        static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
     stamp.commits = static_cast<std::uint32_t>(header[24]) << 24 | static_cast<std::uint32_t>(header[25]) << 16 |
                     static_cast<std::uint32_t>(header[26]) << 8 | static_cast<std::uint32_t>(header[27]);
     return stamp;

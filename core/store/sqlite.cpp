@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "base/failure_words.hpp"
@@ -62,14 +64,47 @@ std::string_view kind_of(int code) {
     }
 }
 
-// "{kind} — {the library's text}"; a trigger's RAISE speaks its writer's words, as they are.
-std::string described(int code, std::string_view library_text) {
-    if (code == SQLITE_CONSTRAINT_TRIGGER) return std::string(library_text);
-    return words::with_detail(kind_of(code), library_text);
+// Whether the library's text speaks of the program's own statement (a column, a
+// constraint, a value), the detail a report needs; else it speaks of the file or the
+// system, which the kind says in the user's words.
+bool speaks_of_the_query(int code) {
+    switch (code & 0xff) {
+        case SQLITE_ERROR:
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISUSE:
+        case SQLITE_SCHEMA:
+            return true;
+        default:
+            return false;
+    }
 }
 
-// A file that cannot be opened or written is told with its name: the user can go and look.
-bool tells_a_file(int code) { return (code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_READONLY; }
+// "{kind} — {the library's text}" for a failure of a statement; the kind alone for one of
+// the file or the system, the library's English left in the log; a trigger's RAISE speaks
+// its writer's words, as they are.
+std::string described(int code, std::string_view library_text) {
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return std::string(library_text);
+    if (speaks_of_the_query(code)) return words::with_detail(kind_of(code), library_text);
+    std::fprintf(stderr, "база: %.*s (%d)\n", static_cast<int>(library_text.size()), library_text.data(), code);
+    return std::string(kind_of(code));
+}
+
+// A file that cannot be opened, written or read as a database is told with its name: the
+// user can go and look. Its name alone, never the folders above it.
+bool tells_a_file(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 // `file` is the database's name when the connection does not know it yet.
 Error error_of(sqlite3* db, const char* file = nullptr) {
@@ -80,8 +115,10 @@ Error error_of(sqlite3* db, const char* file = nullptr) {
     if (tells_a_file(code)) {
         const char* named = sqlite3_db_filename(db, "main");
         if (named == nullptr || *named == '\0') named = file;
-        if (named != nullptr && *named != '\0')
-            return Error{db_error(::fmt::format("{} — {}", named, described(code, sqlite3_errmsg(db)))), code};
+        if (named != nullptr && *named != '\0') {
+            const std::string name = std::filesystem::path(named).filename().string();
+            return Error{db_error(::fmt::format("{} — {}", name, described(code, sqlite3_errmsg(db)))), code};
+        }
     }
     return Error{db_error(described(code, sqlite3_errmsg(db))), code};
 }

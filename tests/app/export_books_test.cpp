@@ -24,6 +24,7 @@
 
 #include "command_call.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/sha256.hpp"
 #include "base/writer.hpp"
 #include "commands/app.hpp"
 #include "state/app_state.hpp"
@@ -163,7 +164,8 @@ TEST_F(ExportBooks, APlaceThatCannotTakeTheFileIsNamed) {
 // The writer's streaming seam fails half-way, as a full disk would: no file and no new
 // name beside it, and a file already at the place stays as it was.
 TEST_F(ExportBooks, AFailedWriteLeavesNoFileAndNoNewName) {
-    testing::write_file(out_ / "books.journal", "earlier");
+    const std::string earlier = "; Книга Корвелина 1.22.1, выгружена 01.06.2024.\nearlier";
+    testing::write_file(out_ / "books.journal", earlier);
     app_.context.writer.stream_at = [](int folder, std::string_view name, const files::StreamFill& fill) {
         return files::stream_file_at(folder, name, [&](const files::StreamSink& sink) {
             std::size_t written = 0;
@@ -181,7 +183,7 @@ TEST_F(ExportBooks, AFailedWriteLeavesNoFileAndNoNewName) {
         EXPECT_EQ(failed.error(), "выгрузка не записана в " + args["path"].get<std::string>() + ": нет места на диске");
     }
     EXPECT_EQ(names_in(out_.path()), std::set<std::string>{"books.journal"});
-    EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), "earlier");
+    EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), earlier);
 }
 
 // What the data folder holds, byte for byte: the database and the kept statements.
@@ -316,8 +318,9 @@ TEST_F(ExportBooks, APlaceInsideTheDataFolderIsRefusedWhateverItsSpelling) {
 }
 
 // The data folder moved elsewhere and linked back, its statements' folder too, and a kept
-// file hard-linked beside the user's files: the real places are known by device and
-// inode as the data folder's own, however they are reached.
+// file hard-linked beside the user's files: the folders the data folder's links lead to
+// are its own, and what lies below them (never walked) keeps its files all the same,
+// since no export replaces a file that is not one of its own.
 TEST_F(ExportBooks, TheDataFolderMovedAndLinkedBackIsStillTheDataFolder) {
     const fs::path statements = data_ / "statement" / "t-bank" / "main";
     fs::create_directories(statements);
@@ -331,16 +334,19 @@ TEST_F(ExportBooks, TheDataFolderMovedAndLinkedBackIsStillTheDataFolder) {
     fs::create_directory(out_ / "mine");
     fs::create_hard_link(moved / "statement" / "t-bank" / "main" / "2024-05.pdf", out_ / "mine" / "copy.pdf");
     const std::map<std::string, std::string> before = data_files(moved);
-    for (const fs::path& path : {moved / "data" / "korvelin.db", moved / "data" / "books.journal",
-                                 moved / "statement" / "t-bank" / "main" / "2024-05.pdf",
-                                 moved / "statement" / "t-bank" / "ops.csv", out_ / "mine" / "copy.pdf"}) {
+    const auto refused_with = [&](const fs::path& path, const std::string& refusal) {
         for (const bool table : {false, true}) {
             const Result<std::string> refused =
                 table ? call(csv_at(path)) : call({{"format", "journal"}, {"path", path.string()}});
             ASSERT_FALSE(refused) << path;
-            EXPECT_EQ(refused.error(), "выгрузка не записана в " + path.string() + ": это папка данных программы");
+            EXPECT_EQ(refused.error(), refusal);
         }
-    }
+    };
+    for (const fs::path& path : {moved / "data" / "korvelin.db", moved / "data" / "books.journal",
+                                 moved / "statement" / "ops.csv"})
+        refused_with(path, "выгрузка не записана в " + path.string() + ": это папка данных программы");
+    for (const fs::path& path : {moved / "statement" / "t-bank" / "main" / "2024-05.pdf", out_ / "mine" / "copy.pdf"})
+        refused_with(path, path.filename().string() + ": файл уже есть и это не выгрузка Корвелина — выберите другое имя");
     EXPECT_EQ(data_files(moved), before);
     EXPECT_EQ(testing::file_bytes(out_ / "mine" / "copy.pdf"), "%PDF-1.4 kept statement");
     // The folder that holds the moved data is the user's own: an export beside it lands.
@@ -462,6 +468,77 @@ TEST_F(ExportBooks, TwoExportsToOneFolderAtOnceBothLandWhole) {
         EXPECT_EQ(testing::file_bytes(out_ / "books.journal"), journal);
         EXPECT_EQ(testing::file_bytes(out_ / "ops.csv"), table);
         EXPECT_EQ(names_in(out_.path()), (std::set<std::string>{"books.journal", "ops.csv"}));
+    }
+}
+
+// A link in the data folder to "/" (or the home folder) is looked at, not walked: an
+// export anywhere else lands, and the data folder's own places are still refused.
+TEST_F(ExportBooks, ALinkToTheWholeDiskInTheDataFolderRefusesNothingElse) {
+    fs::create_directories(data_ / "statement");
+    fs::create_directory_symlink("/", data_ / "statement" / "root");
+    fs::create_directory(out_ / "mine");
+    for (const fs::path& path : {out_ / "books.journal", out_ / "mine" / "books.journal"}) {
+        const Result<std::string> exported = call({{"format", "journal"}, {"path", path.string()}});
+        EXPECT_TRUE(exported) << path << ": " << exported.error();
+    }
+    const fs::path inside = data_ / "data" / "books.journal";
+    const Result<std::string> refused = call({{"format", "journal"}, {"path", inside.string()}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "выгрузка не записана в " + inside.string() + ": это папка данных программы");
+}
+
+// A file already at the place is replaced only when it is one of the program's own
+// exports, judged by what it holds: a file of the user's stays as it is, whatever its
+// name; an earlier journal or table is replaced; the bytes of an export kept as a
+// statement's original or waiting in the inbox are a statement's, and stay.
+TEST_F(ExportBooks, OnlyItsOwnExportsAreReplaced) {
+    const auto export_to = [&](const fs::path& path) {
+        return path.extension() == ".csv" ? call(csv_at(path)) : call({{"format", "journal"}, {"path", path.string()}});
+    };
+    struct Theirs {
+        std::string name;
+        std::string bytes;
+    };
+    const std::vector<Theirs> theirs = {
+        {"notes.journal", "мои заметки\n"},
+        {"empty.journal", ""},
+        {"sheet.csv", "\xEF\xBB\xBFДата;Сумма\r\n"},
+        {"nearly.journal", "; Книга Корвелин\n"},
+    };
+    for (const Theirs& t : theirs) {
+        testing::write_file(out_ / t.name, t.bytes);
+        const Result<std::string> refused = export_to(out_ / t.name);
+        ASSERT_FALSE(refused) << t.name;
+        EXPECT_EQ(refused.error(), t.name + ": файл уже есть и это не выгрузка Корвелина — выберите другое имя");
+        EXPECT_EQ(testing::file_bytes(out_ / t.name), t.bytes) << t.name;
+    }
+
+    for (const char* name : {"books.journal", "ops.csv"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(export_to(out_ / name));
+        const std::string fresh = testing::file_bytes(out_ / name);
+        testing::write_file(out_ / name, fresh + "an earlier export's last line\n");
+        const Result<std::string> again = export_to(out_ / name);
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_EQ(testing::file_bytes(out_ / name), fresh);
+
+        // The same bytes waiting in the inbox, then kept as a stored statement's original.
+        fs::create_directories(context_.data.inbox);
+        fs::copy_file(out_ / name, context_.data.inbox / name);
+        const std::string refusal = std::string(name) + ": файл уже есть и это не выгрузка Корвелина — выберите другое имя";
+        const Result<std::string> waiting = export_to(out_ / name);
+        ASSERT_FALSE(waiting);
+        EXPECT_EQ(waiting.error(), refusal);
+        fs::remove(context_.data.inbox / name);
+        const std::string digest = sha256::hex_of(testing::file_bytes(out_ / name));
+        testing::TestLedger(data_.path())
+            .sql("UPDATE statement SET file_sha256 = '" + digest + "' WHERE id = (SELECT MIN(id) FROM statement)");
+        const Result<std::string> stored = export_to(out_ / name);
+        ASSERT_FALSE(stored);
+        EXPECT_EQ(stored.error(), refusal);
+        EXPECT_EQ(testing::file_bytes(out_ / name), fresh);
+        testing::TestLedger(data_.path())
+            .sql("UPDATE statement SET file_sha256 = 'moved on " + std::string(name) + "' WHERE file_sha256 = '" + digest + "'");
     }
 }
 

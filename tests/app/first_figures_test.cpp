@@ -4,6 +4,7 @@
 // the program writes, all turn it away, and the answer is then the book's. A write
 // between the window's read and the book's is told to the page.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/version.hpp"
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "commands/first_figures.hpp"
@@ -24,7 +27,9 @@
 #include "state/app_state.hpp"
 #include "store/file_stamp.hpp"
 #include "store/schema.hpp"
+#include "support/db_builder.hpp"
 #include "support/must.hpp"
+#include "support/statement_values.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_context.hpp"
 #include "support/test_ledger.hpp"
@@ -70,7 +75,7 @@ protected:
         store::Connection db = testing::must(store::schema::open(context_.data.database));
         const auto figures = testing::must(view::first_figures::work_out(db, *whole.book()));
         ASSERT_TRUE(figures);
-        ASSERT_TRUE(ledger::kept_figures::write(context_.data.database, *figures));
+        ASSERT_TRUE(ledger::kept_figures::write(context_.writer, context_.data.database, *figures));
     }
 
     struct Asked {
@@ -177,6 +182,7 @@ TEST_F(FirstFigures, AKeptFileNotAsWrittenIsNotRead) {
         {"empty", ""},
         {"cut short", text.substr(0, text.size() - 1)},
         {"another head", replaced("figures 1", "figures 2")},
+        {"another version's", replaced(std::string("figures ") + kVersion, "figures 1.22.1")},
         {"a day in another form", replaced("first\t2024-02-05", "first\t2024-2-05")},
         {"a count with a sign", replaced("unpaired\t2", "unpaired\t+2")},
         {"a count past its kind", replaced("unpaired\t2", "unpaired\t99999999999999999999")},
@@ -241,6 +247,130 @@ TEST_F(FirstFigures, AWriteBetweenTheWindowAndTheBookIsTold) {
     const std::string after = testing::must(testing::call_command(app, "overview", kMonth.dump()));
     EXPECT_NE(after, window);
     EXPECT_EQ(after, whole("overview", kMonth));
+}
+
+// A program started on a kept file, the start's book kept through the figures' own hook:
+// what the page was told.
+struct Started {
+    std::atomic<int> told{0};
+    state::AppState state;
+    commands::App app;
+
+    explicit Started(const context::Context& ctx)
+        : state{ctx.data.database, ctx.opener},
+          app{.context = ctx, .state = state, .emit = [this](std::string_view event, std::string_view) {
+                  if (event == "books-changed") ++told;
+              }} {
+        app.first_figures = std::make_shared<commands::FirstFigures>();
+        commands::read_kept(app);
+        state.on_book_kept([app = app](const std::shared_ptr<const ledger::Book>& book) { commands::book_kept(app, book); });
+    }
+
+    // Waits until the page was told at least `times` times or the guard passed.
+    void wait_told(int times) {
+        const auto waited = std::chrono::steady_clock::now();
+        while (told.load() < times && std::chrono::steady_clock::now() - waited < testing::kHangGuard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+
+// The kept file's own text with `from` put as `to`.
+void forge(const fs::path& kept, std::string_view from, std::string_view to) {
+    std::string text;
+    {
+        std::ifstream in(kept, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::int64_t unpaired_of(const std::string& overview) {
+    return json::parse(overview)["unmatched_total"]["count"].get<std::int64_t>();
+}
+
+// A kept file whose figures are not its database's, under the database's true stamp: the
+// start answers from it until its book is built, which corrects the file and tells the
+// page once; the page's next overview, and the next start's first, are true.
+TEST_F(FirstFigures, AForgedCountUnderTheTrueStampIsCorrectedByTheFirstBook) {
+    keep();
+    const fs::path kept = ledger::kept_figures::path_for(context_.data.database);
+    forge(kept, "unpaired\t2", "unpaired\t777");
+    if (HasFatalFailure()) return;
+    {
+        Started started(context_);
+        EXPECT_EQ(unpaired_of(testing::must(testing::call_command(started.app, "overview", kMonth.dump()))), 777);
+        ASSERT_EQ(started.state.book_loads(), 0);
+        ASSERT_TRUE(started.state.preload_book());
+        started.wait_told(1);
+        EXPECT_EQ(started.told.load(), 1);
+        const std::string after = testing::must(testing::call_command(started.app, "overview", kMonth.dump()));
+        EXPECT_EQ(unpaired_of(after), 2);
+        EXPECT_EQ(after, whole("overview", kMonth));
+    }
+    const Asked next = first("overview", kMonth);
+    EXPECT_TRUE(next.from_window);
+    EXPECT_EQ(unpaired_of(next.answer), 2);
+    EXPECT_EQ(next.answer, whole("overview", kMonth));
+}
+
+// The database put back in place, its bytes, size, change counter and modification time
+// as they were: only its time of status change tells, and the figures kept are not used.
+TEST_F(FirstFigures, ADatabaseRestoredInPlaceIsNotTheOneKept) {
+    keep();
+    const fs::path database = context_.data.database;
+    forge(ledger::kept_figures::path_for(database), "unpaired\t2", "unpaired\t777");
+    if (HasFatalFailure()) return;
+    struct stat was {};
+    ASSERT_EQ(::stat(database.c_str(), &was), 0);
+    // The kernel's clock past the file's last change, so that a change now is seen as one.
+    const fs::path probe = data_.path() / "probe";
+    for (const auto waited = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - waited < testing::kHangGuard;) {
+        testing::write_file(probe, "tick");
+        struct stat now {};
+        ASSERT_EQ(::stat(probe.c_str(), &now), 0);
+        if (now.st_ctim.tv_sec != was.st_ctim.tv_sec || now.st_ctim.tv_nsec != was.st_ctim.tv_nsec) break;
+    }
+    const std::string bytes = testing::file_bytes(database);
+    {
+        std::ofstream out(database, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, database.c_str(), times, 0), 0);
+    struct stat restored {};
+    ASSERT_EQ(::stat(database.c_str(), &restored), 0);
+    ASSERT_EQ(restored.st_ino, was.st_ino);
+    ASSERT_EQ(restored.st_size, was.st_size);
+    ASSERT_EQ(restored.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+
+    const Asked asked = first("overview", kMonth);
+    EXPECT_FALSE(asked.from_window);
+    EXPECT_EQ(unpaired_of(asked.answer), 2);
+}
+
+// The kept figures go through the context's writer, the seam a full disk is made with:
+// refused there, no file is kept.
+TEST_F(FirstFigures, TheKeptFiguresAreWrittenThroughTheContextsWriter) {
+    const fs::path kept = ledger::kept_figures::path_for(context_.data.database);
+    std::atomic<int> asked{0};
+    const files::Writer real = files::real_writer();
+    context_.writer.replace = [&asked, real, kept](const fs::path& path, std::span<const std::byte> bytes) -> Status {
+        if (path != kept) return real.replace(path, bytes);
+        ++asked;
+        return Error{"No space left on device", ENOSPC};
+    };
+    Started started(context_);
+    ASSERT_TRUE(started.state.preload_book());
+    const auto waited = std::chrono::steady_clock::now();
+    while (asked.load() == 0 && std::chrono::steady_clock::now() - waited < testing::kHangGuard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_FALSE(fs::exists(kept));
 }
 
 }  // namespace

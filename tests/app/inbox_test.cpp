@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "command_call.hpp"
 #include "commands/app.hpp"
+#include "base/writer.hpp"
 #include "commands/import.hpp"
 #include "parsers/format.hpp"
 #include "state/app_state.hpp"
@@ -285,6 +287,69 @@ TEST_F(Inbox, FilesOfOneNameAtOnceGetNamesOfTheirOwn) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"x.pdf", "x (2).pdf", "x (3).pdf", "x (4).pdf"}));
     EXPECT_EQ(inbox_files().size(), 4u);
+}
+
+// A name longer than a file system takes keeps its extension and loses whole characters
+// of its stem, as much as the name and its number need; a second file of the name gets
+// its own, numbered, within the bound too.
+TEST_F(Inbox, ANameTooLongForTheDiskIsShortenedByWholeCharacters) {
+    const auto repeated = [](std::string_view piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {repeated("ж", 150) + ".pdf", repeated("ж", 125) + ".pdf", repeated("ж", 123) + " (2).pdf"},
+        {repeated("a", 251) + ".PDF", repeated("a", 251) + ".PDF", repeated("a", 247) + " (2).pdf"},
+    };
+    for (const Case& c : cases) {
+        const json first = import(c.name, pdf_);
+        EXPECT_EQ(first["message"], "договора нет в справочнике") << first;
+        EXPECT_EQ(first["file"], c.name);
+        EXPECT_EQ(first["inbox"], c.first);
+        const json second = import(c.name, pdf_);
+        EXPECT_EQ(second["inbox"], c.second) << second;
+        EXPECT_LE(c.first.size(), 255u);
+        EXPECT_LE(c.second.size(), 255u);
+        EXPECT_TRUE(inbox_files().contains(c.first));
+        EXPECT_TRUE(inbox_files().contains(c.second));
+    }
+}
+
+// Another program's file put at the inbox copy's name between its write and the import's
+// hold on it: the import files the bytes it wrote and leaves that file where it is.
+TEST_F(Inbox, AFilePutAtTheCopysNameAfterItsWriteIsLeftAsItIs) {
+    {
+        auto db = store::schema::open_rw(context_.data.database, files::real_writer(), testing::write_key());
+        ASSERT_TRUE(db) << db.error();
+        testing::exec_sql(*db, "INSERT INTO account(folder, bank, name, kind) VALUES ('t-bank/karta', 't-bank', "
+                               "'Карта', 'счёт'); INSERT INTO contract(number, account) VALUES ('" +
+                                   std::string(kContract) + "', 't-bank/karta');");
+    }
+    // As large as the statement, so that only its identity tells it from the copy.
+    const std::string theirs(pdf_.size(), 'x');
+    const fs::path inbox = context_.data.inbox;
+    const files::Writer real = files::real_writer();
+    app_.context.writer.write = [real, inbox, theirs](const fs::path& path, std::span<const std::byte> bytes,
+                                                      const files::WriteOptions& options) -> Result<files::WriteResult> {
+        Result<files::WriteResult> written = real.write(path, bytes, options);
+        if (written && *written == files::WriteResult::written && path.parent_path() == inbox) {
+            const fs::path aside = inbox.parent_path() / "theirs";
+            testing::write_file(aside, theirs);
+            fs::rename(aside, path);
+        }
+        return written;
+    };
+    const json reply = import("x.pdf", pdf_);
+    EXPECT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["added"], 5) << reply;
+    EXPECT_EQ(inbox_files(), std::set<std::string>{"x.pdf"});
+    EXPECT_EQ(testing::file_bytes(inbox / "x.pdf"), theirs);
 }
 
 // The statement an import parsed waits with its inbox file, for those very bytes only,

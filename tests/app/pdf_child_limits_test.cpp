@@ -204,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(EachCraftedFile, PdfChildCrafted, ::testing::ValuesIn(t
 TEST_F(PdfChildLimits, ATextFileIsNoPdfAndATruncatedOneIsDamaged) {
     ASSERT_TRUE(stand_.started());
     const json text = import("заметки.pdf", "Выписка будет позже.\n");
-    EXPECT_THAT(text.value("message", ""), StartsWith(refusal("заметки.pdf", "файл не является PDF — "))) << text;
+    EXPECT_EQ(text.value("message", ""), refusal("заметки.pdf", "файл не является PDF)")) << text;
     const json cut = import("обрыв.pdf", "%PDF-1.7\n1 0 obj\n<<");
-    EXPECT_THAT(cut.value("message", ""), StartsWith(refusal("обрыв.pdf", "файл повреждён — "))) << cut;
+    EXPECT_EQ(cut.value("message", ""), refusal("обрыв.pdf", "файл повреждён)")) << cut;
     EXPECT_EQ(inbox(), (std::set<std::string>{"заметки.pdf", "обрыв.pdf"}));
     expect_about_answers();
 }

@@ -86,7 +86,7 @@ Counted every_month(const std::function<void(const std::filesystem::path&)>& wor
         const std::optional<ledger::KeptFigures> figures = testing::must(view::first_figures::work_out(db, *whole.book()));
         EXPECT_TRUE(figures);
         if (!figures) return {};
-        EXPECT_TRUE(ledger::kept_figures::write(whole_ctx.data.database, *figures));
+        EXPECT_TRUE(ledger::kept_figures::write(whole_ctx.writer, whole_ctx.data.database, *figures));
     }
     Counted counted;
     for (Day start = day::from_ymd(2024, 1, 1); start <= today; start = day::add_months_clamped(start, 1)) {

@@ -53,7 +53,7 @@ TEST(DataFolderLinks, AnInboxOrStatementsFolderLinkTakesNoFile) {
         fs::create_directories(outside);
         fs::create_symlink(outside, root / c.link);
         auto written = write_inbox_file(store::data_folder(root), files::real_writer(), "выписка.pdf", pdf);
-        ASSERT_FALSE(written) << written->string();
+        ASSERT_FALSE(written) << written->path.string();
         EXPECT_TRUE(written.error().starts_with("папка входящих: ")) << written.error();
         expect_refused_naming(written.error(), root / c.link);
         EXPECT_TRUE(empty_folder(outside));

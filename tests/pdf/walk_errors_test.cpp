@@ -21,19 +21,13 @@ namespace {
 using korvelin::testing::TempDir;
 using korvelin::testing::WalkPdf;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
 
-// The reader's own English text never stands alone: what it means for the user comes
-// first, in Russian.
+// The reader's own English text never reaches the user: what it means, in Russian,
+// stands alone after the file's name (the English goes to the log).
 TEST(PdfWalkErrors, FileThatIsNoPdfNamesThePathOnce) {
     TempDir dir;
     struct Case {
@@ -50,10 +44,7 @@ TEST(PdfWalkErrors, FileThatIsNoPdfNamesThePathOnce) {
         write_file(path, c.bytes);
         auto lines = extract_lines(path);
         ASSERT_FALSE(lines.ok());
-        const std::string prefix = "PDF не открывается: " + path + ": " + c.meaning + " — ";
-        EXPECT_EQ(lines.error().substr(0, prefix.size()), prefix) << lines.error();
-        EXPECT_GT(lines.error().size(), prefix.size()) << "the reader's reason follows";
-        EXPECT_EQ(occurrences(lines.error(), path), 1u) << lines.error();
+        EXPECT_EQ(lines.error(), "PDF не открывается: " + path + ": " + c.meaning);
     }
 }
 
@@ -75,8 +66,7 @@ std::string encrypted(const std::string& user) {
 TEST(PdfWalkErrors, AFileLockedByAPasswordSaysSo) {
     auto lines = extract_lines_from_bytes(encrypted("секрет"), "закрыт.pdf", {std::nullopt});
     ASSERT_FALSE(lines.ok());
-    const std::string prefix = "PDF не открывается: закрыт.pdf: файл защищён паролем — ";
-    EXPECT_EQ(lines.error().substr(0, prefix.size()), prefix) << lines.error();
+    EXPECT_EQ(lines.error(), "PDF не открывается: закрыт.pdf: файл защищён паролем");
 }
 
 TEST(PdfWalkErrors, AFileEncryptedWithAnEmptyUserPasswordReads) {

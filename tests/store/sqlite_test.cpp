@@ -84,8 +84,9 @@ TEST_F(SqliteLayer, FailuresCarryTheDatabaseText) {
     EXPECT_TRUE(db_.prepare("SELECT 1; -- one\n").ok());
 }
 
-// The library's English texts reach the user after their kind in Russian.
-TEST(SqliteTexts, AFileThatIsNoDatabaseSaysSoInRussianFirst) {
+// A file that is no database is told in Russian with the file's name; the library's
+// English stays in the log.
+TEST(SqliteTexts, AFileThatIsNoDatabaseIsNamedInRussianAlone) {
     testing::TempDir dir;
     const std::filesystem::path path = dir / "korvelin.db";
     testing::write_file(path, std::string(4096, 'x'));
@@ -93,8 +94,8 @@ TEST(SqliteTexts, AFileThatIsNoDatabaseSaysSoInRussianFirst) {
     ASSERT_TRUE(db) << db.error();  // the library reads the file at the first statement
     auto read = db->prepare("SELECT name FROM sqlite_master");
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "база: файл не является базой данных — file is not a database");
-    EXPECT_EQ(db->error_text(), "файл не является базой данных — file is not a database");
+    EXPECT_EQ(read.error(), "база: korvelin.db — файл не является базой данных");
+    EXPECT_EQ(db->error_text(), "файл не является базой данных");
 }
 
 // An open of a database's file that fails is told in Russian with the file's path: the

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iterator>
@@ -127,9 +128,12 @@ std::string reader_reason(const std::string& name, const std::exception& error) 
     return std::string(text);
 }
 
-// "{what it means} — {the reader's text}".
+// What the reader's refusal means, in the user's words alone; the reader's own English
+// goes to the log.
 std::string reader_failure(std::string_view bytes, const std::string& name, const std::exception& error) {
-    return ::fmt::format("{} — {}", reader_fault(bytes, error), reader_reason(name, error));
+    const std::string reason = reader_reason(name, error);
+    std::fprintf(stderr, "PDF %s: %s\n", name.c_str(), reason.c_str());
+    return std::string(reader_fault(bytes, error));
 }
 
 void quiet(QPDF& pdf) {
@@ -310,9 +314,9 @@ Result<BandLines> walk(std::string_view bytes, const std::string& name, const Ba
             return ran_out(out, i);
         } catch (const std::exception& error) {
             if (says_out_of_memory(error)) return ran_out(out, i);
-            return fail(::fmt::format("страница {}: {}", i + 1, reader_failure(bytes, name, error)));
+            return open_error(name, ::fmt::format("страница {}: {}", i + 1, reader_failure(bytes, name, error)));
         }
-        if (!is_dict) return fail(::fmt::format("страница {}: объект страницы не словарь", i + 1));
+        if (!is_dict) return open_error(name, ::fmt::format("страница {}: объект страницы не словарь", i + 1));
 
         // Running out of memory anywhere on the page refuses the document: a page read
         // without a font or a content it could not hold would lose its lines unseen.
