@@ -207,14 +207,15 @@ Account busiest(const ScannedWorld& w) {
     return rows.empty() ? Account{} : Account{std::get<0>(rows.at(0)), std::get<1>(rows.at(0))};
 }
 
-// Right behind the first figures, the moment they arrive, on a fresh stand each round: the
-// busiest account's page (its whole-span history, its feed's first 50 rows from its first
-// day and its hand-entered balances, sent together) visited and again, its whole-span
-// history alone again, the feed of every account over the whole span first and again,
-// and a search of it over all dates first and again: each call's wall time from its send
-// to its answer (a page's, to its last), divided by a whole-process scan's timed beside
-// each round, first and second alternating; the medians of the rounds' ratios. The work
-// the start leaves behind the first figures (the whole book) is under way the whole time.
+// Right behind the first figures, the moment they arrive, each on a fresh stand of its
+// own each round: the busiest account's whole-span history asked four times in a row; its
+// page (that history, its feed's first 50 rows from its first day and its hand-entered
+// balances, sent together) visited and again; the feed of every account over the whole
+// span first and again; a search of it over all dates first and again. Each call's wall
+// time from its send to its answer (a page's, to its last), divided by a whole-process
+// scan's timed beside each round, first and second alternating; the medians of the
+// rounds' ratios ("history_repeat" is the second history). The start's build of the
+// whole book is under way when each first call is sent.
 void BM_RightBehindFirstFigures(benchmark::State& state) {
     const int months = static_cast<int>(state.range(0));
     const ScannedWorld& w = bench::scanned_world(months);
@@ -228,21 +229,24 @@ void BM_RightBehindFirstFigures(benchmark::State& state) {
     bench::scan_once(w, state);
     const std::string today = day_text(w.today);
     const std::string first = day_text(w.first);
-    const json history = {{"account", account.id}, {"from", account.from}, {"to", today}};
-    const std::vector<std::pair<std::string, std::vector<Call>>> asked = {
-        {"page_visit",
-         {{"history", "history", history},
-          {"operations",
-           "operations",
-           {{"query", {{"start", account.from}, {"end", today}, {"account", account.id}, {"limit", 50}}}}},
-          {"snapshots", "snapshots", {{"account", account.id}}}}},
-        {"page_repeat", {}},
-        {"history_repeat", {{"history", "history", history}}},
-        {"feed_first", {{"feed", "operations", {{"query", {{"start", first}, {"end", today}, {"limit", 50}}}}}}},
-        {"feed_repeat", {}},
-        {"search_first",
-         {{"search", "operations", {{"query", {{"start", first}, {"end", today}, {"text", "пятерочка"}, {"limit", 50}}}}}}},
-        {"search_repeat", {}},
+    const std::vector<Call> history = {
+        {"history", "history", {{"account", account.id}, {"from", account.from}, {"to", today}}}};
+    const std::vector<Call> page = {
+        history.front(),
+        {"operations",
+         "operations",
+         {{"query", {{"start", account.from}, {"end", today}, {"account", account.id}, {"limit", 50}}}}},
+        {"snapshots", "snapshots", {{"account", account.id}}}};
+    const std::vector<Call> feed = {{"feed", "operations", {{"query", {{"start", first}, {"end", today}, {"limit", 50}}}}}};
+    const std::vector<Call> search = {
+        {"search", "operations", {{"query", {{"start", first}, {"end", today}, {"text", "пятерочка"}, {"limit", 50}}}}}};
+    // Each start's steps: what is reported, and the calls sent together.
+    using Steps = std::vector<std::pair<std::string, const std::vector<Call>*>>;
+    const std::vector<Steps> starts = {
+        {{"history_first", &history}, {"history_repeat", &history}, {"history_third", &history}, {"history_fourth", &history}},
+        {{"page_visit", &page}, {"page_repeat", &page}},
+        {{"feed_first", &feed}, {"feed_repeat", &feed}},
+        {{"search_first", &search}, {"search_repeat", &search}},
     };
     std::map<std::string, std::vector<double>> ms, x;
     int round = 1;
@@ -251,20 +255,19 @@ void BM_RightBehindFirstFigures(benchmark::State& state) {
         Run scan;
         if (scan_first) scan = bench::scan_once(w, state);
         std::map<std::string, double> took;
-        bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
-                                                                  int& next_id, auto) {
-            const std::vector<Call>* last = nullptr;
-            for (const auto& [name, calls] : asked) {
-                // An empty list asks the calls before it again.
-                const std::vector<Call>& sent = calls.empty() ? *last : calls;
-                last = &sent;
-                const Visit v = bench::visit(stand, sent, next_id, state);
-                if (state.error_occurred()) return;
-                double slowest = 0;
-                for (const auto& [call, wall] : v.wall_ms) slowest = std::max(slowest, wall);
-                took[name] = slowest;
-            }
-        });
+        for (const Steps& steps : starts) {
+            bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
+                                                                      int& next_id, auto) {
+                for (const auto& [name, calls] : steps) {
+                    const Visit v = bench::visit(stand, *calls, next_id, state);
+                    if (state.error_occurred()) return;
+                    double slowest = 0;
+                    for (const auto& [call, wall] : v.wall_ms) slowest = std::max(slowest, wall);
+                    took[name] = slowest;
+                }
+            });
+            if (state.error_occurred()) return;
+        }
         if (!scan_first) scan = bench::scan_once(w, state);
         if (state.error_occurred()) return;
         for (const auto& [name, wall] : took) {
