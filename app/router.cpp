@@ -15,8 +15,8 @@ bool invoke_handler(const commands::App& app, std::string_view name, std::string
     // for another program's.
     shell::Reply answer = [reply = std::move(reply), busy = std::make_shared<state::BusyHold>(app.state)](
                               Result<std::string> result) { reply(std::move(result)); };
-    auto task = [command, app, args = std::move(args), answer = std::move(answer)] {
-        commands::run_wrapper(*command, app, args, answer);
+    auto task = [command, app, args = std::move(args), answer = std::move(answer)]() mutable {
+        commands::run_wrapper(*command, app, std::move(args), answer);
     };
     if (command->runs == commands::Runs::on_reading_queue)
         shell::post_reading(std::move(task));

@@ -12,7 +12,9 @@
 // of the start is still under way. A page's wall time runs from its send to its last answer, its processor time
 // is the stand's (every thread); both are divided by the scan's, and the figures are the
 // medians of the rounds' ratios. BM_FirstDirectory times the directory's first call
-// after the first figures the same way.
+// after the first figures the same way. BM_RightBehindFirstFigures asks the busiest
+// account's page, its history, the whole feed and a search the moment the first figures
+// arrive, each first and again, against the same scan.
 //
 //   KORVELIN_WORLD_1M=/path/large1200 KORVELIN_WORLD_100K=/path/large120
 //   build-bench/bench/bench_account_page
@@ -21,12 +23,14 @@
 // instead, the same way.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/day.hpp"
@@ -195,6 +199,94 @@ void BM_FirstDirectory(benchmark::State& state) {
     std::fflush(stdout);
 }
 
+// The busiest account by the database: the one with the most operations, and its first day.
+Account busiest(const ScannedWorld& w) {
+    store::Connection db = testing::must(store::schema::open(w.db));
+    const auto rows = testing::must(store::query_rows<std::string, std::string>(
+        db, "SELECT account, MIN(date) FROM operation GROUP BY account ORDER BY COUNT(*) DESC, account LIMIT 1"));
+    return rows.empty() ? Account{} : Account{std::get<0>(rows.at(0)), std::get<1>(rows.at(0))};
+}
+
+// Right behind the first figures, the moment they arrive, each on a fresh stand of its
+// own each round: the busiest account's whole-span history asked four times in a row; its
+// page (that history, its feed's first 50 rows from its first day and its hand-entered
+// balances, sent together) visited and again; the feed of every account over the whole
+// span first and again; a search of it over all dates first and again. Each call's wall
+// time from its send to its answer (a page's, to its last), divided by a whole-process
+// scan's timed beside each round, first and second alternating; the medians of the
+// rounds' ratios ("history_repeat" is the second history). The start's build of the
+// whole book is under way when each first call is sent.
+void BM_RightBehindFirstFigures(benchmark::State& state) {
+    const int months = static_cast<int>(state.range(0));
+    const ScannedWorld& w = bench::scanned_world(months);
+    const Account account = busiest(w);
+    if (account.id.empty()) {
+        state.SkipWithError("no operations");
+        return;
+    }
+    std::printf("\n%d months, account %s from %s, load average before: %s\n", months, account.id.c_str(),
+                account.from.c_str(), bench::load_average().c_str());
+    bench::scan_once(w, state);
+    const std::string today = day_text(w.today);
+    const std::string first = day_text(w.first);
+    const std::vector<Call> history = {
+        {"history", "history", {{"account", account.id}, {"from", account.from}, {"to", today}}}};
+    const std::vector<Call> page = {
+        history.front(),
+        {"operations",
+         "operations",
+         {{"query", {{"start", account.from}, {"end", today}, {"account", account.id}, {"limit", 50}}}}},
+        {"snapshots", "snapshots", {{"account", account.id}}}};
+    const std::vector<Call> feed = {{"feed", "operations", {{"query", {{"start", first}, {"end", today}, {"limit", 50}}}}}};
+    const std::vector<Call> search = {
+        {"search", "operations", {{"query", {{"start", first}, {"end", today}, {"text", "пятерочка"}, {"limit", 50}}}}}};
+    // Each start's steps: what is reported, and the calls sent together.
+    using Steps = std::vector<std::pair<std::string, const std::vector<Call>*>>;
+    const std::vector<Steps> starts = {
+        {{"history_first", &history}, {"history_repeat", &history}, {"history_third", &history}, {"history_fourth", &history}},
+        {{"page_visit", &page}, {"page_repeat", &page}},
+        {{"feed_first", &feed}, {"feed_repeat", &feed}},
+        {{"search_first", &search}, {"search_repeat", &search}},
+    };
+    std::map<std::string, std::vector<double>> ms, x;
+    int round = 1;
+    for (auto _ : state) {
+        const bool scan_first = round % 2 == 1;
+        Run scan;
+        if (scan_first) scan = bench::scan_once(w, state);
+        std::map<std::string, double> took;
+        for (const Steps& steps : starts) {
+            bench::after_first_figures(stand_program(), w, state, [&](testing::RunningProgram& stand, const Visit&,
+                                                                      int& next_id, auto) {
+                for (const auto& [name, calls] : steps) {
+                    const Visit v = bench::visit(stand, *calls, next_id, state);
+                    if (state.error_occurred()) return;
+                    double slowest = 0;
+                    for (const auto& [call, wall] : v.wall_ms) slowest = std::max(slowest, wall);
+                    took[name] = slowest;
+                }
+            });
+            if (state.error_occurred()) return;
+        }
+        if (!scan_first) scan = bench::scan_once(w, state);
+        if (state.error_occurred()) return;
+        for (const auto& [name, wall] : took) {
+            ms[name].push_back(wall);
+            x[name].push_back(wall / scan.wall_ms);
+        }
+        ms["scan"].push_back(scan.wall_ms);
+        ++round;
+    }
+    std::printf("%-16s %9s %8s\n", "call", "ms", "x_scan");
+    std::printf("%-16s %9.1f\n", "scan", median(ms["scan"]));
+    for (const auto& [name, ratios] : x) {
+        std::printf("%-16s %9.2f %8.4f\n", name.c_str(), median(ms[name]), median(ratios));
+        state.counters[name + "_x_scan"] = median(ratios);
+    }
+    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::fflush(stdout);
+}
+
 BENCHMARK(BM_AccountPage)
     ->ArgName("months")
     ->Arg(120)
@@ -208,6 +300,14 @@ BENCHMARK(BM_FirstDirectory)
     ->Arg(120)
     ->Arg(1200)
     ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_RightBehindFirstFigures)
+    ->ArgName("months")
+    ->Arg(120)
+    ->Arg(1200)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -79,8 +79,9 @@ using Respond = std::function<void(Answer)>;
 
 // Decodes the call's JSON arguments, runs the body and answers its outcome. Runs on a
 // worker of the command pool or the reading queue; a bank run is answered later, from
-// the bank queue.
-using Wrapper = void (*)(const App& app, const std::string& args, const Respond& respond);
+// the bank queue. The call's text is its own: let go once read, so that a file's bytes
+// sent as numbers are not held twice while the command works.
+using Wrapper = void (*)(const App& app, std::string args, const Respond& respond);
 
 // What the body of a bank command gives once it has checked its arguments: the run,
 // handed to the bank queue, whose outcome is the command's answer.
@@ -117,7 +118,7 @@ const Command* find_command(std::span<const Command> table, std::string_view nam
 
 // The wrapper run so that nothing escapes it: an exception out of a body becomes
 // "внутренняя ошибка: {what}". `respond` is called once, now or later.
-void run_wrapper(const Command& command, const App& app, const std::string& args, Respond respond);
+void run_wrapper(const Command& command, const App& app, std::string args, Respond respond);
 
 // The same text for an exception caught anywhere a command's work runs.
 std::string internal_error(const std::exception& e);

@@ -212,13 +212,16 @@ Result<records::Completeness> completeness(const App& app, view::Display display
 }
 
 // Builds no book: beside a command that holds a published book it waits for that book,
-// beside one being built it reads the database. When the cached book stands for the
-// database, the answer is kept with it per account and range.
+// beside the start's build (or a rebuild ahead of the commands) it waits for the book
+// being built rather than reading the whole history beside it, and beside a command's own
+// build it reads the database. When the cached book stands for the database, the answer
+// is kept with it per account and range.
 Result<records::Written<std::vector<records::BalanceDay>>> history(const App& app, records::HistoryArgs days) {
-    KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(Period period, bounded_period(days.from, days.to));
+    const std::shared_ptr<const ledger::Book> book = app.state.current_book_after_preload();
+    KRV_TRY(store::Connection db, context::open_read(app.context));
     // Checked before the rows are read: what is kept was read no earlier than the book.
-    if (const std::shared_ptr<const ledger::Book> book = app.state.current_book())
+    if (book)
         return view::accounts::kept_history(db, *book, days.account, period.start, period.end);
     return view::accounts::written_history(db, days.account, period.start, period.end);
 }

@@ -37,7 +37,7 @@ const Command* find_command(std::string_view name) { return find_command(kComman
 std::string internal_error(const std::exception& e) { return ::fmt::format("внутренняя ошибка: {}", e.what()); }
 std::string internal_error() { return "внутренняя ошибка: неизвестное исключение"; }
 
-void run_wrapper(const Command& command, const App& app, const std::string& args, Respond respond) {
+void run_wrapper(const Command& command, const App& app, std::string args, Respond respond) {
     // However the wrapper ends, the call is answered exactly once.
     auto answered = std::make_shared<std::atomic<bool>>(false);
     const Respond once = [answered, respond = std::move(respond)](Answer answer) {
@@ -45,7 +45,7 @@ void run_wrapper(const Command& command, const App& app, const std::string& args
     };
     // A command never ends the process: whatever a body throws becomes its answer.
     try {
-        command.wrapper(app, args, once);
+        command.wrapper(app, std::move(args), once);
     } catch (const std::exception& e) {
         once(fail(internal_error(e)));
     } catch (...) {

@@ -150,9 +150,11 @@ void hand_to_queue(void (*post)(std::function<void()>), Run run, const Respond& 
 }
 
 template <Name name, class Args, class Record, auto body>
-void run(const App& app, const std::string& json, const Respond& respond) {
+void run(const App& app, std::string json, const Respond& respond) {
     using Read = Reading<Args>;
     Result<typename Read::Record> args = Read::read(name.view(), json);
+    // Read: the call's text, a file's bytes as numbers among it, is let go before the work.
+    std::string().swap(json);
     if (!args) return respond(std::move(args).take_error());
     if constexpr (IsQueued<decltype(call(body, app, *args))>::value) {
         auto checked = call(body, app, *args);

@@ -251,6 +251,12 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     return std::move(*decoded.answer);
 }
 
+ChildLimits table_child_limits() {
+    ChildLimits limits;
+    limits.answer = table_answer_bounds();
+    return limits;
+}
+
 Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits) {
     const std::vector<std::string> words = {
         file.request.encoding ? std::string(bankfiles::encoding_name(*file.request.encoding)) : std::string("-"),

@@ -50,8 +50,13 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
                                          const ChildLimits& limits = {}, ChildEntry entry = ChildEntry::read,
                                          const std::vector<std::string>& words = {});
 
+// The child's limits for a table: the program's, its answer bounded by the file's own
+// bounds (table_answer_bounds).
+ChildLimits table_child_limits();
+
 // Reads a bank file of the table kinds in the same child, boxed and bounded as a PDF is.
-Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits = {});
+Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file,
+                                             const ChildLimits& limits = table_child_limits());
 
 // read_table_in_child as the program's reader.
 bankfiles::ReadTable table_child_reader();

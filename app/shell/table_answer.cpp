@@ -1,10 +1,14 @@
 #include "shell/table_answer.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bankfiles/ofx.hpp"
+#include "bankfiles/xlsx.hpp"
 #include "base/memory.hpp"
+#include "pdf/statement_size.hpp"
 
 namespace korvelin::shell {
 
@@ -30,6 +34,17 @@ pdf::BandLines table_answer(bankfiles::Table table) {
     pdf::BandLines bands;
     bands.push_back(std::move(lines));
     return bands;
+}
+
+AnswerBounds table_answer_bounds() {
+    // The head: the kind, the encoding, the delimiter and a spreadsheet's sheet names.
+    constexpr std::size_t kHeadRoom = std::size_t{1} << 20;
+    AnswerBounds bounds;
+    bounds.lines = std::max(bounds.lines, bankfiles::kMaxRows + 1);
+    bounds.text = std::max<std::size_t>({3 * pdf::kMaxStatementBytes, bankfiles::XlsxBounds{}.table_bytes,
+                                         bankfiles::OfxBounds{}.answer_bytes}) +
+                  kHeadRoom;
+    return bounds;
 }
 
 Result<bankfiles::Table> table_of_answer(pdf::BandLines& bands) {

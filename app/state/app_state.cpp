@@ -253,7 +253,7 @@ Status AppState::preload_book() {
     {
         std::lock_guard lock(mutex_);
         if (broken_ || book_ || preloading_) return {};
-        preloading_ = true;
+        set_preloading(true);
         writes_seen = writes_;
     }
     return run_preload(writes_seen, std::nullopt, {});
@@ -271,7 +271,7 @@ std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, 
     std::shared_ptr<const ledger::Book> dropped = std::exchange(book_, nullptr);
     publish();
     if (!dropped || !current || preloading_) return std::nullopt;
-    preloading_ = true;
+    set_preloading(true);
     return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_, std::move(alone)};
 }
 
@@ -301,7 +301,7 @@ Status AppState::run_preload(std::uint64_t writes_seen, std::optional<BookLoader
         }
         if (built && !broken_) keep(std::move(*built), version);
         publish();
-        preloading_ = false;
+        set_preloading(false);
         preloaded_.notify_all();
         if (!built) return std::move(built).take_error();
         return {};
@@ -343,6 +343,25 @@ std::shared_ptr<const ledger::Book> AppState::current_book() {
     return book_;
 }
 
+std::shared_ptr<const ledger::Book> AppState::current_book_after_preload() {
+    {
+        std::unique_lock lock(published_mutex_);
+        ++waiting_published_;
+        preload_ended_.wait(lock, [&] { return !preload_published_; });
+        --waiting_published_;
+    }
+    return current_book();
+}
+
+void AppState::set_preloading(bool preloading) {
+    preloading_ = preloading;
+    {
+        std::lock_guard lock(published_mutex_);
+        preload_published_ = preloading;
+    }
+    if (!preloading) preload_ended_.notify_all();
+}
+
 std::shared_ptr<const ledger::Book> AppState::book() const {
     std::lock_guard lock(published_mutex_);
     return published_;
@@ -360,7 +379,8 @@ bool AppState::preloading() const {
 
 int AppState::waiting_for_preload() const {
     std::lock_guard lock(mutex_);
-    return waiting_;
+    std::lock_guard published(published_mutex_);
+    return waiting_ + waiting_published_;
 }
 
 }  // namespace korvelin::state

@@ -147,6 +147,12 @@ struct AppState {
     // drops one: the next use of the book meets a write it missed, and what was kept goes
     // with that book.
     std::shared_ptr<const ledger::Book> current_book();
+    // current_book() once a build ahead of the commands (the start's, or one after new
+    // rates) has kept its book: a reading command that runs beside the others waits for
+    // the book being built rather than reading the whole history from the database beside
+    // it. It waits for that build alone, never for the lock a command holds, and gives at
+    // once what current_book() gives when no such build is under way.
+    std::shared_ptr<const ledger::Book> current_book_after_preload();
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
     bool preloading() const;
@@ -204,6 +210,8 @@ private:
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.
     void publish();
+    // Holding the lock: marks a preload under way or ended, for the waits on either lock.
+    void set_preloading(bool preloading);
     // Holding the lock: counts a write and empties the cache; a broken lock is left as it
     // is. A preload under way then builds again, so that the book it keeps is never older
     // than this write.
@@ -246,6 +254,9 @@ private:
     std::function<void(const std::shared_ptr<const ledger::Book>&)> book_kept_;
     mutable std::mutex published_mutex_;
     std::shared_ptr<const ledger::Book> published_;  // book_, null once broken
+    bool preload_published_ = false;                  // preloading_, as published
+    int waiting_published_ = 0;                       // in current_book_after_preload
+    std::condition_variable preload_ended_;           // with published_mutex_
     std::atomic<int> loads_{0};
     std::atomic<int> warmed_{0};
     std::atomic<int> foreign_{0};

@@ -48,8 +48,10 @@ struct OfxBounds {
     std::size_t value_characters = 4096;
     std::size_t operations = 1'000'000;
     std::size_t statements = 1'000;
-    // The fields' text together, as the child's answer carries it.
-    std::size_t answer_bytes = std::size_t{64} << 20;
+    // The fields' text together, as the child's answer carries it: three times the 50 MiB
+    // a statement's file may hold, the most its text becomes in UTF-8, so that no file
+    // within that bound meets this one.
+    std::size_t answer_bytes = std::size_t{150} << 20;
 };
 
 // Whether the bytes look like OFX: its header or an <OFX> element at the start (after a

@@ -8,6 +8,7 @@
 #include "base/memory.hpp"
 #include "records/json_span.hpp"
 #include "records/read_args.hpp"
+#include "records/wanted.hpp"
 
 namespace korvelin::records {
 namespace {
@@ -36,14 +37,24 @@ private:
 // What a byte array's element that is no byte is refused with.
 constexpr std::string_view kNotAByte = "ожидалось число от 0 до 255";
 
-// Builds the call's tree for everything but byte arrays, which go to a ByteCollector.
+// What is read inside a value where nothing is: an object or array kept empty.
+const Wanted kNothing{};
+// What is read of a call where no record says: all of it.
+const Wanted kWhole = [] {
+    Wanted all;
+    all.whole = true;
+    return all;
+}();
+
+// Builds the call's tree of what `wanted` reads, but byte arrays, which go to a
+// ByteCollector; everything else is read past and dropped as it is met, never built.
 class CallSax {
 public:
     // `lifted`, when given, holds the bytes of the byte arrays the text carries as
-    // placeholders ("[]"), in the text's order.
-    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size,
+    // placeholders ("[]"), in the text's order. `wanted` null keeps every key.
+    CallSax(CallArgs& out, const std::vector<std::string_view>& byte_keys, std::size_t text_size, const Wanted* wanted,
             std::vector<Bytes>* lifted = nullptr)
-        : out_(out), byte_keys_(byte_keys), collector_(text_size), lifted_(lifted) {}
+        : out_(out), byte_keys_(byte_keys), wanted_(wanted), collector_(text_size), lifted_(lifted) {}
 
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool v) { return scalar(Json(v)); }
@@ -65,7 +76,8 @@ public:
     }
     bool start_array(std::size_t) {
         if (!deeper()) return false;
-        if (bytes_depth_ == 0 && stack_.size() == 1 && stack_[0]->is_object() && is_byte_key(key_)) {
+        if (bytes_depth_ == 0 && skip_depth_ == 0 && stack_.size() == 1 && stack_[0]->is_object() &&
+            is_byte_key(key_)) {
             bytes_depth_ = 1;
             bytes_key_ = key_;
             byte_failure_.reset();
@@ -84,7 +96,7 @@ public:
 
     bool key(Json::string_t& k) {
         if (depth_ == 1) top_key_ = k;
-        if (bytes_depth_ > 0) return true;
+        if (bytes_depth_ > 0 || skip_depth_ > 0) return true;
         if (stack_.size() == 1) {
             // The last occurrence of a key wins, whichever form it came in.
             auto it = out_.bytes.find(k);
@@ -136,11 +148,23 @@ private:
         return &slot;
     }
 
+    // What is read of the value met next; null when nothing is, and it is read past.
+    const Wanted* next_wanted(bool object) const {
+        if (stack_.empty()) {
+            // Only an object carries arguments.
+            if (!object) return &kNothing;
+            return wanted_ == nullptr ? &kWhole : wanted_;
+        }
+        const Wanted* around = wanted_stack_.back();
+        return stack_.back()->is_array() ? around->each() : around->under(key_);
+    }
+
     bool scalar(Json&& value) {
         if (bytes_depth_ > 0) {
             if (bytes_depth_ == 1) byte_element(value);
             return true;
         }
+        if (skip_depth_ > 0 || next_wanted(false) == nullptr) return true;
         place(std::move(value));
         return true;
     }
@@ -151,11 +175,25 @@ private:
             ++bytes_depth_;
             return true;
         }
+        if (skip_depth_ > 0) {
+            ++skip_depth_;
+            return true;
+        }
+        const Wanted* wanted = next_wanted(container.is_object());
+        if (wanted == nullptr) {
+            skip_depth_ = 1;
+            return true;
+        }
         stack_.push_back(place(std::move(container)));
+        wanted_stack_.push_back(wanted);
         return true;
     }
 
     bool close() {
+        if (skip_depth_ > 0) {
+            --skip_depth_;
+            return true;
+        }
         if (bytes_depth_ > 0) {
             if (--bytes_depth_ == 0) {
                 ByteArg& arg = out_.bytes[bytes_key_];
@@ -169,6 +207,7 @@ private:
             return true;
         }
         stack_.pop_back();
+        wanted_stack_.pop_back();
         return true;
     }
 
@@ -188,8 +227,11 @@ private:
 
     CallArgs& out_;
     const std::vector<std::string_view>& byte_keys_;
+    const Wanted* wanted_;
     Json root_;
     std::vector<Json*> stack_;
+    std::vector<const Wanted*> wanted_stack_;  // what is read inside each of stack_
+    std::size_t skip_depth_ = 0;               // arrays and objects open inside one read past
     std::string key_;
     std::string error_;
 
@@ -312,10 +354,10 @@ std::optional<Lifted> lift_byte_arrays(std::string_view text, const std::vector<
 // The parse itself; `lifted` as for CallSax. With lifted arrays, a text whose byte arrays
 // are not exactly its placeholders fails (its caller reads the text as sent instead).
 Result<CallArgs> parse_text(std::string_view text, const std::vector<std::string_view>& byte_keys,
-                            std::vector<Bytes>* lifted) {
+                            const Wanted* wanted, std::vector<Bytes>* lifted) {
     CallArgs out;
     try {
-        CallSax sax(out, byte_keys, text.size(), lifted);
+        CallSax sax(out, byte_keys, text.size(), wanted, lifted);
         const bool ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax);
         if (sax.too_deep()) {
             // What was built so far is dropped; no argument of the call is read.
@@ -340,16 +382,17 @@ Result<CallArgs> parse_text(std::string_view text, const std::vector<std::string
 
 }  // namespace
 
-Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys) {
+Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys,
+                                 const Wanted* wanted) {
     // A file's bytes come as an array of millions of numbers: read by hand they cost a
     // small part of what the parser spends on each. Whatever the lifted text does not
     // read whole from is read again from the text as sent, so that every refusal (and
     // the place it names) is the parser's own.
     if (std::optional<Lifted> lifted = lift_byte_arrays(text, byte_keys)) {
-        Result<CallArgs> parsed = parse_text(lifted->text, byte_keys, &lifted->arrays);
+        Result<CallArgs> parsed = parse_text(lifted->text, byte_keys, wanted, &lifted->arrays);
         if (parsed && !parsed->too_deep) return parsed;
     }
-    return parse_text(text, byte_keys, nullptr);
+    return parse_text(text, byte_keys, wanted, nullptr);
 }
 
 }  // namespace korvelin::records

@@ -31,6 +31,8 @@ struct TooDeep {
     std::string reason;
 };
 
+struct Wanted;
+
 struct CallArgs {
     // The call's object; a byte argument sent as an array is not in it but in `bytes`.
     Json values = Json::object();
@@ -41,9 +43,12 @@ struct CallArgs {
 
 // Parses the call's JSON text. A key that occurs twice counts once, with its last
 // value. Arrays under `byte_keys` (top level only) are decoded straight into bytes,
-// never into a JSON tree. Text that is not an object gives an empty object; text that
+// never into a JSON tree. With `wanted` (records/wanted.hpp), only what it names is built,
+// at every depth: any other key's value is read past as it is met, neither built nor
+// kept, so a call costs what its command takes. Text that is not an object gives an empty object; text that
 // does not parse fails saying where it broke (never an excerpt of it); text that nests too deeply stops the
 // parse there and sets `too_deep`.
-Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys);
+Result<CallArgs> parse_call_args(std::string_view text, const std::vector<std::string_view>& byte_keys,
+                                 const Wanted* wanted = nullptr);
 
 }  // namespace korvelin::records

@@ -9,6 +9,7 @@
 #include "records/call_args.hpp"
 #include "records/json.hpp"
 #include "records/read.hpp"
+#include "records/wanted.hpp"
 
 namespace korvelin::records {
 namespace read_detail {
@@ -51,7 +52,7 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
         using Member = std::remove_cvref_t<decltype(std::declval<A&>().*(f.member))>;
         if constexpr (std::is_same_v<Member, Bytes>) byte_keys.push_back(f.key);
     });
-    auto parsed = parse_call_args(call_json, byte_keys);
+    auto parsed = parse_call_args(call_json, byte_keys, &wanted_of<A>());
     if (!parsed.ok()) return read_detail::call_failure(command, parsed.error());
     CallArgs& call = parsed.value();
     if (call.too_deep) {

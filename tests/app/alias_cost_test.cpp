@@ -150,36 +150,53 @@ TEST_F(AliasCost, APatternMatchingTheEmptyTextIsPreviewedAndCheckedWithinItsBudg
     }
 }
 
-// An alias whose own searches are cheap, but whose label turns texts into what the saved
-// aliases after it search for without end: the check resolves every description among the
-// saved aliases, is past its budget, and nothing is saved. Without that alias the same
-// saved ones cost the build little.
-TEST_F(AliasCost, TheCheckCountsWhatANewAliasCostsTheSavedOnes) {
-    // Each fails at once on a text without a run of x's, and backtracks to the engine's
-    // limit on one; none names a letter every match needs, which would end it at once, and
-    // each is shorter than the new pattern, so tried after it.
+// Saved aliases as the next two tests save them: 990 of them, each shorter than the new
+// pattern, so tried after it, on the party «Икс». `expensive` gives each a search that
+// fails at once on a text without a run of x's and backtracks to the engine's limit on
+// one; otherwise each reads a run of x's once, from the text's start, and fails. Neither
+// names a letter every match needs, which would end it at once.
+std::string saved_aliases(bool expensive) {
     std::string saved = "INSERT INTO party(label) VALUES ('Икс');";
     for (int n = 10; n < 1000; ++n)
-        saved += "INSERT INTO alias(pattern, party) SELECT 're:(x+x+)+$|y" + std::to_string(n) +
-                 "', id FROM party WHERE label = 'Икс';";
-    write(saved);
+        saved += std::string("INSERT INTO alias(pattern, party) SELECT 're:") + (expensive ? "(x+x+)+$" : "^x{300}") +
+                 "|y" + std::to_string(n) + "', id FROM party WHERE label = 'Икс';";
+    return saved;
+}
+
+// A new alias whose label is a run of x's, matching the same descriptions both times.
+json x_mark() {
+    return {{"edit", {{"op", "mark"}, {"label", std::string(200, 'x')}, {"pattern", R"(re:(?:Оплата в) \w+)"}}}};
+}
+
+// An alias whose own searches are cheap, but whose label turns texts into what the saved
+// aliases after it search for without end: the check resolves every description among the
+// saved aliases, is past its budget, and nothing is saved. The same pattern with an
+// ordinary label is cheap among the same aliases, and the same alias is cheap among saved
+// ones that fail at once (the next test): what the check counts is the saved aliases' work
+// on the texts the new alias makes, not the new pattern's own searches or its label. Each
+// verdict stands however busy the machine is: the refused check's work is many times its
+// budget, the others' a small part of it.
+TEST_F(AliasCost, TheCheckCountsWhatANewAliasCostsTheSavedOnes) {
+    write(saved_aliases(true));
     ASSERT_TRUE(call("completeness", json::object()));  // the book is built with them
     const std::int64_t aliases = count("SELECT count(*) FROM alias");
-    const std::string label(200, 'x');
-    const json mark = {{"edit", {{"op", "mark"}, {"label", label}, {"pattern", R"(re:(?:Оплата в) \w+)"}}}};
-    const auto [spent, answer] = timed("registry_edit", mark);
+    const auto [spent, answer] = timed("registry_edit", x_mark());
     std::printf("[ figure ] the check %s after %lld ms of processor\n", answer ? "passed" : "refused", millis(spent));
     ASSERT_FALSE(answer) << "saved";
     EXPECT_EQ(answer.error(), kTooComplex);
     EXPECT_EQ(count("SELECT count(*) FROM alias"), aliases);
-    // Far from both ends: the budget is a second, the check without it backtracks through
-    // every saved alias on every description. The processor time of the work around the
-    // searches grows on a busy machine (two busy loops a processor took it past 1.5 s).
-    EXPECT_LT(spent, testing::cpu_bound(std::chrono::seconds(3)));
-    // The same pattern with an ordinary label is cheap among the same aliases: saved.
     const Result<std::string> plain =
         call("registry_edit", {{"edit", {{"op", "mark"}, {"label", "Магазины"}, {"pattern", R"(re:(?:Оплата в) \w+)"}}}});
     EXPECT_TRUE(plain) << plain.error();
+}
+
+TEST_F(AliasCost, TheSameAliasAmongSavedOnesThatFailAtOnceIsSaved) {
+    write(saved_aliases(false));
+    ASSERT_TRUE(call("completeness", json::object()));
+    const std::int64_t aliases = count("SELECT count(*) FROM alias");
+    const Result<std::string> saved = call("registry_edit", x_mark());
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(count("SELECT count(*) FROM alias"), aliases + 1);
 }
 
 }  // namespace

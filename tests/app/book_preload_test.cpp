@@ -161,6 +161,29 @@ TEST_F(BookPreload, TheFirstCommandWaitsForTheRunningBuildInsteadOfStartingAnoth
     EXPECT_EQ(state_.book_loads(), 1);
 }
 
+// A balance history asked while the start builds the book waits for that book and answers
+// from it, rather than reading the whole history from the database beside the build: the
+// database is read once, by the build.
+TEST_F(BookPreload, AHistoryAskedDuringTheStartsBuildWaitsForThatBook) {
+    std::thread preload([&] { EXPECT_TRUE(state_.preload_book()); });
+    ASSERT_TRUE(held_.wait_read(1));
+    const std::string args =
+        nlohmann::json{{"account", "t-bank/usd"}, {"from", "2024-06-01"}, {"to", "2024-06-20"}}.dump();
+    Result<std::string> during = fail("");
+    std::thread command([&] { during = testing::call_command(app_, "history", args); });
+    const bool waited = wait_until([&] { return state_.waiting_for_preload() == 1; });
+    held_.release();
+    command.join();
+    preload.join();
+    EXPECT_TRUE(waited) << "answered beside the build";
+    ASSERT_TRUE(during) << during.error();
+    EXPECT_EQ(held_.reads(), 1);
+    EXPECT_EQ(state_.book_loads(), 1);
+    const Result<std::string> settled = testing::call_command(app_, "history", args);
+    ASSERT_TRUE(settled) << settled.error();
+    EXPECT_EQ(*during, *settled);
+}
+
 // The write lands after the build read the database and empties the cache before the
 // build is kept: the build is dropped and made again at once, so the cached book is never
 // older than the last write.

@@ -39,7 +39,7 @@ TEST_F(Router, EveryCommandRoutesAndIsAnswered) {
     }
 }
 
-void answers_null(const commands::App&, const std::string&, const commands::Respond& respond) {
+void answers_null(const commands::App&, std::string, const commands::Respond& respond) {
     respond(std::string("null"));
 }
 

@@ -107,11 +107,11 @@ TEST_F(Wrapper, TheBrokerTokenIsNeverRepeated) {
     }
 }
 
-void throws_runtime(const commands::App&, const std::string&, const commands::Respond&) {
+void throws_runtime(const commands::App&, std::string, const commands::Respond&) {
     throw std::runtime_error("сломалось");
 }
-void throws_other(const commands::App&, const std::string&, const commands::Respond&) { throw 42; }
-void answers_then_throws(const commands::App&, const std::string&, const commands::Respond& respond) {
+void throws_other(const commands::App&, std::string, const commands::Respond&) { throw 42; }
+void answers_then_throws(const commands::App&, std::string, const commands::Respond& respond) {
     respond(std::string("null"));
     throw std::runtime_error("после ответа");
 }
