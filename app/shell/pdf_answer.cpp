@@ -14,6 +14,7 @@ namespace korvelin::shell {
 namespace {
 
 constexpr char kLinesTag = 'L';
+constexpr char kTableTag = 'T';
 constexpr char kErrorTag = 'E';
 constexpr char kEndTag = 'Z';
 // The fixed bytes of one line: page, y, x and the text's length.
@@ -37,6 +38,11 @@ public:
     template <class T>
     void value(T v) {
         bytes(&v, sizeof v);
+    }
+    // A text with its length before it.
+    void text(std::string_view text) {
+        value(static_cast<std::uint32_t>(text.size()));
+        bytes(text.data(), text.size());
     }
     bool finish() {
         flush();
@@ -68,13 +74,38 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+void write_message(Answer& answer, std::string_view message) {
+    answer.value(kErrorTag);
+    answer.text(message.substr(0, kMaxMessage));
+}
+
+}  // namespace
+
+bool write_answer(int fd, const Result<bankfiles::Table>& table) {
+    Answer answer(fd);
+    if (!table) {
+        write_message(answer, table.error());
+    } else {
+        answer.value(kTableTag);
+        answer.text(bankfiles::kind_name(table->kind));
+        answer.text(bankfiles::encoding_name(table->encoding));
+        answer.value(table->delimiter);
+        answer.text(table->sheet);
+        answer.value(static_cast<std::uint64_t>(table->sheets.size()));
+        for (const std::string& sheet : table->sheets) answer.text(sheet);
+        answer.value(static_cast<std::uint64_t>(table->rows.size()));
+        for (const std::string& row : table->rows) answer.text(row);
+    }
+    answer.value(kEndTag);
+    return answer.finish();
+}
+
 bool write_answer(int fd, const Result<pdf::BandLines>& lines) {
     Answer answer(fd);
     if (!lines) {
-        const std::string& message = lines.error();
-        answer.value(kErrorTag);
-        answer.value(static_cast<std::uint32_t>(std::min(message.size(), kMaxMessage)));
-        answer.bytes(message.data(), std::min(message.size(), kMaxMessage));
+        write_message(answer, lines.error());
     } else {
         answer.value(kLinesTag);
         answer.value(static_cast<std::uint32_t>(lines->size()));
@@ -151,6 +182,64 @@ std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count) {
 
 namespace {
 
+// What is left of an answer's bounds as it is decoded.
+struct Left {
+    std::size_t lines;
+    std::size_t text;
+};
+
+// A text with its length before it, within what is left of the bound of text.
+bool bounded_text(AnswerStream& in, Left& left, std::string& out, Decoded& decoded) {
+    std::uint32_t length = 0;
+    if (!in.value(length)) return false;
+    if (length > left.text) {
+        decoded.too_large = true;
+        return false;
+    }
+    left.text -= length;
+    return in.text(length, out);
+}
+
+// A count of lines (rows, sheets) within what is left of their bound.
+bool bounded_count(AnswerStream& in, Left& left, std::size_t& count, Decoded& decoded) {
+    std::uint64_t claimed = 0;
+    if (!in.value(claimed)) return false;
+    if (claimed > left.lines) {
+        decoded.too_large = true;
+        return false;
+    }
+    count = static_cast<std::size_t>(claimed);
+    left.lines -= count;
+    return true;
+}
+
+// A table's answer after its tag; none when it is cut, malformed or past its bounds.
+std::optional<bankfiles::Table> decode_table(AnswerStream& in, const AnswerBounds& bounds, Decoded& decoded) {
+    Left left{bounds.lines, bounds.text};
+    bankfiles::Table table;
+    std::string word;
+    if (!bounded_text(in, left, word, decoded)) return std::nullopt;
+    const std::optional<bankfiles::FileKind> kind = bankfiles::kind_named(word);
+    if (!kind || !bounded_text(in, left, word, decoded)) return std::nullopt;
+    const std::optional<bankfiles::Encoding> encoding = bankfiles::encoding_named(word);
+    if (!encoding || !in.value(table.delimiter) || !bounded_text(in, left, table.sheet, decoded)) return std::nullopt;
+    table.kind = *kind;
+    table.encoding = *encoding;
+    std::size_t count = 0;
+    if (!bounded_count(in, left, count, decoded)) return std::nullopt;
+    table.sheets.resize(count);
+    for (std::string& sheet : table.sheets)
+        if (!bounded_text(in, left, sheet, decoded)) return std::nullopt;
+    if (!bounded_count(in, left, count, decoded)) return std::nullopt;
+    // The claimed count is within the bound: the list takes its room once, on huge pages
+    // where it is long.
+    table.rows.resize(count);
+    memory::advise_huge_pages(table.rows.data(), table.rows.capacity() * sizeof(std::string));
+    for (std::string& row : table.rows)
+        if (!bounded_text(in, left, row, decoded)) return std::nullopt;
+    return table;
+}
+
 Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
     Decoded decoded;
     char tag = 0;
@@ -159,7 +248,11 @@ Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBoun
         std::uint32_t size = 0;
         std::string message;
         if (!in.value(size) || size > kMaxMessage || !in.text(size, message)) return decoded;
-        decoded.answer = Result<pdf::BandLines>(fail(std::move(message)));
+        decoded.answer = Result<ChildAnswer>(fail(std::move(message)));
+    } else if (tag == kTableTag) {
+        std::optional<bankfiles::Table> table = decode_table(in, bounds, decoded);
+        if (!table) return decoded;
+        decoded.answer = Result<ChildAnswer>(ChildAnswer(std::move(*table)));
     } else if (tag == kLinesTag) {
         std::uint32_t count = 0;
         if (!in.value(count) || count != band_count) return decoded;
@@ -192,7 +285,7 @@ Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBoun
                 line.page = page;
             }
         }
-        decoded.answer = Result<pdf::BandLines>(std::move(lines));
+        decoded.answer = Result<ChildAnswer>(ChildAnswer(std::move(lines)));
     } else {
         return decoded;
     }

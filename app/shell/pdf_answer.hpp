@@ -1,8 +1,10 @@
 #pragma once
 // The reading child's answer on its pipe, written by the child and decoded by the
-// parent as it arrives: 'L', the number of bands, then for each band its count of lines
-// and each line as page, y, x (the doubles' own bytes, so numbers come back exact) and
-// its text with its length; or 'E' and the message with its length. Then 'Z', so that
+// parent as it arrives, tagged by its kind. A PDF's lines: 'L', the number of bands, then
+// for each band its count of lines and each line as page, y, x (the doubles' own bytes,
+// so numbers come back exact) and its text with its length. A bank file's table: 'T', its
+// kind, encoding, delimiter, the sheet read and every sheet's name, then its count of rows
+// and each row with its length. Or 'E' and the message with its length. Then 'Z', so that
 // an answer cut short is told from a whole one.
 #include <algorithm>
 #include <chrono>
@@ -13,13 +15,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "bankfiles/table.hpp"
 #include "base/result.hpp"
 #include "pdf/reader.hpp"
 
 namespace korvelin::shell {
 
-// What an honest statement's answer can be: its lines over all bands together, and the
+// What an honest statement's answer can be: its lines (a table's rows and sheets count as lines) over all bands together, and the
 // bytes of their text. The line bound is computed from the densest rows any layout draws
 // within the text layer's bounds of work (20,000,000 operations a document) and glyphs
 // (10,000,000): each long layout of the test builder read at the most pages the text
@@ -47,6 +51,11 @@ bool write_all(int fd, std::string_view bytes);
 // The child's answer: the lines of every band, or the reader's message. False when it
 // could not be written whole.
 bool write_answer(int fd, const Result<pdf::BandLines>& lines);
+// The same for a bank file's table.
+bool write_answer(int fd, const Result<bankfiles::Table>& table);
+
+// What the child answered, by its kind: a PDF's lines, or a table's rows.
+using ChildAnswer = std::variant<pdf::BandLines, bankfiles::Table>;
 
 // How reading the child's answer ended.
 enum class Reading { open, whole, too_long, past_deadline };
@@ -105,15 +114,16 @@ std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count);
 
 // What the parent made of the child's answer.
 struct Decoded {
-    // The lines of a whole answer, or the child's message as the error; none when the
-    // answer was cut, malformed or past its bounds.
-    std::optional<Result<pdf::BandLines>> answer;
+    // A whole answer, or the child's message as the error; none when the answer was cut,
+    // malformed or past its bounds.
+    std::optional<Result<ChildAnswer>> answer;
     // More lines or text than an honest statement gives: decoding stopped there.
     bool too_large = false;
 };
 
 // Decodes the answer as it arrives, each line once into its final place; a count or a
-// length the child claims takes room only within the bounds.
+// length the child claims takes room only within the bounds. A PDF's answer has
+// `band_count` bands.
 Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds = {});
 
 }  // namespace korvelin::shell

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/file_read.hpp"
@@ -25,7 +26,6 @@
 #include "shell/pdf_answer.hpp"
 #include "shell/reading_start.hpp"
 #include "shell/sanitized.hpp"
-#include "shell/table_answer.hpp"
 
 extern char** environ;
 
@@ -175,9 +175,12 @@ struct ChildPlace {
 
 }  // namespace
 
-Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
-                                         const ChildLimits& limits, ChildEntry entry,
-                                         const std::vector<std::string>& words) {
+namespace {
+
+// The file read in a reading child started at `entry` with `words` after the bands on its
+// command line; its answer as the child gave it, of whatever kind.
+Result<ChildAnswer> answer_of_child(const pdf::PdfFile& file, const pdf::Bands& bands, const ChildLimits& limits,
+                                    ChildEntry entry, const std::vector<std::string>& words) {
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
@@ -251,13 +254,24 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     return std::move(*decoded.answer);
 }
 
+}  // namespace
+
+Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
+                                         const ChildLimits& limits, ChildEntry entry,
+                                         const std::vector<std::string>& words) {
+    KRV_TRY(ChildAnswer answer, answer_of_child(file, bands, limits, entry, words));
+    auto* lines = std::get_if<pdf::BandLines>(&answer);
+    if (!lines) return fail(::fmt::format("PDF не открывается: {}: ответ чтения не разобран", file.path.string()));
+    return std::move(*lines);
+}
+
 Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits) {
     const std::vector<std::string> words = {
         file.request.encoding ? std::string(bankfiles::encoding_name(*file.request.encoding)) : std::string("-"),
         file.request.delimiter ? std::string(1, *file.request.delimiter) : std::string("-"),
         file.request.sheet ? bankfiles::hex_word(*file.request.sheet) : std::string("-")};
-    Result<pdf::BandLines> read =
-        read_pdf_in_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
+    Result<ChildAnswer> read =
+        answer_of_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
     if (!read) {
         // The child's refusals of a PDF are worded for a PDF; a table file is named as itself.
         std::string message = std::move(read).error();
@@ -265,9 +279,9 @@ Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, c
         if (message.starts_with(kPdfWords)) message = "файл не читается: " + message.substr(kPdfWords.size());
         return fail(std::move(message));
     }
-    Result<bankfiles::Table> table = table_of_answer(*read);
+    auto* table = std::get_if<bankfiles::Table>(&*read);
     if (!table) return fail(bankfiles::file_refusal(file.path, "ответ чтения не разобран"));
-    return table;
+    return std::move(*table);
 }
 
 bankfiles::ReadTable table_child_reader() {

@@ -25,7 +25,6 @@
 #include "pdf/statement_size.hpp"
 #include "shell/pdf_answer.hpp"
 #include "shell/sanitized.hpp"
-#include "shell/table_answer.hpp"
 
 namespace korvelin::shell {
 namespace {
@@ -306,10 +305,8 @@ int reading_mode(int argc, char** argv) {
     }
 #endif
     if (table_entry) {
-        Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
-        Result<pdf::BandLines> answer = table ? Result<pdf::BandLines>(table_answer(std::move(*table)))
-                                              : Result<pdf::BandLines>(table.failure());
-        ::_exit(write_answer(STDOUT_FILENO, answer) ? 0 : kReadingNotWritten);
+        const Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
+        ::_exit(write_answer(STDOUT_FILENO, table) ? 0 : kReadingNotWritten);
     }
     Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
 

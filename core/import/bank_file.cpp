@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
-
 // Whether the table's header row is the profile's.
 bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& profile) {
     if (profile.header_row >= table.rows.size() || !profile.signature) return false;
@@ -34,16 +27,6 @@ bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& prof
 std::string refused(const fs::path& path, std::string_view reason) { return bankfiles::file_refusal(path, reason); }
 
 }  // namespace
-
-bool is_bank_file_name(const fs::path& path) {
-    const std::string extension = lower_extension(path);
-    return extension == ".csv" || extension == ".txt" || extension == ".xlsx" || extension == ".ofx";
-}
-
-bool is_statement_file_name(std::string_view name) {
-    const fs::path path{std::string(name)};
-    return lower_extension(path) == ".pdf" || is_bank_file_name(path);
-}
 
 bankfiles::TableRequest profile_request(const bankfiles::Profile& profile) {
     bankfiles::TableRequest request;

@@ -23,11 +23,6 @@ struct FileChoices {
     bankfiles::ImportChoices choices;
 };
 
-// A file the inbox takes besides a PDF: «.csv» or «.txt» (1C), in any case.
-bool is_bank_file_name(const std::filesystem::path& path);
-// Whether the inbox takes a file of this name at all: a PDF or a bank file.
-bool is_statement_file_name(std::string_view name);
-
 // A saved profile whose header the file has, and how the file reads under it.
 struct ProfileMatch {
     bankfiles::Profile profile;

@@ -10,6 +10,7 @@
 
 #include "base/file_read.hpp"
 #include "base/sha256.hpp"
+#include "bankfiles/statement_kind.hpp"
 #include "import/bank_file.hpp"
 #include "import/filing.hpp"
 #include "statement/bank.hpp"
@@ -160,6 +161,12 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
     if (attempt.outcome && read) kept->drop_digest(read->sha256);
 }
 
+// Whether the file `path` of these bytes is read as a bank file of the table kinds, not as a PDF.
+bool read_as_table(const fs::path& path, std::string_view bytes) {
+    const std::optional<bankfiles::StatementKind> kind = bankfiles::statement_kind(path, bytes);
+    return kind && *kind != bankfiles::StatementKind::pdf;
+}
+
 // Imports the file of the inbox `path` from `bytes`, what was written there as the file
 // `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
 InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
@@ -169,7 +176,7 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
                               std::string_view bytes, std::optional<files::HeldFile> written,
                               KeptStatements* kept, const FileChoices& choices) {
-    if (is_bank_file_name(path))
+    if (read_as_table(path, bytes))
         return import_bank_file(effects, name, path, bytes, std::move(written), choices, std::nullopt);
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
@@ -322,7 +329,7 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     const AdoptionFile& found = std::get<AdoptionFile>(file);
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
-    if (is_bank_file_name(found.path)) {
+    if (read_as_table(found.path, read->bytes)) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
         return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, choices,
@@ -340,11 +347,11 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
-    // A bank file is read again in the child: only adopt reads it.
-    if (is_bank_file_name(found.path)) return std::nullopt;
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read)
         return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
+    // A bank file is read again in the child: only adopt reads it.
+    if (read_as_table(found.path, read->bytes)) return std::nullopt;
     std::shared_ptr<const InboxStatement> statement =
         kept ? kept->find(found.file_name, sha256::hex_of(read->bytes)) : nullptr;
     if (!statement) return std::nullopt;

@@ -8,7 +8,7 @@
 #include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/writer.hpp"
-#include "import/bank_file.hpp"
+#include "bankfiles/statement_kind.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -57,15 +57,17 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
     }
     const std::optional<std::string> file_name = plain_file_name(name);
     const std::size_t dot = file_name ? file_name->rfind('.') : std::string::npos;
-    if (!file_name || !is_statement_file_name(*file_name) || dot == std::string::npos || dot == 0)
-        return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::optional<bankfiles::StatementKind> kind =
+        file_name ? bankfiles::statement_kind(*file_name, written) : std::nullopt;
+    if (!kind || dot == std::string::npos || dot == 0) return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
 
     // The file's own extension is kept on every name made for it.
     const std::string stem = file_name->substr(0, dot);
     std::string extension = file_name->substr(dot);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool bank_file = is_bank_file_name(*file_name);
+    const bool bank_file = *kind != bankfiles::StatementKind::pdf;
     std::filesystem::path path = inbox / *file_name;
     // A statement is the user's alone: 0600, and never written over another file.
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};
