@@ -7,6 +7,7 @@
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/profile_store.hpp"
+#include "bankfiles/statement_kind.hpp"
 #include "commands/amount.hpp"
 #include "import/bank_file.hpp"
 #include "import/inbox_name.hpp"
@@ -140,11 +141,11 @@ records::FilePreview file_preview(const App& app, records::FilePreviewArgs file)
     records::FilePreview out;
     const std::optional<std::string> name = import::plain_file_name(file.name);
     const std::filesystem::path path = name.value_or("файл");
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
     if (file.data.size() > pdf::kMaxStatementBytes) {
-        out.problems.push_back(pdf::too_large_refusal(path.string()));
+        out.problems.push_back(bankfiles::too_large_refusal(bankfiles::statement_kind(bytes), path.string()));
         return out;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
     Result<records::FilePreview> preview = preview_of(app, path, bytes, file.profile);
     if (!preview) {
         out.problems.push_back(preview.error());

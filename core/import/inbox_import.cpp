@@ -161,11 +161,8 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
     if (attempt.outcome && read) kept->drop_digest(read->sha256);
 }
 
-// Whether the file `path` of these bytes is read as a bank file of the table kinds, not as a PDF.
-bool read_as_table(const fs::path& path, std::string_view bytes) {
-    const std::optional<bankfiles::StatementKind> kind = bankfiles::statement_kind(path, bytes);
-    return kind && *kind != bankfiles::StatementKind::pdf;
-}
+// Whether a file of these bytes is read as a bank file of the table kinds, not as a PDF.
+bool read_as_table(std::string_view bytes) { return bankfiles::statement_kind(bytes) != bankfiles::StatementKind::pdf; }
 
 // Imports the file of the inbox `path` from `bytes`, what was written there as the file
 // `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
@@ -176,7 +173,7 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
                               std::string_view bytes, std::optional<files::HeldFile> written,
                               KeptStatements* kept, const FileChoices& choices) {
-    if (read_as_table(path, bytes))
+    if (read_as_table(bytes))
         return import_bank_file(effects, name, path, bytes, std::move(written), choices, std::nullopt);
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
@@ -260,7 +257,10 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
 InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes, KeptStatements* kept, const FileChoices& choices) {
     // A file past a statement's size is not copied into the inbox: it stays where it was.
-    if (bytes.size() > pdf::kMaxStatementBytes) return {.reply = refusal(title, pdf::too_large_refusal(std::string(name)))};
+    if (bytes.size() > pdf::kMaxStatementBytes) {
+        const std::string_view head(reinterpret_cast<const char*>(bytes.data()), bankfiles::kKindHead);
+        return {.reply = refusal(title, bankfiles::too_large_refusal(bankfiles::statement_kind(head), name))};
+    }
     Result<fs::path> path = write_inbox_file(effects.data, effects.writer, name, bytes);
     if (!path) return {.reply = refusal(title, std::move(path).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -329,7 +329,7 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     const AdoptionFile& found = std::get<AdoptionFile>(file);
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
-    if (read_as_table(found.path, read->bytes)) {
+    if (read_as_table(read->bytes)) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
         return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, choices,
@@ -351,7 +351,7 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     if (!read)
         return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
     // A bank file is read again in the child: only adopt reads it.
-    if (read_as_table(found.path, read->bytes)) return std::nullopt;
+    if (read_as_table(read->bytes)) return std::nullopt;
     std::shared_ptr<const InboxStatement> statement =
         kept ? kept->find(found.file_name, sha256::hex_of(read->bytes)) : nullptr;
     if (!statement) return std::nullopt;

@@ -55,19 +55,25 @@ Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, co
             return fail(::fmt::format("папка входящих: {}", made.error()));
         }
     }
-    const std::optional<std::string> file_name = plain_file_name(name);
-    const std::size_t dot = file_name ? file_name->rfind('.') : std::string::npos;
+    std::optional<std::string> file_name = plain_file_name(name);
+    if (!file_name) return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::optional<bankfiles::StatementKind> kind =
-        file_name ? bankfiles::statement_kind(*file_name, written) : std::nullopt;
-    if (!kind || dot == std::string::npos || dot == 0) return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
+    const bankfiles::StatementKind kind = bankfiles::statement_kind(written);
+    // The name's extension never decides how the file is read; a name without one is
+    // given its kind's, so that the copies filed later are named by it.
+    std::size_t dot = file_name->rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        if (dot == 0) file_name->insert(0, "выписка");
+        else file_name->append(bankfiles::kind_extension(kind));
+        dot = file_name->rfind('.');
+    }
 
     // The file's own extension is kept on every name made for it.
     const std::string stem = file_name->substr(0, dot);
     std::string extension = file_name->substr(dot);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool bank_file = *kind != bankfiles::StatementKind::pdf;
+    const bool bank_file = kind != bankfiles::StatementKind::pdf;
     std::filesystem::path path = inbox / *file_name;
     // A statement is the user's alone: 0600, and never written over another file.
     const files::WriteOptions fresh{.creation = files::Creation::exclusive, .mode = 0600};

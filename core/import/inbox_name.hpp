@@ -17,11 +17,10 @@ namespace korvelin::import {
 // "..", holds a NUL, or the name climbs out with a ".." component.
 std::optional<std::string> plain_file_name(std::string_view name);
 
-// Writes `bytes` as a new file of the inbox under the last component of `name` (a
-// ".pdf", ".csv" or ".txt" name; "{stem} ({n}).{its extension}" when taken; a bank file
-// of the same bytes waiting there already is taken as it is), 0600 and never over
-// another file, and
-// gives its path. The folders are `data`'s, the file goes through `writer`. The error is
+// Writes `bytes` as a new file of the inbox under the last component of `name` (with
+// the extension of the file's kind after it when it has none; "{stem} ({n}).{its
+// extension}" when taken; a bank file of the same bytes waiting there already is taken
+// as it is), 0600 and never over another file, and gives its path. The folders are `data`'s, the file goes through `writer`. The error is
 // the reply's message as it is.
 Result<std::filesystem::path> write_inbox_file(const store::DataFolder& data, const files::Writer& writer,
                                                std::string_view name, std::span<const std::uint8_t> bytes);
