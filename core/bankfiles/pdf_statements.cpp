@@ -259,89 +259,108 @@ struct Labelled {
     std::optional<Decimal> spending;
 };
 
-// The labels the profile gives, case-folded, and where their figures go.
+// One label of the profile as it is sought. A label that stands with no figure after it
+// (in a sentence of the page's head, say) is passed over there.
+struct Seek {
+    std::optional<std::string> shown;   // as the profile gives it
+    std::optional<std::string> folded;  // as it is compared
+    std::string_view figure;            // what follows it, for the refusal
+    std::optional<unsigned> bare_page;  // the first page it stood on with no figure
+};
+
+Seek seek(const std::optional<std::string>& label, std::string_view figure) {
+    if (!label) return Seek{std::nullopt, std::nullopt, figure, std::nullopt};
+    return Seek{label, folded(*label), figure, std::nullopt};
+}
+
 struct LabelReader {
     const Profile& profile;
     char mark;
-    std::optional<std::string> account;
-    std::optional<std::string> period;
-    std::optional<std::string> opening;
-    std::optional<std::string> closing;
-    std::optional<std::string> income;
-    std::optional<std::string> spending;
+    Seek account;
+    Seek period;
+    Seek opening;
+    Seek closing;
+    Seek income;
+    Seek spending;
     Labelled found;
 };
 
-std::optional<std::string> folded_label(const std::optional<std::string>& label) {
-    if (!label) return std::nullopt;
-    return folded(*label);
+// Where the label ends on the line; none where it is not there.
+std::optional<std::size_t> seek_on(const Seek& label, const CutLine& line, const std::string& folded_text) {
+    if (!label.folded) return std::nullopt;
+    return label_end(line.text, folded_text, *label.folded);
 }
 
-Error no_value(const std::string& label, unsigned page, std::string_view what) {
-    return fail(::fmt::format("на странице {} после подписи «{}» нет {}", page + 1, label, what));
+void bare(Seek& label, const CutLine& line) {
+    if (!label.bare_page) label.bare_page = line.page;
 }
 
-Result<std::optional<Decimal>> amount_after(const LabelReader& r, const std::optional<std::string>& label,
-                                            const std::optional<std::string>& shown, const CutLine& line,
+Result<std::optional<Decimal>> amount_after(LabelReader& r, Seek& label, const CutLine& line,
                                             const std::string& folded_text) {
-    if (!label) return std::optional<Decimal>();
-    const std::optional<std::size_t> end = label_end(line.text, folded_text, *label);
+    const std::optional<std::size_t> end = seek_on(label, line, folded_text);
     if (!end) return std::optional<Decimal>();
     const std::optional<std::string> plain = first_amount(line.text, *end, r.mark);
-    if (!plain) return no_value(*shown, line.page, "суммы");
+    if (!plain) {
+        bare(label, line);
+        return std::optional<Decimal>();
+    }
     Result<Decimal> amount = parse_amount(*plain, '.');
-    if (!amount) return fail(::fmt::format("на странице {} после подписи «{}»: {}", line.page + 1, *shown, amount.error()));
+    if (!amount)
+        return fail(::fmt::format("на странице {} после подписи «{}»: {}", line.page + 1, *label.shown, amount.error()));
     return std::optional<Decimal>(*amount);
 }
 
-// Seeks the labels on one line that is neither a row nor its continuation; whether any
-// was found there.
+// Seeks the labels on one line that is neither a row nor its continuation; whether a
+// figure of one was found there.
 Result<bool> read_labels(LabelReader& r, const CutLine& line) {
-    const ProfileLabels& shown = *r.profile.labels;
     const std::string folded_text = unicode::to_lower(line.text);
     bool any = false;
-    if (r.account) {
-        if (const std::optional<std::size_t> end = label_end(line.text, folded_text, *r.account)) {
-            const std::optional<std::string> number = account_in(line.text, *end);
-            if (!number) return no_value(*shown.account, line.page, "номера счёта из 20 цифр");
+    if (const std::optional<std::size_t> end = seek_on(r.account, line, folded_text)) {
+        if (const std::optional<std::string> number = account_in(line.text, *end)) {
             r.found.accounts.push_back({*number, line.page});
             any = true;
+        } else {
+            bare(r.account, line);
         }
     }
-    if (r.period) {
-        if (const std::optional<std::size_t> end = label_end(line.text, folded_text, *r.period)) {
-            const std::vector<Day> days = days_in(line.text, *end, r.profile.date_format, 2);
-            if (days.size() < 2) return no_value(*shown.period, line.page, "двух дат");
+    if (const std::optional<std::size_t> end = seek_on(r.period, line, folded_text)) {
+        const std::vector<Day> days = days_in(line.text, *end, r.profile.date_format, 2);
+        if (days.size() == 2) {
             if (!r.found.period) r.found.period = std::pair{days[0], days[1]};
             any = true;
+        } else {
+            bare(r.period, line);
         }
     }
     // The opening is the file's first; the closing and the turnovers its last.
-    const auto take = [&](const std::optional<std::string>& label, const std::optional<std::string>& text,
-                          std::optional<Decimal>& into, bool first) -> Status {
-        KRV_TRY(const std::optional<Decimal> amount, amount_after(r, label, text, line, folded_text));
+    const auto take = [&](Seek& label, std::optional<Decimal>& into, bool first) -> Status {
+        KRV_TRY(const std::optional<Decimal> amount, amount_after(r, label, line, folded_text));
         if (!amount) return {};
         any = true;
         if (!first || !into) into = amount;
         return {};
     };
-    KRV_CHECK(take(r.opening, shown.opening, r.found.opening, true));
-    KRV_CHECK(take(r.closing, shown.closing, r.found.closing, false));
-    KRV_CHECK(take(r.income, shown.income, r.found.income, false));
-    KRV_CHECK(take(r.spending, shown.spending, r.found.spending, false));
+    KRV_CHECK(take(r.opening, r.found.opening, true));
+    KRV_CHECK(take(r.closing, r.found.closing, false));
+    KRV_CHECK(take(r.income, r.found.income, false));
+    KRV_CHECK(take(r.spending, r.found.spending, false));
     return any;
 }
 
-// The label given but never found refuses the file.
+// A label given but never found with its figure refuses the file.
 Status all_found(const LabelReader& r) {
-    const ProfileLabels& l = *r.profile.labels;
     const Labelled& f = r.found;
-    for (const auto& [label, found] : {std::pair{&l.account, !f.accounts.empty()}, std::pair{&l.period, f.period.has_value()},
-                                       std::pair{&l.opening, f.opening.has_value()},
-                                       std::pair{&l.closing, f.closing.has_value()},
-                                       std::pair{&l.income, f.income.has_value()},
-                                       std::pair{&l.spending, f.spending.has_value()}})
-        if (*label && !found) return fail(::fmt::format("в файле нет подписи «{}»", **label));
+    for (const auto& [label, found] : {std::pair{&r.account, !f.accounts.empty()}, std::pair{&r.period, f.period.has_value()},
+                                       std::pair{&r.opening, f.opening.has_value()},
+                                       std::pair{&r.closing, f.closing.has_value()},
+                                       std::pair{&r.income, f.income.has_value()},
+                                       std::pair{&r.spending, f.spending.has_value()}}) {
+        if (!label->shown || found) continue;
+        if (label->bare_page)
+            return fail(::fmt::format("на странице {} после подписи «{}» нет {}", *label->bare_page + 1, *label->shown,
+                                      label->figure));
+        return fail(::fmt::format("в файле нет подписи «{}»", *label->shown));
+    }
     return {};
 }
 
@@ -425,10 +444,16 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
     if (c.counterparty) wraps[*c.counterparty] = true;
     const std::vector<ProfileColumns::Column> figures = {c.amount, c.debit, c.credit, c.balance, c.op_amount};
 
-    LabelReader labels{profile, profile.decimal_mark == "." ? '.' : ',', folded_label(profile.labels->account),
-                       folded_label(profile.labels->period), folded_label(profile.labels->opening),
-                       folded_label(profile.labels->closing), folded_label(profile.labels->income),
-                       folded_label(profile.labels->spending), {}};
+    const ProfileLabels& l = *profile.labels;
+    LabelReader labels{profile,
+                       profile.decimal_mark == "." ? '.' : ',',
+                       seek(l.account, "номера счёта из 20 цифр"),
+                       seek(l.period, "двух дат"),
+                       seek(l.opening, "суммы"),
+                       seek(l.closing, "суммы"),
+                       seek(l.income, "суммы"),
+                       seek(l.spending, "суммы"),
+                       {}};
 
     std::vector<PdfRow> rows;
     bool header_seen = false;

@@ -71,24 +71,21 @@ Status check_pdf_keys(Profile& p) {
     }
     const std::size_t columns = p.bands->size() - 1;
     if (p.header.size() != columns)
-        return fail(::fmt::format("в заголовке {} ячеек, а края режут {} столбцов", p.header.size(), columns));
+        return fail(::fmt::format("ячеек заголовка: {}, столбцов между краями: {}", p.header.size(), columns));
     const std::uint32_t lines = p.header_lines.value_or(1);
     if (lines < 1 || lines > 3) return fail("заголовок занимает от 1 до 3 строк");
     p.header_lines = lines;
 
     ProfileLabels& labels = p.labels.emplace(p.labels.value_or(ProfileLabels{}));
-    Status named = {};
-    records::for_each_field<ProfileLabels>([&](auto, const auto& f) {
-        std::optional<std::string>& label = labels.*(f.member);
-        if (!named || !label) return;
-        Result<std::string> text = visible_name(*label, ::fmt::format("подпись {}", f.key));
-        if (!text) {
-            named = std::move(text).take_error();
-            return;
-        }
-        label = std::move(*text);
-    });
-    KRV_CHECK(named);
+    for (const auto& [label, what] : {std::pair{&labels.account, "подпись счёта"},
+                                      std::pair{&labels.period, "подпись периода"},
+                                      std::pair{&labels.opening, "подпись входящего остатка"},
+                                      std::pair{&labels.closing, "подпись исходящего остатка"},
+                                      std::pair{&labels.income, "подпись поступлений"},
+                                      std::pair{&labels.spending, "подпись списаний"}}) {
+        if (!*label) continue;
+        KRV_TRY(*label, visible_name(**label, what));
+    }
     KRV_CHECK(line_starts_within(p.end.emplace(p.end.value_or(std::vector<std::string>{})), "конец операций"));
     KRV_CHECK(line_starts_within(p.skip_lines.emplace(p.skip_lines.value_or(std::vector<std::string>{})),
                                  "пропускаемые строки"));
