@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/unicode.hpp"
 #include "statement/kopecks.hpp"
 
@@ -13,6 +15,48 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The cell as a message quotes it: trimmed, and cut where it is long.
 std::string shown(std::string_view cell) {
     return std::string(unicode::first_chars(unicode::trim(cell), 40));
+}
+
+// What may stand between thousands: a blank, an apostrophe, NBSP, a thin or a narrow
+// no-break space. The bytes it takes at the start of `text`, 0 when none.
+std::size_t thousands_blank(std::string_view text) {
+    if (text.starts_with(' ') || text.starts_with('\'')) return 1;
+    for (const std::string_view blank : {"\u00A0", "\u2009", "\u202F"})
+        if (text.starts_with(blank)) return blank.size();
+    return 0;
+}
+
+// The currency marks written next to a number, with the code each stands for.
+struct CurrencyMark {
+    std::string_view text;
+    std::string_view code;
+};
+constexpr CurrencyMark kCurrencyMarks[] = {
+    {"₽", "RUB"},   {"руб.", "RUB"}, {"Руб.", "RUB"}, {"РУБ.", "RUB"}, {"руб", "RUB"}, {"Руб", "RUB"},
+    {"РУБ", "RUB"}, {"RUB", "RUB"},  {"rub", "RUB"},  {"RUR", "RUB"},  {"$", "USD"},   {"USD", "USD"},
+    {"usd", "USD"}, {"€", "EUR"},    {"EUR", "EUR"},  {"eur", "EUR"},
+};
+
+// The code of a currency mark opening `text`, which is left after it and its blanks.
+std::optional<std::string_view> currency_before(std::string_view& text) {
+    for (const CurrencyMark& m : kCurrencyMarks) {
+        if (text.starts_with(m.text)) {
+            text = unicode::trim(text.substr(m.text.size()));
+            return m.code;
+        }
+    }
+    return std::nullopt;
+}
+
+// The code of a currency mark ending `text`, which is left before it and its blanks.
+std::optional<std::string_view> currency_after(std::string_view& text) {
+    for (const CurrencyMark& m : kCurrencyMarks) {
+        if (text.ends_with(m.text)) {
+            text = unicode::trim(text.substr(0, text.size() - m.text.size()));
+            return m.code;
+        }
+    }
+    return std::nullopt;
 }
 
 Result<unsigned> number_at(std::string_view text, std::size_t at, std::size_t digits) {
@@ -27,27 +71,40 @@ Result<unsigned> number_at(std::string_view text, std::size_t at, std::size_t di
 
 }  // namespace
 
-Result<Decimal> parse_amount(std::string_view cell, char decimal_mark) {
+Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::string_view currency) {
     const auto refused = [&] { return fail(::fmt::format("не сумма «{}»", shown(cell))); };
-    const std::string_view text = unicode::trim(cell);
+    std::string_view text = unicode::trim(cell);
+    bool negative = false;
+    bool has_sign = false;
+    const auto take_sign = [&] {
+        for (const std::string_view sign : {"-", "+", "\u2212", "\u2013"}) {
+            if (!has_sign && text.starts_with(sign)) {
+                negative = sign != "+";
+                has_sign = true;
+                text.remove_prefix(sign.size());
+            }
+        }
+    };
+    take_sign();
+    // A currency mark before the number ("$100", "-₽ 5", "RUB -5") or after it
+    // ("100 руб.", "5€"): one of them, and the column's own.
+    std::optional<std::string_view> mark_code = currency_before(text);
+    if (mark_code) {
+        take_sign();
+    } else {
+        mark_code = currency_after(text);
+    }
+    if (mark_code && *mark_code != currency)
+        return fail(::fmt::format("сумма «{}» не в валюте {}", shown(cell), currency.empty() ? "счёта" : currency));
     // The digits go straight into the decimal's mantissa, within its 96 bits: no text
     // is built to be read again.
     constexpr unsigned __int128 kMost = (static_cast<unsigned __int128>(1) << 96) - 1;
     unsigned __int128 mantissa = 0;
     bool too_long = false;
-    bool negative = false;
-    std::size_t at = 0;
-    if (text.starts_with("\u2212")) {
-        negative = true;
-        at = 3;
-    } else if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        at = 1;
-    }
     bool digits = false;
     bool mark = false;
     std::uint32_t decimals = 0;
-    for (; at < text.size(); ++at) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (is_digit(c)) {
             if (mark && ++decimals > 2) return refused();
@@ -57,14 +114,11 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark) {
             else
                 mantissa = mantissa * 10 + digit;
             digits = true;
-        } else if (c == decimal_mark && !mark && digits) {
+        } else if (c == decimal_mark && !mark && (digits || at + 1 < text.size())) {
+            // ",5" and "-,01": a sum under a rouble written without its zero.
             mark = true;
-        } else if ((c == ' ' || c == '\'') && digits && !mark) {
-            continue;
-        } else if (text.substr(at).starts_with("\u00A0") && digits && !mark) {
-            ++at;
-        } else if (text.substr(at).starts_with("\u202F") && digits && !mark) {
-            at += 2;
+        } else if (const std::size_t blank = thousands_blank(text.substr(at)); blank > 0 && digits && !mark) {
+            at += blank - 1;
         } else {
             return refused();
         }

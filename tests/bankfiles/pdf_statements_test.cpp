@@ -1,0 +1,297 @@
+// A PDF of a made-up bank read through the profile that marks its columns: each layout's
+// every operation, day and wrapped description whole, the level its figures allow, a
+// copy one kopeck off refused, the header found on the next statement, and the lines
+// that are not operations passed over or refused.
+#include "bankfiles/pdf_statements.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "pdf/native/extract.hpp"
+#include "support/crafted_pdf.hpp"
+#include "support/must.hpp"
+#include "support/profiled_statement.hpp"
+
+namespace korvelin::bankfiles {
+namespace {
+
+using statement::Level;
+using testing::ProfiledLayout;
+using testing::ProfiledOptions;
+using testing::ProfiledStatement;
+
+// Text whose top edge lies `y` points below the page's top.
+testing::PlacedText shown_at(double x, double y, std::string text) {
+    return testing::text_at(x, testing::kPdfPageHeight - y, std::move(text), 8);
+}
+
+pdf::PageWords words_of(const testing::StatementPdf& doc) {
+    const std::string bytes = testing::must(testing::statement_pdf_bytes(doc));
+    return testing::must(pdf::native::read_words_in_process(pdf::PdfFile{"выписка.pdf", bytes}));
+}
+
+Result<FileStatements> read(const ProfiledStatement& st, const Profile& profile, const ImportChoices& choices = {}) {
+    KRV_TRY(const Profile checked, checked_profile(profile));
+    return pdf_statements(words_of(st.pdf), checked, choices);
+}
+
+Result<FileStatements> read(const ProfiledStatement& st, const ImportChoices& choices = {}) {
+    return read(st, st.profile, choices);
+}
+
+// The options each layout is read with. Until the cell reader takes a currency after the
+// number, the balance column's amounts are printed without «₽».
+ProfiledOptions options(ProfiledLayout layout) {
+    ProfiledOptions o;
+    o.layout = layout;
+    o.rows = 100;
+    o.seed = 7;
+    o.rouble_sign = false;
+    return o;
+}
+
+struct LayoutCase {
+    std::string name;
+    ProfiledLayout layout;
+    Level level;
+};
+
+const std::vector<LayoutCase> kLayouts = {
+    {"head_totals", ProfiledLayout::head_totals, Level::printed},
+    {"balance_column", ProfiledLayout::balance_column, Level::balance},
+    {"debit_credit", ProfiledLayout::debit_credit, Level::printed},
+};
+
+void expect_operations(const statement::Statement& st, const ProfiledStatement& want) {
+    ASSERT_EQ(st.operations.size(), want.operations.size());
+    for (std::size_t i = 0; i < st.operations.size(); ++i) {
+        SCOPED_TRACE(i);
+        const statement::ParsedOperation& got = st.operations[i];
+        const testing::ProfiledOperation& w = want.operations[i];
+        EXPECT_EQ(day::iso(got.date), day::iso(w.day));
+        EXPECT_EQ(got.amount.to_string(), w.amount);
+        EXPECT_EQ(got.description, w.description);
+        EXPECT_EQ(got.time, w.time);
+        EXPECT_EQ(got.doc_id, w.doc_id);
+    }
+}
+
+TEST(PdfProfileStatements, EachLayoutGivesEveryOperationWholeAtItsLevel) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        const ProfiledStatement st = testing::profiled_statement(options(c.layout));
+        ASSERT_GE(st.pages, 3u);
+        const bool wraps = std::any_of(st.operations.begin(), st.operations.end(),
+                                       [](const auto& op) { return op.description.size() > 60; });
+        EXPECT_TRUE(wraps);
+        const Result<FileStatements> read_st = read(st);
+        ASSERT_TRUE(read_st) << read_st.error();
+        ASSERT_EQ(read_st->statements.size(), 1u);
+        const statement::Statement& got = read_st->statements[0];
+        EXPECT_EQ(got.bank, "file");
+        EXPECT_EQ(got.bank_name, st.profile.bank);
+        EXPECT_EQ(got.contract, st.account);
+        EXPECT_EQ(got.currency, "RUB");
+        EXPECT_EQ(got.level, c.level);
+        ASSERT_TRUE(got.opening && got.closing);
+        EXPECT_EQ(got.opening->to_string(), st.opening);
+        EXPECT_EQ(got.closing->to_string(), st.closing);
+        if (c.layout != ProfiledLayout::balance_column) {
+            // The period printed; a balance column's statement runs from its first row to its last.
+            EXPECT_EQ(day::iso(got.period_from), day::iso(st.from));
+            EXPECT_EQ(day::iso(got.period_to), day::iso(st.to));
+        }
+        expect_operations(got, st);
+    }
+}
+
+TEST(PdfProfileStatements, ACopyOneKopeckOffIsRefused) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        ProfiledOptions o = options(c.layout);
+        o.tampered_row = 17;
+        const Result<FileStatements> read_st = read(testing::profiled_statement(o));
+        ASSERT_FALSE(read_st);
+        EXPECT_NE(read_st.error().find("не сходится"), std::string::npos) << read_st.error();
+    }
+    // Totals its labels picked may be passed over when the user says so: stored unchecked.
+    ProfiledOptions o = options(ProfiledLayout::head_totals);
+    o.tampered_row = 3;
+    const Result<FileStatements> unchecked = read(testing::profiled_statement(o), ImportChoices{std::nullopt, true});
+    ASSERT_TRUE(unchecked) << unchecked.error();
+    EXPECT_EQ(unchecked->statements[0].level, Level::none);
+    EXPECT_NE(unchecked->statements[0].note.value_or("").find("не сходится"), std::string::npos);
+}
+
+TEST(PdfProfileStatements, TheNextStatementIsKnownByItsHeaderAndNoOtherLayoutIs) {
+    std::vector<Profile> profiles;
+    for (const LayoutCase& c : kLayouts)
+        profiles.push_back(testing::must(checked_profile(testing::profiled_statement(options(c.layout)).profile)));
+    for (std::size_t i = 0; i < kLayouts.size(); ++i) {
+        SCOPED_TRACE(kLayouts[i].name);
+        ProfiledOptions next = options(kLayouts[i].layout);
+        next.seed = 99;
+        next.rows = 5;
+        next.first_day = day::from_ymd(2025, 4, 1);
+        const ProfiledStatement st = testing::profiled_statement(next);
+        const std::vector<Profile> found = pdf_profiles_matching(words_of(st.pdf), profiles);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].name, profiles[i].name);
+        const Result<FileStatements> read_st = read(st, found[0]);
+        ASSERT_TRUE(read_st) << read_st.error();
+        expect_operations(read_st->statements[0], st);
+    }
+}
+
+// A one-page statement of the debit and credit layout, edited.
+ProfiledStatement short_statement() {
+    ProfiledOptions o = options(ProfiledLayout::debit_credit);
+    o.rows = 4;
+    return testing::profiled_statement(o);
+}
+
+testing::PlacedText& placed(ProfiledStatement& st, std::string_view starts) {
+    for (testing::PdfPage& page : st.pdf.pages)
+        for (testing::PlacedText& text : page.texts)
+            if (text.text.starts_with(starts)) return text;
+    throw std::runtime_error("нет текста " + std::string(starts));
+}
+
+TEST(PdfProfileStatements, LabelsGiveTheAccountAndTheirFiguresOrRefuseTheFile) {
+    {
+        // Given but never printed.
+        ProfiledStatement st = short_statement();
+        Profile p = st.profile;
+        p.labels->closing = "Остаток на конец";
+        EXPECT_EQ(read(st, p).error(), "в файле нет подписи «Остаток на конец»");
+    }
+    {
+        // Printed with no figure after it.
+        ProfiledStatement st = short_statement();
+        placed(st, "Исходящий остаток").text = "Исходящий остаток: см. приложение";
+        EXPECT_EQ(read(st).error(), "на странице 1 после подписи «Исходящий остаток» нет суммы");
+    }
+    {
+        // The profile's account and the file's.
+        ProfiledStatement st = short_statement();
+        Profile p = st.profile;
+        p.account_number = "40702810400000009999";
+        EXPECT_EQ(read(st, p).error(), "в разметке счёт 40702810400000009999, а в файле 40702810400000001234");
+        p.account_number = "4070 2810 4000 0000 1234";
+        EXPECT_TRUE(read(st, p));
+    }
+    {
+        // A second number under the same label.
+        ProfiledStatement st = short_statement();
+        st.pdf.pages.back().texts.push_back(shown_at(28, 830, "Выписка по лицевому счёту 40702810400000005678"));
+        EXPECT_EQ(read(st).error(), "в файле несколько счетов: 40702810400000001234, 40702810400000005678");
+    }
+}
+
+TEST(PdfProfileStatements, ALineWithAFigureThatIsNoOperationRefusesTheFileNamingIt) {
+    ProfiledStatement st = short_statement();
+    // A row whose day is printed in a form the profile does not read.
+    placed(st, "0").text = "3 марта";
+    const Result<FileStatements> read_st = read(st);
+    ASSERT_FALSE(read_st);
+    EXPECT_TRUE(read_st.error().starts_with("на странице 1 строка не читается как операция: «3 марта"))
+        << read_st.error();
+
+    // Such a line is passed over once the profile names it among the lines to skip.
+    ProfiledOptions o = options(ProfiledLayout::balance_column);
+    o.rows = 4;
+    ProfiledStatement skipped = testing::profiled_statement(o);
+    skipped.pdf.pages.back().texts.push_back(shown_at(125, 800, "Справочно: лимит"));
+    skipped.pdf.pages.back().texts.push_back(shown_at(420, 800, "1 000,00"));
+    EXPECT_EQ(read(skipped).error(), "на странице 1 строка не читается как операция: «Справочно: лимит 1 000,00»");
+    Profile p = skipped.profile;
+    p.skip_lines->push_back("справочно");
+    const Result<FileStatements> passed = read(skipped, p);
+    ASSERT_TRUE(passed) << passed.error();
+    expect_operations(passed->statements[0], skipped);
+}
+
+TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {
+    Profile p;
+    p.name = "Проба";
+    p.bank = "Банк";
+    p.format = "pdf";
+    p.date_format = "ДД.ММ.ГГГГ";
+    p.decimal_mark = ",";
+    p.amount_sign = "as_is";
+    p.bands = std::vector<double>{30, 100, 400, 560};
+    p.header = {"Дата", "Описание", "Сумма"};
+    p.columns.date = 0;
+    p.columns.description = {1};
+    p.columns.amount = 2;
+    p.account_number = "40817810000000000001";
+    const auto header = [](double top) {
+        return std::vector<testing::PlacedText>{shown_at(35, top, "Дата"), shown_at(110, top, "Описание"),
+                                                shown_at(500, top, "Сумма")};
+    };
+    testing::StatementPdf doc;
+    doc.pages.emplace_back().texts = header(50);
+    auto& one = doc.pages.back().texts;
+    one.push_back(shown_at(35, 70, "01.03.2025"));
+    one.push_back(shown_at(110, 70, "Первая"));
+    one.push_back(shown_at(500, 70, "-1,00"));
+    one.push_back(shown_at(110, 80, "строка"));         // right below: continues
+    one.push_back(shown_at(110, 92, "и ещё"));          // 12 below the one above: continues
+    one.push_back(shown_at(110, 120, "сноска"));        // too far below: passed over
+    one.push_back(shown_at(35, 140, "02.03.2025"));
+    one.push_back(shown_at(110, 140, "Вторая"));
+    one.push_back(shown_at(500, 140, "-2,00"));
+    one.push_back(shown_at(35, 150, "текст"));          // in the date column: passed over
+    one.push_back(shown_at(35, 170, "03.03.2025"));
+    one.push_back(shown_at(110, 170, "Третья"));
+    one.push_back(shown_at(500, 170, "-3,00"));
+    doc.pages.emplace_back().texts = header(50);
+    doc.pages.back().texts.push_back(shown_at(110, 62, "с той страницы"));  // never across pages
+    doc.pages.back().texts.push_back(shown_at(35, 80, "04.03.2025"));
+    doc.pages.back().texts.push_back(shown_at(110, 80, "Четвёртая"));
+    doc.pages.back().texts.push_back(shown_at(500, 80, "+4,00"));
+    doc.pages.back().texts.push_back(shown_at(110, 90, "вне столбцов"));
+    doc.pages.back().texts.push_back(shown_at(565, 90, "Стр. 2"));  // right of the last edge
+
+    const Result<FileStatements> read_st = pdf_statements(words_of(doc), testing::must(checked_profile(p)), {});
+    ASSERT_TRUE(read_st) << read_st.error();
+    const statement::Statement& st = read_st->statements[0];
+    EXPECT_EQ(st.level, Level::none);
+    std::vector<std::string> descriptions;
+    for (const auto& op : st.operations) descriptions.push_back(op.description);
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"Первая строка и ещё", "Вторая", "Третья", "Четвёртая вне столбцов"}));
+    EXPECT_EQ(st.operations[3].amount.to_string(), "4.00");
+}
+
+TEST(PdfProfileStatements, AnOperationsTextPastTheBoundIsRefusedAndALongerOneStopsAtTheWordBound) {
+    Profile p;
+    p.name = "Проба";
+    p.bank = "Банк";
+    p.format = "pdf";
+    p.date_format = "ДД.ММ.ГГГГ";
+    p.decimal_mark = ",";
+    p.amount_sign = "as_is";
+    p.bands = std::vector<double>{30, 100, 300, 560};
+    p.header = {"Date", "Text", "Sum"};
+    p.columns.date = 0;
+    p.columns.description = {1};
+    p.columns.amount = 2;
+    p.account_number = "40817810000000000001";
+    const Profile checked = testing::must(checked_profile(p));
+    const pdf::PageWords words = testing::must(
+        pdf::native::read_words_in_process(pdf::PdfFile{"длинная.pdf", testing::long_continuation_pdf(5'000)}));
+    const Result<FileStatements> read_st = pdf_statements(words, checked, {});
+    ASSERT_FALSE(read_st);
+    EXPECT_TRUE(read_st.error().starts_with("на странице 1 текст операции длиннее 4096 знаков")) << read_st.error();
+
+    const Result<pdf::PageWords> longer =
+        pdf::native::read_words_in_process(pdf::PdfFile{"длинная.pdf", testing::long_continuation_pdf(100'000)});
+    ASSERT_FALSE(longer);
+    EXPECT_NE(longer.error().find("длинная.pdf: страница 1: слишком много слов"), std::string::npos) << longer.error();
+}
+
+}  // namespace
+}  // namespace korvelin::bankfiles
