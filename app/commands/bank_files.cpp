@@ -9,6 +9,7 @@
 #include "bankfiles/profile_store.hpp"
 #include "bankfiles/statement_kind.hpp"
 #include "commands/amount.hpp"
+#include "commands/pdf_preview.hpp"
 #include "import/bank_file.hpp"
 #include "import/inbox_name.hpp"
 #include "notation/day.hpp"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::size_t kPreviewRows = 50;
 constexpr std::size_t kPreviewOperations = 20;
+
+}  // namespace
 
 records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file) {
     records::StatementPreview out;
@@ -44,6 +47,8 @@ records::StatementPreview statement_preview(const statement::Statement& st, cons
     }
     return out;
 }
+
+namespace {
 
 // The encoding and the delimiter a table was read in, as the preview names them: a
 // spreadsheet has neither, an exchange or OFX file no delimiter.
@@ -146,7 +151,9 @@ records::FilePreview file_preview(const App& app, records::FilePreviewArgs file)
         out.problems.push_back(bankfiles::too_large_refusal(bankfiles::statement_kind(bytes), path.string()));
         return out;
     }
-    Result<records::FilePreview> preview = preview_of(app, path, bytes, file.profile);
+    const bool pdf = bankfiles::statement_kind(bytes) == bankfiles::StatementKind::pdf;
+    Result<records::FilePreview> preview =
+        pdf ? pdf_preview(app, path, bytes, file.profile) : preview_of(app, path, bytes, file.profile);
     if (!preview) {
         out.problems.push_back(preview.error());
         return out;

@@ -15,10 +15,15 @@ namespace {
 
 constexpr char kLinesTag = 'L';
 constexpr char kTableTag = 'T';
+constexpr char kWordsTag = 'W';
 constexpr char kErrorTag = 'E';
 constexpr char kEndTag = 'Z';
 // The fixed bytes of one line: page, y, x and the text's length.
 constexpr std::size_t kLineHead = 4 + 8 + 8 + 4;
+// Of one page's box: its number, width and height; of one word: page, x0, x1, y, height
+// and the text's length.
+constexpr std::size_t kPageHead = 4 + 8 + 8;
+constexpr std::size_t kWordHead = 4 + 8 * 4 + 4;
 // What the parent reads of a message at most.
 constexpr std::size_t kMaxMessage = std::size_t{64} << 10;
 
@@ -102,23 +107,61 @@ bool write_answer(int fd, const Result<bankfiles::Table>& table) {
     return answer.finish();
 }
 
+namespace {
+
+void write_lines(Answer& answer, const pdf::BandLines& lines) {
+    answer.value(kLinesTag);
+    answer.value(static_cast<std::uint32_t>(lines.size()));
+    for (const std::vector<pdf::TextLine>& band : lines) {
+        answer.value(static_cast<std::uint64_t>(band.size()));
+        for (const pdf::TextLine& line : band) {
+            answer.value(static_cast<std::uint32_t>(line.page));
+            answer.value(line.y);
+            answer.value(line.x);
+            answer.text(line.text);
+        }
+    }
+}
+
+void write_words(Answer& answer, const pdf::PageWords& words) {
+    answer.value(kWordsTag);
+    answer.value(static_cast<std::uint64_t>(words.pages.size()));
+    for (const pdf::PageBox& page : words.pages) {
+        answer.value(static_cast<std::uint32_t>(page.page));
+        answer.value(page.width);
+        answer.value(page.height);
+    }
+    answer.value(static_cast<std::uint64_t>(words.words.size()));
+    for (const pdf::Word& word : words.words) {
+        answer.value(static_cast<std::uint32_t>(word.page));
+        answer.value(word.x0);
+        answer.value(word.x1);
+        answer.value(word.y);
+        answer.value(word.height);
+        answer.text(word.text);
+    }
+}
+
+}  // namespace
+
 bool write_answer(int fd, const Result<pdf::BandLines>& lines) {
     Answer answer(fd);
     if (!lines) {
         write_message(answer, lines.error());
     } else {
-        answer.value(kLinesTag);
-        answer.value(static_cast<std::uint32_t>(lines->size()));
-        for (const std::vector<pdf::TextLine>& band : *lines) {
-            answer.value(static_cast<std::uint64_t>(band.size()));
-            for (const pdf::TextLine& line : band) {
-                answer.value(static_cast<std::uint32_t>(line.page));
-                answer.value(line.y);
-                answer.value(line.x);
-                answer.value(static_cast<std::uint32_t>(line.text.size()));
-                answer.bytes(line.text.data(), line.text.size());
-            }
-        }
+        write_lines(answer, *lines);
+    }
+    answer.value(kEndTag);
+    return answer.finish();
+}
+
+bool write_answer(int fd, const Result<pdf::native::PdfText>& text) {
+    Answer answer(fd);
+    if (!text) {
+        write_message(answer, text.error());
+    } else {
+        write_lines(answer, text->lines);
+        if (text->words) write_words(answer, *text->words);
     }
     answer.value(kEndTag);
     return answer.finish();
@@ -176,8 +219,10 @@ bool AnswerStream::fill() {
 }
 
 std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count) {
-    // The lines' answer, or a message's, whichever may be longer; then the end mark.
-    return std::max(1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text, 1 + 4 + kMaxMessage) + 1;
+    // The lines' answer with the pages' words, or a message's, whichever may be longer
+    // (a table's rows and sheets cost less than lines); then the end mark.
+    const std::size_t words = 1 + 8 + 8 + bounds.words * (kPageHead + kWordHead);
+    return std::max(1 + 4 + band_count * 8 + bounds.lines * kLineHead + bounds.text + words, 1 + 4 + kMaxMessage) + 1;
 }
 
 namespace {
@@ -240,6 +285,33 @@ std::optional<bankfiles::Table> decode_table(AnswerStream& in, const AnswerBound
     return table;
 }
 
+// The pages' words after their tag; none when they are cut, malformed or past their bounds.
+std::optional<pdf::PageWords> decode_words(AnswerStream& in, const AnswerBounds& bounds, std::size_t& text_left,
+                                           Decoded& decoded) {
+    Left left{bounds.words, text_left};
+    pdf::PageWords words;
+    std::size_t count = 0;
+    if (!bounded_count(in, left, count, decoded)) return std::nullopt;
+    words.pages.resize(count);
+    for (pdf::PageBox& page : words.pages) {
+        std::uint32_t number = 0;
+        if (!in.value(number) || !in.value(page.width) || !in.value(page.height)) return std::nullopt;
+        page.page = number;
+    }
+    if (!bounded_count(in, left, count, decoded)) return std::nullopt;
+    words.words.resize(count);
+    memory::advise_huge_pages(words.words.data(), words.words.capacity() * sizeof(pdf::Word));
+    for (pdf::Word& word : words.words) {
+        std::uint32_t page = 0;
+        if (!in.value(page) || !in.value(word.x0) || !in.value(word.x1) || !in.value(word.y) || !in.value(word.height) ||
+            !bounded_text(in, left, word.text, decoded))
+            return std::nullopt;
+        word.page = page;
+    }
+    text_left = left.text;
+    return words;
+}
+
 Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds) {
     Decoded decoded;
     char tag = 0;
@@ -285,7 +357,16 @@ Decoded decode_answer(AnswerStream& in, std::size_t band_count, const AnswerBoun
                 line.page = page;
             }
         }
-        decoded.answer = Result<ChildAnswer>(ChildAnswer(std::move(lines)));
+        pdf::native::PdfText text{std::move(lines), std::nullopt};
+        char next = 0;
+        if (!in.value(next)) return decoded;
+        if (next == kWordsTag) {
+            text.words = decode_words(in, bounds, text_left, decoded);
+            if (!text.words || !in.value(next)) return decoded;
+        }
+        if (next != kEndTag || !in.at_end()) return decoded;
+        decoded.answer = Result<ChildAnswer>(ChildAnswer(std::move(text)));
+        return decoded;
     } else {
         return decoded;
     }

@@ -2,7 +2,9 @@
 // The reading child's answer on its pipe, written by the child and decoded by the
 // parent as it arrives, tagged by its kind. A PDF's lines: 'L', the number of bands, then
 // for each band its count of lines and each line as page, y, x (the doubles' own bytes,
-// so numbers come back exact) and its text with its length. A bank file's table: 'T', its
+// so numbers come back exact) and its text with its length; when the pages' words were
+// asked for, then 'W', the count of pages and each page's number, width and height, the
+// count of words and each word as page, x0, x1, y, height and its text. A bank file's table: 'T', its
 // kind, encoding, delimiter, the sheet read and every sheet's name, then its count of rows
 // and each row with its length. Or 'E' and the message with its length. Then 'Z', so that
 // an answer cut short is told from a whole one.
@@ -19,6 +21,7 @@
 
 #include "bankfiles/table.hpp"
 #include "base/result.hpp"
+#include "pdf/native/extract.hpp"
 #include "pdf/reader.hpp"
 
 namespace korvelin::shell {
@@ -40,9 +43,13 @@ namespace korvelin::shell {
 // gives fewer than the densest (the same benchmark). The bound is the densest's lines with
 // some 5 % of room, 1,700,000, which keeps what the parent decodes (56 bytes a line, its
 // text beside) within some 160 MB whatever the child sends (bench_pdf_child_limits).
+// The pages' words, asked for only where a PDF of any bank may be read through a profile,
+// are bounded apart: a statement's page holds a few hundred words, so a million is some
+// 3,000 full pages, and at most 72 MB in the parent, their text within the bound of text.
 struct AnswerBounds {
     std::size_t lines = 1'700'000;
     std::size_t text = std::size_t{64} << 20;
+    std::size_t words = 1'000'000;
 };
 
 // Writes all the bytes, whatever the pipe takes at a time; false when a write fails.
@@ -51,11 +58,14 @@ bool write_all(int fd, std::string_view bytes);
 // The child's answer: the lines of every band, or the reader's message. False when it
 // could not be written whole.
 bool write_answer(int fd, const Result<pdf::BandLines>& lines);
+// The same with the pages' words after the lines, when they were read.
+bool write_answer(int fd, const Result<pdf::native::PdfText>& text);
 // The same for a bank file's table.
 bool write_answer(int fd, const Result<bankfiles::Table>& table);
 
-// What the child answered, by its kind: a PDF's lines, or a table's rows.
-using ChildAnswer = std::variant<pdf::BandLines, bankfiles::Table>;
+// What the child answered, by its kind: a PDF's lines (and its pages' words when asked
+// for), or a table's rows.
+using ChildAnswer = std::variant<pdf::native::PdfText, bankfiles::Table>;
 
 // How reading the child's answer ended.
 enum class Reading { open, whole, too_long, past_deadline };

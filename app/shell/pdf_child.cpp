@@ -88,9 +88,9 @@ std::vector<std::string> child_environment() {
 }
 
 // The entry's word in the child's command line.
-std::string_view entry_word(ChildEntry entry) {
+std::string_view entry_word(ChildEntry entry, bool words) {
     switch (entry) {
-        case ChildEntry::read: return kReadEntry;
+        case ChildEntry::read: return words ? kReadWordsEntry : kReadEntry;
         case ChildEntry::open_after_box: return kOpenEntry;
         case ChildEntry::spin_after_box: return kSpinEntry;
         case ChildEntry::table: return kTableEntry;
@@ -204,7 +204,7 @@ Result<ChildAnswer> answer_of_child(const pdf::PdfFile& file, const pdf::Bands& 
     // No path in the command line, which every local user can read: the name goes in the input.
     ChildStart start{.input = input,
                      .output = ends[1],
-                     .arguments = {kReadingChildName, kReadingMode, std::string(entry_word(entry)),
+                     .arguments = {kReadingChildName, kReadingMode, std::string(entry_word(entry, file.words != nullptr)),
                                    std::to_string(::getpid()), std::to_string(limits.memory),
                                    std::to_string(limits.processor_seconds)},
                      .environment = child_environment()};
@@ -260,9 +260,12 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
                                          const ChildLimits& limits, ChildEntry entry,
                                          const std::vector<std::string>& words) {
     KRV_TRY(ChildAnswer answer, answer_of_child(file, bands, limits, entry, words));
-    auto* lines = std::get_if<pdf::BandLines>(&answer);
-    if (!lines) return fail(::fmt::format("PDF не открывается: {}: ответ чтения не разобран", file.path.string()));
-    return std::move(*lines);
+    auto* text = std::get_if<pdf::native::PdfText>(&answer);
+    // Words come only when asked for, and then always.
+    if (!text || text->words.has_value() != (file.words != nullptr))
+        return fail(::fmt::format("PDF не открывается: {}: ответ чтения не разобран", file.path.string()));
+    if (file.words) *file.words = std::move(*text->words);
+    return std::move(text->lines);
 }
 
 Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, const ChildLimits& limits) {

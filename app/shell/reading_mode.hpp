@@ -15,6 +15,8 @@ inline constexpr const char* kReadingMode = "--read-pdf";
 
 // The words of the child's entries.
 inline constexpr std::string_view kReadEntry = "read";
+// The lines of the bands and, beside them, every page's words (pdf::PdfFile::words).
+inline constexpr std::string_view kReadWordsEntry = "read-words";
 // A bank file of the table kinds (CSV, 1C): its words are the encoding and the delimiter
 // asked for, each "-" to find it from the bytes, then the sheet; the answer is the table
 // (shell/pdf_answer.hpp).

@@ -50,10 +50,11 @@ std::optional<Result<pdf::BandLines>> decoded(std::string_view bytes, std::size_
     EXPECT_FALSE(answer.too_large);
     if (!answer.answer) return std::nullopt;
     if (!*answer.answer) return Result<pdf::BandLines>(std::move(*answer.answer).take_error());
-    auto* lines = std::get_if<pdf::BandLines>(&**answer.answer);
-    EXPECT_TRUE(lines) << "a PDF's answer decoded as another kind";
-    if (!lines) return std::nullopt;
-    return Result<pdf::BandLines>(std::move(*lines));
+    auto* text = std::get_if<pdf::native::PdfText>(&**answer.answer);
+    EXPECT_TRUE(text) << "a PDF's answer decoded as another kind";
+    if (!text) return std::nullopt;
+    EXPECT_FALSE(text->words);
+    return Result<pdf::BandLines>(std::move(text->lines));
 }
 
 template <class T>
@@ -151,6 +152,49 @@ TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
         EXPECT_EQ(answer.too_large, c.too_large);
         EXPECT_EQ(answer.answer.has_value(), !c.too_large);
     }
+}
+
+pdf::native::PdfText lines_and_words() {
+    pdf::PageWords words;
+    words.pages = {{0, 595.25, 841.875}, {1, 841.875, 595.25}};
+    words.words = {{0, 40.5, 80.25, 100.125, 8.5, "01.03.2025"}, {1, 0.1, 1e3, -0.5, 12, "−1 234,56 ₽"}};
+    return {two_bands(), std::move(words)};
+}
+
+// The pages' words come after the lines in the same answer, every number exact; they
+// count against their own bound, their text against the answer's.
+TEST(PdfAnswer, ThePagesWordsComeBackBesideTheLines) {
+    const std::string bytes = encoded(Result<pdf::native::PdfText>(lines_and_words()));
+    Decoded answer = decoded_within(bytes, 2, AnswerBounds{});
+    ASSERT_TRUE(answer.answer);
+    ASSERT_TRUE(*answer.answer) << answer.answer->error();
+    const auto* text = std::get_if<pdf::native::PdfText>(&**answer.answer);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->words);
+    EXPECT_EQ(text->lines.size(), 2u);
+    const pdf::PageWords expected = *lines_and_words().words;
+    ASSERT_EQ(text->words->pages.size(), expected.pages.size());
+    for (std::size_t i = 0; i < expected.pages.size(); ++i) {
+        EXPECT_EQ(text->words->pages[i].page, expected.pages[i].page);
+        EXPECT_EQ(text->words->pages[i].width, expected.pages[i].width);
+        EXPECT_EQ(text->words->pages[i].height, expected.pages[i].height);
+    }
+    ASSERT_EQ(text->words->words.size(), expected.words.size());
+    for (std::size_t i = 0; i < expected.words.size(); ++i) {
+        const pdf::Word& got = text->words->words[i];
+        EXPECT_EQ(got.page, expected.words[i].page);
+        EXPECT_EQ(got.x0, expected.words[i].x0);
+        EXPECT_EQ(got.x1, expected.words[i].x1);
+        EXPECT_EQ(got.y, expected.words[i].y);
+        EXPECT_EQ(got.height, expected.words[i].height);
+        EXPECT_EQ(got.text, expected.words[i].text);
+    }
+    // Two pages and two words are four against the bound of words.
+    EXPECT_FALSE(decoded_within(bytes, 2, AnswerBounds{.words = 4}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 2, AnswerBounds{.words = 3}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 2, AnswerBounds{.text = 60}).too_large);
+    const std::string cut = bytes.substr(0, bytes.size() - 3);
+    EXPECT_FALSE(decoded_within(cut, 2, AnswerBounds{}).answer);
 }
 
 bankfiles::Table two_sheet_table() {

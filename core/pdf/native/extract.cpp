@@ -470,6 +470,14 @@ Result<PageWords> read_words_in_process(const PdfFile& file) {
 
 Result<BandLines> read_in_process(const PdfFile& file, const Bands& bands) {
     if (file.bytes && file.bytes->size() > kMaxStatementBytes) return fail(too_large_refusal(file.path));
+    if (file.words) {
+        std::string read;
+        if (!file.bytes) {
+            KRV_TRY(read, read_file(file.path.string()));
+        }
+        const std::string_view bytes = file.bytes ? *file.bytes : std::string_view(read);
+        return walk_worded(bytes, file.path.string(), bands, file.words);
+    }
     if (file.bytes) return extract_lines_from_bytes(*file.bytes, file.path.string(), bands);
     return extract_lines_bands(file.path.string(), bands);
 }
