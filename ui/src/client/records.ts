@@ -735,6 +735,20 @@ export interface StatementPreview {
   first: PreviewOperation[];
 }
 
+export interface PreviewPage {
+  page: number;
+  width: number | null;
+  height: number | null;
+}
+
+export interface PreviewWord {
+  page: number;
+  x0: number | null;
+  x1: number | null;
+  y: number | null;
+  text: string;
+}
+
 export interface FilePreview {
   format: string;
   encoding: string;
@@ -745,6 +759,9 @@ export interface FilePreview {
   profiles: string[];
   statement: StatementPreview | null;
   problems: string[];
+  bank?: string;
+  pages?: PreviewPage[];
+  words?: PreviewWord[];
 }
 
 export interface FileProfileColumns {
@@ -777,6 +794,15 @@ export interface FileProfileTotals {
   period_to?: [number, number] | null;
 }
 
+export interface FileProfileLabels {
+  account?: string | null;
+  period?: string | null;
+  opening?: string | null;
+  closing?: string | null;
+  income?: string | null;
+  spending?: string | null;
+}
+
 export interface FileProfile {
   name: string;
   bank: string;
@@ -797,6 +823,11 @@ export interface FileProfile {
   currency?: string | null;
   totals: FileProfileTotals;
   sheet?: string | null;
+  bands?: (number | null)[];
+  header_lines?: number;
+  labels?: FileProfileLabels;
+  end?: string[];
+  skip_lines?: string[];
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';
