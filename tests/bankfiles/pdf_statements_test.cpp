@@ -41,14 +41,11 @@ Result<FileStatements> read(const ProfiledStatement& st, const ImportChoices& ch
     return read(st, st.profile, choices);
 }
 
-// The options each layout is read with. Until the cell reader takes a currency after the
-// number, the balance column's amounts are printed without «₽».
 ProfiledOptions options(ProfiledLayout layout) {
     ProfiledOptions o;
     o.layout = layout;
     o.rows = 100;
     o.seed = 7;
-    o.rouble_sign = false;
     return o;
 }
 
@@ -105,6 +102,23 @@ TEST(PdfProfileStatements, EachLayoutGivesEveryOperationWholeAtItsLevel) {
         }
         expect_operations(got, st);
     }
+}
+
+TEST(PdfProfileStatements, TheCurrencyBesideAnAmountMustBeTheAccounts) {
+    const ProfiledStatement st = testing::profiled_statement(options(ProfiledLayout::balance_column));
+    Profile in_dollars = st.profile;
+    in_dollars.currency = "USD";
+    const Result<FileStatements> read_st = read(st, in_dollars);
+    ASSERT_FALSE(read_st);
+    EXPECT_NE(read_st.error().find("не в валюте USD"), std::string::npos) << read_st.error();
+    EXPECT_TRUE(read_st.error().starts_with("на странице ")) << read_st.error();
+
+    ProfiledOptions plain = options(ProfiledLayout::balance_column);
+    plain.rouble_sign = false;
+    const ProfiledStatement bare = testing::profiled_statement(plain);
+    const Result<FileStatements> dollars = read(bare, in_dollars);
+    ASSERT_TRUE(dollars) << dollars.error();
+    EXPECT_EQ(dollars->statements[0].currency, "USD");
 }
 
 TEST(PdfProfileStatements, ACopyOneKopeckOffIsRefused) {
