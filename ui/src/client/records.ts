@@ -777,6 +777,15 @@ export interface FileProfileTotals {
   period_to?: [number, number] | null;
 }
 
+export interface FileProfileLabels {
+  account?: string | null;
+  period?: string | null;
+  opening?: string | null;
+  closing?: string | null;
+  income?: string | null;
+  spending?: string | null;
+}
+
 export interface FileProfile {
   name: string;
   bank: string;
@@ -797,6 +806,11 @@ export interface FileProfile {
   currency?: string | null;
   totals: FileProfileTotals;
   sheet?: string | null;
+  bands?: (number | null)[];
+  header_lines?: number;
+  labels?: FileProfileLabels;
+  end?: string[];
+  skip_lines?: string[];
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';
