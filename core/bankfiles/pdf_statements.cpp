@@ -438,6 +438,9 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
     if (profile.format != "pdf" || !profile.bands || !profile.labels || profile.bands->size() < 3 ||
         profile.header.size() + 1 != profile.bands->size())
         return fail(::fmt::format("разметка «{}» не для PDF", profile.name));
+    // A file that is not of the profile's layout is told so before any line of it is judged.
+    if (!pdf_header_matches(words, profile))
+        return fail(::fmt::format("в файле нет заголовка разметки «{}»", profile.name));
     const ProfileColumns& c = profile.columns;
     const std::vector<std::string> header = folded_header(profile);
     const std::size_t header_count = profile.header_lines.value_or(1);
@@ -462,7 +465,6 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
                        {}};
 
     std::vector<PdfRow> rows;
-    bool header_seen = false;
     bool ended = false;
     // A page at a time: a row never continues onto the next page, and only the rows are
     // kept from page to page.
@@ -487,7 +489,6 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
             const CutLine& line = lines[at];
             const bool head = at < body;
             if (!ended && header_at(lines, at, header_count, header)) {
-                if (line.page < kHeaderPages) header_seen = true;
                 at += header_count - 1;
                 open = kNoRow;
                 continue;
@@ -534,7 +535,6 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
                 if (has_text(line.cells, column)) return stray(line);
         }
     }
-    if (!header_seen) return fail(::fmt::format("в файле нет заголовка разметки «{}»", profile.name));
     KRV_CHECK(all_found(labels));
     Profile mapping = profile;
     KRV_TRY(mapping.account_number, account_of(profile, labels.found));

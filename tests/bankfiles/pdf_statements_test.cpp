@@ -159,6 +159,19 @@ TEST(PdfProfileStatements, TheNextStatementIsKnownByItsHeaderAndNoOtherLayoutIs)
     }
 }
 
+TEST(PdfProfileStatements, EdgesThatCutEveryWordFindNoHeaderAndRefuseTheFile) {
+    const ProfiledStatement st = testing::profiled_statement(options(ProfiledLayout::head_totals));
+    Profile p = st.profile;
+    p.bands.emplace();
+    for (std::size_t i = 0; i <= kMaxBands; ++i) p.bands->push_back(20 + 17.5 * static_cast<double>(i));
+    p.header.assign(kMaxBands, "Дата");
+    p.header_lines = 1;
+    const pdf::PageWords words = words_of(st.pdf);
+    const Profile checked = testing::must(checked_profile(p));
+    EXPECT_FALSE(pdf_header_matches(words, checked));
+    EXPECT_EQ(pdf_statements(words, checked, {}).error(), "в файле нет заголовка разметки «Банк Северный»");
+}
+
 // A one-page statement of the debit and credit layout, edited.
 ProfiledStatement short_statement() {
     ProfiledOptions o = options(ProfiledLayout::debit_credit);
