@@ -240,7 +240,8 @@ TEST(PdfProfileStatements, ALineWithAFigureThatIsNoOperationRefusesTheFileNaming
     expect_operations(passed->statements[0], skipped);
 }
 
-TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {
+// A checked profile of a day, a description and an amount, cut by these edges.
+Profile three_columns(std::vector<double> bands, std::vector<std::string> header) {
     Profile p;
     p.name = "Проба";
     p.bank = "Банк";
@@ -248,12 +249,17 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     p.date_format = "ДД.ММ.ГГГГ";
     p.decimal_mark = ",";
     p.amount_sign = "as_is";
-    p.bands = std::vector<double>{30, 100, 400, 560};
-    p.header = {"Дата", "Описание", "Сумма"};
+    p.bands = std::move(bands);
+    p.header = std::move(header);
     p.columns.date = 0;
     p.columns.description = {1};
     p.columns.amount = 2;
     p.account_number = "40817810000000000001";
+    return testing::must(checked_profile(p));
+}
+
+TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {
+    const Profile p = three_columns({30, 100, 400, 560}, {"Дата", "Описание", "Сумма"});
     const auto header = [](double top) {
         return std::vector<testing::PlacedText>{shown_at(35, top, "Дата"), shown_at(110, top, "Описание"),
                                                 shown_at(500, top, "Сумма")};
@@ -282,7 +288,7 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     doc.pages.back().texts.push_back(shown_at(110, 90, "вне столбцов"));
     doc.pages.back().texts.push_back(shown_at(565, 90, "Стр. 2"));  // right of the last edge
 
-    const Result<FileStatements> read_st = pdf_statements(words_of(doc), testing::must(checked_profile(p)), {});
+    const Result<FileStatements> read_st = pdf_statements(words_of(doc), p, {});
     ASSERT_TRUE(read_st) << read_st.error();
     const statement::Statement& st = read_st->statements[0];
     EXPECT_EQ(st.level, Level::none);
@@ -294,20 +300,7 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
 }
 
 TEST(PdfProfileStatements, AnOperationsTextPastTheBoundIsRefusedAndALongerOneStopsAtTheWordBound) {
-    Profile p;
-    p.name = "Проба";
-    p.bank = "Банк";
-    p.format = "pdf";
-    p.date_format = "ДД.ММ.ГГГГ";
-    p.decimal_mark = ",";
-    p.amount_sign = "as_is";
-    p.bands = std::vector<double>{30, 100, 300, 560};
-    p.header = {"Date", "Text", "Sum"};
-    p.columns.date = 0;
-    p.columns.description = {1};
-    p.columns.amount = 2;
-    p.account_number = "40817810000000000001";
-    const Profile checked = testing::must(checked_profile(p));
+    const Profile checked = three_columns({30, 100, 300, 560}, {"Date", "Text", "Sum"});
     const pdf::PageWords words = testing::must(
         pdf::native::read_words_in_process(pdf::PdfFile{"длинная.pdf", testing::long_continuation_pdf(5'000)}));
     const Result<FileStatements> read_st = pdf_statements(words, checked, {});
