@@ -297,6 +297,50 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     EXPECT_EQ(descriptions,
               (std::vector<std::string>{"Первая строка и ещё", "Вторая", "Третья", "Четвёртая вне столбцов"}));
     EXPECT_EQ(st.operations[3].amount.to_string(), "4.00");
+
+    // Balances typed with it are its only check.
+    const Result<FileStatements> typed =
+        pdf_statements(words_of(doc), p, ImportChoices{TypedBalances{*Decimal::parse("100"), *Decimal::parse("98")}, false});
+    ASSERT_TRUE(typed) << typed.error();
+    EXPECT_EQ(typed->statements[0].level, Level::typed);
+}
+
+TEST(PdfProfileStatements, ALabelsAmountIsTheFirstOneAfterItOnItsLine) {
+    Profile p = three_columns({30, 100, 400, 560}, {"Дата", "Описание", "Сумма"});
+    p.labels->opening = "Входящий остаток";
+    p.labels->closing = "Исходящий остаток";
+    struct Case {
+        std::string opening_line;
+        std::string closing_line;
+        std::string opening;
+        std::string closing;
+    };
+    const std::vector<Case> cases = {
+        {"Входящий остаток: 10,00 Исходящий остаток: 9,00", "", "10.00", "9.00"},
+        {"Входящий остаток на 01.03.2025: 1 000,00 ₽", "ИСХОДЯЩИЙ ОСТАТОК на 31.03.2025 999,00 ₽", "1000.00", "999.00"},
+        {"Входящий остаток: \u22125,00 ₽", "Исходящий остаток: \u22126,00 ₽", "-5.00", "-6.00"},
+        {"Входящий остаток: - 5,00", "Исходящий остаток: \u2013 6,00", "-5.00", "-6.00"},
+        {"Входящий остаток 1\u00A0000\u00A0000,00", "Исходящий остаток 999\u2009999", "1000000.00", "999999.00"},
+        {"Входящий остаток (руб.): +12,5", "Исходящий остаток (руб.): 11,5", "12.50", "11.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opening_line);
+        testing::StatementPdf doc;
+        auto& texts = doc.pages.emplace_back().texts;
+        texts.push_back(shown_at(35, 30, c.opening_line));
+        if (!c.closing_line.empty()) texts.push_back(shown_at(35, 40, c.closing_line));
+        for (const auto& [x, text] : {std::pair{35.0, "Дата"}, std::pair{110.0, "Описание"}, std::pair{500.0, "Сумма"}})
+            texts.push_back(shown_at(x, 60, text));
+        texts.push_back(shown_at(35, 80, "01.03.2025"));
+        texts.push_back(shown_at(110, 80, "Покупка"));
+        texts.push_back(shown_at(500, 80, "-1,00"));
+        const Result<FileStatements> read_st = pdf_statements(words_of(doc), p, {});
+        ASSERT_TRUE(read_st) << read_st.error();
+        const statement::Statement& st = read_st->statements[0];
+        EXPECT_EQ(st.level, Level::printed);
+        EXPECT_EQ(st.opening->rescale(2)->to_string(), c.opening);
+        EXPECT_EQ(st.closing->rescale(2)->to_string(), c.closing);
+    }
 }
 
 TEST(PdfProfileStatements, AnOperationsTextPastTheBoundIsRefusedAndALongerOneStopsAtTheWordBound) {
