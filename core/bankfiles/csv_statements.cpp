@@ -60,10 +60,11 @@ Error at(const std::string& where, const Error& reason) { return fail(::fmt::for
 // that form where the profile's does not read it.
 constexpr std::string_view kSheetDayFormat = "ДД.ММ.ГГГГ";
 
-Result<Decimal> amount_in(std::string_view text, char mark, bool sheet) {
-    Result<Decimal> amount = parse_amount(text, mark);
+// `currency` is the column's, the only one a mark beside the number may name.
+Result<Decimal> amount_in(std::string_view text, char mark, bool sheet, std::string_view currency = {}) {
+    Result<Decimal> amount = parse_amount(text, mark, currency);
     if (!amount && sheet && mark != '.') {
-        if (Result<Decimal> shown = parse_amount(text, '.')) return shown;
+        if (Result<Decimal> shown = parse_amount(text, '.', currency)) return shown;
     }
     return amount;
 }
@@ -85,11 +86,11 @@ struct Mapping {
     std::vector<std::string> pending;
 };
 
-Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
+Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view currency) {
     const ProfileColumns& c = m.profile.columns;
     Decimal amount;
     if (c.amount) {
-        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet));
+        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet, currency));
         if (c.direction) {
             amount = amount.abs();
             if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
@@ -100,10 +101,10 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
         Decimal out;
         Decimal in;
         if (!debit.empty()) {
-            KRV_TRY(out, amount_in(debit, m.mark, m.sheet));
+            KRV_TRY(out, amount_in(debit, m.mark, m.sheet, currency));
         }
         if (!credit.empty()) {
-            KRV_TRY(in, amount_in(credit, m.mark, m.sheet));
+            KRV_TRY(in, amount_in(credit, m.mark, m.sheet, currency));
         }
         KRV_TRY(amount, in.abs().sub(out.abs()));
     }
@@ -198,7 +199,14 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
         }
         Result<CellDay> date = day_in(cell_at(cells, c.date), profile.date_format, m.sheet);
         if (!date) return at(where(i), date.failure());
-        Result<Decimal> amount = amount_of(m, cells);
+        std::string currency = profile.currency.value_or("");
+        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
+            Result<std::string> code = currency_code(cell_at(cells, c.currency));
+            if (!code) return at(where(i), code.failure());
+            currency = std::move(*code);
+        }
+        if (currency.empty()) currency = "RUB";
+        Result<Decimal> amount = amount_of(m, cells, currency);
         if (!amount) return at(where(i), amount.failure());
 
         std::string description;
@@ -232,19 +240,12 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
         if (account.empty())
             return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
 
-        std::string currency = profile.currency.value_or("");
-        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.currency));
-            if (!code) return at(where(i), code.failure());
-            currency = std::move(*code);
-        }
-        if (currency.empty()) currency = "RUB";
         if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
             Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
             if (!code) return at(where(i), code.failure());
             if (*code != currency) {
                 op.op_currency = *code;
-                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet);
+                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
                 if (!original) return at(where(i), original.failure());
                 op.op_amount = original->abs();
             }
@@ -277,7 +278,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet);
+            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet, currency);
             if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(i + 1);

@@ -46,17 +46,19 @@ std::optional<std::size_t> column_of(const std::vector<double>& edges, const pdf
     return std::min(column, edges.size() - 1) - 1;
 }
 
-std::vector<CutLine> cut_lines(const pdf::PageWords& file, const std::vector<double>& edges) {
+// The lines of the words [first, last) (one page's, or the first pages').
+std::vector<CutLine> cut_lines(const std::vector<pdf::Word>& words, std::size_t first, std::size_t last,
+                               const std::vector<double>& edges) {
     std::vector<CutLine> out;
-    for (const pdf::WordLine& line : pdf::word_lines(file.words)) {
+    for (const pdf::WordLine& line : pdf::word_lines(words, first, last)) {
         CutLine& cut = out.emplace_back();
         cut.page = line.page;
         cut.top = line.top;
         cut.tallest = line.tallest;
-        cut.text = unicode::squeeze_spaces(pdf::line_text(line, file.words));
+        cut.text = unicode::squeeze_spaces(pdf::line_text(line, words));
         cut.cells.resize(edges.size() - 1);
         for (const std::size_t i : line.words) {
-            const pdf::Word& word = file.words[i];
+            const pdf::Word& word = words[i];
             const std::optional<std::size_t> column = column_of(edges, word);
             if (!column) continue;
             std::string& cell = cut.cells[*column];
@@ -375,13 +377,18 @@ Result<std::string> account_of(const Profile& profile, const Labelled& found) {
     return first;
 }
 
-// A row of the table being read: its cells, the line that starts it and where.
+// A row of the table being read: its cells and where it starts, for messages.
 struct PdfRow {
     std::vector<std::string> cells;
     std::size_t chars = 0;
-    std::size_t first_line = 0;
-    std::size_t last_line = 0;
+    unsigned page = 0;
+    std::string start;  // the first characters of its first line
 };
+
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
+// The first characters of a line as messages quote it.
+std::string quoted_start(const CutLine& line) { return std::string(unicode::first_chars(line.text, 40)); }
 
 std::size_t chars_of(const std::vector<std::string>& cells) {
     std::size_t n = 0;
@@ -394,9 +401,8 @@ Error stray(const CutLine& line) {
                               unicode::first_chars(line.text, 80)));
 }
 
-Error too_long(const CutLine& line) {
-    return fail(::fmt::format("на странице {} текст операции длиннее {} знаков: «{}»", line.page + 1, kMaxRowChars,
-                              unicode::first_chars(line.text, 40)));
+Error too_long(unsigned page, std::string_view start) {
+    return fail(::fmt::format("на странице {} текст операции длиннее {} знаков: «{}»", page + 1, kMaxRowChars, start));
 }
 
 bool has_text(const std::vector<std::string>& cells, ProfileColumns::Column column) {
@@ -409,10 +415,11 @@ bool pdf_header_matches(const pdf::PageWords& words, const Profile& profile) {
     if (profile.format != "pdf" || !profile.bands || profile.bands->size() < 2 ||
         profile.header.size() + 1 != profile.bands->size())
         return false;
-    pdf::PageWords first_pages;
-    for (const pdf::Word& word : words.words)
-        if (word.page < kHeaderPages) first_pages.words.push_back(word);
-    const std::vector<CutLine> lines = cut_lines(first_pages, *profile.bands);
+    // Words come page by page: the first pages' are the first words.
+    const auto past = std::find_if(words.words.begin(), words.words.end(),
+                                   [](const pdf::Word& word) { return word.page >= kHeaderPages; });
+    const auto shown = static_cast<std::size_t>(past - words.words.begin());
+    const std::vector<CutLine> lines = cut_lines(words.words, 0, shown, *profile.bands);
     const std::vector<std::string> header = folded_header(profile);
     const std::size_t count = profile.header_lines.value_or(1);
     for (std::size_t at = 0; at < lines.size(); ++at)
@@ -431,8 +438,10 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
     if (profile.format != "pdf" || !profile.bands || !profile.labels || profile.bands->size() < 3 ||
         profile.header.size() + 1 != profile.bands->size())
         return fail(::fmt::format("разметка «{}» не для PDF", profile.name));
+    // A file that is not of the profile's layout is told so before any line of it is judged.
+    if (!pdf_header_matches(words, profile))
+        return fail(::fmt::format("в файле нет заголовка разметки «{}»", profile.name));
     const ProfileColumns& c = profile.columns;
-    const std::vector<CutLine> lines = cut_lines(words, *profile.bands);
     const std::vector<std::string> header = folded_header(profile);
     const std::size_t header_count = profile.header_lines.value_or(1);
     const std::vector<std::string> ends = folded_all(profile.end);
@@ -456,76 +465,76 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
                        {}};
 
     std::vector<PdfRow> rows;
-    bool header_seen = false;
     bool ended = false;
-    // The row the next lines may continue (kNoRow for none): none across a page or after
-    // any other line.
-    constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-    std::size_t open = kNoRow;
-    const auto close = [&] { open = kNoRow; };
-    // Lines of a page above its header are its head.
-    std::vector<bool> head(lines.size(), false);
-    for (std::size_t at = 0; at < lines.size(); ++at) {
-        if (at > 0 && lines[at].page == lines[at - 1].page) continue;
-        std::size_t end = at;
-        while (end < lines.size() && lines[end].page == lines[at].page) ++end;
-        for (std::size_t h = at; h < end; ++h) {
-            if (!header_at(lines, h, header_count, header)) continue;
-            for (std::size_t l = at; l < h; ++l) head[l] = true;
-            break;
-        }
-    }
+    // A page at a time: a row never continues onto the next page, and only the rows are
+    // kept from page to page.
+    for (std::size_t first = 0; first < words.words.size();) {
+        std::size_t last = first;
+        while (last < words.words.size() && words.words[last].page == words.words[first].page) ++last;
+        const std::vector<CutLine> lines = cut_lines(words.words, first, last, *profile.bands);
+        first = last;
 
-    for (std::size_t at = 0; at < lines.size(); ++at) {
-        const CutLine& line = lines[at];
-        if (open < rows.size() && lines[rows[open].last_line].page != line.page) close();
-        if (!ended && header_at(lines, at, header_count, header)) {
-            if (line.page < kHeaderPages) header_seen = true;
-            at += header_count - 1;
-            close();
-            continue;
+        // The lines above the page's header are its head.
+        std::size_t body = 0;
+        for (std::size_t h = 0; h < lines.size(); ++h) {
+            if (header_at(lines, h, header_count, header)) {
+                body = h;
+                break;
+            }
         }
-        const std::string text = folded(line.text);
-        if (!ended && !head[at] && starts_with_any(text, ends)) ended = true;
-        if (!ended && !head[at] && !starts_with_any(text, skips)) {
-            if (c.date && *c.date < line.cells.size() && parse_day(line.cells[*c.date], profile.date_format)) {
-                const std::size_t chars = chars_of(line.cells) + line.cells.size();
-                if (chars > kMaxRowChars) return too_long(line);
-                rows.push_back(PdfRow{line.cells, chars, at, at});
-                open = rows.size() - 1;
+        // The row the next lines may continue (none: kNoRow), and the last line it holds.
+        std::size_t open = kNoRow;
+        std::size_t open_line = 0;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            const CutLine& line = lines[at];
+            const bool head = at < body;
+            if (!ended && header_at(lines, at, header_count, header)) {
+                at += header_count - 1;
+                open = kNoRow;
                 continue;
             }
-            if (open < rows.size()) {
-                PdfRow& row = rows[open];
-                const CutLine& upper = lines[row.last_line];
-                bool only_wraps = true;
-                bool any = false;
-                for (std::size_t col = 0; col < line.cells.size(); ++col) {
-                    if (line.cells[col].empty()) continue;
-                    any = true;
-                    only_wraps = only_wraps && wraps[col];
-                }
-                if (any && only_wraps && line.top - upper.top <= kContinuationSpacing * upper.tallest) {
-                    for (std::size_t col = 0; col < line.cells.size(); ++col) {
-                        if (line.cells[col].empty()) continue;
-                        std::string& cell = row.cells[col];
-                        if (!cell.empty()) cell.push_back(' ');
-                        cell += line.cells[col];
-                        row.chars += unicode::char_count(line.cells[col]) + 1;
-                    }
-                    if (row.chars > kMaxRowChars) return too_long(lines[row.first_line]);
-                    row.last_line = at;
+            const std::string text = folded(line.text);
+            if (!ended && !head && starts_with_any(text, ends)) ended = true;
+            if (!ended && !head && !starts_with_any(text, skips)) {
+                if (c.date && parse_day(line.cells[*c.date], profile.date_format)) {
+                    const std::size_t chars = chars_of(line.cells) + line.cells.size();
+                    if (chars > kMaxRowChars) return too_long(line.page, quoted_start(line));
+                    rows.push_back(PdfRow{line.cells, chars, line.page, quoted_start(line)});
+                    open = rows.size() - 1;
+                    open_line = at;
                     continue;
                 }
+                if (open != kNoRow) {
+                    PdfRow& row = rows[open];
+                    const CutLine& upper = lines[open_line];
+                    bool only_wraps = true;
+                    bool any = false;
+                    for (std::size_t col = 0; col < line.cells.size(); ++col) {
+                        if (line.cells[col].empty()) continue;
+                        any = true;
+                        only_wraps = only_wraps && wraps[col];
+                    }
+                    if (any && only_wraps && line.top - upper.top <= kContinuationSpacing * upper.tallest) {
+                        for (std::size_t col = 0; col < line.cells.size(); ++col) {
+                            if (line.cells[col].empty()) continue;
+                            std::string& cell = row.cells[col];
+                            if (!cell.empty()) cell.push_back(' ');
+                            cell += line.cells[col];
+                            row.chars += unicode::char_count(line.cells[col]) + 1;
+                        }
+                        if (row.chars > kMaxRowChars) return too_long(row.page, row.start);
+                        open_line = at;
+                        continue;
+                    }
+                }
             }
+            open = kNoRow;
+            KRV_TRY(const bool labelled, read_labels(labels, line));
+            if (ended || head || labelled || starts_with_any(text, skips)) continue;
+            for (const ProfileColumns::Column column : figures)
+                if (has_text(line.cells, column)) return stray(line);
         }
-        close();
-        KRV_TRY(const bool labelled, read_labels(labels, line));
-        if (ended || head[at] || labelled || starts_with_any(text, skips)) continue;
-        for (const ProfileColumns::Column column : figures)
-            if (has_text(line.cells, column)) return stray(line);
     }
-    if (!header_seen) return fail(::fmt::format("в файле нет заголовка разметки «{}»", profile.name));
     KRV_CHECK(all_found(labels));
     Profile mapping = profile;
     KRV_TRY(mapping.account_number, account_of(profile, labels.found));
@@ -541,8 +550,7 @@ Result<FileStatements> pdf_statements(const pdf::PageWords& words, const Profile
         table.rows.push_back(std::move(joined));
     }
     const RowName where = [&](std::size_t index) {
-        const CutLine& line = lines[rows[index].first_line];
-        return ::fmt::format("на странице {} в строке «{}»", line.page + 1, unicode::first_chars(line.text, 40));
+        return ::fmt::format("на странице {} в строке «{}»", rows[index].page + 1, rows[index].start);
     };
     KRV_TRY(ProfileRows mapped, profile_rows(table, 0, mapping, where));
 

@@ -59,7 +59,8 @@ Status check_pdf_keys(Profile& p) {
     p.sheet.reset();
     if (p.header_row != 0) return fail("в разметке PDF строка заголовка не задаётся");
     bool cells = false;
-    records::for_each_field<ProfileTotals>([&](auto, const auto& f) { cells = cells || (p.totals.*(f.member)).has_value(); });
+    records::for_each_field<ProfileTotals>(
+        [&](auto, const auto& f) { cells = cells || (p.totals.*(f.member)).has_value(); });
     if (cells) return fail("в разметке PDF итоги находятся по подписям, а не по ячейкам");
 
     if (!p.bands || p.bands->size() < 3 || p.bands->size() > kMaxBands + 1)
@@ -137,8 +138,20 @@ Result<Profile> checked_profile(Profile p) {
     if (p.header.size() > kMaxColumns) return fail(::fmt::format("в заголовке больше {} столбцов", kMaxColumns));
     for (const std::string& cell : p.header)
         if (unicode::char_count(cell) > kMaxCellChars) return fail("ячейка заголовка слишком длинная");
-    if (p.format != "pdf" && (p.bands || p.header_lines || p.labels || p.skip_lines))
-        return fail("края столбцов, подписи и пропускаемые строки задаются только для PDF");
+    if (p.format != "pdf") {
+        // A table's profile sent with the PDF's keys empty is saved without them.
+        bool labelled = false;
+        if (p.labels) {
+            records::for_each_field<ProfileLabels>(
+                [&](auto, const auto& f) { labelled = labelled || ((*p.labels).*(f.member)).has_value(); });
+        }
+        if (p.bands || p.header_lines.value_or(1) != 1 || labelled || (p.skip_lines && !p.skip_lines->empty()))
+            return fail("края столбцов, подписи и пропускаемые строки задаются только для PDF");
+        p.bands.reset();
+        p.header_lines.reset();
+        p.labels.reset();
+        p.skip_lines.reset();
+    }
     KRV_CHECK(texts_within(p.outgoing, "списание"));
     KRV_CHECK(texts_within(p.skip, "пропускаемые статусы"));
     KRV_CHECK(texts_within(p.pending, "статусы в обработке"));

@@ -130,12 +130,15 @@ std::vector<Word> page_words(const std::vector<assemble::RunItem>& runs, const P
     return words;
 }
 
-std::vector<WordLine> word_lines(const std::vector<Word>& words) {
+std::vector<WordLine> word_lines(const std::vector<Word>& words) { return word_lines(words, 0, words.size()); }
+
+std::vector<WordLine> word_lines(const std::vector<Word>& words, std::size_t from, std::size_t to) {
     std::vector<WordLine> lines;
     std::vector<std::size_t> order;
-    for (std::size_t first = 0; first < words.size();) {
+    to = std::min(to, words.size());
+    for (std::size_t first = from; first < to;) {
         std::size_t last = first;
-        while (last < words.size() && words[last].page == words[first].page) ++last;
+        while (last < to && words[last].page == words[first].page) ++last;
         order.resize(last - first);
         std::iota(order.begin(), order.end(), first);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

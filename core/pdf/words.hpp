@@ -66,8 +66,9 @@ struct WordLine {
 };
 
 // The lines of `words` (page by page, as PageWords holds them): each page's from the top,
-// pages in order.
+// pages in order. The second form makes those of the words [first, last) alone.
 std::vector<WordLine> word_lines(const std::vector<Word>& words);
+std::vector<WordLine> word_lines(const std::vector<Word>& words, std::size_t first, std::size_t last);
 
 // The line's words joined by one blank.
 std::string line_text(const WordLine& line, const std::vector<Word>& words);

@@ -147,6 +147,13 @@ TEST(PdfProfile, ATableProfileKeepsItsFormAndTakesNoneOfThePdfsKeys) {
     ASSERT_TRUE(records::read_value(records::Json::parse(written), stored, records::Source::Argument));
     EXPECT_EQ(records::to_json(stored), written);
 
+    // Sent with the PDF's keys empty, as a form may send them: saved without them.
+    Profile emptied = csv;
+    emptied.labels = ProfileLabels{};
+    emptied.skip_lines = std::vector<std::string>{};
+    emptied.header_lines = 1;
+    EXPECT_EQ(records::to_json(testing::must(checked_profile(emptied))), written);
+
     Profile banded = csv;
     banded.bands = std::vector<double>{0, 10, 20};
     EXPECT_EQ(checked_profile(banded).error(), "края столбцов, подписи и пропускаемые строки задаются только для PDF");

@@ -41,14 +41,11 @@ Result<FileStatements> read(const ProfiledStatement& st, const ImportChoices& ch
     return read(st, st.profile, choices);
 }
 
-// The options each layout is read with. Until the cell reader takes a currency after the
-// number, the balance column's amounts are printed without «₽».
 ProfiledOptions options(ProfiledLayout layout) {
     ProfiledOptions o;
     o.layout = layout;
     o.rows = 100;
     o.seed = 7;
-    o.rouble_sign = false;
     return o;
 }
 
@@ -107,6 +104,23 @@ TEST(PdfProfileStatements, EachLayoutGivesEveryOperationWholeAtItsLevel) {
     }
 }
 
+TEST(PdfProfileStatements, TheCurrencyBesideAnAmountMustBeTheAccounts) {
+    const ProfiledStatement st = testing::profiled_statement(options(ProfiledLayout::balance_column));
+    Profile in_dollars = st.profile;
+    in_dollars.currency = "USD";
+    const Result<FileStatements> read_st = read(st, in_dollars);
+    ASSERT_FALSE(read_st);
+    EXPECT_NE(read_st.error().find("не в валюте USD"), std::string::npos) << read_st.error();
+    EXPECT_TRUE(read_st.error().starts_with("на странице ")) << read_st.error();
+
+    ProfiledOptions plain = options(ProfiledLayout::balance_column);
+    plain.rouble_sign = false;
+    const ProfiledStatement bare = testing::profiled_statement(plain);
+    const Result<FileStatements> dollars = read(bare, in_dollars);
+    ASSERT_TRUE(dollars) << dollars.error();
+    EXPECT_EQ(dollars->statements[0].currency, "USD");
+}
+
 TEST(PdfProfileStatements, ACopyOneKopeckOffIsRefused) {
     for (const LayoutCase& c : kLayouts) {
         SCOPED_TRACE(c.name);
@@ -143,6 +157,19 @@ TEST(PdfProfileStatements, TheNextStatementIsKnownByItsHeaderAndNoOtherLayoutIs)
         ASSERT_TRUE(read_st) << read_st.error();
         expect_operations(read_st->statements[0], st);
     }
+}
+
+TEST(PdfProfileStatements, EdgesThatCutEveryWordFindNoHeaderAndRefuseTheFile) {
+    const ProfiledStatement st = testing::profiled_statement(options(ProfiledLayout::head_totals));
+    Profile p = st.profile;
+    p.bands.emplace();
+    for (std::size_t i = 0; i <= kMaxBands; ++i) p.bands->push_back(20 + 17.5 * static_cast<double>(i));
+    p.header.assign(kMaxBands, "Дата");
+    p.header_lines = 1;
+    const pdf::PageWords words = words_of(st.pdf);
+    const Profile checked = testing::must(checked_profile(p));
+    EXPECT_FALSE(pdf_header_matches(words, checked));
+    EXPECT_EQ(pdf_statements(words, checked, {}).error(), "в файле нет заголовка разметки «Банк Северный»");
 }
 
 // A one-page statement of the debit and credit layout, edited.
@@ -213,7 +240,8 @@ TEST(PdfProfileStatements, ALineWithAFigureThatIsNoOperationRefusesTheFileNaming
     expect_operations(passed->statements[0], skipped);
 }
 
-TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {
+// A checked profile of a day, a description and an amount, cut by these edges.
+Profile three_columns(std::vector<double> bands, std::vector<std::string> header) {
     Profile p;
     p.name = "Проба";
     p.bank = "Банк";
@@ -221,12 +249,17 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     p.date_format = "ДД.ММ.ГГГГ";
     p.decimal_mark = ",";
     p.amount_sign = "as_is";
-    p.bands = std::vector<double>{30, 100, 400, 560};
-    p.header = {"Дата", "Описание", "Сумма"};
+    p.bands = std::move(bands);
+    p.header = std::move(header);
     p.columns.date = 0;
     p.columns.description = {1};
     p.columns.amount = 2;
     p.account_number = "40817810000000000001";
+    return testing::must(checked_profile(p));
+}
+
+TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {
+    const Profile p = three_columns({30, 100, 400, 560}, {"Дата", "Описание", "Сумма"});
     const auto header = [](double top) {
         return std::vector<testing::PlacedText>{shown_at(35, top, "Дата"), shown_at(110, top, "Описание"),
                                                 shown_at(500, top, "Сумма")};
@@ -255,7 +288,7 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     doc.pages.back().texts.push_back(shown_at(110, 90, "вне столбцов"));
     doc.pages.back().texts.push_back(shown_at(565, 90, "Стр. 2"));  // right of the last edge
 
-    const Result<FileStatements> read_st = pdf_statements(words_of(doc), testing::must(checked_profile(p)), {});
+    const Result<FileStatements> read_st = pdf_statements(words_of(doc), p, {});
     ASSERT_TRUE(read_st) << read_st.error();
     const statement::Statement& st = read_st->statements[0];
     EXPECT_EQ(st.level, Level::none);
@@ -264,23 +297,54 @@ TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionCo
     EXPECT_EQ(descriptions,
               (std::vector<std::string>{"Первая строка и ещё", "Вторая", "Третья", "Четвёртая вне столбцов"}));
     EXPECT_EQ(st.operations[3].amount.to_string(), "4.00");
+
+    // Balances typed with it are its only check.
+    const Result<FileStatements> typed =
+        pdf_statements(words_of(doc), p, ImportChoices{TypedBalances{*Decimal::parse("100"), *Decimal::parse("98")}, false});
+    ASSERT_TRUE(typed) << typed.error();
+    EXPECT_EQ(typed->statements[0].level, Level::typed);
+}
+
+TEST(PdfProfileStatements, ALabelsAmountIsTheFirstOneAfterItOnItsLine) {
+    Profile p = three_columns({30, 100, 400, 560}, {"Дата", "Описание", "Сумма"});
+    p.labels->opening = "Входящий остаток";
+    p.labels->closing = "Исходящий остаток";
+    struct Case {
+        std::string opening_line;
+        std::string closing_line;
+        std::string opening;
+        std::string closing;
+    };
+    const std::vector<Case> cases = {
+        {"Входящий остаток: 10,00 Исходящий остаток: 9,00", "", "10.00", "9.00"},
+        {"Входящий остаток на 01.03.2025: 1 000,00 ₽", "ИСХОДЯЩИЙ ОСТАТОК на 31.03.2025 999,00 ₽", "1000.00", "999.00"},
+        {"Входящий остаток: \u22125,00 ₽", "Исходящий остаток: \u22126,00 ₽", "-5.00", "-6.00"},
+        {"Входящий остаток: - 5,00", "Исходящий остаток: \u2013 6,00", "-5.00", "-6.00"},
+        {"Входящий остаток 1\u00A0000\u00A0000,00", "Исходящий остаток 999\u2009999", "1000000.00", "999999.00"},
+        {"Входящий остаток (руб.): +12,5", "Исходящий остаток (руб.): 11,5", "12.50", "11.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opening_line);
+        testing::StatementPdf doc;
+        auto& texts = doc.pages.emplace_back().texts;
+        texts.push_back(shown_at(35, 30, c.opening_line));
+        if (!c.closing_line.empty()) texts.push_back(shown_at(35, 40, c.closing_line));
+        for (const auto& [x, text] : {std::pair{35.0, "Дата"}, std::pair{110.0, "Описание"}, std::pair{500.0, "Сумма"}})
+            texts.push_back(shown_at(x, 60, text));
+        texts.push_back(shown_at(35, 80, "01.03.2025"));
+        texts.push_back(shown_at(110, 80, "Покупка"));
+        texts.push_back(shown_at(500, 80, "-1,00"));
+        const Result<FileStatements> read_st = pdf_statements(words_of(doc), p, {});
+        ASSERT_TRUE(read_st) << read_st.error();
+        const statement::Statement& st = read_st->statements[0];
+        EXPECT_EQ(st.level, Level::printed);
+        EXPECT_EQ(st.opening->rescale(2)->to_string(), c.opening);
+        EXPECT_EQ(st.closing->rescale(2)->to_string(), c.closing);
+    }
 }
 
 TEST(PdfProfileStatements, AnOperationsTextPastTheBoundIsRefusedAndALongerOneStopsAtTheWordBound) {
-    Profile p;
-    p.name = "Проба";
-    p.bank = "Банк";
-    p.format = "pdf";
-    p.date_format = "ДД.ММ.ГГГГ";
-    p.decimal_mark = ",";
-    p.amount_sign = "as_is";
-    p.bands = std::vector<double>{30, 100, 300, 560};
-    p.header = {"Date", "Text", "Sum"};
-    p.columns.date = 0;
-    p.columns.description = {1};
-    p.columns.amount = 2;
-    p.account_number = "40817810000000000001";
-    const Profile checked = testing::must(checked_profile(p));
+    const Profile checked = three_columns({30, 100, 300, 560}, {"Date", "Text", "Sum"});
     const pdf::PageWords words = testing::must(
         pdf::native::read_words_in_process(pdf::PdfFile{"длинная.pdf", testing::long_continuation_pdf(5'000)}));
     const Result<FileStatements> read_st = pdf_statements(words, checked, {});

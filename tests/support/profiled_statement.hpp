@@ -31,7 +31,8 @@ struct ProfiledOptions {
     ProfiledLayout layout = ProfiledLayout::head_totals;
     // Rows of operations; the pages follow from them.
     std::size_t rows = 40;
-    // When set, rows stop once this many pages are full.
+    // When set, rows stop once this many pages are full: a statement of N full pages asks
+    // for about 50·N rows (a page holds 20 to 45 of them, by layout and wrapping).
     std::optional<std::size_t> pages = std::nullopt;
     std::uint32_t seed = 1;
     // This row (from 0, in the order of days) printed one kopeck off, the figures and
