@@ -8,7 +8,9 @@
 #include "bankfiles/header_guess.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/profile_store.hpp"
+#include "bankfiles/statement_kind.hpp"
 #include "commands/amount.hpp"
+#include "commands/pdf_preview.hpp"
 #include "import/bank_file.hpp"
 #include "import/inbox_name.hpp"
 #include "import/joined.hpp"
@@ -33,6 +35,8 @@ constexpr std::size_t kSheetsLookedThrough = 16;
 // The account a file that names none is previewed under, never shown or stored.
 constexpr std::string_view kNoAccount = "00000000000000000000";
 
+}  // namespace
+
 records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file) {
     records::StatementPreview out;
     out.account_number = st.contract;
@@ -51,6 +55,8 @@ records::StatementPreview statement_preview(const statement::Statement& st, cons
     }
     return out;
 }
+
+namespace {
 
 // The encoding and the delimiter a table was read in, as the preview names them: a
 // spreadsheet has neither, an exchange or OFX file no delimiter.
@@ -181,12 +187,14 @@ records::FilePreview file_preview(const App& app, records::FilePreviewArgs file)
     records::FilePreview out;
     const std::optional<std::string> name = import::plain_file_name(file.name);
     const std::filesystem::path path = name.value_or("файл");
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
     if (file.data.size() > pdf::kMaxStatementBytes) {
-        out.problems.push_back(pdf::too_large_refusal(path.string()));
+        out.problems.push_back(bankfiles::too_large_refusal(bankfiles::statement_kind(bytes), path.string()));
         return out;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
-    Result<records::FilePreview> preview = preview_of(app, path, bytes, file.profile);
+    const bool pdf = bankfiles::statement_kind(bytes) == bankfiles::StatementKind::pdf;
+    Result<records::FilePreview> preview =
+        pdf ? pdf_preview(app, path, bytes, file.profile) : preview_of(app, path, bytes, file.profile);
     if (!preview) {
         out.problems.push_back(preview.error());
         return out;

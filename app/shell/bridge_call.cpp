@@ -41,10 +41,11 @@ Result<BridgeCall> read_call(JSCValue* message, double most) {
         string_property(message, "cmd", kMaxCommandLength, call.command) != Property::read)
         return fail("неверный вызов команды");
     // A call's arguments past what a statement file makes are refused before they are
-    // copied; only a file's import says so in the file's words.
+    // copied; only a file's import and preview say so in the file's words, its kind and
+    // name unread.
     const Property args = string_property(message, "args", most, call.args);
-    if (args == Property::too_long && call.command == "import_pdf") return fail("PDF не открывается: файл больше 50 МиБ");
-    if (args == Property::too_long && call.command == "file_preview") return fail("файл больше 50 МиБ");
+    if (args == Property::too_long && (call.command == "import_pdf" || call.command == "file_preview"))
+        return fail("файл не открывается: файл больше 50 МиБ");
     if (args != Property::read) return fail("неверный вызов команды");
     return call;
 }

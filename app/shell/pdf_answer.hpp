@@ -1,8 +1,12 @@
 #pragma once
 // The reading child's answer on its pipe, written by the child and decoded by the
-// parent as it arrives: 'L', the number of bands, then for each band its count of lines
-// and each line as page, y, x (the doubles' own bytes, so numbers come back exact) and
-// its text with its length; or 'E' and the message with its length. Then 'Z', so that
+// parent as it arrives, tagged by its kind. A PDF's lines: 'L', the number of bands, then
+// for each band its count of lines and each line as page, y, x (the doubles' own bytes,
+// so numbers come back exact) and its text with its length; when the pages' words were
+// asked for, then 'W', the count of pages and each page's number, width and height, the
+// count of words and each word as page, x0, x1, y, height and its text. A bank file's table: 'T', its
+// kind, encoding, delimiter, the sheet read and every sheet's name, then its count of rows
+// and each row with its length. Or 'E' and the message with its length. Then 'Z', so that
 // an answer cut short is told from a whole one.
 #include <algorithm>
 #include <chrono>
@@ -13,13 +17,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
+#include "bankfiles/table.hpp"
 #include "base/result.hpp"
+#include "pdf/native/extract.hpp"
 #include "pdf/reader.hpp"
 
 namespace korvelin::shell {
 
-// What an honest statement's answer can be: its lines over all bands together, and the
+// What an honest statement's answer can be: its lines (a table's rows and sheets count as lines) over all bands together, and the
 // bytes of their text. The line bound is computed from the densest rows any layout draws
 // within the text layer's bounds of work (20,000,000 operations a document) and glyphs
 // (10,000,000): each long layout of the test builder read at the most pages the text
@@ -36,10 +43,22 @@ namespace korvelin::shell {
 // gives fewer than the densest (the same benchmark). The bound is the densest's lines with
 // some 5 % of room, 1,700,000, which keeps what the parent decodes (56 bytes a line, its
 // text beside) within some 160 MB whatever the child sends (bench_pdf_child_limits).
+// The pages' words, asked for only where a PDF of any bank may be read through a profile,
+// are bounded apart: a statement's page holds a few hundred words, so a million is some
+// 3,000 full pages, and at most 72 MB in the parent, their text within the bound of text.
 struct AnswerBounds {
     std::size_t lines = 1'700'000;
     std::size_t text = std::size_t{64} << 20;
+    std::size_t words = 1'000'000;
 };
+
+// The most a table's answer carries, from the file's own bounds, so that every file within
+// them is read: its rows and the head, and the most text a file of a statement's size
+// becomes in UTF-8. A single-byte code page's «№», «…» or box-drawing character takes
+// three bytes there (UTF-16 takes at most three for two), a cell's separator stands where
+// the file had its delimiter or «=», and a spreadsheet's or OFX file's table is bounded
+// by its own reader within the same text.
+AnswerBounds table_answer_bounds();
 
 // Writes all the bytes, whatever the pipe takes at a time; false when a write fails.
 bool write_all(int fd, std::string_view bytes);
@@ -47,6 +66,14 @@ bool write_all(int fd, std::string_view bytes);
 // The child's answer: the lines of every band, or the reader's message. False when it
 // could not be written whole.
 bool write_answer(int fd, const Result<pdf::BandLines>& lines);
+// The same with the pages' words after the lines, when they were read.
+bool write_answer(int fd, const Result<pdf::native::PdfText>& text);
+// The same for a bank file's table.
+bool write_answer(int fd, const Result<bankfiles::Table>& table);
+
+// What the child answered, by its kind: a PDF's lines (and its pages' words when asked
+// for), or a table's rows.
+using ChildAnswer = std::variant<pdf::native::PdfText, bankfiles::Table>;
 
 // How reading the child's answer ended.
 enum class Reading { open, whole, too_long, past_deadline };
@@ -105,15 +132,16 @@ std::size_t answer_bytes(const AnswerBounds& bounds, std::size_t band_count);
 
 // What the parent made of the child's answer.
 struct Decoded {
-    // The lines of a whole answer, or the child's message as the error; none when the
-    // answer was cut, malformed or past its bounds.
-    std::optional<Result<pdf::BandLines>> answer;
+    // A whole answer, or the child's message as the error; none when the answer was cut,
+    // malformed or past its bounds.
+    std::optional<Result<ChildAnswer>> answer;
     // More lines or text than an honest statement gives: decoding stopped there.
     bool too_large = false;
 };
 
 // Decodes the answer as it arrives, each line once into its final place; a count or a
-// length the child claims takes room only within the bounds.
+// length the child claims takes room only within the bounds. A PDF's answer has
+// `band_count` bands.
 Decoded decode(AnswerStream& in, std::size_t band_count, const AnswerBounds& bounds = {});
 
 }  // namespace korvelin::shell

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/file_read.hpp"
@@ -25,7 +26,6 @@
 #include "shell/pdf_answer.hpp"
 #include "shell/reading_start.hpp"
 #include "shell/sanitized.hpp"
-#include "shell/table_answer.hpp"
 
 extern char** environ;
 
@@ -88,9 +88,9 @@ std::vector<std::string> child_environment() {
 }
 
 // The entry's word in the child's command line.
-std::string_view entry_word(ChildEntry entry) {
+std::string_view entry_word(ChildEntry entry, bool words) {
     switch (entry) {
-        case ChildEntry::read: return kReadEntry;
+        case ChildEntry::read: return words ? kReadWordsEntry : kReadEntry;
         case ChildEntry::open_after_box: return kOpenEntry;
         case ChildEntry::spin_after_box: return kSpinEntry;
         case ChildEntry::table: return kTableEntry;
@@ -175,9 +175,12 @@ struct ChildPlace {
 
 }  // namespace
 
-Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
-                                         const ChildLimits& limits, ChildEntry entry,
-                                         const std::vector<std::string>& words) {
+namespace {
+
+// The file read in a reading child started at `entry` with `words` after the bands on its
+// command line; its answer as the child gave it, of whatever kind.
+Result<ChildAnswer> answer_of_child(const pdf::PdfFile& file, const pdf::Bands& bands, const ChildLimits& limits,
+                                    ChildEntry entry, const std::vector<std::string>& words) {
     const std::string name = file.path.string();
     const auto refused = [&](std::string_view why) { return fail(::fmt::format("PDF не открывается: {}: {}", name, why)); };
 
@@ -201,7 +204,7 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     // No path in the command line, which every local user can read: the name goes in the input.
     ChildStart start{.input = input,
                      .output = ends[1],
-                     .arguments = {kReadingChildName, kReadingMode, std::string(entry_word(entry)),
+                     .arguments = {kReadingChildName, kReadingMode, std::string(entry_word(entry, file.words != nullptr)),
                                    std::to_string(::getpid()), std::to_string(limits.memory),
                                    std::to_string(limits.processor_seconds)},
                      .environment = child_environment()};
@@ -251,6 +254,20 @@ Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Ba
     return std::move(*decoded.answer);
 }
 
+}  // namespace
+
+Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
+                                         const ChildLimits& limits, ChildEntry entry,
+                                         const std::vector<std::string>& words) {
+    KRV_TRY(ChildAnswer answer, answer_of_child(file, bands, limits, entry, words));
+    auto* text = std::get_if<pdf::native::PdfText>(&answer);
+    // Words come only when asked for, and then always.
+    if (!text || text->words.has_value() != (file.words != nullptr))
+        return fail(::fmt::format("PDF не открывается: {}: ответ чтения не разобран", file.path.string()));
+    if (file.words) *file.words = std::move(*text->words);
+    return std::move(text->lines);
+}
+
 ChildLimits table_child_limits() {
     ChildLimits limits;
     limits.answer = table_answer_bounds();
@@ -262,8 +279,8 @@ Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, c
         file.request.encoding ? std::string(bankfiles::encoding_name(*file.request.encoding)) : std::string("-"),
         file.request.delimiter ? std::string(1, *file.request.delimiter) : std::string("-"),
         file.request.sheet ? bankfiles::hex_word(*file.request.sheet) : std::string("-")};
-    Result<pdf::BandLines> read =
-        read_pdf_in_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
+    Result<ChildAnswer> read =
+        answer_of_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
     if (!read) {
         // The child's refusals of a PDF are worded for a PDF; a table file is named as itself.
         std::string message = std::move(read).error();
@@ -271,9 +288,9 @@ Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, c
         if (message.starts_with(kPdfWords)) message = "файл не читается: " + message.substr(kPdfWords.size());
         return fail(std::move(message));
     }
-    Result<bankfiles::Table> table = table_of_answer(*read);
+    auto* table = std::get_if<bankfiles::Table>(&*read);
     if (!table) return fail(bankfiles::file_refusal(file.path, "ответ чтения не разобран"));
-    return table;
+    return std::move(*table);
 }
 
 bankfiles::ReadTable table_child_reader() {

@@ -45,7 +45,8 @@ struct ChildLimits {
 // ends it.
 enum class ChildEntry { read, open_after_box, spin_after_box, table };
 
-// Reads the file in a reading child; `words` follow the bands on its command line.
+// Reads the file in a reading child; `words` follow the bands on its command line. The
+// pages' words come in the same answer when the file asks for them (pdf::PdfFile::words).
 Result<pdf::BandLines> read_pdf_in_child(const pdf::PdfFile& file, const pdf::Bands& bands,
                                          const ChildLimits& limits = {}, ChildEntry entry = ChildEntry::read,
                                          const std::vector<std::string>& words = {});

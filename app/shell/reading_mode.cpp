@@ -25,7 +25,6 @@
 #include "pdf/statement_size.hpp"
 #include "shell/pdf_answer.hpp"
 #include "shell/sanitized.hpp"
-#include "shell/table_answer.hpp"
 
 namespace korvelin::shell {
 namespace {
@@ -237,7 +236,8 @@ int reading_mode(int argc, char** argv) {
 
     const std::string_view entry = argv[2];
     const bool table_entry = entry == kTableEntry;
-    bool known_entry = entry == kReadEntry || table_entry;
+    const bool words_entry = entry == kReadWordsEntry;
+    bool known_entry = entry == kReadEntry || words_entry || table_entry;
 #if defined(KORVELIN_TEST_HOOKS)
     known_entry = known_entry || entry == kOpenEntry || entry == kSpinEntry;
 #endif
@@ -306,15 +306,13 @@ int reading_mode(int argc, char** argv) {
     }
 #endif
     if (table_entry) {
-        Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
-        Result<pdf::BandLines> answer = table ? Result<pdf::BandLines>(table_answer(std::move(*table)))
-                                              : Result<pdf::BandLines>(table.failure());
-        ::_exit(write_answer(STDOUT_FILENO, answer) ? 0 : kReadingNotWritten);
+        const Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
+        ::_exit(write_answer(STDOUT_FILENO, table) ? 0 : kReadingNotWritten);
     }
-    Result<pdf::BandLines> lines = pdf::native::extract_lines_from_bytes(bytes, name, bands);
+    const Result<pdf::native::PdfText> text = pdf::native::extract_text_from_bytes(bytes, name, bands, words_entry);
 
     // The answer is out: the child ends here, without letting go of its lines one by one.
-    ::_exit(write_answer(STDOUT_FILENO, lines) ? 0 : kReadingNotWritten);
+    ::_exit(write_answer(STDOUT_FILENO, text) ? 0 : kReadingNotWritten);
 }
 
 }  // namespace korvelin::shell

@@ -15,10 +15,11 @@ inline constexpr const char* kReadingMode = "--read-pdf";
 
 // The words of the child's entries.
 inline constexpr std::string_view kReadEntry = "read";
+// The lines of the bands and, beside them, every page's words (pdf::PdfFile::words).
+inline constexpr std::string_view kReadWordsEntry = "read-words";
 // A bank file of the table kinds (CSV, 1C): its words are the encoding and the delimiter
-// asked for, each "-" to find it from the bytes; the answer is one band whose first line
-// is the kind, the encoding and the delimiter, and each further line a row of the table
-// (bankfiles::kCellSeparator between the cells).
+// asked for, each "-" to find it from the bytes, then the sheet; the answer is the table
+// (shell/pdf_answer.hpp).
 inline constexpr std::string_view kTableEntry = "table";
 // The test child (never the one the program carries) may be asked to try to open a file
 // once it is boxed, which the box must stop, or to spin without end once boxed, which

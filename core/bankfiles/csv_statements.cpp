@@ -7,6 +7,7 @@
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/file_texts.hpp"
 #include "bankfiles/ofx.hpp"
+#include "bankfiles/profile_rows.hpp"
 #include "base/memory.hpp"
 #include "base/unicode.hpp"
 #include "statement/bank.hpp"
@@ -65,21 +66,19 @@ bool is_account_number(std::string_view text) {
 // "в строке N: {reason}".
 Error in_row(std::size_t row, const Error& reason) { return fail(::fmt::format("в строке {}: {}", row, reason.message)); }
 
-// One account's part of the file as it is read.
-struct AccountPart {
-    statement::Statement statement;
-    std::optional<BalanceColumn> balances;
-};
+// "{where}: {reason}".
+Error at(const std::string& where, const Error& reason) { return fail(::fmt::format("{}: {}", where, reason.message)); }
 
 // A spreadsheet's number and date cells come as the sheet shows them ("1234.50",
 // «ДД.ММ.ГГГГ»), whatever the profile says of its text cells: a sheet's cell is read in
 // that form where the profile's does not read it.
 constexpr std::string_view kSheetDayFormat = "ДД.ММ.ГГГГ";
 
-Result<Decimal> amount_in(std::string_view text, char mark, bool sheet) {
-    Result<Decimal> amount = parse_amount(text, mark);
+// `currency` is the column's, the only one a mark beside the number may name.
+Result<Decimal> amount_in(std::string_view text, char mark, bool sheet, std::string_view currency = {}) {
+    Result<Decimal> amount = parse_amount(text, mark, currency);
     if (!amount && sheet && mark != '.') {
-        if (Result<Decimal> shown = parse_amount(text, '.')) return shown;
+        if (Result<Decimal> shown = parse_amount(text, '.', currency)) return shown;
     }
     return amount;
 }
@@ -101,11 +100,11 @@ struct Mapping {
     std::vector<std::string> pending;
 };
 
-Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
+Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view currency) {
     const ProfileColumns& c = m.profile.columns;
     Decimal amount;
     if (c.amount) {
-        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet));
+        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet, currency));
         if (c.direction) {
             amount = amount.abs();
             if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
@@ -116,10 +115,10 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells) {
         Decimal out;
         Decimal in;
         if (!debit.empty()) {
-            KRV_TRY(out, amount_in(debit, m.mark, m.sheet));
+            KRV_TRY(out, amount_in(debit, m.mark, m.sheet, currency));
         }
         if (!credit.empty()) {
-            KRV_TRY(in, amount_in(credit, m.mark, m.sheet));
+            KRV_TRY(in, amount_in(credit, m.mark, m.sheet, currency));
         }
         KRV_TRY(amount, in.abs().sub(out.abs()));
     }
@@ -182,32 +181,29 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 
 }  // namespace
 
-Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices) {
+std::string table_row_name(std::size_t index) { return ::fmt::format("в строке {}", index + 1); }
+
+Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where) {
     const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', table.kind == FileKind::xlsx, folded_all(profile.outgoing),
                     folded_all(profile.skip), folded_all(profile.pending)};
     const ProfileColumns& c = profile.columns;
-    if (profile.header_row >= table.rows.size())
-        return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
-    std::vector<std::string> header;
-    for (const std::string_view cell : cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
-    if (header_signature(profile.format, profile.delimiter.value_or(""), header) !=
-        header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
-        return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
+    const std::size_t width = profile.header.size();
 
-    FileStatements out;
-    std::vector<AccountPart> parts;
+    ProfileRows out;
+    std::vector<AccountRows>& parts = out.accounts;
     std::map<std::string, std::size_t, std::less<>> part_of;
     Cells cells;         // the row's, its room kept from row to row
     std::string digits;  // an account column's number, spaces taken out
-    const std::vector<std::string> ends = folded_all(profile.end.value_or(std::vector<std::string>{}));
-    for (std::size_t i = profile.header_row + 1; i < table.rows.size(); ++i) {
-        const std::size_t row = i + 1;
+    // A table's totals row ends its operations; a PDF's end texts are met on its lines.
+    const std::vector<std::string> ends =
+        profile.format == "pdf" ? std::vector<std::string>{} : folded_all(profile.end.value_or(std::vector<std::string>{}));
+    for (std::size_t i = first; i < table.rows.size(); ++i) {
         cells_of(table.rows[i], cells);
         if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return unicode::trim(cell).empty(); }))
             continue;
         if (ends_operations(cells, ends)) break;
-        if (cells.size() > header.size())
-            return fail(::fmt::format("в строке {} ячеек больше, чем в заголовке ({} из {})", row, cells.size(), header.size()));
+        if (cells.size() > width)
+            return fail(::fmt::format("{} ячеек больше, чем в заголовке ({} из {})", where(i), cells.size(), width));
         if (c.status) {
             const std::string_view status = cell_at(cells, c.status);
             if (listed(status, m.skip)) {
@@ -220,9 +216,16 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             }
         }
         Result<CellDay> date = day_in(cell_at(cells, c.date), profile.date_format, m.sheet);
-        if (!date) return in_row(row, date.failure());
-        Result<Decimal> amount = amount_of(m, cells);
-        if (!amount) return in_row(row, amount.failure());
+        if (!date) return at(where(i), date.failure());
+        std::string currency = profile.currency.value_or("");
+        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
+            Result<std::string> code = currency_code(cell_at(cells, c.currency));
+            if (!code) return at(where(i), code.failure());
+            currency = std::move(*code);
+        }
+        if (currency.empty()) currency = "RUB";
+        Result<Decimal> amount = amount_of(m, cells, currency);
+        if (!amount) return at(where(i), amount.failure());
 
         std::string description;
         for (const std::uint32_t column : c.description) {
@@ -236,7 +239,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
         if (c.book_date && !cell_at(cells, c.book_date).empty()) {
             Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
-            if (!booked) return in_row(row, booked.failure());
+            if (!booked) return at(where(i), booked.failure());
             op.book_date = booked->day;
         }
         if (c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
@@ -253,22 +256,15 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         }
         if (account.empty() && profile.account_number) account = *profile.account_number;
         if (account.empty())
-            return fail(::fmt::format("в строке {} нет номера счёта: укажите его в разметке", row));
+            return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
 
-        std::string currency = profile.currency.value_or("");
-        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.currency));
-            if (!code) return in_row(row, code.failure());
-            currency = std::move(*code);
-        }
-        if (currency.empty()) currency = "RUB";
         if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
             Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
-            if (!code) return in_row(row, code.failure());
+            if (!code) return at(where(i), code.failure());
             if (*code != currency) {
                 op.op_currency = *code;
-                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet);
-                if (!original) return in_row(row, original.failure());
+                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
+                if (!original) return at(where(i), original.failure());
                 op.op_amount = original->abs();
             }
         }
@@ -276,7 +272,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         auto found = part_of.find(account);
         if (found == part_of.end()) {
             found = part_of.emplace(std::string(account), parts.size()).first;
-            AccountPart& part = parts.emplace_back();
+            AccountRows& part = parts.emplace_back();
             part.statement.bank = std::string(statement::bank_id::file);
             part.statement.bank_name = profile.bank;
             part.statement.contract = std::string(account);
@@ -294,30 +290,33 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
                 }
             }
         }
-        AccountPart& part = parts[found->second];
+        AccountRows& part = parts[found->second];
         if (part.statement.currency != currency)
-            return fail(::fmt::format("в строке {} валюта {}, а у счёта …{} уже {}", row, currency,
+            return fail(::fmt::format("{} валюта {}, а у счёта …{} уже {}", where(i), currency,
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet);
-            if (!balance) return in_row(row, balance.failure());
+            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet, currency);
+            if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
-            part.balances->rows.push_back(row);
+            part.balances->rows.push_back(i + 1);
         }
         part.statement.operations.push_back(std::move(op));
     }
     if (parts.empty()) return fail("в файле нет проведённых операций");
+    return out;
+}
 
-    const bool totals = profile.totals.opening || profile.totals.closing || profile.totals.income ||
-                        profile.totals.spending || profile.totals.period_from || profile.totals.period_to;
-    if (parts.size() > 1 && totals) return fail("итоги над таблицей относятся к одному счёту, а в файле их несколько");
+Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices) {
+    std::vector<AccountRows>& parts = rows.accounts;
+    const Printed& printed = figures.printed;
+    if (parts.size() > 1 && figures.named) return fail("итоги над таблицей относятся к одному счёту, а в файле их несколько");
     if (parts.size() > 1 && choices.balances) return fail("остатки вводятся для одного счёта, а в файле их несколько");
-    KRV_TRY(const Printed printed, printed_totals(table, profile, m.mark));
-    KRV_TRY(const std::optional<Day> from, cell_day(table, profile.totals.period_from, profile.date_format, false));
-    KRV_TRY(const std::optional<Day> to, cell_day(table, profile.totals.period_to, profile.date_format, true));
 
-    for (AccountPart& part : parts) {
+    FileStatements out;
+    out.skipped = rows.skipped;
+    out.pending = rows.pending;
+    for (AccountRows& part : parts) {
         statement::Statement& st = part.statement;
         KRV_CHECK(climb(st, printed, part.balances, choices));
         if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back()))
@@ -328,8 +327,8 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
             first = std::min(first, statement::operation_day(op));
             last = std::max(last, statement::operation_day(op));
         }
-        st.period_from = from.value_or(first);
-        st.period_to = to.value_or(last);
+        st.period_from = figures.from.value_or(first);
+        st.period_to = figures.to.value_or(last);
         if (st.period_from > first || st.period_to < last)
             return fail(::fmt::format("операции с {} по {} выходят за период файла", day::dotted(first), day::dotted(last)));
         out.statements.push_back(std::move(st));
@@ -347,6 +346,29 @@ Status amounts_at_kopecks(FileStatements& file) {
         }
     }
     return {};
+}
+
+Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices) {
+    const char mark = profile.decimal_mark == "." ? '.' : ',';
+    if (profile.header_row >= table.rows.size())
+        return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
+    std::vector<std::string> header;
+    for (const std::string_view cell : cells_of(table.rows[profile.header_row])) header.emplace_back(cell);
+    if (header_signature(profile.format, profile.delimiter.value_or(""), header) !=
+        header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
+        return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
+
+    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name));
+    const ProfileTotals& t = profile.totals;
+    FileFigures figures;
+    figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
+    // Totals of several accounts are refused before they are read.
+    if (rows.accounts.size() == 1) {
+        KRV_TRY(figures.printed, printed_totals(table, profile, mark));
+        KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
+        KRV_TRY(figures.to, cell_day(table, t.period_to, profile.date_format, true));
+    }
+    return climbed_statements(std::move(rows), figures, choices);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "bankfiles/encoding.hpp"
 #include "bankfiles/table.hpp"
@@ -52,6 +53,61 @@ Status texts_within(const std::vector<std::string>& texts, std::string_view what
     return {};
 }
 
+// The texts a line may start with: a text empty would take every line.
+Status line_starts_within(const std::vector<std::string>& texts, std::string_view what) {
+    KRV_CHECK(texts_within(texts, what));
+    for (const std::string& text : texts)
+        if (unicode::trim(text).empty()) return fail(::fmt::format("{}: пустое значение", what));
+    return {};
+}
+
+// A PDF's own keys, checked and given their forms when absent; its table's keys set as a
+// PDF has them.
+Status check_pdf_keys(Profile& p) {
+    p.encoding.reset();
+    p.delimiter.reset();
+    p.sheet.reset();
+    if (p.header_row != 0) return fail("в разметке PDF строка заголовка не задаётся");
+    bool cells = false;
+    records::for_each_field<ProfileTotals>(
+        [&](auto, const auto& f) { cells = cells || (p.totals.*(f.member)).has_value(); });
+    if (cells) return fail("в разметке PDF итоги находятся по подписям, а не по ячейкам");
+
+    if (!p.bands || p.bands->size() < 3 || p.bands->size() > kMaxBands + 1)
+        return fail(::fmt::format("края столбцов: от 3 до {} чисел", kMaxBands + 1));
+    for (std::size_t i = 0; i < p.bands->size(); ++i) {
+        const double edge = (*p.bands)[i];
+        if (!std::isfinite(edge)) return fail("край столбца не число");
+        if (i > 0 && !(edge > (*p.bands)[i - 1])) return fail("края столбцов должны идти слева направо");
+    }
+    const std::size_t columns = p.bands->size() - 1;
+    if (p.header.size() != columns)
+        return fail(::fmt::format("ячеек заголовка: {}, столбцов между краями: {}", p.header.size(), columns));
+    const std::uint32_t lines = p.header_lines.value_or(1);
+    if (lines < 1 || lines > 3) return fail("заголовок занимает от 1 до 3 строк");
+    p.header_lines = lines;
+
+    ProfileLabels& labels = p.labels.emplace(p.labels.value_or(ProfileLabels{}));
+    for (const auto& [label, what] : {std::pair{&labels.account, "подпись счёта"},
+                                      std::pair{&labels.period, "подпись периода"},
+                                      std::pair{&labels.opening, "подпись входящего остатка"},
+                                      std::pair{&labels.closing, "подпись исходящего остатка"},
+                                      std::pair{&labels.income, "подпись поступлений"},
+                                      std::pair{&labels.spending, "подпись списаний"}}) {
+        if (!*label) continue;
+        KRV_TRY(*label, visible_name(**label, what));
+    }
+    KRV_CHECK(line_starts_within(p.end.emplace(p.end.value_or(std::vector<std::string>{})), "конец операций"));
+    KRV_CHECK(line_starts_within(p.skip_lines.emplace(p.skip_lines.value_or(std::vector<std::string>{})),
+                                 "пропускаемые строки"));
+
+    const ProfileColumns& c = p.columns;
+    for (const ProfileColumns::Column amount : {c.amount, c.debit, c.credit})
+        if (c.date && amount && *amount == *c.date) return fail("дата и сумма в одном столбце");
+    if (!p.account_number && !labels.account) return fail("нет номера счёта: укажите его или подпись счёта");
+    return {};
+}
+
 }  // namespace
 
 std::string header_signature(std::string_view format, std::string_view delimiter,
@@ -81,6 +137,8 @@ Result<Profile> checked_profile(Profile p) {
         if (p.sheet && (p.sheet->empty() || unicode::char_count(*p.sheet) > kMaxProfileName))
             return fail(::fmt::format("название листа: от 1 до {} знаков", kMaxProfileName));
         if (p.sheet) KRV_CHECK(typed_text(*p.sheet, "название листа"));
+    } else if (p.format == "pdf") {
+        KRV_CHECK(check_pdf_keys(p));
     } else {
         return fail(::fmt::format("формат разметки «{}» не поддерживается", p.format));
     }
@@ -92,6 +150,20 @@ Result<Profile> checked_profile(Profile p) {
     for (const std::string& cell : p.header) {
         if (unicode::char_count(cell) > kMaxCellChars) return fail("ячейка заголовка слишком длинная");
         KRV_CHECK(typed_text(cell, "заголовок"));
+    }
+    if (p.format != "pdf") {
+        // A table's profile sent with the PDF's keys empty is saved without them.
+        bool labelled = false;
+        if (p.labels) {
+            records::for_each_field<ProfileLabels>(
+                [&](auto, const auto& f) { labelled = labelled || ((*p.labels).*(f.member)).has_value(); });
+        }
+        if (p.bands || p.header_lines.value_or(1) != 1 || labelled || (p.skip_lines && !p.skip_lines->empty()))
+            return fail("края столбцов, подписи и пропускаемые строки задаются только для PDF");
+        p.bands.reset();
+        p.header_lines.reset();
+        p.labels.reset();
+        p.skip_lines.reset();
     }
     KRV_CHECK(texts_within(p.outgoing, "списание"));
     KRV_CHECK(texts_within(p.skip, "пропускаемые статусы"));
@@ -151,14 +223,17 @@ Result<Profile> checked_profile(Profile p) {
 }
 
 bool same_fingerprint_inputs(const Profile& a, const Profile& b) {
+    // A PDF's account may come by its label; its other labels only check the rows.
+    const auto account_label = [](const Profile& p) { return p.labels ? p.labels->account : std::nullopt; };
     const auto inputs = [](const Profile& p) {
         const ProfileColumns& c = p.columns;
         return std::tie(p.format, p.encoding, p.delimiter, p.header_row, c.date, c.time, c.book_date, c.amount,
                         c.debit, c.credit, c.direction, c.currency, c.op_amount, c.op_currency, c.description, c.id,
                         c.status, c.account, p.date_format, p.decimal_mark, p.amount_sign, p.outgoing, p.skip,
-                        p.pending, p.account_number, p.currency, p.signature, p.sheet, p.end);
+                        p.pending, p.account_number, p.currency, p.signature, p.sheet, p.bands,
+                        p.header_lines, p.end, p.skip_lines);
     };
-    return inputs(a) == inputs(b);
+    return inputs(a) == inputs(b) && account_label(a) == account_label(b);
 }
 
 }  // namespace korvelin::bankfiles

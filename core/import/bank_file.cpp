@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "bankfiles/encoding.hpp"
+#include "bankfiles/pdf_statements.hpp"
 #include "bankfiles/profile_store.hpp"
 #include "import/joined.hpp"
 
@@ -15,13 +16,6 @@ namespace korvelin::import {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
 
 // Whether the table's header row is the profile's.
 bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& profile) {
@@ -34,16 +28,6 @@ bool has_header_of(const bankfiles::Table& table, const bankfiles::Profile& prof
 std::string refused(const fs::path& path, std::string_view reason) { return bankfiles::file_refusal(path, reason); }
 
 }  // namespace
-
-bool is_bank_file_name(const fs::path& path) {
-    const std::string extension = lower_extension(path);
-    return extension == ".csv" || extension == ".txt" || extension == ".xlsx" || extension == ".ofx";
-}
-
-bool is_statement_file_name(std::string_view name) {
-    const fs::path path{std::string(name)};
-    return lower_extension(path) == ".pdf" || is_bank_file_name(path);
-}
 
 bankfiles::TableRequest profile_request(const bankfiles::Profile& profile) {
     bankfiles::TableRequest request;
@@ -141,6 +125,49 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
     if (!mapped) return fail(refused(path, mapped.error()));
     if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
     MappedBankFile out{std::move(*mapped), profile ? std::optional<std::string>(profile->name) : std::nullopt};
+    for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
+    return out;
+}
+
+namespace {
+
+bool is_pdf_profile(const bankfiles::Profile& profile) { return profile.format == "pdf"; }
+
+}  // namespace
+
+Result<bool> wants_pdf_words(store::Connection& db, const FileChoices& choices) {
+    if (choices.profile) return true;
+    KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
+    return std::any_of(saved.begin(), saved.end(), is_pdf_profile);
+}
+
+Result<MappedBankFile> read_profiled_pdf(const fs::path& path, const pdf::PageWords& words, store::Connection& db,
+                                         const FileChoices& choices) {
+    const std::string name = path.filename().string();
+    if (words.words.empty()) return fail(::fmt::format("в PDF нет текста: {}", name));
+    std::optional<bankfiles::Profile> profile;
+    if (choices.profile) {
+        KRV_TRY(profile, bankfiles::find_profile(db, *choices.profile));
+        if (!profile) return fail(refused(path, ::fmt::format("разметки «{}» нет", *choices.profile)));
+        if (!is_pdf_profile(*profile))
+            return fail(refused(path, ::fmt::format("разметка «{}» — для файлов другого вида", profile->name)));
+    } else {
+        KRV_TRY(std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
+        std::erase_if(saved, [](const bankfiles::Profile& p) { return !is_pdf_profile(p); });
+        std::vector<bankfiles::Profile> found = bankfiles::pdf_profiles_matching(words, saved);
+        if (found.empty()) return fail(::fmt::format("для файла нет разметки столбцов: {}", name));
+        if (found.size() > 1) {
+            std::vector<std::string> names;
+            for (const bankfiles::Profile& match : found) names.push_back(match.name);
+            std::sort(names.begin(), names.end());
+            return fail(::fmt::format("{}: подходят несколько разметок: {}", name, ::fmt::join(names, ", ")));
+        }
+        profile = std::move(found.front());
+    }
+    Result<bankfiles::FileStatements> mapped = bankfiles::pdf_statements(words, *profile, choices.choices);
+    if (!mapped) return fail(refused(path, mapped.error()));
+    if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
+    MappedBankFile out{std::move(*mapped), profile->name};
     for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
     return out;
 }

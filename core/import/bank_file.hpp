@@ -12,6 +12,7 @@
 #include "bankfiles/profile.hpp"
 #include "bankfiles/table.hpp"
 #include "base/result.hpp"
+#include "pdf/words.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::import {
@@ -22,11 +23,6 @@ struct FileChoices {
     std::optional<std::string> profile;
     bankfiles::ImportChoices choices;
 };
-
-// A file the inbox takes besides a PDF: «.csv» or «.txt» (1C), in any case.
-bool is_bank_file_name(const std::filesystem::path& path);
-// Whether the inbox takes a file of this name at all: a PDF or a bank file.
-bool is_statement_file_name(std::string_view name);
 
 // A saved profile whose header the file has, and how the file reads under it.
 struct ProfileMatch {
@@ -57,5 +53,16 @@ struct MappedBankFile {
 Result<MappedBankFile> read_bank_file(const std::filesystem::path& path, std::string_view bytes,
                                       store::Connection& db, const bankfiles::ReadTable& read,
                                       const FileChoices& choices);
+
+// Whether a PDF's import reads its pages' words beside its lines, in the same reading: a
+// profile is named, or a PDF profile is saved.
+Result<bool> wants_pdf_words(store::Connection& db, const FileChoices& choices);
+
+// A PDF that no layout of the nine banks recognises, mapped through its PDF profile: the
+// one named, else the one saved whose header its first pages show. Refusals name the
+// file: «в PDF нет текста: {name}», «для файла нет разметки столбцов: {name}»,
+// «подходят несколько разметок: …», a failed check with «не сходится».
+Result<MappedBankFile> read_profiled_pdf(const std::filesystem::path& path, const pdf::PageWords& words,
+                                         store::Connection& db, const FileChoices& choices);
 
 }  // namespace korvelin::import

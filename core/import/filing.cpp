@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "base/sha256.hpp"
-#include "import/bank_file.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
 
@@ -32,8 +31,8 @@ std::string contract_tail(const std::string& contract) {
 }
 
 std::string filed_extension(const fs::path& original) {
-    if (!is_bank_file_name(original)) return ".pdf";
     std::string extension = original.extension().string();
+    if (extension.empty()) return ".pdf";
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;

@@ -19,8 +19,8 @@ struct Registry;
 
 namespace korvelin::import {
 
-// The extension an original is filed under: its own, in lowercase, for the files of
-// any bank (".csv", ".txt", ".xlsx", ".ofx"), else ".pdf".
+// The extension an original is filed under: its own, in lowercase (the inbox gives a
+// file without one its kind's), else ".pdf".
 std::string filed_extension(const std::filesystem::path& original);
 
 // "{period_from}_{covered_to}{extension}", with "_" and the contract's last four

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "base/file_read.hpp"
 #include "base/sha256.hpp"
+#include "bankfiles/statement_kind.hpp"
 #include "import/bank_file.hpp"
 #include "import/filing.hpp"
 #include "statement/bank.hpp"
@@ -21,6 +23,7 @@
 #include "import/pipeline.hpp"
 #include "import/reply.hpp"
 #include "import/unknown_contract.hpp"
+#include "parsers/format.hpp"
 #include "records/edit.hpp"
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
@@ -190,23 +193,60 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
     if (attempt.outcome && read) kept->drop_digest(read->sha256);
 }
 
+// Whether a file of these bytes is read as a bank file of the table kinds, not as a PDF.
+bool read_as_table(std::string_view bytes) { return bankfiles::statement_kind(bytes) != bankfiles::StatementKind::pdf; }
+
+// How a bank file becomes its statements: a table file read in the child and mapped by
+// its profile, or a PDF of any bank through its PDF profile.
+using MapBankFile = std::function<Result<MappedBankFile>(store::Connection& db)>;
+
+MapBankFile table_file(const Effects& effects, const fs::path& path, std::string_view bytes, const FileChoices& choices) {
+    return [&effects, &path, bytes, &choices](store::Connection& db) {
+        return read_bank_file(path, bytes, db, effects.read_table, choices);
+    };
+}
+
+MapBankFile profiled_pdf(const fs::path& path, const pdf::PageWords& words, const FileChoices& choices) {
+    return [&path, &words, &choices](store::Connection& db) { return read_profiled_pdf(path, words, db, choices); };
+}
+
 // Imports the file of the inbox `path` from `bytes`, what was written there as the file
 // `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
 InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
                              std::string_view bytes, std::optional<files::HeldFile> written,
-                             const FileChoices& choices, const std::optional<AdoptionTarget>& adoption);
+                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map);
+
+// A PDF's statement as the nine banks' layouts read it, the file read once, with its pages'
+// words when a PDF profile may read it. When no layout recognises it and a profile may,
+// the words are left in `words` (and the result is no statement).
+Result<InboxStatement> read_pdf_statement(store::Connection& db, std::string_view bytes, std::string sha256,
+                                          const fs::path& path, const pdf::ReadPdf& read, const FileChoices& choices,
+                                          std::optional<pdf::PageWords>& words) {
+    KRV_TRY(const bool wanted, wants_pdf_words(db, choices));
+    Result<parsers::PdfReading> reading = parsers::read_pdf_bytes(bytes, path, read, wanted);
+    if (!reading) return fail(::fmt::format("не разобран ({})", reading.error()));
+    if (reading->statement) {
+        if (!*reading->statement) return fail(::fmt::format("не разобран ({})", reading->statement->error()));
+        return InboxStatement{std::move(**reading->statement), std::move(sha256)};
+    }
+    if (!wanted) return fail(::fmt::format("для файла нет разметки столбцов: {}", path.filename().string()));
+    words = std::move(reading->words);
+    return fail("");
+}
 
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
                               std::string_view bytes, std::optional<files::HeldFile> written,
                               KeptStatements* kept, const FileChoices& choices) {
-    if (is_bank_file_name(path))
-        return import_bank_file(effects, name, path, bytes, std::move(written), choices, std::nullopt);
+    if (read_as_table(bytes))
+        return import_bank_file(effects, name, path, bytes, std::move(written), std::nullopt,
+                                table_file(effects, path, bytes, choices));
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
+    std::optional<pdf::PageWords> words;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
-        statement = read_inbox_bytes(bytes, path, effects.read_pdf);
+        statement = read_pdf_statement(*db, bytes, sha256::hex_of(bytes), path, effects.read_pdf, choices, words);
         if (statement) {
             attempt = import_under_lock(*db, ReadStatementFile{path, bytes, written}, statement->sha256,
                                         std::span(&statement->statement, 1), std::nullopt, effects);
@@ -215,6 +255,10 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
         }
     }
 
+    // A PDF of any bank goes the way of the bank files.
+    if (words)
+        return import_bank_file(effects, name, path, bytes, std::move(written), std::nullopt,
+                                profiled_pdf(path, *words, choices));
     if (attempt.before_import)
         return {.reply = refusal(name, by_file_name(attempt.outcome.error(), path)), .reached_store = true};
     std::shared_ptr<const InboxStatement> read;
@@ -228,27 +272,35 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
 // is parsed afresh.
 Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& path, const std::string& file_name,
                                                                 const files::IdentifiedFile& read,
-                                                                KeptStatements* kept, const pdf::ReadPdf& reader) {
+                                                                KeptStatements* kept, const Effects& effects,
+                                                                const FileChoices& choices,
+                                                                std::optional<pdf::PageWords>& words) {
     std::string digest = sha256::hex_of(read.bytes);
     if (kept) {
         if (auto found = kept->find(file_name, digest)) return found;
     }
-    KRV_TRY(InboxStatement statement, read_inbox_bytes(read.bytes, std::move(digest), path, reader));
-    return std::make_shared<const InboxStatement>(std::move(statement));
+    Result<InboxStatement> statement = fail("");
+    {
+        auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
+        if (!db) return std::move(db).take_error();
+        statement = read_pdf_statement(*db, read.bytes, std::move(digest), path, effects.read_pdf, choices, words);
+    }
+    if (!statement) return std::move(statement).take_error();
+    return std::make_shared<const InboxStatement>(std::move(*statement));
 }
 
 // Imports the bank file of the inbox `path` from `bytes` (import_inbox_file's), or
 // adopts it with `adoption`'s contract.
 InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
                              std::string_view bytes, std::optional<files::HeldFile> written,
-                             const FileChoices& choices, const std::optional<AdoptionTarget>& adoption) {
+                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map) {
     Attempt tried;
     Result<MappedBankFile> mapped = fail("");
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
         // The checks that need nothing but the file run before any account is looked up.
-        mapped = read_bank_file(path, bytes, *db, effects.read_table, choices);
+        mapped = map(*db);
         if (!mapped) {
             tried.outcome = fail(mapped.error());
         } else {
@@ -283,7 +335,10 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
 InboxImport save_to_inbox(const Effects& effects, std::string_view title, std::string_view name,
                           std::span<const std::uint8_t> bytes, KeptStatements* kept, const FileChoices& choices) {
     // A file past a statement's size is not copied into the inbox: it stays where it was.
-    if (bytes.size() > pdf::kMaxStatementBytes) return {.reply = refusal(title, pdf::too_large_refusal(std::string(name)))};
+    if (bytes.size() > pdf::kMaxStatementBytes) {
+        const std::string_view head(reinterpret_cast<const char*>(bytes.data()), bankfiles::kKindHead);
+        return {.reply = refusal(title, bankfiles::too_large_refusal(bankfiles::statement_kind(head), name))};
+    }
     Result<InboxCopy> copy = write_inbox_file(effects.data, effects.writer, name, bytes);
     if (!copy) return {.reply = refusal(title, std::move(copy).error())};
     const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -352,13 +407,21 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     const AdoptionFile& found = std::get<AdoptionFile>(file);
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
-    if (is_bank_file_name(found.path)) {
+    const AdoptionTarget target{folder, std::string(name)};
+    if (read_as_table(read->bytes)) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
-        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, choices,
-                                AdoptionTarget{folder, std::string(name)});
+        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, target,
+                                table_file(effects, found.path, read->bytes, choices));
     }
-    auto statement = adopted_statement(found.path, found.file_name, *read, kept, effects.read_pdf);
+    std::optional<pdf::PageWords> words;
+    auto statement = adopted_statement(found.path, found.file_name, *read, kept, effects, choices, words);
+    if (words) {
+        if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
+            return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
+        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, target,
+                                profiled_pdf(found.path, *words, choices));
+    }
     if (!statement)
         return {.reply = refusal(found.file_name, by_file_name(statement.error(), found.path), found.file_name)};
     return file_adopted(effects, found, *read, *statement, folder, name, kept);
@@ -370,11 +433,11 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
-    // A bank file is read again in the child: only adopt reads it.
-    if (is_bank_file_name(found.path)) return std::nullopt;
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read)
         return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
+    // A bank file is read again in the child: only adopt reads it.
+    if (read_as_table(read->bytes)) return std::nullopt;
     std::shared_ptr<const InboxStatement> statement =
         kept ? kept->find(found.file_name, sha256::hex_of(read->bytes)) : nullptr;
     if (!statement) return std::nullopt;

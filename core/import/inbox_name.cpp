@@ -9,7 +9,7 @@
 #include "base/file_read.hpp"
 #include "base/file_write.hpp"
 #include "base/writer.hpp"
-#include "import/bank_file.hpp"
+#include "bankfiles/statement_kind.hpp"
 
 namespace korvelin::import {
 namespace {
@@ -84,10 +84,18 @@ Result<InboxCopy> write_inbox_file(const store::DataFolder& data, const files::W
             return fail(::fmt::format("папка входящих: {}", made.error()));
         }
     }
-    const std::optional<std::string> file_name = plain_file_name(name);
-    const std::size_t dot = file_name ? file_name->rfind('.') : std::string::npos;
-    if (!file_name || !is_statement_file_name(*file_name) || dot == std::string::npos || dot == 0)
-        return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
+    std::optional<std::string> file_name = plain_file_name(name);
+    if (!file_name) return fail("нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)");
+    const std::string_view written(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bankfiles::StatementKind kind = bankfiles::statement_kind(written);
+    // The name's extension never decides how the file is read; a name without one is
+    // given its kind's, so that the copies filed later are named by it.
+    std::size_t dot = file_name->rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        if (dot == 0) file_name->insert(0, "выписка");
+        else file_name->append(bankfiles::kind_extension(kind));
+        dot = file_name->rfind('.');
+    }
 
     // The file's own extension is kept on every name made for it.
     const std::string stem = file_name->substr(0, dot);
@@ -96,7 +104,7 @@ Result<InboxCopy> write_inbox_file(const store::DataFolder& data, const files::W
     InboxCopy copy{.path = inbox / nth_name(stem, extension, 1), .held = std::nullopt};
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool bank_file = is_bank_file_name(*file_name);
+    const bool bank_file = kind != bankfiles::StatementKind::pdf;
     // A statement is the user's alone: 0600, and never written over another file. The
     // copy is held by the descriptor that wrote it: whatever is put at its name later is
     // not it.

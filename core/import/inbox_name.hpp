@@ -25,8 +25,9 @@ struct InboxCopy {
     std::optional<files::HeldFile> held;
 };
 
-// Writes `bytes` as a new file of the inbox under the last component of `name` (a
-// statement file's name; "{stem} ({n}).{its extension}" when taken; the stem shortened
+// Writes `bytes` as a new file of the inbox under the last component of `name` (with
+// the extension of the file's kind after it when it has none; "{stem} ({n}).{its
+// extension}" when taken; the stem shortened
 // by whole characters so that the name fits 255 bytes; a bank file of the same bytes
 // waiting there already is taken as it is), 0600 and never over another file, and gives
 // its path and the file as written. The folders are `data`'s, the file goes through

@@ -35,6 +35,19 @@ Result<statement::Statement> parse_pdf(const std::filesystem::path& path, const 
 Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::filesystem::path& path,
                                              const pdf::ReadPdf& read);
 
+// A PDF read once for the nine banks' layouts: the statement of the layout that
+// recognises its lines (that layout's refusal when it cannot read them), or none when no
+// layout does; with every page's words beside when they were asked for.
+struct PdfReading {
+    std::optional<Result<statement::Statement>> statement;
+    pdf::PageWords words;
+};
+
+// The same road as parse_pdf_bytes, the pages' words read in the same reading when
+// `words` is set. Fails only where the file could not be read.
+Result<PdfReading> read_pdf_bytes(std::string_view bytes, const std::filesystem::path& path, const pdf::ReadPdf& read,
+                                  bool words);
+
 // How many files this process has parsed (parse_pdf, parse_pdf_bytes), whatever came
 // of them.
 std::uint64_t files_parsed();

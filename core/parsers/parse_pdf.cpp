@@ -21,11 +21,16 @@ const pdf::Bands& statement_bands() {
     return bands;
 }
 
-Result<statement::Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& extracted,
-                              const std::filesystem::path& path) {
+// The statement of the layout that recognises the lines; none when no layout does.
+std::optional<Result<statement::Statement>> parse_known(const std::vector<std::vector<pdf::TextLine>>& extracted) {
     const std::vector<pdf::TextLine>& lines = extracted[0];
     if (domrf_archive::detect(lines)) return domrf_archive::parse(lines, extracted[1], extracted[2]);
-    if (auto parsed = detect_and_parse(lines)) return std::move(*parsed);
+    return detect_and_parse(lines);
+}
+
+Result<statement::Statement> parse_lines(const std::vector<std::vector<pdf::TextLine>>& extracted,
+                              const std::filesystem::path& path) {
+    if (auto parsed = parse_known(extracted)) return std::move(*parsed);
     return fail(unknown_format_message(path));
 }
 
@@ -44,6 +49,15 @@ Result<statement::Statement> parse_pdf_bytes(std::string_view bytes, const std::
     parsed.fetch_add(1);
     KRV_TRY(const auto extracted, read(pdf::PdfFile{path, bytes}, statement_bands()));
     return parse_lines(extracted, path);
+}
+
+Result<PdfReading> read_pdf_bytes(std::string_view bytes, const std::filesystem::path& path, const pdf::ReadPdf& read,
+                                  bool words) {
+    parsed.fetch_add(1);
+    PdfReading reading;
+    KRV_TRY(const auto extracted, read(pdf::PdfFile{path, bytes, words ? &reading.words : nullptr}, statement_bands()));
+    reading.statement = parse_known(extracted);
+    return reading;
 }
 
 }  // namespace korvelin::parsers

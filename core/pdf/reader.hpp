@@ -11,6 +11,7 @@
 #include "base/result.hpp"
 #include "pdf/assemble.hpp"
 #include "pdf/text_line.hpp"
+#include "pdf/words.hpp"
 
 namespace korvelin::pdf {
 
@@ -24,6 +25,10 @@ using BandLines = std::vector<std::vector<TextLine>>;
 struct PdfFile {
     std::filesystem::path path;
     std::optional<std::string_view> bytes;
+    // When given, the same reading fills it with every page's box and words (at most
+    // kMaxPageWords a page, else the file is refused): what a PDF profile and the
+    // preview of a PDF of any bank read. The file is read once either way.
+    PageWords* words = nullptr;
 };
 
 // Lines of the file for each band, or the user's message.

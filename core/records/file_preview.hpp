@@ -51,8 +51,36 @@ struct StatementPreview {
     }
 };
 
+// A page of a PDF of any bank as it is shown: its crop box's size in points, its rotation applied.
+struct PreviewPage {
+    std::uint32_t page = 0;  // from 0
+    double width = 0;
+    double height = 0;
+
+    static constexpr std::string_view record_name = "PreviewPage";
+    static constexpr auto fields() {
+        return std::tuple{field("page", &PreviewPage::page), field("width", &PreviewPage::width),
+                          field("height", &PreviewPage::height)};
+    }
+};
+
+// One word of such a page: x from the page's left edge, y its top edge from the page's top, in points.
+struct PreviewWord {
+    std::uint32_t page = 0;
+    double x0 = 0;
+    double x1 = 0;
+    double y = 0;
+    std::string text;
+
+    static constexpr std::string_view record_name = "PreviewWord";
+    static constexpr auto fields() {
+        return std::tuple{field("page", &PreviewWord::page), field("x0", &PreviewWord::x0), field("x1", &PreviewWord::x1),
+                          field("y", &PreviewWord::y), field("text", &PreviewWord::text)};
+    }
+};
+
 struct FilePreview {
-    std::string format;  // "csv", "1c", "xlsx", "ofx"
+    std::string format;  // "csv", "1c", "xlsx", "ofx", "pdf"
     std::string encoding;   // none for XLSX
     std::string delimiter;  // a CSV's only
     std::vector<std::vector<std::string>> rows;  // the first 50 of a CSV's or a sheet's
@@ -62,6 +90,11 @@ struct FilePreview {
     std::vector<std::string> profiles;  // saved profiles whose signature matches
     std::optional<StatementPreview> statement;
     std::vector<std::string> problems;
+    // A PDF's alone: of one of the nine banks, that bank's id; of any other bank, its
+    // pages and the words of its first two pages and its last.
+    std::optional<std::string> bank;
+    std::optional<std::vector<PreviewPage>> pages;
+    std::optional<std::vector<PreviewWord>> words;
 
     static constexpr std::string_view record_name = "FilePreview";
     static constexpr auto fields() {
@@ -70,7 +103,9 @@ struct FilePreview {
                           field("delimiter", &F::delimiter), field("rows", &F::rows),
                           field("sheets", &F::sheets),       field("sheet", &F::sheet),
                           field("header", &F::header),       field("profiles", &F::profiles),
-                          field("statement", &F::statement), field("problems", &F::problems)};
+                          field("statement", &F::statement), field("problems", &F::problems),
+                          omittable("bank", &F::bank),        omittable("pages", &F::pages),
+                          omittable("words", &F::words)};
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// A mapping profile of a bank's CSV layout as the commands carry it (file_profiles,
-// file_profile_save, file_preview): how the columns of one layout become operations.
-// Checked and matched by bankfiles/profile.*.
+// A mapping profile of a bank's table layout (a CSV, a spreadsheet or a PDF's page) as
+// the commands carry it (file_profiles, file_profile_save, file_preview): how the columns
+// of one layout become operations. Checked and matched by bankfiles/profile.*.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +80,25 @@ struct FileProfileTotals {
     }
 };
 
+// Texts a PDF prints before the figures of its statement; the figure follows the text on
+// its line. None where the file prints no such text.
+struct FileProfileLabels {
+    std::optional<std::string> account;
+    std::optional<std::string> period;
+    std::optional<std::string> opening;
+    std::optional<std::string> closing;
+    std::optional<std::string> income;
+    std::optional<std::string> spending;
+
+    static constexpr std::string_view record_name = "FileProfileLabels";
+    static constexpr auto fields() {
+        using L = FileProfileLabels;
+        return std::tuple{field("account", &L::account), field("period", &L::period),
+                          field("opening", &L::opening), field("closing", &L::closing),
+                          field("income", &L::income),   field("spending", &L::spending)};
+    }
+};
+
 struct FileProfile {
     std::string name;
     std::string bank;  // the bank's name as shown
@@ -100,9 +119,18 @@ struct FileProfile {
     std::optional<std::string> currency;
     FileProfileTotals totals;
     std::optional<std::string> sheet;  // XLSX: the sheet's name, none for the first; none for CSV
-    // A row whose first non-empty cell starts with one of `end` (a totals row, «Итого»)
-    // ends the operations: neither it nor any row after it is one.
+    // A PDF's keys, absent from a table's profile (its stored form stays as it was).
+    // The column edges in the page's points from its left edge: k + 1 ascending numbers
+    // cutting the page into k columns, which the columns above number.
+    std::optional<std::vector<double>> bands;
+    // Lines the header is printed over (1 to 3); none is one.
+    std::optional<std::uint32_t> header_lines;
+    std::optional<FileProfileLabels> labels;
+    // A line (a table's row: its first non-empty cell) starting with one of `end` ends the
+    // operations: neither it nor anything after it is one (a totals row, «Итого»). A PDF's
+    // line starting with one of `skip_lines` is passed over wherever it stands.
     std::optional<std::vector<std::string>> end;
+    std::optional<std::vector<std::string>> skip_lines;
 
     static constexpr std::string_view record_name = "FileProfile";
     static constexpr auto fields() {
@@ -126,7 +154,11 @@ struct FileProfile {
                           field("currency", &P::currency),
                           field("totals", &P::totals),
                           field("sheet", &P::sheet),
-                          omittable("end", &P::end)};
+                          omittable("bands", &P::bands),
+                          omittable("header_lines", &P::header_lines),
+                          omittable("labels", &P::labels),
+                          omittable("end", &P::end),
+                          omittable("skip_lines", &P::skip_lines)};
     }
 };
 

@@ -44,8 +44,8 @@ protected:
 };
 
 TEST_F(ImportReplyJson, RefusalWritesAllFourteenKeys) {
-    EXPECT_EQ(import("a.jpg", json::array({1, 2, 3})),
-              R"j({"file":"a.jpg","ok":false,"message":"нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)","account":null,)j"
+    EXPECT_EQ(import("../a.csv", json::array({1, 2, 3})),
+              R"j({"file":"../a.csv","ok":false,"message":"нужен файл выписки: PDF, CSV, XLSX, OFX или 1С (.txt)","account":null,)j"
               R"("added":0,"replaced":0,"level":null,"skipped":0,"pending":0,"folder":null,)"
               R"("known":false,"snapshot":null,"inbox":null,"unknown":null})");
 }

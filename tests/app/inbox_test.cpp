@@ -109,8 +109,8 @@ protected:
     std::string text_;
 };
 
-TEST_F(Inbox, NamesThatAreNoPdfFileAreRefusedAndNothingIsWritten) {
-    const std::vector<std::string> names = {".pdf", "a.jpg", "../a.pdf", std::string("a\0.pdf", 6), "", "a/", "..", "pdf", ".csv", ".xlsx"};
+TEST_F(Inbox, NamesThatAreNoFileNameAreRefusedAndNothingIsWritten) {
+    const std::vector<std::string> names = {"../a.pdf", std::string("a\0.pdf", 6), "", "a/", ".."};
     for (const std::string& name : names) {
         const json reply = import(name, pdf_);
         EXPECT_EQ(reply["ok"], false) << name;
@@ -217,7 +217,7 @@ TEST_F(Inbox, AnImportThatReachedTheDatabaseEmptiesTheCachedBook) {
         const json reply = call();
         return std::pair{state_.cached(), reply};
     };
-    const auto [kept_name, not_pdf] = cached_after([&] { return import("a.jpg", pdf_); });
+    const auto [kept_name, not_pdf] = cached_after([&] { return import("../a.pdf", pdf_); });
     EXPECT_TRUE(kept_name) << not_pdf;
     const auto [kept_missing, missing] = cached_after([&] { return adopt("нет.pdf", nullptr, "Карта"); });
     EXPECT_TRUE(kept_missing) << missing;
@@ -263,7 +263,9 @@ TEST_F(Inbox, WaitingAndFiledStatementsAreTheUsersAlone) {
 
 // A file past a statement's size is refused by its size and never copied into the inbox.
 TEST_F(Inbox, AFilePastAStatementsSizeIsRefusedAndNotSaved) {
-    const std::vector<std::uint8_t> bytes((std::size_t{50} << 20) + 1, 0);
+    std::vector<std::uint8_t> bytes((std::size_t{50} << 20) + 1, 0);
+    const std::string_view header = "%PDF-1.4\n";
+    std::copy(header.begin(), header.end(), bytes.begin());
     const auto reply = commands::import::save_to_inbox(context_, state_, "большой.pdf", "большой.pdf", bytes);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.message, "PDF не открывается: большой.pdf: файл больше 50 МиБ");

@@ -29,9 +29,10 @@ struct AnswerFile {
     int fd;
 };
 
-std::string encoded(const Result<pdf::BandLines>& lines) {
+template <class Answer>
+std::string encoded(const Result<Answer>& answer) {
     const int fd = ::memfd_create("answer", MFD_CLOEXEC);
-    EXPECT_TRUE(write_answer(fd, lines));
+    EXPECT_TRUE(write_answer(fd, answer));
     std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR)), '\0');
     EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
@@ -45,9 +46,15 @@ Decoded decoded_within(std::string_view bytes, std::size_t band_count, const Ans
 }
 
 std::optional<Result<pdf::BandLines>> decoded(std::string_view bytes, std::size_t band_count) {
-    const Decoded answer = decoded_within(bytes, band_count, AnswerBounds{});
+    Decoded answer = decoded_within(bytes, band_count, AnswerBounds{});
     EXPECT_FALSE(answer.too_large);
-    return answer.answer;
+    if (!answer.answer) return std::nullopt;
+    if (!*answer.answer) return Result<pdf::BandLines>(std::move(*answer.answer).take_error());
+    auto* text = std::get_if<pdf::native::PdfText>(&**answer.answer);
+    EXPECT_TRUE(text) << "a PDF's answer decoded as another kind";
+    if (!text) return std::nullopt;
+    EXPECT_FALSE(text->words);
+    return Result<pdf::BandLines>(std::move(text->lines));
 }
 
 template <class T>
@@ -60,7 +67,7 @@ pdf::BandLines two_bands() {
 }
 
 TEST(PdfAnswer, AWholeAnswerGivesBackEveryLineExactly) {
-    const auto lines = decoded(encoded(two_bands()), 2);
+    const auto lines = decoded(encoded(Result<pdf::BandLines>(two_bands())), 2);
     ASSERT_TRUE(lines);
     ASSERT_TRUE(*lines) << lines->error();
     const pdf::BandLines expected = two_bands();
@@ -92,7 +99,7 @@ std::string with_first_byte(std::string bytes, char first) {
 
 // Every way an answer can be wrong: each is refused, none is taken for lines.
 TEST(PdfAnswer, ACutOrMalformedAnswerIsRefused) {
-    const std::string whole = encoded(two_bands());
+    const std::string whole = encoded(Result<pdf::BandLines>(two_bands()));
     const std::string lines_head = std::string(1, 'L') + bytes_of(std::uint32_t{1}) + bytes_of(std::uint64_t{1});
     const std::string line_head = bytes_of(std::uint32_t{0}) + bytes_of(1.0) + bytes_of(2.0);
     const struct {
@@ -133,9 +140,9 @@ TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
         std::string bytes;
         bool too_large;
     } cases[] = {
-        {"three lines over two bands: at the bound", encoded(three), false},
-        {"four lines over two bands", encoded(four), true},
-        {"one line's text past the bound", encoded(long_text), true},
+        {"three lines over two bands: at the bound", encoded(Result<pdf::BandLines>(three)), false},
+        {"four lines over two bands", encoded(Result<pdf::BandLines>(four)), true},
+        {"one line's text past the bound", encoded(Result<pdf::BandLines>(long_text)), true},
         {"a count claimed past the bound", claimed_lines, true},
         {"a length claimed past the bound", claimed_text, true},
     };
@@ -145,6 +152,82 @@ TEST(PdfAnswer, AnAnswerPastItsBoundsIsToldAsSuch) {
         EXPECT_EQ(answer.too_large, c.too_large);
         EXPECT_EQ(answer.answer.has_value(), !c.too_large);
     }
+}
+
+pdf::native::PdfText lines_and_words() {
+    pdf::PageWords words;
+    words.pages = {{0, 595.25, 841.875}, {1, 841.875, 595.25}};
+    words.words = {{0, 40.5, 80.25, 100.125, 8.5, "01.03.2025"}, {1, 0.1, 1e3, -0.5, 12, "−1 234,56 ₽"}};
+    return {two_bands(), std::move(words)};
+}
+
+// The pages' words come after the lines in the same answer, every number exact; they
+// count against their own bound, their text against the answer's.
+TEST(PdfAnswer, ThePagesWordsComeBackBesideTheLines) {
+    const std::string bytes = encoded(Result<pdf::native::PdfText>(lines_and_words()));
+    Decoded answer = decoded_within(bytes, 2, AnswerBounds{});
+    ASSERT_TRUE(answer.answer);
+    ASSERT_TRUE(*answer.answer) << answer.answer->error();
+    const auto* text = std::get_if<pdf::native::PdfText>(&**answer.answer);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->words);
+    EXPECT_EQ(text->lines.size(), 2u);
+    const pdf::PageWords expected = *lines_and_words().words;
+    ASSERT_EQ(text->words->pages.size(), expected.pages.size());
+    for (std::size_t i = 0; i < expected.pages.size(); ++i) {
+        EXPECT_EQ(text->words->pages[i].page, expected.pages[i].page);
+        EXPECT_EQ(text->words->pages[i].width, expected.pages[i].width);
+        EXPECT_EQ(text->words->pages[i].height, expected.pages[i].height);
+    }
+    ASSERT_EQ(text->words->words.size(), expected.words.size());
+    for (std::size_t i = 0; i < expected.words.size(); ++i) {
+        const pdf::Word& got = text->words->words[i];
+        EXPECT_EQ(got.page, expected.words[i].page);
+        EXPECT_EQ(got.x0, expected.words[i].x0);
+        EXPECT_EQ(got.x1, expected.words[i].x1);
+        EXPECT_EQ(got.y, expected.words[i].y);
+        EXPECT_EQ(got.height, expected.words[i].height);
+        EXPECT_EQ(got.text, expected.words[i].text);
+    }
+    // Two pages and two words are four against the bound of words.
+    EXPECT_FALSE(decoded_within(bytes, 2, AnswerBounds{.words = 4}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 2, AnswerBounds{.words = 3}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 2, AnswerBounds{.text = 60}).too_large);
+    const std::string cut = bytes.substr(0, bytes.size() - 3);
+    EXPECT_FALSE(decoded_within(cut, 2, AnswerBounds{}).answer);
+}
+
+bankfiles::Table two_sheet_table() {
+    bankfiles::Table table;
+    table.kind = bankfiles::FileKind::xlsx;
+    table.encoding = bankfiles::Encoding::utf8;
+    table.delimiter = ';';
+    table.sheet = "Операции";
+    table.sheets = {"Сводка", "Операции"};
+    table.rows = {std::string("Дата\x1FСумма"), "", std::string("01.03.2025\x1F-1,00")};
+    return table;
+}
+
+// A table comes back as a table, every field of it; its rows and sheets count against the same bounds as lines do.
+TEST(PdfAnswer, ATablesAnswerComesBackAsItsKind) {
+    const std::string bytes = encoded(Result<bankfiles::Table>(two_sheet_table()));
+    Decoded answer = decoded_within(bytes, 1, AnswerBounds{});
+    ASSERT_TRUE(answer.answer);
+    ASSERT_TRUE(*answer.answer) << answer.answer->error();
+    const auto* table = std::get_if<bankfiles::Table>(&**answer.answer);
+    ASSERT_TRUE(table);
+    const bankfiles::Table expected = two_sheet_table();
+    EXPECT_EQ(table->kind, expected.kind);
+    EXPECT_EQ(table->encoding, expected.encoding);
+    EXPECT_EQ(table->delimiter, expected.delimiter);
+    EXPECT_EQ(table->sheet, expected.sheet);
+    EXPECT_EQ(table->sheets, expected.sheets);
+    EXPECT_EQ(table->rows, expected.rows);
+
+    // Three rows and two sheets are five lines.
+    EXPECT_FALSE(decoded_within(bytes, 1, AnswerBounds{.lines = 5, .text = 1000}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 1, AnswerBounds{.lines = 4, .text = 1000}).too_large);
+    EXPECT_TRUE(decoded_within(bytes, 1, AnswerBounds{.lines = 5, .text = 20}).too_large);
 }
 
 }  // namespace

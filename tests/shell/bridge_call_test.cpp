@@ -39,11 +39,12 @@ TEST_F(BridgeCallRead, ArgumentsPastTheBoundAreRefusedAndWithinItRead) {
     };
     const std::vector<Case> cases = {
         {"({cmd: 'import_pdf', args: 'x'.repeat(10)})", "xxxxxxxxxx"},
-        {"({cmd: 'import_pdf', args: 'x'.repeat(11)})", "PDF не открывается: файл больше 50 МиБ"},
+        {"({cmd: 'import_pdf', args: 'x'.repeat(11)})", "файл не открывается: файл больше 50 МиБ"},
+        {"({cmd: 'file_preview', args: 'x'.repeat(11)})", "файл не открывается: файл больше 50 МиБ"},
         {"({cmd: 'about', args: 'x'.repeat(11)})", "неверный вызов команды"},
         // The page's length counts UTF-16 units, not the bytes copied out.
         {"({cmd: 'import_pdf', args: 'Ж'.repeat(10)})", "ЖЖЖЖЖЖЖЖЖЖ"},
-        {"({cmd: 'import_pdf', args: 'Ж'.repeat(11)})", "PDF не открывается: файл больше 50 МиБ"},
+        {"({cmd: 'import_pdf', args: 'Ж'.repeat(11)})", "файл не открывается: файл больше 50 МиБ"},
         {"({cmd: 'import_pdf', args: 42})", "неверный вызов команды"},
         {"({cmd: 'import_pdf'})", "неверный вызов команды"},
         {"({cmd: 'x'.repeat(257), args: '{}'})", "неверный вызов команды"},

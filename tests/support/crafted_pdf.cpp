@@ -256,3 +256,54 @@ std::string hex_form_pdf(std::size_t pages, std::size_t draws, std::size_t fille
 }
 
 }  // namespace korvelin::testing
+
+namespace korvelin::testing {
+
+std::string many_words_pdf(std::size_t words) {
+    Layout layout = one_page();
+    constexpr std::size_t kPerRow = 250;
+    const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
+        write("BT /F1 1 Tf 20 830 Td ");
+        for (std::size_t left = words; left > 0;) {
+            const std::size_t row = std::min(left, kPerRow);
+            repeat(write, "(a) Tj 2 0 Td ", row);
+            write(::fmt::format("-{} -2 Td ", 2 * row));
+            left -= row;
+        }
+        write("ET");
+    });
+    layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
+    return write_file(layout);
+}
+
+std::string long_continuation_pdf(std::size_t lines) {
+    Layout layout = one_page();
+    const double height = 100 + 0.7 * static_cast<double>(lines);
+    layout.plain[3] = ::fmt::format(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 {:.1f}] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        height);
+    const std::string content = deflated([&](const std::function<void(std::string_view)>& write) {
+        write(::fmt::format("BT /F1 8 Tf 40 {:.1f} Td (Date) Tj 160 0 Td (Text) Tj 240 0 Td (Sum) Tj ET ", height - 30));
+        write(::fmt::format("BT /F1 8 Tf 40 {:.1f} Td (01.03.2025) Tj 400 0 Td (-1,00) Tj ET ", height - 50));
+        write(::fmt::format("BT /F1 1 Tf 200 {:.1f} Td ", height - 51));
+        repeat(write, "(a) Tj 0 -0.7 Td ", lines);
+        write("ET");
+    });
+    layout.plain[4] = ::fmt::format("<< /Length {} /Filter /FlateDecode >>\nstream\n{}\nendstream", content.size(), content);
+    return write_file(layout);
+}
+
+std::string placed_word_pdf(std::string_view page_entries) {
+    Layout layout = one_page();
+    layout.plain[3] = ::fmt::format(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] {} /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        page_entries);
+    layout.plain[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 97 /LastChar 98 /Widths [500 500] >>";
+    const std::string content = "BT /F1 10 Tf 100 700 Td (ab) Tj ET";
+    layout.plain[4] = ::fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content);
+    return write_file(layout);
+}
+
+}  // namespace korvelin::testing

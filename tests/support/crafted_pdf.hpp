@@ -5,6 +5,7 @@
 // with the streams deflated.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvelin::testing {
@@ -45,5 +46,20 @@ std::string long_lines_pdf(std::size_t pages, std::size_t lines_per_page, std::s
 // fault at its second byte, followed by `filler` bytes of white space and its ">": a
 // form of some kilobytes, read at once by a reader that stops at the fault.
 std::string hex_form_pdf(std::size_t pages, std::size_t draws, std::size_t filler);
+
+// One page showing `words` words, each one glyph "a" two points from the next, in rows:
+// far more words than a statement's page holds, from a few kilobytes.
+std::string many_words_pdf(std::size_t words);
+
+// One page, as tall as it needs, holding a header ("Date" at x 40, "Text" at 200, "Sum"
+// at 440) and an operation's row (a day and an amount in a font of 8 points) whose
+// description runs on below it, at x 200, over `lines` lines of one glyph "a" in a font of
+// one point, each line 0.7 points below the one before.
+std::string long_continuation_pdf(std::size_t lines);
+
+// One page with `page_entries` among its entries (a /CropBox, a /Rotate) showing the word
+// "ab" at x 100, baseline 700 of its user space, in a font of 10 points whose glyphs are
+// 500 thousandths wide.
+std::string placed_word_pdf(std::string_view page_entries);
 
 }  // namespace korvelin::testing

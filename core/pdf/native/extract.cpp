@@ -195,6 +195,58 @@ std::optional<QPDFObjectHandle> page_resources(QPDFObjectHandle page, Budget& bu
     }
 }
 
+// A page's inheritable entry: its own, else its nearest ancestor's.
+std::optional<QPDFObjectHandle> inherited(QPDFObjectHandle page, const std::string& key, Budget& budget) {
+    QPDFObjectHandle node = page;
+    for (int level = 0;; ++level) {
+        if (auto value = entry(node, key, budget); value && !value->isNull()) return value;
+        if (level == kMaxResourceAncestors) return std::nullopt;
+        auto parent = entry(node, "/Parent", budget);
+        if (!parent || !parent->isDictionary()) return std::nullopt;
+        node = *parent;
+    }
+}
+
+// A rectangle [x0 y0 x1 y1] with its corners in order; none for anything else or an
+// empty one.
+std::optional<PageView> rectangle(std::optional<QPDFObjectHandle> box, Budget& budget) {
+    if (!box || !box->isArray() || box->getArrayNItems() != 4) return std::nullopt;
+    double n[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> v = number_value(box->getArrayItem(i), budget);
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        n[i] = *v;
+    }
+    PageView view{std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3]), 0};
+    if (!(view.right > view.left) || !(view.top > view.bottom)) return std::nullopt;
+    return view;
+}
+
+// Where the page's user space lies on the page as shown: its crop box within its media
+// box (a letter page where it has neither) and its rotation.
+PageView page_view(QPDFObjectHandle page, Budget& budget) {
+    PageView view{0, 0, 612, 792, 0};
+    try {
+        if (auto media = rectangle(inherited(page, "/MediaBox", budget), budget)) view = *media;
+        if (auto crop = rectangle(inherited(page, "/CropBox", budget), budget)) {
+            const PageView within{std::max(crop->left, view.left), std::max(crop->bottom, view.bottom),
+                                  std::min(crop->right, view.right), std::min(crop->top, view.top), 0};
+            if (within.right > within.left && within.top > within.bottom) view = within;
+        }
+        if (auto rotate = inherited(page, "/Rotate", budget); rotate && rotate->isInteger()) {
+            const long long degrees = rotate->getIntValue();
+            if (degrees % 90 == 0) view.quarter_turns = static_cast<int>(((degrees / 90) % 4 + 4) % 4);
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const BudgetExceeded&) {
+        throw;
+    } catch (const std::exception&) {
+        // A damaged box or rotation: the page as far as it was read.
+    }
+    return view;
+}
+
 bool precedes(const assemble::Line& p, const assemble::Line& q) {
     const double dy = std::fabs(p.y - q.y);
     return (dy > kRowTolerance && p.y > q.y) || (dy <= kRowTolerance && p.x < q.x);
@@ -283,8 +335,10 @@ double round_coord(double value) {
 
 namespace {
 
-// The page walk; running out of memory is only marked in `out`.
-Result<BandLines> walk(std::string_view bytes, const std::string& name, const Bands& bands, OutOfMemory& out) {
+// The page walk; running out of memory is only marked in `out`. Every page's words go to
+// `words` when it is given.
+Result<BandLines> walk(std::string_view bytes, const std::string& name, const Bands& bands, OutOfMemory& out,
+                       PageWords* words) {
     QPDF pdf;
     quiet(pdf);
     std::vector<QPDFObjectHandle> pages;
@@ -344,6 +398,17 @@ Result<BandLines> walk(std::string_view bytes, const std::string& name, const Ba
                     result[b].push_back(TextLine{std::move(line.text), index, round_coord(line.y), round_coord(line.x)});
                 }
             }
+            if (words) {
+                const PageView view = page_view(page, budget);
+                std::vector<Word> shown = page_words(context.runs, view, index);
+                if (shown.size() > kMaxPageWords) {
+                    return open_error(name, ::fmt::format("страница {}: слишком много слов (больше {})", i + 1,
+                                                          kMaxPageWords));
+                }
+                words->pages.push_back(shown_box(view, index));
+                words->words.insert(words->words.end(), std::make_move_iterator(shown.begin()),
+                                    std::make_move_iterator(shown.end()));
+            }
             spare_runs = std::move(context.runs);
         } catch (const BudgetExceeded& exceeded) {
             return open_error(name, ::fmt::format("страница {}: {}", i + 1, exceeded.reason));
@@ -361,20 +426,62 @@ Result<BandLines> walk(std::string_view bytes, const std::string& name, const Ba
 
 }  // namespace
 
-Result<BandLines> extract_lines_from_bytes(std::string_view bytes, const std::string& name, const Bands& bands) {
+namespace {
+
+// The walk with its refusal for running out of memory worded.
+Result<BandLines> walk_worded(std::string_view bytes, const std::string& name, const Bands& bands, PageWords* words) {
     // Taken while there is memory: the out-of-memory refusal is written into it.
     std::string room;
     room.reserve(out_of_memory_room(name));
     OutOfMemory out;
     {
-        Result<BandLines> lines = walk(bytes, name, bands, out);
+        Result<BandLines> lines = walk(bytes, name, bands, out, words);
         if (!out.happened) return lines;
     }
+    if (words) *words = PageWords{};
     return fail(out_of_memory_refusal(std::move(room), name, out.page));
+}
+
+}  // namespace
+
+Result<BandLines> extract_lines_from_bytes(std::string_view bytes, const std::string& name, const Bands& bands) {
+    return walk_worded(bytes, name, bands, nullptr);
+}
+
+Result<PdfText> extract_text_from_bytes(std::string_view bytes, const std::string& name, const Bands& bands,
+                                        bool words) {
+    PdfText text;
+    PageWords shown;
+    KRV_TRY(text.lines, walk_worded(bytes, name, bands, words ? &shown : nullptr));
+    if (words) text.words = std::move(shown);
+    return text;
+}
+
+Result<PageWords> read_words_in_process(const PdfFile& file) {
+    std::string read;
+    std::string_view bytes;
+    if (file.bytes) {
+        if (file.bytes->size() > kMaxStatementBytes) return fail(too_large_refusal(file.path));
+        bytes = *file.bytes;
+    } else {
+        KRV_TRY(read, read_file(file.path.string()));
+        bytes = read;
+    }
+    PageWords words;
+    KRV_CHECK(walk_worded(bytes, file.path.string(), {}, &words));
+    return words;
 }
 
 Result<BandLines> read_in_process(const PdfFile& file, const Bands& bands) {
     if (file.bytes && file.bytes->size() > kMaxStatementBytes) return fail(too_large_refusal(file.path));
+    if (file.words) {
+        std::string read;
+        if (!file.bytes) {
+            KRV_TRY(read, read_file(file.path.string()));
+        }
+        const std::string_view bytes = file.bytes ? *file.bytes : std::string_view(read);
+        return walk_worded(bytes, file.path.string(), bands, file.words);
+    }
     if (file.bytes) return extract_lines_from_bytes(*file.bytes, file.path.string(), bands);
     return extract_lines_bands(file.path.string(), bands);
 }

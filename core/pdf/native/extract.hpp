@@ -9,6 +9,7 @@
 #include "pdf/assemble.hpp"
 #include "pdf/reader.hpp"
 #include "pdf/text_line.hpp"
+#include "pdf/words.hpp"
 
 namespace korvelin::pdf::native {
 
@@ -23,6 +24,20 @@ Result<std::vector<std::vector<TextLine>>> extract_lines_bands(const std::string
 // The same over a file's bytes already in memory; `name` stands for the file in messages.
 Result<std::vector<std::vector<TextLine>>> extract_lines_from_bytes(
     std::string_view bytes, const std::string& name, const std::vector<std::optional<assemble::Band>>& bands);
+
+// One reading of a file: the lines of each band and, when asked, every page's words.
+struct PdfText {
+    BandLines lines;
+    std::optional<PageWords> words;
+};
+
+// The same walk as extract_lines_from_bytes, the pages' words kept beside the lines when
+// `words` is set; a page of more than kMaxPageWords words refuses the file, naming it.
+Result<PdfText> extract_text_from_bytes(std::string_view bytes, const std::string& name, const Bands& bands,
+                                        bool words);
+
+// Every page's words, read in this very process (as read_in_process reads lines).
+Result<PageWords> read_words_in_process(const PdfFile& file);
 
 // The reader of this very process (pdf::ReadPdf), bounded by the text layer's own work
 // bounds alone: for tests, the fuzzer and the reading child itself.

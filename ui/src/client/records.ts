@@ -737,6 +737,20 @@ export interface StatementPreview {
   first: PreviewOperation[];
 }
 
+export interface PreviewPage {
+  page: number;
+  width: number | null;
+  height: number | null;
+}
+
+export interface PreviewWord {
+  page: number;
+  x0: number | null;
+  x1: number | null;
+  y: number | null;
+  text: string;
+}
+
 export interface FilePreview {
   format: string;
   encoding: string;
@@ -748,6 +762,9 @@ export interface FilePreview {
   profiles: string[];
   statement: StatementPreview | null;
   problems: string[];
+  bank?: string;
+  pages?: PreviewPage[];
+  words?: PreviewWord[];
 }
 
 export interface FileProfileColumns {
@@ -780,6 +797,15 @@ export interface FileProfileTotals {
   period_to?: [number, number] | null;
 }
 
+export interface FileProfileLabels {
+  account?: string | null;
+  period?: string | null;
+  opening?: string | null;
+  closing?: string | null;
+  income?: string | null;
+  spending?: string | null;
+}
+
 export interface FileProfile {
   name: string;
   bank: string;
@@ -800,7 +826,11 @@ export interface FileProfile {
   currency?: string | null;
   totals: FileProfileTotals;
   sheet?: string | null;
+  bands?: (number | null)[];
+  header_lines?: number;
+  labels?: FileProfileLabels;
   end?: string[];
+  skip_lines?: string[];
 }
 
 export interface ProfileFile {

@@ -1,0 +1,29 @@
+#pragma once
+// The preview of a statement PDF, read once in the reading child with its pages' words:
+// of one of the nine banks, its bank and the statement its reader reads; of any other
+// bank, its pages and the words of its first two pages and its last, for the screen that
+// marks its columns, with the saved PDF profiles whose header it shows and the statement
+// one of them (or the profile sent) makes of it.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "bankfiles/file_statements.hpp"
+#include "base/result.hpp"
+#include "commands/app.hpp"
+#include "records/file_preview.hpp"
+#include "records/file_profile.hpp"
+#include "statement/statement.hpp"
+
+namespace korvelin::commands {
+
+// The words of a PDF's preview: at most this many, of its first two pages and its last.
+inline constexpr std::size_t kPreviewWords = 5000;
+
+Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::path& path, std::string_view bytes,
+                                         const std::optional<records::FileProfile>& sent);
+
+// A statement as the preview shows it (bank_files.cpp).
+records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file);
+
+}  // namespace korvelin::commands

@@ -1,0 +1,56 @@
+#pragma once
+// The rows of a file a profile reads (a CSV's or a sheet's, a PDF's lines cut by its
+// edges) mapped by the profile's columns into one statement per account, and those
+// statements checked along the ladder against what the file prints.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bankfiles/file_statements.hpp"
+#include "bankfiles/ladder.hpp"
+#include "bankfiles/profile.hpp"
+#include "bankfiles/table.hpp"
+#include "base/day.hpp"
+#include "base/result.hpp"
+#include "statement/statement.hpp"
+
+namespace korvelin::bankfiles {
+
+// One account's rows as they are read.
+struct AccountRows {
+    statement::Statement statement;
+    std::optional<BalanceColumn> balances;
+};
+
+struct ProfileRows {
+    std::vector<AccountRows> accounts;  // in the file's order
+    std::uint64_t skipped = 0;
+    std::uint64_t pending = 0;
+};
+
+// How a row of the table is named in messages, by its index: "в строке N" in a table file.
+using RowName = std::function<std::string(std::size_t index)>;
+std::string table_row_name(std::size_t index);
+
+// The rows of `table` from `first` on, mapped by `profile`'s columns. Refused, naming the
+// row: more cells than the header, an unreadable day or amount, two currencies for one
+// account, no account number; a file of no booked row.
+Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where);
+
+// What the file prints beside its rows, as the profile finds it.
+struct FileFigures {
+    Printed printed;
+    std::optional<Day> from;
+    std::optional<Day> to;
+    // The profile asks for figures: they belong to one account.
+    bool named = false;
+};
+
+// Each account's statement checked along the ladder, its rows oldest first and its
+// period the file's or its rows'.
+Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices);
+
+}  // namespace korvelin::bankfiles
