@@ -345,6 +345,7 @@ std::map<std::string, json, std::less<>> reading_rows(const std::filesystem::pat
         {"export_books", {{"format", "journal"}, {"query", nullptr}, {"path", export_to.string()}}},
         {"file_preview", {{"name", "выписка.csv"}, {"data", json(std::vector<std::uint8_t>{'a', ';', 'b', '\n'})}}},
         {"file_profiles", json::object()},
+        {"file_profile_export", {{"name", "нет-такой"}, {"path", (export_to.parent_path() / "разметка.json").string()}}},
     };
 }
 

@@ -28,12 +28,12 @@ const std::vector<Recorded>& recorded() {
     static const std::vector<Recorded> answers = {
         // A month's overview answers its period only: the statements that reach into it and
         // the month's hand-entered balances that disagree, the others counted.
-        {"overview", period("2028-11-01", "2028-11-30"), "0", 12883,
-         "be00e261b142ef39ff51295cde333f9f8f6a85aa61b5fb6fc4dc24b47da97639"},
-        {"overview", period("2026-03-01", "2026-03-31"), "1", 12209,
-         "20801c94eacf6bfee9f852644177d728ec314f5c584255d962c250be7dbe680b"},
-        {"overview", period("2024-01-01", "2028-12-31"), "0", 149495,
-         "833c0cc2c633ac75163da9dea4d6bc3b255d22e979d167a4c1b73115b291f258"},
+        {"overview", period("2028-11-01", "2028-11-30"), "0", 13211,
+         "068c72bd6c13e5306f862732038012191e03385295533e968f7d4bcb68989fc8"},
+        {"overview", period("2026-03-01", "2026-03-31"), "1", 12537,
+         "f19efa502618b01b70a5a72ab125e85b7fd427e815f9000ef44361d4b080f92e"},
+        {"overview", period("2024-01-01", "2028-12-31"), "0", 149823,
+         "70a152f70d42376bd25fda8b56c87844f73ebdeef34aabff1d2d2bf6201121c6"},
         {"analytics", period("2028-11-01", "2028-11-30"), "0", 25946,
          "6c765f1f37db2a9b48db05733886c9bcf7468b82448919365e66ea060caa0fca"},
         {"analytics", period("2027-12-01", "2028-11-30"), "0", 63675,

@@ -203,8 +203,9 @@ INSTANTIATE_TEST_SUITE_P(EachCraftedFile, PdfChildCrafted, ::testing::ValuesIn(t
 
 TEST_F(PdfChildLimits, ATextFileIsNoPdfAndATruncatedOneIsDamaged) {
     ASSERT_TRUE(stand_.started());
+    // A file's kind is its content's: a text named .pdf is a table that waits for its mapping.
     const json text = import("заметки.pdf", "Выписка будет позже.\n");
-    EXPECT_EQ(text.value("message", ""), refusal("заметки.pdf", "файл не является PDF)")) << text;
+    EXPECT_EQ(text.value("message", ""), "оставлен во входящих: для файла нет разметки столбцов: заметки.pdf") << text;
     const json cut = import("обрыв.pdf", "%PDF-1.7\n1 0 obj\n<<");
     EXPECT_EQ(cut.value("message", ""), refusal("обрыв.pdf", "файл повреждён)")) << cut;
     EXPECT_EQ(inbox(), (std::set<std::string>{"заметки.pdf", "обрыв.pdf"}));
