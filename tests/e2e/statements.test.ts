@@ -75,7 +75,7 @@ function expectOneAtATime(backend: Backend, from: number, count: number): void {
 const batchLines = [
   ['tbank-1000.pdf', '+3 операции, остаток на 05.05.2025', 'загружена'],
   ['tbank-12345.pdf', 'Т-Банк, договор …2345 не в справочнике', 'новый договор'],
-  ['scan.jpg', 'оставлен во входящих: scan.jpg: нулевой байт на позиции 4', 'ошибка'],
+  ['scan.jpg', 'оставлен во входящих: scan.jpg: кодировка не распознана: это не текст UTF-8, windows-1251, cp866 или KOI8-R', 'ошибка'],
 ];
 
 // After the batch: one overview reload once the last answer is in, then the dialog on line 2.
