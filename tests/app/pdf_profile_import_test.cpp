@@ -1,10 +1,14 @@
-// A PDF of a made-up bank through the commands: its profile saved, the file imported
+// PDFs of made-up banks through the commands: a layout's profile saved, the file imported
 // through it at its level with every operation, a copy one kopeck off refused, the same
-// file again adding nothing, and the next statement of the layout found by its header.
+// file again adding nothing, and the next statement of the layout found by its header;
+// for each of the three layouts (printed head and totals, a balance column, debit and
+// credit with the turnovers after the rows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "bank_file_commands.hpp"
 #include "support/profiled_statement.hpp"
@@ -69,6 +73,101 @@ TEST_F(PdfProfileImport, AStatementIsImportedThroughItsProfileAndTheNextFoundByI
     EXPECT_EQ(preview["profiles"], json({march.profile.name}));
     EXPECT_EQ(preview["statement"]["operations"], april.operations.size()) << preview["problems"];
 }
+
+// Each made-up layout through the commands: the file refused before its profile is
+// saved, then imported at the level its checks give, every operation as printed (day,
+// amount, the wrapped description whole, its time or document number), a copy with one
+// amount a kopeck off refused, the same file adding nothing, the next statement of the
+// layout found by its header with no profile named.
+struct LayoutCase {
+    testing::ProfiledLayout layout;
+    std::string label;
+    std::string level;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.label; }
+
+class PdfLayoutImport : public testing::BankFileCommands, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    // The account's operations as stored, one line each, sorted.
+    std::vector<std::string> stored_operations() {
+        const std::string all = text(
+            "SELECT COALESCE(group_concat(line, char(10)), '') FROM (SELECT book_date || '|' || amount || '|' || "
+            "COALESCE(time, '') || '|' || COALESCE(doc_id, '') || '|' || description AS line FROM operation "
+            "ORDER BY line)");
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        while (from < all.size()) {
+            const std::size_t end = std::min(all.find('\n', from), all.size());
+            lines.push_back(all.substr(from, end - from));
+            from = end + 1;
+        }
+        return lines;
+    }
+};
+
+std::int64_t kopecks_of(std::string amount) {
+    amount.erase(std::remove(amount.begin(), amount.end(), '.'), amount.end());
+    return std::stoll(amount);
+}
+
+std::vector<std::string> printed_operations(const testing::ProfiledStatement& statement) {
+    std::vector<std::string> lines;
+    for (const testing::ProfiledOperation& op : statement.operations)
+        lines.push_back(day::iso(op.day) + "|" + std::to_string(kopecks_of(op.amount)) + "|" + op.time.value_or("") +
+                        "|" + op.doc_id.value_or("") + "|" + op.description);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_P(PdfLayoutImport, IsImportedWithEveryOperationAndTheNextStatementFoundByItsHeader) {
+    const LayoutCase& c = GetParam();
+    // Enough rows for pages of every layout.
+    const testing::ProfiledStatement march = testing::profiled_statement({.layout = c.layout, .rows = 90});
+    ASSERT_GT(march.pages, 1u);
+    const json waiting = import("март.pdf", bytes_of(march));
+    EXPECT_EQ(waiting["ok"], false);
+    EXPECT_NE(waiting["message"].get<std::string>().find("для файла нет разметки столбцов: март.pdf"), std::string::npos)
+        << waiting;
+    ASSERT_FALSE(save(march.profile).contains("refused"));
+
+    testing::ProfiledOptions tampered{.layout = c.layout, .rows = 90};
+    tampered.tampered_row = 3;
+    const json off = import("март-сбой.pdf", bytes_of(testing::profiled_statement(tampered)));
+    EXPECT_EQ(off["ok"], false);
+    EXPECT_NE(off["message"].get<std::string>().find("не сходится"), std::string::npos) << off;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 0);
+
+    const json reply = bring("март.pdf", bytes_of(march), "Счёт " + c.label);
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["level"], c.level);
+    EXPECT_EQ(reply["added"], march.operations.size());
+    EXPECT_EQ(stored_operations(), printed_operations(march));
+    EXPECT_EQ(text("SELECT contract FROM statement"), march.account);
+    EXPECT_EQ(text("SELECT bank || ' ' || bank_name FROM account"), "file " + march.profile.bank);
+
+    const json again = import("март-ещё.pdf", bytes_of(march));
+    EXPECT_EQ(again["known"], true) << again;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), static_cast<std::int64_t>(march.operations.size()));
+
+    testing::ProfiledOptions next{.layout = c.layout, .rows = 90, .seed = 2};
+    next.first_day = day::add_days(march.to, 1);
+    const testing::ProfiledStatement april = testing::profiled_statement(next);
+    const json found = import("апрель.pdf", bytes_of(april));
+    ASSERT_EQ(found["ok"], true) << found;
+    EXPECT_EQ(found["added"], april.operations.size());
+    std::vector<std::string> both = printed_operations(march);
+    for (const std::string& line : printed_operations(april)) both.push_back(line);
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(stored_operations(), both);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLayout, PdfLayoutImport,
+    ::testing::Values(LayoutCase{testing::ProfiledLayout::head_totals, "head_totals", "printed"},
+                      LayoutCase{testing::ProfiledLayout::balance_column, "balance_column", "balance"},
+                      LayoutCase{testing::ProfiledLayout::debit_credit, "debit_credit", "printed"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& c) { return c.param.label; });
 
 }  // namespace
 }  // namespace korvelin
