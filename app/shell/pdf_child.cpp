@@ -282,10 +282,11 @@ Result<bankfiles::Table> read_table_in_child(const bankfiles::TableFile& file, c
     Result<ChildAnswer> read =
         answer_of_child({file.path, file.bytes}, pdf::Bands{std::nullopt}, limits, ChildEntry::table, words);
     if (!read) {
-        // The child's refusals of a PDF are worded for a PDF; a table file is named as itself.
+        // The child's refusals are worded for a PDF; a table file is no PDF, and is refused
+        // as any file that cannot be read at all.
         std::string message = std::move(read).error();
         constexpr std::string_view kPdfWords = "PDF не открывается: ";
-        if (message.starts_with(kPdfWords)) message = "файл не читается: " + message.substr(kPdfWords.size());
+        if (message.starts_with(kPdfWords)) message = "файл не открывается: " + message.substr(kPdfWords.size());
         return fail(std::move(message));
     }
     auto* table = std::get_if<bankfiles::Table>(&*read);

@@ -114,7 +114,7 @@ TEST(TableBounds, AFilePastEachBoundIsRefusedNamingIt) {
         std::string refusal;
     };
     const std::vector<Case> cases = {
-        {"size", std::string((std::size_t{50} << 20) + 1, 'a'), "файл не читается: граница.csv: файл больше 50 МиБ"},
+        {"size", std::string((std::size_t{50} << 20) + 1, 'a'), "файл не открывается: граница.csv: файл больше 50 МиБ"},
         {"rows", cells(1'000'001, 1), "граница.csv: больше 1000000 строк"},
         {"line", cells(1, (std::size_t{1} << 20) + 1), "граница.csv: строка 1 длиннее 1 МиБ"},
         {"cell", cells(1, 4097), "граница.csv: в строке 1 ячейка длиннее 4096 знаков"},
