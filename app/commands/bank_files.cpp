@@ -56,6 +56,12 @@ records::StatementPreview statement_preview(const statement::Statement& st, cons
     return out;
 }
 
+void show_statements(const bankfiles::FileStatements& mapped, records::FilePreview& out) {
+    out.statement = statement_preview(mapped.statements.front(), mapped);
+    if (mapped.statements.size() > 1)
+        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped.statements.size()));
+}
+
 namespace {
 
 // The encoding and the delimiter a table was read in, as the preview names them: a
@@ -171,13 +177,12 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
         out.problems.push_back(settled.error());
         return out;
     }
-    out.statement = statement_preview(mapped->statements.front(), *mapped);
+    // A file that names no account is one account's: no problem of several comes beside the number's.
+    show_statements(*mapped, out);
     if (no_account) {
         out.statement->account_number.clear();
         out.problems.push_back("укажите номер счёта: в файле его нет");
     }
-    if (mapped->statements.size() > 1)
-        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
     return out;
 }
 

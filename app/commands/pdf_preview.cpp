@@ -79,9 +79,7 @@ Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::
         out.problems.push_back(mapped.error());
         return out;
     }
-    out.statement = statement_preview(mapped->statements.front(), *mapped);
-    if (mapped->statements.size() > 1)
-        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
+    show_statements(*mapped, out);
     return out;
 }
 

@@ -26,4 +26,8 @@ Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::
 // A statement as the preview shows it (bank_files.cpp).
 records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file);
 
+// The statement a file's preview shows, its first account's, and for a file of several
+// accounts the problem that says each becomes a statement of its own (bank_files.cpp).
+void show_statements(const bankfiles::FileStatements& mapped, records::FilePreview& out);
+
 }  // namespace korvelin::commands
