@@ -74,6 +74,31 @@ TEST_F(PdfProfileImport, AStatementIsImportedThroughItsProfileAndTheNextFoundByI
     EXPECT_EQ(preview["statement"]["operations"], april.operations.size()) << preview["problems"];
 }
 
+// Two places with a point, in kopecks.
+std::int64_t kopecks_of(std::string amount) {
+    amount.erase(std::remove(amount.begin(), amount.end(), '.'), amount.end());
+    return std::stoll(amount);
+}
+
+// A layout that prints its closing alone, with no month before it: the preview shows the
+// level, opening and closing its import stores, the closing kept for the next month.
+TEST_F(PdfProfileImport, APreviewShowsTheClosingTheImportKeeps) {
+    testing::ProfiledStatement march = testing::profiled_statement({.layout = testing::ProfiledLayout::debit_credit});
+    march.profile.labels->income.reset();
+    march.profile.labels->spending.reset();
+    ASSERT_FALSE(save(march.profile).contains("refused"));
+    const json preview = call("file_preview", {{"name", "март.pdf"}, {"data", testing::bytes_of(bytes_of(march))}});
+    EXPECT_EQ(preview["problems"], json::array()) << preview["problems"];
+    EXPECT_EQ(preview["statement"]["level"], "none");
+    EXPECT_EQ(preview["statement"]["opening"], json());
+    EXPECT_EQ(preview["statement"]["closing"], march.closing);
+
+    const json reply = bring("март.pdf", bytes_of(march), "Южный");
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["level"], "none");
+    EXPECT_EQ(count("SELECT closing FROM statement"), kopecks_of(march.closing));
+}
+
 // Each made-up layout through the commands: the file refused before its profile is
 // saved, then imported at the level its checks give, every operation as printed (day,
 // amount, the wrapped description whole, its time or document number), a copy with one
@@ -105,11 +130,6 @@ protected:
         return lines;
     }
 };
-
-std::int64_t kopecks_of(std::string amount) {
-    amount.erase(std::remove(amount.begin(), amount.end(), '.'), amount.end());
-    return std::stoll(amount);
-}
 
 std::vector<std::string> printed_operations(const testing::ProfiledStatement& statement) {
     std::vector<std::string> lines;
