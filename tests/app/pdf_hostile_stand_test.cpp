@@ -32,24 +32,6 @@ constexpr long kMegabyte = 1000;  // in VmHWM's kilobytes, near enough
 
 json bytes_json(const std::string& bytes) { return json(std::vector<std::uint8_t>(bytes.begin(), bytes.end())); }
 
-// Three columns over the page: a day, a text, an amount; the account in the profile.
-bankfiles::Profile three_columns(std::vector<double> bands, std::vector<std::string> header) {
-    bankfiles::Profile p;
-    p.name = "Проба";
-    p.bank = "Банк";
-    p.format = "pdf";
-    p.date_format = "ДД.ММ.ГГГГ";
-    p.decimal_mark = ",";
-    p.amount_sign = "as_is";
-    p.bands = std::move(bands);
-    p.header = std::move(header);
-    p.columns.date = 0;
-    p.columns.description = {1};
-    p.columns.amount = 2;
-    p.account_number = "40817810000000000001";
-    return p;
-}
-
 std::string statement_bytes(const testing::ProfiledStatement& statement) {
     Result<std::string> bytes = testing::statement_pdf_bytes(statement.pdf);
     if (!bytes) throw std::runtime_error(bytes.error());
@@ -83,7 +65,7 @@ bankfiles::Profile edges_cutting_every_word() {
 }
 
 std::vector<HostilePdf> hostile_pdfs() {
-    const auto probe = [] { return std::vector{three_columns({30, 100, 300, 560}, {"Date", "Text", "Sum"})}; };
+    const auto probe = [] { return std::vector{testing::three_column_profile({30, 100, 300, 560}, {"Date", "Text", "Sum"})}; };
     return {
         {"слова.pdf", [] { return testing::many_words_pdf(1'000'000); }, probe, std::nullopt,
          "оставлен во входящих: не разобран (PDF не открывается: слова.pdf: страница 1: слишком много операций на "

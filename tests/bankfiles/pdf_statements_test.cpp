@@ -242,20 +242,7 @@ TEST(PdfProfileStatements, ALineWithAFigureThatIsNoOperationRefusesTheFileNaming
 
 // A checked profile of a day, a description and an amount, cut by these edges.
 Profile three_columns(std::vector<double> bands, std::vector<std::string> header) {
-    Profile p;
-    p.name = "Проба";
-    p.bank = "Банк";
-    p.format = "pdf";
-    p.date_format = "ДД.ММ.ГГГГ";
-    p.decimal_mark = ",";
-    p.amount_sign = "as_is";
-    p.bands = std::move(bands);
-    p.header = std::move(header);
-    p.columns.date = 0;
-    p.columns.description = {1};
-    p.columns.amount = 2;
-    p.account_number = "40817810000000000001";
-    return testing::must(checked_profile(p));
+    return testing::must(checked_profile(testing::three_column_profile(std::move(bands), std::move(header))));
 }
 
 TEST(PdfProfileStatements, ARowContinuesOnlyRightBelowItOnItsPageInDescriptionColumns) {

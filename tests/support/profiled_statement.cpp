@@ -471,4 +471,21 @@ ProfiledStatement profiled_statement(const ProfiledOptions& o) {
     return out;
 }
 
+records::FileProfile three_column_profile(std::vector<double> bands, std::vector<std::string> header) {
+    records::FileProfile p;
+    p.name = "Проба";
+    p.bank = "Банк";
+    p.format = "pdf";
+    p.date_format = "ДД.ММ.ГГГГ";
+    p.decimal_mark = ",";
+    p.amount_sign = "as_is";
+    p.bands = std::move(bands);
+    p.header = std::move(header);
+    p.columns.date = 0;
+    p.columns.description = {1};
+    p.columns.amount = 2;
+    p.account_number = "40817810000000000001";
+    return p;
+}
+
 }  // namespace korvelin::testing

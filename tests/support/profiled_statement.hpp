@@ -68,4 +68,8 @@ struct ProfiledStatement {
 
 ProfiledStatement profiled_statement(const ProfiledOptions& options);
 
+// A PDF profile (unchecked) of three columns cut by `bands`: a day «ДД.ММ.ГГГГ», a
+// description and an amount as printed, the account in the profile.
+records::FileProfile three_column_profile(std::vector<double> bands, std::vector<std::string> header);
+
 }  // namespace korvelin::testing
