@@ -49,12 +49,18 @@ double ms_since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-// The long statement: its rows run out past 1,000 full pages, which stop them; its days
-// end long before the short one's.
+// The long statement of 1,000 pages: its rows would run past them, the pages stop them;
+// where the totals under the rows take a page of their own, one page fewer of rows. Its
+// days end long before the short one's.
 testing::ProfiledStatement long_statement() {
     testing::ProfiledOptions o{.layout = testing::ProfiledLayout::head_totals, .rows = 80'000, .pages = kPages, .seed = 7};
     o.first_day = day::from_ymd(1900, 1, 1);
-    return testing::profiled_statement(o);
+    testing::ProfiledStatement statement = testing::profiled_statement(o);
+    if (statement.pages > kPages) {
+        o.pages = kPages - 1;
+        statement = testing::profiled_statement(o);
+    }
+    return statement;
 }
 
 // A data folder whose database knows the layout's profile and its account (a short
@@ -120,8 +126,7 @@ Run stand_import(benchmark::State& state, const fs::path& prepared, const std::s
 void BM_PdfProfileImportAgainstPdftotext(benchmark::State& state) {
     const testing::TempDir dir;
     const testing::ProfiledStatement statement = long_statement();
-    // The totals below the rows may take a page of their own.
-    if (statement.pages < kPages || statement.pages > kPages + 1) {
+    if (statement.pages != kPages) {
         state.SkipWithError(("the statement has " + std::to_string(statement.pages) + " pages").c_str());
         return;
     }
