@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <optional>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +41,7 @@ std::string statement_bytes(const testing::ProfiledStatement& statement) {
 // A hostile file, the profiles saved before it is sent, the profile it is sent under (when
 // one is named), the import's whole refusal and the preview's.
 struct HostilePdf {
+    std::string what;  // the test's name
     std::string name;
     std::function<std::string()> bytes;
     std::function<std::vector<bankfiles::Profile>()> profiles;
@@ -67,14 +68,14 @@ bankfiles::Profile edges_cutting_every_word() {
 std::vector<HostilePdf> hostile_pdfs() {
     const auto probe = [] { return std::vector{testing::three_column_profile({30, 100, 300, 560}, {"Date", "Text", "Sum"})}; };
     return {
-        {"слова.pdf", [] { return testing::many_words_pdf(1'000'000); }, probe, std::nullopt,
+        {"TenToTheSixTinyWords", "слова.pdf", [] { return testing::many_words_pdf(1'000'000); }, probe, std::nullopt,
          "оставлен во входящих: не разобран (PDF не открывается: слова.pdf: страница 1: слишком много операций на "
          "одной странице (больше 1000000))",
          "PDF не открывается: слова.pdf: страница 1: слишком много операций на одной странице (больше 1000000)"},
-        {"края.pdf", [] { return statement_bytes(testing::profiled_statement({})); },
+        {"EdgesCuttingEveryWord", "края.pdf", [] { return statement_bytes(testing::profiled_statement({})); },
          [] { return std::vector{edges_cutting_every_word()}; }, "Края",
          "оставлен во входящих: края.pdf: в файле нет заголовка разметки «Края»", std::nullopt},
-        {"продолжение.pdf", [] { return testing::long_continuation_pdf(100'000); }, probe, std::nullopt,
+        {"ContinuationOfTenToTheFiveLines", "продолжение.pdf", [] { return testing::long_continuation_pdf(100'000); }, probe, std::nullopt,
          "оставлен во входящих: не разобран (PDF не открывается: продолжение.pdf: страница 1: слишком много строк "
          "(больше 10000))",
          "PDF не открывается: продолжение.pdf: страница 1: слишком много строк (больше 10000)"},
@@ -133,7 +134,7 @@ TEST_P(HostilePdfOnTheStand, IsRefusedNamingItAndTheStandAnswersWithLittleMoreMe
 
 INSTANTIATE_TEST_SUITE_P(EachHostilePdf, HostilePdfOnTheStand, ::testing::ValuesIn(hostile_pdfs()),
                          [](const ::testing::TestParamInfo<HostilePdf>& file) {
-                             return std::to_string(file.index);
+                             return file.param.what;
                          });
 
 // A profile of 10,000 edges is refused whole: it is never saved, and a preview under it
