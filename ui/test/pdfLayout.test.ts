@@ -122,7 +122,7 @@ describe('the labels', () => {
   it('takes a label from the picked word back to the last figure, a line\'s start from its first word', () => {
     const both = at('Исходящий');
     expect(labelFromWord(both, wordOf('Исходящий', 'остаток:'))).toBe('Входящий остаток');
-    expect(labelFromWord(both, both.words.findLastIndex((w) => w.text === 'остаток:'))).toBe('Исходящий остаток');
+    expect(labelFromWord(both, both.words.map((w) => w.text).lastIndexOf('остаток:'))).toBe('Исходящий остаток');
     expect(lineStartFromWord(at('Итого'), 2)).toBe('Итого по выписке');
   });
 
