@@ -337,3 +337,11 @@ export function pdfGaps(profile: FileProfile): string[] {
   }
   return out;
 }
+
+// A check of the totals the labels found that failed: the only failure «Загрузить без сверки»
+// may store, never over a balance column.
+export function pdfTotalsFailed(profile: FileProfile, problems: ReadonlyArray<string>): boolean {
+  const l = profile.labels ?? {};
+  const picked = [l.opening, l.closing, l.income, l.spending].some((t) => t != null && t !== '');
+  return picked && profile.columns.balance == null && problems.some((p) => /не сход[ия]тся/u.test(p));
+}
