@@ -280,7 +280,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
             label="Страница"
             value={shown}
             onChange={setShown}
-            choices={shownPages.filter((c) => c.value === 'first' || (c.value === 'second' ? pageNumbers.length > 1 : pageNumbers.length > 2))}
+            choices={shownPages.filter((c) => c.value === 'first' || (c.value === 'last' ? pageNumbers.length > 1 : pageNumbers.length > 2))}
           />
           <Button size="sm" onClick={onAddWidest} disabled={edges.length >= 33}>Добавить границу</Button>
           <p class="mapping-note">
