@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { PreviewWord } from '../src/client/records';
 import { emptyColumns, withRole } from '../src/statements/mapping';
 import {
-  addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, draftPdfProfile, edgesFromHeader, guessHeaderLine,
+  addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, draftPdfProfile, drawnPieces, edgesFromHeader, guessHeaderLine,
   headerCells, headerLinesOf, labelFromWord, labelValue, lineStartFromWord, moveEdge, pageLines, pdfProfileFor, removeEdge,
 } from '../src/statements/pdfLayout';
 
@@ -39,6 +39,12 @@ describe('the page\'s lines', () => {
     expect(lines.map((l) => l.text)).toContain('Входящий остаток: 50 000,00 ₽ Исходящий остаток: 48 765,40 ₽');
     expect(lines[4]!.text).toBe('Дата Описание Сумма');
     expect(pageLines([...page, ...words(1, 40, 35, 'Страница 2')], 1).map((l) => l.text)).toEqual(['Страница 2']);
+  });
+
+  it('draws a word of signs alone with its near neighbour, a click on it picking the word with letters', () => {
+    const line = pageLines([...words(0, 10, 35, 'Магазин № 1047'), ...words(0, 10, 300, '1 200,00 ₽'), ...words(0, 10, 500, '—')], 0)[0]!;
+    expect(drawnPieces(line).map((p) => [p.text, line.words[p.word]!.text])).toEqual([
+      ['Магазин', 'Магазин'], ['№ 1047', '1047'], ['1', '1'], ['200,00 ₽', '200,00'], ['—', '—']]);
   });
 
   it.each([

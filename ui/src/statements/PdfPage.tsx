@@ -7,7 +7,7 @@ import { Select } from '../components/controls';
 import { cx } from '../components/cx';
 import { maskedFigures, usePrivate } from '../components/privacy';
 import { roleOf, roles, type Role } from './mapping';
-import { type PageLine } from './pdfLayout';
+import { drawnPieces, type PageLine } from './pdfLayout';
 
 export interface PdfPageProps {
   width: number;
@@ -143,14 +143,14 @@ export function PdfPage(props: PdfPageProps) {
               class={cx('pdf-line', headerLines.has(l) && 'pdf-line-header', problem !== undefined && 'pdf-line-problem')}
               style={{ top: px(line.y) }}
             >
-              {line.words.map((w, i) => (
+              {drawnPieces(line).map((w, i) => (
                 <>
                   {i > 0 && ' '}
                   <span
                     key={i}
                     class="pdf-word"
                     style={{ left: px(w.x0), minWidth: px(w.x1 - w.x0) }}
-                    onClick={() => props.onWord(l, i)}
+                    onClick={() => props.onWord(l, w.word)}
                   >
                     {hidden ? maskedFigures(w.text) : w.text}
                   </span>

@@ -117,6 +117,46 @@ function round(x: number): number {
   return Math.round(x * 10) / 10;
 }
 
+// What the page draws of a line: its words, a word of signs alone («№», «₽», «—») joined to
+// its near neighbour, so that each drawn piece holds letters or figures. `word` is the
+// index of the piece's word with letters or figures, which a click picks.
+export interface DrawnPiece {
+  x0: number;
+  x1: number;
+  text: string;
+  word: number;
+}
+
+const signsOnly = /^[^\p{L}\p{N}]+$/u;
+
+export function drawnPieces(line: PageLine): DrawnPiece[] {
+  const out: DrawnPiece[] = [];
+  let held: DrawnPiece | null = null;
+  line.words.forEach((w, i) => {
+    const next = line.words[i + 1];
+    if (signsOnly.test(w.text)) {
+      const last = out[out.length - 1];
+      if (held === null && next && next.x0 - w.x1 < CELL_GAP) {
+        held = { x0: w.x0, x1: w.x1, text: w.text, word: i };
+        return;
+      }
+      if (held === null && last && w.x0 - last.x1 < CELL_GAP) {
+        out[out.length - 1] = { ...last, x1: w.x1, text: `${last.text} ${w.text}` };
+        return;
+      }
+    }
+    if (held !== null) {
+      const h: DrawnPiece = held;
+      held = null;
+      out.push({ x0: h.x0, x1: w.x1, text: `${h.text} ${w.text}`, word: signsOnly.test(w.text) ? h.word : i });
+      return;
+    }
+    out.push({ x0: w.x0, x1: w.x1, text: w.text, word: i });
+  });
+  if (held !== null) out.push(held);
+  return out;
+}
+
 // The column a word's middle lies in, as the program cuts a line; null outside the edges.
 export function columnOf(edges: ReadonlyArray<number>, word: PageWord): number | null {
   const middle = (word.x0 + word.x1) / 2;
