@@ -323,6 +323,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
         </div>
         <fieldset class="pdf-labels">
           <legend class="field-label">Подписи в выписке: значение стоит после подписи</legend>
+          <div class="pdf-labels-grid">
           {labelKeys.map(({ key: k, label }) => {
             const text = labels[k] ?? '';
             const value = text === '' ? null : labelValue(allLines, k, text);
@@ -351,6 +352,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
               <textarea class="input pdf-lines-input" rows={2} value={(profile.skip_lines ?? []).join('\n')} onInput={(e) => change({ skip_lines: textList(e.currentTarget.value) })} />
             </Field>
             {pickButton({ kind: 'skip' }, 'Пропускать строки')}
+          </div>
           </div>
         </fieldset>
         <div class="mapping-names">

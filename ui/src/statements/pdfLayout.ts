@@ -130,31 +130,28 @@ export interface DrawnPiece {
 const signsOnly = /^[^\p{L}\p{N}]+$/u;
 
 export function drawnPieces(line: PageLine): DrawnPiece[] {
-  const out: DrawnPiece[] = [];
-  let held: DrawnPiece | null = null;
-  line.words.forEach((w, i) => {
-    const next = line.words[i + 1];
-    if (signsOnly.test(w.text)) {
-      const last = out[out.length - 1];
-      if (held === null && next && next.x0 - w.x1 < CELL_GAP) {
-        held = { x0: w.x0, x1: w.x1, text: w.text, word: i };
-        return;
-      }
-      if (held === null && last && w.x0 - last.x1 < CELL_GAP) {
-        out[out.length - 1] = { ...last, x1: w.x1, text: `${last.text} ${w.text}` };
-        return;
-      }
-    }
-    if (held !== null) {
-      const h: DrawnPiece = held;
-      held = null;
-      out.push({ x0: h.x0, x1: w.x1, text: `${h.text} ${w.text}`, word: signsOnly.test(w.text) ? h.word : i });
-      return;
-    }
-    out.push({ x0: w.x0, x1: w.x1, text: w.text, word: i });
+  const pieces: DrawnPiece[] = line.words.map((w, i) => ({ x0: w.x0, x1: w.x1, text: w.text, word: i }));
+  const joined = (a: DrawnPiece, b: DrawnPiece): DrawnPiece => ({
+    x0: a.x0, x1: Math.max(a.x1, b.x1), text: `${a.text} ${b.text}`, word: signsOnly.test(a.text) ? b.word : a.word,
   });
-  if (held !== null) out.push(held);
-  return out;
+  let i = 0;
+  while (i < pieces.length) {
+    const p = pieces[i]!;
+    if (signsOnly.test(p.text)) {
+      const next = pieces[i + 1];
+      if (next && next.x0 - p.x1 < CELL_GAP) {
+        pieces.splice(i, 2, joined(p, next));
+        continue;
+      }
+      const prev = pieces[i - 1];
+      if (prev && p.x0 - prev.x1 < CELL_GAP) {
+        pieces.splice(i - 1, 2, joined(prev, p));
+        continue;
+      }
+    }
+    i++;
+  }
+  return pieces;
 }
 
 // The column a word's middle lies in, as the program cuts a line; null outside the edges.
