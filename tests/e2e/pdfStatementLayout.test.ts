@@ -146,6 +146,20 @@ describe('a PDF of a made-up layout', () => {
     expect([shown.count, shown.from, shown.to]).toEqual([march.operations.length, march.from, march.to]);
     expect(shown.first).toEqual(march.operations.slice(0, shown.first.length).map((o) => [o.day, o.amount, o.description]));
 
+    // With privacy on, no figure of the statement on the page, in the preview or in a name.
+    await setPrivate(page, true);
+    const figures = [march.account, '4081 7810', march.from.split('-').reverse().join('.'),
+      ...march.operations.slice(0, 5).map((o) => o.amount.replace('.', ',').replace('-', ''))];
+    const said = await dialog.evaluate((d) => {
+      const names = [...d.querySelectorAll('*')].flatMap((e) =>
+        ['aria-label', 'aria-valuetext', 'title'].map((a) => e.getAttribute(a) ?? ''));
+      const options = [...d.querySelectorAll('option')].map((o) => o.text);
+      const texts = [...d.querySelectorAll('.pdf-page, .mapping-preview, .pdf-label-value')].map((e) => (e as HTMLElement).innerText);
+      return [...names, ...options, ...texts].join('\n');
+    });
+    for (const f of figures) expect(said, f).not.toContain(f);
+    await setPrivate(page, false);
+
     // axe in both themes, privacy off and on, at both sizes; the keyboard's walk; pictures.
     const opened = dialogsOpened();
     // From the dialog's top: a text scrolled half out of sight has no colour to measure.
@@ -164,23 +178,9 @@ describe('a PDF of a made-up layout', () => {
     expect(scanned).toEqual([]);
     expect(Object.keys(opened.files())).toEqual(Object.keys(opened.expected('pdf')));
 
-    // With privacy on, no figure of the statement on the page, in the preview or in a name.
-    await setPrivate(page, true);
-    const figures = [march.account, '4081 7810', march.from.split('-').reverse().join('.'),
-      ...march.operations.slice(0, 5).map((o) => o.amount.replace('.', ',').replace('-', ''))];
-    const said = await dialog.evaluate((d) => {
-      const names = [...d.querySelectorAll('*')].flatMap((e) =>
-        ['aria-label', 'aria-valuetext', 'title'].map((a) => e.getAttribute(a) ?? ''));
-      const options = [...d.querySelectorAll('option')].map((o) => o.text);
-      const texts = [...d.querySelectorAll('.pdf-page, .mapping-preview, .pdf-label-value')].map((e) => (e as HTMLElement).innerText);
-      return [...names, ...options, ...texts].join('\n');
-    });
-    for (const f of figures) expect(said, f).not.toContain(f);
-    await setPrivate(page, false);
-
     const walk = await walkByKeyboard(page, 'разметка PDF');
     expect(walk.problems).toEqual([]);
-    expect(walk.stops.filter((s) => s.label.startsWith('граница')).length).toBe(4);
+    expect(walk.stops.filter((s) => /«граница \d+»/u.test(s.label)).length).toBe(4);
 
     const save = dialog.getByRole('button', { name: 'Сохранить разметку и загрузить' });
     await save.focus();
@@ -202,9 +202,9 @@ describe('a PDF of a made-up layout', () => {
     next.setUTCDate(next.getUTCDate() + 1);
     const april = await profiledPdf('head_totals', { seed: 2, firstDay: next.toISOString().slice(0, 10) });
     await chooseFiles(w, [pdfFile('северный-апрель.pdf', april)]);
-    await page.locator('.reply-text', { hasText: 'разметка сохранена' }).waitFor();
+    await page.locator('.reply-text', { hasText: `+${april.operations.length} операц` }).waitFor();
     expect(await page.getByRole('dialog').count()).toBe(0);
-    expect((await replyTexts(page))[0]).toMatch(/^Банк Северный \(разметка сохранена\): \+\d+ операц/u);
+    expect((await replyTexts(page))[0]).toBe(`+${april.operations.length} операций`);
     expect((await operationsOf(w.backend, stored.id)).length).toBe(march.operations.length + april.operations.length);
   });
 

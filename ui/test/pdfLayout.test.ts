@@ -41,10 +41,10 @@ describe('the page\'s lines', () => {
     expect(pageLines([...page, ...words(1, 40, 35, 'Страница 2')], 1).map((l) => l.text)).toEqual(['Страница 2']);
   });
 
-  it('draws a word of signs alone with its near neighbour, a click on it picking the word with letters', () => {
-    const line = pageLines([...words(0, 10, 35, 'Магазин № 1047'), ...words(0, 10, 300, '1 200,00 ₽'), ...words(0, 10, 500, '—')], 0)[0]!;
+  it('draws a word of signs alone or of one character with its near neighbour, a click on it picking the word with letters', () => {
+    const line = pageLines([...words(0, 10, 35, 'Магазин № № 1047'), ...words(0, 10, 300, '1 200,00 ₽'), ...words(0, 10, 500, '—')], 0)[0]!;
     expect(drawnPieces(line).map((p) => [p.text, line.words[p.word]!.text])).toEqual([
-      ['Магазин', 'Магазин'], ['№ 1047', '1047'], ['1', '1'], ['200,00 ₽', '200,00'], ['—', '—']]);
+      ['Магазин', 'Магазин'], ['№ № 1047', '1047'], ['1 200,00 ₽', '200,00'], ['—', '—']]);
   });
 
   it.each([

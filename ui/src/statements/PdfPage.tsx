@@ -51,6 +51,7 @@ export function PdfPage(props: PdfPageProps) {
   const { width, height, lines, edges, columns, header, headerLines, lineProblems, picking } = props;
   const box = useRef<HTMLDivElement>(null);
   const [pixels, setPixels] = useState(0);
+  const [focused, setFocused] = useState<number | null>(null);
   const hidden = usePrivate();
   // The edge whose slider had the focus when the edges changed keeps it (or its neighbour's).
   const focusEdge = useRef<number | null>(null);
@@ -69,7 +70,7 @@ export function PdfPage(props: PdfPageProps) {
     const at = focusEdge.current;
     if (at === null) return;
     focusEdge.current = null;
-    const sliders = box.current?.querySelectorAll<HTMLElement>('[role="slider"]');
+    const sliders = box.current?.closest('.pdf-sheet')?.querySelectorAll<HTMLElement>('[role="slider"]');
     if (sliders && sliders.length > 0) sliders[Math.min(at, sliders.length - 1)]!.focus();
   }, [edges.length]);
 
@@ -112,7 +113,28 @@ export function PdfPage(props: PdfPageProps) {
   const bands = edges.slice(0, -1).map((x, c) => ({ c, x0: x, x1: edges[c + 1]! }));
   return (
     <div class="pdf-sheet">
-      <div class="pdf-roles" style={{ width: '100%' }}>
+      <div class="pdf-ruler">
+        {edges.map((x, i) => (
+          <div
+            key={i}
+            class="pdf-edge"
+            style={{ left: px(x) }}
+            role="slider"
+            tabIndex={0}
+            aria-label={edgeName(i)}
+            aria-orientation="horizontal"
+            aria-valuemin={0}
+            aria-valuemax={Math.round(width)}
+            aria-valuenow={x}
+            aria-valuetext={edgeText(x)}
+            onKeyDown={onEdgeKey(i)}
+            onPointerDown={onEdgeDown(i)}
+            onFocus={() => setFocused(i)}
+            onBlur={() => setFocused(null)}
+          />
+        ))}
+      </div>
+      <div class="pdf-roles">
         {bands.map(({ c, x0, x1 }) => (
           <Select
             key={c}
@@ -131,7 +153,7 @@ export function PdfPage(props: PdfPageProps) {
         class={cx('pdf-page', picking && 'pdf-page-picking')}
         style={{ height: px(height), fontSize: px(WORD_POINTS) }}
         onClick={(e) => {
-          if ((e.target as HTMLElement).closest('.pdf-word, .pdf-edge')) return;
+          if ((e.target as HTMLElement).closest('.pdf-word')) return;
           props.onAddEdge(pointAt(e.clientX));
         }}
       >
@@ -143,13 +165,14 @@ export function PdfPage(props: PdfPageProps) {
               class={cx('pdf-line', headerLines.has(l) && 'pdf-line-header', problem !== undefined && 'pdf-line-problem')}
               style={{ top: px(line.y) }}
             >
-              {drawnPieces(line).map((w, i) => (
+              {drawnPieces(line).map((w, i, all) => (
                 <>
                   {i > 0 && ' '}
                   <span
                     key={i}
                     class="pdf-word"
-                    style={{ left: px(w.x0), minWidth: px(w.x1 - w.x0) }}
+                    // Never over the next piece: a masked figure may draw wider than the printed one.
+                    style={{ left: px(w.x0), minWidth: px(w.x1 - w.x0), maxWidth: all[i + 1] ? px(all[i + 1]!.x0 - w.x0 - 1) : undefined }}
                     onClick={() => props.onWord(l, w.word)}
                   >
                     {hidden ? maskedFigures(w.text) : w.text}
@@ -161,21 +184,8 @@ export function PdfPage(props: PdfPageProps) {
           );
         })}
         {edges.map((x, i) => (
-          <div
-            key={i}
-            class="pdf-edge"
-            style={{ left: px(x) }}
-            role="slider"
-            tabIndex={0}
-            aria-label={edgeName(i)}
-            aria-orientation="horizontal"
-            aria-valuemin={0}
-            aria-valuemax={Math.round(width)}
-            aria-valuenow={x}
-            aria-valuetext={edgeText(x)}
-            onKeyDown={onEdgeKey(i)}
-            onPointerDown={onEdgeDown(i)}
-          />
+          // The edge's line across the page; its control is the handle on the ruler above.
+          <div key={i} class={cx('pdf-edge-line', focused === i && 'pdf-edge-line-focused')} style={{ left: px(x) }} aria-hidden="true" />
         ))}
       </div>
     </div>

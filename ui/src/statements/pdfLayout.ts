@@ -117,8 +117,8 @@ function round(x: number): number {
   return Math.round(x * 10) / 10;
 }
 
-// What the page draws of a line: its words, a word of signs alone («№», «₽», «—») joined to
-// its near neighbour, so that each drawn piece holds letters or figures. `word` is the
+// What the page draws of a line: its words, a word of signs alone («№», «₽», «—») or of one
+// character («в», «1») joined to its near neighbour, so that each drawn piece reads as text. `word` is the
 // index of the piece's word with letters or figures, which a click picks.
 export interface DrawnPiece {
   x0: number;
@@ -127,17 +127,17 @@ export interface DrawnPiece {
   word: number;
 }
 
-const signsOnly = /^[^\p{L}\p{N}]+$/u;
+const noText = /^(?:[^\p{L}\p{N}]+|.)$/u;
 
 export function drawnPieces(line: PageLine): DrawnPiece[] {
   const pieces: DrawnPiece[] = line.words.map((w, i) => ({ x0: w.x0, x1: w.x1, text: w.text, word: i }));
   const joined = (a: DrawnPiece, b: DrawnPiece): DrawnPiece => ({
-    x0: a.x0, x1: Math.max(a.x1, b.x1), text: `${a.text} ${b.text}`, word: signsOnly.test(a.text) ? b.word : a.word,
+    x0: a.x0, x1: Math.max(a.x1, b.x1), text: `${a.text} ${b.text}`, word: noText.test(a.text) ? b.word : a.word,
   });
   let i = 0;
   while (i < pieces.length) {
     const p = pieces[i]!;
-    if (signsOnly.test(p.text)) {
+    if (noText.test(p.text)) {
       const next = pieces[i + 1];
       if (next && next.x0 - p.x1 < CELL_GAP) {
         pieces.splice(i, 2, joined(p, next));
