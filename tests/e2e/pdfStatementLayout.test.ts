@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { dialogsOpened, focusIsOn, scanDialog, setPrivate, walkByKeyboard } from './a11y';
 import { profiledPdf, type ProfiledPdf } from './profiledPdf';
 import { saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
-import { accountNamed, adoptAsNew, chooseFiles, openStatements, operationsOf, replyTexts, statementsOf } from './tableFiles';
+import { accountNamed, adoptAsNew, chooseFiles, openStatements, operationsOf, statementsOf } from './tableFiles';
 
 const world = sharedWorld('small');
 
@@ -202,9 +202,10 @@ describe('a PDF of a made-up layout', () => {
     next.setUTCDate(next.getUTCDate() + 1);
     const april = await profiledPdf('head_totals', { seed: 2, firstDay: next.toISOString().slice(0, 10) });
     await chooseFiles(w, [pdfFile('северный-апрель.pdf', april)]);
-    await page.locator('.reply-text', { hasText: `+${april.operations.length} операц` }).waitFor();
+    const row = page.locator('.reply-row', { has: page.locator('.reply-file', { hasText: 'северный-апрель.pdf' }) });
+    await row.waitFor();
     expect(await page.getByRole('dialog').count()).toBe(0);
-    expect((await replyTexts(page))[0]).toBe(`+${april.operations.length} операций`);
+    expect(await row.locator('.reply-text').textContent()).toBe(`+${april.operations.length} операций`);
     expect((await operationsOf(w.backend, stored.id)).length).toBe(march.operations.length + april.operations.length);
   });
 
