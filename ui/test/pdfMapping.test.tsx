@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FilePreview, FileProfile, ImportReply, PreviewWord, StatementPreview } from '../src/client/records';
 import { PdfImport } from '../src/statements';
 import { PdfMapping, problemLines } from '../src/statements/PdfMapping';
-import { pageLines } from '../src/statements/pdfLayout';
+import { emptyPdfProfile, pageLines } from '../src/statements/pdfLayout';
+import { MappingsTab, mappingSummary, pdfEditText } from '../src/directory/MappingsTab';
 import { byText, click, flush, key, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
 
@@ -198,5 +199,20 @@ describe('when it opens', () => {
     await flush();
     expect(bridge.pending).toHaveLength(0);
     expect(bank.ownerDocument.body.textContent).not.toContain('Разметка PDF');
+  });
+});
+
+describe('the saved layouts', () => {
+  it('lists a PDF layout beside table ones and says plainly why it is changed on a statement\'s page', async () => {
+    const layout: FileProfile = {
+      ...emptyPdfProfile(), name: 'Север, счёт', bank: 'Банк Северный', header: ['Дата', 'Описание', 'Сумма'],
+      bands: [30, 95, 430, 565], columns: { ...emptyPdfProfile().columns, date: 0, description: [1], amount: 2 },
+    };
+    expect(mappingSummary(layout)).toBe('PDF · Дата, Описание, Сумма');
+    const root = await mount(<MappingsTab profiles={[layout]} onChanged={() => {}} />);
+    await click(byText(root, 'button', 'Изменить'));
+    expect(root.querySelector('dialog')).toBeNull();
+    expect(root.querySelector('[role="status"]')?.textContent).toBe(pdfEditText('Север, счёт'));
+    expect(bridge.pending).toHaveLength(0);
   });
 });
