@@ -273,7 +273,7 @@ export function labelFromWord(line: PageLine, word: number): string {
   let from = word;
   while (from > 0 && !hasDigit.test(line.words[from - 1]!.text) && line.words[from]!.x0 - line.words[from - 1]!.x1 < LABEL_GAP) from--;
   const text = line.words.slice(from, word + 1).map((w) => w.text).join(' ');
-  return text.replace(/[:：]$/u, '').slice(0, MAX_LABEL);
+  return text.replace(/:$/u, '').slice(0, MAX_LABEL);
 }
 
 // A line's start picked by its word, for «Конец таблицы» and «Пропускать строки»: the line's
