@@ -1,22 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import type { PreviewWord } from '../src/client/records';
 import { emptyColumns, withRole } from '../src/statements/mapping';
 import {
   addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, draftPdfProfile, drawnPieces, edgesFromHeader, guessHeaderLine,
   headerCells, headerLinesOf, labelFromWord, labelValue, lineStartFromWord, moveEdge, pageLines, pdfProfileFor, removeEdge,
 } from '../src/statements/pdfLayout';
-
-// A word at x from its text's length (5 pt a character), as the fixture builder draws them.
-function words(page: number, y: number, x: number, text: string): PreviewWord[] {
-  const out: PreviewWord[] = [];
-  let at = x;
-  for (const t of text.split(' ')) {
-    out.push({ page, x0: at, x1: at + t.length * 5, y, text: t });
-    at += t.length * 5 + 2.5;
-  }
-  return out;
-}
-const right = (page: number, y: number, x1: number, text: string) => words(page, y, x1 - text.length * 5 - 2.5 * (text.split(' ').length - 1), text);
+import { right, words } from './pageWords';
 
 // A head block, a header of two lines, rows whose descriptions wrap, a totals line.
 const page = [

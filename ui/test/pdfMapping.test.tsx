@@ -6,6 +6,7 @@ import { emptyPdfProfile, pageLines } from '../src/statements/pdfLayout';
 import { MappingsTab, mappingSummary, pdfEditText } from '../src/directory/MappingsTab';
 import { byText, click, flush, key, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
+import { words } from './pageWords';
 
 const bridge = await vi.hoisted(async () => {
   const { fakeBridge, deferred: later } = await import('./fakeBridge');
@@ -28,15 +29,6 @@ async function answer(cmd: string, value: unknown) {
   return open!.args;
 }
 
-function words(page: number, y: number, x: number, text: string): PreviewWord[] {
-  const out: PreviewWord[] = [];
-  let at = x;
-  for (const t of text.split(' ')) {
-    out.push({ page, x0: at, x1: at + t.length * 5, y, text: t });
-    at += t.length * 5 + 2.5;
-  }
-  return out;
-}
 
 const page: PreviewWord[] = [
   ...words(0, 40, 35, 'Выписка по счёту 40817810500000012345'),
