@@ -4,7 +4,7 @@ import { PdfImport } from '../src/statements';
 import { PdfMapping, problemLines } from '../src/statements/PdfMapping';
 import { emptyPdfProfile, pageLines } from '../src/statements/pdfLayout';
 import { MappingsTab, mappingSummary, pdfEditText } from '../src/directory/MappingsTab';
-import { byText, click, flush, key, mount, type, unmountAll } from './dom';
+import { byText, click, fire, flush, key, mount, type, unmountAll } from './dom';
 import type { Deferred } from './fakeBridge';
 import { words } from './pageWords';
 
@@ -113,6 +113,19 @@ describe('the edges on the page', () => {
     expect((await previewSent()).bands![1]).toBeCloseTo(before + by, 5);
   });
 
+  it('adds an edge where the page is clicked between columns, and none on a word', async () => {
+    const root = await opened();
+    await previewSent();
+    const before = now(root);
+    const sheet = root.ownerDocument.querySelector<HTMLElement>('.pdf-page')!;
+    // Unmeasured, the page is drawn a pixel a point, from the window's left.
+    const x = Math.round((before[1]! + before[2]!) / 2);
+    await fire(sheet, new MouseEvent('click', { bubbles: true, clientX: x }));
+    expect(now(root)).toEqual([before[0], before[1], x, before[2], before[3]]);
+    await click(root.ownerDocument.querySelector('.pdf-word'));
+    expect(now(root)).toHaveLength(5);
+  });
+
   it('adds an edge halfway across the widest column and removes one by Delete, the focus kept on the page', async () => {
     const root = await opened();
     await previewSent();
@@ -152,6 +165,7 @@ describe('the labels and the preview', () => {
     const refusal = 'на странице 1 строка не читается как операция: «Итого 1 550,00»';
     expect(problemLines([refusal], 0, pageLines([...page, ...words(0, 160, 35, 'Итого 1 550,00')], 0)).get(5)).toBe('строка не читается как операция');
     await previewSent(statement(), ['не сходится: итог по операциям −1 550,00, в файле −1 550,01']);
+    expect(root.ownerDocument.querySelector('.pdf-line-problem')).toBeNull();
     const doc = root.ownerDocument;
     expect(doc.querySelector('.mapping-problem')?.textContent).toContain('не сходится');
     const submit = byText(doc.body, 'button', 'Сохранить разметку и загрузить') as HTMLButtonElement;
@@ -206,5 +220,15 @@ describe('the saved layouts', () => {
     expect(root.querySelector('dialog')).toBeNull();
     expect(root.querySelector('[role="status"]')?.textContent).toBe(pdfEditText('Север, счёт'));
     expect(bridge.pending).toHaveLength(0);
+  });
+});
+
+describe('a line the program refused', () => {
+  it('is marked on the page with the refusal\'s words', async () => {
+    const root = await opened({ words: [...page, ...words(0, 160, 35, 'Итого 1 550,00')] });
+    await previewSent(null, ['на странице 1 строка не читается как операция: «Итого 1 550,00»']);
+    const marked = root.ownerDocument.querySelector('.pdf-line-problem');
+    expect(marked?.querySelector('.pdf-line-note')?.textContent?.trim()).toBe('строка не читается как операция');
+    expect([...marked!.querySelectorAll('.pdf-word')].map((w) => w.textContent).join(' ')).toBe('Итого 1 550,00');
   });
 });
