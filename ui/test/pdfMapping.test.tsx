@@ -113,7 +113,7 @@ describe('the edges on the page', () => {
     expect((await previewSent()).bands![1]).toBeCloseTo(before + by, 5);
   });
 
-  it('adds an edge where the page is clicked between columns, and none on a word', async () => {
+  it('adds an edge where the page is clicked between columns; a word clicked picks the header', async () => {
     const root = await opened();
     await previewSent();
     const before = now(root);
@@ -122,8 +122,12 @@ describe('the edges on the page', () => {
     const x = Math.round((before[1]! + before[2]!) / 2);
     await fire(sheet, new MouseEvent('click', { bubbles: true, clientX: x }));
     expect(now(root)).toEqual([before[0], before[1], x, before[2], before[3]]);
-    await click(root.ownerDocument.querySelector('.pdf-word'));
+    // A word of the header adds nothing; a word of another line makes that line the header.
+    const word = (text: string) => [...root.ownerDocument.querySelectorAll('.pdf-word')].find((w) => w.textContent === text);
+    await click(word('Описание'));
     expect(now(root)).toHaveLength(5);
+    await click(word('Выписка'));
+    expect(root.ownerDocument.querySelector('.pdf-line-header')?.textContent).toBe('Выписка по счёту 40817810500000012345');
   });
 
   it('adds an edge halfway across the widest column and removes one by Delete, the focus kept on the page', async () => {

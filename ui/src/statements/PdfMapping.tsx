@@ -190,7 +190,8 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
     const line = lines[at];
     if (!line) return;
     if (picking === null) {
-      if (isFirst) chooseHeader(at, profile.header_lines ?? 1);
+      // A word of another line of the first page makes that line the header.
+      if (isFirst && at !== headerLine) chooseHeader(at, profile.header_lines ?? 1);
       return;
     }
     if (picking.kind === 'label') setLabel(picking.key, labelFromWord(line, word));
