@@ -237,6 +237,17 @@ describe('a PDF of a made-up layout', () => {
     await dialog.waitFor();
     await previewSettled(w);
     expect(await dialog.locator('.pdf-line-header').first().textContent()).toBe('Дата и время Операция Сумма Остаток');
+    // An edge dragged by its handle follows the pointer, in the page's points.
+    const handle = dialog.getByRole('slider', { name: 'граница 3', exact: true });
+    const from = Number(await handle.getAttribute('aria-valuenow'));
+    const at = (await handle.boundingBox())!;
+    const pageBox = (await dialog.locator('.pdf-page').boundingBox())!;
+    const perPoint = pageBox.width / Number(await handle.getAttribute('aria-valuemax'));
+    await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(at.x + at.width / 2 - 20 * perPoint, at.y + at.height / 2, { steps: 4 });
+    await page.mouse.up();
+    expect(Math.abs(Number(await handle.getAttribute('aria-valuenow')) - (from - 20))).toBeLessThan(1.5);
     await edgesTo(page, [30, 120, 360, 460, 565]);
     await selectByKeyboard(page, roleSelect(page, 'Столбец 2 · Операция'), 'Описание');
     expect(await roleSelect(page, 'Столбец 4 · Остаток').inputValue()).toBe('balance');
