@@ -87,7 +87,7 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
       return { reply: await api.importPdf(file, {}), choice: {}, via: null };
     }
     // A PDF of no bank the program reads by itself is mapped on its page.
-    const onPage = preview.format === 'pdf' && preview.bank === undefined && (preview.words?.length ?? 0) > 0;
+    const onPage = preview.format === 'pdf' && preview.bank == null && (preview.words?.length ?? 0) > 0;
     if (!onPage && !tableFormats.includes(preview.format)) return { reply: await api.importPdf(file, {}), choice: {}, via: null };
     let name: string | null = preview.profiles.length === 1 ? preview.profiles[0]! : null;
     if (preview.profiles.length > 1) {
