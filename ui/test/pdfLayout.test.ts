@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { emptyColumns, withRole } from '../src/statements/mapping';
 import {
   addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, draftPdfProfile, drawnPieces, edgesFromHeader, guessHeaderLine,
-  headerCells, headerLinesOf, labelFromWord, labelValue, lineStartFromWord, moveEdge, pageLines, pdfProfileFor, removeEdge,
+  emptyPdfProfile, headerCells, headerLinesOf, labelFromWord, labelValue, lineStartFromWord, moveEdge, pageLines, pdfProfileFor,
+  pdfTotalsFailed, removeEdge,
 } from '../src/statements/pdfLayout';
 import { right, words } from './pageWords';
 
@@ -128,5 +129,18 @@ describe('the labels', () => {
     ['spending', 'Нет такой подписи', null],
   ] as const)('finds the %s after its label', (key, label, value) => {
     expect(labelValue(lines, key, label)).toBe(value);
+  });
+});
+
+describe('loading without the check', () => {
+  const failed = ['не сходится: исходящий остаток по операциям 100.00, в файле 100.01'];
+  const withLabels = { ...emptyPdfProfile(), labels: { ...emptyPdfProfile().labels, closing: 'Исходящий остаток' } };
+  it.each([
+    ['a label\'s totals that fail', withLabels, failed, true],
+    ['totals that fail over a balance column', { ...withLabels, columns: { ...withLabels.columns, balance: 3 } }, failed, false],
+    ['no label picked', emptyPdfProfile(), failed, false],
+    ['another problem', withLabels, ['в файле нет подписи «Исходящий остаток»'], false],
+  ])('is offered only for %s', (_, profile, problems, offered) => {
+    expect(pdfTotalsFailed(profile, problems)).toBe(offered);
   });
 });
