@@ -140,7 +140,7 @@ describe('loading without the check', () => {
     ['totals that fail over a balance column', { ...withLabels, columns: { ...withLabels.columns, balance: 3 } }, failed, false],
     ['no label picked', emptyPdfProfile(), failed, false],
     ['another problem', withLabels, ['в файле нет подписи «Исходящий остаток»'], false],
-  ])('is offered only for %s', (_, profile, problems, offered) => {
+  ])('is offered or not for %s', (_, profile, problems, offered) => {
     expect(pdfTotalsFailed(profile, problems)).toBe(offered);
   });
 });
