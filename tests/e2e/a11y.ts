@@ -364,13 +364,14 @@ export const dialogUsers: Record<string, number> = {
   'naming/NameDialog.tsx': 1,
   'statements/FileMapping.tsx': 1,
   'statements/NewContractDialog.tsx': 1,
+  'statements/PdfMapping.tsx': 1,
   'statements/ProfileChoice.tsx': 1,
   'statements/UncheckedMark.tsx': 1,
   'version/dialogs.tsx': 2,
 };
 
 // `small`: accessibility.test.ts; `accounts`: accessibilityAccounts.test.ts; `budget`:
-// accessibilityBudget.test.ts.
+// accessibilityBudget.test.ts; `pdf`: pdfStatementLayout.test.ts.
 const scannedBy: Record<string, Scan> = {
   'account/SnapshotDialog.tsx': 'accounts',
   'card/NewCategoryDialog.tsx': 'small',
@@ -381,12 +382,13 @@ const scannedBy: Record<string, Scan> = {
   'naming/NameDialog.tsx': 'small',
   'statements/FileMapping.tsx': 'accounts',
   'statements/NewContractDialog.tsx': 'accounts',
+  'statements/PdfMapping.tsx': 'pdf',
   'statements/ProfileChoice.tsx': 'accounts',
   'statements/UncheckedMark.tsx': 'accounts',
   'version/dialogs.tsx': 'small',
 };
 
-export type Scan = 'small' | 'accounts' | 'budget';
+export type Scan = 'small' | 'accounts' | 'budget' | 'pdf';
 
 // The dialogs a scan opened, by file, against those it is to open.
 export type DialogsOpened = ReturnType<typeof dialogsOpened>;

@@ -1,4 +1,4 @@
-// «Разметки файлов»: the saved column mappings of table files, each changed, deleted or
+// «Разметки файлов»: the saved column mappings of table files and PDFs, each changed, deleted or
 // saved to a file here, and one loaded from a file another user gave. Statements loaded by
 // a mapping stay when it goes.
 import { useRef, useState } from 'preact/hooks';
@@ -22,6 +22,11 @@ export function mappingSummary(p: FileProfile): string {
     .filter((r, i, all) => r !== 'none' && all.indexOf(r) === i)
     .map(roleLabel);
   return `${p.format.toUpperCase()} · ${used.join(', ')}`;
+}
+
+// A PDF's layout is marked on its statement's page, and no statement file is kept for it here.
+export function pdfEditText(name: string): string {
+  return `Разметку PDF «${name}» меняют на странице выписки, а файла выписки здесь нет. Удалите разметку и загрузите выписку этого банка снова — откроется «Разметка PDF».`;
 }
 
 // A loaded mapping whose name another one has: saved only under a name of its own.
@@ -151,7 +156,7 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
               <span class="directory-mapping-name">{p.name}</span>
               <span class="directory-mapping-bank">{p.bank}</span>
               <span class="directory-mapping-summary">{mappingSummary(p)}</span>
-              <Button size="sm" variant="ghost" onClick={() => setEditing(p)}>Изменить</Button>
+              <Button size="sm" variant="ghost" onClick={() => (p.format === 'pdf' ? setNote(pdfEditText(p.name)) : setEditing(p))}>Изменить</Button>
               <Button size="sm" variant="ghost" aria-label={`Сохранить разметку ${p.name} в файл`} onClick={() => void toFile(p.name)}>
                 В файл
               </Button>

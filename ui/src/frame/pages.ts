@@ -9,6 +9,7 @@ import { AnalyticsScreen } from '../analytics/AnalyticsScreen';
 import '../analytics/analytics.css';
 import { StatementsScreen } from '../statements/StatementsScreen';
 import '../statements/statements.css';
+import '../statements/pdfMapping.css';
 // The operation card and the naming dialog open on several pages, whose own sheets below
 // may restyle them.
 import '../card/card.css';

@@ -31,7 +31,7 @@ export function ReadingOptions({ profile, sheets, onChange }: {
             </Select>
           </Field>
         </>
-      ) : (
+      ) : profile.format === 'xlsx' && (
         <Field label="Лист">
           <Select value={profile.sheet ?? sheets[0] ?? ''} onChange={(e) => onChange({ sheet: e.currentTarget.value })}>
             {(sheets.length > 0 ? sheets : [profile.sheet ?? '']).map((s) => <option key={s} value={s}>{hidden ? maskedFigures(s) : s}</option>)}

@@ -1,8 +1,9 @@
 // Statement files dropped or chosen: sent one at a time, each answer on its own line. A table
-// file no saved mapping fits stops the queue at «Разметка файла» until it is mapped or left.
+// file no saved mapping fits stops the queue at «Разметка файла» (a PDF at «Разметка PDF»)
+// until it is mapped or left.
 import type { ComponentChildren } from 'preact';
 import { useRef, useState } from 'preact/hooks';
-import { api, isPdfName } from '../client/api';
+import { api } from '../client/api';
 import type { FileImportChoice } from '../client/fileRecords';
 import type { AccountRow, FilePreview, FileProfile, ImportReply } from '../client/records';
 import { Button } from '../components/Button';
@@ -13,6 +14,7 @@ import { errorReply, isNewContract } from '../bank/replies';
 import { ReplyRow } from './ReplyRow';
 import { FileMapping } from './FileMapping';
 import { draftProfile } from './mapping';
+import { PdfMapping } from './PdfMapping';
 import { ProfileChoice } from './ProfileChoice';
 
 // What the drop zone and the file dialog take; any other file is still sent, and the program
@@ -29,7 +31,7 @@ export interface ImportLine {
 
 // A question the queue waits on: a mapping for a file none fits, or which of several.
 type Ask =
-  | { kind: 'mapping'; file: File; preview: FilePreview; done: (line: ImportLine | null) => void }
+  | { kind: 'mapping' | 'pdf'; file: File; preview: FilePreview; done: (line: ImportLine | null) => void }
   | { kind: 'choice'; file: File; names: string[]; profiles: FileProfile[]; done: (name: string | null) => void };
 
 const tableFormats = ['csv', 'xlsx'];
@@ -84,14 +86,16 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
       // A file the program cannot read as a table: its import says why.
       return { reply: await api.importPdf(file, {}), choice: {}, via: null };
     }
-    if (!tableFormats.includes(preview.format)) return { reply: await api.importPdf(file, {}), choice: {}, via: null };
+    // A PDF of no bank the program reads by itself is mapped on its page.
+    const onPage = preview.format === 'pdf' && preview.bank == null && (preview.words?.length ?? 0) > 0;
+    if (!onPage && !tableFormats.includes(preview.format)) return { reply: await api.importPdf(file, {}), choice: {}, via: null };
     let name: string | null = preview.profiles.length === 1 ? preview.profiles[0]! : null;
     if (preview.profiles.length > 1) {
       const all = await profiles();
       name = await new Promise<string | null>((done) =>
         setAsking({ kind: 'choice', file, names: preview.profiles, profiles: all, done }));
     } else if (name === null) {
-      const mapped = await new Promise<ImportLine | null>((done) => setAsking({ kind: 'mapping', file, preview, done }));
+      const mapped = await new Promise<ImportLine | null>((done) => setAsking({ kind: onPage ? 'pdf' : 'mapping', file, preview, done }));
       return mapped ?? { reply: errorReply(file.name, notMappedText), choice: {}, via: null };
     }
     if (name === null) return { reply: errorReply(file.name, notMappedText), choice: {}, via: null };
@@ -108,9 +112,7 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
     for (const file of files) {
       let line: ImportLine;
       try {
-        line = isPdfName(file.name)
-          ? { reply: await api.importPdf(file), choice: {}, via: null }
-          : await importOther(file);
+        line = await importOther(file);
       } catch (e) {
         line = { reply: errorReply(file.name, e), choice: {}, via: null };
       }
@@ -178,6 +180,15 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
           file={asking.file}
           preview={asking.preview}
           initial={draftProfile(asking.preview)}
+          onImported={(reply, choice) => asking.done({ reply, choice, via: null })}
+          onClose={() => asking.done(null)}
+        />
+      )}
+      {asking?.kind === 'pdf' && (
+        <PdfMapping
+          file={asking.file}
+          preview={asking.preview}
+          initial={null}
           onImported={(reply, choice) => asking.done({ reply, choice, via: null })}
           onClose={() => asking.done(null)}
         />
