@@ -367,19 +367,16 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
-    // The printed figures are read before the rows may be let go, and count only for a
-    // file of one account: totals of several are refused before they are read.
-    const ProfileTotals& t = profile.totals;
-    Result<Printed> printed = printed_totals(table, profile, mark);
-    Result<std::optional<Day>> from = cell_day(table, t.period_from, profile.date_format, false);
-    Result<std::optional<Day>> to = cell_day(table, t.period_to, profile.date_format, true);
     KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go));
+    const ProfileTotals& t = profile.totals;
     FileFigures figures;
     figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
+    // Totals of several accounts are refused before they are read; they stand above the
+    // header, in rows the mapping keeps.
     if (rows.accounts.size() == 1) {
-        KRV_TRY(figures.printed, std::move(printed));
-        KRV_TRY(figures.from, std::move(from));
-        KRV_TRY(figures.to, std::move(to));
+        KRV_TRY(figures.printed, printed_totals(table, profile, mark));
+        KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
+        KRV_TRY(figures.to, cell_day(table, t.period_to, profile.date_format, true));
     }
     return climbed_statements(std::move(rows), figures, choices);
 }
