@@ -107,7 +107,11 @@ void against_csv(benchmark::State& state, const char* kind, const std::string& b
     bench::alternate_pairs(
         state, [&] { return subject_run(state, other); }, [&] { return subject_run(state, csv); },
         {"file_ms", "csv_ms", "x_csv", "file_cpu_ms", "csv_cpu_ms", "x_csv_cpu"});
-    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::printf("%s %.0f ms, CSV %.0f ms of processor time: x_csv_cpu %.3f (wall x_csv %.3f); load average after: %s\n",
+                kind, static_cast<double>(state.counters["file_cpu_ms"]), static_cast<double>(state.counters["csv_cpu_ms"]),
+                static_cast<double>(state.counters["x_csv_cpu"]), static_cast<double>(state.counters["x_csv"]),
+                bench::load_average().c_str());
+    std::fflush(stdout);
     if (state.counters["x_csv_cpu"] > kGoal)
         state.SkipWithError(fmt::format("the {} file took more than {} times the CSV's processor time", kind, kGoal).c_str());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bank_files.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::bankfiles {
 namespace {
@@ -254,15 +255,9 @@ TEST(BankFileStatements, ATableLetGoAsItIsMappedMapsAsOneKept) {
             EXPECT_EQ(b.note, a.note);
             EXPECT_EQ(b.period_from, a.period_from);
             EXPECT_EQ(b.period_to, a.period_to);
-            ASSERT_EQ(b.operations.size(), a.operations.size());
-            for (std::size_t i = 0; i < a.operations.size(); ++i) {
-                const statement::ParsedOperation& x = a.operations[i];
-                const statement::ParsedOperation& y = b.operations[i];
-                ASSERT_TRUE(y.date == x.date && y.book_date == x.book_date && y.time == x.time && y.amount == x.amount &&
-                            y.op_amount == x.op_amount && y.op_currency == x.op_currency && y.card == x.card &&
-                            y.doc_id == x.doc_id && y.description == x.description)
-                    << "operation " << i << ": " << y.description << " against " << x.description;
-            }
+            std::vector<testing::ExpectedOperation> expected;
+            for (const statement::ParsedOperation& op : a.operations) expected.push_back(testing::observed(op));
+            testing::expect_operations(b, expected);
         }
     }
 }
