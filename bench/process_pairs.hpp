@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +121,15 @@ inline void alternate_pairs(benchmark::State& state, const std::function<Run()>&
     if (names.subject_faults && !subject_faults.empty()) state.counters[names.subject_faults] = median(subject_faults);
     if (names.yardstick_faults && !yardstick_faults.empty())
         state.counters[names.yardstick_faults] = median(yardstick_faults);
+}
+
+// The machine's load average over 1, 5 and 15 minutes, to report beside a figure.
+inline std::string load_average() {
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) != 3) return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
+    return text;
 }
 
 // `count` shell loops that spin until killed, beside both sides of every pair.

@@ -93,12 +93,4 @@ void after_first_figures(const std::string& program, const ScannedWorld& w, benc
     stand.finish();
 }
 
-inline std::string load_average() {
-    double load[3] = {0, 0, 0};
-    if (::getloadavg(load, 3) != 3) return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
-    return text;
-}
-
 }  // namespace korvelin::bench

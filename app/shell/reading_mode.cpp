@@ -184,6 +184,14 @@ public:
     std::string_view bytes() const {
         return mapped_ ? std::string_view(static_cast<const char*>(mapped_), size_) : std::string_view(read_);
     }
+    // The input is read no more: its pages leave the child's memory before a table's
+    // rows take theirs.
+    void let_go() {
+        if (mapped_) ::munmap(mapped_, size_);
+        mapped_ = nullptr;
+        size_ = 0;
+        std::string().swap(read_);
+    }
 
 private:
     // A file that may still change or shrink under the mapping is read instead.
@@ -306,7 +314,9 @@ int reading_mode(int argc, char** argv) {
     }
 #endif
     if (table_entry) {
-        const Result<bankfiles::Table> table = bankfiles::read_table_in_process({name, bytes, request});
+        // As read_table_in_process reads it, the input let go once decoded.
+        Result<bankfiles::Table> table = bankfiles::read_table(bytes, request, [&taken] { taken.let_go(); });
+        if (!table) table = fail(bankfiles::file_refusal(name, table.error()));
         ::_exit(write_answer(STDOUT_FILENO, table) ? 0 : kReadingNotWritten);
     }
     const Result<pdf::native::PdfText> text = pdf::native::extract_text_from_bytes(bytes, name, bands, words_entry);

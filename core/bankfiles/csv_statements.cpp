@@ -183,7 +183,10 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 
 std::string table_row_name(std::size_t index) { return ::fmt::format("в строке {}", index + 1); }
 
-Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where) {
+Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
+                                 std::vector<std::string>* let_go) {
+    // Rows let go between two returns of their pages to the system.
+    constexpr std::size_t kGiveBackRows = std::size_t{1} << 16;
     const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', table.kind == FileKind::xlsx, folded_all(profile.outgoing),
                     folded_all(profile.skip), folded_all(profile.pending)};
     const ProfileColumns& c = profile.columns;
@@ -198,6 +201,11 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
     const std::vector<std::string> ends =
         profile.format == "pdf" ? std::vector<std::string>{} : folded_all(profile.end.value_or(std::vector<std::string>{}));
     for (std::size_t i = first; i < table.rows.size(); ++i) {
+        // The row before is mapped: nothing points into it any more.
+        if (let_go && i > first) {
+            std::string().swap((*let_go)[i - 1]);
+            if ((i - first) % kGiveBackRows == 0) memory::give_back_free_pages();
+        }
         cells_of(table.rows[i], cells);
         if (std::all_of(cells.begin(), cells.end(), [](std::string_view cell) { return unicode::trim(cell).empty(); }))
             continue;
@@ -348,7 +356,8 @@ Status amounts_at_kopecks(FileStatements& file) {
     return {};
 }
 
-Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices) {
+Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
+                                      std::vector<std::string>* let_go) {
     const char mark = profile.decimal_mark == "." ? '.' : ',';
     if (profile.header_row >= table.rows.size())
         return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
@@ -358,11 +367,12 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
-    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name));
+    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go));
     const ProfileTotals& t = profile.totals;
     FileFigures figures;
     figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
-    // Totals of several accounts are refused before they are read.
+    // Totals of several accounts are refused before they are read; they stand above the
+    // header, in rows the mapping keeps.
     if (rows.accounts.size() == 1) {
         KRV_TRY(figures.printed, printed_totals(table, profile, mark));
         KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
@@ -373,23 +383,33 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
 
 namespace {
 
-Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices) {
+Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices,
+                                   std::vector<std::string>* let_go = nullptr) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
         KRV_TRY(const OfxFile file, ofx_of_table(table));
         return ofx_statements(file, choices);
     }
     if (!profile) return fail("для файла нет разметки столбцов");
-    return csv_statements(table, *profile, choices);
+    return csv_statements(table, *profile, choices, let_go);
+}
+
+Result<FileStatements> checked_file(Result<FileStatements> mapped) {
+    KRV_TRY(FileStatements file, std::move(mapped));
+    KRV_CHECK(take_file_texts(file));
+    KRV_CHECK(amounts_at_kopecks(file));
+    return file;
 }
 
 }  // namespace
 
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
-    KRV_TRY(FileStatements file, mapped_file(table, profile, choices));
-    KRV_CHECK(take_file_texts(file));
-    KRV_CHECK(amounts_at_kopecks(file));
-    return file;
+    return checked_file(mapped_file(table, profile, choices));
+}
+
+Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices) {
+    const Table& read = table;
+    return checked_file(mapped_file(read, profile, choices, &table.rows));
 }
 
 }  // namespace korvelin::bankfiles

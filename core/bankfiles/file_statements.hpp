@@ -25,7 +25,8 @@ struct FileStatements {
 // never the file): a header that is not the profile's, a row with more cells than the
 // header, an unreadable day or amount, two currencies for one account, no account
 // number, a failed check.
-Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices);
+Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
+                                      std::vector<std::string>* let_go = nullptr);
 
 // A 1C exchange file's header and documents: one statement per account section, its
 // printed opening, turnovers and closing checked.
@@ -43,5 +44,8 @@ Status amounts_at_kopecks(FileStatements& file);
 
 // Any, by the table's kind (a CSV needs its profile), its amounts at two places.
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
+// The same for a table read for this alone: a table's rows are let go as they are mapped,
+// so a long file's rows and its operations are not held whole side by side.
+Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices);
 
 }  // namespace korvelin::bankfiles

@@ -263,7 +263,7 @@ bool is_exchange_file(std::string_view bytes) {
     return bytes.starts_with(kExchangeMagic);
 }
 
-Result<Table> read_table(std::string_view bytes, const TableRequest& request) {
+Result<Table> read_table(std::string_view bytes, const TableRequest& request, const std::function<void()>& bytes_read) {
     if (is_xlsx_file(bytes)) return xlsx_table(bytes, request.sheet);
     if (is_ofx_file(bytes)) return ofx_table(bytes);
     Table table;
@@ -276,6 +276,7 @@ Result<Table> read_table(std::string_view bytes, const TableRequest& request) {
         table.encoding = *found;
     }
     KRV_TRY(const std::string text, decode(bytes, table.encoding));
+    if (bytes_read) bytes_read();
     if (table.kind == FileKind::exchange) {
         KRV_CHECK(split_exchange(text, table.rows));
         return table;

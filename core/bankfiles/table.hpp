@@ -72,7 +72,10 @@ std::optional<std::string> from_hex_word(std::string_view word);
 // The table of `bytes`, refused (the words naming the row where one applies, never the
 // file: the caller names it) past any bound: rows, columns, a cell's characters, a
 // line's bytes, a NUL or byte-order mark in the text, a control character in a cell.
-Result<Table> read_table(std::string_view bytes, const TableRequest& request);
+// `bytes_read`, when given, is called once a text file's bytes are decoded and read no
+// more: their owner may let them go before the rows take their room.
+Result<Table> read_table(std::string_view bytes, const TableRequest& request,
+                         const std::function<void()>& bytes_read = {});
 
 // A file to read into its table: its path names it in messages; its bytes are read.
 struct TableFile {

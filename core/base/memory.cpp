@@ -31,4 +31,6 @@ void ready_for_writing(const void* start, std::size_t size) {
     if (until > from) ::madvise(reinterpret_cast<void*>(from), until - from, MADV_POPULATE_WRITE);
 }
 
+void give_back_free_pages() { ::malloc_trim(0); }
+
 }  // namespace korvelin::memory

@@ -22,4 +22,9 @@ void advise_huge_pages(const void* start, std::size_t size);
 // Only hints; where the kernel refuses them, the pages fault in as they are written.
 void ready_for_writing(const void* start, std::size_t size);
 
+// Gives the system back the free pages inside the heap: the many small blocks a long
+// file's rows and operations took are free once its import has ended, but scattered
+// among blocks that stay, so the heap's top alone would never shrink.
+void give_back_free_pages();
+
 }  // namespace korvelin::memory

@@ -121,7 +121,7 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
     if (profile && profile->format != bankfiles::kind_name(table.kind))
         return fail(refused(path, ::fmt::format("разметка «{}» — для файлов другого вида", profile->name)));
     Result<bankfiles::FileStatements> mapped =
-        bankfiles::file_statements(table, profile ? &*profile : nullptr, choices.choices);
+        bankfiles::file_statements(std::move(table), profile ? &*profile : nullptr, choices.choices);
     if (!mapped) return fail(refused(path, mapped.error()));
     if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
     MappedBankFile out{std::move(*mapped), profile ? std::optional<std::string>(profile->name) : std::nullopt};

@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include "support/bank_files.hpp"
+#include "support/parsed_statement_checks.hpp"
 
 namespace korvelin::bankfiles {
 namespace {
 
 using statement::Level;
 
-Result<FileStatements> mapped(const std::string& bytes, const Profile* profile, const ImportChoices& choices = {}) {
+// How a mapped table is handed over: kept for more (a preview), or read for the
+// mapping alone, its rows let go as they are mapped (an import).
+enum class Handed { kept, let_go };
+
+Result<FileStatements> mapped(const std::string& bytes, const Profile* profile, const ImportChoices& choices = {},
+                              Handed handed = Handed::kept) {
     std::optional<Profile> checked;
     if (profile) {
         Result<Profile> made = checked_profile(*profile);
@@ -25,7 +31,8 @@ Result<FileStatements> mapped(const std::string& bytes, const Profile* profile, 
         if (checked->delimiter) request.delimiter = (*checked->delimiter)[0];
         request.sheet = checked->sheet;
     }
-    KRV_TRY(const Table table, read_table(bytes, request));
+    KRV_TRY(Table table, read_table(bytes, request));
+    if (handed == Handed::let_go) return file_statements(std::move(table), checked ? &*checked : nullptr, choices);
     return file_statements(table, checked ? &*checked : nullptr, choices);
 }
 
@@ -203,6 +210,56 @@ TEST(BankFileStatements, ProfileChecks) {
     header[0] = "  ДАТА операции ";
     EXPECT_EQ(checked->signature, header_signature("csv", ";", header));
     EXPECT_NE(checked->signature, header_signature("csv", ",", header));
+}
+
+// An import lets a long table's rows go as it maps them, giving the memory back every
+// 65,536 rows: it maps every layout as a preview that keeps the table does, and refuses
+// the same files for the same cause.
+TEST(BankFileStatements, ATableLetGoAsItIsMappedMapsAsOneKept) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::optional<Profile> profile;
+        ImportChoices choices = {};
+    };
+    const std::vector<Case> cases = {
+        {"vtb", testing::vtb_csv(), testing::vtb_profile()},
+        {"vtb tampered", testing::vtb_csv("82 604,02"), testing::vtb_profile()},
+        {"vtb tampered, accepted", testing::vtb_csv("82 604,02"), testing::vtb_profile(), {.balances = std::nullopt, .accept_unchecked = true}},
+        {"tbank typed", testing::tbank_csv(), testing::tbank_profile(), {.balances = TypedBalances{money("2000.00"), money("500.00")}}},
+        {"alfa", testing::alfa_csv(), testing::alfa_profile()},
+        {"chain", testing::chain_csv(), testing::chain_profile()},
+        {"chain broken", testing::chain_csv(2), testing::chain_profile()},
+        {"past one give-back", testing::long_csv(70'000, day::from_ymd(2023, 1, 1)), testing::long_profile()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Profile* profile = c.profile ? &*c.profile : nullptr;
+        const Result<FileStatements> kept = mapped(c.bytes, profile, c.choices, Handed::kept);
+        const Result<FileStatements> let_go = mapped(c.bytes, profile, c.choices, Handed::let_go);
+        ASSERT_EQ(bool(kept), bool(let_go)) << (kept ? let_go.error() : kept.error());
+        if (!kept) {
+            EXPECT_EQ(let_go.error(), kept.error());
+            continue;
+        }
+        EXPECT_EQ(let_go->skipped, kept->skipped);
+        EXPECT_EQ(let_go->pending, kept->pending);
+        ASSERT_EQ(let_go->statements.size(), kept->statements.size());
+        for (std::size_t s = 0; s < kept->statements.size(); ++s) {
+            const statement::Statement& a = kept->statements[s];
+            const statement::Statement& b = let_go->statements[s];
+            EXPECT_EQ(b.contract, a.contract);
+            EXPECT_EQ(b.level, a.level);
+            EXPECT_EQ(b.opening, a.opening);
+            EXPECT_EQ(b.closing, a.closing);
+            EXPECT_EQ(b.note, a.note);
+            EXPECT_EQ(b.period_from, a.period_from);
+            EXPECT_EQ(b.period_to, a.period_to);
+            std::vector<testing::ExpectedOperation> expected;
+            for (const statement::ParsedOperation& op : a.operations) expected.push_back(testing::observed(op));
+            testing::expect_operations(b, expected);
+        }
+    }
 }
 
 }  // namespace

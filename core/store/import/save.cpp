@@ -27,9 +27,10 @@ namespace ch = std::chrono;
 // Fingerprint -> how many rows carry it.
 using Multiset = std::map<std::string, std::size_t, std::less<>>;
 
+// A new row's fingerprint is worked out where it is compared or written, not kept: a
+// statement of a million rows would hold a hex text for each.
 struct NewRow {
     const statement::ParsedOperation* op = nullptr;
-    std::string fp;
     std::int64_t amount = 0;
     std::optional<std::int64_t> op_amount;
 };
@@ -75,7 +76,7 @@ Result<std::optional<Day>> parse_optional_day(const std::optional<std::string>& 
 Result<std::map<Day, NewDay>> new_days(const statement::Statement& statement) {
     std::map<Day, NewDay> days;
     for (const statement::ParsedOperation& op : statement.operations) {
-        NewRow row{&op, fingerprint(op), 0, std::nullopt};
+        NewRow row{&op, 0, std::nullopt};
         KRV_TRY(row.amount, statement::to_kopecks(op.amount));
         if (op.op_amount) {
             KRV_TRY(std::int64_t kopecks, statement::to_kopecks(*op.op_amount));
@@ -125,12 +126,15 @@ struct DayDecision {
 Day made_day(const NewRow& row) { return row.op->date; }
 Day made_day(const StoredRow& row) { return row.made; }
 
+std::string fp_of(const NewRow& row) { return fingerprint(*row.op); }
+const std::string& fp_of(const StoredRow& row) { return row.fp; }
+
 // Fingerprints of the rows made on `from` or later.
 template <typename Row>
 Multiset fingerprints(const std::vector<Row>& rows, Day from) {
     Multiset fps;
     for (const Row& row : rows) {
-        if (!(made_day(row) < from)) ++fps[row.fp];
+        if (!(made_day(row) < from)) ++fps[fp_of(row)];
     }
     return fps;
 }
@@ -138,8 +142,9 @@ Multiset fingerprints(const std::vector<Row>& rows, Day from) {
 // The new rows that the day does not hold yet among `kept`, the stored rows that stay:
 // an operation listed by two statements is stored once, two identical ones stay two.
 std::vector<const NewRow*> not_kept(std::vector<const NewRow*> candidates, Multiset kept) {
+    if (kept.empty()) return candidates;
     std::erase_if(candidates, [&](const NewRow* row) {
-        const auto it = kept.find(row->fp);
+        const auto it = kept.find(fp_of(*row));
         if (it == kept.end() || it->second == 0) return false;
         --it->second;
         return true;
@@ -296,18 +301,19 @@ std::string insert_operations_sql(std::size_t rows) {
 Status insert_rows(store::Statement& insert, std::span<const PlannedRow> rows, std::int64_t statement_id,
                    const statement::Statement& statement, std::string_view folder) {
     std::vector<std::string> texts;
-    texts.reserve(rows.size() * 2);
+    texts.reserve(rows.size() * 3);
     for (const PlannedRow& planned : rows) {
         texts.push_back(notation::day_text(planned.day));
         texts.push_back(notation::day_text(planned.row->op->date));
+        texts.push_back(fp_of(*planned.row));
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const NewRow& row = *rows[i].row;
         const statement::ParsedOperation& op = *row.op;
         KRV_CHECK(insert.bind_row_kept(static_cast<int>(i) * kOperationColumns, statement_id, folder,
-                                       statement.contract, statement.currency, texts[2 * i], texts[2 * i + 1], op.time,
+                                       statement.contract, statement.currency, texts[3 * i], texts[3 * i + 1], op.time,
                                        row.amount, row.op_amount, op.op_currency, op.card, stored_kind(op.kind),
-                                       op.doc_id, op.description, row.fp));
+                                       op.doc_id, op.description, texts[3 * i + 2]));
     }
     KRV_CHECK(insert.run());
     return insert.reset();
