@@ -365,6 +365,7 @@ export const dialogUsers: Record<string, number> = {
   'statements/FileMapping.tsx': 1,
   'statements/NewContractDialog.tsx': 1,
   'statements/ProfileChoice.tsx': 1,
+  'statements/StatementDelete.tsx': 1,
   'statements/UncheckedMark.tsx': 1,
   'version/dialogs.tsx': 2,
 };
@@ -382,6 +383,7 @@ const scannedBy: Record<string, Scan> = {
   'statements/FileMapping.tsx': 'accounts',
   'statements/NewContractDialog.tsx': 'accounts',
   'statements/ProfileChoice.tsx': 'accounts',
+  'statements/StatementDelete.tsx': 'accounts',
   'statements/UncheckedMark.tsx': 'accounts',
   'version/dialogs.tsx': 'small',
 };
