@@ -49,6 +49,17 @@ struct Case {
     std::string refusal;  // a part of it; empty when the file is taken
 };
 
+// A case taken gives `field` of what was read as `taken`; one refused, its words.
+void expect_case(const Case& c, const Read& read, const std::string Read::*field, const std::string& taken) {
+    SCOPED_TRACE(c.name);
+    if (c.refusal.empty()) {
+        EXPECT_EQ(read.refusal, "");
+        EXPECT_EQ(read.*field, taken);
+    } else {
+        EXPECT_THAT(read.refusal, HasSubstr(c.refusal));
+    }
+}
+
 TEST(CurrencyMarks, AnOfxSumTakesOnlyItsAccountsCurrency) {
     const Case cases[] = {
         {"bare", "-1500.00", ""},
@@ -59,16 +70,9 @@ TEST(CurrencyMarks, AnOfxSumTakesOnlyItsAccountsCurrency) {
         {"another sign", "-$1500.00", "TRNAMT: сумма «-$1500.00» не в валюте RUB"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         testing::OfxSpec operation = testing::ofx_month(1, "10000.00");
         operation.operations[0].amount = c.written;
-        const Read read = read_of(testing::ofx_month_bytes(operation), nullptr);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(read.refusal, "");
-            EXPECT_EQ(read.first, "-1500.00");
-        } else {
-            EXPECT_THAT(read.refusal, HasSubstr(c.refusal));
-        }
+        expect_case(c, read_of(testing::ofx_month_bytes(operation), nullptr), &Read::first, "-1500.00");
     }
     // Its closing likewise, in the account's own currency.
     testing::OfxSpec dollars = testing::ofx_month(1, "10000.00");
@@ -87,16 +91,7 @@ TEST(CurrencyMarks, AnExchangeFilesSumsAreInRoubles) {
         {"its code", "RUB 4799.50", ""},
         {"dollars", "4799.50 USD", "КонечныйОстаток: сумма «4799.50 USD» не в валюте RUB"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Read read = read_of(testing::exchange_file(false, c.written), nullptr);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(read.refusal, "");
-            EXPECT_EQ(read.closing, "4799.50");
-        } else {
-            EXPECT_THAT(read.refusal, HasSubstr(c.refusal));
-        }
-    }
+    for (const Case& c : cases) expect_case(c, read_of(testing::exchange_file(false, c.written), nullptr), &Read::closing, "4799.50");
 }
 
 TEST(CurrencyMarks, ACsvsPrintedTotalsAreInItsRowsCurrency) {
@@ -107,16 +102,7 @@ TEST(CurrencyMarks, ACsvsPrintedTotalsAreInItsRowsCurrency) {
         {"its code", "82 604,01 RUB", ""},
         {"euros", "82 604,01 EUR", "в строке 4: сумма «82 604,01 EUR» не в валюте RUB"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Read read = read_of(testing::vtb_csv(c.written), &vtb);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(read.refusal, "");
-            EXPECT_EQ(read.closing, "91369.45");
-        } else {
-            EXPECT_EQ(read.refusal, c.refusal);
-        }
-    }
+    for (const Case& c : cases) expect_case(c, read_of(testing::vtb_csv(c.written), &vtb), &Read::closing, "91369.45");
 }
 
 }  // namespace
