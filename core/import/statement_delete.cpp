@@ -319,12 +319,29 @@ Status restore_statement(const Effects& effects, std::int64_t id) {
     KRV_TRY(const std::string now, account_state(db, contract));
     if (now != state) return fail("выписку не вернуть: выписки счёта изменились после удаления");
     KRV_CHECK(db.execute("DELETE FROM operation WHERE contract = ? AND id > ?", contract, written_after));
-    KRV_CHECK(db.execute(::fmt::format("INSERT INTO statement({0}) SELECT {0} FROM statement_bin WHERE id = ?",
-                                       kStatementFields),
-                         id));
-    KRV_CHECK(db.execute(::fmt::format("INSERT INTO operation({0}) SELECT {0} FROM operation_bin b "
+    // Another account's import since may have taken the statement's id, or its rows' ids:
+    // those come back under new ones, never over what is there.
+    KRV_TRY(const std::int64_t id_taken, count_of(db, "SELECT count(*) FROM statement WHERE id = ?", id));
+    std::int64_t restored = id;
+    if (id_taken == 0) {
+        KRV_CHECK(db.execute(
+            ::fmt::format("INSERT INTO statement({0}) SELECT {0} FROM statement_bin WHERE id = ?", kStatementFields), id));
+    } else {
+        KRV_CHECK(db.execute(::fmt::format("INSERT INTO statement({0}) SELECT {0} FROM statement_bin WHERE id = ?",
+                                           kStatementFields.substr(kStatementFields.find(',') + 2)),
+                             id));
+        restored = db.last_insert_rowid();
+    }
+    const std::string_view row_fields = kOperationFields.substr(kOperationFields.find(',') + 2);
+    const std::string statement_of = ::fmt::format("CASE WHEN b.statement_id = {} THEN {} ELSE b.statement_id END", id, restored);
+    const std::string after_statement = std::string(row_fields.substr(row_fields.find(',') + 2));
+    KRV_CHECK(db.execute(::fmt::format("INSERT INTO operation(id, {0}) SELECT b.id, {1}, {2} FROM operation_bin b "
                                        "WHERE NOT EXISTS (SELECT 1 FROM operation o WHERE o.id = b.id)",
-                                       kOperationFields)));
+                                       row_fields, statement_of, after_statement)));
+    KRV_CHECK(db.execute(::fmt::format("INSERT INTO operation({0}) SELECT {1}, {2} FROM operation_bin b "
+                                       "WHERE EXISTS (SELECT 1 FROM operation o WHERE o.id = b.id AND "
+                                       "(o.contract <> b.contract OR o.fp <> b.fp OR o.book_date <> b.book_date))",
+                                       row_fields, statement_of, after_statement)));
     KRV_CHECK(db.execute("UPDATE statement SET level = b.level, opening = b.opening, note = b.note "
                          "FROM statement_bin_level b WHERE statement.id = b.statement"));
     KRV_CHECK(db.execute("DELETE FROM statement_bin"));

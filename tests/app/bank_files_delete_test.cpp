@@ -140,6 +140,32 @@ TEST_F(BankFileDelete, AStatementJoinedToTheOneDeletedIsUncheckedAgainUntilTheUn
     EXPECT_EQ(statements(), before);
 }
 
+TEST_F(BankFileDelete, AnUndoAfterAnotherAccountsImportTookTheIdsLosesNothing) {
+    ASSERT_FALSE(save(testing::tbank_profile()).contains("refused"));
+    ASSERT_EQ(bring("march.csv", testing::tbank_csv(), "Карта")["ok"], true);
+    const std::int64_t id = count("SELECT id FROM statement");
+    const std::string card_rows = text("SELECT group_concat(r, '|') FROM (SELECT book_date || ' ' || amount || ' ' || "
+                                       "description || ' ' || fp AS r FROM operation ORDER BY book_date, fp)");
+    ASSERT_FALSE(remove(id).contains("refused"));
+    // The statement and its rows held the last ids: another account's file takes them now.
+    const json other = bring("other.txt", testing::exchange_file(), "Расчётный");
+    ASSERT_EQ(other["ok"], true) << other;
+    ASSERT_EQ(count("SELECT id FROM statement"), id);
+
+    const json undone = restore(id);
+    ASSERT_FALSE(undone.contains("refused")) << undone;
+    EXPECT_EQ(count("SELECT count(*) FROM statement"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM operation"), 6);
+    const std::string card = std::string(testing::kTbankAccount);
+    EXPECT_EQ(text("SELECT group_concat(r, '|') FROM (SELECT book_date || ' ' || amount || ' ' || description || ' ' || fp "
+                   "AS r FROM operation WHERE contract = '" + card + "' ORDER BY book_date, fp)"),
+              card_rows);
+    EXPECT_EQ(count("SELECT count(*) FROM operation o JOIN statement s ON s.id = o.statement_id WHERE s.contract = '" +
+                    card + "'"),
+              4);
+    EXPECT_EQ(count("SELECT count(*) FROM operation WHERE contract <> '" + card + "'"), 2);
+}
+
 TEST_F(BankFileDelete, WhatCannotBeDeletedOrUndoneIsRefusedAndNothingChanges) {
     ASSERT_FALSE(save(testing::tbank_profile()).contains("refused"));
     ASSERT_EQ(bring("march.csv", testing::tbank_csv(), "Карта")["ok"], true);
