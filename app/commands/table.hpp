@@ -20,6 +20,7 @@
 #include "commands/profile_file.hpp"
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
+#include "commands/statement_delete.hpp"
 #include "commands/statements.hpp"
 #include "commands/tax.hpp"
 #include "commands/update.hpp"
@@ -65,6 +66,8 @@ using Rows = std::tuple<
     row<"file_profile_delete", FileProfileDeleteArgs, Null, file_profile_delete>,
     row<"file_profile_export", FileProfileExportArgs, std::optional<ProfileFile>, file_profile_export>,
     row<"statement_check", StatementCheckArgs, StatementRow, statement_check>,
+    row<"statement_delete", StatementIdArgs, StatementDeleted, statement_delete, Runs::on_reading_queue>,
+    row<"statement_restore", StatementIdArgs, Null, statement_restore>,
     row<"banks", NoArgs, std::vector<BankEntry>, banks>,
     row<"bank_open", BankIdArgs, Null, bank_open>,
     row<"bank_close", BankIdArgs, Null, bank_close>,

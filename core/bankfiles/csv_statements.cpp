@@ -126,11 +126,11 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view
     return amount;
 }
 
-Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char mark) {
+Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char mark, std::string_view currency) {
     const std::vector<std::string_view> cells =
         cell->first < table.rows.size() ? cells_of(table.rows[cell->first]) : std::vector<std::string_view>{};
     const std::string_view text = cell->second < cells.size() ? cells[cell->second] : std::string_view{};
-    Result<Decimal> amount = amount_in(text, mark, table.kind == FileKind::xlsx);
+    Result<Decimal> amount = amount_in(text, mark, table.kind == FileKind::xlsx, currency);
     if (!amount) return in_row(cell->first + 1, amount.failure());
     return amount;
 }
@@ -158,22 +158,23 @@ Result<std::optional<Day>> cell_day(const Table& table, const ProfileCell& cell,
     return fail(::fmt::format("в строке {}: не дата «{}»", cell->first + 1, unicode::first_chars(text, 40)));
 }
 
-Result<Printed> printed_totals(const Table& table, const Profile& profile, char mark) {
+// `currency` is the statement's, as its rows gave it: a mark beside a total may name only it.
+Result<Printed> printed_totals(const Table& table, const Profile& profile, char mark, std::string_view currency) {
     Printed printed;
     printed.picked = true;
     const ProfileTotals& t = profile.totals;
     if (t.opening) {
-        KRV_TRY(printed.opening, cell_amount(table, t.opening, mark));
+        KRV_TRY(printed.opening, cell_amount(table, t.opening, mark, currency));
     }
     if (t.closing) {
-        KRV_TRY(printed.closing, cell_amount(table, t.closing, mark));
+        KRV_TRY(printed.closing, cell_amount(table, t.closing, mark, currency));
     }
     if (t.income) {
-        KRV_TRY(const Decimal income, cell_amount(table, t.income, mark));
+        KRV_TRY(const Decimal income, cell_amount(table, t.income, mark, currency));
         printed.income = income.abs();
     }
     if (t.spending) {
-        KRV_TRY(const Decimal spending, cell_amount(table, t.spending, mark));
+        KRV_TRY(const Decimal spending, cell_amount(table, t.spending, mark, currency));
         printed.spending = spending.abs();
     }
     return printed;
@@ -374,7 +375,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
     // Totals of several accounts are refused before they are read; they stand above the
     // header, in rows the mapping keeps.
     if (rows.accounts.size() == 1) {
-        KRV_TRY(figures.printed, printed_totals(table, profile, mark));
+        KRV_TRY(figures.printed, printed_totals(table, profile, mark, rows.accounts.front().statement.currency));
         KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
         KRV_TRY(figures.to, cell_day(table, t.period_to, profile.date_format, true));
     }

@@ -41,7 +41,8 @@ Result<std::optional<Day>> day_of(const Fields& fields, std::string_view key, st
 Result<std::optional<Decimal>> amount_of(const Fields& fields, std::string_view key, std::size_t row) {
     const std::string_view text = value_of(fields, key);
     if (text.empty()) return std::optional<Decimal>();
-    Result<Decimal> amount = parse_amount(text, '.');
+    // The exchange file's accounts are in roubles: a mark beside a sum may name only them.
+    Result<Decimal> amount = parse_amount(text, '.', "RUB");
     if (!amount) return fail(::fmt::format("в строке {}: {}: {}", row, key, amount.error()));
     return std::optional<Decimal>(*amount);
 }

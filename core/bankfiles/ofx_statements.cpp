@@ -33,10 +33,11 @@ std::optional<std::string> ofx_time(std::string_view text) {
     return fmt::format("{}:{}", clock.substr(0, 2), clock.substr(2, 2));
 }
 
-Result<Decimal> ofx_amount(std::string_view text, std::string_view what) {
+// `currency` is the account's (CURDEF): the only one a mark beside the number may name.
+Result<Decimal> ofx_amount(std::string_view text, std::string_view what, std::string_view currency) {
     const std::string_view t = unicode::trim(text);
     // OFX writes a point; some banks write a comma.
-    Result<Decimal> amount = parse_amount(t, t.find(',') != std::string_view::npos ? ',' : '.');
+    Result<Decimal> amount = parse_amount(t, t.find(',') != std::string_view::npos ? ',' : '.', currency);
     if (!amount) return fail(fmt::format("{}: {}", what, amount.error()));
     return amount;
 }
@@ -81,7 +82,7 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
             if (!unicode::trim(o.currency).empty() && currency_code(o.currency) != currency)
                 return fail(fmt::format("{} в валюте {}, а счёт …{} в {}", what, currency_code(o.currency), account_tail(account), currency));
             KRV_TRY(const Day date, ofx_day(o.posted, what + ": DTPOSTED"));
-            KRV_TRY(const Decimal amount, ofx_amount(o.amount, what + ": TRNAMT"));
+            KRV_TRY(const Decimal amount, ofx_amount(o.amount, what + ": TRNAMT", currency));
             std::string text(unicode::trim(o.name));
             const std::string_view memo = unicode::trim(o.memo);
             if (!memo.empty()) {
@@ -121,7 +122,7 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
 
         Printed printed;
         if (!unicode::trim(s.closing).empty()) {
-            KRV_TRY(const Decimal closing, ofx_amount(s.closing, "LEDGERBAL"));
+            KRV_TRY(const Decimal closing, ofx_amount(s.closing, "LEDGERBAL", currency));
             printed.closing = closing;
         }
         KRV_CHECK(climb(st, printed, std::nullopt, choices));

@@ -98,4 +98,18 @@ Result<std::uint64_t> join_waiting(store::Connection& db, const std::string& con
     return raised;
 }
 
+Result<std::vector<std::int64_t>> joins_without_base(store::Connection& db, const std::string& contract) {
+    KRV_TRY(const auto joined,
+            (store::query_rows<std::int64_t, std::string, std::optional<std::int64_t>>(
+                db, "SELECT id, period_from, opening FROM statement WHERE contract = ? AND level = ? ORDER BY period_from, id",
+                contract, statement::level_name(Level::joined))));
+    std::vector<std::int64_t> lost;
+    for (const auto& [id, from, opening] : joined) {
+        KRV_TRY(const Day first, notation::parse_day(from));
+        KRV_TRY(const std::optional<Decimal> base, base_closing(db, contract, first, false));
+        if (!base || !opening || *base != Decimal::from_kopecks(*opening)) lost.push_back(id);
+    }
+    return lost;
+}
+
 }  // namespace korvelin::import

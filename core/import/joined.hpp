@@ -8,6 +8,7 @@
 // closing. Balances the user typed meet the base's closing as their opening.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bankfiles/file_statements.hpp"
 #include "base/result.hpp"
@@ -34,5 +35,9 @@ Status join_closings(bankfiles::FileStatements& file, store::Connection& db, con
 // A statement its base does not meet stays as it was. Inside the import's transaction.
 // How many were raised.
 Result<std::uint64_t> join_waiting(store::Connection& db, const std::string& contract);
+
+// The stored statements of `contract` at `joined` whose base no longer gives the closing
+// their opening was joined to (the statement it was taken away), in day order.
+Result<std::vector<std::int64_t>> joins_without_base(store::Connection& db, const std::string& contract);
 
 }  // namespace korvelin::import

@@ -26,6 +26,7 @@
 #include "records/profile_file.hpp"
 #include "records/rule_preview.hpp"
 #include "records/snapshot_row.hpp"
+#include "records/statement_deleted.hpp"
 #include "records/tax_year.hpp"
 #include "records/untracked_preview.hpp"
 #include "records/update.hpp"
@@ -112,3 +113,4 @@ KRV_RECORDS_WRITE(std::vector<korvelin::records::FileProfile>);
 // `file_profile_export` answers null when the save dialog was closed.
 KRV_RECORDS_WRITE(std::optional<korvelin::records::ProfileFile>);
 KRV_RECORDS_WRITE(korvelin::records::StatementRow);
+KRV_RECORDS_WRITE(korvelin::records::StatementDeleted);

@@ -3,6 +3,7 @@
 
 #include "records/profile_file.hpp"
 #include "records/read_args.hpp"
+#include "records/statement_deleted.hpp"
 
 KRV_RECORDS_READ_ARGS(korvelin::records::PeriodArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::HistoryArgs);
@@ -32,3 +33,4 @@ KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileSaveArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileDeleteArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileExportArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::StatementCheckArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::StatementIdArgs);

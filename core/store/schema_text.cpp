@@ -372,9 +372,59 @@ constexpr std::string_view kStep16 = R"sql(
 SELECT 1;
 )sql";
 
+// The last statement of a bank file deleted, kept until it is returned or another is
+// deleted: its row, the rows the deletion removed (its own and those of the days it
+// rebuilt), and the levels of the statements that lost their base with it.
+constexpr std::string_view kStep17 = R"sql(
+CREATE TABLE IF NOT EXISTS statement_bin (
+    id            INTEGER PRIMARY KEY,  -- the statement's own id, given back with it
+    account       TEXT NOT NULL,
+    contract      TEXT NOT NULL,
+    currency      TEXT NOT NULL,
+    period_from   TEXT NOT NULL,
+    covered_to    TEXT NOT NULL,
+    created       TEXT,
+    opening       INTEGER,
+    closing       INTEGER,
+    file_sha256   TEXT NOT NULL,
+    file_path     TEXT,
+    imported_at   TEXT NOT NULL,
+    level         TEXT NOT NULL,
+    note          TEXT,
+    profile       TEXT,
+    inbox         TEXT NOT NULL,     -- имя оригинала во входящих
+    written_after INTEGER NOT NULL,  -- строки счёта выше этого id записаны пересборкой дней
+    state         TEXT NOT NULL      -- выписки и строки счёта сразу после удаления
+);
+CREATE TABLE IF NOT EXISTS operation_bin (
+    id           INTEGER PRIMARY KEY,
+    statement_id INTEGER NOT NULL,
+    account      TEXT NOT NULL,
+    contract     TEXT NOT NULL,
+    currency     TEXT NOT NULL,
+    book_date    TEXT NOT NULL,
+    date         TEXT NOT NULL,
+    time         TEXT,
+    amount       INTEGER NOT NULL,
+    op_amount    INTEGER,
+    op_currency  TEXT,
+    card         TEXT,
+    kind         TEXT,
+    doc_id       TEXT,
+    description  TEXT NOT NULL,
+    fp           TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS statement_bin_level (
+    statement INTEGER PRIMARY KEY,  -- выписка, сверенная по удалённой
+    level     TEXT NOT NULL,
+    opening   INTEGER,
+    note      TEXT
+);
+)sql";
+
 constexpr std::array<std::string_view, kSchemaVersion> kSteps = {
-    kStep1, kStep2,  kStep3,  kStep4,  kStep5,  kStep6,  kStep7,  kStep8,
-    kStep9, kStep10, kStep11, kStep12, kStep13, kStep14, kStep15, kStep16,
+    kStep1,  kStep2,  kStep3,  kStep4,  kStep5,  kStep6,  kStep7,  kStep8,  kStep9,
+    kStep10, kStep11, kStep12, kStep13, kStep14, kStep15, kStep16, kStep17,
 };
 
 }  // namespace

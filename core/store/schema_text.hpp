@@ -7,7 +7,7 @@
 
 namespace korvelin::store::schema {
 
-inline constexpr std::uint64_t kSchemaVersion = 16;
+inline constexpr std::uint64_t kSchemaVersion = 17;
 
 std::string_view base_text();
 // Step n brings a database from version n - 1 to n; n is 1..kSchemaVersion.

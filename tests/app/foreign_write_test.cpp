@@ -535,6 +535,16 @@ TEST_F(ForeignWrite, AReadingCommandDuringAnyOwnWriteTellsNothing) {
                                                json{{"id", 0}, {"balances", {{"opening", "0.00"}, {"closing", "0.00"}}}}
                                                    .dump());
                                        }}},
+        // No statement of a bank file is stored here: the deletion and its undo are refused,
+        // after taking the write guard as any deletion does.
+        {"statement_delete", WriteRound{{},
+                                        [&] {
+                                            (void)testing::call_command(app_, "statement_delete", json{{"id", 0}}.dump());
+                                        }}},
+        {"statement_restore", WriteRound{{},
+                                         [&] {
+                                             (void)testing::call_command(app_, "statement_restore", json{{"id", 0}}.dump());
+                                         }}},
         {"budget_edit", WriteRound{{},
                                    [&] {
                                        ok("budget_edit", {{"edit",

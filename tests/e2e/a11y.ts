@@ -366,6 +366,7 @@ export const dialogUsers: Record<string, number> = {
   'statements/NewContractDialog.tsx': 1,
   'statements/PdfMapping.tsx': 1,
   'statements/ProfileChoice.tsx': 1,
+  'statements/StatementDelete.tsx': 1,
   'statements/UncheckedMark.tsx': 1,
   'version/dialogs.tsx': 2,
 };
@@ -384,6 +385,7 @@ const scannedBy: Record<string, Scan> = {
   'statements/NewContractDialog.tsx': 'accounts',
   'statements/PdfMapping.tsx': 'pdf',
   'statements/ProfileChoice.tsx': 'accounts',
+  'statements/StatementDelete.tsx': 'accounts',
   'statements/UncheckedMark.tsx': 'accounts',
   'version/dialogs.tsx': 'small',
 };

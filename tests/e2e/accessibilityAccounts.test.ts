@@ -84,6 +84,10 @@ describe('accessibility of the small world\'s accounts and directory', () => {
     await w.page.getByRole('button', { name: 'не сверено: ввести остатки' }).first().click();
     await dialog('statements/UncheckedMark.tsx', 'Ввести остатки', 'ввести остатки');
     await w.page.keyboard.press('Escape');
+    // The confirmation of its deletion, left as it is.
+    await w.page.getByRole('button', { name: 'Удалить выписку' }).first().click();
+    await dialog('statements/StatementDelete.tsx', 'Удалить выписку?', 'удалить выписку');
+    await w.page.keyboard.press('Escape');
     // A second mapping of the layout: the file asks which.
     const saved = await w.backend.invoke('file_profiles', {});
     const profile = (saved as { ok: Array<Record<string, unknown>> }).ok[0]!;

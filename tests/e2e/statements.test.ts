@@ -229,7 +229,7 @@ describe('the page', () => {
     expect(await w.page.locator('.dropzone input').getAttribute('accept')).toBe('application/pdf,.pdf,.csv,.txt,.xlsx,.ofx,.qfx');
 
     const recent = w.page.locator('.recent-card');
-    expect(await recent.getByRole('columnheader').allTextContents()).toEqual(['Файл', 'Счёт', 'Период', 'Загружена', '']);
+    expect(await recent.getByRole('columnheader').allTextContents()).toEqual(['Файл', 'Счёт', 'Период', 'Загружена', '', '']);
     const rows = recent.locator('.recent-row:not(.recent-head)');
     expect(await rows.count()).toBe(5);
     await recent.getByRole('button', { name: 'Показать все · 128 выписок' }).click();

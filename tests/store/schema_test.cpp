@@ -93,14 +93,14 @@ TEST(StoreSchema, NewerDatabaseIsRefusedByBothOpensAndLeftByteIdentical) {
         std::int64_t stored;
         std::string shown;
     };
-    for (const Case& c : {Case{17, "17"}, Case{-1, "18446744073709551615"}}) {
+    for (const Case& c : {Case{18, "18"}, Case{-1, "18446744073709551615"}}) {
         SCOPED_TRACE(c.stored);
         testing::TempDir dir;
         fs::path path = dir / "korvelin.db";
         make_db_at_version(path, c.stored);
         std::string before = testing::file_bytes(path);
         std::string expected = "база обновлена более новой версией Корвелина (схема " + c.shown +
-                               ", эта версия знает до 16) — закройте это окно и откройте новую";
+                               ", эта версия знает до 17) — закройте это окно и откройте новую";
 
         auto reading = store::schema::open(path);
         ASSERT_FALSE(reading.ok());
@@ -119,7 +119,7 @@ TEST(StoreSchema, NewerEmptyDatabaseGetsNoBaseTables) {
     fs::path path = dir / "korvelin.db";
     {
         auto db = open_plain(path);
-        exec_sql(db, "PRAGMA user_version = 17");
+        exec_sql(db, "PRAGMA user_version = 18");
     }
     std::string before = testing::file_bytes(path);
     EXPECT_FALSE(store::schema::open_rw(path, files::real_writer(), testing::write_key()).ok());

@@ -382,6 +382,19 @@ Result<SaveOutcome> decide_and_write(Connection& db, const statement::Statement&
 
 }  // namespace
 
+Result<std::uint64_t> merge_day(Connection& db, const statement::Statement& statement, std::int64_t statement_id,
+                                std::string_view folder, Day d, std::span<const StoredSpan> earlier) {
+    KRV_TRY(auto incoming, new_days(statement));
+    std::map<Day, NewDay> of_day;
+    if (auto found = incoming.find(d); found != incoming.end()) of_day.emplace(d, std::move(found->second));
+    KRV_TRY(auto stored, stored_days(db, statement.contract, d, d));
+    Plan plan = decide(statement, of_day, stored, earlier);
+    // Both sides held the day in full and differ: what is stored stays.
+    if (!plan.conflicts.empty()) return std::uint64_t{0};
+    for (const std::int64_t id : plan.remove) KRV_CHECK(delete_operation(db, id));
+    return insert_days(db, statement_id, statement, folder, plan);
+}
+
 Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& statement, const registry::Registry& registry,
                                    std::string_view file_sha256, const std::optional<std::string>& file_path,
                                    std::chrono::local_seconds imported_at) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/day.hpp"
 #include "base/result.hpp"
 #include "statement/statement.hpp"
+#include "store/import/coverage.hpp"
 #include "store/sqlite.hpp"
 
 namespace korvelin::registry {
@@ -48,6 +50,13 @@ Result<SaveOutcome> save_statement(Connection& db, const statement::Statement& s
                                    std::chrono::local_seconds imported_at);
 
 Status delete_operation(Connection& db, std::int64_t id);
+
+// The day `d` of the statement `statement_id`, stored already, merged again into what
+// the contract holds by the same rule, as if only the statements whose spans `earlier`
+// gives had been stored before it: for a day rebuilt without a statement taken away.
+// A day both sides hold in full and that differs stays as stored. The rows written.
+Result<std::uint64_t> merge_day(Connection& db, const statement::Statement& statement, std::int64_t statement_id,
+                                std::string_view folder, Day d, std::span<const StoredSpan> earlier);
 
 // `account.kind` for the account a contract belongs to: the class name of its
 // number, "счёт" when the number has none.

@@ -59,6 +59,9 @@ export const api = {
   // The mapping written to a file where the user chooses; null when the dialog was closed.
   fileProfileExport: (name: string) => call('file_profile_export', { name }),
   statementCheck: (id: number, balances: TypedBalances) => call('statement_check', { id, balances }),
+  // A statement of a bank file deleted, its original back in the inbox; the last one deleted brought back.
+  statementDelete: (id: number) => call('statement_delete', { id }),
+  statementRestore: (id: number) => call('statement_restore', { id }),
 
   banks: () => call('banks', {}),
   bankOpen: (id: string) => call('bank_open', { id }),

@@ -30,6 +30,7 @@ import type {
   ProfileFile,
   RulePreview,
   SnapshotRow,
+  StatementDeleted,
   StatementRow,
   TaxYearReport,
   TypedBalances,
@@ -62,6 +63,8 @@ export interface Commands {
   file_profile_delete: { args: { name: string }; answer: null };
   file_profile_export: { args: { name: string; path?: string | null }; answer: ProfileFile | null };
   statement_check: { args: { id: number; balances: TypedBalances }; answer: StatementRow };
+  statement_delete: { args: { id: number }; answer: StatementDeleted };
+  statement_restore: { args: { id: number }; answer: null };
   banks: { args: Record<string, never>; answer: BankEntry[] };
   bank_open: { args: { id: string }; answer: null };
   bank_close: { args: { id: string }; answer: null };
@@ -112,6 +115,8 @@ export const commandNames: readonly CommandName[] = [
   'file_profile_delete',
   'file_profile_export',
   'statement_check',
+  'statement_delete',
+  'statement_restore',
   'banks',
   'bank_open',
   'bank_close',

@@ -837,6 +837,11 @@ export interface ProfileFile {
   path: string;
 }
 
+export interface StatementDeleted {
+  inbox: string;
+  operations: number;
+}
+
 export type BankWindowState = 'closed' | 'login' | 'ready';
 
 export interface FetchJob {

@@ -8,6 +8,7 @@ import { nounAfter, nouns } from '../format/numbers';
 import { useStepped } from './stepped';
 import { useRovingList } from '../components/rovingList';
 import { StatementMark } from './UncheckedMark';
+import { StatementDeleteButton, deletable } from './StatementDelete';
 
 export const RECENT_STATEMENTS = 5;
 
@@ -48,6 +49,9 @@ function Row({ item, onPick, onChecked }: { item: RecentStatement; onPick: (acco
       <span role="cell" class="recent-period"><span class="num">{`${dotDate(statement.from)} — ${dotDate(statement.to)}`}</span></span>
       <span role="cell" class="recent-imported"><span class="num">{importedText(statement.imported)}</span></span>
       <span role="cell" class="recent-badge"><StatementMark statement={statement} onChecked={onChecked} /></span>
+      <span role="cell" class="recent-actions">
+        {deletable(account) && <StatementDeleteButton statement={statement} account={account} onDeleted={onChecked} />}
+      </span>
     </div>
   );
 }
@@ -55,7 +59,7 @@ function Row({ item, onPick, onChecked }: { item: RecentStatement; onPick: (acco
 export function RecentStatements({ accounts, onPick, onChecked }: {
   accounts: ReadonlyArray<AccountRow>;
   onPick: (account: string) => void;
-  // A statement was checked by balances typed at its mark.
+  // A statement was checked by balances typed at its mark, or deleted.
   onChecked: () => void;
 }) {
   const [unfolded, setUnfolded] = useState(false);
@@ -72,6 +76,7 @@ export function RecentStatements({ accounts, onPick, onChecked }: {
           <span role="columnheader">Счёт</span>
           <span role="columnheader">Период</span>
           <span role="columnheader">Загружена</span>
+          <span role="columnheader" />
           <span role="columnheader" />
         </div>
         {all.slice(0, shown).map((item) => (
