@@ -18,6 +18,7 @@
 #include "commands/links.hpp"
 #include "commands/marks.hpp"
 #include "commands/profile_file.hpp"
+#include "commands/profile_last_file.hpp"
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
 #include "commands/statements.hpp"
@@ -64,6 +65,7 @@ using Rows = std::tuple<
     row<"file_profile_save", FileProfileSaveArgs, FileProfile, file_profile_save>,
     row<"file_profile_delete", FileProfileDeleteArgs, Null, file_profile_delete>,
     row<"file_profile_export", FileProfileExportArgs, std::optional<ProfileFile>, file_profile_export>,
+    row<"file_profile_last_file", FileProfileLastFileArgs, std::optional<ProfileLastFile>, file_profile_last_file>,
     row<"statement_check", StatementCheckArgs, StatementRow, statement_check>,
     row<"banks", NoArgs, std::vector<BankEntry>, banks>,
     row<"bank_open", BankIdArgs, Null, bank_open>,

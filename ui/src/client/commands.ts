@@ -28,6 +28,7 @@ import type {
   PatternSuggestion,
   PayPeriod,
   ProfileFile,
+  ProfileLastFile,
   RulePreview,
   SnapshotRow,
   StatementRow,
@@ -61,6 +62,7 @@ export interface Commands {
   file_profile_save: { args: { profile: FileProfile }; answer: FileProfile };
   file_profile_delete: { args: { name: string }; answer: null };
   file_profile_export: { args: { name: string; path?: string | null }; answer: ProfileFile | null };
+  file_profile_last_file: { args: { name: string }; answer: ProfileLastFile | null };
   statement_check: { args: { id: number; balances: TypedBalances }; answer: StatementRow };
   banks: { args: Record<string, never>; answer: BankEntry[] };
   bank_open: { args: { id: string }; answer: null };
@@ -111,6 +113,7 @@ export const commandNames: readonly CommandName[] = [
   'file_profile_save',
   'file_profile_delete',
   'file_profile_export',
+  'file_profile_last_file',
   'statement_check',
   'banks',
   'bank_open',

@@ -837,6 +837,11 @@ export interface ProfileFile {
   path: string;
 }
 
+export interface ProfileLastFile {
+  name: string;
+  data: number[];
+}
+
 export type BankWindowState = 'closed' | 'login' | 'ready';
 
 export interface FetchJob {
