@@ -236,6 +236,15 @@ describe('a PDF of a made-up layout', () => {
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await focusIsOn(page, 'Изменить');
+    // Saved there: the layout of that name replaced, its statement not stored twice.
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await previewSettled(w);
+    await dialog.getByRole('button', { name: 'Сохранить разметку и загрузить' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const after = (await w.backend.invoke('file_profiles', {})) as { ok: Array<{ name: string; bands: number[] }> };
+    expect(after.ok.map((l) => [l.name, l.bands])).toEqual(layouts.ok.map((l) => [l.name, l.bands]));
+    expect((await operationsOf(w.backend, stored.id)).length).toBe(march.operations.length + april.operations.length);
   });
 
   it('shows both figures of a tampered copy, keeps the save off, stores nothing and gives the focus back', async () => {
