@@ -18,6 +18,7 @@
 #include "commands/links.hpp"
 #include "commands/marks.hpp"
 #include "commands/profile_file.hpp"
+#include "commands/profile_last_file.hpp"
 #include "commands/reading.hpp"
 #include "commands/snapshots.hpp"
 #include "commands/statement_delete.hpp"
@@ -65,6 +66,7 @@ using Rows = std::tuple<
     row<"file_profile_save", FileProfileSaveArgs, FileProfile, file_profile_save>,
     row<"file_profile_delete", FileProfileDeleteArgs, Null, file_profile_delete>,
     row<"file_profile_export", FileProfileExportArgs, std::optional<ProfileFile>, file_profile_export>,
+    row<"file_profile_last_file", FileProfileLastFileArgs, std::optional<ProfileLastFile>, file_profile_last_file>,
     row<"statement_check", StatementCheckArgs, StatementRow, statement_check>,
     row<"statement_delete", StatementIdArgs, StatementDeleted, statement_delete, Runs::on_reading_queue>,
     row<"statement_restore", StatementIdArgs, Null, statement_restore>,

@@ -112,5 +112,7 @@ KRV_RECORDS_WRITE(korvelin::records::FileProfile);
 KRV_RECORDS_WRITE(std::vector<korvelin::records::FileProfile>);
 // `file_profile_export` answers null when the save dialog was closed.
 KRV_RECORDS_WRITE(std::optional<korvelin::records::ProfileFile>);
+// `file_profile_last_file` answers null when no statement of the mapping is kept.
+KRV_RECORDS_WRITE(std::optional<korvelin::records::ProfileLastFile>);
 KRV_RECORDS_WRITE(korvelin::records::StatementRow);
 KRV_RECORDS_WRITE(korvelin::records::StatementDeleted);

@@ -32,5 +32,6 @@ KRV_RECORDS_READ_ARGS(korvelin::records::FilePreviewArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileSaveArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileDeleteArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileExportArgs);
+KRV_RECORDS_READ_ARGS(korvelin::records::FileProfileLastFileArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::StatementCheckArgs);
 KRV_RECORDS_READ_ARGS(korvelin::records::StatementIdArgs);

@@ -1,6 +1,7 @@
 #pragma once
 // `file_profile_export`: a saved mapping written to a file of the user's, to give a bank's
-// layout to another user, who loads it through `file_profile_save`.
+// layout to another user, who loads it through `file_profile_save`; and the last statement
+// file a mapping read, to open the mapping again on its page.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ struct ProfileFile {
 
     static constexpr std::string_view record_name = "ProfileFile";
     static constexpr auto fields() { return std::tuple{field("path", &ProfileFile::path)}; }
+};
+
+// `file_profile_last_file`: the mapping by its name.
+struct FileProfileLastFileArgs {
+    std::string name;
+    static constexpr auto fields() { return std::tuple{field("name", &FileProfileLastFileArgs::name)}; }
+};
+
+// The original of the last statement a mapping read, as `file_preview` takes a file: its
+// name and its bytes.
+struct ProfileLastFile {
+    std::string name;
+    Bytes data;
+
+    static constexpr std::string_view record_name = "ProfileLastFile";
+    static constexpr auto fields() { return std::tuple{field("name", &ProfileLastFile::name), field("data", &ProfileLastFile::data)}; }
 };
 
 }  // namespace korvelin::records

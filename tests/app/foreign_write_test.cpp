@@ -346,6 +346,7 @@ std::map<std::string, json, std::less<>> reading_rows(const std::filesystem::pat
         {"file_preview", {{"name", "выписка.csv"}, {"data", json(std::vector<std::uint8_t>{'a', ';', 'b', '\n'})}}},
         {"file_profiles", json::object()},
         {"file_profile_export", {{"name", "нет-такой"}, {"path", (export_to.parent_path() / "разметка.json").string()}}},
+        {"file_profile_last_file", {{"name", "нет-такой"}}},
     };
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -72,6 +74,40 @@ TEST_F(PdfProfileImport, AStatementIsImportedThroughItsProfileAndTheNextFoundByI
     EXPECT_LE(preview["words"].size(), 5000u);
     EXPECT_EQ(preview["profiles"], json({march.profile.name}));
     EXPECT_EQ(preview["statement"]["operations"], april.operations.size()) << preview["problems"];
+}
+
+// The original of the last statement a layout read, for its page to be marked again: none
+// before a statement is kept, the newest once two are, the one before when the newest
+// original was taken away or changed, none when neither is left; an unknown layout refused.
+TEST_F(PdfProfileImport, TheLastFileOfALayoutIsItsNewestOriginalStillKept) {
+    const testing::ProfiledStatement march = testing::profiled_statement({.layout = testing::ProfiledLayout::head_totals});
+    ASSERT_FALSE(save(march.profile).contains("refused"));
+    const json name = {{"name", march.profile.name}};
+    EXPECT_EQ(call("file_profile_last_file", name), nullptr);
+    EXPECT_EQ(call("file_profile_last_file", {{"name", "Нет такой"}})["refused"], "разметки «Нет такой» нет");
+
+    ASSERT_EQ(bring("март.pdf", bytes_of(march), "Счёт из PDF")["ok"], true);
+    const std::string march_file = text("SELECT file_path FROM statement");
+    const json first = call("file_profile_last_file", name);
+    ASSERT_TRUE(first.is_object()) << first;
+    EXPECT_EQ(first["name"], std::filesystem::path(march_file).filename().string());
+    EXPECT_EQ(first["data"], testing::bytes_of(bytes_of(march)));
+
+    testing::ProfiledOptions next{.layout = testing::ProfiledLayout::head_totals, .seed = 2};
+    next.first_day = day::add_days(march.to, 1);
+    const testing::ProfiledStatement april = testing::profiled_statement(next);
+    ASSERT_EQ(import("апрель.pdf", bytes_of(april))["ok"], true);
+    const std::filesystem::path april_file =
+        context_.data.root / text("SELECT file_path FROM statement WHERE file_path <> '" + march_file + "'");
+    EXPECT_EQ(call("file_profile_last_file", name)["data"], testing::bytes_of(bytes_of(april)));
+
+    // Another file put in the newest original's place is no statement of the layout.
+    std::ofstream(april_file, std::ios::binary | std::ios::trunc) << "%PDF-1.4 другой файл";
+    EXPECT_EQ(call("file_profile_last_file", name)["data"], testing::bytes_of(bytes_of(march)));
+    std::filesystem::remove(april_file);
+    EXPECT_EQ(call("file_profile_last_file", name)["data"], testing::bytes_of(bytes_of(march)));
+    std::filesystem::remove(context_.data.root / march_file);
+    EXPECT_EQ(call("file_profile_last_file", name), nullptr);
 }
 
 // Two places with a point, in kopecks.

@@ -2,11 +2,13 @@
 // PDF», its header, edges, roles and labels are set on the page drawn from its words, by the
 // keyboard where it can be; what is stored is what the preview showed; the next statement of
 // the layout loads with no screen; a tampered copy shows both figures and stores nothing; a
-// layout with a balance column reaches its level. The screen scanned by axe in both themes
-// with privacy off and on at both window sizes, walked by the keyboard, and pictured.
+// layout with a balance column reaches its level; the layout changed later from Справочник
+// opens on its last statement with its edges where they were saved. The screen scanned by
+// axe in both themes with privacy off and on at both window sizes, walked by the keyboard,
+// and pictured.
 import { describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import { dialogsOpened, focusIsOn, scanDialog, setPrivate, walkByKeyboard } from './a11y';
+import { dialogsOpened, focusIsOn, scan, scanDialog, setPrivate, walkByKeyboard } from './a11y';
 import { profiledPdf, type ProfiledPdf } from './profiledPdf';
 import { saveScreenshots, settled, sharedWorld, type WorldPage } from './screens';
 import { accountNamed, adoptAsNew, chooseFiles, openStatements, operationsOf, statementsOf } from './tableFiles';
@@ -206,6 +208,42 @@ describe('a PDF of a made-up layout', () => {
     await row.waitFor();
     expect(await page.getByRole('dialog').count()).toBe(0);
     expect(await row.locator('.reply-text').textContent()).toBe(`+${april.operations.length} операций`);
+    expect((await operationsOf(w.backend, stored.id)).length).toBe(march.operations.length + april.operations.length);
+
+    // Changed later from Справочник: the screen opens on the layout's last statement, its
+    // header and edges where they were saved; closed, the focus is back on «Изменить».
+    const layouts = (await w.backend.invoke('file_profiles', {})) as { ok: Array<{ name: string; bands: number[] }> };
+    const savedLayout = layouts.ok.find((l) => l.name === 'Северный, счёт')!;
+    await w.page.locator('.sidebar').getByRole('button', { name: 'Справочник', exact: true }).click();
+    await page.getByRole('tab', { name: /^Разметки файлов/u }).click();
+    const change = page.getByRole('group', { name: /^Северный, счёт, /u }).getByRole('button', { name: 'Изменить' });
+    await change.focus();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await previewSettled(w);
+    expect(await dialog.getByRole('textbox', { name: 'Название разметки', exact: true }).inputValue()).toBe('Северный, счёт');
+    expect(await dialog.locator('.pdf-line-header').count()).toBe(2);
+    expect(await dialog.locator('.pdf-line-header').first().textContent()).toBe('Дата Описание Сумма');
+    const edges = await dialog.getByRole('slider').evaluateAll((all) => all.map((e) => Number(e.getAttribute('aria-valuenow'))));
+    expect(edges).toEqual(savedLayout.bands);
+    expect(await dialog.locator('.mapping-level').textContent()).toBe('Сверено с итогами файла');
+    const again = await shownPreview(page);
+    expect([again.count, again.from, again.to]).toEqual([april.operations.length, april.from, april.to]);
+    await toTop();
+    expect(await scan(page, 'разметка PDF из справочника')).toEqual([]);
+    await page.mouse.move(1270, 790);
+    await saveScreenshots(page, 'pdf-layout-from-directory', { grow: false });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await focusIsOn(page, 'Изменить');
+    // Saved there: the layout of that name replaced, its statement not stored twice.
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await previewSettled(w);
+    await dialog.getByRole('button', { name: 'Сохранить разметку и загрузить' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const after = (await w.backend.invoke('file_profiles', {})) as { ok: Array<{ name: string; bands: number[] }> };
+    expect(after.ok.map((l) => [l.name, l.bands])).toEqual(layouts.ok.map((l) => [l.name, l.bands]));
     expect((await operationsOf(w.backend, stored.id)).length).toBe(march.operations.length + april.operations.length);
   });
 

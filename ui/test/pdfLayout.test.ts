@@ -3,7 +3,7 @@ import { emptyColumns, withRole } from '../src/statements/mapping';
 import {
   addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, draftPdfProfile, drawnPieces, edgesFromHeader, guessHeaderLine,
   emptyPdfProfile, headerCells, headerLinesOf, labelFromWord, labelValue, lineStartFromWord, moveEdge, pageLines, pdfProfileFor,
-  pdfTotalsFailed, removeEdge,
+  pdfTotalsFailed, removeEdge, savedHeaderLine,
 } from '../src/statements/pdfLayout';
 import { right, words } from './pageWords';
 
@@ -42,6 +42,15 @@ describe('the page\'s lines', () => {
     ['else the first line', pageLines(words(0, 10, 35, 'Просто текст'), 0), 0],
   ])('guesses the header: %s', (_, given, expected) => {
     expect(guessHeaderLine(given)).toBe(expected);
+  });
+
+  const saved = (header: string[], bands: number[], count: number) => ({ ...emptyPdfProfile(), header, bands, header_lines: count });
+  it.each([
+    ['its two lines where its edges cut them into its cells', saved(['Дата операции', 'Описание', 'Сумма в рублях'], [30, 95, 430, 565], 2), 4],
+    ['a line the guess would pass by', saved(['Номер счёта: 4081 7810 5000 0001 2345'], [30, 590], 1), 1],
+    ['else the guess', saved(['Когда', 'Что'], [30, 95, 565], 1), 4],
+  ])('finds a saved layout\'s header on the page: %s', (_, profile, expected) => {
+    expect(savedHeaderLine(lines, profile)).toBe(expected);
   });
 });
 

@@ -213,17 +213,69 @@ describe('when it opens', () => {
 });
 
 describe('the saved layouts', () => {
-  it('lists a PDF layout beside table ones and says plainly why it is changed on a statement\'s page', async () => {
-    const layout: FileProfile = {
-      ...emptyPdfProfile(), name: 'Север, счёт', bank: 'Банк Северный', header: ['Дата', 'Описание', 'Сумма'],
-      bands: [30, 95, 430, 565], columns: { ...emptyPdfProfile().columns, date: 0, description: [1], amount: 2 },
-    };
+  const layout: FileProfile = {
+    ...emptyPdfProfile(), name: 'Север, счёт', bank: 'Банк Северный', header: ['Дата', 'Описание', 'Сумма'],
+    bands: [30, 95, 430, 565], columns: { ...emptyPdfProfile().columns, date: 0, description: [1], amount: 2 },
+    labels: { ...emptyPdfProfile().labels, account: 'Выписка по счёту' }, signature: 'подпись',
+  };
+  const kept = { name: '2025-03-01_2025-03-31.pdf', data: [37, 80, 68, 70] };
+  const loaded: ImportReply = {
+    file: kept.name, ok: true, message: '', account: 'file/sever', added: 0, replaced: 0, level: 'printed', skipped: 0, pending: 0,
+    folder: null, known: true, snapshot: null, inbox: null, unknown: null,
+  };
+
+  it('lists a PDF layout beside table ones and says plainly when no statement file of it is kept', async () => {
     expect(mappingSummary(layout)).toBe('PDF · Дата, Описание, Сумма');
     const root = await mount(<MappingsTab profiles={[layout]} onChanged={() => {}} />);
     await click(byText(root, 'button', 'Изменить'));
-    expect(root.querySelector('dialog')).toBeNull();
+    expect(await answer('file_profile_last_file', null)).toEqual({ name: 'Север, счёт' });
+    expect(root.ownerDocument.querySelector('dialog')).toBeNull();
     expect(root.querySelector('[role="status"]')?.textContent).toBe(pdfEditText('Север, счёт'));
     expect(bridge.pending).toHaveLength(0);
+  });
+
+  it('says why when the last statement file cannot be read', async () => {
+    const root = await mount(<MappingsTab profiles={[layout]} onChanged={() => {}} />);
+    await click(byText(root, 'button', 'Изменить'));
+    await flush();
+    bridge.pending.shift()!.answer.reject('файл выписки не прочитан: нет доступа');
+    await flush();
+    expect(root.querySelector('[role="alert"]')?.textContent).toBe('файл выписки не прочитан: нет доступа');
+    expect(root.ownerDocument.querySelector('dialog')).toBeNull();
+  });
+
+  it('opens «Разметка PDF» on the last statement of the layout with its edges, and saves it under its name', async () => {
+    vi.useFakeTimers();
+    let changed = 0;
+    const root = await mount(<MappingsTab profiles={[layout]} onChanged={() => changed++} />);
+    await click(byText(root, 'button', 'Изменить'));
+    await answer('file_profile_last_file', kept);
+    // A line above the header that the guess would take for it.
+    const above = [...words(0, 20, 35, 'Дата выписки: 31.03.2025'), ...words(0, 20, 300, 'Сумма лимита: 0,00')];
+    const read = await answer('file_preview', preview({ profiles: [layout.name], problems: [], words: [...above, ...page] }));
+    expect(read).toEqual({ name: kept.name, data: kept.data });
+    const doc = root.ownerDocument;
+    expect(doc.body.textContent).toContain('Разметка PDF');
+    expect(now(root)).toEqual(layout.bands);
+    const name = [...doc.querySelectorAll<HTMLLabelElement>('label')].find((l) => l.textContent?.startsWith('Название разметки'));
+    expect(name?.querySelector('input')?.value).toBe(layout.name);
+    // Moving an edge keeps the header cells the saved header line gives.
+    const edge = sliders(root)[1]!;
+    edge.focus();
+    await key(edge, 'ArrowLeft');
+    await key(edge, 'ArrowRight');
+    const sent = await previewSent(statement({ level: 'printed' }));
+    expect(sent.header).toEqual(layout.header);
+    expect(sent.bands).toEqual(layout.bands);
+
+    await click(byText(doc.body, 'button', 'Сохранить разметку и загрузить'));
+    const saved = (await answer('file_profile_save', layout))['profile'] as FileProfile;
+    expect(saved.name).toBe(layout.name);
+    expect(saved.signature).toBeUndefined();
+    expect(saved.labels).toEqual(layout.labels);
+    expect(await answer('import_pdf', loaded)).toMatchObject({ name: kept.name, data: kept.data, profile: layout.name });
+    expect(doc.querySelector('dialog')).toBeNull();
+    expect(changed).toBe(1);
   });
 });
 

@@ -58,6 +58,8 @@ export const api = {
   fileProfileDelete: (name: string) => call('file_profile_delete', { name }),
   // The mapping written to a file where the user chooses; null when the dialog was closed.
   fileProfileExport: (name: string) => call('file_profile_export', { name }),
+  // The original of the last statement the mapping read; null when none is kept.
+  fileProfileLastFile: (name: string) => call('file_profile_last_file', { name }),
   statementCheck: (id: number, balances: TypedBalances) => call('statement_check', { id, balances }),
   // A statement of a bank file deleted, its original back in the inbox; the last one deleted brought back.
   statementDelete: (id: number) => call('statement_delete', { id }),

@@ -28,6 +28,7 @@ import type {
   PatternSuggestion,
   PayPeriod,
   ProfileFile,
+  ProfileLastFile,
   RulePreview,
   SnapshotRow,
   StatementDeleted,
@@ -62,6 +63,7 @@ export interface Commands {
   file_profile_save: { args: { profile: FileProfile }; answer: FileProfile };
   file_profile_delete: { args: { name: string }; answer: null };
   file_profile_export: { args: { name: string; path?: string | null }; answer: ProfileFile | null };
+  file_profile_last_file: { args: { name: string }; answer: ProfileLastFile | null };
   statement_check: { args: { id: number; balances: TypedBalances }; answer: StatementRow };
   statement_delete: { args: { id: number }; answer: StatementDeleted };
   statement_restore: { args: { id: number }; answer: null };
@@ -114,6 +116,7 @@ export const commandNames: readonly CommandName[] = [
   'file_profile_save',
   'file_profile_delete',
   'file_profile_export',
+  'file_profile_last_file',
   'statement_check',
   'statement_delete',
   'statement_restore',

@@ -842,6 +842,11 @@ export interface StatementDeleted {
   operations: number;
 }
 
+export interface ProfileLastFile {
+  name: string;
+  data: number[];
+}
+
 export type BankWindowState = 'closed' | 'login' | 'ready';
 
 export interface FetchJob {

@@ -1,10 +1,10 @@
-// «Разметки файлов»: the saved column mappings of table files and PDFs, each changed, deleted or
-// saved to a file here, and one loaded from a file another user gave. Statements loaded by
-// a mapping stay when it goes.
+// «Разметки файлов»: the saved column mappings of table files and PDFs, each changed (a PDF's on
+// the last statement it read), deleted or saved to a file here, and one loaded from a file
+// another user gave. Statements loaded by a mapping stay when it goes.
 import { useRef, useState } from 'preact/hooks';
 import { api } from '../client/api';
 import { errorText } from '../client/errorText';
-import type { FileProfile } from '../client/records';
+import type { FilePreview, FileProfile } from '../client/records';
 import { Button } from '../components/Button';
 import { ConfirmButton } from '../components/ConfirmButton';
 import { Input } from '../components/controls';
@@ -13,6 +13,7 @@ import { EmptyText } from '../components/layout';
 import { Roving } from '../components/rovingList';
 import { FileMapping } from '../statements/FileMapping';
 import { roleLabel, roleOf } from '../statements/mapping';
+import { PdfMapping } from '../statements/PdfMapping';
 import { freeName, layoutFromFile, sameName } from './layoutFile';
 
 // What the mapping reads: its bank's columns by role, in the file's order.
@@ -24,9 +25,17 @@ export function mappingSummary(p: FileProfile): string {
   return `${p.format.toUpperCase()} · ${used.join(', ')}`;
 }
 
-// A PDF's layout is marked on its statement's page, and no statement file is kept for it here.
+// A PDF's layout is marked on its statement's page: with no statement file of it kept, there is
+// no page to open.
 export function pdfEditText(name: string): string {
-  return `Разметку PDF «${name}» меняют на странице выписки, а файла выписки здесь нет. Удалите разметку и загрузите выписку этого банка снова — откроется «Разметка PDF».`;
+  return `Разметку PDF «${name}» меняют на странице выписки, а ни одного файла выписки по ней не сохранено. Удалите разметку и загрузите выписку этого банка снова — откроется «Разметка PDF».`;
+}
+
+// A PDF layout opened again on the last statement it read.
+interface PdfEditing {
+  profile: FileProfile;
+  file: File;
+  preview: FilePreview;
 }
 
 // A loaded mapping whose name another one has: saved only under a name of its own.
@@ -63,6 +72,7 @@ function RenameLoaded({ loaded, taken, onSave, onCancel }: {
 
 export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<FileProfile>; onChanged: () => void }) {
   const [editing, setEditing] = useState<FileProfile | null>(null);
+  const [pdfEditing, setPdfEditing] = useState<PdfEditing | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [renaming, setRenaming] = useState<FileProfile | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -86,6 +96,21 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
     try {
       const done = await api.fileProfileExport(name);
       if (done !== null) setNote(`Разметка «${name}» сохранена в файл ${done.path}`);
+    } catch (e) {
+      setFailure(errorText(e));
+    }
+  };
+  const editPdf = async (profile: FileProfile) => {
+    setFailure(null);
+    setNote(null);
+    try {
+      const last = await api.fileProfileLastFile(profile.name);
+      if (last === null) {
+        setNote(pdfEditText(profile.name));
+        return;
+      }
+      const file = new File([new Uint8Array(last.data)], last.name, { type: 'application/pdf' });
+      setPdfEditing({ profile, file, preview: await api.filePreview(file, null) });
     } catch (e) {
       setFailure(errorText(e));
     }
@@ -156,7 +181,7 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
               <span class="directory-mapping-name">{p.name}</span>
               <span class="directory-mapping-bank">{p.bank}</span>
               <span class="directory-mapping-summary">{mappingSummary(p)}</span>
-              <Button size="sm" variant="ghost" onClick={() => (p.format === 'pdf' ? setNote(pdfEditText(p.name)) : setEditing(p))}>Изменить</Button>
+              <Button size="sm" variant="ghost" onClick={() => (p.format === 'pdf' ? void editPdf(p) : setEditing(p))}>Изменить</Button>
               <Button size="sm" variant="ghost" aria-label={`Сохранить разметку ${p.name} в файл`} onClick={() => void toFile(p.name)}>
                 В файл
               </Button>
@@ -177,6 +202,18 @@ export function MappingsTab({ profiles, onChanged }: { profiles: ReadonlyArray<F
             onChanged();
           }}
           onClose={() => setEditing(null)}
+        />
+      )}
+      {pdfEditing && (
+        <PdfMapping
+          file={pdfEditing.file}
+          preview={pdfEditing.preview}
+          initial={pdfEditing.profile}
+          onImported={() => {
+            setPdfEditing(null);
+            onChanged();
+          }}
+          onClose={() => setPdfEditing(null)}
         />
       )}
     </div>

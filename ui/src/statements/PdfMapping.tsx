@@ -21,7 +21,7 @@ import { MAX_DISTINCT, mappingGaps, typedMoney, walkedRole, type Role, type Take
 import { columnTitle, PdfPage } from './PdfPage';
 import {
   addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, guessHeaderLine, headerLinesOf, labelFromWord, labelKeys,
-  emptyPdfProfile, labelValue, lineStartFromWord, MAX_LABEL, moveEdge, pageLines, pdfGaps, pdfProfileFor, pdfTotalsFailed, placeEdge, removeEdge, withEdges,
+  emptyPdfProfile, labelValue, lineStartFromWord, MAX_LABEL, moveEdge, pageLines, pdfGaps, pdfProfileFor, pdfTotalsFailed, placeEdge, removeEdge, savedHeaderLine, withEdges,
   type LabelKey, type PageLine,
 } from './pdfLayout';
 
@@ -85,7 +85,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
   const box = (page: number) => pages.find((p) => p.page === page);
   const width = box(pageNumbers[0] ?? 0)?.width ?? 595;
 
-  const [headerLine, setHeaderLine] = useState(() => guessHeaderLine(first));
+  const [headerLine, setHeaderLine] = useState(() => (initial ? savedHeaderLine(first, initial) : guessHeaderLine(first)));
   const [profile, setProfile] = useState<FileProfile>(() => initial ?? pdfProfileFor(emptyPdfProfile(), first, guessHeaderLine(first), 1, width));
   const [shown, setShown] = useState<Shown>('first');
   const [picking, setPicking] = useState<Picking>(null);

@@ -58,6 +58,16 @@ export function guessHeaderLine(lines: ReadonlyArray<PageLine>): number {
   return dated > 0 ? dated - 1 : 0;
 }
 
+// A saved layout's header line on the page: the first whose cells, cut by the layout's edges,
+// are the layout's header; else the guess.
+export function savedHeaderLine(lines: ReadonlyArray<PageLine>, profile: FileProfile): number {
+  const edges = profile.bands?.filter((x): x is number => x !== null) ?? [];
+  const count = profile.header_lines ?? 1;
+  const same = (cells: string[]) => cells.length === profile.header.length && cells.every((c, i) => c === profile.header[i]);
+  const at = lines.findIndex((_, i) => same(headerCells(headerLinesOf(lines, i, count), edges)));
+  return at >= 0 ? at : guessHeaderLine(lines);
+}
+
 // The lines the header is made of: `count` lines from `first`, on the page's list.
 export function headerLinesOf(lines: ReadonlyArray<PageLine>, first: number, count: number): PageLine[] {
   return lines.slice(first, first + Math.max(1, Math.min(3, count)));
