@@ -105,13 +105,15 @@ struct TypedBalancesArgs {
 // balances typed, and whether failed picked totals may pass unchecked.
 struct ImportPdfArgs {
     std::string name;
-    Bytes data;
+    // The file's bytes, or the key its preview answered: one of the two.
+    std::optional<Bytes> data;
+    std::optional<std::string> file;
     std::optional<std::string> profile;
     std::optional<TypedBalancesArgs> balances;
     std::optional<bool> accept_unchecked;
     static constexpr auto fields() {
         return std::tuple{field("name", &ImportPdfArgs::name), field("data", &ImportPdfArgs::data),
-                          field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
+                          field("file", &ImportPdfArgs::file), field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
                           field("accept_unchecked", &ImportPdfArgs::accept_unchecked)};
     }
 };
@@ -131,14 +133,16 @@ struct AdoptPdfArgs {
     }
 };
 
-// `file_preview`: a bank file's name and bytes, and the profile the screen is making.
+// `file_preview`: a bank file's name and bytes, or the key an earlier preview of it
+// answered, and the profile the screen is making.
 struct FilePreviewArgs {
-    std::string name;
-    Bytes data;
+    std::optional<std::string> name;
+    std::optional<Bytes> data;
+    std::optional<std::string> file;
     std::optional<FileProfile> profile;
     static constexpr auto fields() {
         return std::tuple{field("name", &FilePreviewArgs::name), field("data", &FilePreviewArgs::data),
-                          field("profile", &FilePreviewArgs::profile)};
+                          field("file", &FilePreviewArgs::file), field("profile", &FilePreviewArgs::profile)};
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The reader behind records::read_args. Include only in the .cpp that instantiates
 // argument readers (KRV_RECORDS_READ_ARGS), not in widely used headers.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,8 +22,11 @@ Error missing_arg(std::string_view command, std::string_view key);
 Error call_failure(std::string_view command, std::string_view reason);
 
 template <class T>
+inline constexpr bool is_bytes = std::is_same_v<T, Bytes> || std::is_same_v<T, std::optional<Bytes>>;
+
+template <class T>
 Status read_arg(CallArgs& call, std::string_view command, std::string_view key, T& out) {
-    if constexpr (std::is_same_v<T, Bytes>) {
+    if constexpr (is_bytes<T>) {
         if (auto it = call.bytes.find(key); it != call.bytes.end()) {
             if (it->second.failure) return wrap_arg_failure(command, key, *it->second.failure);
             out = std::move(it->second.bytes);
@@ -50,7 +54,7 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
     std::vector<std::string_view> byte_keys;
     for_each_field<A>([&](auto, const auto& f) {
         using Member = std::remove_cvref_t<decltype(std::declval<A&>().*(f.member))>;
-        if constexpr (std::is_same_v<Member, Bytes>) byte_keys.push_back(f.key);
+        if constexpr (read_detail::is_bytes<Member>) byte_keys.push_back(f.key);
     });
     auto parsed = parse_call_args(call_json, byte_keys, &wanted_of<A>());
     if (!parsed.ok()) return read_detail::call_failure(command, parsed.error());
