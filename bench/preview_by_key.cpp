@@ -8,6 +8,7 @@
 // Goal: `x_first_cpu` ≤ 0.25. The load average is printed before and after.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +25,6 @@
 #include "commands/app.hpp"
 #include "commands/bank_files.hpp"
 #include "records/write.hpp"
-#include "scanned_world.hpp"
 #include "state/app_state.hpp"
 #include "support/bank_files.hpp"
 #include "support/run_program.hpp"
@@ -69,6 +69,15 @@ double process_cpu_ms(pid_t pid) {
     return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The machine's load over the last 1, 5 and 15 minutes.
+std::string load_average() {
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) != 3) return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f", load[0], load[1], load[2]);
+    return text;
+}
+
 json answer_to(testing::RunningProgram& stand, int id) {
     while (std::optional<std::string> line = stand.next_line(kGuard)) {
         json answer = json::parse(*line);
@@ -110,7 +119,7 @@ void BM_PreviewByKeyAgainstFirst(benchmark::State& state) {
              {"args",
               {{"name", "длинная.csv"}, {"data", std::vector<std::uint8_t>(bytes.begin(), bytes.end())}, {"profile", profile}}}}
             .dump();
-    std::printf("\nload average before: %s\n", bench::load_average().c_str());
+    std::printf("\nload average before: %s\n", load_average().c_str());
 
     std::vector<double> first_ms, by_key_ms, ratios;
     for (auto _ : state) {
@@ -140,7 +149,7 @@ void BM_PreviewByKeyAgainstFirst(benchmark::State& state) {
         by_key_ms.push_back(by_key.cpu_ms);
         ratios.push_back(by_key.cpu_ms / first.cpu_ms);
     }
-    std::printf("load average after: %s\n", bench::load_average().c_str());
+    std::printf("load average after: %s\n", load_average().c_str());
     state.counters["first_cpu_ms"] = median(first_ms);
     state.counters["by_key_cpu_ms"] = median(by_key_ms);
     state.counters["x_first_cpu"] = median(ratios);
