@@ -197,12 +197,10 @@ Result<records::FilePreview> kept_pdf_preview(const App& app, const std::string&
 }  // namespace
 
 Result<records::FilePreview> file_preview(const App& app, records::FilePreviewArgs args) {
-    if (args.data && args.file) return fail("команда file_preview: аргументы data и file вместе — нужен один из них");
-    if (!args.data && !args.file) return fail("команда file_preview: нет аргумента data или file");
+    if (std::optional<std::string> refused = args.refusal()) return fail("команда file_preview: " + *refused);
     KeptFiles& kept = *app.kept_files;
     std::string key;
     if (args.data) {
-        if (!args.name) return fail("команда file_preview: нет аргумента name");
         if (args.data->size() > pdf::kMaxStatementBytes) {
             const std::string_view bytes(reinterpret_cast<const char*>(args.data->data()), args.data->size());
             records::FilePreview out;

@@ -28,12 +28,8 @@ Result<korvelin::import::FileChoices> file_choices(const std::optional<std::stri
 records::ImportReply import_pdf(const App& app, records::ImportPdfArgs file) {
     records::ImportReply refused;
     refused.file = file.name;
-    if (file.data && file.file) {
-        refused.message = "команда import_pdf: аргументы data и file вместе — нужен один из них";
-        return refused;
-    }
-    if (!file.data && !file.file) {
-        refused.message = "команда import_pdf: нет аргумента data или file";
+    if (std::optional<std::string> shape = file.refusal()) {
+        refused.message = "команда import_pdf: " + *shape;
         return refused;
     }
     Result<korvelin::import::FileChoices> choices = file_choices(file.profile, file.balances, file.accept_unchecked);

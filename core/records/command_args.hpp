@@ -103,6 +103,14 @@ struct TypedBalancesArgs {
 
 // `import_pdf`: the file name and its bytes; for a bank file, the profile named, the
 // balances typed, and whether failed picked totals may pass unchecked.
+// Of a file's bytes and the key its preview kept them by, exactly one is sent: what the
+// call is refused otherwise, after «команда …: ».
+inline std::optional<std::string> one_of_data_or_file(bool data, bool file) {
+    if (data && file) return "аргументы data и file вместе — нужен один из них";
+    if (!data && !file) return "нет аргумента data или file";
+    return std::nullopt;
+}
+
 struct ImportPdfArgs {
     std::string name;
     // The file's bytes, or the key its preview answered: one of the two.
@@ -116,6 +124,7 @@ struct ImportPdfArgs {
                           field("file", &ImportPdfArgs::file), field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
                           field("accept_unchecked", &ImportPdfArgs::accept_unchecked)};
     }
+    std::optional<std::string> refusal() const { return one_of_data_or_file(data.has_value(), file.has_value()); }
 };
 
 // `adopt_pdf`, with the same three keys for a bank file.
@@ -143,6 +152,11 @@ struct FilePreviewArgs {
     static constexpr auto fields() {
         return std::tuple{field("name", &FilePreviewArgs::name), field("data", &FilePreviewArgs::data),
                           field("file", &FilePreviewArgs::file), field("profile", &FilePreviewArgs::profile)};
+    }
+    // Bytes come with their file's name; a key names a file kept with its own.
+    std::optional<std::string> refusal() const {
+        if (data && !name) return "нет аргумента name";
+        return one_of_data_or_file(data.has_value(), file.has_value());
     }
 };
 

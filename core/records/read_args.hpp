@@ -20,6 +20,8 @@ namespace read_detail {
 Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason);
 Error missing_arg(std::string_view command, std::string_view key);
 Error call_failure(std::string_view command, std::string_view reason);
+// "команда {command}: {text}": a record's own refusal of arguments read one by one.
+Error framed(std::string_view command, std::string_view text);
 
 template <class T>
 inline constexpr bool is_bytes = std::is_same_v<T, Bytes> || std::is_same_v<T, std::optional<Bytes>>;
@@ -71,6 +73,10 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
         if (status.ok()) status = read_detail::read_arg(call, command, f.key, out.*(f.member));
     });
     if (!status.ok()) return std::move(status).take_error();
+    // A record whose arguments go together says what of them it refuses.
+    if constexpr (requires(const A& a) { a.refusal(); }) {
+        if (std::optional<std::string> reason = out.refusal()) return read_detail::framed(command, *reason);
+    }
     return out;
 }
 

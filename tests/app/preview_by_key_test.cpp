@@ -196,10 +196,15 @@ TEST_F(PreviewByKey, AKeyNotKeptAndAFileNamedBothWaysOrNeitherAreRefused) {
         json import = c.args;
         import["name"] = "vtb.csv";
         const json reply = call("import_pdf", import);
-        EXPECT_EQ(reply["ok"], false);
-        std::string words = c.refusal;
-        if (words.starts_with("команда file_preview")) words.replace(0, std::string("команда file_preview").size(), "команда import_pdf");
-        EXPECT_EQ(reply["message"], words) << reply;
+        if (c.refusal.starts_with("команда file_preview")) {
+            std::string words = c.refusal;
+            words.replace(0, std::string("команда file_preview").size(), "команда import_pdf");
+            EXPECT_EQ(reply, json({{"refused", words}}));
+        } else {
+            // An import always answers its reply: the key's words are in it.
+            EXPECT_EQ(reply["ok"], false);
+            EXPECT_EQ(reply["message"], c.refusal) << reply;
+        }
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM operation"), 0);
     EXPECT_TRUE(inbox_files().empty());

@@ -130,17 +130,18 @@ TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
 
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":"x","data":[9]})")->data, Bytes{9});
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":[1,2],"data":[]})")->data, Bytes{});
-    // The bytes may be left out (the file is then named by its preview's key), or sent
-    // null; a byte key nested deeper is ordinary JSON, not the argument.
+    // The bytes may be left out for the key their preview kept them by, never both or
+    // neither; null is no bytes, and a byte key nested deeper is ordinary JSON, not the
+    // argument.
     for (const char* call :
-         {R"({"name":"a.pdf"})", R"({"name":"a.pdf","data":null})", R"({"x":{"data":[1]},"name":"a"})"}) {
-        auto absent = read_args<ImportPdfArgs>("import_pdf", call);
-        ASSERT_TRUE(absent.ok()) << call << ": " << absent.error();
-        EXPECT_FALSE(absent->data) << call;
-    }
-    auto keyed = read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.csv","file":"0f3a"})");
+         {R"({"name":"a.pdf"})", R"({"name":"a.pdf","data":null})", R"({"x":{"data":[1]},"name":"a"})"})
+        EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", call), "команда import_pdf: нет аргумента data или file") << call;
+    EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", R"({"name":"a.pdf","data":[1],"file":"0f3a"})"),
+              "команда import_pdf: аргументы data и file вместе — нужен один из них");
+    auto keyed = read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.csv","data":null,"file":"0f3a"})");
     ASSERT_TRUE(keyed.ok()) << keyed.error();
     EXPECT_EQ(keyed->file, "0f3a");
+    EXPECT_FALSE(keyed->data);
 }
 
 TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
