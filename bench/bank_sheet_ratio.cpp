@@ -64,7 +64,7 @@ int import_file(const char* file, const char* data) {
     }
     records::ImportPdfArgs args;
     args.name = name;
-    args.data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    args.data = records::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const records::ImportReply waiting = commands::import_pdf(app, std::move(args));
     if (!waiting.inbox || !waiting.unknown) {
         std::fprintf(stderr, "import: %s\n", waiting.message.c_str());

@@ -265,7 +265,7 @@ void BM_TBankImportAtTheGlyphBound(benchmark::State& state) {
         const double cpu = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
         const auto started = std::chrono::steady_clock::now();
         const records::ImportReply reply =
-            commands::import_pdf(app, records::ImportPdfArgs{.name = "выписка.pdf", .data = {bytes->begin(), bytes->end()}, .profile = std::nullopt, .balances = std::nullopt, .accept_unchecked = std::nullopt});
+            commands::import_pdf(app, records::ImportPdfArgs{.name = "выписка.pdf", .data = records::Bytes(bytes->begin(), bytes->end()), .file = std::nullopt, .profile = std::nullopt, .balances = std::nullopt, .accept_unchecked = std::nullopt});
         state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.counters["cpu_s"] = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu;
         state.counters["parent_growth_mb"] = static_cast<double>(peak_kb() - before) / 1024.0;

@@ -62,7 +62,7 @@ int import_adopt(const char* file, const char* data) {
     std::ifstream in(file, std::ios::binary);
     records::ImportPdfArgs args;
     args.name = fs::path(file).filename().string();
-    args.data = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    args.data = records::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const context::Context context = testing::test_context(data);
     state::AppState state{context.data.database, context.opener};
     const commands::App app{.context = context, .state = state, .emit = {}};

@@ -70,7 +70,7 @@ void ImportPdfArgs20MB(benchmark::State& state) {
         g_peak.store(before);
         auto args = korvelin::records::read_args<korvelin::records::ImportPdfArgs>("import_pdf", call);
         peak = std::max(peak, g_peak.load() - before);
-        if (!args.ok() || args->data.size() != kFileBytes) {
+        if (!args.ok() || !args->data || args->data->size() != kFileBytes) {
             state.SkipWithError("the argument did not decode");
             break;
         }

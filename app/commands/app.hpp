@@ -13,6 +13,7 @@
 #include "bank/agreement_numbers.hpp"
 #include "bank/window.hpp"
 #include "base/result.hpp"
+#include "commands/kept_files.hpp"
 #include "context/context.hpp"
 #include "import/kept_statements.hpp"
 #include "invest/api.hpp"
@@ -61,6 +62,9 @@ struct App {
     // Statements of unknown contracts as their import parsed them, until their file is
     // adopted or the program ends.
     std::shared_ptr<import::KeptStatements> kept_statements = std::make_shared<import::KeptStatements>();
+    // The files the page previews, by the key each preview answered, until imported or
+    // let go (kept_files.hpp).
+    std::shared_ptr<KeptFiles> kept_files = std::make_shared<KeptFiles>();
     // The agreement numbers the bank plan read from filed statements, while their files
     // stay as they were read (bank/agreement_numbers.hpp).
     std::shared_ptr<bank::agreement::KeptNumbers> agreement_numbers = std::make_shared<bank::agreement::KeptNumbers>();

@@ -10,6 +10,7 @@
 #include "bankfiles/profile_store.hpp"
 #include "bankfiles/statement_kind.hpp"
 #include "commands/amount.hpp"
+#include "commands/kept_files.hpp"
 #include "commands/pdf_preview.hpp"
 #include "import/bank_file.hpp"
 #include "import/inbox_name.hpp"
@@ -100,9 +101,9 @@ void open_on_statement_sheet(const bankfiles::ReadTable& read, const std::filesy
 }
 
 // The preview of a file already read: its rows, matching profiles and statement.
-Result<records::FilePreview> preview_of(const App& app, const std::filesystem::path& path, std::string_view bytes,
+Result<records::FilePreview> preview_of(const App& app, const bankfiles::ReadTable& read,
+                                        const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
-    const bankfiles::ReadTable& read = app.context.read_table;
     if (!read) return fail("файлы этого вида здесь не читаются");
     std::optional<bankfiles::Profile> profile;
     if (sent) {
@@ -186,25 +187,54 @@ Result<records::FilePreview> preview_of(const App& app, const std::filesystem::p
     return out;
 }
 
+// A PDF's preview from its reading kept with the file, read now when there is none.
+Result<records::FilePreview> kept_pdf_preview(const App& app, const std::string& key, const std::filesystem::path& path,
+                                              std::string_view bytes, const std::optional<records::FileProfile>& sent) {
+    std::shared_ptr<const parsers::PdfReading> reading = app.kept_files->pdf(key);
+    if (!reading) {
+        KRV_TRY(parsers::PdfReading read, parsers::read_pdf_bytes(bytes, path, app.context.read_pdf, true));
+        reading = std::make_shared<const parsers::PdfReading>(std::move(read));
+        app.kept_files->keep_pdf(key, reading);
+    }
+    return pdf_preview(app, path, *reading, sent);
+}
+
 }  // namespace
 
-records::FilePreview file_preview(const App& app, records::FilePreviewArgs file) {
-    records::FilePreview out;
-    const std::optional<std::string> name = import::plain_file_name(file.name);
-    const std::filesystem::path path = name.value_or("файл");
-    const std::string_view bytes(reinterpret_cast<const char*>(file.data.data()), file.data.size());
-    if (file.data.size() > pdf::kMaxStatementBytes) {
-        out.problems.push_back(bankfiles::too_large_refusal(bankfiles::statement_kind(bytes), path.string()));
-        return out;
+Result<records::FilePreview> file_preview(const App& app, records::FilePreviewArgs args) {
+    if (std::optional<std::string> refused = args.refusal()) return fail("команда file_preview: " + *refused);
+    KeptFiles& kept = *app.kept_files;
+    std::string key;
+    if (args.data) {
+        if (args.data->size() > pdf::kMaxStatementBytes) {
+            const std::string_view bytes(reinterpret_cast<const char*>(args.data->data()), args.data->size());
+            records::FilePreview out;
+            out.problems.push_back(bankfiles::too_large_refusal(
+                bankfiles::statement_kind(bytes), import::plain_file_name(*args.name).value_or("файл")));
+            return out;
+        }
+        key = kept.keep(std::move(*args.name), std::move(*args.data));
+    } else {
+        key = std::move(*args.file);
     }
+    // Held for the whole preview, even if another file's preview drops it meanwhile.
+    const std::shared_ptr<const KeptFile> file = kept.find(key);
+    if (!file) return fail(std::string(kChooseFileAgain));
+    const std::filesystem::path path = import::plain_file_name(file->name).value_or("файл");
+    const std::string_view bytes = file->text();
     const bool pdf = bankfiles::statement_kind(bytes) == bankfiles::StatementKind::pdf;
+    bankfiles::ReadTable read;
+    if (app.context.read_table) read = kept_table_reader(app.kept_files, key, app.context.read_table);
     Result<records::FilePreview> preview =
-        pdf ? pdf_preview(app, path, bytes, file.profile) : preview_of(app, path, bytes, file.profile);
-    if (!preview) {
+        pdf ? kept_pdf_preview(app, key, path, bytes, args.profile) : preview_of(app, read, path, bytes, args.profile);
+    records::FilePreview out;
+    if (preview) {
+        out = std::move(*preview);
+    } else {
         out.problems.push_back(preview.error());
-        return out;
     }
-    return std::move(*preview);
+    out.file = std::move(key);
+    return out;
 }
 
 Result<std::vector<records::FileProfile>> file_profiles(const App& app) {

@@ -13,8 +13,11 @@
 
 namespace korvelin::commands {
 
-// Reads the file in the reading child and the saved profiles; writes nothing.
-records::FilePreview file_preview(const App& app, records::FilePreviewArgs file);
+// Reads the file in the reading child and the saved profiles; writes nothing. A file sent
+// whole is kept (commands/kept_files.hpp) and its key answered with the preview; a preview
+// by that key reads the kept bytes, and a table read before with the same request is not
+// read again.
+Result<records::FilePreview> file_preview(const App& app, records::FilePreviewArgs args);
 Result<std::vector<records::FileProfile>> file_profiles(const App& app);
 Result<records::FileProfile> file_profile_save(const App& app, records::FileProfileSaveArgs args);
 Status file_profile_delete(const App& app, records::FileProfileDeleteArgs args);

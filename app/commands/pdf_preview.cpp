@@ -33,9 +33,15 @@ void shown_pages(const pdf::PageWords& read, records::FilePreview& out) {
 
 Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::path& path, std::string_view bytes,
                                          const std::optional<records::FileProfile>& sent) {
+    KRV_TRY(const parsers::PdfReading reading, parsers::read_pdf_bytes(bytes, path, app.context.read_pdf, true));
+    return pdf_preview(app, path, reading, sent);
+}
+
+Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::path& path,
+                                         const parsers::PdfReading& reading,
+                                         const std::optional<records::FileProfile>& sent) {
     records::FilePreview out;
     out.format = "pdf";
-    KRV_TRY(parsers::PdfReading reading, parsers::read_pdf_bytes(bytes, path, app.context.read_pdf, true));
     if (reading.statement) {
         // One of the nine banks: its reader reads it, no profile does.
         if (!*reading.statement) {

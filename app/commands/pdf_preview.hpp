@@ -11,6 +11,7 @@
 #include "bankfiles/file_statements.hpp"
 #include "base/result.hpp"
 #include "commands/app.hpp"
+#include "parsers/format.hpp"
 #include "records/file_preview.hpp"
 #include "records/file_profile.hpp"
 #include "statement/statement.hpp"
@@ -21,6 +22,10 @@ namespace korvelin::commands {
 inline constexpr std::size_t kPreviewWords = 5000;
 
 Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::path& path, std::string_view bytes,
+                                         const std::optional<records::FileProfile>& sent);
+// The same of a PDF read before (parsers::read_pdf_bytes with its words).
+Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::path& path,
+                                         const parsers::PdfReading& reading,
                                          const std::optional<records::FileProfile>& sent);
 
 // A statement as the preview shows it (bank_files.cpp).

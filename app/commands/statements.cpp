@@ -26,15 +26,30 @@ Result<korvelin::import::FileChoices> file_choices(const std::optional<std::stri
 }  // namespace
 
 records::ImportReply import_pdf(const App& app, records::ImportPdfArgs file) {
+    records::ImportReply refused;
+    refused.file = file.name;
+    if (std::optional<std::string> shape = file.refusal()) {
+        refused.message = "команда import_pdf: " + *shape;
+        return refused;
+    }
     Result<korvelin::import::FileChoices> choices = file_choices(file.profile, file.balances, file.accept_unchecked);
     if (!choices) {
-        records::ImportReply refused;
-        refused.file = file.name;
         refused.message = std::move(choices).error();
         return refused;
     }
-    return import::save_to_inbox(app.context, app.state, file.name, file.name, file.data, app.kept_statements.get(),
-                                 *choices);
+    if (file.data)
+        return import::save_to_inbox(app.context, app.state, file.name, file.name, *file.data,
+                                     app.kept_statements.get(), *choices);
+    // The file its preview kept: held while it is imported, then let go once stored.
+    const std::shared_ptr<const KeptFile> kept = app.kept_files->find(*file.file);
+    if (!kept) {
+        refused.message = std::string(kChooseFileAgain);
+        return refused;
+    }
+    records::ImportReply reply = import::save_to_inbox(app.context, app.state, file.name, file.name, kept->bytes,
+                                                       app.kept_statements.get(), *choices);
+    if (reply.ok) app.kept_files->drop(*file.file);
+    return reply;
 }
 
 ReadingRun<records::ImportReply> adopt_pdf(const App& app, records::AdoptPdfArgs file) {

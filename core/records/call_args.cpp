@@ -407,6 +407,10 @@ Error missing_arg(std::string_view command, std::string_view key) {
     return fail(::fmt::format("команда {}: нет аргумента {}", command, key));
 }
 
+Error framed(std::string_view command, std::string_view text) {
+    return fail(::fmt::format("команда {}: {}", command, text));
+}
+
 Error call_failure(std::string_view command, std::string_view reason) {
     return fail(::fmt::format("команда {}: аргументы — {}", command, reason));
 }

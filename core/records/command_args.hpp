@@ -103,17 +103,28 @@ struct TypedBalancesArgs {
 
 // `import_pdf`: the file name and its bytes; for a bank file, the profile named, the
 // balances typed, and whether failed picked totals may pass unchecked.
+// Of a file's bytes and the key its preview kept them by, exactly one is sent: what the
+// call is refused otherwise, after «команда …: ».
+inline std::optional<std::string> one_of_data_or_file(bool data, bool file) {
+    if (data && file) return "аргументы data и file вместе — нужен один из них";
+    if (!data && !file) return "нет аргумента data или file";
+    return std::nullopt;
+}
+
 struct ImportPdfArgs {
     std::string name;
-    Bytes data;
+    // The file's bytes, or the key its preview answered: one of the two.
+    std::optional<Bytes> data;
+    std::optional<std::string> file;
     std::optional<std::string> profile;
     std::optional<TypedBalancesArgs> balances;
     std::optional<bool> accept_unchecked;
     static constexpr auto fields() {
         return std::tuple{field("name", &ImportPdfArgs::name), field("data", &ImportPdfArgs::data),
-                          field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
+                          field("file", &ImportPdfArgs::file), field("profile", &ImportPdfArgs::profile), field("balances", &ImportPdfArgs::balances),
                           field("accept_unchecked", &ImportPdfArgs::accept_unchecked)};
     }
+    std::optional<std::string> refusal() const { return one_of_data_or_file(data.has_value(), file.has_value()); }
 };
 
 // `adopt_pdf`, with the same three keys for a bank file.
@@ -131,14 +142,21 @@ struct AdoptPdfArgs {
     }
 };
 
-// `file_preview`: a bank file's name and bytes, and the profile the screen is making.
+// `file_preview`: a bank file's name and bytes, or the key an earlier preview of it
+// answered, and the profile the screen is making.
 struct FilePreviewArgs {
-    std::string name;
-    Bytes data;
+    std::optional<std::string> name;
+    std::optional<Bytes> data;
+    std::optional<std::string> file;
     std::optional<FileProfile> profile;
     static constexpr auto fields() {
         return std::tuple{field("name", &FilePreviewArgs::name), field("data", &FilePreviewArgs::data),
-                          field("profile", &FilePreviewArgs::profile)};
+                          field("file", &FilePreviewArgs::file), field("profile", &FilePreviewArgs::profile)};
+    }
+    // Bytes come with their file's name; a key names a file kept with its own.
+    std::optional<std::string> refusal() const {
+        if (data && !name) return "нет аргумента name";
+        return one_of_data_or_file(data.has_value(), file.has_value());
     }
 };
 

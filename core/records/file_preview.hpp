@@ -90,6 +90,9 @@ struct FilePreview {
     std::vector<std::string> profiles;  // saved profiles whose signature matches
     std::optional<StatementPreview> statement;
     std::vector<std::string> problems;
+    // The key the file is kept by for the previews and the import after this one; none
+    // when it was not kept (past the file bound).
+    std::string file;
     // A PDF's alone: of one of the nine banks, that bank's id; of any other bank, its
     // pages and the words of its first two pages and its last.
     std::optional<std::string> bank;
@@ -104,6 +107,7 @@ struct FilePreview {
                           field("sheets", &F::sheets),       field("sheet", &F::sheet),
                           field("header", &F::header),       field("profiles", &F::profiles),
                           field("statement", &F::statement), field("problems", &F::problems),
+                          field("file", &F::file),
                           omittable("bank", &F::bank),        omittable("pages", &F::pages),
                           omittable("words", &F::words)};
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The reader behind records::read_args. Include only in the .cpp that instantiates
 // argument readers (KRV_RECORDS_READ_ARGS), not in widely used headers.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,10 +20,15 @@ namespace read_detail {
 Error wrap_arg_failure(std::string_view command, std::string_view key, std::string_view reason);
 Error missing_arg(std::string_view command, std::string_view key);
 Error call_failure(std::string_view command, std::string_view reason);
+// "команда {command}: {text}": a record's own refusal of arguments read one by one.
+Error framed(std::string_view command, std::string_view text);
+
+template <class T>
+inline constexpr bool is_bytes = std::is_same_v<T, Bytes> || std::is_same_v<T, std::optional<Bytes>>;
 
 template <class T>
 Status read_arg(CallArgs& call, std::string_view command, std::string_view key, T& out) {
-    if constexpr (std::is_same_v<T, Bytes>) {
+    if constexpr (is_bytes<T>) {
         if (auto it = call.bytes.find(key); it != call.bytes.end()) {
             if (it->second.failure) return wrap_arg_failure(command, key, *it->second.failure);
             out = std::move(it->second.bytes);
@@ -50,7 +56,7 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
     std::vector<std::string_view> byte_keys;
     for_each_field<A>([&](auto, const auto& f) {
         using Member = std::remove_cvref_t<decltype(std::declval<A&>().*(f.member))>;
-        if constexpr (std::is_same_v<Member, Bytes>) byte_keys.push_back(f.key);
+        if constexpr (read_detail::is_bytes<Member>) byte_keys.push_back(f.key);
     });
     auto parsed = parse_call_args(call_json, byte_keys, &wanted_of<A>());
     if (!parsed.ok()) return read_detail::call_failure(command, parsed.error());
@@ -67,6 +73,10 @@ Result<A> read_args(std::string_view command, std::string_view call_json) {
         if (status.ok()) status = read_detail::read_arg(call, command, f.key, out.*(f.member));
     });
     if (!status.ok()) return std::move(status).take_error();
+    // A record whose arguments go together says what of them it refuses.
+    if constexpr (requires(const A& a) { a.refusal(); }) {
+        if (std::optional<std::string> reason = out.refusal()) return read_detail::framed(command, *reason);
+    }
     return out;
 }
 

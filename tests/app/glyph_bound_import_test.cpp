@@ -49,7 +49,7 @@ protected:
         const std::string bytes = testing::must(testing::statement_pdf_bytes(testing::layout_pdf(layout)));
         state::AppState state{context_.data.database, context_.opener};
         const commands::App app{.context = context_, .state = state, .emit = {}};
-        return commands::import_pdf(app, records::ImportPdfArgs{.name = name, .data = {bytes.begin(), bytes.end()}, .profile = std::nullopt, .balances = std::nullopt, .accept_unchecked = std::nullopt});
+        return commands::import_pdf(app, records::ImportPdfArgs{.name = name, .data = records::Bytes(bytes.begin(), bytes.end()), .file = std::nullopt, .profile = std::nullopt, .balances = std::nullopt, .accept_unchecked = std::nullopt});
     }
 
     testing::TempDir data_;

@@ -105,7 +105,9 @@ TEST(UnreadArguments, EveryCommandReadsTheSameRecordWithoutBuildingWhatItDoesNot
             std::string base_text = "{";
             bool first = true;
             records::write_fields(base_text, first, Args{});
-            const json base = json::parse(base_text + "}");
+            json base = json::parse(base_text + "}");
+            // A record that takes a file's bytes or its preview's key, one of the two: the key.
+            if constexpr (requires(const Args& a) { a.refusal(); }) base["file"] = "0f3a";
             const std::string line = with_unread(base, big_bytes, big_text).dump();
             const std::string without = written(records::read_args<Args>(name, base.dump()));
             std::string with;

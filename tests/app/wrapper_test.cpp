@@ -57,7 +57,9 @@ TEST_F(Wrapper, RefusesArgumentsWithTheFramedTexts) {
         {"import_pdf", R"({"name":"a.pdf","data":[37,80,256]})",
          "команда import_pdf: аргумент data — ожидалось число от 0 до 255"},
         {"import_pdf", R"({"name":"a.pdf"})",
-         "команда import_pdf: нет аргумента data"},
+         "команда import_pdf: нет аргумента data или file"},
+        {"import_pdf", R"({"name":"a.pdf","data":[37],"file":"0f3a"})",
+         "команда import_pdf: аргументы data и file вместе — нужен один из них"},
         {"untracked_suggest", R"({"ids":[1,"2"]})",
          "команда untracked_suggest: аргумент ids — ожидалось число"},
         {"mark_suggest", R"({"id":1.5})",
@@ -177,6 +179,8 @@ TEST(WrapperArgs, EveryCommandReadsItsDocumentedArguments) {
         if (name == "open_link") continue;  // starts a browser when it works
         const std::string& sent = args.at(name);
         Result<std::string> answer = testing::call_command(app, name, sent);
+        // Every key null sends neither a file's bytes nor its key, one of which must go.
+        if (!answer && answer.error() == "команда " + name + ": нет аргумента data или file") continue;
         if (!answer) {
             EXPECT_FALSE(answer.error().starts_with("команда " + name + ": ")) << sent << ": " << answer.error();
         }

@@ -119,6 +119,38 @@ describe('a VTB-like CSV', () => {
     await saveScreenshots(w.page, 'table-file-directory-mappings');
   });
 
+  it('sends the file once for five changes of the mapping in a row, and its key afterwards', async () => {
+    const w = await openStatements(await world.copy());
+    await chooseFiles(w, [csvFile('vtb-апрель.csv', vtbCsv(april, opening))]);
+    await mapVtb(w);
+    // Five changes in a row, each read by the program before the next.
+    for (const label of ['Контрагент', 'Описание', 'Контрагент', 'Описание', 'Контрагент']) {
+      await roleByKeyboard(w.page, 'Столбец 4 · Детали', label);
+      await previewSettled(w);
+    }
+    const sent = () => w.backend.calls.filter((c) => ['file_preview', 'import_pdf'].includes(c.name))
+      .map((c) => ({ name: c.name, args: c.args as Record<string, unknown> }));
+    const previews = sent().filter((c) => c.name === 'file_preview');
+    expect(previews.length).toBeGreaterThanOrEqual(6);
+    expect(previews.filter((c) => 'data' in c.args)).toHaveLength(1);
+    const key = previews[0]!.args.data ? previews[1]!.args.file : undefined;
+    expect(typeof key).toBe('string');
+    expect(previews.slice(1).every((c) => c.args.file === key && !('data' in c.args))).toBe(true);
+
+    // The import names the file by its key too: its bytes went once in all.
+    await roleByKeyboard(w.page, 'Столбец 4 · Детали', 'Описание');
+    await typeInto(w.page, 'Как называется банк', 'ВТБ');
+    await typeInto(w.page, 'Название разметки', 'ВТБ, карта');
+    await previewSettled(w);
+    await mappingDialog(w.page).getByRole('button', { name: 'Сохранить разметку и загрузить' }).click();
+    await mappingDialog(w.page).waitFor({ state: 'detached' });
+    await adoptAsNew(w.page, 'ВТБ карта');
+    expect(await operationsOf(w.backend, (await accountNamed(w.backend, 'ВТБ карта')).id)).toHaveLength(3);
+    const imports = sent().filter((c) => c.name === 'import_pdf');
+    expect(imports[0]!.args).toMatchObject({ name: 'vtb-апрель.csv', file: key });
+    expect(sent().filter((c) => 'data' in c.args)).toHaveLength(1);
+  });
+
   it('shows both figures of a tampered copy, keeps the save off and loads nothing', async () => {
     const w = await openStatements(await world.copy());
     await chooseFiles(w, [csvFile('vtb-подделка.csv', vtbCsv(april, opening, 100))]);

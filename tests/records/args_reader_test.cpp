@@ -115,7 +115,6 @@ TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
         // The first wrong element is the one named.
         {R"({"name":"a.pdf","data":[0,999,-4]})", "ожидалось число от 0 до 255"},
         {R"({"name":"a.pdf","data":"JVBERi0="})", "ожидался список"},
-        {R"({"name":"a.pdf","data":null})", "ожидался список"},
         // A repeated key keeps its last value, whichever form either came in.
         {R"({"name":"a.pdf","data":[1],"data":"x"})", "ожидался список"},
         {R"({"name":"a.pdf","data":[300],"data":{"x":1}})", "ожидался список"},
@@ -131,9 +130,18 @@ TEST(ArgsReader, ByteArraysDecodeStraightToBytes) {
 
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":"x","data":[9]})")->data, Bytes{9});
     EXPECT_EQ(read_args<ImportPdfArgs>("import_pdf", R"({"name":"a","data":[1,2],"data":[]})")->data, Bytes{});
-    // A byte key nested deeper is ordinary JSON, not the argument.
-    for (const char* call : {R"({"name":"a.pdf"})", R"({"x":{"data":[1]},"name":"a"})"})
-        EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", call), "команда import_pdf: нет аргумента data") << call;
+    // The bytes may be left out for the key their preview kept them by, never both or
+    // neither; null is no bytes, and a byte key nested deeper is ordinary JSON, not the
+    // argument.
+    for (const char* call :
+         {R"({"name":"a.pdf"})", R"({"name":"a.pdf","data":null})", R"({"x":{"data":[1]},"name":"a"})"})
+        EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", call), "команда import_pdf: нет аргумента data или file") << call;
+    EXPECT_EQ(failure<ImportPdfArgs>("import_pdf", R"({"name":"a.pdf","data":[1],"file":"0f3a"})"),
+              "команда import_pdf: аргументы data и file вместе — нужен один из них");
+    auto keyed = read_args<ImportPdfArgs>("import_pdf", R"({"name":"a.csv","data":null,"file":"0f3a"})");
+    ASSERT_TRUE(keyed.ok()) << keyed.error();
+    EXPECT_EQ(keyed->file, "0f3a");
+    EXPECT_FALSE(keyed->data);
 }
 
 TEST(ArgsReader, ByteArrayLargerThanAChunkKeepsEveryByte) {
@@ -157,7 +165,8 @@ std::string import_outcome(std::string_view call) {
     if (!r) return r.error();
     std::string out = r->name;
     out += ':';
-    for (const std::uint8_t b : r->data) out.append(1, ' ').append(std::to_string(b));
+    if (!r->data) return out + " нет";
+    for (const std::uint8_t b : *r->data) out.append(1, ' ').append(std::to_string(b));
     return out;
 }
 

@@ -59,7 +59,7 @@ const statement = (over: Partial<StatementPreview> = {}): StatementPreview => ({
 
 const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
   format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], sheet: '', header: vtbRows[4]!, profiles: [],
-  statement: null, problems: [], ...over,
+  statement: null, problems: [], file: '', ...over,
 });
 
 const reply = (file: string, over: Partial<ImportReply> = {}): ImportReply => ({
@@ -414,6 +414,55 @@ describe('FileMapping', () => {
     expect(onImported).toHaveBeenCalledTimes(1);
   });
 
+  it('sends the file once and its key afterwards, and the bytes again once when the key was let go', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const { root, onImported } = await mountMapping(vi.fn(), preview({ file: 'k1' }));
+    const select = () => dialogOf(root).querySelectorAll<HTMLSelectElement>('select.mapping-role')[3]!;
+    const walk = async (role: string) => {
+      select().value = role;
+      await fire(select(), new Event('change', { bubbles: true }));
+      await settle();
+    };
+    await settle();
+    expect(Object.keys(await answer('file_preview', preview({ statement: statement(), file: 'k1' })))).toEqual(['file', 'profile']);
+    // The program let the file go: the bytes still held go once more, then the new key.
+    await walk('counterparty');
+    expect((await answer('file_preview', 'файл нужно выбрать снова', true)).file).toBe('k1');
+    const resent = await answer('file_preview', preview({ statement: statement(), file: 'k2' }));
+    expect(Object.keys(resent)).toEqual(['name', 'data', 'profile']);
+    expect(resent.data).toEqual([...new TextEncoder().encode('a;b')]);
+    await walk('description');
+    expect(await answer('file_preview', preview({ statement: statement(), file: 'k2' }))).toMatchObject({ file: 'k2' });
+
+    // The import names the file by its key, and by its bytes when the key is gone.
+    await type(input(root, 'Как называется банк'), 'ВТБ');
+    await type(input(root, 'Название разметки'), 'ВТБ, карта');
+    await click(button(root, 'Сохранить разметку и загрузить'));
+    await answer('file_profile_save', { ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' });
+    const byKey = await answer('import_pdf', reply('vtb.csv', { ok: false, message: 'файл нужно выбрать снова', account: null }));
+    expect(byKey).toMatchObject({ name: 'vtb.csv', file: 'k2', profile: 'ВТБ, карта' });
+    expect('data' in byKey).toBe(false);
+    const byBytes = await answer('import_pdf', reply('vtb.csv'));
+    expect(byBytes).toMatchObject({ name: 'vtb.csv', profile: 'ВТБ, карта' });
+    expect(Array.isArray(byBytes.data)).toBe(true);
+    expect('file' in byBytes).toBe(false);
+    expect(onImported).toHaveBeenCalledTimes(1);
+    expect(bridge.calls.filter((c) => c.cmd !== 'file_profile_save' && 'data' in c.args)).toHaveLength(2);
+  });
+
+  it('asks for the file again only when its bytes can no longer be read', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const gone = csv('vtb.csv');
+    gone.arrayBuffer = () => Promise.reject(new DOMException('файл удалён', 'NotReadableError'));
+    const first = preview({ file: 'k1' });
+    const root = await mount(<FileMapping file={gone} preview={first} initial={draftProfile(first)} onClose={vi.fn()} />);
+    await settle();
+    await answer('file_preview', 'файл нужно выбрать снова', true);
+    await flush();
+    expect(bridge.pending).toHaveLength(0);
+    expect(dialogOf(root).querySelector('.mapping-error')!.textContent).toBe('файл нужно выбрать снова');
+  });
+
   it('saves a used mapping edited alone only as a new one', async () => {
     const saved = { ...draftProfile(preview()), name: 'ВТБ', bank: 'ВТБ' };
     const onSaved = vi.fn();
@@ -447,8 +496,10 @@ describe('PdfImport with table files', () => {
     const root = await mount(<PdfImport accounts={[]} onImported={vi.fn()} />);
     expect(root.querySelector('input[type="file"]')!.getAttribute('accept')).toBe('application/pdf,.pdf,.csv,.txt,.xlsx,.ofx,.qfx');
     await drop(root, [csv('vtb-2.csv')]);
-    await answer('file_preview', preview({ profiles: ['ВТБ, карта'], statement: statement() }));
-    expect((await answer('import_pdf', { ...reply('vtb-2.csv'), level: 'printed', skipped: 0, pending: 1 })).profile).toBe('ВТБ, карта');
+    await answer('file_preview', preview({ profiles: ['ВТБ, карта'], statement: statement(), file: 'k7' }));
+    // The bytes went with the preview; the import names the file by its key.
+    const sent = await answer('import_pdf', { ...reply('vtb-2.csv'), level: 'printed', skipped: 0, pending: 1 });
+    expect(sent).toEqual({ name: 'vtb-2.csv', file: 'k7', profile: 'ВТБ, карта' });
     await answer('file_profiles', [{ ...draftProfile(preview()), name: 'ВТБ, карта', bank: 'ВТБ' }]);
     expect(lineTexts(root)).toEqual(['ВТБ (разметка сохранена): +2 операции, в обработке 1']);
     expect(root.querySelector('dialog')).toBeNull();

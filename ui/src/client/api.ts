@@ -44,15 +44,20 @@ export const api = {
 
   // A statement of any kind; a table file may name its mapping, typed balances, or be
   // stored unchecked.
-  importPdf: async (file: File, choice: FileImportChoice = {}) =>
-    call('import_pdf', { name: file.name, data: await fileBytes(file), ...choiceArgs(choice) }),
+  // With the key a preview kept the file by, the key goes in place of the bytes.
+  importPdf: async (file: File, choice: FileImportChoice = {}, key: string | null = null) =>
+    call('import_pdf', key !== null
+      ? { name: file.name, file: key, ...choiceArgs(choice) }
+      : { name: file.name, data: await fileBytes(file), ...choiceArgs(choice) }),
   adoptPdf: (inbox: string, folder: string | null, name: string, choice: FileImportChoice = {}) =>
     call('adopt_pdf', { inbox, folder, name, ...choiceArgs(choice) }),
   // The file's first rows as read, and with a profile what it would store; writes nothing.
-  filePreview: async (file: File, profile: FileProfile | null) =>
-    call('file_preview', {
-      name: file.name, data: await fileBytes(file), ...(profile ? { profile } : {}),
-    }),
+  // The answer's `file` is the key the program keeps the file by: sent in place of the file,
+  // its bytes do not travel again.
+  filePreview: async (file: File | string, profile: FileProfile | null) =>
+    call('file_preview', typeof file === 'string'
+      ? { file, ...(profile ? { profile } : {}) }
+      : { name: file.name, data: await fileBytes(file), ...(profile ? { profile } : {}) }),
   fileProfiles: () => call('file_profiles', {}),
   fileProfileSave: (profile: FileProfile) => call('file_profile_save', { profile }),
   fileProfileDelete: (name: string) => call('file_profile_delete', { name }),

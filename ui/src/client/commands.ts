@@ -56,9 +56,9 @@ export interface Commands {
   untracked_suggest: { args: { ids: number[] }; answer: PatternSuggestion[] };
   untracked_preview: { args: { label: string; pattern: string }; answer: UntrackedPreview };
   category_rule_preview: { args: { category: number; pattern: string }; answer: RulePreview };
-  import_pdf: { args: { name: string; data: number[]; profile?: string | null; balances?: TypedBalances | null; accept_unchecked?: boolean | null }; answer: ImportReply };
+  import_pdf: { args: { name: string; data?: number[] | null; file?: string | null; profile?: string | null; balances?: TypedBalances | null; accept_unchecked?: boolean | null }; answer: ImportReply };
   adopt_pdf: { args: { inbox: string; folder?: string | null; name: string; profile?: string | null; balances?: TypedBalances | null; accept_unchecked?: boolean | null }; answer: ImportReply };
-  file_preview: { args: { name: string; data: number[]; profile?: FileProfile | null }; answer: FilePreview };
+  file_preview: { args: { name?: string | null; data?: number[] | null; file?: string | null; profile?: FileProfile | null }; answer: FilePreview };
   file_profiles: { args: Record<string, never>; answer: FileProfile[] };
   file_profile_save: { args: { profile: FileProfile }; answer: FileProfile };
   file_profile_delete: { args: { name: string }; answer: null };

@@ -762,6 +762,7 @@ export interface FilePreview {
   profiles: string[];
   statement: StatementPreview | null;
   problems: string[];
+  file: string;
   bank?: string;
   pages?: PreviewPage[];
   words?: PreviewWord[];

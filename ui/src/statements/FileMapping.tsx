@@ -16,6 +16,7 @@ import { NumbersInText } from '../format/NumbersInText';
 import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, TotalsChoice, ValueChoice } from './MappingOptions';
 import { columnName, MappingTable } from './MappingTable';
+import { importKept, previewKept, type KeptFile } from './keptFile';
 import {
   distinctValues, draftProfile, mappingGaps, totalsFailed, typedMoney, walkedRole, withHeaderRow, type Role, type TakenRole,
 } from './mapping';
@@ -78,6 +79,9 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
   const saved = useRef<string | null>(null);
   // The role the last walked select took from another column, given back if it moves on.
   const taken = useRef<TakenRole | null>(null);
+  // The file is sent whole once; every later reading and the import name it by its key.
+  const kept = useRef<KeptFile | null>(file ? { file, key: preview?.file || null } : null);
+  if (file && kept.current?.file !== file) kept.current = { file, key: null };
 
   const change = (next: Partial<FileProfile>) => setProfile((p) => ({ ...p, ...next }));
   const hidden = usePrivate();
@@ -89,7 +93,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
     const sent = profile;
     setReading(true);
     const timer = setTimeout(() => {
-      api.filePreview(file, { ...sent, name: sent.name.trim() || file.name, bank: sent.bank.trim() || 'Банк из файла' }).then(
+      previewKept(kept.current!, { ...sent, name: sent.name.trim() || file.name, bank: sent.bank.trim() || 'Банк из файла' }).then(
         (answer) => {
           if (n !== asked.current) return;
           setRead(answer);
@@ -167,7 +171,7 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
         saved.current = text;
       }
       const choice: FileImportChoice = { profile: name, balances: typed, accept_unchecked: accept };
-      const reply = await api.importPdf(file, choice);
+      const reply = await importKept(kept.current!, choice);
       if (reply.ok || isNewContract(reply)) {
         onImported?.(reply, choice);
         return;

@@ -15,6 +15,7 @@ import { ReplyRow } from './ReplyRow';
 import { FileMapping } from './FileMapping';
 import { draftProfile } from './mapping';
 import { PdfMapping } from './PdfMapping';
+import { importKept } from './keptFile';
 import { ProfileChoice } from './ProfileChoice';
 
 // What the drop zone and the file dialog take; any other file is still sent, and the program
@@ -100,7 +101,9 @@ export function PdfImport({ accounts, onImported, next }: PdfImportProps) {
     }
     if (name === null) return { reply: errorReply(file.name, notMappedText), choice: {}, via: null };
     const choice = { profile: name };
-    return { reply: await api.importPdf(file, choice), choice, via: await bankOf(name) };
+    // The bytes went with the preview: the import names the file by its key.
+    const reply = await importKept({ file, key: preview.file || null }, choice);
+    return { reply, choice, via: await bankOf(name) };
   };
 
   const run = async (files: File[]) => {

@@ -33,7 +33,7 @@ function statement(): StatementPreview {
 
 export const firstPreview: FilePreview = {
   format: 'csv', encoding: 'windows-1251', delimiter: ';', rows: vtbRows, sheets: [], sheet: '', header: vtbRows[4]!, profiles: [],
-  statement: null, problems: [],
+  statement: null, problems: [], file: '',
 };
 
 const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
