@@ -20,11 +20,12 @@ const bridge = await vi.hoisted(async () => {
   return Object.assign(b, { pending });
 });
 
-async function answer(cmd: string, value: unknown) {
+async function answer(cmd: string, value: unknown, fail = false) {
   await flush();
   const open = bridge.pending.shift();
   expect(open?.cmd).toBe(cmd);
-  open!.answer.resolve(value);
+  if (fail) open!.answer.reject(value);
+  else open!.answer.resolve(value);
   await flush();
   return open!.args;
 }
@@ -40,7 +41,7 @@ const page: PreviewWord[] = [
 
 const preview = (over: Partial<FilePreview> = {}): FilePreview => ({
   format: 'pdf', encoding: '', delimiter: '', rows: [], sheets: [], sheet: '', header: null, profiles: [], statement: null,
-  problems: ['для файла нет разметки столбцов'], pages: [{ page: 0, width: 595, height: 842 }], words: page, ...over,
+  problems: ['для файла нет разметки столбцов'], pages: [{ page: 0, width: 595, height: 842 }], words: page, file: '', ...over,
 });
 
 const statement = (over: Partial<StatementPreview> = {}): StatementPreview => ({
@@ -174,6 +175,22 @@ describe('the labels and the preview', () => {
     expect(doc.querySelector('.mapping-problem')?.textContent).toContain('не сходится');
     const submit = byText(doc.body, 'button', 'Сохранить разметку и загрузить') as HTMLButtonElement;
     expect(submit.disabled).toBe(true);
+  });
+});
+
+describe('the file sent once', () => {
+  it('names the file by its key after the first preview, and sends its bytes again once the key was let go', async () => {
+    const root = await opened({ file: 'k1' });
+    await vi.advanceTimersByTimeAsync(400);
+    const byKey = await answer('file_preview', preview({ statement: statement(), file: 'k1' }));
+    expect(Object.keys(byKey)).toEqual(['file', 'profile']);
+    expect(byKey['file']).toBe('k1');
+    await key(sliders(root)[1], 'ArrowRight', {});
+    await vi.advanceTimersByTimeAsync(400);
+    expect((await answer('file_preview', 'файл нужно выбрать снова', true))['file']).toBe('k1');
+    const resent = await answer('file_preview', preview({ statement: statement(), file: 'k2' }));
+    expect(Object.keys(resent)).toEqual(['name', 'data', 'profile']);
+    expect(resent['name']).toBe('север.pdf');
   });
 });
 

@@ -19,6 +19,7 @@ import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, ValueChoice } from './MappingOptions';
 import { MAX_DISTINCT, mappingGaps, typedMoney, walkedRole, type Role, type TakenRole } from './mapping';
 import { columnTitle, PdfPage } from './PdfPage';
+import { importKept, previewKept, type KeptFile } from './keptFile';
 import {
   addEdge, addEdgeInWidest, columnOf, columnsAfterAdd, columnsAfterRemove, guessHeaderLine, headerLinesOf, labelFromWord, labelKeys,
   emptyPdfProfile, labelValue, lineStartFromWord, MAX_LABEL, moveEdge, pageLines, pdfGaps, pdfProfileFor, pdfTotalsFailed, placeEdge, removeEdge, savedHeaderLine, withEdges,
@@ -100,6 +101,9 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
   const asked = useRef(0);
   const saved = useRef<string | null>(null);
   const taken = useRef<TakenRole | null>(null);
+  // The file is sent whole once; every later reading and the import name it by its key.
+  const kept = useRef<KeptFile>({ file, key: preview.file || null });
+  if (kept.current.file !== file) kept.current = { file, key: null };
   const hidden = usePrivate();
 
   const change = (next: Partial<FileProfile>) => setProfile((p) => ({ ...p, ...next }));
@@ -113,7 +117,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
     const sent = profile;
     setReading(true);
     const timer = setTimeout(() => {
-      api.filePreview(file, { ...sent, name: sent.name.trim() || file.name, bank: sent.bank.trim() || 'Банк из файла' }).then(
+      previewKept(kept.current, { ...sent, name: sent.name.trim() || file.name, bank: sent.bank.trim() || 'Банк из файла' }).then(
         (answer) => {
           if (n !== asked.current) return;
           setRead(answer);
@@ -218,7 +222,7 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
         saved.current = text;
       }
       const choice: FileImportChoice = { profile: name, balances: typed, accept_unchecked: accept };
-      const reply = await api.importPdf(file, choice);
+      const reply = await importKept(kept.current, choice);
       if (reply.ok || isNewContract(reply)) {
         onImported(reply, choice);
         return;
