@@ -838,14 +838,14 @@ export interface ProfileFile {
   path: string;
 }
 
-export interface StatementDeleted {
-  inbox: string;
-  operations: number;
-}
-
 export interface ProfileLastFile {
   name: string;
   data: number[];
+}
+
+export interface StatementDeleted {
+  inbox: string;
+  operations: number;
 }
 
 export type BankWindowState = 'closed' | 'login' | 'ready';
