@@ -7,12 +7,11 @@ import { errorText } from '../client/errorText';
 import type { FileImportChoice } from '../client/fileRecords';
 import type { FilePreview, FileProfile, ImportReply } from '../client/records';
 import { isNewContract } from '../bank/replies';
-import { Button } from '../components/Button';
 import { Input } from '../components/controls';
 import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { maskedFigures, usePrivate } from '../components/privacy';
-import { NumbersInText } from '../format/NumbersInText';
+import { MappingFooter } from './MappingFooter';
 import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, TotalsChoice, ValueChoice } from './MappingOptions';
 import { columnName, MappingTable } from './MappingTable';
@@ -280,30 +279,18 @@ export function FileMapping({ file, preview, initial, onImported, onSaved, onClo
             {numberField && <div class="mapping-account">{numberField}</div>}
           </div>
         )}
-        {(gaps.length > 0 || problems.length > 0) && (
-          <ul class="mapping-problems" aria-label="Что мешает загрузить">
-            {gaps.map((g) => <li key={`g${g}`} class="mapping-gap">{g}</li>)}
-            {problems.map((p) => <li key={`p${p}`} class="mapping-problem"><NumbersInText text={p} /></li>)}
-          </ul>
-        )}
-        {error !== null && <p class="mapping-error" role="alert">{error}</p>}
-        {confirming && (
-          <div class="mapping-confirm" role="group" aria-label="Загрузить без сверки?">
-            <p>
-              Итоги файла не сходятся с его операциями. Выписка сохранится с пометкой «не сверено», а расхождение
-              запишется в её заметку; остатки счёта по ней могут быть неверны.
-            </p>
-            <div class="mapping-actions">
-              <Button variant="ghost" onClick={() => setConfirming(false)}>Назад</Button>
-              <Button variant="danger" disabled={!canAccept} onClick={() => void submit(true)}>Загрузить без сверки</Button>
-            </div>
-          </div>
-        )}
-        <div class="mapping-actions">
-          <Button variant="ghost" onClick={onClose}>Отмена</Button>
-          {canAccept && !confirming && <Button onClick={() => setConfirming(true)}>Загрузить без сверки</Button>}
-          <Button type="submit" variant="primary" disabled={!canSave}>{submitText}</Button>
-        </div>
+        <MappingFooter
+          gaps={gaps}
+          problems={problems}
+          error={error}
+          confirming={confirming}
+          onConfirming={setConfirming}
+          canAccept={canAccept}
+          canSave={canSave}
+          submitText={submitText}
+          onAccept={() => void submit(true)}
+          onClose={onClose}
+        />
       </form>
     </Dialog>
   );

@@ -14,7 +14,7 @@ import { Dialog } from '../components/Dialog';
 import { Field } from '../components/Field';
 import { maskedFigures, usePrivate } from '../components/privacy';
 import { SegmentedControl } from '../components/SegmentedControl';
-import { NumbersInText } from '../format/NumbersInText';
+import { MappingFooter } from './MappingFooter';
 import { MappingPreview, type BalancesText } from './MappingPreview';
 import { ReadingOptions, StatusChoice, ValueChoice } from './MappingOptions';
 import { MAX_DISTINCT, mappingGaps, typedMoney, walkedRole, type Role, type TakenRole } from './mapping';
@@ -398,30 +398,18 @@ export function PdfMapping({ file, preview, initial, onImported, onClose }: PdfM
             </div>
           )}
         </div>
-        {(gaps.length > 0 || problems.length > 0) && (
-          <ul class="mapping-problems" aria-label="Что мешает загрузить">
-            {gaps.map((g) => <li key={`g${g}`} class="mapping-gap">{g}</li>)}
-            {problems.map((p) => <li key={`p${p}`} class="mapping-problem"><NumbersInText text={p} /></li>)}
-          </ul>
-        )}
-        {error !== null && <p class="mapping-error" role="alert">{error}</p>}
-        {confirming && (
-          <div class="mapping-confirm" role="group" aria-label="Загрузить без сверки?">
-            <p>
-              Итоги файла не сходятся с его операциями. Выписка сохранится с пометкой «не сверено», а расхождение
-              запишется в её заметку; остатки счёта по ней могут быть неверны.
-            </p>
-            <div class="mapping-actions">
-              <Button variant="ghost" onClick={() => setConfirming(false)}>Назад</Button>
-              <Button variant="danger" disabled={!canAccept} onClick={() => void submit(true)}>Загрузить без сверки</Button>
-            </div>
-          </div>
-        )}
-        <div class="mapping-actions">
-          <Button variant="ghost" onClick={onClose}>Отмена</Button>
-          {canAccept && !confirming && <Button onClick={() => setConfirming(true)}>Загрузить без сверки</Button>}
-          <Button type="submit" variant="primary" disabled={!canSave}>Сохранить разметку и загрузить</Button>
-        </div>
+        <MappingFooter
+          gaps={gaps}
+          problems={problems}
+          error={error}
+          confirming={confirming}
+          onConfirming={setConfirming}
+          canAccept={canAccept}
+          canSave={canSave}
+          submitText={'Сохранить разметку и загрузить'}
+          onAccept={() => void submit(true)}
+          onClose={onClose}
+        />
       </form>
     </Dialog>
   );
