@@ -22,6 +22,11 @@ Status take(std::optional<std::string>& text, std::string_view field) {
     return {};
 }
 
+Status take(OptionalText& text, std::string_view field) {
+    if (text) KRV_CHECK(take(*text, field));
+    return {};
+}
+
 }  // namespace
 
 Result<std::string> file_text(std::string_view text, std::string_view field) {

@@ -10,6 +10,7 @@
 
 #include "base/day.hpp"
 #include "base/decimal.hpp"
+#include "base/optional_text.hpp"
 #include "statement/op_kind.hpp"
 
 namespace korvelin::statement {
@@ -24,16 +25,18 @@ enum class Level { printed, balance, joined, typed, none };
 std::string_view level_name(Level level);
 std::optional<Level> level_named(std::string_view name);
 
+// A long file's statement holds a million of these at once: its optional texts, mostly
+// absent, take a pointer's room each (OptionalText), not std::optional's.
 struct ParsedOperation {
     Day date;
     std::optional<Day> book_date;
-    std::optional<std::string> time;  // as printed, e.g. "14:05"
-    Decimal amount;                   // account currency, money in positive
+    OptionalText time;   // as printed, e.g. "14:05"
+    Decimal amount;      // account currency, money in positive
     std::optional<Decimal> op_amount;  // magnitude in the operation's currency
-    std::optional<std::string> op_currency;  // code or sign as printed
-    std::optional<std::string> card;
+    OptionalText op_currency;          // code or sign as printed
+    OptionalText card;
     std::optional<OpKind> kind;
-    std::optional<std::string> doc_id;
+    OptionalText doc_id;
     std::string description;
 };
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/optional_text.hpp"
 #include "base/result.hpp"
 #include "store/write_key.hpp"
 
@@ -108,6 +109,10 @@ public:
         if (!value) return bind(index, null);
         return bind(index, *value);
     }
+    Status bind(int index, const OptionalText& value) {
+        if (!value) return bind(index, null);
+        return bind(index, std::string_view(*value));
+    }
     // Binds the arguments to ?1..?N.
     template <class... Args>
     Status bind_all(const Args&... args) {
@@ -132,6 +137,10 @@ public:
     Status bind_kept(int index, const std::optional<T>& value) {
         if (!value) return bind(index, null);
         return bind_kept(index, *value);
+    }
+    Status bind_kept(int index, const OptionalText& value) {
+        if (!value) return bind(index, null);
+        return bind_kept(index, std::string_view(*value));
     }
     // Binds the arguments to ?first+1..?first+N as bind_kept does: one row of a statement
     // that inserts several.

@@ -27,6 +27,8 @@ std::string text_of(const std::optional<std::string>& value) {
     return optional_text(value, [](const std::string& s) { return "«" + s + "»"; });
 }
 
+std::string text_of(const OptionalText& value) { return text_of(value.as_optional()); }
+
 std::string text_of(const std::optional<Decimal>& value) {
     return optional_text(value, [](const Decimal& d) { return d.to_string(); });
 }

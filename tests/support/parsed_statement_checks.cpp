@@ -12,14 +12,14 @@ namespace korvelin::testing {
 ExpectedOperation observed(const statement::ParsedOperation& op) {
     return {op.date,
             op.book_date,
-            op.time,
+            op.time.as_optional(),
             op.amount.to_string(),
             op.description,
-            op.card,
+            op.card.as_optional(),
             op.kind,
-            op.doc_id,
+            op.doc_id.as_optional(),
             op.op_amount ? std::optional<std::string>(op.op_amount->to_string()) : std::nullopt,
-            op.op_currency};
+            op.op_currency.as_optional()};
 }
 
 void expect_operations(const std::vector<ExpectedOperation>& actual, const std::vector<ExpectedOperation>& expected) {

@@ -40,7 +40,7 @@ std::optional<std::string> at_two_places(const StoredOperation& row, const std::
                                          std::int64_t kopecks) {
     std::vector<std::optional<Day>> book_days{row.op.book_date};
     if (row.op.book_date) book_days.push_back(std::nullopt);
-    std::vector<std::optional<std::string>> times{row.op.time};
+    std::vector<std::optional<std::string>> times{row.op.time.as_optional()};
     if (row.op.time) times.push_back(std::nullopt);
     std::vector<std::optional<Decimal>> op_forms;
     if (op_kopecks) {
