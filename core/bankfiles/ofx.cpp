@@ -341,20 +341,44 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes);
 //       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
 //           return fail(fmt::format("в поле {} управляющий знак", name));
 
-std::optional<Encoding> ofx_encoding(std::string_view bytes) {
-    if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return mark->encoding;
-    const std::optional<Encoding> detected = detect(bytes);
+namespace {
+
+// The encoding an OFX file is read in, and its text when choosing it already decoded it.
+struct OfxReading {
+    Encoding encoding;
+    std::optional<std::string> text = {};
+};
+
+std::optional<OfxReading> ofx_reading(std::string_view bytes) {
+    if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return OfxReading{mark->encoding};
+    // Detection reads the whole file: it is asked only where its answer counts.
+    std::optional<std::optional<Encoding>> detection;
+    const auto detected = [&]() -> const std::optional<Encoding>& {
+        if (!detection) detection = detect(bytes);
+        return *detection;
+    };
     if (const std::optional<std::string> name = ofx_declared_encoding(bytes)) {
-        if (const std::optional<Encoding> named = encoding_named(*name); named && decode(bytes, *named).ok()) {
-            // A single-byte table the header names is taken when it reads the text no worse
-            // than detection's: a header that says 866 over windows-1251 text is not.
-            const bool single = named != Encoding::utf8 && named != Encoding::utf16;
-            if (!single || !detected || *detected == Encoding::utf8 || *detected == Encoding::utf16 ||
-                reading_score(bytes, *named) >= reading_score(bytes, *detected))
-                return named;
+        if (const std::optional<Encoding> named = encoding_named(*name)) {
+            if (Result<std::string> text = decode(bytes, *named)) {
+                // A single-byte table the header names is taken when it reads the text no worse
+                // than detection's: a header that says 866 over windows-1251 text is not.
+                const bool single = named != Encoding::utf8 && named != Encoding::utf16;
+                if (!single || !detected() || *detected() == Encoding::utf8 || *detected() == Encoding::utf16 ||
+                    reading_score(bytes, *named) >= reading_score(bytes, *detected()))
+                    return OfxReading{*named, std::move(*text)};
+            }
         }
     }
-    return detected;
+    if (!detected()) return std::nullopt;
+    return OfxReading{*detected()};
+}
+
+}  // namespace
+
+std::optional<Encoding> ofx_encoding(std::string_view bytes) {
+    const std::optional<OfxReading> reading = ofx_reading(bytes);
+    if (!reading) return std::nullopt;
+    return reading->encoding;
 }
 
 namespace {
@@ -375,13 +399,16 @@ std::string row_of(std::initializer_list<std::string_view> cells) {
 // "F", version, server time, organisation; "S", card, bank id, account, currency, start, end,
 // closing, its day; "O", type, posted, amount, fitid, name, memo, currency.
 Result<Table> ofx_table(std::string_view bytes) {
-    const std::optional<Encoding> encoding = ofx_encoding(bytes);
-    if (!encoding) return fail(std::string(kUnknownEncoding));
-    KRV_TRY(const std::string text, decode(bytes, *encoding));
-    KRV_TRY(const OfxFile file, read_ofx_text(text));
+    std::optional<OfxReading> reading = ofx_reading(bytes);
+    if (!reading) return fail(std::string(kUnknownEncoding));
+    if (!reading->text) {
+        KRV_TRY(reading->text, decode(bytes, reading->encoding));
+    }
+    KRV_TRY(const OfxFile file, read_ofx_text(*reading->text));
+    reading->text.reset();
     Table table;
     table.kind = FileKind::ofx;
-    table.encoding = *encoding;
+    table.encoding = reading->encoding;
     table.rows.push_back(row_of({"F", file.version == 2 ? "2" : "1", file.server_time, file.organisation}));
     for (const OfxStatement& s : file.statements) {
         table.rows.push_back(row_of({"S", s.card ? "1" : "0", s.bank_id, s.account, s.currency, s.start, s.end, s.closing,
