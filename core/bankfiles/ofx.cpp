@@ -146,27 +146,36 @@ struct Frames {
         bool opened = false;
         std::string text = {};
     };
+    // The open elements are the first `open` frames; the frames past them keep their room
+    // for the next elements, so that a file of many operations takes no new text for each.
     std::vector<Frame> stack = {};
+    std::size_t open = 0;
+
+    Frame& top() { return stack[open - 1]; }
 
     Result<void> open_parent() {
-        if (stack.empty() || stack.back().opened) return {};
-        stack.back().opened = true;
-        return fields.open(stack.back().name);
+        if (open == 0 || top().opened) return {};
+        top().opened = true;
+        return fields.open(top().name);
     }
 
     Result<void> start(std::string_view name) {
-        if (stack.size() >= depth) return fail(fmt::format("вложенность элементов глубже {}", depth));
+        if (open >= depth) return fail(fmt::format("вложенность элементов глубже {}", depth));
         Result<void> parent = open_parent();
         if (!parent) return parent;
-        stack.push_back(Frame{std::string(name)});
+        if (open == stack.size()) stack.emplace_back();
+        Frame& frame = stack[open++];
+        frame.name.assign(name);
+        frame.opened = false;
+        frame.text.clear();
         return {};
     }
 
     Result<void> text(std::string_view t) {
-        if (stack.empty() || stack.back().opened) return {};
-        std::string& into = stack.back().text;
+        if (open == 0 || top().opened) return {};
+        std::string& into = top().text;
         if (into.size() + t.size() > 4 * fields.bounds.value_characters + 4)
-            return fail(fmt::format("значение поля {} длиннее {} знаков", stack.back().name, fields.bounds.value_characters));
+            return fail(fmt::format("значение поля {} длиннее {} знаков", top().name, fields.bounds.value_characters));
         into.append(t);
         return {};
     }
@@ -179,19 +188,20 @@ struct Frames {
     }
 
     Result<void> end_top() {
-        Frame top = std::move(stack.back());
-        stack.pop_back();
-        if (top.opened) return fields.close(top.name);
-        return fields.leaf(top.name, trimmed(top.text));
+        const Frame& frame = top();
+        --open;
+        if (frame.opened) return fields.close(frame.name);
+        return fields.leaf(frame.name, trimmed(frame.text));
     }
 
     // Closes `name`: elements above it in an SGML file may be empty leaves left unclosed,
     // never aggregates.
     Result<void> end(std::string_view name) {
-        const auto found = std::find_if(stack.rbegin(), stack.rend(), [&](const Frame& f) { return f.name == name; });
-        if (found == stack.rend()) return fail(fmt::format("закрыт элемент {}, который не открыт", name));
-        while (&stack.back() != &*found) {
-            if (stack.back().opened) return fail(fmt::format("элемент {} не закрыт", stack.back().name));
+        std::size_t found = open;
+        while (found > 0 && stack[found - 1].name != name) --found;
+        if (found == 0) return fail(fmt::format("закрыт элемент {}, который не открыт", name));
+        while (open > found) {
+            if (top().opened) return fail(fmt::format("элемент {} не закрыт", top().name));
             Result<void> done = end_top();
             if (!done) return done;
         }
@@ -199,7 +209,7 @@ struct Frames {
     }
 
     Result<void> finish() {
-        if (!stack.empty()) return fail(fmt::format("элемент {} не закрыт до конца файла", stack.back().name));
+        if (open > 0) return fail(fmt::format("элемент {} не закрыт до конца файла", top().name));
         return {};
     }
 };
