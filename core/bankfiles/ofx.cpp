@@ -353,13 +353,14 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes);
 
 namespace {
 
-// The encoding an OFX file is read in, and its text when choosing it already decoded it.
+// The encoding an OFX file is read in, and its text when choosing it already decoded it
+// (a view of the bytes or of `decoded`).
 struct OfxReading {
     Encoding encoding;
-    std::optional<std::string> text = {};
+    std::optional<std::string_view> text = {};
 };
 
-std::optional<OfxReading> ofx_reading(std::string_view bytes) {
+std::optional<OfxReading> ofx_reading(std::string_view bytes, std::string& decoded) {
     if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return OfxReading{mark->encoding};
     // Detection reads the whole file: it is asked only where its answer counts.
     std::optional<std::optional<Encoding>> detection;
@@ -369,13 +370,13 @@ std::optional<OfxReading> ofx_reading(std::string_view bytes) {
     };
     if (const std::optional<std::string> name = ofx_declared_encoding(bytes)) {
         if (const std::optional<Encoding> named = encoding_named(*name)) {
-            if (Result<std::string> text = decode(bytes, *named)) {
+            if (Result<std::string_view> text = decoded_view(bytes, *named, decoded)) {
                 // A single-byte table the header names is taken when it reads the text no worse
                 // than detection's: a header that says 866 over windows-1251 text is not.
                 const bool single = named != Encoding::utf8 && named != Encoding::utf16;
                 if (!single || !detected() || *detected() == Encoding::utf8 || *detected() == Encoding::utf16 ||
                     reading_score(bytes, *named) >= reading_score(bytes, *detected()))
-                    return OfxReading{*named, std::move(*text)};
+                    return OfxReading{*named, *text};
             }
         }
     }
@@ -386,7 +387,8 @@ std::optional<OfxReading> ofx_reading(std::string_view bytes) {
 }  // namespace
 
 std::optional<Encoding> ofx_encoding(std::string_view bytes) {
-    const std::optional<OfxReading> reading = ofx_reading(bytes);
+    std::string decoded;
+    const std::optional<OfxReading> reading = ofx_reading(bytes, decoded);
     if (!reading) return std::nullopt;
     return reading->encoding;
 }
@@ -409,13 +411,14 @@ std::string row_of(std::initializer_list<std::string_view> cells) {
 // "F", version, server time, organisation; "S", card, bank id, account, currency, start, end,
 // closing, its day; "O", type, posted, amount, fitid, name, memo, currency.
 Result<Table> ofx_table(std::string_view bytes) {
-    std::optional<OfxReading> reading = ofx_reading(bytes);
+    std::string decoded;
+    std::optional<OfxReading> reading = ofx_reading(bytes, decoded);
     if (!reading) return fail(std::string(kUnknownEncoding));
     if (!reading->text) {
-        KRV_TRY(reading->text, decode(bytes, reading->encoding));
+        KRV_TRY(reading->text, decoded_view(bytes, reading->encoding, decoded));
     }
     KRV_TRY(const OfxFile file, read_ofx_text(*reading->text));
-    reading->text.reset();
+    std::string().swap(decoded);
     Table table;
     table.kind = FileKind::ofx;
     table.encoding = reading->encoding;
