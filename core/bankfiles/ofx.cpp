@@ -432,10 +432,11 @@ Result<Table> ofx_table(std::string_view bytes) {
     return table;
 }
 
-Result<OfxFile> ofx_of_table(const Table& table) {
+Result<OfxFile> ofx_of_table(const Table& table, std::vector<std::string>* let_go) {
     OfxFile file;
+    std::vector<std::string_view> c;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
-        const std::vector<std::string_view> c = cells_of(table.rows[i]);
+        cells_of(table.rows[i], c);
         const auto bad = [] { return fail("ответ чтения OFX не разобран"); };
         if (c.empty()) return bad();
         if (c[0] == "F" && c.size() == 4 && i == 0) {
@@ -452,6 +453,10 @@ Result<OfxFile> ofx_of_table(const Table& table) {
             s.end = c[6];
             s.closing = c[7];
             s.closing_as_of = c[8];
+            // Its operations' rows follow it.
+            std::size_t operations = 0;
+            while (i + 1 + operations < table.rows.size() && table.rows[i + 1 + operations].starts_with('O')) ++operations;
+            s.operations.reserve(operations);
         } else if (c[0] == "O" && c.size() == 8 && !file.statements.empty()) {
             file.statements.back().operations.push_back(OfxOperation{std::string(c[1]), std::string(c[2]), std::string(c[3]),
                                                                      std::string(c[4]), std::string(c[5]), std::string(c[6]),
@@ -459,6 +464,7 @@ Result<OfxFile> ofx_of_table(const Table& table) {
         } else {
             return bad();
         }
+        if (let_go) std::string().swap((*let_go)[i]);
     }
     if (file.statements.empty()) return fail("ответ чтения OFX не разобран");
     return file;

@@ -90,6 +90,7 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
         st.contract = account;
         st.currency = currency;
         st.created = created;
+        st.operations.reserve(s.operations.size());
         for (const OfxOperation& o : s.operations) {
             const std::string_view id = unicode::trim(o.fitid);
             // The operation as a refusal names it, made only for a refusal.
