@@ -33,11 +33,6 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // The elements OFX 1.x leaves unclosed that this reader uses or passes by: one printed with
 // no value is an empty leaf, not an aggregate.
 bool known_leaf(std::string_view name) {
@@ -94,10 +89,14 @@ struct OfxFields {
     }
 
     Result<void> leaf(std::string_view name, std::string_view value) {
-        for (const char c : value)
+        // Control characters refused and characters counted in one pass over the value.
+        std::size_t chars = 0;
+        for (const char c : value) {
             if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
                 return fail(fmt::format("в поле {} управляющий знак", name));
-        if (characters(value) > bounds.value_characters)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+        }
+        if (chars > bounds.value_characters)
             return fail(fmt::format("значение поля {} длиннее {} знаков", name, bounds.value_characters));
         const std::string_view parent = path.empty() ? std::string_view() : std::string_view(path.back());
         const std::string_view grand = path.size() < 2 ? std::string_view() : std::string_view(path[path.size() - 2]);
@@ -271,9 +270,17 @@ Result<void> read_sgml(std::string_view text, Frames& frames) {
 }
 
 Result<void> read_xml(std::string_view text, Frames& frames) {
+    // Each name upper-cased in one kept buffer.
+    std::string upper;
+    const auto upper_name = [&upper](std::string_view name) -> std::string_view {
+        upper.assign(name);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    };
     Result<void> parsed = parse_xml(text, XmlEvents{
-        .start = [&](std::string_view name, XmlAttributes) { return frames.start(upper_ascii(name)); },
-        .end = [&](std::string_view name) { return frames.end(upper_ascii(name)); },
+        .start = [&](std::string_view name, XmlAttributes) { return frames.start(upper_name(name)); },
+        .end = [&](std::string_view name) { return frames.end(upper_name(name)); },
         .text = [&](std::string_view t) { return frames.text(t); }}, "UTF-8");
     if (!parsed) return parsed;
     return frames.finish();
