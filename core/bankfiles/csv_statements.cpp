@@ -388,7 +388,7 @@ Result<FileStatements> mapped_file(const Table& table, const Profile* profile, c
                                    std::vector<std::string>* let_go = nullptr) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
-        KRV_TRY(const OfxFile file, ofx_of_table(table));
+        KRV_TRY(const OfxFile file, ofx_of_table(table, let_go));
         return ofx_statements(file, choices);
     }
     if (!profile) return fail("для файла нет разметки столбцов");

@@ -170,8 +170,8 @@ Result<std::string> decode_single(std::string_view bytes, const UpperHalf& table
     return out;
 }
 
-// UTF-8 text is its own bytes once every character is checked: they are copied whole.
-Result<std::string> decode_utf8(std::string_view bytes, std::size_t offset) {
+// UTF-8 text is its own bytes once every character is checked.
+Status check_utf8(std::string_view bytes, std::size_t offset) {
     for (std::size_t i = 0; i < bytes.size();) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             if (bytes[i] == 0) KRV_CHECK(text_character(0, offset + i));
@@ -184,6 +184,11 @@ Result<std::string> decode_utf8(std::string_view bytes, std::size_t offset) {
         KRV_CHECK(text_character(point.value, offset + i));
         i += point.length;
     }
+    return {};
+}
+
+Result<std::string> decode_utf8(std::string_view bytes, std::size_t offset) {
+    KRV_CHECK(check_utf8(bytes, offset));
     return std::string(bytes);
 }
 
@@ -373,6 +378,19 @@ Result<std::string> decode(std::string_view bytes, Encoding encoding) {
             break;
     }
     return decode_single(text, *single_byte_table(encoding), encoding_name(encoding));
+}
+
+Result<std::string_view> decoded_view(std::string_view bytes, Encoding encoding, std::string& decoded) {
+    if (encoding == Encoding::utf8) {
+        const std::optional<ByteOrderMark> mark = byte_order_mark(bytes);
+        if (!mark || mark->encoding == encoding) {
+            const std::size_t skipped = mark ? mark->size : 0;
+            KRV_CHECK(check_utf8(bytes.substr(skipped), skipped));
+            return bytes.substr(skipped);
+        }
+    }
+    KRV_TRY(decoded, decode(bytes, encoding));
+    return std::string_view(decoded);
 }
 
 std::int64_t reading_score(std::string_view bytes, Encoding encoding) {

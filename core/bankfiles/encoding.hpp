@@ -32,6 +32,10 @@ std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes);
 // encoding does not have, a NUL, or a byte-order mark inside the text.
 Result<std::string> decode(std::string_view bytes, Encoding encoding);
 
+// The text decode gives, without a copy of bytes that already are it (UTF-8): a view of
+// `bytes`, else of `decoded`, which then holds the text.
+Result<std::string_view> decoded_view(std::string_view bytes, Encoding encoding, std::string& decoded);
+
 // How well the bytes read as text in a single-byte table (windows-1251, cp866, KOI8-R,
 // windows-1252): each Russian letter of either case weighs by how often Russian text
 // uses it, and each word that mixes Latin and Cyrillic letters, or has a capital after a

@@ -33,11 +33,6 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // The elements OFX 1.x leaves unclosed that this reader uses or passes by: one printed with
 // no value is an empty leaf, not an aggregate.
 bool known_leaf(std::string_view name) {
@@ -94,10 +89,14 @@ struct OfxFields {
     }
 
     Result<void> leaf(std::string_view name, std::string_view value) {
-        for (const char c : value)
+        // Control characters refused and characters counted in one pass over the value.
+        std::size_t chars = 0;
+        for (const char c : value) {
             if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
                 return fail(fmt::format("в поле {} управляющий знак", name));
-        if (characters(value) > bounds.value_characters)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+        }
+        if (chars > bounds.value_characters)
             return fail(fmt::format("значение поля {} длиннее {} знаков", name, bounds.value_characters));
         const std::string_view parent = path.empty() ? std::string_view() : std::string_view(path.back());
         const std::string_view grand = path.size() < 2 ? std::string_view() : std::string_view(path[path.size() - 2]);
@@ -146,27 +145,36 @@ struct Frames {
         bool opened = false;
         std::string text = {};
     };
+    // The open elements are the first `open` frames; the frames past them keep their room
+    // for the next elements, so that a file of many operations takes no new text for each.
     std::vector<Frame> stack = {};
+    std::size_t open = 0;
+
+    Frame& top() { return stack[open - 1]; }
 
     Result<void> open_parent() {
-        if (stack.empty() || stack.back().opened) return {};
-        stack.back().opened = true;
-        return fields.open(stack.back().name);
+        if (open == 0 || top().opened) return {};
+        top().opened = true;
+        return fields.open(top().name);
     }
 
     Result<void> start(std::string_view name) {
-        if (stack.size() >= depth) return fail(fmt::format("вложенность элементов глубже {}", depth));
+        if (open >= depth) return fail(fmt::format("вложенность элементов глубже {}", depth));
         Result<void> parent = open_parent();
         if (!parent) return parent;
-        stack.push_back(Frame{std::string(name)});
+        if (open == stack.size()) stack.emplace_back();
+        Frame& frame = stack[open++];
+        frame.name.assign(name);
+        frame.opened = false;
+        frame.text.clear();
         return {};
     }
 
     Result<void> text(std::string_view t) {
-        if (stack.empty() || stack.back().opened) return {};
-        std::string& into = stack.back().text;
+        if (open == 0 || top().opened) return {};
+        std::string& into = top().text;
         if (into.size() + t.size() > 4 * fields.bounds.value_characters + 4)
-            return fail(fmt::format("значение поля {} длиннее {} знаков", stack.back().name, fields.bounds.value_characters));
+            return fail(fmt::format("значение поля {} длиннее {} знаков", top().name, fields.bounds.value_characters));
         into.append(t);
         return {};
     }
@@ -179,19 +187,20 @@ struct Frames {
     }
 
     Result<void> end_top() {
-        Frame top = std::move(stack.back());
-        stack.pop_back();
-        if (top.opened) return fields.close(top.name);
-        return fields.leaf(top.name, trimmed(top.text));
+        const Frame& frame = top();
+        --open;
+        if (frame.opened) return fields.close(frame.name);
+        return fields.leaf(frame.name, trimmed(frame.text));
     }
 
     // Closes `name`: elements above it in an SGML file may be empty leaves left unclosed,
     // never aggregates.
     Result<void> end(std::string_view name) {
-        const auto found = std::find_if(stack.rbegin(), stack.rend(), [&](const Frame& f) { return f.name == name; });
-        if (found == stack.rend()) return fail(fmt::format("закрыт элемент {}, который не открыт", name));
-        while (&stack.back() != &*found) {
-            if (stack.back().opened) return fail(fmt::format("элемент {} не закрыт", stack.back().name));
+        std::size_t found = open;
+        while (found > 0 && stack[found - 1].name != name) --found;
+        if (found == 0) return fail(fmt::format("закрыт элемент {}, который не открыт", name));
+        while (open > found) {
+            if (top().opened) return fail(fmt::format("элемент {} не закрыт", top().name));
             Result<void> done = end_top();
             if (!done) return done;
         }
@@ -199,7 +208,7 @@ struct Frames {
     }
 
     Result<void> finish() {
-        if (!stack.empty()) return fail(fmt::format("элемент {} не закрыт до конца файла", stack.back().name));
+        if (open > 0) return fail(fmt::format("элемент {} не закрыт до конца файла", top().name));
         return {};
     }
 };
@@ -261,9 +270,17 @@ Result<void> read_sgml(std::string_view text, Frames& frames) {
 }
 
 Result<void> read_xml(std::string_view text, Frames& frames) {
+    // Each name upper-cased in one kept buffer.
+    std::string upper;
+    const auto upper_name = [&upper](std::string_view name) -> std::string_view {
+        upper.assign(name);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return upper;
+    };
     Result<void> parsed = parse_xml(text, XmlEvents{
-        .start = [&](std::string_view name, XmlAttributes) { return frames.start(upper_ascii(name)); },
-        .end = [&](std::string_view name) { return frames.end(upper_ascii(name)); },
+        .start = [&](std::string_view name, XmlAttributes) { return frames.start(upper_name(name)); },
+        .end = [&](std::string_view name) { return frames.end(upper_name(name)); },
         .text = [&](std::string_view t) { return frames.text(t); }}, "UTF-8");
     if (!parsed) return parsed;
     return frames.finish();
@@ -341,20 +358,46 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes);
 //       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
 //           return fail(fmt::format("в поле {} управляющий знак", name));
 
-std::optional<Encoding> ofx_encoding(std::string_view bytes) {
-    if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return mark->encoding;
-    const std::optional<Encoding> detected = detect(bytes);
+namespace {
+
+// The encoding an OFX file is read in, and its text when choosing it already decoded it
+// (a view of the bytes or of `decoded`).
+struct OfxReading {
+    Encoding encoding;
+    std::optional<std::string_view> text = {};
+};
+
+std::optional<OfxReading> ofx_reading(std::string_view bytes, std::string& decoded) {
+    if (const std::optional<ByteOrderMark> mark = byte_order_mark(bytes)) return OfxReading{mark->encoding};
+    // Detection reads the whole file: it is asked only where its answer counts.
+    std::optional<std::optional<Encoding>> detection;
+    const auto detected = [&]() -> const std::optional<Encoding>& {
+        if (!detection) detection = detect(bytes);
+        return *detection;
+    };
     if (const std::optional<std::string> name = ofx_declared_encoding(bytes)) {
-        if (const std::optional<Encoding> named = encoding_named(*name); named && decode(bytes, *named).ok()) {
-            // A single-byte table the header names is taken when it reads the text no worse
-            // than detection's: a header that says 866 over windows-1251 text is not.
-            const bool single = named != Encoding::utf8 && named != Encoding::utf16;
-            if (!single || !detected || *detected == Encoding::utf8 || *detected == Encoding::utf16 ||
-                reading_score(bytes, *named) >= reading_score(bytes, *detected))
-                return named;
+        if (const std::optional<Encoding> named = encoding_named(*name)) {
+            if (Result<std::string_view> text = decoded_view(bytes, *named, decoded)) {
+                // A single-byte table the header names is taken when it reads the text no worse
+                // than detection's: a header that says 866 over windows-1251 text is not.
+                const bool single = named != Encoding::utf8 && named != Encoding::utf16;
+                if (!single || !detected() || *detected() == Encoding::utf8 || *detected() == Encoding::utf16 ||
+                    reading_score(bytes, *named) >= reading_score(bytes, *detected()))
+                    return OfxReading{*named, *text};
+            }
         }
     }
-    return detected;
+    if (!detected()) return std::nullopt;
+    return OfxReading{*detected()};
+}
+
+}  // namespace
+
+std::optional<Encoding> ofx_encoding(std::string_view bytes) {
+    std::string decoded;
+    const std::optional<OfxReading> reading = ofx_reading(bytes, decoded);
+    if (!reading) return std::nullopt;
+    return reading->encoding;
 }
 
 namespace {
@@ -375,13 +418,17 @@ std::string row_of(std::initializer_list<std::string_view> cells) {
 // "F", version, server time, organisation; "S", card, bank id, account, currency, start, end,
 // closing, its day; "O", type, posted, amount, fitid, name, memo, currency.
 Result<Table> ofx_table(std::string_view bytes) {
-    const std::optional<Encoding> encoding = ofx_encoding(bytes);
-    if (!encoding) return fail(std::string(kUnknownEncoding));
-    KRV_TRY(const std::string text, decode(bytes, *encoding));
-    KRV_TRY(const OfxFile file, read_ofx_text(text));
+    std::string decoded;
+    std::optional<OfxReading> reading = ofx_reading(bytes, decoded);
+    if (!reading) return fail(std::string(kUnknownEncoding));
+    if (!reading->text) {
+        KRV_TRY(reading->text, decoded_view(bytes, reading->encoding, decoded));
+    }
+    KRV_TRY(const OfxFile file, read_ofx_text(*reading->text));
+    std::string().swap(decoded);
     Table table;
     table.kind = FileKind::ofx;
-    table.encoding = *encoding;
+    table.encoding = reading->encoding;
     table.rows.push_back(row_of({"F", file.version == 2 ? "2" : "1", file.server_time, file.organisation}));
     for (const OfxStatement& s : file.statements) {
         table.rows.push_back(row_of({"S", s.card ? "1" : "0", s.bank_id, s.account, s.currency, s.start, s.end, s.closing,
@@ -392,10 +439,11 @@ Result<Table> ofx_table(std::string_view bytes) {
     return table;
 }
 
-Result<OfxFile> ofx_of_table(const Table& table) {
+Result<OfxFile> ofx_of_table(const Table& table, std::vector<std::string>* let_go) {
     OfxFile file;
+    std::vector<std::string_view> c;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
-        const std::vector<std::string_view> c = cells_of(table.rows[i]);
+        cells_of(table.rows[i], c);
         const auto bad = [] { return fail("ответ чтения OFX не разобран"); };
         if (c.empty()) return bad();
         if (c[0] == "F" && c.size() == 4 && i == 0) {
@@ -412,6 +460,10 @@ Result<OfxFile> ofx_of_table(const Table& table) {
             s.end = c[6];
             s.closing = c[7];
             s.closing_as_of = c[8];
+            // Its operations' rows follow it.
+            std::size_t operations = 0;
+            while (i + 1 + operations < table.rows.size() && table.rows[i + 1 + operations].starts_with('O')) ++operations;
+            s.operations.reserve(operations);
         } else if (c[0] == "O" && c.size() == 8 && !file.statements.empty()) {
             file.statements.back().operations.push_back(OfxOperation{std::string(c[1]), std::string(c[2]), std::string(c[3]),
                                                                      std::string(c[4]), std::string(c[5]), std::string(c[6]),
@@ -419,6 +471,7 @@ Result<OfxFile> ofx_of_table(const Table& table) {
         } else {
             return bad();
         }
+        if (let_go) std::string().swap((*let_go)[i]);
     }
     if (file.statements.empty()) return fail("ответ чтения OFX не разобран");
     return file;

@@ -81,7 +81,8 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes);
 // DTPOSTED, TRNAMT, FITID, NAME, MEMO, CURSYM. A value holds no control character, so no
 // cell separator.
 Result<Table> ofx_table(std::string_view bytes);
-// The fields back from those rows, in the program's process.
-Result<OfxFile> ofx_of_table(const Table& table);
+// The fields back from those rows, in the program's process; each row of `let_go` (the
+// table's own rows) is let go once read.
+Result<OfxFile> ofx_of_table(const Table& table, std::vector<std::string>* let_go = nullptr);
 
 }  // namespace korvelin::bankfiles

@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
+#include <optional>
 
 #include "bankfiles/cells.hpp"
 #include "bankfiles/file_statements.hpp"
@@ -13,13 +15,21 @@ namespace korvelin::bankfiles {
 namespace {
 
 // An OFX time's day as printed: its first eight digits (YYYYMMDD); the time and the zone
-// after them are not converted.
-Result<Day> ofx_day(std::string_view text, std::string_view field) {
+// after them are not converted. None when they are no day.
+std::optional<Day> ofx_day_of(std::string_view text) {
     const std::string_view digits = unicode::trim(text).substr(0, 8);
-    Result<Day> day = digits.size() == 8 ? day::parse_in_years(fmt::format("{}-{}-{}", digits.substr(0, 4), digits.substr(4, 2), digits.substr(6, 2)), DayForm::Iso)
-                                         : Result<Day>(fail("нет дня"));
+    if (digits.size() != 8) return std::nullopt;
+    const std::array<char, 10> iso{digits[0], digits[1], digits[2], digits[3], '-', digits[4],
+                                   digits[5], '-',       digits[6], digits[7]};
+    Result<Day> day = day::parse_in_years(std::string_view(iso.data(), iso.size()), DayForm::Iso);
+    if (!day) return std::nullopt;
+    return *day;
+}
+
+Result<Day> ofx_day(std::string_view text, std::string_view field) {
+    const std::optional<Day> day = ofx_day_of(text);
     if (!day) return fail(fmt::format("{} «{}» не читается как день", field, text));
-    return day;
+    return *day;
 }
 
 // The time of day printed after the day, "ЧЧ:ММ", when there is one and it is not midnight.
@@ -34,10 +44,14 @@ std::optional<std::string> ofx_time(std::string_view text) {
 }
 
 // `currency` is the account's (CURDEF): the only one a mark beside the number may name.
-Result<Decimal> ofx_amount(std::string_view text, std::string_view what, std::string_view currency) {
+Result<Decimal> ofx_amount_of(std::string_view text, std::string_view currency) {
     const std::string_view t = unicode::trim(text);
     // OFX writes a point; some banks write a comma.
-    Result<Decimal> amount = parse_amount(t, t.find(',') != std::string_view::npos ? ',' : '.', currency);
+    return parse_amount(t, t.find(',') != std::string_view::npos ? ',' : '.', currency);
+}
+
+Result<Decimal> ofx_amount(std::string_view text, std::string_view what, std::string_view currency) {
+    Result<Decimal> amount = ofx_amount_of(text, currency);
     if (!amount) return fail(fmt::format("{}: {}", what, amount.error()));
     return amount;
 }
@@ -76,13 +90,17 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
         st.contract = account;
         st.currency = currency;
         st.created = created;
+        st.operations.reserve(s.operations.size());
         for (const OfxOperation& o : s.operations) {
-            const std::string id = std::string(unicode::trim(o.fitid));
-            const std::string what = id.empty() ? std::string("операция") : fmt::format("операция {}", id);
+            const std::string_view id = unicode::trim(o.fitid);
+            // The operation as a refusal names it, made only for a refusal.
+            const auto what = [&id] { return id.empty() ? std::string("операция") : fmt::format("операция {}", id); };
             if (!unicode::trim(o.currency).empty() && currency_code(o.currency) != currency)
-                return fail(fmt::format("{} в валюте {}, а счёт …{} в {}", what, currency_code(o.currency), account_tail(account), currency));
-            KRV_TRY(const Day date, ofx_day(o.posted, what + ": DTPOSTED"));
-            KRV_TRY(const Decimal amount, ofx_amount(o.amount, what + ": TRNAMT", currency));
+                return fail(fmt::format("{} в валюте {}, а счёт …{} в {}", what(), currency_code(o.currency), account_tail(account), currency));
+            const std::optional<Day> posted = ofx_day_of(o.posted);
+            KRV_TRY(const Day date, posted ? Result<Day>(*posted) : ofx_day(o.posted, what() + ": DTPOSTED"));
+            Result<Decimal> read_amount = ofx_amount_of(o.amount, currency);
+            KRV_TRY(const Decimal amount, read_amount ? std::move(read_amount) : ofx_amount(o.amount, what() + ": TRNAMT", currency));
             std::string text(unicode::trim(o.name));
             const std::string_view memo = unicode::trim(o.memo);
             if (!memo.empty()) {
@@ -91,7 +109,7 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
             }
             statement::ParsedOperation op = statement::new_operation(date, amount, std::move(text));
             op.time = ofx_time(o.posted);
-            if (!id.empty()) op.doc_id = id;
+            if (!id.empty()) op.doc_id = std::string(id);
             st.operations.push_back(std::move(op));
         }
         std::optional<Day> from, to;

@@ -1,5 +1,6 @@
 #include "bankfiles/xlsx.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -162,14 +163,16 @@ Shown shown_by_builtin(long id) {
     return Shown::number;
 }
 
-long number_attribute(XmlAttributes a, std::string_view name) {
-    const char* v = xml_attribute(a, name);
+// An attribute's whole number; -1 when it is missing or not one.
+long number_value(const char* v) {
     if (v == nullptr) return -1;
     long out = -1;
     const std::string_view s(v);
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() ? out : -1;
 }
+
+long number_attribute(XmlAttributes a, std::string_view name) { return number_value(xml_attribute(a, name)); }
 
 // How each cell style (its index in cellXfs) shows a number.
 Result<std::vector<Shown>> read_styles(ZipArchive& zip, const std::string& part, std::size_t most) {
@@ -298,31 +301,51 @@ std::string clock_text(long long seconds) {
     return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
-// A date serial as the day and time it shows; none when it is no day of our calendar.
-std::optional<std::string> serial_text(std::string_view value, Shown shown, bool date1904) {
+// "ДД.ММ.ГГГГ" of a day of a four-digit year, as day::dotted writes it, without formatting
+// a text for every cell.
+void append_dotted(std::string& out, Day day) {
+    const unsigned d = static_cast<unsigned>(day.day());
+    const unsigned m = static_cast<unsigned>(day.month());
+    const int y = static_cast<int>(day.year());
+    const char text[10] = {static_cast<char>('0' + d / 10),        static_cast<char>('0' + d % 10),
+                           '.',
+                           static_cast<char>('0' + m / 10),        static_cast<char>('0' + m % 10),
+                           '.',
+                           static_cast<char>('0' + y / 1000),      static_cast<char>('0' + y / 100 % 10),
+                           static_cast<char>('0' + y / 10 % 10),   static_cast<char>('0' + y % 10)};
+    out.append(text, sizeof text);
+}
+
+// A date serial as the day and time it shows, appended to `out`; false when it is no day of
+// our calendar.
+bool serial_text(std::string_view value, Shown shown, bool date1904, std::string& out) {
     double serial = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), serial);
     if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(serial) || serial < 0 ||
         serial > 2'958'466.0)
-        return std::nullopt;
+        return false;
     long long days = static_cast<long long>(std::floor(serial));
     long long seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
     if (seconds >= 86400) {
         ++days;
         seconds -= 86400;
     }
-    if (shown == Shown::time) return clock_text(seconds);
+    if (shown == Shown::time) {
+        out += clock_text(seconds);
+        return true;
+    }
     Day day;
     if (date1904) {
         day = day::add_days(day::from_ymd(1904, 1, 1), days);
     } else {
         // The 1900 system counts a 29 February 1900 that never was: serial 60.
-        if (days == 0 || days == 60) return std::nullopt;
+        if (days == 0 || days == 60) return false;
         day = days < 60 ? day::add_days(day::from_ymd(1899, 12, 31), days) : day::add_days(day::from_ymd(1899, 12, 30), days);
     }
-    if (!day.ok() || static_cast<int>(day.year()) > day::kLastYear) return std::nullopt;
-    if (shown == Shown::date_time) return day::dotted(day) + " " + clock_text(seconds);
-    return day::dotted(day);
+    if (!day.ok() || static_cast<int>(day.year()) > day::kLastYear) return false;
+    append_dotted(out, day);
+    if (shown == Shown::date_time) out += " " + clock_text(seconds);
+    return true;
 }
 
 // An ISO date cell (t="d"): "YYYY-MM-DD", a time after "T" kept when it is not midnight.
@@ -336,6 +359,22 @@ std::optional<std::string> iso_date_text(std::string_view value) {
     if (clock == "00:00:00") return day::dotted(*day);
     return day::dotted(*day) + " " + clock;
 }
+
+// A cell's kind, its t attribute; none is a number.
+enum class CellKind { shared, formula_text, inline_text, boolean, error, iso_date, number, unknown };
+
+CellKind cell_kind(std::string_view t) {
+    if (t == "n") return CellKind::number;
+    if (t == "s") return CellKind::shared;
+    if (t == "str") return CellKind::formula_text;
+    if (t == "inlineStr") return CellKind::inline_text;
+    if (t == "b") return CellKind::boolean;
+    if (t == "e") return CellKind::error;
+    if (t == "d") return CellKind::iso_date;
+    return CellKind::unknown;
+}
+
+Result<void> append_number_text(std::string_view value, std::string& out);
 
 // A sheet read as it streams: rows and cells in order, each cell's text once it closes.
 struct SheetReader {
@@ -351,10 +390,13 @@ struct SheetReader {
     // The open cell.
     bool in_cell = false;
     std::size_t column = 0;
-    std::string type = {};
+    CellKind kind = CellKind::number;
+    std::string type = {};  // the t attribute of a cell of no kind we know
     long style = 0;
     std::string value = {};
     std::string inline_text = {};
+    // A cell's text made from its value (a day, a number), its room kept from cell to cell.
+    std::string made = {};
     int in_value = 0, in_inline = 0, in_text = 0, in_phonetic = 0;
 
     std::string place() const { return column_letters(column) + std::to_string(row + 1); }
@@ -428,7 +470,17 @@ struct SheetReader {
     Result<void> open_cell(XmlAttributes a) {
         if (!in_row) return fail("ячейка листа вне строки");
         column = next_column;
-        if (const char* r = xml_attribute(a, "r")) {
+        // The attributes in one pass: a sheet has millions of cells.
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (std::size_t i = 0; a[i] != nullptr; i += 2) {
+            const std::string_view name = xml_local_name(a[i]);
+            if (name == "r") r = a[i + 1];
+            else if (name == "t") t = a[i + 1];
+            else if (name == "s") s = a[i + 1];
+        }
+        if (r != nullptr) {
             const std::optional<CellPlace> at = parse_reference(r);
             if (!at) return fail(fmt::format("адрес ячейки «{}» не читается", r));
             if (at->row != row) return fail(fmt::format("ячейка {} стоит в строке {}", r, row + 1));
@@ -436,9 +488,9 @@ struct SheetReader {
             column = at->column;
         }
         if (column >= bounds.columns) return fail(fmt::format("в строке {} листа больше {} столбцов", row + 1, bounds.columns));
-        const char* t = xml_attribute(a, "t");
-        type = t == nullptr ? "n" : t;
-        style = std::max(0L, number_attribute(a, "s"));
+        kind = t == nullptr ? CellKind::number : cell_kind(t);
+        if (kind == CellKind::unknown) type = t;
+        style = std::max(0L, number_value(s));
         value.clear();
         inline_text.clear();
         in_value = in_inline = in_text = in_phonetic = 0;
@@ -446,38 +498,44 @@ struct SheetReader {
         return {};
     }
 
-    Result<std::string> cell_text() const {
-        if (type == "s") {
-            if (value.empty()) return std::string();
-            std::size_t index = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
-            if (ec != std::errc() || end != value.data() + value.size())
-                return fail(fmt::format("ячейка {}: номер общей строки «{}» не читается", place(), value));
-            if (index >= shared.ends.size())
-                return fail(fmt::format("ячейка {} ссылается на общую строку {}, а их в файле {}", place(), index,
-                                        shared.ends.size()));
-            return std::string(shared.at(index));
+    // The open cell's text: a view of the shared strings, of its value or of `made`.
+    Result<std::string_view> cell_text() {
+        switch (kind) {
+            case CellKind::shared: {
+                if (value.empty()) return std::string_view();
+                std::size_t index = 0;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
+                if (ec != std::errc() || end != value.data() + value.size())
+                    return fail(fmt::format("ячейка {}: номер общей строки «{}» не читается", place(), value));
+                if (index >= shared.ends.size())
+                    return fail(fmt::format("ячейка {} ссылается на общую строку {}, а их в файле {}", place(), index,
+                                            shared.ends.size()));
+                return shared.at(index);
+            }
+            case CellKind::formula_text: return std::string_view(value);
+            case CellKind::inline_text: return std::string_view(inline_text);
+            case CellKind::boolean: return std::string_view(value == "1" ? "ИСТИНА" : "ЛОЖЬ");
+            case CellKind::error: return fail(fmt::format("в ячейке {} ошибка {}", place(), value));
+            case CellKind::iso_date: {
+                const std::optional<std::string> date = iso_date_text(value);
+                if (!date) return fail(fmt::format("дата в ячейке {} не читается: {}", place(), value));
+                made = *date;
+                return std::string_view(made);
+            }
+            case CellKind::unknown: return fail(fmt::format("ячейка {} неизвестного вида «{}»", place(), type));
+            case CellKind::number: break;
         }
-        if (type == "str") return value;
-        if (type == "inlineStr") return inline_text;
-        if (type == "b") return std::string(value == "1" ? "ИСТИНА" : "ЛОЖЬ");
-        if (type == "e") return fail(fmt::format("в ячейке {} ошибка {}", place(), value));
-        if (type == "d") {
-            const std::optional<std::string> date = iso_date_text(value);
-            if (!date) return fail(fmt::format("дата в ячейке {} не читается: {}", place(), value));
-            return *date;
-        }
-        if (type != "n") return fail(fmt::format("ячейка {} неизвестного вида «{}»", place(), type));
-        if (value.empty()) return std::string();
+        if (value.empty()) return std::string_view();
+        made.clear();
         const Shown shown = static_cast<std::size_t>(style) < styles.size() ? styles[static_cast<std::size_t>(style)] : Shown::number;
         if (shown != Shown::number) {
-            const std::optional<std::string> date = serial_text(value, shown, date1904);
-            if (!date) return fail(fmt::format("дата в ячейке {} вне календаря: {}", place(), value));
-            return *date;
+            if (!serial_text(value, shown, date1904, made))
+                return fail(fmt::format("дата в ячейке {} вне календаря: {}", place(), value));
+            return std::string_view(made);
         }
-        Result<std::string> number = xlsx_number_text(value);
+        Result<void> number = append_number_text(value, made);
         if (!number) return fail(fmt::format("ячейка {}: {}", place(), number.error()));
-        return number;
+        return std::string_view(made);
     }
 
     // Room in the table's answer for `bytes` more text and `cells` more cells.
@@ -490,7 +548,7 @@ struct SheetReader {
     Result<void> close_cell() {
         if (!in_cell) return {};
         in_cell = false;
-        Result<std::string> text = cell_text();
+        Result<std::string_view> text = cell_text();
         if (!text) return std::move(text).take_error();
         if (characters(*text) > bounds.cell_characters)
             return fail(fmt::format("в ячейке {} больше {} знаков", place(), bounds.cell_characters));
@@ -505,7 +563,9 @@ struct SheetReader {
 
 }  // namespace
 
-Result<std::string> xlsx_number_text(std::string_view value) {
+namespace {
+
+Result<void> append_number_text(std::string_view value, std::string& out) {
     // The value's digits and where its point falls: sign, digits, point, exponent.
     std::string_view s = value;
     bool negative = false;
@@ -513,21 +573,22 @@ Result<std::string> xlsx_number_text(std::string_view value) {
         negative = s[0] == '-';
         s.remove_prefix(1);
     }
-    std::string digits;
+    std::array<char, 64> digits{};
+    long count = 0;
     long point = -1;
     std::size_t i = 0;
     for (; i < s.size(); ++i) {
         if (s[i] >= '0' && s[i] <= '9') {
-            if (digits.size() >= 64) return fail(fmt::format("число «{}» слишком длинное", value));
-            digits += s[i];
+            if (count >= static_cast<long>(digits.size())) return fail(fmt::format("число «{}» слишком длинное", value));
+            digits[static_cast<std::size_t>(count++)] = s[i];
         } else if (s[i] == '.' && point < 0) {
-            point = static_cast<long>(digits.size());
+            point = count;
         } else {
             break;
         }
     }
-    if (digits.empty()) return fail(fmt::format("число «{}» не читается", value));
-    if (point < 0) point = static_cast<long>(digits.size());
+    if (count == 0) return fail(fmt::format("число «{}» не читается", value));
+    if (point < 0) point = count;
     if (i < s.size()) {
         if (s[i] != 'e' && s[i] != 'E') return fail(fmt::format("число «{}» не читается", value));
         long exponent = 0;
@@ -540,7 +601,7 @@ Result<std::string> xlsx_number_text(std::string_view value) {
     }
     // Whole part, then the fraction's digits (zeros where the text has none).
     auto digit_at = [&](long k) -> int {  // k-th digit after the start, in the value's scale
-        return k >= 0 && k < static_cast<long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0;
+        return k >= 0 && k < count ? digits[static_cast<std::size_t>(k)] - '0' : 0;
     };
     __int128 kopecks = 0;
     long whole_digits = 0;
@@ -554,19 +615,35 @@ Result<std::string> xlsx_number_text(std::string_view value) {
     int tail = 0;
     for (long k = point + 2; k < point + 6; ++k) tail = tail * 10 + digit_at(k);
     bool beyond = false;
-    for (long k = std::max(point + 6, 0L); k < static_cast<long>(digits.size()); ++k) beyond = beyond || digit_at(k) != 0;
+    for (long k = std::max(point + 6, 0L); k < count; ++k) beyond = beyond || digit_at(k) != 0;
     if (tail == 9999) {
         ++kopecks;
     } else if (!(tail == 0 || (tail == 1 && !beyond))) {
         return fail(fmt::format("число «{}» не сводится к копейкам", value));
     }
-    const __int128 whole = kopecks / 100;
+    // Written from its end: the kopecks when there are any, the whole part, the sign.
+    std::array<char, 48> text{};
+    std::size_t at = text.size();
     const int cents = static_cast<int>(kopecks % 100);
+    if (cents != 0) {
+        text[--at] = static_cast<char>('0' + cents % 10);
+        text[--at] = static_cast<char>('0' + cents / 10);
+        text[--at] = '.';
+    }
+    __int128 whole = kopecks / 100;
+    if (whole == 0) text[--at] = '0';
+    for (; whole > 0; whole /= 10) text[--at] = static_cast<char>('0' + static_cast<int>(whole % 10));
+    if (negative && kopecks != 0) text[--at] = '-';
+    out.append(text.data() + at, text.size() - at);
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> xlsx_number_text(std::string_view value) {
     std::string text;
-    if (whole == 0) text = "0";
-    for (__int128 w = whole; w > 0; w /= 10) text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
-    if (cents != 0) text += fmt::format(".{:02}", cents);
-    if (negative && kopecks != 0) text.insert(text.begin(), '-');
+    Result<void> made = append_number_text(value, text);
+    if (!made) return std::move(made).take_error();
     return text;
 }
 

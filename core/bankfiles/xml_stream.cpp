@@ -12,19 +12,15 @@
 
 namespace korvelin::bankfiles {
 
-namespace {
-
-std::string_view local_name(const char* name) {
+std::string_view xml_local_name(const char* name) {
     std::string_view n(name);
     const std::size_t colon = n.rfind(':');
     return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
-}  // namespace
-
 const char* xml_attribute(XmlAttributes attributes, std::string_view name) {
     for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
-        if (local_name(attributes[i]) == name) return attributes[i + 1];
+        if (xml_local_name(attributes[i]) == name) return attributes[i + 1];
     return nullptr;
 }
 
@@ -56,14 +52,14 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
     XmlStreamState& s = state_of(data);
     if (s.stopped) return;
     if (++s.depth > s.most_depth) return s.stop(fail(fmt::format("вложенность XML глубже {}", s.most_depth)));
-    if (s.events.start) s.pass(s.events.start(local_name(name), attributes));
+    if (s.events.start) s.pass(s.events.start(xml_local_name(name), attributes));
 }
 
 void XMLCALL on_end(void* data, const XML_Char* name) {
     XmlStreamState& s = state_of(data);
     if (s.stopped) return;
     --s.depth;
-    if (s.events.end) s.pass(s.events.end(local_name(name)));
+    if (s.events.end) s.pass(s.events.end(xml_local_name(name)));
 }
 
 void XMLCALL on_text(void* data, const XML_Char* text, int length) {

@@ -16,6 +16,9 @@ namespace korvelin::bankfiles {
 // An element's attributes as expat gives them: name, value, name, value, …, null.
 using XmlAttributes = const char**;
 
+// A name without its namespace prefix.
+std::string_view xml_local_name(const char* name);
+
 // The value of the attribute named `name` (its prefix ignored), or null.
 const char* xml_attribute(XmlAttributes attributes, std::string_view name);
 

@@ -111,9 +111,13 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
             return fail(::fmt::format("{}: подходят несколько разметок: {}", name, ::fmt::join(names, ", ")));
         }
         profile = std::move(found.front().profile);
+        // Read again only when the profile reads the file otherwise than it was read: a
+        // spreadsheet by its sheet alone, a text file by its encoding and delimiter.
         const bankfiles::TableRequest request = found.front().request;
-        if (request.encoding != table.encoding || request.delimiter != table.delimiter ||
-            (request.sheet && *request.sheet != table.sheet)) {
+        const bool read_otherwise = table.kind == bankfiles::FileKind::xlsx
+                                        ? request.sheet && *request.sheet != table.sheet
+                                        : request.encoding != table.encoding || request.delimiter != table.delimiter;
+        if (read_otherwise) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }

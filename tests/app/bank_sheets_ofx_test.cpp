@@ -79,6 +79,32 @@ TEST_F(SheetsAndOfx, AMappingNotYetWholeStillShowsTheRowsItReads) {
     }
 }
 
+TEST_F(SheetsAndOfx, AFileItsProfileReadsAsFoundIsReadOnce) {
+    // Every table read, counted.
+    int reads = 0;
+    const bankfiles::ReadTable read = context_.read_table;
+    app_.context.read_table = [&reads, read](const bankfiles::TableFile& file) {
+        ++reads;
+        return read(file);
+    };
+    // A spreadsheet's profile that names no sheet reads the first, as the file was read.
+    bankfiles::Profile any_sheet = testing::chain_xlsx_profile();
+    any_sheet.sheet.reset();
+    ASSERT_FALSE(save(any_sheet).contains("refused"));
+    ASSERT_FALSE(save(testing::vtb_profile()).contains("refused"));
+    const struct {
+        std::string name;
+        std::string bytes;
+    } files[] = {{"март.xlsx", testing::chain_xlsx()}, {"vtb.csv", testing::vtb_csv()}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        reads = 0;
+        const json reply = import(file.name, file.bytes);
+        EXPECT_FALSE(reply["unknown"].is_null()) << reply;
+        EXPECT_EQ(reads, 1);
+    }
+}
+
 TEST_F(SheetsAndOfx, OfxMonthsAreJoinedEachToTheClosingBefore) {
     // January: nothing before it, stored unchecked with the closing it prints.
     const json january = bring("jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "10000.00")), "Зарубежный");

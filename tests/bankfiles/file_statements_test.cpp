@@ -7,6 +7,7 @@
 
 #include "support/bank_files.hpp"
 #include "support/parsed_statement_checks.hpp"
+#include "support/sheet_files.hpp"
 
 namespace korvelin::bankfiles {
 namespace {
@@ -231,6 +232,7 @@ TEST(BankFileStatements, ATableLetGoAsItIsMappedMapsAsOneKept) {
         {"chain", testing::chain_csv(), testing::chain_profile()},
         {"chain broken", testing::chain_csv(2), testing::chain_profile()},
         {"past one give-back", testing::long_csv(70'000, day::from_ymd(2023, 1, 1)), testing::long_profile()},
+        {"ofx", testing::ofx_month_bytes(testing::ofx_month(1, "10000.00")), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
