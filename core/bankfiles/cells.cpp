@@ -39,6 +39,8 @@ constexpr CurrencyMark kCurrencyMarks[] = {
 
 // The code of a currency mark opening `text`, which is left after it and its blanks.
 std::optional<std::string_view> currency_before(std::string_view& text) {
+    // No mark starts with a digit: most amounts are looked through no further.
+    if (text.empty() || is_digit(text.front())) return std::nullopt;
     for (const CurrencyMark& m : kCurrencyMarks) {
         if (text.starts_with(m.text)) {
             text = unicode::trim(text.substr(m.text.size()));
@@ -50,6 +52,8 @@ std::optional<std::string_view> currency_before(std::string_view& text) {
 
 // The code of a currency mark ending `text`, which is left before it and its blanks.
 std::optional<std::string_view> currency_after(std::string_view& text) {
+    // Nor ends with one.
+    if (text.empty() || is_digit(text.back())) return std::nullopt;
     for (const CurrencyMark& m : kCurrencyMarks) {
         if (text.ends_with(m.text)) {
             text = unicode::trim(text.substr(0, text.size() - m.text.size()));
@@ -77,6 +81,7 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
     bool negative = false;
     bool has_sign = false;
     const auto take_sign = [&] {
+        if (text.empty() || is_digit(text.front())) return;
         for (const std::string_view sign : {"-", "+", "\u2212", "\u2013"}) {
             if (!has_sign && text.starts_with(sign)) {
                 negative = sign != "+";
@@ -146,8 +151,12 @@ Result<CellDay> parse_day(std::string_view cell, std::string_view date_format) {
         {"ДД/ММ/ГГГГ", 10, 0, 3, 6, 4, '/'}, {"ММ/ДД/ГГГГ", 10, 3, 0, 6, 4, '/'},
     };
     const Layout* layout = nullptr;
-    for (const Layout& l : kLayouts)
-        if (l.name == date_format) layout = &l;
+    for (const Layout& l : kLayouts) {
+        if (l.name == date_format) {
+            layout = &l;
+            break;
+        }
+    }
     if (!layout || text.size() < layout->size) return refused();
     const std::string_view date = text.substr(0, layout->size);
     for (std::size_t i = 0; i < date.size(); ++i) {
