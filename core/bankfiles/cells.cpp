@@ -104,6 +104,7 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
     // The digits go straight into the decimal's mantissa, within its 96 bits: no text
     // is built to be read again.
     constexpr unsigned __int128 kMost = (static_cast<unsigned __int128>(1) << 96) - 1;
+    constexpr unsigned __int128 kShort = 1'000'000'000'000'000'000;  // times ten and a digit, within 64 bits
     unsigned __int128 mantissa = 0;
     bool too_long = false;
     bool digits = false;
@@ -114,10 +115,14 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
         if (is_digit(c)) {
             if (mark && ++decimals > 2) return refused();
             const auto digit = static_cast<unsigned>(c - '0');
-            if (mantissa > kMost / 10 || (mantissa == kMost / 10 && digit > kMost % 10))
+            if (mantissa < kShort) {
+                // 64 bits hold it still: a file's amounts seldom need more.
+                mantissa = static_cast<std::uint64_t>(mantissa) * 10 + digit;
+            } else if (mantissa > kMost / 10 || (mantissa == kMost / 10 && digit > kMost % 10)) {
                 too_long = true;
-            else
+            } else {
                 mantissa = mantissa * 10 + digit;
+            }
             digits = true;
         } else if (c == decimal_mark && !mark && (digits || at + 1 < text.size())) {
             // ",5" and "-,01": a sum under a rouble written without its zero.
