@@ -2,7 +2,8 @@
 // sends it: the first preview carries the file's bytes, every later one the key that
 // preview answered. On a fresh stand each repetition (its data folder knowing the file's
 // profile, prepared untimed): the first preview sent and answered, then one by key with
-// the same mapping. Processor time of the stand over each call, its reading child's
+// the mapping changed as a user changes it on the screen: the first preview maps no
+// description column, the one by key maps it, so the file is mapped again in full. Processor time of the stand over each call, its reading child's
 // included (/proc: the stand's own and its waited-for children's). Figures are medians;
 // `x_first_cpu` is the median of the repetitions' by-key over first ratios.
 // Goal: `x_first_cpu` ≤ 0.25. The load average is printed before and after.
@@ -97,11 +98,14 @@ Timed timed_call(testing::RunningProgram& stand, const std::string& call, int id
     return {std::move(answer), process_cpu_ms(stand.pid()) - before};
 }
 
-// A preview that read the whole file: its statement holds every row.
-bool whole(const json& answer) {
+// A preview that read the whole file with the description column mapped or not: its
+// statement holds every row, its first operation's description as that mapping makes it.
+bool whole(const json& answer, std::string_view description) {
     const json preview = answer.value("ok", json());
     return preview.is_object() && preview["statement"].is_object() &&
-           preview["statement"].value("operations", 0) == kRows && preview["problems"].empty();
+           preview["statement"].value("operations", 0) == kRows && preview["problems"].empty() &&
+           !preview["statement"]["first"].empty() &&
+           preview["statement"]["first"][0].value("description", "?") == description;
 }
 
 void BM_PreviewByKeyAgainstFirst(benchmark::State& state) {
@@ -113,12 +117,15 @@ void BM_PreviewByKeyAgainstFirst(benchmark::State& state) {
     }
     const std::string bytes = testing::long_csv(kRows, day::from_ymd(2023, 1, 1));
     const json profile = json::parse(records::to_json(testing::long_profile()));
-    const std::string first_call =
-        json{{"id", 2},
-             {"cmd", "file_preview"},
-             {"args",
-              {{"name", "длинная.csv"}, {"data", std::vector<std::uint8_t>(bytes.begin(), bytes.end())}, {"profile", profile}}}}
-            .dump();
+    json first_profile = profile;
+    first_profile["columns"]["description"] = json::array();
+    const std::string first_call = json{{"id", 2},
+                                        {"cmd", "file_preview"},
+                                        {"args",
+                                         {{"name", "длинная.csv"},
+                                          {"data", std::vector<std::uint8_t>(bytes.begin(), bytes.end())},
+                                          {"profile", first_profile}}}}
+                                       .dump();
     std::printf("\nload average before: %s\n", load_average().c_str());
 
     std::vector<double> first_ms, by_key_ms, ratios;
@@ -133,14 +140,14 @@ void BM_PreviewByKeyAgainstFirst(benchmark::State& state) {
             return;
         }
         const Timed first = timed_call(stand, first_call, 2);
-        if (!whole(first.answer)) {
+        if (!whole(first.answer, "")) {
             state.SkipWithError(("the first preview: " + first.answer.dump().substr(0, 300)).c_str());
             return;
         }
         const std::string key = first.answer["ok"]["file"];
         const Timed by_key = timed_call(
             stand, json{{"id", 3}, {"cmd", "file_preview"}, {"args", {{"file", key}, {"profile", profile}}}}.dump(), 3);
-        if (!whole(by_key.answer)) {
+        if (!whole(by_key.answer, "Пополнение 0")) {
             state.SkipWithError(("the preview by key: " + by_key.answer.dump().substr(0, 300)).c_str());
             return;
         }

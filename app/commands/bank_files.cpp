@@ -86,14 +86,14 @@ void shown_rows(const bankfiles::Table& table, records::FilePreview& out) {
 // A workbook whose first sheet is no statement (a summary before the operations) opens on
 // the first sheet whose rows give a header with a day and an amount, else stays on the first.
 // A sheet that cannot be read is passed over: the first one's reading stands.
-void open_on_statement_sheet(const bankfiles::ReadTable& read, const std::filesystem::path& path, std::string_view bytes,
-                             bankfiles::Table& table) {
-    if (table.kind != bankfiles::FileKind::xlsx || bankfiles::has_statement_header(table)) return;
-    const std::vector<std::string> sheets = table.sheets;
+void open_on_statement_sheet(const ReadSharedTable& read, const std::filesystem::path& path, std::string_view bytes,
+                             SharedTable& table) {
+    if (table->kind != bankfiles::FileKind::xlsx || bankfiles::has_statement_header(*table)) return;
+    const std::vector<std::string> sheets = table->sheets;
     for (std::size_t i = 0; i < sheets.size() && i < kSheetsLookedThrough; ++i) {
-        if (sheets[i] == table.sheet) continue;
-        Result<bankfiles::Table> other = read({path, bytes, bankfiles::TableRequest{.encoding = {}, .delimiter = {}, .sheet = sheets[i]}});
-        if (other && bankfiles::has_statement_header(*other)) {
+        if (sheets[i] == table->sheet) continue;
+        Result<SharedTable> other = read({path, bytes, bankfiles::TableRequest{.encoding = {}, .delimiter = {}, .sheet = sheets[i]}});
+        if (other && bankfiles::has_statement_header(**other)) {
             table = std::move(*other);
             return;
         }
@@ -101,7 +101,7 @@ void open_on_statement_sheet(const bankfiles::ReadTable& read, const std::filesy
 }
 
 // The preview of a file already read: its rows, matching profiles and statement.
-Result<records::FilePreview> preview_of(const App& app, const bankfiles::ReadTable& read,
+Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& read,
                                         const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
     if (!read) return fail("файлы этого вида здесь не читаются");
@@ -113,53 +113,56 @@ Result<records::FilePreview> preview_of(const App& app, const bankfiles::ReadTab
             // Read as the screen asks (its encoding, delimiter or sheet): the rows stay in
             // sight while the mapping is being made.
             records::FilePreview refused;
-            KRV_TRY(const bankfiles::Table table, read({path, bytes, import::profile_request(*sent)}));
-            refused.format = std::string(bankfiles::kind_name(table.kind));
-            refused.encoding = encoding_of(table);
-            refused.delimiter = delimiter_of(table);
-            refused.sheets = table.sheets;
-            refused.sheet = table.sheet;
-            shown_rows(table, refused);
+            KRV_TRY(const SharedTable table, read({path, bytes, import::profile_request(*sent)}));
+            refused.format = std::string(bankfiles::kind_name(table->kind));
+            refused.encoding = encoding_of(*table);
+            refused.delimiter = delimiter_of(*table);
+            refused.sheets = table->sheets;
+            refused.sheet = table->sheet;
+            shown_rows(*table, refused);
             refused.problems.push_back(checked.error());
             return refused;
         }
         profile = std::move(*checked);
     }
-    KRV_TRY(bankfiles::Table table,
-            read({path, bytes, profile ? import::profile_request(*profile) : bankfiles::TableRequest{}}));
+    KRV_TRY(SharedTable table, read({path, bytes, profile ? import::profile_request(*profile) : bankfiles::TableRequest{}}));
     if (!profile) open_on_statement_sheet(read, path, bytes, table);
     KRV_TRY(store::Connection db, context::open_read(app.context));
     KRV_TRY(const std::vector<bankfiles::Profile> saved, bankfiles::load_profiles(db));
+    const bankfiles::ReadTable read_copy = [&read](const bankfiles::TableFile& file) -> Result<bankfiles::Table> {
+        KRV_TRY(const SharedTable other, read(file));
+        return *other;
+    };
     KRV_TRY(const std::vector<import::ProfileMatch> matching,
-            import::matching_profiles({path, bytes, {}}, table, saved, read));
+            import::matching_profiles({path, bytes, {}}, *table, saved, read_copy));
 
     records::FilePreview out;
-    out.format = std::string(bankfiles::kind_name(table.kind));
-    out.encoding = encoding_of(table);
-    out.delimiter = delimiter_of(table);
-    out.sheets = table.sheets;
-    out.sheet = table.sheet;
+    out.format = std::string(bankfiles::kind_name(table->kind));
+    out.encoding = encoding_of(*table);
+    out.delimiter = delimiter_of(*table);
+    out.sheets = table->sheets;
+    out.sheet = table->sheet;
     for (const import::ProfileMatch& match : matching) out.profiles.push_back(match.profile.name);
-    shown_rows(table, out);
+    shown_rows(*table, out);
     if (!profile && matching.size() == 1) {
         profile = matching.front().profile;
         const bankfiles::TableRequest request = matching.front().request;
-        if (request.encoding != table.encoding || request.delimiter != table.delimiter ||
-            (request.sheet && *request.sheet != table.sheet)) {
+        if (request.encoding != table->encoding || request.delimiter != table->delimiter ||
+            (request.sheet && *request.sheet != table->sheet)) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }
-    if (!bankfiles::needs_profile(table.kind)) profile.reset();
-    if (profile && profile->format != bankfiles::kind_name(table.kind)) {
+    if (!bankfiles::needs_profile(table->kind)) profile.reset();
+    if (profile && profile->format != bankfiles::kind_name(table->kind)) {
         out.problems.push_back(::fmt::format("разметка «{}» — для файлов другого вида", profile->name));
         return out;
     }
-    if (profile && profile->header_row < table.rows.size()) {
+    if (profile && profile->header_row < table->rows.size()) {
         std::vector<std::string> header;
-        for (const std::string_view cell : bankfiles::cells_of(table.rows[profile->header_row])) header.emplace_back(cell);
+        for (const std::string_view cell : bankfiles::cells_of(table->rows[profile->header_row])) header.emplace_back(cell);
         out.header = std::move(header);
     }
-    if (bankfiles::needs_profile(table.kind) && !profile) {
+    if (bankfiles::needs_profile(table->kind) && !profile) {
         out.problems.push_back(matching.empty() ? "для файла нет разметки столбцов" : "подходят несколько разметок");
         return out;
     }
@@ -168,7 +171,7 @@ Result<records::FilePreview> preview_of(const App& app, const bankfiles::ReadTab
     const bool no_account = profile && !profile->columns.account && !profile->account_number;
     if (no_account) profile->account_number = std::string(kNoAccount);
     Result<bankfiles::FileStatements> mapped =
-        bankfiles::file_statements(table, profile ? &*profile : nullptr, {});
+        bankfiles::file_statements(*table, profile ? &*profile : nullptr, {});
     if (!mapped) {
         out.problems.push_back(mapped.error());
         return out;
@@ -223,7 +226,7 @@ Result<records::FilePreview> file_preview(const App& app, records::FilePreviewAr
     const std::filesystem::path path = import::plain_file_name(file->name).value_or("файл");
     const std::string_view bytes = file->text();
     const bool pdf = bankfiles::statement_kind(bytes) == bankfiles::StatementKind::pdf;
-    bankfiles::ReadTable read;
+    ReadSharedTable read;
     if (app.context.read_table) read = kept_table_reader(app.kept_files, key, app.context.read_table);
     Result<records::FilePreview> preview =
         pdf ? kept_pdf_preview(app, key, path, bytes, args.profile) : preview_of(app, read, path, bytes, args.profile);

@@ -168,13 +168,17 @@ std::size_t KeptFiles::held_bytes() {
     return held_;
 }
 
-bankfiles::ReadTable kept_table_reader(std::shared_ptr<KeptFiles> files, std::string key, bankfiles::ReadTable read) {
+ReadSharedTable kept_table_reader(std::shared_ptr<KeptFiles> files, std::string key, bankfiles::ReadTable read) {
     return [files = std::move(files), key = std::move(key),
-            read = std::move(read)](const bankfiles::TableFile& file) -> Result<bankfiles::Table> {
-        if (std::shared_ptr<const Result<bankfiles::Table>> kept = files->table(key, file.request)) return *kept;
-        auto table = std::make_shared<const Result<bankfiles::Table>>(read(file));
-        files->keep_table(key, file.request, table);
-        return *table;
+            read = std::move(read)](const bankfiles::TableFile& file) -> Result<SharedTable> {
+        std::shared_ptr<const Result<bankfiles::Table>> table = files->table(key, file.request);
+        if (!table) {
+            table = std::make_shared<const Result<bankfiles::Table>>(read(file));
+            files->keep_table(key, file.request, table);
+        }
+        if (!*table) return table->failure();
+        // The table lives as long as the read that holds it.
+        return SharedTable(table, &**table);
     };
 }
 

@@ -103,9 +103,13 @@ private:
 std::size_t held_by(const Result<bankfiles::Table>& table);
 std::size_t held_by(const parsers::PdfReading& reading);
 
+// A table shared with the kept file's reads: each preview by key looks at it, none copies it.
+using SharedTable = std::shared_ptr<const bankfiles::Table>;
+using ReadSharedTable = std::function<Result<SharedTable>(const bankfiles::TableFile& file)>;
+
 // A reader of the kept file's tables: a request met before answers what was read then
 // (the same bytes read the same way, refused the same way), any other is read by `read`
-// and kept.
-bankfiles::ReadTable kept_table_reader(std::shared_ptr<KeptFiles> files, std::string key, bankfiles::ReadTable read);
+// and kept. The table answered is the kept one itself, never a copy.
+ReadSharedTable kept_table_reader(std::shared_ptr<KeptFiles> files, std::string key, bankfiles::ReadTable read);
 
 }  // namespace korvelin::commands

@@ -39,6 +39,8 @@ constexpr CurrencyMark kCurrencyMarks[] = {
 
 // The code of a currency mark opening `text`, which is left after it and its blanks.
 std::optional<std::string_view> currency_before(std::string_view& text) {
+    // No mark starts with a digit: most amounts are looked through no further.
+    if (text.empty() || is_digit(text.front())) return std::nullopt;
     for (const CurrencyMark& m : kCurrencyMarks) {
         if (text.starts_with(m.text)) {
             text = unicode::trim(text.substr(m.text.size()));
@@ -50,6 +52,8 @@ std::optional<std::string_view> currency_before(std::string_view& text) {
 
 // The code of a currency mark ending `text`, which is left before it and its blanks.
 std::optional<std::string_view> currency_after(std::string_view& text) {
+    // Nor ends with one.
+    if (text.empty() || is_digit(text.back())) return std::nullopt;
     for (const CurrencyMark& m : kCurrencyMarks) {
         if (text.ends_with(m.text)) {
             text = unicode::trim(text.substr(0, text.size() - m.text.size()));
@@ -77,6 +81,7 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
     bool negative = false;
     bool has_sign = false;
     const auto take_sign = [&] {
+        if (text.empty() || is_digit(text.front())) return;
         for (const std::string_view sign : {"-", "+", "\u2212", "\u2013"}) {
             if (!has_sign && text.starts_with(sign)) {
                 negative = sign != "+";
@@ -99,6 +104,7 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
     // The digits go straight into the decimal's mantissa, within its 96 bits: no text
     // is built to be read again.
     constexpr unsigned __int128 kMost = (static_cast<unsigned __int128>(1) << 96) - 1;
+    constexpr unsigned __int128 kShort = 1'000'000'000'000'000'000;  // times ten and a digit, within 64 bits
     unsigned __int128 mantissa = 0;
     bool too_long = false;
     bool digits = false;
@@ -109,10 +115,14 @@ Result<Decimal> parse_amount(std::string_view cell, char decimal_mark, std::stri
         if (is_digit(c)) {
             if (mark && ++decimals > 2) return refused();
             const auto digit = static_cast<unsigned>(c - '0');
-            if (mantissa > kMost / 10 || (mantissa == kMost / 10 && digit > kMost % 10))
+            if (mantissa < kShort) {
+                // 64 bits hold it still: a file's amounts seldom need more.
+                mantissa = static_cast<std::uint64_t>(mantissa) * 10 + digit;
+            } else if (mantissa > kMost / 10 || (mantissa == kMost / 10 && digit > kMost % 10)) {
                 too_long = true;
-            else
+            } else {
                 mantissa = mantissa * 10 + digit;
+            }
             digits = true;
         } else if (c == decimal_mark && !mark && (digits || at + 1 < text.size())) {
             // ",5" and "-,01": a sum under a rouble written without its zero.
@@ -146,8 +156,12 @@ Result<CellDay> parse_day(std::string_view cell, std::string_view date_format) {
         {"ДД/ММ/ГГГГ", 10, 0, 3, 6, 4, '/'}, {"ММ/ДД/ГГГГ", 10, 3, 0, 6, 4, '/'},
     };
     const Layout* layout = nullptr;
-    for (const Layout& l : kLayouts)
-        if (l.name == date_format) layout = &l;
+    for (const Layout& l : kLayouts) {
+        if (l.name == date_format) {
+            layout = &l;
+            break;
+        }
+    }
     if (!layout || text.size() < layout->size) return refused();
     const std::string_view date = text.substr(0, layout->size);
     for (std::size_t i = 0; i < date.size(); ++i) {

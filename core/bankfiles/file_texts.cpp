@@ -12,7 +12,33 @@ bool fits_account_number(char32_t c) {
            (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451 || c == U' ' || c == U'-';
 }
 
+// Where the text first holds a character that file_text drops; its size when none.
+// Refused for a control file_text refuses.
+Result<std::size_t> kept_as_is(std::string_view text, std::string_view field) {
+    for (std::size_t at = 0; at < text.size();) {
+        // Printable ASCII and Cyrillic (U+0400 to U+04FF) are neither dropped nor refused.
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b >= 0x20 && b < 0x7F) {
+            ++at;
+            continue;
+        }
+        if (b >= 0xD0 && b <= 0xD3 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+            at += 2;
+            continue;
+        }
+        const unicode::CodePoint c = unicode::code_point_at(text, at);
+        if (unicode::is_bidi_override(c.value) || unicode::is_default_ignorable(c.value)) return at;
+        if (unicode::is_control(c.value) && !unicode::is_white_space(c.value))
+            return fail(::fmt::format("в поле «{}» управляющий знак", field));
+        at += c.length;
+    }
+    return text.size();
+}
+
+// A text with nothing to drop is kept where it is: most are.
 Status take(std::string& text, std::string_view field) {
+    KRV_TRY(const std::size_t kept, kept_as_is(text, field));
+    if (kept == text.size()) return {};
     KRV_TRY(text, file_text(text, field));
     return {};
 }

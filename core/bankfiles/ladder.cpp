@@ -167,9 +167,11 @@ Result<Chain> check_balance_column(const std::vector<statement::ParsedOperation>
                 held = Chain{ends, std::move(order), linked, meaning == Meaning::after, false};
                 continue;
             }
+            // Only a break of the "after" meaning is told: whether its order runs oldest
+            // first, a walk through every row, is asked of those alone.
+            if (meaning != Meaning::after) continue;
             const bool in_time = chronological(ops, order);
-            if (meaning == Meaning::after &&
-                (!furthest || broke->at > furthest_at || (broke->at == furthest_at && in_time && !furthest_in_time))) {
+            if (!furthest || broke->at > furthest_at || (broke->at == furthest_at && in_time && !furthest_in_time)) {
                 furthest = Break{order[broke->at], broke->expected};
                 furthest_at = broke->at;
                 furthest_in_time = in_time;

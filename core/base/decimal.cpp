@@ -223,6 +223,15 @@ Result<Decimal> Decimal::from_parts(bool negative, u128 mantissa, std::uint32_t 
 }
 
 Result<Decimal> Decimal::add(const Decimal& other) const {
+    // Amounts of one file share their scale: their sum needs no aligning, and fits 96 bits
+    // but for the largest mantissas, which take the long way and its rounding.
+    if (scale_ == other.scale_) {
+        if (negative_ != other.negative_) {
+            if (mantissa_ >= other.mantissa_) return make(negative_, mantissa_ - other.mantissa_, scale_);
+            return make(other.negative_, other.mantissa_ - mantissa_, scale_);
+        }
+        if (const u128 sum = mantissa_ + other.mantissa_; sum <= kMax96) return make(negative_, sum, scale_);
+    }
     std::uint32_t scale = std::max(scale_, other.scale_);
     Uint256 a = aligned(mantissa_, scale_, scale);
     Uint256 b = aligned(other.mantissa_, other.scale_, scale);
@@ -365,6 +374,7 @@ bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     int sa = a.sign(), sb = b.sign();
     if (sa != sb || sa == 0) return sa <=> sb;
+    if (a.scale_ == b.scale_) return sa < 0 ? b.mantissa_ <=> a.mantissa_ : a.mantissa_ <=> b.mantissa_;
     std::uint32_t scale = std::max(a.scale_, b.scale_);
     int c = compare(aligned(a.mantissa_, a.scale_, scale), aligned(b.mantissa_, b.scale_, scale));
     return (sa < 0 ? -c : c) <=> 0;

@@ -110,6 +110,9 @@ bool fits_typed_name(char32_t c) { return !is_invisible_format(c) && (!is_contro
 // lead followed by a continuation byte. Only an end that is neither is found by reading
 // the text through from its first character.
 std::string_view trim(std::string_view text) {
+    // Most cells start and end on a printable ASCII character: nothing to trim.
+    const auto printable_ascii = [](char c) { return c > 0x20 && c < 0x7F; };
+    if (!text.empty() && printable_ascii(text.front()) && printable_ascii(text.back())) return text;
     std::size_t first = 0;
     while (first < text.size()) {
         const CodePoint c = code_point_at(text, first);
