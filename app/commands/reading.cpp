@@ -14,6 +14,7 @@
 #include "commands/first_figures.hpp"
 #include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
+#include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
@@ -76,6 +77,26 @@ std::jthread classify_beside(const ledger::Book& book) {
                 (void)ledger::classified::history_for_groups(book);
             } catch (const std::exception&) {
                 // Only work beside: the overview meets the failure itself.
+            }
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// The feed marks the cancelled operations and leaves them out of its sums: the whole
+// book's cancel set, which reads the operations as stored and not their classes, is found
+// on a thread beside while the feed classifies the book, and joined before the book is
+// let go. None when it is found already or no thread can be started: the feed then finds
+// it itself.
+std::jthread find_cancelled_beside(const ledger::Book& book) {
+    if (book.memo.cancelled_if_built()) return {};
+    try {
+        return std::jthread([&book] {
+            try {
+                (void)ledger::cancelled(book);
+            } catch (const std::exception&) {
+                // Only work beside: the feed meets the failure itself.
             }
         });
     } catch (const std::system_error&) {
@@ -233,6 +254,7 @@ Result<records::OpsPage> operations(const App& app, view::Display display, recor
     let_preload_go(app);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
+        const std::jthread beside = find_cancelled_beside(book);
         return view::operations::build(db, book, args.query, display);
     });
 }
