@@ -104,6 +104,22 @@ std::jthread find_cancelled_beside(const ledger::Book& book) {
     }
 }
 
+// What the feed reads of the whole book, worked out for the book kept once the build
+// ahead of the commands has ended, before the book's lock is taken: the classification
+// then costs no other command its wait for the lock (an account's history waits for the
+// command that holds it). The feed finds it done when its book is that one; when not,
+// only the older book's memo had it.
+void feed_ahead_without_the_lock(const App& app, const records::OpsQuery& query) {
+    const std::shared_ptr<const ledger::Book> book = app.state.book_after_preload();
+    if (!book) return;
+    const std::jthread beside = find_cancelled_beside(*book);
+    try {
+        view::operations::work_out_ahead(*book, query);
+    } catch (const std::exception&) {
+        // Only work ahead: the feed meets the failure under the lock.
+    }
+}
+
 // What the whole book answers over a period, worked out from the operations made or
 // booked within its days and their margins alone (ledger::book::load_window) and what
 // the last whole book kept beside the database. A page of a month or so asked for
@@ -252,6 +268,7 @@ Result<records::OpsPage> operations(const App& app, view::Display display, recor
     if (auto first = operations_from_window(app, display, args)) return std::move(*first);
     // Not from the window: the book is needed now.
     let_preload_go(app);
+    feed_ahead_without_the_lock(app, args.query);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
         const std::jthread beside = find_cancelled_beside(book);
