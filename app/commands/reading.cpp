@@ -14,6 +14,7 @@
 #include "commands/first_figures.hpp"
 #include "commands/overview_ahead.hpp"
 #include "ledger/book.hpp"
+#include "ledger/cancel_set.hpp"
 #include "ledger/classified.hpp"
 #include "notation/day.hpp"
 #include "state/app_state.hpp"
@@ -80,6 +81,42 @@ std::jthread classify_beside(const ledger::Book& book) {
         });
     } catch (const std::system_error&) {
         return {};
+    }
+}
+
+// The feed marks the cancelled operations and leaves them out of its sums: the whole
+// book's cancel set, which reads the operations as stored and not their classes, is found
+// on a thread beside while the feed classifies the book, and joined before the book is
+// let go. None when it is found already or no thread can be started: the feed then finds
+// it itself.
+std::jthread find_cancelled_beside(const ledger::Book& book) {
+    if (book.memo.cancelled_if_built()) return {};
+    try {
+        return std::jthread([&book] {
+            try {
+                (void)ledger::cancelled(book);
+            } catch (const std::exception&) {
+                // Only work beside: the feed meets the failure itself.
+            }
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+// What the feed reads of the whole book, worked out for the book kept once the build
+// ahead of the commands has ended, before the book's lock is taken: the classification
+// then costs no other command its wait for the lock (an account's history waits for the
+// command that holds it). The feed finds it done when its book is that one; when not,
+// only the older book's memo had it.
+void feed_ahead_without_the_lock(const App& app, const records::OpsQuery& query) {
+    const std::shared_ptr<const ledger::Book> book = app.state.book_after_preload();
+    if (!book) return;
+    const std::jthread beside = find_cancelled_beside(*book);
+    try {
+        view::operations::work_out_ahead(*book, query);
+    } catch (const std::exception&) {
+        // Only work ahead: the feed meets the failure under the lock.
     }
 }
 
@@ -231,8 +268,10 @@ Result<records::OpsPage> operations(const App& app, view::Display display, recor
     if (auto first = operations_from_window(app, display, args)) return std::move(*first);
     // Not from the window: the book is needed now.
     let_preload_go(app);
+    feed_ahead_without_the_lock(app, args.query);
     return app.state.with_book([&](store::Connection& db, const ledger::Book& book) -> Result<records::OpsPage> {
         KRV_CHECK(bounded_period(args.query.start, args.query.end));
+        const std::jthread beside = find_cancelled_beside(book);
         return view::operations::build(db, book, args.query, display);
     });
 }

@@ -343,14 +343,21 @@ std::shared_ptr<const ledger::Book> AppState::current_book() {
     return book_;
 }
 
+void AppState::wait_for_published_preload() {
+    std::unique_lock lock(published_mutex_);
+    ++waiting_published_;
+    preload_ended_.wait(lock, [&] { return !preload_published_; });
+    --waiting_published_;
+}
+
 std::shared_ptr<const ledger::Book> AppState::current_book_after_preload() {
-    {
-        std::unique_lock lock(published_mutex_);
-        ++waiting_published_;
-        preload_ended_.wait(lock, [&] { return !preload_published_; });
-        --waiting_published_;
-    }
+    wait_for_published_preload();
     return current_book();
+}
+
+std::shared_ptr<const ledger::Book> AppState::book_after_preload() {
+    wait_for_published_preload();
+    return book();
 }
 
 void AppState::set_preloading(bool preloading) {

@@ -153,6 +153,11 @@ struct AppState {
     // it. It waits for that build alone, never for the lock a command holds, and gives at
     // once what current_book() gives when no such build is under way.
     std::shared_ptr<const ledger::Book> current_book_after_preload();
+    // book() once a build ahead of the commands has kept its book, at once when none is
+    // under way; never waits for the lock a command holds. The book may be older than the
+    // database: only for work on its memo outside the lock, which a reading command finds
+    // done when the book it is given is that one.
+    std::shared_ptr<const ledger::Book> book_after_preload();
     // Whether a preload is building, and how many wait for it (reading commands and
     // await_preload).
     bool preloading() const;
@@ -206,6 +211,8 @@ private:
     Result<std::int64_t> read_version();
     // Holding the lock: keeps `book`, built from the database at `version`.
     void keep(std::shared_ptr<const ledger::Book> book, std::optional<std::int64_t> version);
+    // Waits until no preload is building, on the published flag alone.
+    void wait_for_published_preload();
     // Holding `lock`, waits until no preload is building.
     void wait_for_preload(std::unique_lock<std::mutex>& lock);
     // Holding the lock, shows the cached book to book() as it now stands.

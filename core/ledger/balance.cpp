@@ -179,9 +179,11 @@ const std::string& made_sql() {
 }
 
 // Sums of (day, kopecks) pairs. Days of equal text share one entry: a sum through any
-// day takes all of them or none.
+// day takes all of them or none. Rows gathered in book order come by book day already:
+// only those out of order are sorted.
 DaySums collapsed_sums(std::vector<std::pair<Day, std::int64_t>> rows) {
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto by_day = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), by_day)) std::sort(rows.begin(), rows.end(), by_day);
     auto sums = std::make_shared<DayTable>();
     sums->prefix.push_back(0);
     for (std::size_t i = 0; i < rows.size(); ++i) {

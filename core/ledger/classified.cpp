@@ -1,10 +1,15 @@
 #include "ledger/classified.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <numeric>
 #include <optional>
 #include <ranges>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/memory.hpp"
 #include "ledger/classify.hpp"
@@ -154,30 +159,95 @@ void pair_whole(const Book& book, ClassifiedHistory& h) {
     }
 }
 
-std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
-    auto h = std::make_shared<ClassifiedHistory>();
+// What one slice's classification gives beside the classes: its transfer candidates
+// and the operations pairing reads, as book positions, ascending.
+struct SliceFound {
+    std::vector<std::size_t> candidates;
+    std::vector<std::size_t> pairing;
+};
+
+// The slices a worker takes turns at, counted out to every worker alike.
+struct Slices {
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+};
+
+// Classifies the slices `slices` gives out until none is left: the classes into their
+// book positions, what else each slice found into its own place. Each worker keeps the
+// rules' answers of its own slices.
+void classify_slices(const Book& book, const classify::TextSet& own, Slices& slices, std::vector<OpClass>& classes,
+                     std::vector<SliceFound>& found) {
     const std::size_t count = book.ops.size();
-    const classify::TextSet own = classify::own_identifiers(book);
     classify::RuleAnswers answers;
-    // The per-position lists are written whole: their pages are readied at once.
-    h->classes.reserve(count);
-    memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
     std::vector<LedgerOp> slice;
-    std::vector<std::size_t> found;
-    for (std::size_t begin = 0; begin < count; begin += kSlice) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t s = slices.next.fetch_add(1); s < slices.count; s = slices.next.fetch_add(1)) {
+        const std::size_t begin = s * kSlice;
         const std::size_t end = std::min(count, begin + kSlice);
         slice.assign(book.ops.begin() + static_cast<std::ptrdiff_t>(begin),
                      book.ops.begin() + static_cast<std::ptrdiff_t>(end));
         classify::classify(slice, book.owner, own, book.refund_parties, book.categories, classify::Pairing::none,
-                           &found, &answers);
-        for (std::size_t i : found) h->candidates.push_back(begin + i);
-        auto candidate = found.begin();
+                           &candidates, &answers);
+        SliceFound& out = found[s];
+        auto candidate = candidates.begin();
         for (std::size_t i = 0; i < slice.size(); ++i) {
-            const bool is_candidate = candidate != found.end() && *candidate == i;
-            if (is_candidate) ++candidate;
-            if (may_pair(slice[i], is_candidate)) h->pairing.push_back(begin + i);
-            h->classes.push_back(class_of(slice[i]));
+            const bool is_candidate = candidate != candidates.end() && *candidate == i;
+            if (is_candidate) {
+                ++candidate;
+                out.candidates.push_back(begin + i);
+            }
+            if (may_pair(slice[i], is_candidate)) out.pairing.push_back(begin + i);
+            classes[begin + i] = class_of(slice[i]);
         }
+    }
+}
+
+// A book this long is classified by this many threads at most, the calling one among
+// them: the classification is what the first page of the whole book waits for once the
+// book is built, and its slices do not depend on each other.
+constexpr std::size_t kMostClassifyingThreads = 4;
+constexpr std::size_t kSlicesPerThread = 8;
+
+std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
+    auto h = std::make_shared<ClassifiedHistory>();
+    const std::size_t count = book.ops.size();
+    const classify::TextSet own = classify::own_identifiers(book);
+    // The per-position lists are written whole: their pages are readied at once.
+    h->classes.reserve(count);
+    memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
+    h->classes.resize(count);
+    Slices slices;
+    slices.count = (count + kSlice - 1) / kSlice;
+    std::vector<SliceFound> found(slices.count);
+    {
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostClassifyingThreads);
+        const std::size_t helpers = std::min(threads - 1, slices.count / kSlicesPerThread);
+        std::vector<std::exception_ptr> failed(helpers);
+        std::vector<std::jthread> beside;
+        beside.reserve(helpers);
+        for (std::size_t t = 0; t < helpers; ++t) {
+            try {
+                beside.emplace_back([&, t] {
+                    try {
+                        classify_slices(book, own, slices, h->classes, found);
+                    } catch (...) {
+                        failed[t] = std::current_exception();
+                        // The slices left are the others' to classify.
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no thread to spare: the others classify the rest
+            }
+        }
+        classify_slices(book, own, slices, h->classes, found);
+        for (std::jthread& thread : beside) thread.join();
+        for (const std::exception_ptr& failure : failed)
+            if (failure) std::rethrow_exception(failure);
+    }
+    for (const SliceFound& f : found) {
+        h->candidates.insert(h->candidates.end(), f.candidates.begin(), f.candidates.end());
+        h->pairing.insert(h->pairing.end(), f.pairing.begin(), f.pairing.end());
     }
     h->candidate_of.reserve(count);
     memory::ready_for_writing(h->candidate_of.data(), count * sizeof(std::uint32_t));

@@ -326,6 +326,12 @@ Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, 
     return page;
 }
 
+void work_out_ahead(const ledger::Book& book, const records::OpsQuery& query) {
+    const Result<std::pair<Day, Day>> days = days_of(book, query);
+    if (!days || !ledger::classified::holds_all(book, days->first, days->second)) return;
+    span_ahead(book, query);
+}
+
 struct Chosen {
     Selection selection;
 };

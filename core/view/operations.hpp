@@ -29,6 +29,12 @@ namespace korvelin::view::operations {
 Result<records::OpsPage> build(store::Connection& db, const ledger::Book& book, const records::OpsQuery& query,
                                Display display = Display::plain);
 
+// What `build` reads of the book alone for `query` and keeps in its memo (the whole
+// classification, the cancel set, the span the query reads), worked out ahead, without
+// the connection: nothing when the query's days leave some operation out, for a period
+// of its own classifies only its own. A date that does not read is left for `build`.
+void work_out_ahead(const ledger::Book& book, const records::OpsQuery& query);
+
 // Every operation the query selects, past any page's limit, oldest first (by booking day,
 // then id), each as its row in the feed shown as `display` shows it but without its title
 // (a table of them shows the statement's text): `visit` takes each row as it is made,

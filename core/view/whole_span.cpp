@@ -400,12 +400,27 @@ bool amount_found(const search::SearchKeys& keys, const ledger::Book& book, cons
 
 void build_span_ahead(const ledger::Book& book) { (void)kept_span(book, std::nullopt); }
 
+namespace {
+
+// One account's query reads the whole span once it is kept, else a span of that
+// account's operations alone: an account's first page costs its own operations.
+std::optional<std::string_view> span_account(const ledger::Book& book, const records::OpsQuery& query) {
+    if (query.account && !book.memo.kept_if_read<KeptSpan>(span_key(std::nullopt))) return *query.account;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void span_ahead(const ledger::Book& book, const records::OpsQuery& query) {
+    const std::optional<std::string_view> account = span_account(book, query);
+    const Result<std::shared_ptr<const KeptSpan>> span = kept_span(book, account);
+    if (!span || !(*span)->serves || !query.text || !search::keys(*query.text)) return;
+    (void)kept_texts(book, **span, span_key(account));
+}
+
 Result<std::optional<SpanSelection>> select_whole_span(const ledger::Book& book, const records::OpsQuery& query,
                                                        std::size_t limit) {
-    // One account's query reads the whole span once it is kept, else a span of that
-    // account's operations alone: an account's first page costs its own operations.
-    std::optional<std::string_view> account;
-    if (query.account && !book.memo.kept_if_read<KeptSpan>(span_key(std::nullopt))) account = *query.account;
+    const std::optional<std::string_view> account = span_account(book, query);
     const std::string key = span_key(account);
     KRV_TRY(const std::shared_ptr<const KeptSpan> span, kept_span(book, account));
     if (!span->serves) return std::optional<SpanSelection>();

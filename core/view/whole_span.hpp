@@ -36,6 +36,9 @@ struct SpanSelection {
 // Builds the kept span ahead of the first feed over all dates, which then only filters
 // and pages; such a feed asked meanwhile waits for it.
 void build_span_ahead(const ledger::Book& book);
+// The span `query` reads and its search texts, built ahead and kept as select_whole_span
+// keeps them; the caller has checked that the query's period holds every operation.
+void span_ahead(const ledger::Book& book, const records::OpsQuery& query);
 
 // The selection of `query` over the whole book, as the feed over the classified whole
 // book selects it: the same operations in the same order with the same totals. A query

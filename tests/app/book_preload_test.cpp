@@ -18,7 +18,9 @@
 #include "command_call.hpp"
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
+#include "held_book.hpp"
 #include "ledger/book.hpp"
+#include "ledger/classified.hpp"
 #include "refresh_at_start.hpp"
 #include "state/app_state.hpp"
 #include "state/own_write.hpp"
@@ -182,6 +184,32 @@ TEST_F(BookPreload, AHistoryAskedDuringTheStartsBuildWaitsForThatBook) {
     const Result<std::string> settled = testing::call_command(app_, "history", args);
     ASSERT_TRUE(settled) << settled.error();
     EXPECT_EQ(*during, *settled);
+}
+
+// A feed over the whole book classifies the book before it takes the book's lock: while
+// another command holds it, the classification is already made, and the feed then answers
+// from that book as once settled.
+TEST_F(BookPreload, AFeedOfTheWholeBookClassifiesItWhileAnotherCommandHoldsTheBook) {
+    held_.release();
+    ASSERT_EQ(book_view(), "Карта 1 0");
+    const std::shared_ptr<const ledger::Book> book = state_.book();
+    ASSERT_NE(book, nullptr);
+    const std::string args =
+        nlohmann::json{{"query", {{"start", "2024-01-01"}, {"end", "2024-06-20"}, {"account", "t-bank/usd"}}}}.dump();
+    Result<std::string> held_answer = fail("");
+    {
+        testing::HeldBook held(state_);
+        std::thread command([&] { held_answer = testing::call_command(app_, "operations", args); });
+        const bool classified = wait_until([&] { return book->memo.classified_if_built() != nullptr; });
+        held.let_go();
+        command.join();
+        EXPECT_TRUE(classified) << "classified only under the lock";
+    }
+    ASSERT_TRUE(held_answer) << held_answer.error();
+    const Result<std::string> settled = testing::call_command(app_, "operations", args);
+    ASSERT_TRUE(settled) << settled.error();
+    EXPECT_EQ(*held_answer, *settled);
+    EXPECT_EQ(state_.book_loads(), 1);
 }
 
 // The write lands after the build read the database and empties the cache before the
