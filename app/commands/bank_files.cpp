@@ -57,10 +57,20 @@ records::StatementPreview statement_preview(const statement::Statement& st, cons
     return out;
 }
 
-void show_statements(const bankfiles::FileStatements& mapped, records::FilePreview& out) {
-    out.statement = statement_preview(mapped.statements.front(), mapped);
-    if (mapped.statements.size() > 1)
-        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped.statements.size()));
+bool show_statements(Result<bankfiles::FileStatements> mapped, store::Connection& db, records::FilePreview& out) {
+    if (!mapped) {
+        out.problems.push_back(mapped.error());
+        return false;
+    }
+    // The level, opening and closing the import would store: the account's part of the ladder too.
+    if (Status settled = import::join_closings(*mapped, db, {}); !settled) {
+        out.problems.push_back(settled.error());
+        return false;
+    }
+    out.statement = statement_preview(mapped->statements.front(), *mapped);
+    if (mapped->statements.size() > 1)
+        out.problems.push_back(::fmt::format("в файле {} счёта: каждый станет своей выпиской", mapped->statements.size()));
+    return true;
 }
 
 namespace {
@@ -170,19 +180,8 @@ Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& r
     // for beside that, a property of the whole file pinned on none of its rows.
     const bool no_account = profile && !profile->columns.account && !profile->account_number;
     if (no_account) profile->account_number = std::string(kNoAccount);
-    Result<bankfiles::FileStatements> mapped =
-        bankfiles::file_statements(*table, profile ? &*profile : nullptr, {});
-    if (!mapped) {
-        out.problems.push_back(mapped.error());
-        return out;
-    }
-    // The level, opening and closing the import would store: the account's part of the ladder too.
-    if (Status settled = import::join_closings(*mapped, db, {}); !settled) {
-        out.problems.push_back(settled.error());
-        return out;
-    }
     // A file that names no account is one account's: no problem of several comes beside the number's.
-    show_statements(*mapped, out);
+    if (!show_statements(bankfiles::file_statements(*table, profile ? &*profile : nullptr, {}), db, out)) return out;
     if (no_account) {
         out.statement->account_number.clear();
         out.problems.push_back("укажите номер счёта: в файле его нет");

@@ -9,7 +9,6 @@
 #include "bankfiles/pdf_statements.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/profile_store.hpp"
-#include "import/joined.hpp"
 #include "parsers/format.hpp"
 #include "state/app_state.hpp"
 
@@ -81,17 +80,7 @@ Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::
         out.problems.push_back(matching.empty() ? "для файла нет разметки столбцов" : "подходят несколько разметок");
         return out;
     }
-    Result<bankfiles::FileStatements> mapped = bankfiles::pdf_statements(words, *profile, {});
-    if (!mapped) {
-        out.problems.push_back(mapped.error());
-        return out;
-    }
-    // The level, opening and closing the import would store: the account's part of the ladder too.
-    if (Status settled = import::join_closings(*mapped, db, {}); !settled) {
-        out.problems.push_back(settled.error());
-        return out;
-    }
-    show_statements(*mapped, out);
+    show_statements(bankfiles::pdf_statements(words, *profile, {}), db, out);
     return out;
 }
 

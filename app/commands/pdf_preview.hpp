@@ -15,6 +15,7 @@
 #include "records/file_preview.hpp"
 #include "records/file_profile.hpp"
 #include "statement/statement.hpp"
+#include "store/sqlite.hpp"
 
 namespace korvelin::commands {
 
@@ -31,8 +32,10 @@ Result<records::FilePreview> pdf_preview(const App& app, const std::filesystem::
 // A statement as the preview shows it (bank_files.cpp).
 records::StatementPreview statement_preview(const statement::Statement& st, const bankfiles::FileStatements& file);
 
-// The statement a file's preview shows, its first account's, and for a file of several
-// accounts the problem that says each becomes a statement of its own (bank_files.cpp).
-void show_statements(const bankfiles::FileStatements& mapped, records::FilePreview& out);
+// The statement a file's preview shows, its first account's, settled on the account's ladder
+// as the import would store it, and for a file of several accounts the problem that says each
+// becomes a statement of its own; or the problem that stops it. False when nothing is shown
+// (bank_files.cpp).
+bool show_statements(Result<bankfiles::FileStatements> mapped, store::Connection& db, records::FilePreview& out);
 
 }  // namespace korvelin::commands
