@@ -12,11 +12,23 @@ bool fits_account_number(char32_t c) {
            (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451 || c == U' ' || c == U'-';
 }
 
+// What a file's text does with a character: kept, dropped (bidi overrides and the invisible),
+// or the whole text refused (a control other than a blank).
+enum class Fate { keep, drop, refuse };
+
+Fate fate_of(char32_t c) {
+    if (unicode::is_bidi_override(c) || unicode::is_default_ignorable(c)) return Fate::drop;
+    if (unicode::is_control(c) && !unicode::is_white_space(c)) return Fate::refuse;
+    return Fate::keep;
+}
+
+Error refuse_control(std::string_view field) { return fail(::fmt::format("в поле «{}» управляющий знак", field)); }
+
 // Where the text first holds a character that file_text drops; its size when none.
 // Refused for a control file_text refuses.
 Result<std::size_t> kept_as_is(std::string_view text, std::string_view field) {
     for (std::size_t at = 0; at < text.size();) {
-        // Printable ASCII and Cyrillic (U+0400 to U+04FF) are neither dropped nor refused.
+        // Printable ASCII and Cyrillic (U+0400 to U+04FF) are always kept.
         const auto b = static_cast<unsigned char>(text[at]);
         if (b >= 0x20 && b < 0x7F) {
             ++at;
@@ -27,9 +39,11 @@ Result<std::size_t> kept_as_is(std::string_view text, std::string_view field) {
             continue;
         }
         const unicode::CodePoint c = unicode::code_point_at(text, at);
-        if (unicode::is_bidi_override(c.value) || unicode::is_default_ignorable(c.value)) return at;
-        if (unicode::is_control(c.value) && !unicode::is_white_space(c.value))
-            return fail(::fmt::format("в поле «{}» управляющий знак", field));
+        switch (fate_of(c.value)) {
+            case Fate::drop: return at;
+            case Fate::refuse: return refuse_control(field);
+            case Fate::keep: break;
+        }
         at += c.length;
     }
     return text.size();
@@ -60,13 +74,11 @@ Result<std::string> file_text(std::string_view text, std::string_view field) {
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const unicode::CodePoint c = unicode::code_point_at(text, at);
-        if (unicode::is_bidi_override(c.value) || unicode::is_default_ignorable(c.value)) {
-            at += c.length;
-            continue;
+        switch (fate_of(c.value)) {
+            case Fate::drop: break;
+            case Fate::refuse: return refuse_control(field);
+            case Fate::keep: out.append(text.substr(at, c.length)); break;
         }
-        if (unicode::is_control(c.value) && !unicode::is_white_space(c.value))
-            return fail(::fmt::format("в поле «{}» управляющий знак", field));
-        out.append(text.substr(at, c.length));
         at += c.length;
     }
     return out;
