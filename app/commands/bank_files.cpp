@@ -157,8 +157,7 @@ Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& r
     if (!profile && matching.size() == 1) {
         profile = matching.front().profile;
         const bankfiles::TableRequest request = matching.front().request;
-        if (request.encoding != table->encoding || request.delimiter != table->delimiter ||
-            (request.sheet && *request.sheet != table->sheet)) {
+        if (bankfiles::reads_otherwise(request, *table)) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }

@@ -211,6 +211,11 @@ std::optional<FileKind> kind_named(std::string_view name) {
     return std::nullopt;
 }
 
+bool reads_otherwise(const TableRequest& request, const Table& table) {
+    if (table.kind == FileKind::xlsx) return request.sheet && *request.sheet != table.sheet;
+    return request.encoding != table.encoding || request.delimiter != table.delimiter;
+}
+
 std::string hex_word(std::string_view text) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;

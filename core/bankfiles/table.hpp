@@ -64,6 +64,11 @@ struct TableRequest {
     std::optional<std::string> sheet = {};
 };
 
+// Whether `request` reads the file otherwise than `table` was read, so that it must be read
+// again: a spreadsheet by its sheet alone (its encoding and delimiter are none), a text file
+// by its encoding and delimiter.
+bool reads_otherwise(const TableRequest& request, const Table& table);
+
 // A text as a word of hex digits for the reading child's command line, and back (none when
 // the word is not one).
 std::string hex_word(std::string_view text);

@@ -54,8 +54,7 @@ Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& 
             groups[{profile.encoding.value_or(""), profile.delimiter.value_or(""), profile.sheet.value_or("")}].push_back(&profile);
     for (const auto& [how, profiles] : groups) {
         const bankfiles::TableRequest request = profile_request(*profiles.front());
-        const bool same = sheet ? !request.sheet || *request.sheet == detected.sheet
-                                : request.encoding == detected.encoding && request.delimiter == detected.delimiter;
+        const bool same = !bankfiles::reads_otherwise(request, detected);
         std::optional<bankfiles::Table> reread;
         if (!same) {
             // A file that does not read in a profile's encoding is tried in the one found;
@@ -111,13 +110,8 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
             return fail(::fmt::format("{}: подходят несколько разметок: {}", name, ::fmt::join(names, ", ")));
         }
         profile = std::move(found.front().profile);
-        // Read again only when the profile reads the file otherwise than it was read: a
-        // spreadsheet by its sheet alone, a text file by its encoding and delimiter.
         const bankfiles::TableRequest request = found.front().request;
-        const bool read_otherwise = table.kind == bankfiles::FileKind::xlsx
-                                        ? request.sheet && *request.sheet != table.sheet
-                                        : request.encoding != table.encoding || request.delimiter != table.delimiter;
-        if (read_otherwise) {
+        if (bankfiles::reads_otherwise(request, table)) {
             KRV_TRY(table, read({path, bytes, request}));
         }
     }
