@@ -97,6 +97,10 @@ describe('what a screen reader hears', () => {
       await sidebar(w, name).click();
       await w.page.locator('.page-title', { hasText: name }).first().waitFor();
       if (name === 'Лента') {
+        // The feed's page first, then its button, if any: looked for before the page has
+        // come, the button is not there yet and the month alone shows no «Показать ещё».
+        await settled(w.backend);
+        await w.page.getByRole('button', { name: /^(Показать ещё|Искать за всё время)/ }).first().waitFor();
         const everything = w.page.getByRole('button', { name: 'Искать за всё время' });
         if (await everything.count()) await everything.click();
         await w.page.getByRole('button', { name: /^Показать ещё/ }).waitFor();
