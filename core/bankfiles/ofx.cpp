@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include <fmt/format.h>
@@ -45,38 +46,106 @@ bool known_leaf(std::string_view name) {
     return std::find(kLeaves.begin(), kLeaves.end(), name) != kLeaves.end();
 }
 
+// The elements this reader acts on; every other one is `other`, known by its name alone.
+enum class Tag : std::uint8_t {
+    other, sonrs, fi, stmtrs, ccstmtrs, banktranlist, stmttrn, payee, currency, bankacctfrom, ccacctfrom, ledgerbal,
+    dtserver, org, trntype, dtposted, trnamt, fitid, name, memo, cursym, curdef, acctid, bankid, dtstart, dtend, balamt,
+    dtasof
+};
+
+// An element's tag from its name, found once where the element starts.
+Tag tag_of(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, Tag>, 27> kTags{{
+        {"SONRS", Tag::sonrs},        {"FI", Tag::fi},
+        {"STMTRS", Tag::stmtrs},      {"CCSTMTRS", Tag::ccstmtrs},
+        {"BANKTRANLIST", Tag::banktranlist}, {"STMTTRN", Tag::stmttrn},
+        {"PAYEE", Tag::payee},        {"CURRENCY", Tag::currency},
+        {"BANKACCTFROM", Tag::bankacctfrom}, {"CCACCTFROM", Tag::ccacctfrom},
+        {"LEDGERBAL", Tag::ledgerbal}, {"DTSERVER", Tag::dtserver},
+        {"ORG", Tag::org},            {"TRNTYPE", Tag::trntype},
+        {"DTPOSTED", Tag::dtposted},  {"TRNAMT", Tag::trnamt},
+        {"FITID", Tag::fitid},        {"NAME", Tag::name},
+        {"MEMO", Tag::memo},          {"CURSYM", Tag::cursym},
+        {"CURDEF", Tag::curdef},      {"ACCTID", Tag::acctid},
+        {"BANKID", Tag::bankid},      {"DTSTART", Tag::dtstart},
+        {"DTEND", Tag::dtend},        {"BALAMT", Tag::balamt},
+        {"DTASOF", Tag::dtasof}}};
+    for (const auto& [known, tag] : kTags)
+        if (known.size() == name.size() && known == name) return tag;
+    return Tag::other;
+}
+
+std::string row_of(std::initializer_list<std::string_view> cells) {
+    std::string row;
+    std::size_t size = cells.size();
+    for (const std::string_view cell : cells) size += cell.size();
+    row.reserve(size);
+    bool first = true;
+    for (const std::string_view cell : cells) {
+        if (!first) row.push_back(kCellSeparator);
+        row.append(cell);
+        first = false;
+    }
+    return row;
+}
+
+std::string statement_row(const OfxStatement& s) {
+    return row_of({"S", s.card ? "1" : "0", s.bank_id, s.account, s.currency, s.start, s.end, s.closing, s.closing_as_of});
+}
+
+std::string operation_row(const OfxOperation& o) {
+    return row_of({"O", o.type, o.posted, o.amount, o.fitid, o.name, o.memo, o.currency});
+}
+
 // What the file's elements become: the fields of its statements, by the aggregate a leaf
-// stands in.
+// stands in. Given `rows`, each operation becomes its row of the child's answer as it
+// closes, in one record kept from operation to operation, and each statement its row,
+// kept in its place before its operations, once it closes.
 struct OfxFields {
     const OfxBounds& bounds;
+    std::vector<std::string>* rows = nullptr;
     OfxFile file = {};
-    std::vector<std::string> path = {};
+    std::vector<Tag> path = {};
     OfxStatement* statement = nullptr;
+    std::size_t statement_row = 0;
     OfxOperation* operation = nullptr;
+    OfxOperation kept = {};
     std::size_t operations = 0;
     std::size_t answer = 0;
 
-    Result<void> open(std::string_view name) {
-        if (name == "STMTRS" || name == "CCSTMTRS") {
+    Result<void> open(Tag tag) {
+        if (tag == Tag::stmtrs || tag == Tag::ccstmtrs) {
             if (statement != nullptr) return fail("выписка вложена в выписку");
             if (file.statements.size() >= bounds.statements)
                 return fail(fmt::format("в файле больше {} выписок", bounds.statements));
             statement = &file.statements.emplace_back();
-            statement->card = name == "CCSTMTRS";
-        } else if (name == "STMTTRN" && statement != nullptr && !path.empty() && path.back() == "BANKTRANLIST") {
+            statement->card = tag == Tag::ccstmtrs;
+            if (rows != nullptr) {
+                statement_row = rows->size();
+                rows->emplace_back();
+            }
+        } else if (tag == Tag::stmttrn && statement != nullptr && !path.empty() && path.back() == Tag::banktranlist) {
             if (operation != nullptr) return fail("операция вложена в операцию");
             if (++operations > bounds.operations) return fail(fmt::format("в файле больше {} операций", bounds.operations));
-            statement->operations.emplace_back();
-            operation = &statement->operations.back();
+            for (std::string* field : {&kept.type, &kept.posted, &kept.amount, &kept.fitid, &kept.name, &kept.memo, &kept.currency})
+                field->clear();
+            operation = &kept;
         }
-        path.emplace_back(name);
+        path.push_back(tag);
         return {};
     }
 
-    Result<void> close(std::string_view name) {
+    Result<void> close(Tag tag) {
         path.pop_back();
-        if (name == "STMTRS" || name == "CCSTMTRS") statement = nullptr;
-        if (name == "STMTTRN") operation = nullptr;
+        if ((tag == Tag::stmtrs || tag == Tag::ccstmtrs) && statement != nullptr) {
+            if (rows != nullptr) (*rows)[statement_row] = bankfiles::statement_row(*statement);
+            statement = nullptr;
+        }
+        if (tag == Tag::stmttrn && operation != nullptr) {
+            if (rows != nullptr) rows->push_back(operation_row(kept));
+            else statement->operations.push_back(std::move(kept));
+            operation = nullptr;
+        }
         return {};
     }
 
@@ -88,7 +157,7 @@ struct OfxFields {
         return {};
     }
 
-    Result<void> leaf(std::string_view name, std::string_view value) {
+    Result<void> leaf(Tag tag, std::string_view name, std::string_view value) {
         // Control characters refused and characters counted in one pass over the value.
         std::size_t chars = 0;
         for (const char c : value) {
@@ -98,38 +167,40 @@ struct OfxFields {
         }
         if (chars > bounds.value_characters)
             return fail(fmt::format("значение поля {} длиннее {} знаков", name, bounds.value_characters));
-        const std::string_view parent = path.empty() ? std::string_view() : std::string_view(path.back());
-        const std::string_view grand = path.size() < 2 ? std::string_view() : std::string_view(path[path.size() - 2]);
-        if (parent == "SONRS" && name == "DTSERVER") return set(file.server_time, name, value);
-        if (parent == "FI" && grand == "SONRS" && name == "ORG") return set(file.organisation, name, value);
+        if (tag == Tag::other) return {};
+        const Tag parent = path.empty() ? Tag::other : path.back();
+        const Tag grand = path.size() < 2 ? Tag::other : path[path.size() - 2];
+        if (parent == Tag::sonrs && tag == Tag::dtserver) return set(file.server_time, name, value);
+        if (parent == Tag::fi && grand == Tag::sonrs && tag == Tag::org) return set(file.organisation, name, value);
         if (operation != nullptr) {
-            if (parent == "STMTTRN") {
-                if (name == "TRNTYPE") return set(operation->type, name, value);
-                if (name == "DTPOSTED") return set(operation->posted, name, value);
-                if (name == "TRNAMT") return set(operation->amount, name, value);
-                if (name == "FITID") return set(operation->fitid, name, value);
-                if (name == "NAME") return set(operation->name, name, value);
-                if (name == "MEMO") return set(operation->memo, name, value);
-            } else if (parent == "PAYEE" && name == "NAME" && operation->name.empty()) {
-                return set(operation->name, name, value);
-            } else if (parent == "CURRENCY" && name == "CURSYM") {
-                return set(operation->currency, name, value);
+            if (parent == Tag::stmttrn) {
+                switch (tag) {
+                    case Tag::trntype: return set(operation->type, name, value);
+                    case Tag::dtposted: return set(operation->posted, name, value);
+                    case Tag::trnamt: return set(operation->amount, name, value);
+                    case Tag::fitid: return set(operation->fitid, name, value);
+                    case Tag::name: return set(operation->name, name, value);
+                    case Tag::memo: return set(operation->memo, name, value);
+                    default: return {};
+                }
             }
+            if (parent == Tag::payee && tag == Tag::name && operation->name.empty()) return set(operation->name, name, value);
+            if (parent == Tag::currency && tag == Tag::cursym) return set(operation->currency, name, value);
             return {};
         }
         if (statement == nullptr) return {};
-        if ((parent == "STMTRS" || parent == "CCSTMTRS") && name == "CURDEF") return set(statement->currency, name, value);
-        if (parent == "BANKACCTFROM" || parent == "CCACCTFROM") {
-            if (name == "ACCTID") return set(statement->account, name, value);
-            if (name == "BANKID") return set(statement->bank_id, name, value);
+        if ((parent == Tag::stmtrs || parent == Tag::ccstmtrs) && tag == Tag::curdef) return set(statement->currency, name, value);
+        if (parent == Tag::bankacctfrom || parent == Tag::ccacctfrom) {
+            if (tag == Tag::acctid) return set(statement->account, name, value);
+            if (tag == Tag::bankid) return set(statement->bank_id, name, value);
         }
-        if (parent == "BANKTRANLIST") {
-            if (name == "DTSTART") return set(statement->start, name, value);
-            if (name == "DTEND") return set(statement->end, name, value);
+        if (parent == Tag::banktranlist) {
+            if (tag == Tag::dtstart) return set(statement->start, name, value);
+            if (tag == Tag::dtend) return set(statement->end, name, value);
         }
-        if (parent == "LEDGERBAL") {
-            if (name == "BALAMT") return set(statement->closing, name, value);
-            if (name == "DTASOF") return set(statement->closing_as_of, name, value);
+        if (parent == Tag::ledgerbal) {
+            if (tag == Tag::balamt) return set(statement->closing, name, value);
+            if (tag == Tag::dtasof) return set(statement->closing_as_of, name, value);
         }
         return {};
     }
@@ -142,6 +213,7 @@ struct Frames {
     std::size_t depth;
     struct Frame {
         std::string name;
+        Tag tag = Tag::other;
         bool opened = false;
         std::string text = {};
     };
@@ -155,7 +227,7 @@ struct Frames {
     Result<void> open_parent() {
         if (open == 0 || top().opened) return {};
         top().opened = true;
-        return fields.open(top().name);
+        return fields.open(top().tag);
     }
 
     Result<void> start(std::string_view name) {
@@ -165,6 +237,7 @@ struct Frames {
         if (open == stack.size()) stack.emplace_back();
         Frame& frame = stack[open++];
         frame.name.assign(name);
+        frame.tag = tag_of(name);
         frame.opened = false;
         frame.text.clear();
         return {};
@@ -183,14 +256,14 @@ struct Frames {
     Result<void> leaf(std::string_view name, std::string_view value) {
         Result<void> parent = open_parent();
         if (!parent) return parent;
-        return fields.leaf(name, value);
+        return fields.leaf(tag_of(name), name, value);
     }
 
     Result<void> end_top() {
         const Frame& frame = top();
         --open;
-        if (frame.opened) return fields.close(frame.name);
-        return fields.leaf(frame.name, trimmed(frame.text));
+        if (frame.opened) return fields.close(frame.tag);
+        return fields.leaf(frame.tag, frame.name, trimmed(frame.text));
     }
 
     // Closes `name`: elements above it in an SGML file may be empty leaves left unclosed,
@@ -337,8 +410,12 @@ bool is_ofx_file(std::string_view bytes) {
 
 std::optional<std::string> ofx_declared_encoding(std::string_view bytes) { return declared_name(bytes); }
 
-Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds) {
-    OfxFields fields{bounds};
+namespace {
+
+// The file's fields; given `rows`, its operations and statements go there as the child's
+// rows (the first row left for the file's own) instead of into the statements.
+Result<OfxFile> read_ofx(std::string_view text, const OfxBounds& bounds, std::vector<std::string>* rows) {
+    OfxFields fields{bounds, rows};
     Frames frames{fields, bounds.depth};
     const std::string head = lower_ascii(text.substr(0, 4096));
     const std::size_t xml = head.find("<?xml");
@@ -350,13 +427,9 @@ Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds) {
     return std::move(fields.file);
 }
 
-std::optional<Encoding> ofx_encoding(std::string_view bytes);
-//   Result<Table> ofx_table(std::string_view bytes);        // the child's answer rows
-//   Result<OfxFile> ofx_of_table(const Table& table);       // back, in the parent
-// and in OfxFields::leaf refuse control characters (a value becomes a cell of a row):
-//   for (const char c : value)
-//       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
-//           return fail(fmt::format("в поле {} управляющий знак", name));
+}  // namespace
+
+Result<OfxFile> read_ofx_text(std::string_view text, const OfxBounds& bounds) { return read_ofx(text, bounds, nullptr); }
 
 namespace {
 
@@ -400,21 +473,6 @@ std::optional<Encoding> ofx_encoding(std::string_view bytes) {
     return reading->encoding;
 }
 
-namespace {
-
-std::string row_of(std::initializer_list<std::string_view> cells) {
-    std::string row;
-    bool first = true;
-    for (const std::string_view cell : cells) {
-        if (!first) row.push_back(kCellSeparator);
-        row.append(cell);
-        first = false;
-    }
-    return row;
-}
-
-}  // namespace
-
 // "F", version, server time, organisation; "S", card, bank id, account, currency, start, end,
 // closing, its day; "O", type, posted, amount, fitid, name, memo, currency.
 Result<Table> ofx_table(std::string_view bytes) {
@@ -424,18 +482,12 @@ Result<Table> ofx_table(std::string_view bytes) {
     if (!reading->text) {
         KRV_TRY(reading->text, decoded_view(bytes, reading->encoding, decoded));
     }
-    KRV_TRY(const OfxFile file, read_ofx_text(*reading->text));
-    std::string().swap(decoded);
     Table table;
     table.kind = FileKind::ofx;
     table.encoding = reading->encoding;
-    table.rows.push_back(row_of({"F", file.version == 2 ? "2" : "1", file.server_time, file.organisation}));
-    for (const OfxStatement& s : file.statements) {
-        table.rows.push_back(row_of({"S", s.card ? "1" : "0", s.bank_id, s.account, s.currency, s.start, s.end, s.closing,
-                                     s.closing_as_of}));
-        for (const OfxOperation& o : s.operations)
-            table.rows.push_back(row_of({"O", o.type, o.posted, o.amount, o.fitid, o.name, o.memo, o.currency}));
-    }
+    table.rows.emplace_back();
+    KRV_TRY(const OfxFile file, read_ofx(*reading->text, OfxBounds{}, &table.rows));
+    table.rows.front() = row_of({"F", file.version == 2 ? "2" : "1", file.server_time, file.organisation});
     return table;
 }
 

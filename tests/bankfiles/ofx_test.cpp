@@ -2,6 +2,8 @@
 // the encoding the header or the declaration names, and every hostile form refused.
 #include "bankfiles/ofx.hpp"
 
+#include <tuple>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,69 @@ TEST(Ofx, ReadsInTheEncodingItsBytesAreInAndKeepsItsFieldsThroughTheRows) {
     stray.kind = FileKind::ofx;
     stray.rows = {std::string("O") + kCellSeparator + "1" + kCellSeparator + "2"};
     EXPECT_FALSE(ofx_of_table(stray).ok());
+}
+
+// A file of a bank account and a card, each with its own operations and closing balance
+// printed after them: the child's rows carry each statement before its own operations,
+// exactly as the text reads, in both versions.
+TEST(Ofx, RowsOfSeveralStatementsCarryWhatTheTextReads) {
+    for (const int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        OfxSpec bank = january();
+        bank.version = version;
+        bank.charset = version == 1 ? "NONE" : "UTF-8";
+        OfxSpec card = bank;
+        card.card = true;
+        card.account = "5536913800001111";
+        card.closing = "-300.00";
+        card.operations = {{"20240112", "-300.00", "C-1", "", "такси"}, {"20240113", "-0.01", "", "Комиссия", ""},
+                           {"20240114", "0.01", "C-3", "Возврат", ""}};
+        const std::string card_text = ofx_text(card);
+        const std::size_t from = card_text.find("<CREDITCARDMSGSRSV1>");
+        const std::size_t to = card_text.find("</OFX>");
+        std::string text = ofx_text(bank);
+        text.insert(text.find("</OFX>"), card_text.substr(from, to - from));
+        // A bank's empty statement between them.
+        OfxSpec empty = bank;
+        empty.account = "40817810500000099999";
+        empty.operations.clear();
+        const std::string empty_text = ofx_text(empty);
+        const std::size_t empty_from = empty_text.find("<BANKMSGSRSV1>");
+        text.insert(text.find("<CREDITCARDMSGSRSV1>"), empty_text.substr(empty_from, empty_text.find("</OFX>") - empty_from));
+
+        const Result<OfxFile> read = read_ofx_text(text);
+        ASSERT_TRUE(read.ok()) << read.error();
+        ASSERT_EQ(read->statements.size(), 3U);
+        const Result<Table> table = ofx_table(text);
+        ASSERT_TRUE(table.ok()) << table.error();
+        ASSERT_EQ(table->rows.size(), 1U + 3U + 2U + 0U + 3U);
+        const Result<OfxFile> back = ofx_of_table(*table);
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back->version, version);
+        EXPECT_EQ(back->server_time, read->server_time);
+        EXPECT_EQ(back->organisation, read->organisation);
+        ASSERT_EQ(back->statements.size(), read->statements.size());
+        for (std::size_t i = 0; i < read->statements.size(); ++i) {
+            const OfxStatement& a = read->statements[i];
+            const OfxStatement& b = back->statements[i];
+            EXPECT_EQ(std::tie(a.card, a.bank_id, a.account, a.currency, a.start, a.end, a.closing, a.closing_as_of),
+                      std::tie(b.card, b.bank_id, b.account, b.currency, b.start, b.end, b.closing, b.closing_as_of));
+            ASSERT_EQ(a.operations.size(), b.operations.size());
+            for (std::size_t j = 0; j < a.operations.size(); ++j) {
+                const OfxOperation& x = a.operations[j];
+                const OfxOperation& y = b.operations[j];
+                EXPECT_EQ(std::tie(x.type, x.posted, x.amount, x.fitid, x.name, x.memo, x.currency),
+                          std::tie(y.type, y.posted, y.amount, y.fitid, y.name, y.memo, y.currency));
+            }
+        }
+        EXPECT_EQ(back->statements[0].operations[1].name, "Зарплата");
+        EXPECT_EQ(back->statements[1].account, "40817810500000099999");
+        EXPECT_TRUE(back->statements[2].card);
+        EXPECT_EQ(back->statements[2].closing, "-300.00");
+        EXPECT_EQ(back->statements[2].operations[0].memo, "такси");
+        EXPECT_EQ(back->statements[2].operations[1].fitid, "");
+        EXPECT_EQ(back->statements[2].operations[2].fitid, "C-3");
+    }
 }
 
 TEST(Ofx, RefusesUnclosedAggregatesMissingStatementsAndOverlongValues) {
