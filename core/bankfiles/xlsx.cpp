@@ -704,11 +704,19 @@ Result<Table> xlsx_table(std::string_view bytes, const std::optional<std::string
     table.sheet = std::move(book.sheet);
     const TextTable& cells = book.table;
     table.rows.reserve(cells.rows());
+    std::size_t cell = 0;
     for (std::size_t r = 0; r < cells.rows(); ++r) {
+        // A row's cells lie one after another in the table's text: the row takes its room once.
+        const std::size_t end = cells.row_ends[r];
+        const std::size_t from = cell == 0 ? 0 : cells.cell_ends[cell - 1];
+        const std::size_t to = end == 0 ? 0 : cells.cell_ends[end - 1];
         std::string& row = table.rows.emplace_back();
-        for (std::size_t c = 0; c < cells.width(r); ++c) {
-            if (c > 0) row.push_back(kCellSeparator);
-            row.append(cells.cell(r, c));
+        if (end == cell) continue;
+        row.reserve(to - from + (end - cell - 1));
+        for (std::size_t first = cell, begin = from; cell < end; ++cell) {
+            if (cell != first) row.push_back(kCellSeparator);
+            row.append(cells.text, begin, cells.cell_ends[cell] - begin);
+            begin = cells.cell_ends[cell];
         }
     }
     return table;

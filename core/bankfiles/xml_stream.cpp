@@ -12,12 +12,6 @@
 
 namespace korvelin::bankfiles {
 
-std::string_view xml_local_name(const char* name) {
-    std::string_view n(name);
-    const std::size_t colon = n.rfind(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
 const char* xml_attribute(XmlAttributes attributes, std::string_view name) {
     for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
         if (xml_local_name(attributes[i]) == name) return attributes[i + 1];

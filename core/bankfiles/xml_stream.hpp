@@ -16,8 +16,15 @@ namespace korvelin::bankfiles {
 // An element's attributes as expat gives them: name, value, name, value, …, null.
 using XmlAttributes = const char**;
 
-// A name without its namespace prefix.
-std::string_view xml_local_name(const char* name);
+// A name without its namespace prefix: found in one pass, as it is asked for every
+// element and attribute of a sheet of millions of cells.
+inline std::string_view xml_local_name(const char* name) {
+    const char* local = name;
+    const char* at = name;
+    for (; *at != '\0'; ++at)
+        if (*at == ':') local = at + 1;
+    return std::string_view(local, static_cast<std::size_t>(at - local));
+}
 
 // The value of the attribute named `name` (its prefix ignored), or null.
 const char* xml_attribute(XmlAttributes attributes, std::string_view name);
