@@ -53,26 +53,30 @@ enum class Tag : std::uint8_t {
     dtasof
 };
 
-// An element's tag from its name, found once where the element starts.
-Tag tag_of(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, Tag>, 27> kTags{{
-        {"SONRS", Tag::sonrs},        {"FI", Tag::fi},
-        {"STMTRS", Tag::stmtrs},      {"CCSTMTRS", Tag::ccstmtrs},
-        {"BANKTRANLIST", Tag::banktranlist}, {"STMTTRN", Tag::stmttrn},
-        {"PAYEE", Tag::payee},        {"CURRENCY", Tag::currency},
-        {"BANKACCTFROM", Tag::bankacctfrom}, {"CCACCTFROM", Tag::ccacctfrom},
-        {"LEDGERBAL", Tag::ledgerbal}, {"DTSERVER", Tag::dtserver},
-        {"ORG", Tag::org},            {"TRNTYPE", Tag::trntype},
-        {"DTPOSTED", Tag::dtposted},  {"TRNAMT", Tag::trnamt},
-        {"FITID", Tag::fitid},        {"NAME", Tag::name},
-        {"MEMO", Tag::memo},          {"CURSYM", Tag::cursym},
-        {"CURDEF", Tag::curdef},      {"ACCTID", Tag::acctid},
-        {"BANKID", Tag::bankid},      {"DTSTART", Tag::dtstart},
-        {"DTEND", Tag::dtend},        {"BALAMT", Tag::balamt},
-        {"DTASOF", Tag::dtasof}}};
-    for (const auto& [known, tag] : kTags)
-        if (known.size() == name.size() && known == name) return tag;
-    return Tag::other;
+// An element's tag from its name, found once where the element starts: by the name's
+// length first, so that a name is compared with few others.
+Tag tag_of(std::string_view n) {
+    switch (n.size()) {
+        case 2: return n == "FI" ? Tag::fi : Tag::other;
+        case 3: return n == "ORG" ? Tag::org : Tag::other;
+        case 4: return n == "NAME" ? Tag::name : n == "MEMO" ? Tag::memo : Tag::other;
+        case 5:
+            return n == "FITID" ? Tag::fitid : n == "PAYEE" ? Tag::payee : n == "SONRS" ? Tag::sonrs
+                 : n == "DTEND" ? Tag::dtend : Tag::other;
+        case 6:
+            return n == "TRNAMT" ? Tag::trnamt : n == "CURSYM" ? Tag::cursym : n == "STMTRS" ? Tag::stmtrs
+                 : n == "CURDEF" ? Tag::curdef : n == "ACCTID" ? Tag::acctid : n == "BANKID" ? Tag::bankid
+                 : n == "BALAMT" ? Tag::balamt : n == "DTASOF" ? Tag::dtasof : Tag::other;
+        case 7:
+            return n == "STMTTRN" ? Tag::stmttrn : n == "TRNTYPE" ? Tag::trntype : n == "DTSTART" ? Tag::dtstart : Tag::other;
+        case 8:
+            return n == "DTPOSTED" ? Tag::dtposted : n == "CURRENCY" ? Tag::currency : n == "CCSTMTRS" ? Tag::ccstmtrs
+                 : n == "DTSERVER" ? Tag::dtserver : Tag::other;
+        case 9: return n == "LEDGERBAL" ? Tag::ledgerbal : Tag::other;
+        case 10: return n == "CCACCTFROM" ? Tag::ccacctfrom : Tag::other;
+        case 12: return n == "BANKTRANLIST" ? Tag::banktranlist : n == "BANKACCTFROM" ? Tag::bankacctfrom : Tag::other;
+        default: return Tag::other;
+    }
 }
 
 std::string row_of(std::initializer_list<std::string_view> cells) {
@@ -343,9 +347,10 @@ Result<void> read_sgml(std::string_view text, Frames& frames) {
 }
 
 Result<void> read_xml(std::string_view text, Frames& frames) {
-    // Each name upper-cased in one kept buffer.
+    // Each name upper-cased in one kept buffer, when it is not already.
     std::string upper;
     const auto upper_name = [&upper](std::string_view name) -> std::string_view {
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return name;
         upper.assign(name);
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
