@@ -376,13 +376,44 @@ CellKind cell_kind(std::string_view t) {
 
 Result<void> append_number_text(std::string_view value, std::string& out);
 
+// The cells read: a TextTable, or given `rows`, each row's cells joined as the reading
+// child's answer carries them (bankfiles/table.hpp), so that no table is copied into rows.
+// Either counts the same bytes against the table's bound.
+struct SheetCells {
+    TextTable table = {};
+    std::vector<std::string>* rows = nullptr;
+    // The open row's cells joined, its room kept from row to row.
+    std::string row = {};
+    std::size_t row_cells = 0;
+    std::size_t text = 0;
+    std::size_t cells = 0;
+
+    std::size_t count() const { return rows != nullptr ? rows->size() : table.rows(); }
+    std::size_t answer_bytes() const { return rows != nullptr ? text + 4 * (cells + rows->size()) : table.answer_bytes(); }
+
+    void add_cell(std::string_view cell) {
+        if (rows == nullptr) return table.add_cell(cell);
+        if (row_cells++ > 0) row.push_back(kCellSeparator);
+        row.append(cell);
+        text += cell.size();
+        ++cells;
+    }
+
+    void end_row() {
+        if (rows == nullptr) return table.end_row();
+        rows->emplace_back(row);
+        row.clear();
+        row_cells = 0;
+    }
+};
+
 // A sheet read as it streams: rows and cells in order, each cell's text once it closes.
 struct SheetReader {
     const XlsxBounds& bounds;
     const SharedStrings& shared;
     const std::vector<Shown>& styles;
     bool date1904 = false;
-    TextTable table = {};
+    SheetCells table = {};
 
     bool in_row = false;
     std::size_t row = 0;          // the open row's index
@@ -441,7 +472,7 @@ struct SheetReader {
     }
 
     Result<void> open_row(XmlAttributes a) {
-        std::size_t index = table.rows();
+        std::size_t index = table.count();
         if (const char* r = xml_attribute(a, "r")) {
             std::size_t number = 0;
             const std::string_view s(r);
@@ -449,12 +480,12 @@ struct SheetReader {
             if (ec != std::errc() || end != s.data() + s.size() || number == 0)
                 return fail(fmt::format("номер строки листа «{}» не читается", s));
             if (number > bounds.rows) return fail(fmt::format("в листе больше {} строк", bounds.rows));
-            if (number - 1 < table.rows()) return fail(fmt::format("строка {} листа идёт не по порядку", number));
+            if (number - 1 < table.count()) return fail(fmt::format("строка {} листа идёт не по порядку", number));
             index = number - 1;
         }
         if (index >= bounds.rows) return fail(fmt::format("в листе больше {} строк", bounds.rows));
         // The rows the sheet leaves out are empty.
-        while (table.rows() < index) {
+        while (table.count() < index) {
             Result<void> room = make_room(0, 1);
             if (!room) return room;
             table.end_row();
@@ -649,7 +680,11 @@ Result<std::string> xlsx_number_text(std::string_view value) {
 
 bool is_xlsx_file(std::string_view bytes) { return bytes.starts_with(std::string_view("PK\x03\x04", 4)); }
 
-Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, const XlsxBounds& bounds) {
+namespace {
+
+// The book; given `rows`, the sheet's cells go there as the answer's rows, not into its table.
+Result<XlsxBook> read_book(std::string_view bytes, const std::optional<std::string>& sheet, const XlsxBounds& bounds,
+                           std::vector<std::string>* rows) {
     Result<ZipArchive> opened = open_zip(bytes, bounds.zip);
     if (!opened) return std::move(opened).take_error();
     ZipArchive& zip = *opened;
@@ -685,6 +720,7 @@ Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::stri
     if (!shared) return std::move(shared).take_error();
 
     SheetReader reader{bounds, *shared, *styles, workbook->date1904};
+    reader.table.rows = rows;
     XmlStream stream(XmlEvents{
         .start = [&](std::string_view n, XmlAttributes a) { return reader.start(n, a); },
         .end = [&](std::string_view n) { return reader.end(n); },
@@ -692,33 +728,22 @@ Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::stri
     Result<void> read = zip.read(sheet_rel->second.target, [&](std::string_view block) { return stream.feed(block, false); });
     if (read) read = stream.feed({}, true);
     if (!read) return std::move(read).take_error();
-    book.table = std::move(reader.table);
+    book.table = std::move(reader.table.table);
     return book;
 }
 
+}  // namespace
+
+Result<XlsxBook> read_xlsx(std::string_view bytes, const std::optional<std::string>& sheet, const XlsxBounds& bounds) {
+    return read_book(bytes, sheet, bounds, nullptr);
+}
+
 Result<Table> xlsx_table(std::string_view bytes, const std::optional<std::string>& sheet) {
-    KRV_TRY(XlsxBook book, read_xlsx(bytes, sheet));
     Table table;
     table.kind = FileKind::xlsx;
+    KRV_TRY(XlsxBook book, read_book(bytes, sheet, XlsxBounds{}, &table.rows));
     table.sheets = std::move(book.sheets);
     table.sheet = std::move(book.sheet);
-    const TextTable& cells = book.table;
-    table.rows.reserve(cells.rows());
-    std::size_t cell = 0;
-    for (std::size_t r = 0; r < cells.rows(); ++r) {
-        // A row's cells lie one after another in the table's text: the row takes its room once.
-        const std::size_t end = cells.row_ends[r];
-        const std::size_t from = cell == 0 ? 0 : cells.cell_ends[cell - 1];
-        const std::size_t to = end == 0 ? 0 : cells.cell_ends[end - 1];
-        std::string& row = table.rows.emplace_back();
-        if (end == cell) continue;
-        row.reserve(to - from + (end - cell - 1));
-        for (std::size_t first = cell, begin = from; cell < end; ++cell) {
-            if (cell != first) row.push_back(kCellSeparator);
-            row.append(cells.text, begin, cells.cell_ends[cell] - begin);
-            begin = cells.cell_ends[cell];
-        }
-    }
     return table;
 }
 

@@ -137,6 +137,51 @@ TEST(Xlsx, ATableGrowingPastItsAnswerIsRefusedHoweverOftenAStringRepeats) {
                 HasSubstr("таблица листа больше 1 МиБ"));
 }
 
+// The reading child's rows are made as the sheet is read, not from its table: each row is
+// the table's row joined, whatever the sheet leaves out (rows, cells before a cell, a row's
+// cells altogether), and the answer's bound holds for them as for the table.
+TEST(Xlsx, TheAnswersRowsAreTheTablesRowsJoined) {
+    const auto sheet = [](const std::string& rows, const std::vector<std::string>& shared = {}) {
+        return zip_bytes(xlsx_parts_around("<worksheet><sheetData>" + rows + "</sheetData></worksheet>", shared));
+    };
+    const std::string books[] = {
+        sheet("<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"D2\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+              "<row r=\"3\"></row><row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t></t></is></c>"
+              "<c r=\"C5\" t=\"s\"><v>1</v></c><c r=\"D5\"/></row><row><c><v>-0.5</v></c></row>",
+              {"Дата", "Перевод"}),
+        sheet(""),
+        xlsx_bytes({SheetRows{"Лист", {{shared_cell("Дата"), shared_cell("Сумма")}, {}, {SheetCell{}, number_cell("10")}}}}),
+    };
+    for (const std::string& bytes : books) {
+        Result<XlsxBook> book = read_xlsx(bytes, std::nullopt);
+        ASSERT_TRUE(book.ok()) << book.error();
+        Result<Table> table = xlsx_table(bytes, std::nullopt);
+        ASSERT_TRUE(table.ok()) << table.error();
+        ASSERT_EQ(table->rows.size(), book->table.rows());
+        for (std::size_t r = 0; r < table->rows.size(); ++r) {
+            const std::vector<std::string> cells = row_texts(book->table, r);
+            std::string joined;
+            for (std::size_t c = 0; c < cells.size(); ++c) joined += (c > 0 ? std::string(1, kCellSeparator) : std::string()) + cells[c];
+            EXPECT_EQ(table->rows[r], joined) << r;
+        }
+    }
+    Result<Table> first = xlsx_table(books[0], std::nullopt);
+    ASSERT_TRUE(first.ok()) << first.error();
+    const char s = kCellSeparator;
+    EXPECT_EQ(first->rows, (std::vector<std::string>{"", std::string() + s + "1" + s + s + "x", "", "",
+                                                     std::string() + s + s + "Перевод" + s, "-0.50"}));
+
+    std::string rows;
+    for (int r = 1; r <= 2000; ++r) {
+        rows += fmt::format("<row r=\"{}\">", r);
+        for (int c = 0; c < 10; ++c) rows += "<c t=\"s\"><v>0</v></c>";
+        rows += "</row>";
+    }
+    const Result<Table> bomb = xlsx_table(sheet(rows, {std::string(4096, 'z')}), std::nullopt);
+    ASSERT_FALSE(bomb.ok());
+    EXPECT_THAT(bomb.error(), HasSubstr("таблица листа больше 64 МиБ"));
+}
+
 TEST(Xlsx, AZipThatInflatesPastItsBoundsOrLiesIsRefused) {
     // A sheet of 600 MB of blanks, deflated to well under a megabyte.
     const std::string head = "<worksheet><sheetData>";
