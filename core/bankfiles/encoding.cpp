@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "base/unicode.hpp"
 
@@ -172,7 +173,18 @@ Result<std::string> decode_single(std::string_view bytes, const UpperHalf& table
 
 // UTF-8 text is its own bytes once every character is checked.
 Status check_utf8(std::string_view bytes, std::size_t offset) {
+    constexpr std::uint64_t kLowBits = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     for (std::size_t i = 0; i < bytes.size();) {
+        // Eight bytes of ASCII with no zero byte among them need no closer look.
+        if (bytes.size() - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & kHighBits) == 0 && ((word - kLowBits) & ~word & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             if (bytes[i] == 0) KRV_CHECK(text_character(0, offset + i));
             ++i;

@@ -2,6 +2,7 @@
 // file is taken to be in when nothing names it.
 #include "bankfiles/encoding.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/bank_file_bytes.hpp"
@@ -91,6 +92,19 @@ TEST(BankFileEncoding, RefusalsNameThePlace) {
     EXPECT_EQ(decode("\xFF\xFE" "a", Encoding::utf16).error(), "нечётное число байтов в тексте UTF-16");
     EXPECT_EQ(decode(std::string("\xFF\xFE\x00\xD8\x41\x00", 6), Encoding::utf16).error(),
               "неверная пара UTF-16 на позиции 2");
+    // Each fault found at its own place, wherever it sits among long runs of ASCII.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(24, 'x');
+        text[at] = '\0';
+        EXPECT_EQ(decode(text, Encoding::utf8).error(), ::fmt::format("нулевой байт на позиции {}", at)) << at;
+        text[at] = '\xC3';
+        EXPECT_EQ(decode(text, Encoding::utf8).error(), ::fmt::format("неверная последовательность UTF-8 на позиции {}", at))
+            << at;
+        text.replace(at, 2, "\xD0\x96");
+        const Result<std::string> whole = decode(text, Encoding::utf8);
+        ASSERT_TRUE(whole) << at << ": " << whole.error();
+        EXPECT_EQ(*whole, text) << at;
+    }
     // Bytes that are no UTF-8 and read as no Russian in any table.
     std::string noise;
     for (int i = 0; i < 512; ++i) noise.push_back(static_cast<char>(0x80 + (i * 37) % 128));
