@@ -277,7 +277,7 @@ struct CellPlace {
 std::optional<CellPlace> parse_reference(std::string_view ref) {
     CellPlace out;
     std::size_t i = 0, column = 0;
-    while (i < ref.size() && std::isupper(static_cast<unsigned char>(ref[i])) != 0 && i < 4) {
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4) {
         column = column * 26 + static_cast<std::size_t>(ref[i] - 'A' + 1);
         ++i;
     }
@@ -428,6 +428,11 @@ struct SheetReader {
     std::string inline_text = {};
     // A cell's text made from its value (a day, a number), its room kept from cell to cell.
     std::string made = {};
+    // The last date cell's value and text: a statement's rows run day after day, so the
+    // next date is most often the same one.
+    std::string dated_value = {};
+    Shown dated_shown = Shown::number;
+    std::string dated_text = {};
     int in_value = 0, in_inline = 0, in_text = 0, in_phonetic = 0;
 
     std::string place() const { return column_letters(column) + std::to_string(row + 1); }
@@ -560,8 +565,12 @@ struct SheetReader {
         made.clear();
         const Shown shown = static_cast<std::size_t>(style) < styles.size() ? styles[static_cast<std::size_t>(style)] : Shown::number;
         if (shown != Shown::number) {
+            if (shown == dated_shown && value == dated_value) return std::string_view(dated_text);
             if (!serial_text(value, shown, date1904, made))
                 return fail(fmt::format("дата в ячейке {} вне календаря: {}", place(), value));
+            dated_value = value;
+            dated_shown = shown;
+            dated_text = made;
             return std::string_view(made);
         }
         Result<void> number = append_number_text(value, made);
@@ -581,7 +590,8 @@ struct SheetReader {
         in_cell = false;
         Result<std::string_view> text = cell_text();
         if (!text) return std::move(text).take_error();
-        if (characters(*text) > bounds.cell_characters)
+        // A text has no more characters than bytes: most cells need no count.
+        if (text->size() > bounds.cell_characters && characters(*text) > bounds.cell_characters)
             return fail(fmt::format("в ячейке {} больше {} знаков", place(), bounds.cell_characters));
         Result<void> room = make_room(text->size(), column - next_column + 1);
         if (!room) return room;
@@ -596,7 +606,31 @@ struct SheetReader {
 
 namespace {
 
+// Whether a number's text is already written as append_number_text writes it: an optional
+// minus, a whole part with no leading zero and no more than 18 digits, and either no
+// fraction or two digits of kopecks that are not both zero; a minus needs kopecks or a
+// whole part that is not zero. Most amounts in a statement are, and are taken as they stand.
+bool written_as_kopecks(std::string_view value) {
+    std::string_view s = value;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    std::size_t whole = 0;
+    while (whole < s.size() && s[whole] >= '0' && s[whole] <= '9') ++whole;
+    if (whole == 0 || whole > 18 || (whole > 1 && s[0] == '0')) return false;
+    const bool zero = whole == 1 && s[0] == '0';
+    if (whole == s.size()) return !(negative && zero);
+    if (s.size() != whole + 3 || s[whole] != '.') return false;
+    const char tens = s[whole + 1];
+    const char ones = s[whole + 2];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+    return tens != '0' || ones != '0';
+}
+
 Result<void> append_number_text(std::string_view value, std::string& out) {
+    if (written_as_kopecks(value)) {
+        out.append(value);
+        return {};
+    }
     // The value's digits and where its point falls: sign, digits, point, exponent.
     std::string_view s = value;
     bool negative = false;

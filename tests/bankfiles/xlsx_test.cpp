@@ -58,13 +58,30 @@ TEST(Xlsx, ReadsCachedValuesDatesAndStringsOfEveryKind) {
     EXPECT_THAT(refusal(bytes, {}, std::string("Нет такого")), HasSubstr("нет листа «Нет такого»"));
 }
 
+TEST(Xlsx, RepeatedDateSerialsAreShownByEachCellsOwnStyle) {
+    const std::string day = date_serial("2024-03-31");
+    SheetRows sheet{"Лист1",
+                    {{date_cell(day), date_cell(day), date_time_cell(day), date_time_cell(day + ".5")},
+                     {date_cell(day + ".5"), number_cell(day), date_cell(day), date_cell(date_serial("2024-04-01"))}}};
+    Result<XlsxBook> book = read_xlsx(xlsx_bytes({sheet}), std::nullopt);
+    ASSERT_TRUE(book.ok()) << book.error();
+    EXPECT_EQ(row_texts(book->table, 0),
+              (std::vector<std::string>{"31.03.2024", "31.03.2024", "31.03.2024 00:00:00", "31.03.2024 12:00:00"}));
+    EXPECT_EQ(row_texts(book->table, 1), (std::vector<std::string>{"31.03.2024", day, "31.03.2024", "01.04.2024"}));
+}
+
 TEST(Xlsx, NumberTextIsExactAndRoundsToKopecksOnlyWithinAMillionth) {
     const std::vector<std::pair<std::string, std::string>> read{
         {"0", "0"},          {"-0", "0"},           {"12", "12"},
         {"12.5", "12.50"},   {"-0.01", "-0.01"},    {"82604.01", "82604.01"},
         {"1E+3", "1000"},    {"1.5e2", "150"},      {"2.9999999E-2", "0.03"},
         {"12.340001", "12.34"}, {"12.3399991", "12.34"}, {"1E-20", "0"},
-        {"4.0817810099910001E+19", "40817810099910001000"}};
+        {"4.0817810099910001E+19", "40817810099910001000"},
+        // Amounts already written in kopecks stand as they are; the rest are rewritten.
+        {"-79.19", "-79.19"}, {"0.05", "0.05"},       {"123456789012345678.99", "123456789012345678.99"},
+        {"12.00", "12"},      {"-0.00", "0"},         {"00.50", "0.50"},
+        {"007", "7"},         {"-012.30", "-12.30"},  {"1234567890123456789.5", "1234567890123456789.50"},
+        {"+5.25", "5.25"},    {"5.", "5"},            {"-5.1", "-5.10"}};
     for (const auto& [value, text] : read) {
         Result<std::string> got = xlsx_number_text(value);
         ASSERT_TRUE(got.ok()) << value << ": " << got.error();
