@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ledger/book_load.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/kept_figures.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
@@ -49,11 +50,18 @@ Status read_beside(store::Connection& db, const registry::Registry& registry, Bo
 Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     Book book;
     KRV_TRY(book.account_names, account_names(db));
+    // What classification reads beside the operations is read first, so that they are
+    // classified as they are read; a failure of it is told where it was before, after
+    // the operations'.
+    Status beside = read_beside(db, registry, book);
+    std::optional<classified::Ahead> ahead;
+    if (beside) ahead.emplace(book);
     bool days_as_stored = false;
-    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
+    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored, ahead ? &*ahead : nullptr));
     if (days_as_stored) book.memo.set_days_as_stored();
-    KRV_CHECK(read_beside(db, registry, book));
+    KRV_CHECK(std::move(beside));
     KRV_TRY(book.rates, cbr::load_rates(db));
+    if (ahead) ahead->keep(book);
     return book;
 }
 

@@ -15,6 +15,7 @@
 #include "base/memory.hpp"
 #include "base/text_hash.hpp"
 #include "notation/day.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/resolve.hpp"
 #include "ledger/text_table.hpp"
 #include "registry/registry.hpp"
@@ -495,7 +496,17 @@ void put_in_order(std::vector<LedgerOp>& ops, std::vector<std::uint32_t>& order)
 // Every operation read by id and put in book order; nullopt when any row fails or has
 // a book date whose text could order otherwise than its day, so that the ordered query
 // decides what the book is and which failure comes first.
-std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
+// Classified ahead as read, when `ahead`; dropped unless every row was read, before the
+// list the threads read goes.
+std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader,
+                                                classified::Ahead* classifying) {
+    struct DropUnlessRead {
+        classified::Ahead* ahead;
+        bool read = false;
+        ~DropUnlessRead() {
+            if (ahead && !read) ahead->drop();
+        }
+    } dropped{classifying};
     const std::size_t room = room_for_operations(db);
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
@@ -515,11 +526,17 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
         if (!read_row(*stmt, row)) return std::nullopt;
         const auto day = iso_day_key(row.book_date);
         if (!day) return std::nullopt;
+        if (classifying && ops.size() == ops.capacity()) classifying->before_move();
         if (!reader.read(row, ops)) return std::nullopt;
         days.push_back(*day);
+        if (classifying) classifying->read(ops);
     }
+    // What failed to classify is classified after the load, as without it.
+    if (classifying && !classifying->finish(ops)) classifying = nullptr;
+    dropped.read = true;
     if (!std::is_sorted(days.begin(), days.end())) {
         std::vector<std::uint32_t> order = book_order(days);
+        if (classifying) classifying->reorder(order);
         put_in_order(ops, order);
     }
     return ops;
@@ -546,9 +563,9 @@ Result<std::vector<LedgerOp>> read_ordered(store::Statement& stmt, OpReader& rea
 
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names,
-                                              bool& days_as_stored) {
+                                              bool& days_as_stored, classified::Ahead* ahead) {
     OpReader reader(registry, names);
-    if (auto ops = load_by_id(db, reader)) {
+    if (auto ops = load_by_id(db, reader, ahead)) {
         reader.keep_resolved();
         days_as_stored = reader.days_as_stored();
         return std::move(*ops);
