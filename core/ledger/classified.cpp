@@ -407,8 +407,7 @@ Ahead::~Ahead() {
 }
 
 void Ahead::hand_out(const LedgerOp* first, std::size_t count) {
-    slices_.push_back(Slice{first, count, {}, {}});
-    waiting_.push_back(slices_.size() - 1);
+    waiting_.push_back(Slice{first + handed_, handed_, count});
     handed_ += count;
     if (idle_ > 0) {
         handed_out_.notify_one();
@@ -424,10 +423,17 @@ void Ahead::hand_out(const LedgerOp* first, std::size_t count) {
 }
 
 void Ahead::read(const std::vector<LedgerOp>& ops) {
+    if (classes_.size() < ops.capacity()) {
+        // No thread writes the places now: the room grows only after before_move.
+        classes_.reserve(ops.capacity());
+        memory::ready_for_writing(classes_.data(), ops.capacity() * sizeof(OpClass));
+        classes_.resize(ops.capacity());
+        marks_.resize(ops.capacity());
+    }
     if (ops.size() - handed_ < kSlice) return;
     std::lock_guard lock(mutex_);
     if (stop_) return;
-    hand_out(ops.data() + handed_, kSlice);
+    hand_out(ops.data(), kSlice);
 }
 
 struct Ahead::Room {
@@ -436,19 +442,17 @@ struct Ahead::Room {
 
 void Ahead::classify_waiting(std::unique_lock<std::mutex>& lock, Room& room) {
     while (!waiting_.empty()) {
-        Slice& slice = slices_[waiting_.front()];
+        const Slice slice = waiting_.front();
         waiting_.pop_front();
         ++busy_;
         lock.unlock();
         bool classified = true;
         try {
-            slice.classes.resize(slice.count);
-            slice.marks.assign(slice.count, 0);
             classify_slice(book_, own_, std::span(slice.first, slice.count), room.slice,
                            [&](std::size_t i, OpClass&& c, bool is_candidate, bool pairing_reads) {
-                               slice.classes[i] = std::move(c);
-                               slice.marks[i] = static_cast<std::uint8_t>((is_candidate ? kCandidate : 0) |
-                                                                          (pairing_reads ? kPairingReads : 0));
+                               classes_[slice.begin + i] = std::move(c);
+                               marks_[slice.begin + i] = static_cast<std::uint8_t>(
+                                   (is_candidate ? kCandidate : 0) | (pairing_reads ? kPairingReads : 0));
                            });
         } catch (...) {
             classified = false;  // the classification is then built after the load
@@ -486,9 +490,10 @@ void Ahead::before_move() {
 bool Ahead::finish(const std::vector<LedgerOp>& ops) {
     std::unique_lock lock(mutex_);
     if (stop_) return false;
-    while (handed_ < ops.size()) hand_out(ops.data() + handed_, std::min(kSlice, ops.size() - handed_));
+    if (classes_.size() >= ops.size())
+        while (handed_ < ops.size()) hand_out(ops.data(), std::min(kSlice, ops.size() - handed_));
     drain(lock);
-    finished_ = !failed_;
+    finished_ = !failed_ && handed_ == ops.size();
     return finished_;
 }
 
@@ -510,18 +515,22 @@ void Ahead::keep(const Book& book) {
         std::lock_guard lock(mutex_);
         if (!finished_ || handed_ != book.ops.size() || (!order_.empty() && order_.size() != handed_)) return;
     }
-    // Finished: no thread touches the slices any more.
+    // Finished: no thread touches the places any more. Read in book order, the classes
+    // are the book's as they stand.
     const std::size_t count = book.ops.size();
     auto h = std::make_shared<ClassifiedHistory>();
-    h->classes.reserve(count);
-    memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
+    if (order_.empty()) {
+        h->classes = std::move(classes_);
+        h->classes.resize(count);
+    } else {
+        h->classes.reserve(count);
+        memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
+        for (std::size_t p = 0; p < count; ++p) h->classes.push_back(std::move(classes_[order_[p]]));
+    }
     for (std::size_t p = 0; p < count; ++p) {
-        const std::size_t read = order_.empty() ? p : order_[p];
-        Slice& slice = slices_[read / kSlice];
-        const std::size_t i = read % kSlice;
-        h->classes.push_back(std::move(slice.classes[i]));
-        if (slice.marks[i] & kCandidate) h->candidates.push_back(p);
-        if (slice.marks[i] & kPairingReads) h->pairing.push_back(p);
+        const std::uint8_t marks = marks_[order_.empty() ? p : order_[p]];
+        if (marks & kCandidate) h->candidates.push_back(p);
+        if (marks & kPairingReads) h->pairing.push_back(p);
     }
     pair_found(book, *h);
     book.memo.keep_classified(std::move(h));

@@ -70,7 +70,8 @@ public:
     Ahead& operator=(const Ahead&) = delete;
 
     // `ops` as read so far: each whole slice not yet handed out goes to the threads,
-    // which read it in place, so the list must not move until before_move or finish.
+    // which read it in place, so the list must not move, nor its room grow, until
+    // before_move or finish.
     void read(const std::vector<LedgerOp>& ops);
     // Waits until no thread reads the list: before it moves to a larger room.
     void before_move();
@@ -88,9 +89,8 @@ public:
 private:
     struct Slice {
         const LedgerOp* first = nullptr;
+        std::size_t begin = 0;  // its first place read
         std::size_t count = 0;
-        std::vector<OpClass> classes;
-        std::vector<std::uint8_t> marks;  // whether a transfer candidate, whether pairing reads it
     };
 
     struct Room;  // what one thread reuses from slice to slice
@@ -108,8 +108,10 @@ private:
     std::mutex mutex_;
     std::condition_variable handed_out_;  // a slice to take, or the end
     std::condition_variable done_;        // no slice waits nor is being classified
-    std::deque<Slice> slices_;            // in the order read
-    std::deque<std::size_t> waiting_;     // slices handed out, not taken yet
+    // By place read, as much as the list's room: each slice's threads write their own places.
+    std::vector<OpClass> classes_;
+    std::vector<std::uint8_t> marks_;  // whether a transfer candidate, whether pairing reads it
+    std::deque<Slice> waiting_;        // slices handed out, not taken yet
     std::size_t handed_ = 0;              // operations handed out
     std::size_t busy_ = 0;                // slices being classified
     std::size_t idle_ = 0;                // threads waiting for a slice

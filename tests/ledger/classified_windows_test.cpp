@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/prepare.hpp"
@@ -228,12 +230,13 @@ TEST(ClassifiedWindows, OperationsBookedFarFromTheirDayFallInTheirWindows) {
 }
 
 // The load classifies the operations as it reads them, in the order read, on threads
-// beside the reading one: the book comes classified, and that classification is the one
-// a copy of the book (an empty memo) builds after the load, every field of it. The
+// beside the reading one, and sums them by day beside the rest of its build: the book
+// comes classified and summed, as a copy of the book (an empty memo) classifies and sums
+// itself after the load, every field of it. The
 // operations are read by id: in book order as the world is written, and in reverse when
 // its ids run the other way (the classes then put in book order with the operations),
 // the ids below zero also leaving no room reserved, so that the list moves as it grows.
-TEST(ClassifiedWindows, ClassifiedAsReadAnswersAsClassifiedAfterTheLoad) {
+TEST(ClassifiedWindows, ClassifiedAndSummedAsReadAnswerAsAfterTheLoad) {
     const WorldCase worlds[] = {
         {"as written", [](const std::filesystem::path&) {}},
         {"ids against book order, below zero",
@@ -274,6 +277,25 @@ TEST(ClassifiedWindows, ClassifiedAsReadAnswersAsClassifiedAfterTheLoad) {
         EXPECT_EQ(class_lines(ahead->classes), class_lines(after->classes));
         EXPECT_GT(std::count_if(ahead->pairs.begin(), ahead->pairs.end(), [](const auto& p) { return p.has_value(); }),
                   0);
+
+        const std::shared_ptr<const ledger::balance::BookSums> summed = book.memo.sums_if_built();
+        ASSERT_NE(summed, nullptr);
+        copy.memo.set_days_as_stored();
+        const std::shared_ptr<const ledger::balance::BookSums> summed_after = ledger::balance::book_sums(copy);
+        ASSERT_NE(summed_after, summed);
+        using Sums = std::map<std::string, ledger::balance::DaySums, std::less<>>;
+        const auto sum_lines = [](const Sums& sums) {
+            std::vector<std::string> out;
+            for (const auto& [key, day_sums] : sums)
+                for (std::size_t i = 0; i < day_sums.table->days.size(); ++i)
+                    out.push_back(key + " " + day_sums.table->days[i] + " " +
+                                  std::to_string(static_cast<std::int64_t>(day_sums.table->prefix[i + 1])));
+            return out;
+        };
+        EXPECT_EQ(sum_lines(summed->made), sum_lines(summed_after->made));
+        EXPECT_EQ(sum_lines(summed->booked), sum_lines(summed_after->booked));
+        EXPECT_EQ(sum_lines(summed->contract_booked), sum_lines(summed_after->contract_booked));
+        EXPECT_FALSE(sum_lines(summed->made).empty());
     }
 }
 
