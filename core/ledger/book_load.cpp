@@ -507,7 +507,10 @@ struct RowBatch {
     std::string texts;
     std::vector<std::size_t> starts;  // of each text in `texts`, in the order copied
 };
+// A batch ends at this many rows, or once its texts pass this many bytes: what waits
+// between the threads stays within kMostBatchesAhead of them, whatever the rows hold.
 constexpr std::size_t kRowBatch = 256;
+constexpr std::size_t kBatchTextBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostBatchesAhead = 16;
 
 // Each text of `r`, in one order.
@@ -671,15 +674,17 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
             for (;;) {
                 std::optional<RowBatch> batch = queue->empty_batch();
                 if (!batch) return false;
-                while (batch->rows.size() < kRowBatch) {
+                bool last = false;  // the table ended
+                while (batch->rows.size() < kRowBatch && batch->texts.size() < kBatchTextBytes) {
                     auto more = stmt->step();
                     if (!more) return false;
-                    if (!*more) break;
+                    if (!*more) {
+                        last = true;
+                        break;
+                    }
                     if (!read_row(*stmt, row)) return false;
                     hold(*batch, row);
                 }
-                // A batch cut short by the end of the table is the last.
-                const bool last = batch->rows.size() < kRowBatch;
                 settle(*batch);
                 queue->put(std::move(*batch));
                 if (last) return true;

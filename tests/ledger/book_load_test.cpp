@@ -431,14 +431,15 @@ TEST_F(BookLoad, BookDatesOrderAsTheirStoredText) {
 
 // A table of many rows is stepped on one thread and made operations on another, in
 // batches: every row comes once, in book order, each field as stored, whether the last
-// batch is whole or cut short; a broken row late in the table fails the load with its
-// own text, as in a small one.
+// batch is whole or cut short, or cut by the size of long texts; a broken row late in
+// the table fails the load with its own text, as in a small one.
 TEST(BookLoadBatches, ManyRowsReadAsTheTableHoldsThem) {
     struct Case {
         int rows;
-        int broken = -1;  // the row stored with an impossible date
+        int broken = -1;             // the row stored with an impossible date
+        std::size_t long_text = 0;  // the bytes added to every description
     };
-    for (const Case c : {Case{257}, Case{512}, Case{1000}, Case{2000, 1900}}) {
+    for (const Case c : {Case{257}, Case{512}, Case{1000}, Case{2000, 1900}, Case{700, -1, 9000}}) {
         SCOPED_TRACE(c.rows);
         TestLedger fresh;
         fresh.account("t-bank/karta", "Карта", kCard);
@@ -446,7 +447,8 @@ TEST(BookLoadBatches, ManyRowsReadAsTheTableHoldsThem) {
         for (int i = 0; i < c.rows; ++i) {
             // Days against the order of the ids, so the rows are put in book order.
             statement::ParsedOperation& op = fresh.op(i % 3 ? kCard : kSaving, day::add_days(january(1), (c.rows - i) / 7),
-                                                      -100 - i, "покупка " + std::to_string(i % 40));
+                                                      -100 - i,
+                                                      "покупка " + std::to_string(i % 40) + std::string(c.long_text, 'x'));
             if (i % 5 == 0) op.doc_id = "документ " + std::to_string(i);
         }
         fresh.flush();
