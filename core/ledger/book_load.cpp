@@ -611,6 +611,11 @@ private:
 // operations on another.
 std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader,
                                                 classified::Ahead* classifying) {
+    // Read straight into the book's one array, then put in order in place: each
+    // operation's memory is touched where it stays.
+    std::vector<LedgerOp> ops;
+    // Declared after the list, so that it is dropped first: no thread still reads the
+    // list once the list goes.
     struct DropUnlessRead {
         classified::Ahead* ahead;
         bool read = false;
@@ -621,9 +626,6 @@ std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader&
     const std::size_t room = room_for_operations(db);
     auto stmt = db.prepare(kOperationsByIdSql);
     if (!stmt) return std::nullopt;
-    // Read straight into the book's one array, then put in order in place: each
-    // operation's memory is touched where it stays.
-    std::vector<LedgerOp> ops;
     ops.reserve(room);
     std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
     days.reserve(room);
