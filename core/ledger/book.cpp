@@ -2,10 +2,15 @@
 #include "ledger/book.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "ledger/balance.hpp"
 #include "ledger/book_load.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/kept_figures.hpp"
 #include "notation/day.hpp"
 #include "registry/registry.hpp"
@@ -33,6 +38,9 @@ void bind_party_category(category::Categories& categories, std::string_view part
 
 namespace {
 
+// A book this long is summed by day on a thread beside its build.
+constexpr std::size_t kSumsBesideFrom = 4096;
+
 // All but the operations and the rates.
 Status read_beside(store::Connection& db, const registry::Registry& registry, Book& book) {
     book.owner = registry.owner.empty() ? std::string(kDefaultOwner) : registry.owner;
@@ -49,11 +57,35 @@ Status read_beside(store::Connection& db, const registry::Registry& registry, Bo
 Result<Book> load(store::Connection& db, const registry::Registry& registry) {
     Book book;
     KRV_TRY(book.account_names, account_names(db));
+    // What classification reads beside the operations is read first, so that they are
+    // classified as they are read; a failure of it is told where it was before, after
+    // the operations'.
+    Status beside = read_beside(db, registry, book);
+    std::optional<classified::Ahead> ahead;
+    if (beside) ahead.emplace(book);
     bool days_as_stored = false;
-    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored));
+    KRV_TRY(book.ops, load_operations(db, registry, book.account_names, days_as_stored, ahead ? &*ahead : nullptr));
     if (days_as_stored) book.memo.set_days_as_stored();
-    KRV_CHECK(read_beside(db, registry, book));
+    // The sums by day, which a balance's history asks first, read the operations alone:
+    // summed beside the rest of the build, and joined before the book goes.
+    std::jthread summing;
+    if (ahead && days_as_stored && book.ops.size() > kSumsBesideFrom) {
+        try {
+            summing = std::jthread([&book] {
+                try {
+                    (void)balance::book_sums(book);
+                } catch (const std::exception&) {
+                    // Only work ahead: the history sums the book itself and meets the failure.
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the history sums the book when it asks.
+        }
+    }
+    KRV_CHECK(std::move(beside));
     KRV_TRY(book.rates, cbr::load_rates(db));
+    if (ahead) ahead->keep(book);
+    if (summing.joinable()) summing.join();
     return book;
 }
 

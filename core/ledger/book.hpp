@@ -207,6 +207,11 @@ public:
         rates_only_from_.reset();
         return built;
     }
+    // The whole book classified as its load found it, kept unless built already.
+    void keep_classified(std::shared_ptr<const ClassifiedHistory> classified) {
+        std::lock_guard lock(classified_mutex_);
+        if (!classified_) classified_ = std::move(classified);
+    }
     // The lags of the book's dates, found once by `find`: null inside when the book is
     // not in book-date order.
     template <class Find>

@@ -6,15 +6,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/memory.hpp"
 #include "base/text_hash.hpp"
 #include "notation/day.hpp"
+#include "ledger/classified.hpp"
 #include "ledger/resolve.hpp"
 #include "ledger/text_table.hpp"
 #include "registry/registry.hpp"
@@ -492,34 +499,215 @@ void put_in_order(std::vector<LedgerOp>& ops, std::vector<std::uint32_t>& order)
     }
 }
 
+// Rows handed from the thread that steps the query to the one that makes them
+// operations: stepping and reading the cells, and making the operation, each take about
+// half of a row's time. A batch's rows view the texts copied into it.
+struct RowBatch {
+    std::vector<OpRow> rows;
+    std::string texts;
+    std::vector<std::size_t> starts;  // of each text in `texts`, in the order copied
+};
+// A batch ends at this many rows, or once its texts pass this many bytes: what waits
+// between the threads stays within kMostBatchesAhead of them, whatever the rows hold.
+constexpr std::size_t kRowBatch = 256;
+constexpr std::size_t kBatchTextBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostBatchesAhead = 16;
+
+// Each text of `r`, in one order.
+template <class F>
+void each_text(OpRow& r, F&& f) {
+    for (std::string_view* text : {&r.account, &r.contract, &r.currency, &r.book_date, &r.date}) f(*text);
+    for (std::optional<std::string_view>* text : {&r.time, &r.op_currency, &r.card, &r.kind, &r.doc_id})
+        if (*text) f(**text);
+    f(r.description);
+    f(r.fp);
+}
+
+// `row` added to `batch`, its texts copied; they are viewed once the batch is full (settle).
+void hold(RowBatch& batch, const OpRow& row) {
+    OpRow& held = batch.rows.emplace_back(row);
+    each_text(held, [&](std::string_view text) {
+        batch.starts.push_back(batch.texts.size());
+        batch.texts.append(text);
+    });
+}
+
+void settle(RowBatch& batch) {
+    std::size_t next = 0;
+    for (OpRow& row : batch.rows)
+        each_text(row, [&](std::string_view& text) {
+            text = std::string_view(batch.texts.data() + batch.starts[next++], text.size());
+        });
+}
+
+// The batches between the two threads, at most kMostBatchesAhead waiting; a spent batch
+// goes back to the stepping thread with its room.
+class RowQueue {
+public:
+    // The stepping thread: a batch to fill, or nullopt once the taking thread has failed.
+    std::optional<RowBatch> empty_batch() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || full_.size() < kMostBatchesAhead; });
+        if (failed_) return std::nullopt;
+        if (spent_.empty()) return RowBatch{};
+        RowBatch batch = std::move(spent_.back());
+        spent_.pop_back();
+        return batch;
+    }
+    void put(RowBatch batch) {
+        std::lock_guard lock(mutex_);
+        full_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+    // No more batches: every row stepped (`all`), or the stepping stopped; the first
+    // call holds.
+    void end(bool all) {
+        std::lock_guard lock(mutex_);
+        if (ended_) return;
+        ended_ = true;
+        all_ = all;
+        changed_.notify_all();
+    }
+    // The taking thread: the next batch, or nullopt once none is left.
+    std::optional<RowBatch> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ended_ || !full_.empty(); });
+        if (full_.empty()) return std::nullopt;
+        RowBatch batch = std::move(full_.front());
+        full_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+    void give_back(RowBatch batch) {
+        batch.rows.clear();
+        batch.texts.clear();
+        batch.starts.clear();
+        std::lock_guard lock(mutex_);
+        spent_.push_back(std::move(batch));
+    }
+    void fail() {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        changed_.notify_all();
+    }
+    // Once the taking thread has ended.
+    bool every_row_taken() const { return ended_ && all_ && !failed_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<RowBatch> full_;
+    std::vector<RowBatch> spent_;
+    bool ended_ = false;
+    bool all_ = false;
+    bool failed_ = false;
+};
+
 // Every operation read by id and put in book order; nullopt when any row fails or has
 // a book date whose text could order otherwise than its day, so that the ordered query
-// decides what the book is and which failure comes first.
-std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader) {
-    const std::size_t room = room_for_operations(db);
-    auto stmt = db.prepare(kOperationsByIdSql);
-    if (!stmt) return std::nullopt;
+// decides what the book is and which failure comes first. Classified as read when
+// `classifying`, which is dropped unless every row was read, before the list its threads
+// read goes. A table of more than a batch of rows is stepped on this thread and made
+// operations on another.
+std::optional<std::vector<LedgerOp>> load_by_id(store::Connection& db, OpReader& reader,
+                                                classified::Ahead* classifying) {
     // Read straight into the book's one array, then put in order in place: each
     // operation's memory is touched where it stays.
     std::vector<LedgerOp> ops;
+    // Declared after the list, so that it is dropped first: no thread still reads the
+    // list once the list goes.
+    struct DropUnlessRead {
+        classified::Ahead* ahead;
+        bool read = false;
+        ~DropUnlessRead() {
+            if (ahead && !read) ahead->drop();
+        }
+    } dropped{classifying};
+    const std::size_t room = room_for_operations(db);
+    auto stmt = db.prepare(kOperationsByIdSql);
+    if (!stmt) return std::nullopt;
     ops.reserve(room);
     std::vector<std::uint32_t> days;  // of the rows in read order, as YYYYMMDD
     days.reserve(room);
-    OpRow row;  // one for every row: each read assigns all of it
     RoomAhead ahead(ops);
-    for (;;) {
-        auto more = stmt->step();
-        if (!more) return std::nullopt;
-        if (!*more) break;
-        ahead.before(ops.size());
-        if (!read_row(*stmt, row)) return std::nullopt;
+    const auto take = [&](const OpRow& row) {
         const auto day = iso_day_key(row.book_date);
-        if (!day) return std::nullopt;
-        if (!reader.read(row, ops)) return std::nullopt;
+        if (!day) return false;
+        ahead.before(ops.size());
+        if (classifying && ops.size() == ops.capacity()) classifying->before_move();
+        if (!reader.read(row, ops)) return false;
         days.push_back(*day);
+        if (classifying) classifying->read(ops);
+        return true;
+    };
+    OpRow row;  // one for every row: each read assigns all of it
+    std::optional<RowQueue> queue;
+    std::thread taking;
+    if (room > kRowBatch) {
+        queue.emplace();
+        try {
+            taking = std::thread([&] {
+                try {
+                    while (std::optional<RowBatch> batch = queue->take()) {
+                        for (const OpRow& held : batch->rows)
+                            if (!take(held)) return queue->fail();
+                        queue->give_back(std::move(*batch));
+                    }
+                } catch (...) {
+                    queue->fail();  // the ordered query reads the book again and meets it
+                }
+            });
+        } catch (const std::system_error&) {
+            queue.reset();  // no thread to spare: this one makes the operations too
+        }
     }
+    if (queue) {
+        // Ended and joined however the stepping ends: the other thread writes the lists
+        // until then.
+        struct Join {
+            RowQueue& queue;
+            std::thread& thread;
+            ~Join() {
+                queue.end(false);
+                thread.join();
+            }
+        } joined{*queue, taking};
+        const bool all = [&] {
+            for (;;) {
+                std::optional<RowBatch> batch = queue->empty_batch();
+                if (!batch) return false;
+                bool last = false;  // the table ended
+                while (batch->rows.size() < kRowBatch && batch->texts.size() < kBatchTextBytes) {
+                    auto more = stmt->step();
+                    if (!more) return false;
+                    if (!*more) {
+                        last = true;
+                        break;
+                    }
+                    if (!read_row(*stmt, row)) return false;
+                    hold(*batch, row);
+                }
+                settle(*batch);
+                queue->put(std::move(*batch));
+                if (last) return true;
+            }
+        }();
+        queue->end(all);
+    } else {
+        for (;;) {
+            auto more = stmt->step();
+            if (!more) return std::nullopt;
+            if (!*more) break;
+            if (!read_row(*stmt, row) || !take(row)) return std::nullopt;
+        }
+    }
+    if (queue && !queue->every_row_taken()) return std::nullopt;
+    // What failed to classify is classified after the load, as without it.
+    if (classifying && !classifying->finish(ops)) classifying = nullptr;
+    dropped.read = true;
     if (!std::is_sorted(days.begin(), days.end())) {
         std::vector<std::uint32_t> order = book_order(days);
+        if (classifying) classifying->reorder(order);
         put_in_order(ops, order);
     }
     return ops;
@@ -546,9 +734,9 @@ Result<std::vector<LedgerOp>> read_ordered(store::Statement& stmt, OpReader& rea
 
 Result<std::vector<LedgerOp>> load_operations(store::Connection& db, const registry::Registry& registry,
                                               const std::map<std::string, std::string, std::less<>>& names,
-                                              bool& days_as_stored) {
+                                              bool& days_as_stored, classified::Ahead* ahead) {
     OpReader reader(registry, names);
-    if (auto ops = load_by_id(db, reader)) {
+    if (auto ops = load_by_id(db, reader, ahead)) {
         reader.keep_resolved();
         days_as_stored = reader.days_as_stored();
         return std::move(*ops);

@@ -172,34 +172,61 @@ struct Slices {
     std::atomic<std::size_t> next{0};
 };
 
+// What one worker reuses from slice to slice: the rules' answers of its own slices too.
+struct SliceRoom {
+    std::vector<LedgerOp> ops;
+    std::vector<std::size_t> candidates;
+    classify::RuleAnswers answers;
+};
+
+// Classifies copies of `in` in `room`, then `found(i, class, is_candidate, pairing_reads)`
+// for each in order.
+template <class Found>
+void classify_slice(const Book& book, const classify::TextSet& own, std::span<const LedgerOp> in, SliceRoom& room,
+                    Found&& found) {
+    room.ops.assign(in.begin(), in.end());
+    classify::classify(room.ops, book.owner, own, book.refund_parties, book.categories, classify::Pairing::none,
+                       &room.candidates, &room.answers);
+    auto candidate = room.candidates.begin();
+    for (std::size_t i = 0; i < room.ops.size(); ++i) {
+        const bool is_candidate = candidate != room.candidates.end() && *candidate == i;
+        if (is_candidate) ++candidate;
+        found(i, class_of(room.ops[i]), is_candidate, may_pair(room.ops[i], is_candidate));
+    }
+}
+
 // Classifies the slices `slices` gives out until none is left: the classes into their
-// book positions, what else each slice found into its own place. Each worker keeps the
-// rules' answers of its own slices.
+// book positions, what else each slice found into its own place.
 void classify_slices(const Book& book, const classify::TextSet& own, Slices& slices, std::vector<OpClass>& classes,
                      std::vector<SliceFound>& found) {
     const std::size_t count = book.ops.size();
-    classify::RuleAnswers answers;
-    std::vector<LedgerOp> slice;
-    std::vector<std::size_t> candidates;
+    SliceRoom room;
     for (std::size_t s = slices.next.fetch_add(1); s < slices.count; s = slices.next.fetch_add(1)) {
         const std::size_t begin = s * kSlice;
         const std::size_t end = std::min(count, begin + kSlice);
-        slice.assign(book.ops.begin() + static_cast<std::ptrdiff_t>(begin),
-                     book.ops.begin() + static_cast<std::ptrdiff_t>(end));
-        classify::classify(slice, book.owner, own, book.refund_parties, book.categories, classify::Pairing::none,
-                           &candidates, &answers);
         SliceFound& out = found[s];
-        auto candidate = candidates.begin();
-        for (std::size_t i = 0; i < slice.size(); ++i) {
-            const bool is_candidate = candidate != candidates.end() && *candidate == i;
-            if (is_candidate) {
-                ++candidate;
-                out.candidates.push_back(begin + i);
-            }
-            if (may_pair(slice[i], is_candidate)) out.pairing.push_back(begin + i);
-            classes[begin + i] = class_of(slice[i]);
-        }
+        classify_slice(book, own, std::span(book.ops).subspan(begin, end - begin), room,
+                       [&](std::size_t i, OpClass&& c, bool is_candidate, bool pairing_reads) {
+                           if (is_candidate) out.candidates.push_back(begin + i);
+                           if (pairing_reads) out.pairing.push_back(begin + i);
+                           classes[begin + i] = std::move(c);
+                       });
     }
+}
+
+// `h` with its classes, candidates and pairing found: the candidates' places and
+// unpaired answers, then the whole book paired.
+void pair_found(const Book& book, ClassifiedHistory& h) {
+    const std::size_t count = book.ops.size();
+    h.candidate_of.reserve(count);
+    memory::ready_for_writing(h.candidate_of.data(), count * sizeof(std::uint32_t));
+    h.candidate_of.assign(count, 0);
+    h.unpaired.reserve(h.candidates.size());
+    for (std::size_t c = 0; c < h.candidates.size(); ++c) {
+        h.candidate_of[h.candidates[c]] = static_cast<std::uint32_t>(c + 1);
+        h.unpaired.push_back(h.classes[h.candidates[c]]);
+    }
+    pair_whole(book, h);
 }
 
 // A book this long is classified by this many threads at most, the calling one among
@@ -249,15 +276,7 @@ std::shared_ptr<const ClassifiedHistory> build(const Book& book) {
         h->candidates.insert(h->candidates.end(), f.candidates.begin(), f.candidates.end());
         h->pairing.insert(h->pairing.end(), f.pairing.begin(), f.pairing.end());
     }
-    h->candidate_of.reserve(count);
-    memory::ready_for_writing(h->candidate_of.data(), count * sizeof(std::uint32_t));
-    h->candidate_of.assign(count, 0);
-    h->unpaired.reserve(h->candidates.size());
-    for (std::size_t c = 0; c < h->candidates.size(); ++c) {
-        h->candidate_of[h->candidates[c]] = static_cast<std::uint32_t>(c + 1);
-        h->unpaired.push_back(h->classes[h->candidates[c]]);
-    }
-    pair_whole(book, *h);
+    pair_found(book, *h);
     return h;
 }
 
@@ -368,6 +387,153 @@ std::vector<LedgerOp> paired_transfers(const Book& book, Day start, Day end) {
     ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(w.inside), ops.end());
     std::erase_if(ops, [](const LedgerOp& op) { return op.group != OpGroup::transfer; });
     return ops;
+}
+
+namespace {
+
+constexpr std::uint8_t kCandidate = 1;
+constexpr std::uint8_t kPairingReads = 2;
+
+}  // namespace
+
+Ahead::Ahead(const Book& book)
+    : book_(book),
+      own_(classify::own_identifiers(book)),
+      most_threads_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostClassifyingThreads) - 1) {}
+
+Ahead::~Ahead() {
+    drop();
+    threads_.clear();
+}
+
+void Ahead::hand_out(const LedgerOp* first, std::size_t count) {
+    waiting_.push_back(Slice{first + handed_, handed_, count});
+    handed_ += count;
+    if (idle_ > 0) {
+        handed_out_.notify_one();
+        return;
+    }
+    // A thread more only while the slices come faster than the threads take them.
+    if (threads_.size() >= most_threads_) return;
+    try {
+        threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the reading one classifies what waits at its end.
+    }
+}
+
+void Ahead::read(const std::vector<LedgerOp>& ops) {
+    if (classes_.size() < ops.capacity()) {
+        // No thread writes the places now: the room grows only after before_move.
+        classes_.reserve(ops.capacity());
+        memory::ready_for_writing(classes_.data(), ops.capacity() * sizeof(OpClass));
+        classes_.resize(ops.capacity());
+        marks_.resize(ops.capacity());
+    }
+    if (ops.size() - handed_ < kSlice) return;
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    hand_out(ops.data(), kSlice);
+}
+
+struct Ahead::Room {
+    SliceRoom slice;
+};
+
+void Ahead::classify_waiting(std::unique_lock<std::mutex>& lock, Room& room) {
+    while (!waiting_.empty()) {
+        const Slice slice = waiting_.front();
+        waiting_.pop_front();
+        ++busy_;
+        lock.unlock();
+        bool classified = true;
+        try {
+            classify_slice(book_, own_, std::span(slice.first, slice.count), room.slice,
+                           [&](std::size_t i, OpClass&& c, bool is_candidate, bool pairing_reads) {
+                               classes_[slice.begin + i] = std::move(c);
+                               marks_[slice.begin + i] = static_cast<std::uint8_t>(
+                                   (is_candidate ? kCandidate : 0) | (pairing_reads ? kPairingReads : 0));
+                           });
+        } catch (...) {
+            classified = false;  // the classification is then built after the load
+        }
+        lock.lock();
+        failed_ = failed_ || !classified;
+        --busy_;
+    }
+    if (busy_ == 0) done_.notify_all();
+}
+
+void Ahead::drain(std::unique_lock<std::mutex>& lock) {
+    Room room;
+    classify_waiting(lock, room);
+    done_.wait(lock, [&] { return busy_ == 0; });
+}
+
+void Ahead::work() {
+    Room room;  // the rules' answers of this thread's slices serve its next ones
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        handed_out_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
+        --idle_;
+        if (stop_) return;
+        classify_waiting(lock, room);
+    }
+}
+
+void Ahead::before_move() {
+    std::unique_lock lock(mutex_);
+    drain(lock);
+}
+
+bool Ahead::finish(const std::vector<LedgerOp>& ops) {
+    std::unique_lock lock(mutex_);
+    if (stop_) return false;
+    if (classes_.size() >= ops.size())
+        while (handed_ < ops.size()) hand_out(ops.data(), std::min(kSlice, ops.size() - handed_));
+    drain(lock);
+    finished_ = !failed_ && handed_ == ops.size();
+    return finished_;
+}
+
+void Ahead::reorder(const std::vector<std::uint32_t>& order) { order_ = order; }
+
+void Ahead::drop() {
+    {
+        std::unique_lock lock(mutex_);
+        stop_ = true;
+        finished_ = false;
+        waiting_.clear();
+        done_.wait(lock, [&] { return busy_ == 0; });
+    }
+    handed_out_.notify_all();
+}
+
+void Ahead::keep(const Book& book) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!finished_ || handed_ != book.ops.size() || (!order_.empty() && order_.size() != handed_)) return;
+    }
+    // Finished: no thread touches the places any more. Read in book order, the classes
+    // are the book's as they stand.
+    const std::size_t count = book.ops.size();
+    auto h = std::make_shared<ClassifiedHistory>();
+    if (order_.empty()) {
+        h->classes = std::move(classes_);
+        h->classes.resize(count);
+    } else {
+        h->classes.reserve(count);
+        memory::ready_for_writing(h->classes.data(), count * sizeof(OpClass));
+        for (std::size_t p = 0; p < count; ++p) h->classes.push_back(std::move(classes_[order_[p]]));
+    }
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::uint8_t marks = marks_[order_.empty() ? p : order_[p]];
+        if (marks & kCandidate) h->candidates.push_back(p);
+        if (marks & kPairingReads) h->pairing.push_back(p);
+    }
+    pair_found(book, *h);
+    book.memo.keep_classified(std::move(h));
 }
 
 }  // namespace korvelin::ledger::classified

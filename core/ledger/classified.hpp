@@ -6,14 +6,19 @@
 // made per window, which answers exactly as classifying the window's copies would;
 // a window asked for before anything built the whole classification classifies only
 // its own copies.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/day.hpp"
+#include "base/text_hash.hpp"
 #include "ledger/book.hpp"
 
 namespace korvelin::ledger {
@@ -48,6 +53,74 @@ struct ClassifiedHistory {
 };
 
 namespace classified {
+
+// The whole book classified while its operations are read (book::load), slice by slice
+// on threads beside the reading one. What classification reads beside an operation
+// (the owner, the own accounts and parties, the refund parties, the categories) is read
+// before the operations, and an operation's group and category do not depend on the
+// others, so the classes found in the order read and put in book order are those a
+// build after the load finds. The pairing, which reads the book in order and its rates,
+// is made at the end (keep).
+class Ahead {
+public:
+    // `book` holds all but its operations and rates; it stays where it is until keep.
+    explicit Ahead(const Book& book);
+    ~Ahead();
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    // `ops` as read so far: each whole slice not yet handed out goes to the threads,
+    // which read it in place, so the list must not move, nor its room grow, until
+    // before_move or finish.
+    void read(const std::vector<LedgerOp>& ops);
+    // Waits until no thread reads the list: before it moves to a larger room.
+    void before_move();
+    // Classifies what is left, beside the threads, and waits for them; false when some
+    // slice failed, and then nothing is kept.
+    bool finish(const std::vector<LedgerOp>& ops);
+    // The operations put in book order as `order` (book place -> place read) puts them.
+    void reorder(const std::vector<std::uint32_t>& order);
+    // Nothing is kept: no thread reads the list once this returns.
+    void drop();
+    // What was found, once the book is whole (its operations in book order and its
+    // rates), paired and kept as the book's classification; nothing when dropped.
+    void keep(const Book& book);
+
+private:
+    struct Slice {
+        const LedgerOp* first = nullptr;
+        std::size_t begin = 0;  // its first place read
+        std::size_t count = 0;
+    };
+
+    struct Room;  // what one thread reuses from slice to slice
+
+    void hand_out(const LedgerOp* first, std::size_t count);
+    // With `lock` held: classifies the slices handed out until none waits.
+    void classify_waiting(std::unique_lock<std::mutex>& lock, Room& room);
+    // The same, then waits for the slices the threads are classifying.
+    void drain(std::unique_lock<std::mutex>& lock);
+    void work();
+
+    const Book& book_;
+    const TextSet own_;
+    const std::size_t most_threads_;
+    std::mutex mutex_;
+    std::condition_variable handed_out_;  // a slice to take, or the end
+    std::condition_variable done_;        // no slice waits nor is being classified
+    // By place read, as much as the list's room: each slice's threads write their own places.
+    std::vector<OpClass> classes_;
+    std::vector<std::uint8_t> marks_;  // whether a transfer candidate, whether pairing reads it
+    std::deque<Slice> waiting_;        // slices handed out, not taken yet
+    std::size_t handed_ = 0;              // operations handed out
+    std::size_t busy_ = 0;                // slices being classified
+    std::size_t idle_ = 0;                // threads waiting for a slice
+    bool stop_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::jthread> threads_;
+};
 
 // Transfers and conversions at the edge of a period find their partner in these days.
 inline constexpr long long kMarginDays = 3;

@@ -11,6 +11,7 @@
 #include "ledger/title.hpp"
 #include "registry/registry.hpp"
 #include "store/registry.hpp"
+#include "store/query.hpp"
 #include "store/schema.hpp"
 #include "support/days.hpp"
 #include "support/must.hpp"
@@ -426,6 +427,58 @@ TEST_F(BookLoad, BookDatesOrderAsTheirStoredText) {
     std::vector<std::string> order;
     for (const auto& op : book->ops) order.push_back(op.description.str() + " " + notation::day_text(op.book_date));
     EXPECT_EQ(order, (std::vector<std::string>{"январь 2024-01-15", "октябрь 2024-10-01", "февраль 2024-02-01"}));
+}
+
+// A table of many rows is stepped on one thread and made operations on another, in
+// batches: every row comes once, in book order, each field as stored, whether the last
+// batch is whole or cut short, or cut by the size of long texts; a broken row late in
+// the table fails the load with its own text, as in a small one.
+TEST(BookLoadBatches, ManyRowsReadAsTheTableHoldsThem) {
+    struct Case {
+        int rows;
+        int broken = -1;             // the row stored with an impossible date
+        std::size_t long_text = 0;  // the bytes added to every description
+    };
+    for (const Case c : {Case{257}, Case{512}, Case{1000}, Case{2000, 1900}, Case{700, -1, 9000}}) {
+        SCOPED_TRACE(c.rows);
+        TestLedger fresh;
+        fresh.account("t-bank/karta", "Карта", kCard);
+        fresh.account("alfa/nakop", "Копилка", kSaving);
+        for (int i = 0; i < c.rows; ++i) {
+            // Days against the order of the ids, so the rows are put in book order.
+            statement::ParsedOperation& op = fresh.op(i % 3 ? kCard : kSaving, day::add_days(january(1), (c.rows - i) / 7),
+                                                      -100 - i,
+                                                      "покупка " + std::to_string(i % 40) + std::string(c.long_text, 'x'));
+            if (i % 5 == 0) op.doc_id = "документ " + std::to_string(i);
+        }
+        fresh.flush();
+        if (c.broken >= 0)
+            fresh.sql("UPDATE operation SET date = '2024-02-30' WHERE id = (SELECT id FROM operation ORDER BY id LIMIT 1 "
+                      "OFFSET " + std::to_string(c.broken) + ")");
+        auto book = load_book(fresh);
+        if (c.broken >= 0) {
+            ASSERT_FALSE(book);
+            EXPECT_TRUE(book.error().starts_with("не дата 2024-02-30: ")) << book.error();
+            continue;
+        }
+        ASSERT_TRUE(book) << book.error();
+        std::vector<std::string> got;
+        for (const ledger::LedgerOp& op : book->ops)
+            got.push_back(std::to_string(op.id) + " " + op.account.str() + " " + op.contract.str() + " " +
+                          notation::day_text(op.book_date) + " " + notation::day_text(op.date) + " " +
+                          op.amount.to_string() + " " + op.description.str() + " " + op.fp.str() + " " +
+                          (op.doc_id ? op.doc_id->str() : "-"));
+        std::vector<std::string> stored;
+        for (const auto& [id, account, contract, book_date, date, amount, description, fp, doc_id] :
+             must(store::query_rows<std::int64_t, std::string, std::string, std::string, std::string, std::int64_t,
+                                    std::string, std::string, std::string>(
+                 fresh.db(), "SELECT id, account, contract, book_date, date, amount, description, fp, "
+                             "COALESCE(doc_id, '-') FROM operation ORDER BY book_date, id")))
+            stored.push_back(std::to_string(id) + " " + account + " " + contract + " " + book_date + " " + date + " " +
+                             Decimal::from_kopecks(amount).to_string() + " " + description + " " + fp + " " + doc_id);
+        EXPECT_EQ(got, stored);
+        EXPECT_EQ(got.size(), static_cast<std::size_t>(c.rows));
+    }
 }
 
 TEST_F(BookLoad, FirstBrokenRowInBookOrderNamesTheFailure) {

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ledger/balance.hpp"
 #include "ledger/book.hpp"
 #include "ledger/classified.hpp"
 #include "ledger/prepare.hpp"
@@ -225,6 +227,76 @@ TEST(ClassifiedWindows, OperationsBookedFarFromTheirDayFallInTheirWindows) {
     std::reverse(shuffled.ops.begin(), shuffled.ops.end());
     EXPECT_EQ(ledger::classified::window(shuffled, day::from_ymd(2024, 3, 10), day::from_ymd(2024, 3, 10)).size(), 1u);
     EXPECT_EQ(ledger::classified::window(shuffled, day::from_ymd(2024, 5, 1), day::from_ymd(2024, 5, 31)).size(), 10u);
+}
+
+// The load classifies the operations as it reads them, in the order read, on threads
+// beside the reading one, and sums them by day beside the rest of its build: the book
+// comes classified and summed, as a copy of the book (an empty memo) classifies and sums
+// itself after the load, every field of it. The
+// operations are read by id: in book order as the world is written, and in reverse when
+// its ids run the other way (the classes then put in book order with the operations),
+// the ids below zero also leaving no room reserved, so that the list moves as it grows.
+TEST(ClassifiedWindows, ClassifiedAndSummedAsReadAnswerAsAfterTheLoad) {
+    const WorldCase worlds[] = {
+        {"as written", [](const std::filesystem::path&) {}},
+        {"ids against book order, below zero",
+         [](const std::filesystem::path& db_path) {
+             store::Connection db = must(store::schema::open_rw(db_path, files::real_writer(), testing::write_key()));
+             must(db.exec("UPDATE operation SET id = -id"));
+         }},
+        {"a payout on most days", testing::add_daily_payouts},
+    };
+    for (const WorldCase& world : worlds) {
+        SCOPED_TRACE(world.name);
+        testing::TempDir dir;
+        testing::build_world(dir.path(), testing::kLargeWorld);
+        const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
+        world.make(db_path);
+        store::Connection db = must(store::schema::open(db_path));
+        const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
+        ASSERT_GT(book.ops.size(), 8u * 1024u);
+        const std::shared_ptr<const ledger::ClassifiedHistory> ahead = book.memo.classified_if_built();
+        ASSERT_NE(ahead, nullptr);
+        const ledger::Book copy = book;
+        ASSERT_EQ(copy.memo.classified_if_built(), nullptr);
+        const std::shared_ptr<const ledger::ClassifiedHistory> after = ledger::classified::history(copy);
+        EXPECT_EQ(lines(ahead->listed(book)), lines(after->listed(copy)));
+        EXPECT_EQ(ahead->pairs, after->pairs);
+        EXPECT_EQ(ahead->candidates, after->candidates);
+        EXPECT_EQ(ahead->candidate_of, after->candidate_of);
+        EXPECT_EQ(ahead->pairing, after->pairing);
+        const auto class_lines = [](const std::vector<ledger::OpClass>& classes) {
+            std::vector<std::string> out;
+            for (const ledger::OpClass& c : classes)
+                out.push_back(std::string(ledger::group_text(c.group)) + " " + c.category.str() + " " +
+                              c.category_code.value_or("-") + (c.category_party ? " party" : "") +
+                              (c.category_manual ? " manual" : ""));
+            return out;
+        };
+        EXPECT_EQ(class_lines(ahead->unpaired), class_lines(after->unpaired));
+        EXPECT_EQ(class_lines(ahead->classes), class_lines(after->classes));
+        EXPECT_GT(std::count_if(ahead->pairs.begin(), ahead->pairs.end(), [](const auto& p) { return p.has_value(); }),
+                  0);
+
+        const std::shared_ptr<const ledger::balance::BookSums> summed = book.memo.sums_if_built();
+        ASSERT_NE(summed, nullptr);
+        copy.memo.set_days_as_stored();
+        const std::shared_ptr<const ledger::balance::BookSums> summed_after = ledger::balance::book_sums(copy);
+        ASSERT_NE(summed_after, summed);
+        using Sums = std::map<std::string, ledger::balance::DaySums, std::less<>>;
+        const auto sum_lines = [](const Sums& sums) {
+            std::vector<std::string> out;
+            for (const auto& [key, day_sums] : sums)
+                for (std::size_t i = 0; i < day_sums.table->days.size(); ++i)
+                    out.push_back(key + " " + day_sums.table->days[i] + " " +
+                                  std::to_string(static_cast<std::int64_t>(day_sums.table->prefix[i + 1])));
+            return out;
+        };
+        EXPECT_EQ(sum_lines(summed->made), sum_lines(summed_after->made));
+        EXPECT_EQ(sum_lines(summed->booked), sum_lines(summed_after->booked));
+        EXPECT_EQ(sum_lines(summed->contract_booked), sum_lines(summed_after->contract_booked));
+        EXPECT_FALSE(sum_lines(summed->made).empty());
+    }
 }
 
 std::shared_ptr<const ledger::Book> loaded(const std::filesystem::path& db_path) {
