@@ -212,14 +212,15 @@ MapBankFile profiled_pdf(const fs::path& path, const pdf::PageWords& words, cons
     return [&path, &words, &choices](store::Connection& db) { return map_profiled_pdf(path, words, db, choices); };
 }
 
-// Imports the file of the inbox `path` from `bytes` of the digest `sha256`, what was
-// written there as the file `written`, held (none when its name no longer led to it), or
-// adopts it with `adoption`'s contract; `name` is the reply's `file`. Its statements are
-// those `kept` holds for this very reading since the file's import, else mapped by `map`;
-// none is imported when `map` is empty and nothing was kept for it. Statements whose
-// contract no account holds wait in `kept` for the file's adoption.
+// Imports the file of the inbox `path` from `bytes` of the digest `digest` (worked out
+// here when none is given), what was written there as the file `written`, held (none when
+// its name no longer led to it), or adopts it with `adoption`'s contract; `name` is the
+// reply's `file`. Its statements are those `kept` holds for these very bytes and reading
+// since the file's import, else mapped by `map`; none is imported when `map` is empty and
+// nothing was kept for it. Statements whose contract no account holds wait in `kept` for
+// the file's adoption.
 std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
-                                            std::string_view bytes, std::string sha256,
+                                            std::string_view bytes, std::optional<std::string> digest,
                                             std::optional<files::HeldFile> written,
                                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map,
                                             KeptStatements* kept, const FileChoices& choices);
@@ -322,14 +323,14 @@ void put_back(MappedBankFile& file, std::vector<FileLevel> levels) {
 }
 
 std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
-                                            std::string_view bytes, std::string sha256,
+                                            std::string_view bytes, std::optional<std::string> digest,
                                             std::optional<files::HeldFile> written,
                                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map,
                                             KeptStatements* kept, const FileChoices& choices) {
     const std::string inbox_name = path.filename().string();
     Attempt tried;
     Result<MappedBankFile> mapped = fail("");
-    BankFileReading reading{std::move(sha256), choices, {}};
+    BankFileReading reading{choices, {}};
     std::vector<FileLevel> levels;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
@@ -340,9 +341,13 @@ std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_
             Result<std::string> profiles = bankfiles::profiles_as_stored(*db);
             if (!profiles) return InboxImport{.reply = refusal(name, std::move(profiles).error()), .reached_store = true};
             reading.profiles = std::move(*profiles);
-            if (std::optional<MappedBankFile> taken = kept->take_bank_file(inbox_name, reading)) mapped = std::move(*taken);
+            if (std::optional<KeptBankFile> taken = kept->take_bank_file(inbox_name, bytes, reading)) {
+                mapped = std::move(taken->mapped);
+                digest = std::move(taken->sha256);
+            }
         }
         if (!mapped && !map) return std::nullopt;
+        if (!digest) digest = sha256::hex_of(bytes);
         // The checks that need nothing but the file run before any account is looked up.
         if (!mapped) mapped = map(*db);
         if (mapped) {
@@ -363,7 +368,7 @@ std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_
                     break;
                 }
             }
-            tried = import_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)}, reading.sha256,
+            tried = import_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)}, *digest,
                                       mapped->mapped.statements, contract, effects);
         }
     }
@@ -379,10 +384,11 @@ std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_
         // left them: the account's history settles them again then.
         if (reply.unknown && mapped) {
             put_back(*mapped, std::move(levels));
-            kept->keep_bank_file(inbox_name, KeptBankFile{std::move(reading), std::move(*mapped)});
+            kept->keep_bank_file(inbox_name,
+                                 KeptBankFile{std::string(bytes), std::move(*digest), std::move(reading), std::move(*mapped)});
         } else {
             kept->drop(inbox_name);
-            if (tried.outcome) kept->drop_digest(reading.sha256);
+            if (tried.outcome) kept->drop_digest(*digest);
         }
     }
     return InboxImport{.reply = std::move(reply), .reached_store = true};
@@ -456,18 +462,17 @@ InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const
     return {.reply = tried_import_reply(file_name, file.path, attempt.outcome, std::nullopt), .reached_store = true};
 }
 
-// The adoption of a bank file from the statements kept since its import for this very
-// reading (import_bank_file), the file read as `read` of the digest `digest`; none when
-// nothing is kept for it, or what is kept was mapped by another reading.
+// The adoption of a bank file from the statements kept since its import for these very
+// bytes and reading (import_bank_file), the file read as `read`; none when nothing is kept
+// for it, or what is kept was mapped from other bytes or by another reading.
 std::optional<InboxImport> adopt_kept_bank_file(const Effects& effects, const AdoptionFile& file,
-                                                const files::IdentifiedFile& read, const std::string& digest,
-                                                const AdoptionTarget& target, KeptStatements* kept,
-                                                const FileChoices& choices) {
+                                                const files::IdentifiedFile& read, const AdoptionTarget& target,
+                                                KeptStatements* kept, const FileChoices& choices) {
     if (!kept || !kept->holds_bank_file(file.file_name)) return std::nullopt;
     if (Status unchanged = unchanged_since_read(file.path, read); !unchanged)
         return InboxImport{.reply = refusal(file.file_name, std::move(unchanged).error(), file.file_name)};
-    return import_bank_file(effects, file.file_name, file.path, read.bytes, digest, read.file, target, MapBankFile{},
-                            kept, choices);
+    return import_bank_file(effects, file.file_name, file.path, read.bytes, std::nullopt, read.file, target,
+                            MapBankFile{}, kept, choices);
 }
 
 }  // namespace
@@ -480,9 +485,9 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
     const AdoptionTarget target{folder, std::string(name)};
-    const std::string digest = sha256::hex_of(read->bytes);
-    if (std::optional<InboxImport> adopted = adopt_kept_bank_file(effects, found, *read, digest, target, kept, choices))
+    if (std::optional<InboxImport> adopted = adopt_kept_bank_file(effects, found, *read, target, kept, choices))
         return std::move(*adopted);
+    const std::string digest = sha256::hex_of(read->bytes);
     if (read_as_table(read->bytes)) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
@@ -514,7 +519,7 @@ std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view
     // A bank file not kept since its import is read again in the child: only adopt reads it.
     if (kept && kept->holds_bank_file(found.file_name)) {
         const AdoptionTarget target{folder, std::string(name)};
-        return adopt_kept_bank_file(effects, found, *read, sha256::hex_of(read->bytes), target, kept, choices);
+        return adopt_kept_bank_file(effects, found, *read, target, kept, choices);
     }
     if (read_as_table(read->bytes)) return std::nullopt;
     std::shared_ptr<const InboxStatement> statement =

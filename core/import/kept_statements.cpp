@@ -19,7 +19,7 @@ std::size_t operations_of(const MappedBankFile& file) {
 }  // namespace
 
 bool same_reading(const BankFileReading& a, const BankFileReading& b) {
-    return a.sha256 == b.sha256 && a.choices.profile == b.choices.profile &&
+    return a.choices.profile == b.choices.profile &&
            a.choices.choices.accept_unchecked == b.choices.choices.accept_unchecked &&
            same_balances(a.choices.choices.balances, b.choices.choices.balances) && a.profiles == b.profiles;
 }
@@ -33,7 +33,11 @@ void KeptStatements::keep(const std::string& file_name, std::shared_ptr<const In
 void KeptStatements::keep_bank_file(const std::string& file_name, KeptBankFile file) {
     std::lock_guard lock(mutex_);
     const std::size_t operations = operations_of(file.mapped);
-    put(file_name, Entry{.read = nullptr, .file = std::make_unique<KeptBankFile>(std::move(file)), .operations = operations});
+    const std::size_t bytes = file.bytes.size();
+    put(file_name, Entry{.read = nullptr,
+                         .file = std::make_unique<KeptBankFile>(std::move(file)),
+                         .operations = operations,
+                         .bytes = bytes});
 }
 
 bool KeptStatements::holds_bank_file(const std::string& file_name) const {
@@ -42,14 +46,14 @@ bool KeptStatements::holds_bank_file(const std::string& file_name) const {
     return found != kept_.end() && found->second.file;
 }
 
-std::optional<MappedBankFile> KeptStatements::take_bank_file(const std::string& file_name,
-                                                             const BankFileReading& reading) {
+std::optional<KeptBankFile> KeptStatements::take_bank_file(const std::string& file_name, std::string_view bytes,
+                                                           const BankFileReading& reading) {
     std::lock_guard lock(mutex_);
     const auto found = kept_.find(file_name);
     if (found == kept_.end()) return std::nullopt;
-    std::optional<MappedBankFile> taken;
-    if (found->second.file && same_reading(found->second.file->reading, reading))
-        taken = std::move(found->second.file->mapped);
+    std::optional<KeptBankFile> taken;
+    const KeptBankFile* file = found->second.file.get();
+    if (file && file->bytes == bytes && same_reading(file->reading, reading)) taken = std::move(*found->second.file);
     erase(found);
     return taken;
 }
@@ -86,18 +90,20 @@ std::size_t KeptStatements::size() const {
 
 void KeptStatements::put(const std::string& file_name, Entry entry) {
     if (auto found = kept_.find(file_name); found != kept_.end()) erase(found);
-    if ((!entry.read && !entry.file) || entry.operations > max_operations_) return;
-    while (!kept_.empty() && operations_ + entry.operations > max_operations_) {
+    if ((!entry.read && !entry.file) || entry.operations > max_operations_ || entry.bytes > max_bytes_) return;
+    while (!kept_.empty() && (operations_ + entry.operations > max_operations_ || bytes_ + entry.bytes > max_bytes_)) {
         erase(std::min_element(kept_.begin(), kept_.end(),
                                [](const auto& a, const auto& b) { return a.second.order < b.second.order; }));
     }
     entry.order = next_order_++;
     operations_ += entry.operations;
+    bytes_ += entry.bytes;
     kept_.emplace(file_name, std::move(entry));
 }
 
 void KeptStatements::erase(std::map<std::string, Entry>::iterator at) {
     operations_ -= at->second.operations;
+    bytes_ -= at->second.bytes;
     kept_.erase(at);
 }
 

@@ -13,17 +13,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "import/bank_file.hpp"
 #include "import/inbox.hpp"
 
 namespace korvelin::import {
 
-// What decides a bank file's mapped statements: its bytes (their digest), the choices it
-// was read with, and every saved profile as stored (profiles_as_stored), since a profile
-// added, edited or deleted may match, map or refuse it otherwise.
+// What decides a bank file's mapped statements beside its bytes: the choices it was read
+// with, and every saved profile as stored (profiles_as_stored), since a profile added,
+// edited or deleted may match, map or refuse it otherwise.
 struct BankFileReading {
-    std::string sha256;
     FileChoices choices;
     std::string profiles;
 };
@@ -33,7 +33,10 @@ bool same_reading(const BankFileReading& a, const BankFileReading& b);
 
 // A bank file's statements as its reading mapped them, before the account's history
 // settled their levels (map_bank_file): that depends on the database when it is stored.
+// The bytes are kept to be compared whole: an adoption need not hash them again.
 struct KeptBankFile {
+    std::string bytes;
+    std::string sha256;  // of the bytes
     BankFileReading reading;
     MappedBankFile mapped;
 };
@@ -41,10 +44,13 @@ struct KeptBankFile {
 // Ten statements of a thousand pages (a hundred MB or so): far more than a user leaves
 // waiting for adoption.
 inline constexpr std::size_t kKeptOperations = 200'000;
+// The bank files' own bytes held beside: two files of a statement's largest size.
+inline constexpr std::size_t kKeptBytes = 100ull << 20;
 
 class KeptStatements {
 public:
-    explicit KeptStatements(std::size_t max_operations = kKeptOperations) : max_operations_(max_operations) {}
+    explicit KeptStatements(std::size_t max_operations = kKeptOperations, std::size_t max_bytes = kKeptBytes)
+        : max_operations_(max_operations), max_bytes_(max_bytes) {}
 
     // Keeps `read` for the inbox file `file_name`, in place of what was kept for that
     // name; a statement of more operations than the bound is not kept.
@@ -53,14 +59,16 @@ public:
     // null otherwise, and a statement kept for other bytes is dropped.
     std::shared_ptr<const InboxStatement> find(const std::string& file_name, const std::string& sha256);
     // Keeps `file`'s statements for the inbox file `file_name` in place of what was kept
-    // for that name; a file of more operations than the bound is not kept.
+    // for that name; a file of more operations or bytes than the bounds is not kept.
     void keep_bank_file(const std::string& file_name, KeptBankFile file);
     // Whether a bank file's statements are kept for that name, for whatever reading.
     bool holds_bank_file(const std::string& file_name) const;
-    // The statements kept for `file_name` when they were mapped by this very reading,
-    // handed over and no longer kept (their adoption stores them or keeps them again);
-    // none otherwise, and statements kept for another reading are dropped.
-    std::optional<MappedBankFile> take_bank_file(const std::string& file_name, const BankFileReading& reading);
+    // The statements kept for `file_name` when they were mapped from these very bytes by
+    // this very reading, handed over and no longer kept (their adoption stores them or
+    // keeps them again); none otherwise, and statements kept for other bytes or another
+    // reading are dropped.
+    std::optional<KeptBankFile> take_bank_file(const std::string& file_name, std::string_view bytes,
+                                               const BankFileReading& reading);
     // Forgets what was kept for that name.
     void drop(const std::string& file_name);
     // Forgets every statement read from bytes of this digest: they are stored and filed.
@@ -74,16 +82,19 @@ private:
         std::shared_ptr<const InboxStatement> read;
         std::unique_ptr<KeptBankFile> file;
         std::size_t operations = 0;
+        std::size_t bytes = 0;
         std::uint64_t order = 0;
-        const std::string& sha256() const { return read ? read->sha256 : file->reading.sha256; }
+        const std::string& sha256() const { return read ? read->sha256 : file->sha256; }
     };
     void put(const std::string& file_name, Entry entry);
     void erase(std::map<std::string, Entry>::iterator at);
 
     const std::size_t max_operations_;
+    const std::size_t max_bytes_;
     mutable std::mutex mutex_;
     std::map<std::string, Entry> kept_;
     std::size_t operations_ = 0;
+    std::size_t bytes_ = 0;
     std::uint64_t next_order_ = 0;
 };
 
