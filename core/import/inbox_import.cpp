@@ -384,8 +384,8 @@ std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_
         // left them: the account's history settles them again then.
         if (reply.unknown && mapped) {
             put_back(*mapped, std::move(levels));
-            kept->keep_bank_file(inbox_name,
-                                 KeptBankFile{std::string(bytes), std::move(*digest), std::move(reading), std::move(*mapped)});
+            kept->keep_bank_file(inbox_name, bytes,
+                                 KeptBankFile{{}, std::move(*digest), std::move(reading), std::move(*mapped)});
         } else {
             kept->drop(inbox_name);
             if (tried.outcome) kept->drop_digest(*digest);

@@ -30,14 +30,18 @@ void KeptStatements::keep(const std::string& file_name, std::shared_ptr<const In
     put(file_name, Entry{.read = std::move(read), .file = nullptr, .operations = operations});
 }
 
-void KeptStatements::keep_bank_file(const std::string& file_name, KeptBankFile file) {
+void KeptStatements::keep_bank_file(const std::string& file_name, std::string_view bytes, KeptBankFile file) {
     std::lock_guard lock(mutex_);
     const std::size_t operations = operations_of(file.mapped);
-    const std::size_t bytes = file.bytes.size();
+    if (operations > max_operations_ || bytes.size() > max_bytes_) {
+        if (auto found = kept_.find(file_name); found != kept_.end()) erase(found);
+        return;
+    }
+    file.bytes = std::string(bytes);
     put(file_name, Entry{.read = nullptr,
                          .file = std::make_unique<KeptBankFile>(std::move(file)),
                          .operations = operations,
-                         .bytes = bytes});
+                         .bytes = bytes.size()});
 }
 
 bool KeptStatements::holds_bank_file(const std::string& file_name) const {

@@ -58,9 +58,10 @@ public:
     // What was kept for `file_name` when it was read from bytes of the digest `sha256`;
     // null otherwise, and a statement kept for other bytes is dropped.
     std::shared_ptr<const InboxStatement> find(const std::string& file_name, const std::string& sha256);
-    // Keeps `file`'s statements for the inbox file `file_name` in place of what was kept
-    // for that name; a file of more operations or bytes than the bounds is not kept.
-    void keep_bank_file(const std::string& file_name, KeptBankFile file);
+    // Keeps `file`'s statements, read from `bytes`, for the inbox file `file_name` in place
+    // of what was kept for that name; a file of more operations or bytes than the bounds is
+    // not kept, nor are its bytes copied.
+    void keep_bank_file(const std::string& file_name, std::string_view bytes, KeptBankFile file);
     // Whether a bank file's statements are kept for that name, for whatever reading.
     bool holds_bank_file(const std::string& file_name) const;
     // The statements kept for `file_name` when they were mapped from these very bytes by

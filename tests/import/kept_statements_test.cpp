@@ -60,7 +60,7 @@ TEST(KeptStatements, TheOldestGoFirstWhenTheOperationsPassTheBound) {
 // (their digest "#" and the bytes) as `reading`.
 KeptBankFile file_of(std::size_t operations, const std::string& bytes, BankFileReading reading = {},
                      std::size_t statements = 1) {
-    KeptBankFile file{bytes, "#" + bytes, std::move(reading), {}};
+    KeptBankFile file{{}, "#" + bytes, std::move(reading), {}};
     file.mapped.mapped.statements.resize(statements);
     for (statement::Statement& st : file.mapped.mapped.statements) st.operations.resize(operations);
     file.mapped.mapped.skipped = 7;
@@ -98,7 +98,7 @@ TEST(KeptStatements, ABankFileIsHandedOverOnlyForItsVeryBytesAndReading) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         KeptStatements kept;
-        kept.keep_bank_file("x.csv", file_of(3, "aa", c.kept));
+        kept.keep_bank_file("x.csv", "aa", file_of(3, "aa", c.kept));
         EXPECT_TRUE(kept.holds_bank_file("x.csv"));
         EXPECT_FALSE(kept.holds_bank_file("y.csv"));
         EXPECT_EQ(kept.find("x.csv", "#aa"), nullptr);  // no PDF's statement
@@ -119,17 +119,17 @@ TEST(KeptStatements, ABankFileIsHandedOverOnlyForItsVeryBytesAndReading) {
 TEST(KeptStatements, BankFilesCountEveryStatementsOperationsAndTheirBytesTowardsTheBounds) {
     KeptStatements kept(10, 8);
     kept.keep("a.pdf", read_of(4, "a"));
-    kept.keep_bank_file("b.csv", file_of(2, "b", {}, 2));  // 4 + 4
+    kept.keep_bank_file("b.csv", "b", file_of(2, "b", {}, 2));  // 4 + 4
     EXPECT_EQ(kept.size(), 2u);
-    kept.keep_bank_file("c.csv", file_of(2, "c", {}, 2));  // a goes: 4 + 4
+    kept.keep_bank_file("c.csv", "c", file_of(2, "c", {}, 2));  // a goes: 4 + 4
     EXPECT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept.find("a.pdf", "a"), nullptr);
-    kept.keep_bank_file("d.csv", file_of(11, "d"));  // past the operations' bound alone
+    kept.keep_bank_file("d.csv", "d", file_of(11, "d"));  // past the operations' bound alone
     EXPECT_FALSE(kept.holds_bank_file("d.csv"));
-    kept.keep_bank_file("e.csv", file_of(1, "123456789"));  // past the bytes' bound alone
+    kept.keep_bank_file("e.csv", "123456789", file_of(1, "123456789"));  // past the bytes' bound alone
     EXPECT_FALSE(kept.holds_bank_file("e.csv"));
     EXPECT_EQ(kept.size(), 2u);
-    kept.keep_bank_file("f.csv", file_of(1, "1234567"));  // 1 + 1 + 7 bytes: b goes
+    kept.keep_bank_file("f.csv", "1234567", file_of(1, "1234567"));  // 1 + 1 + 7 bytes: b goes
     EXPECT_FALSE(kept.holds_bank_file("b.csv"));
     EXPECT_TRUE(kept.holds_bank_file("c.csv"));
     EXPECT_TRUE(kept.holds_bank_file("f.csv"));
