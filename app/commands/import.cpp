@@ -48,10 +48,11 @@ records::ImportReply adopt(const context::Context& context, state::AppState& sta
 
 std::optional<records::ImportReply> adopt_unread(const context::Context& context, state::AppState& state,
                                                  std::string_view inbox, const std::optional<std::string>& folder,
-                                                 std::string_view name, korvelin::import::KeptStatements* kept) {
+                                                 std::string_view name, korvelin::import::KeptStatements* kept,
+                                                 const korvelin::import::FileChoices& choices) {
     std::optional<korvelin::import::InboxImport> imported =
         state::import_write(state, context, [&](const korvelin::import::Effects& effects) {
-            return korvelin::import::adopt_unread(effects, inbox, folder, name, kept);
+            return korvelin::import::adopt_unread(effects, inbox, folder, name, kept, choices);
         });
     if (!imported) return std::nullopt;
     return std::move(imported->reply);

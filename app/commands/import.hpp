@@ -40,6 +40,7 @@ records::ImportReply adopt(const context::Context& context, state::AppState& sta
 // when the file is still to be read (adopt).
 std::optional<records::ImportReply> adopt_unread(const context::Context& context, state::AppState& state,
                                                  std::string_view inbox, const std::optional<std::string>& folder,
-                                                 std::string_view name, korvelin::import::KeptStatements* kept);
+                                                 std::string_view name, korvelin::import::KeptStatements* kept,
+                                                 const korvelin::import::FileChoices& choices = {});
 
 }  // namespace korvelin::commands::import

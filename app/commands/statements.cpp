@@ -62,8 +62,8 @@ ReadingRun<records::ImportReply> adopt_pdf(const App& app, records::AdoptPdfArgs
     }
     // A file refused unread, or one whose statement was kept since its import, answers
     // at once, not behind the reads of other files.
-    if (std::optional<records::ImportReply> answered =
-            import::adopt_unread(app.context, app.state, file.inbox, file.folder, file.name, app.kept_statements.get()))
+    if (std::optional<records::ImportReply> answered = import::adopt_unread(
+            app.context, app.state, file.inbox, file.folder, file.name, app.kept_statements.get(), *choices))
         return {.answered = std::move(answered), .run = nullptr};
     return {.answered = std::nullopt, .run = [app, file = std::move(file), choices = std::move(*choices)] {
         return import::adopt(app.context, app.state, file.inbox, file.folder, file.name, app.kept_statements.get(),

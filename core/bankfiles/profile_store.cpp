@@ -49,6 +49,18 @@ Result<std::optional<Profile>> find_profile(store::Connection& db, std::string_v
     return std::optional<Profile>(std::move(found.front()));
 }
 
+Result<std::string> profiles_as_stored(store::Connection& db) {
+    KRV_TRY(const auto rows, store::query_rows<std::string>(db, "SELECT body FROM file_profile ORDER BY name"));
+    std::string stored;
+    for (const auto& [body] : rows) {
+        // Each body's length before it: two lists of other cuts never make one text.
+        stored += std::to_string(body.size());
+        stored += ':';
+        stored += body;
+    }
+    return stored;
+}
+
 Result<Profile> save_profile(store::Connection& db, Profile profile) {
     KRV_TRY(profile, checked_profile(std::move(profile)));
     KRV_TRY(const std::vector<Profile> all, load_profiles(db));

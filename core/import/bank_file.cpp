@@ -83,8 +83,8 @@ Result<std::vector<ProfileMatch>> matching_profiles(const bankfiles::TableFile& 
     return found;
 }
 
-Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view bytes, store::Connection& db,
-                                      const bankfiles::ReadTable& read, const FileChoices& choices) {
+Result<MappedBankFile> map_bank_file(const fs::path& path, std::string_view bytes, store::Connection& db,
+                                     const bankfiles::ReadTable& read, const FileChoices& choices) {
     if (!read) return fail(refused(path, "файлы этого вида здесь не читаются"));
     const std::string name = path.filename().string();
     std::optional<bankfiles::Profile> profile;
@@ -121,10 +121,21 @@ Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view byt
     Result<bankfiles::FileStatements> mapped =
         bankfiles::file_statements(std::move(table), profile ? &*profile : nullptr, choices.choices);
     if (!mapped) return fail(refused(path, mapped.error()));
-    if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
     MappedBankFile out{std::move(*mapped), profile ? std::optional<std::string>(profile->name) : std::nullopt};
     for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
     return out;
+}
+
+Result<MappedBankFile> read_bank_file(const fs::path& path, std::string_view bytes, store::Connection& db,
+                                      const bankfiles::ReadTable& read, const FileChoices& choices) {
+    KRV_TRY(MappedBankFile mapped, map_bank_file(path, bytes, db, read, choices));
+    KRV_CHECK(settle_bank_file(mapped, path, db, choices));
+    return mapped;
+}
+
+Status settle_bank_file(MappedBankFile& file, const fs::path& path, store::Connection& db, const FileChoices& choices) {
+    if (Status joined = join_closings(file.mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
+    return {};
 }
 
 namespace {
@@ -139,8 +150,8 @@ Result<bool> wants_pdf_words(store::Connection& db, const FileChoices& choices) 
     return std::any_of(saved.begin(), saved.end(), is_pdf_profile);
 }
 
-Result<MappedBankFile> read_profiled_pdf(const fs::path& path, const pdf::PageWords& words, store::Connection& db,
-                                         const FileChoices& choices) {
+Result<MappedBankFile> map_profiled_pdf(const fs::path& path, const pdf::PageWords& words, store::Connection& db,
+                                        const FileChoices& choices) {
     const std::string name = path.filename().string();
     if (words.words.empty()) return fail(::fmt::format("в PDF нет текста: {}", name));
     std::optional<bankfiles::Profile> profile;
@@ -164,10 +175,16 @@ Result<MappedBankFile> read_profiled_pdf(const fs::path& path, const pdf::PageWo
     }
     Result<bankfiles::FileStatements> mapped = bankfiles::pdf_statements(words, *profile, choices.choices);
     if (!mapped) return fail(refused(path, mapped.error()));
-    if (Status joined = join_closings(*mapped, db, choices.choices); !joined) return fail(refused(path, joined.error()));
     MappedBankFile out{std::move(*mapped), profile->name};
     for (statement::Statement& st : out.mapped.statements) st.profile = out.profile;
     return out;
+}
+
+Result<MappedBankFile> read_profiled_pdf(const fs::path& path, const pdf::PageWords& words, store::Connection& db,
+                                         const FileChoices& choices) {
+    KRV_TRY(MappedBankFile mapped, map_profiled_pdf(path, words, db, choices));
+    KRV_CHECK(settle_bank_file(mapped, path, db, choices));
+    return mapped;
 }
 
 }  // namespace korvelin::import

@@ -53,6 +53,11 @@ struct MappedBankFile {
 Result<MappedBankFile> read_bank_file(const std::filesystem::path& path, std::string_view bytes,
                                       store::Connection& db, const bankfiles::ReadTable& read,
                                       const FileChoices& choices);
+// The same before the account's history settles each statement's level (join_closings):
+// what the bytes, the saved profiles and the choices alone decide.
+Result<MappedBankFile> map_bank_file(const std::filesystem::path& path, std::string_view bytes,
+                                     store::Connection& db, const bankfiles::ReadTable& read,
+                                     const FileChoices& choices);
 
 // Whether a PDF's import reads its pages' words beside its lines, in the same reading: a
 // profile is named, or a PDF profile is saved.
@@ -64,5 +69,13 @@ Result<bool> wants_pdf_words(store::Connection& db, const FileChoices& choices);
 // «подходят несколько разметок: …», a failed check with «не сходится».
 Result<MappedBankFile> read_profiled_pdf(const std::filesystem::path& path, const pdf::PageWords& words,
                                          store::Connection& db, const FileChoices& choices);
+// The same before each statement's level is settled (map_bank_file).
+Result<MappedBankFile> map_profiled_pdf(const std::filesystem::path& path, const pdf::PageWords& words,
+                                        store::Connection& db, const FileChoices& choices);
+
+// A mapped file's statements settled on their accounts' ladder (join_closings), a refusal
+// naming the file.
+Status settle_bank_file(MappedBankFile& file, const std::filesystem::path& path, store::Connection& db,
+                        const FileChoices& choices);
 
 }  // namespace korvelin::import

@@ -8,9 +8,11 @@
 #include <span>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include "base/file_read.hpp"
 #include "base/sha256.hpp"
+#include "bankfiles/profile_store.hpp"
 #include "bankfiles/statement_kind.hpp"
 #include "import/bank_file.hpp"
 #include "import/filing.hpp"
@@ -196,25 +198,32 @@ void keep_after_import(KeptStatements* kept, const fs::path& path, const Attempt
 // Whether a file of these bytes is read as a bank file of the table kinds, not as a PDF.
 bool read_as_table(std::string_view bytes) { return bankfiles::statement_kind(bytes) != bankfiles::StatementKind::pdf; }
 
-// How a bank file becomes its statements: a table file read in the child and mapped by
-// its profile, or a PDF of any bank through its PDF profile.
+// How a bank file becomes its statements, their levels not yet settled: a table file read
+// in the child and mapped by its profile, or a PDF of any bank through its PDF profile.
 using MapBankFile = std::function<Result<MappedBankFile>(store::Connection& db)>;
 
 MapBankFile table_file(const Effects& effects, const fs::path& path, std::string_view bytes, const FileChoices& choices) {
     return [&effects, &path, bytes, &choices](store::Connection& db) {
-        return read_bank_file(path, bytes, db, effects.read_table, choices);
+        return map_bank_file(path, bytes, db, effects.read_table, choices);
     };
 }
 
 MapBankFile profiled_pdf(const fs::path& path, const pdf::PageWords& words, const FileChoices& choices) {
-    return [&path, &words, &choices](store::Connection& db) { return read_profiled_pdf(path, words, db, choices); };
+    return [&path, &words, &choices](store::Connection& db) { return map_profiled_pdf(path, words, db, choices); };
 }
 
-// Imports the file of the inbox `path` from `bytes`, what was written there as the file
-// `written`, held (none when its name no longer led to it); `name` is the reply's `file`.
-InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
-                             std::string_view bytes, std::optional<files::HeldFile> written,
-                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map);
+// Imports the file of the inbox `path` from `bytes` of the digest `digest` (worked out
+// here when none is given), what was written there as the file `written`, held (none when
+// its name no longer led to it), or adopts it with `adoption`'s contract; `name` is the
+// reply's `file`. Its statements are those `kept` holds for these very bytes and reading
+// since the file's import, else mapped by `map`; none is imported when `map` is empty and
+// nothing was kept for it. Statements whose contract no account holds wait in `kept` for
+// the file's adoption.
+std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
+                                            std::string_view bytes, std::optional<std::string> digest,
+                                            std::optional<files::HeldFile> written,
+                                            const std::optional<AdoptionTarget>& adoption, const MapBankFile& map,
+                                            KeptStatements* kept, const FileChoices& choices);
 
 // A PDF's statement as the nine banks' layouts read it, the file read once, with its pages'
 // words when a PDF profile may read it. When no layout recognises it and a profile may,
@@ -237,16 +246,17 @@ Result<InboxStatement> read_pdf_statement(store::Connection& db, std::string_vie
 InboxImport import_inbox_file(const Effects& effects, std::string_view name, const fs::path& path,
                               std::string_view bytes, std::optional<files::HeldFile> written,
                               KeptStatements* kept, const FileChoices& choices) {
+    std::string digest = sha256::hex_of(bytes);
     if (read_as_table(bytes))
-        return import_bank_file(effects, name, path, bytes, std::move(written), std::nullopt,
-                                table_file(effects, path, bytes, choices));
+        return *import_bank_file(effects, name, path, bytes, std::move(digest), std::move(written), std::nullopt,
+                                 table_file(effects, path, bytes, choices), kept, choices);
     Attempt attempt;
     Result<InboxStatement> statement = fail("");
     std::optional<pdf::PageWords> words;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
         if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
-        statement = read_pdf_statement(*db, bytes, sha256::hex_of(bytes), path, effects.read_pdf, choices, words);
+        statement = read_pdf_statement(*db, bytes, digest, path, effects.read_pdf, choices, words);
         if (statement) {
             attempt = import_under_lock(*db, ReadStatementFile{path, bytes, written}, statement->sha256,
                                         std::span(&statement->statement, 1), std::nullopt, effects);
@@ -257,8 +267,8 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
 
     // A PDF of any bank goes the way of the bank files.
     if (words)
-        return import_bank_file(effects, name, path, bytes, std::move(written), std::nullopt,
-                                profiled_pdf(path, *words, choices));
+        return *import_bank_file(effects, name, path, bytes, std::move(digest), std::move(written), std::nullopt,
+                                 profiled_pdf(path, *words, choices), kept, choices);
     if (attempt.before_import)
         return {.reply = refusal(name, by_file_name(attempt.outcome.error(), path)), .reached_store = true};
     std::shared_ptr<const InboxStatement> read;
@@ -271,11 +281,10 @@ InboxImport import_inbox_file(const Effects& effects, std::string_view name, con
 // bytes, else parsed from them. The digest decides, so a file changed since its import
 // is parsed afresh.
 Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& path, const std::string& file_name,
-                                                                const files::IdentifiedFile& read,
+                                                                const files::IdentifiedFile& read, std::string digest,
                                                                 KeptStatements* kept, const Effects& effects,
                                                                 const FileChoices& choices,
                                                                 std::optional<pdf::PageWords>& words) {
-    std::string digest = sha256::hex_of(read.bytes);
     if (kept) {
         if (auto found = kept->find(file_name, digest)) return found;
     }
@@ -289,18 +298,62 @@ Result<std::shared_ptr<const InboxStatement>> adopted_statement(const fs::path& 
     return std::make_shared<const InboxStatement>(std::move(*statement));
 }
 
-// Imports the bank file of the inbox `path` from `bytes` (import_inbox_file's), or
-// adopts it with `adoption`'s contract.
-InboxImport import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
-                             std::string_view bytes, std::optional<files::HeldFile> written,
-                             const std::optional<AdoptionTarget>& adoption, const MapBankFile& map) {
+// What settling a statement's level may change (settle_level), as its file left it.
+struct FileLevel {
+    statement::Level level = statement::Level::printed;
+    std::optional<Decimal> opening;
+    std::optional<Decimal> closing;
+    std::optional<std::string> note;
+};
+
+std::vector<FileLevel> file_levels(const MappedBankFile& file) {
+    std::vector<FileLevel> levels;
+    for (const statement::Statement& st : file.mapped.statements) levels.push_back({st.level, st.opening, st.closing, st.note});
+    return levels;
+}
+
+void put_back(MappedBankFile& file, std::vector<FileLevel> levels) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        statement::Statement& st = file.mapped.statements[i];
+        st.level = levels[i].level;
+        st.opening = levels[i].opening;
+        st.closing = levels[i].closing;
+        st.note = std::move(levels[i].note);
+    }
+}
+
+std::optional<InboxImport> import_bank_file(const Effects& effects, std::string_view name, const fs::path& path,
+                                            std::string_view bytes, std::optional<std::string> digest,
+                                            std::optional<files::HeldFile> written,
+                                            const std::optional<AdoptionTarget>& adoption, const MapBankFile& map,
+                                            KeptStatements* kept, const FileChoices& choices) {
+    const std::string inbox_name = path.filename().string();
     Attempt tried;
     Result<MappedBankFile> mapped = fail("");
+    BankFileReading reading{choices, {}};
+    std::vector<FileLevel> levels;
     {
         auto db = effects.opener.write(effects.data.database, effects.writer, effects.key);
-        if (!db) return {.reply = refusal(name, std::move(db).error()), .reached_store = true};
+        if (!db) return InboxImport{.reply = refusal(name, std::move(db).error()), .reached_store = true};
+        if (kept) {
+            // Read before the file is mapped: a profile saved meanwhile only makes the
+            // kept statements stale.
+            Result<std::string> profiles = bankfiles::profiles_as_stored(*db);
+            if (!profiles) return InboxImport{.reply = refusal(name, std::move(profiles).error()), .reached_store = true};
+            reading.profiles = std::move(*profiles);
+            if (std::optional<KeptBankFile> taken = kept->take_bank_file(inbox_name, bytes, reading)) {
+                mapped = std::move(taken->mapped);
+                digest = std::move(taken->sha256);
+            }
+        }
+        if (!mapped && !map) return std::nullopt;
+        if (!digest) digest = sha256::hex_of(bytes);
         // The checks that need nothing but the file run before any account is looked up.
-        mapped = map(*db);
+        if (!mapped) mapped = map(*db);
+        if (mapped) {
+            levels = file_levels(*mapped);
+            if (Status settled = settle_bank_file(*mapped, path, *db, choices); !settled) mapped = settled.failure();
+        }
         if (!mapped) {
             tried.outcome = fail(mapped.error());
         } else {
@@ -308,26 +361,37 @@ InboxImport import_bank_file(const Effects& effects, std::string_view name, cons
             if (adoption) {
                 // The file's first account no contract holds yet takes the adoption.
                 auto registry = store::registry::load(*db);
-                if (!registry) return {.reply = refusal(name, std::move(registry).error()), .reached_store = true};
+                if (!registry) return InboxImport{.reply = refusal(name, std::move(registry).error()), .reached_store = true};
                 for (const statement::Statement& st : mapped->mapped.statements) {
                     if (registry->contracts.contains(st.contract)) continue;
                     contract = records::edit::AddContract{st.bank, st.contract, adoption->folder, adoption->name};
                     break;
                 }
             }
-            tried = import_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)}, sha256::hex_of(bytes),
+            tried = import_under_lock(*db, ReadStatementFile{path, bytes, std::move(written)}, *digest,
                                       mapped->mapped.statements, contract, effects);
         }
     }
-    const std::string inbox_name = path.filename().string();
     if (tried.before_import)
-        return {.reply = refusal(name, by_file_name(tried.outcome.error(), path)), .reached_store = true};
+        return InboxImport{.reply = refusal(name, by_file_name(tried.outcome.error(), path)), .reached_store = true};
     records::ImportReply reply = tried_import_reply(name, path, tried.outcome, std::move(tried.unknown));
     if (mapped) {
         reply.skipped = mapped->mapped.skipped;
         reply.pending = mapped->mapped.pending;
     }
-    return {.reply = std::move(reply), .reached_store = true};
+    if (kept) {
+        // Statements of a contract no account holds wait for the adoption as the file
+        // left them: the account's history settles them again then.
+        if (reply.unknown && mapped) {
+            put_back(*mapped, std::move(levels));
+            kept->keep_bank_file(inbox_name, bytes,
+                                 KeptBankFile{{}, std::move(*digest), std::move(reading), std::move(*mapped)});
+        } else {
+            kept->drop(inbox_name);
+            if (tried.outcome) kept->drop_digest(*digest);
+        }
+    }
+    return InboxImport{.reply = std::move(reply), .reached_store = true};
 }
 
 }  // namespace
@@ -398,6 +462,19 @@ InboxImport file_adopted(const Effects& effects, const AdoptionFile& file, const
     return {.reply = tried_import_reply(file_name, file.path, attempt.outcome, std::nullopt), .reached_store = true};
 }
 
+// The adoption of a bank file from the statements kept since its import for these very
+// bytes and reading (import_bank_file), the file read as `read`; none when nothing is kept
+// for it, or what is kept was mapped from other bytes or by another reading.
+std::optional<InboxImport> adopt_kept_bank_file(const Effects& effects, const AdoptionFile& file,
+                                                const files::IdentifiedFile& read, const AdoptionTarget& target,
+                                                KeptStatements* kept, const FileChoices& choices) {
+    if (!kept || !kept->holds_bank_file(file.file_name)) return std::nullopt;
+    if (Status unchanged = unchanged_since_read(file.path, read); !unchanged)
+        return InboxImport{.reply = refusal(file.file_name, std::move(unchanged).error(), file.file_name)};
+    return import_bank_file(effects, file.file_name, file.path, read.bytes, std::nullopt, read.file, target,
+                            MapBankFile{}, kept, choices);
+}
+
 }  // namespace
 
 InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
@@ -408,19 +485,22 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read) return {.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
     const AdoptionTarget target{folder, std::string(name)};
+    if (std::optional<InboxImport> adopted = adopt_kept_bank_file(effects, found, *read, target, kept, choices))
+        return std::move(*adopted);
+    const std::string digest = sha256::hex_of(read->bytes);
     if (read_as_table(read->bytes)) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
-        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, target,
-                                table_file(effects, found.path, read->bytes, choices));
+        return *import_bank_file(effects, found.file_name, found.path, read->bytes, digest, read->file, target,
+                                 table_file(effects, found.path, read->bytes, choices), kept, choices);
     }
     std::optional<pdf::PageWords> words;
-    auto statement = adopted_statement(found.path, found.file_name, *read, kept, effects, choices, words);
+    auto statement = adopted_statement(found.path, found.file_name, *read, digest, kept, effects, choices, words);
     if (words) {
         if (Status unchanged = unchanged_since_read(found.path, *read); !unchanged)
             return {.reply = refusal(found.file_name, std::move(unchanged).error(), found.file_name)};
-        return import_bank_file(effects, found.file_name, found.path, read->bytes, read->file, target,
-                                profiled_pdf(found.path, *words, choices));
+        return *import_bank_file(effects, found.file_name, found.path, read->bytes, digest, read->file, target,
+                                 profiled_pdf(found.path, *words, choices), kept, choices);
     }
     if (!statement)
         return {.reply = refusal(found.file_name, by_file_name(statement.error(), found.path), found.file_name)};
@@ -429,14 +509,18 @@ InboxImport adopt(const Effects& effects, std::string_view inbox, const std::opt
 
 std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view inbox,
                                         const std::optional<std::string>& folder, std::string_view name,
-                                        KeptStatements* kept) {
+                                        KeptStatements* kept, const FileChoices& choices) {
     std::variant<AdoptionFile, InboxImport> file = adoption_file(effects, inbox);
     if (auto* refused = std::get_if<InboxImport>(&file)) return std::move(*refused);
     const AdoptionFile& found = std::get<AdoptionFile>(file);
     Result<files::IdentifiedFile> read = read_inbox_file(found.path);
     if (!read)
         return InboxImport{.reply = refusal(found.file_name, by_file_name(read.error(), found.path), found.file_name)};
-    // A bank file is read again in the child: only adopt reads it.
+    // A bank file not kept since its import is read again in the child: only adopt reads it.
+    if (kept && kept->holds_bank_file(found.file_name)) {
+        const AdoptionTarget target{folder, std::string(name)};
+        return adopt_kept_bank_file(effects, found, *read, target, kept, choices);
+    }
     if (read_as_table(read->bytes)) return std::nullopt;
     std::shared_ptr<const InboxStatement> statement =
         kept ? kept->find(found.file_name, sha256::hex_of(read->bytes)) : nullptr;

@@ -41,17 +41,18 @@ struct AdoptionTarget {
 // Imports the inbox file `inbox`, first filing its contract under the account `folder`
 // (a new account named `name` when none) unless the registry holds it already. The
 // contract and the import are one transaction: a refused import files nothing. The file
-// is read whole either way; its statement is parsed only when `kept` holds none for
-// these very bytes.
+// is read whole either way; its statement is parsed (a bank file read and mapped) only
+// when `kept` holds none for these very bytes and reading.
 InboxImport adopt(const Effects& effects, std::string_view inbox, const std::optional<std::string>& folder,
                   std::string_view name, KeptStatements* kept = nullptr, const FileChoices& choices = {});
 
 // The same adoption when it needs no statement read, so that it need not wait for a
 // reading child: the file refused before it is read (absent, no regular file, past a
 // statement's size), or its statement kept in `kept` since its import for these very
-// bytes. None when the file is still to be read: adopt does that.
+// bytes (a bank file's, for these bytes read with these choices under the profiles saved
+// now). None when the file is still to be read: adopt does that.
 std::optional<InboxImport> adopt_unread(const Effects& effects, std::string_view inbox,
                                         const std::optional<std::string>& folder, std::string_view name,
-                                        KeptStatements* kept);
+                                        KeptStatements* kept, const FileChoices& choices = {});
 
 }  // namespace korvelin::import

@@ -4,11 +4,17 @@
 // a joined month checked against that month's closing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bank_file_commands.hpp"
+#include "import/kept_statements.hpp"
 #include "support/bank_files.hpp"
 #include "support/sheet_files.hpp"
 
@@ -102,6 +108,137 @@ TEST_F(SheetsAndOfx, AFileItsProfileReadsAsFoundIsReadOnce) {
         const json reply = import(file.name, file.bytes);
         EXPECT_FALSE(reply["unknown"].is_null()) << reply;
         EXPECT_EQ(reads, 1);
+    }
+}
+
+// A data folder of its own with its commands, every table read counted.
+struct CountedStand {
+    using json = nlohmann::json;
+
+    CountedStand() {
+        const bankfiles::ReadTable read = context.read_table;
+        app.context.read_table = [this, read](const bankfiles::TableFile& file) {
+            ++reads;
+            return read(file);
+        };
+    }
+    CountedStand(const CountedStand&) = delete;
+    CountedStand& operator=(const CountedStand&) = delete;
+
+    json call(const std::string& command, const json& args) {
+        Result<std::string> answer = testing::call_command(app, command, args.dump());
+        if (!answer) return json{{"refused", answer.error()}};
+        return json::parse(*answer);
+    }
+    json save(const bankfiles::Profile& profile) {
+        return call("file_profile_save", {{"profile", json::parse(records::to_json(profile))}});
+    }
+    json import(const std::string& name, const std::string& bytes) {
+        return call("import_pdf", {{"name", name}, {"data", bytes_of(bytes)}});
+    }
+    json adopt(const json& waiting, json extra = json::object()) {
+        extra["inbox"] = waiting["inbox"];
+        extra["folder"] = nullptr;
+        extra["name"] = "Новый счёт";
+        return call("adopt_pdf", extra);
+    }
+    std::string text(const std::string& sql) {
+        auto db = store::schema::open_rw(context.data.database, files::real_writer(), testing::write_key());
+        if (!db) throw std::runtime_error(db.error());
+        return testing::query_text(*db, sql);
+    }
+    // What the database holds of statements and operations, the import's time aside.
+    std::string stored() {
+        return text("SELECT json_group_array(json_array(account, contract, currency, period_from, covered_to, created, "
+                    "opening, closing, file_sha256, file_path, level, note, profile)) "
+                    "FROM (SELECT * FROM statement ORDER BY id)") +
+               text("SELECT json_group_array(json_array(statement_id, account, contract, currency, book_date, date, time, "
+                    "amount, op_amount, op_currency, card, kind, doc_id, description, fp)) "
+                    "FROM (SELECT * FROM operation ORDER BY id)");
+    }
+
+    testing::TempDir data;
+    context::Context context = testing::test_context(data.path());
+    state::AppState state{context.data.database, context.opener};
+    commands::App app{.context = context, .state = state, .emit = {}};
+    int reads = 0;
+};
+
+TEST_F(SheetsAndOfx, AnAdoptionRightAfterItsImportReadsNoFileAgainAndStoresAsAReadingWould) {
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::optional<bankfiles::Profile> profile;
+    } files[] = {{"март.xlsx", testing::chain_xlsx(), testing::chain_xlsx_profile()},
+                 {"vtb.csv", testing::vtb_csv(), testing::vtb_profile()},
+                 {"jan.ofx", testing::ofx_month_bytes(testing::ofx_month(1, "10000.00")), std::nullopt}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        // One stand adopts right after the import; the other as after a restart, its file
+        // read again.
+        CountedStand kept;
+        CountedStand restarted;
+        json replies[2];
+        for (CountedStand* stand : {&kept, &restarted}) {
+            if (file.profile) {
+                ASSERT_FALSE(stand->save(*file.profile).contains("refused"));
+            }
+            const json waiting = stand->import(file.name, file.bytes);
+            ASSERT_FALSE(waiting["unknown"].is_null()) << waiting;
+            EXPECT_EQ(stand->reads, 1);
+            if (stand == &restarted) stand->app.kept_statements = std::make_shared<import::KeptStatements>();
+            stand->reads = 0;
+            replies[stand == &restarted] = stand->adopt(waiting);
+            ASSERT_EQ(replies[stand == &restarted]["ok"], true) << replies[stand == &restarted];
+        }
+        EXPECT_EQ(kept.reads, 0);
+        EXPECT_GE(restarted.reads, 1);
+        EXPECT_EQ(replies[0], replies[1]);
+        EXPECT_EQ(kept.stored(), restarted.stored());
+        EXPECT_EQ(kept.app.kept_statements->size(), 0u);
+    }
+}
+
+TEST_F(SheetsAndOfx, AReadingChangedSinceTheImportReadsTheFileAgainForItsAdoption) {
+    bankfiles::Profile edited = testing::vtb_profile();
+    edited.columns.description = {4, 5};
+    bankfiles::Profile twin = testing::vtb_profile();
+    twin.name = "ВТБ счёт второй";
+    const struct {
+        std::string change;
+        std::function<void(CountedStand&)> between;
+        json adoption;
+        std::string answer;  // the adoption's message, or a stored description when it stores
+    } cases[] = {
+        {"профиль изменён", [&](CountedStand& s) { ASSERT_FALSE(s.save(edited).contains("refused")); }, json::object(),
+         "Магазин Исполнено"},
+        {"профиль удалён",
+         [](CountedStand& s) { ASSERT_FALSE(s.call("file_profile_delete", {{"name", "ВТБ счёт"}}).contains("refused")); },
+         json::object(), "оставлен во входящих: для файла нет разметки столбцов: vtb.csv"},
+        {"второй профиль того же заголовка", [&](CountedStand& s) { ASSERT_FALSE(s.save(twin).contains("refused")); },
+         json::object(), "оставлен во входящих: vtb.csv: подходят несколько разметок: ВТБ счёт, ВТБ счёт второй"},
+        {"другой выбор при чтении", [](CountedStand&) {}, json{{"profile", "ВТБ счёт"}}, "Магазин"},
+        {"другие байты под тем же именем",
+         [](CountedStand& s) {
+             std::ofstream(s.context.data.inbox / "vtb.csv", std::ios::binary | std::ios::trunc) << testing::vtb_csv("1,00");
+         },
+         json::object(), "оставлен во входящих: vtb.csv: не сходится"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CountedStand stand;
+        ASSERT_FALSE(stand.save(testing::vtb_profile()).contains("refused"));
+        const json waiting = stand.import("vtb.csv", testing::vtb_csv());
+        ASSERT_FALSE(waiting["unknown"].is_null()) << waiting;
+        c.between(stand);
+        stand.reads = 0;
+        const json adopted = stand.adopt(waiting, c.adoption);
+        EXPECT_GE(stand.reads, 1);
+        if (adopted["ok"] == true) {
+            EXPECT_EQ(stand.text("SELECT description FROM operation WHERE description LIKE 'Магазин%'"), c.answer);
+        } else {
+            EXPECT_EQ(adopted["message"].get<std::string>().substr(0, c.answer.size()), c.answer) << adopted;
+        }
     }
 }
 
