@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bankfiles/cells.hpp"
+#include "bankfiles/column_reads.hpp"
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/file_texts.hpp"
 #include "bankfiles/ofx.hpp"
@@ -91,6 +92,54 @@ Result<CellDay> day_in(std::string_view text, std::string_view format, bool shee
     return day;
 }
 
+// Where a mapping finds a column's cells parsed before on the same table, or keeps those
+// it parses; neither without column reads.
+struct ColumnSlot {
+    const ParsedColumn* kept = nullptr;
+    ParsedColumn* made = nullptr;
+};
+
+ColumnSlot slot_for(ColumnReads* reads, const ColumnRead& read, std::size_t rows) {
+    if (!reads) return {};
+    for (const std::shared_ptr<const ParsedColumn>& kept : reads->kept)
+        if (kept->read == read) return {kept.get(), nullptr};
+    for (const std::shared_ptr<ParsedColumn>& made : reads->made)
+        if (made->read == read) return {nullptr, made.get()};
+    return {nullptr, reads->made.emplace_back(new_parsed_column(read, rows)).get()};
+}
+
+// The day of row `row`'s cell `text`, as parsed before where it was (a time after it is
+// parsed again: only the cell holds it).
+Result<CellDay> day_at(const ColumnSlot& slot, std::size_t row, std::string_view text, std::string_view format,
+                       bool sheet) {
+    if (slot.kept && slot.kept->cells[row] == CellRead::read) return CellDay{slot.kept->days[row], std::nullopt};
+    Result<CellDay> day = day_in(text, format, sheet);
+    if (day && slot.made) {
+        slot.made->cells[row] = day->time ? CellRead::read_with_time : CellRead::read;
+        slot.made->days[row] = day->day;
+    }
+    return day;
+}
+
+Result<Decimal> amount_at(const ColumnSlot& slot, std::size_t row, std::string_view text, char mark, bool sheet,
+                          std::string_view currency) {
+    if (slot.kept && slot.kept->cells[row] == CellRead::read) return slot.kept->amounts[row];
+    Result<Decimal> amount = amount_in(text, mark, sheet, currency);
+    if (amount && slot.made) {
+        slot.made->cells[row] = CellRead::read;
+        slot.made->amounts[row] = *amount;
+    }
+    return amount;
+}
+
+// The amount columns' slots, for the currency of the first row that asked: a file's rows
+// are nearly always of one currency, and a row of another is parsed as it comes.
+struct AmountSlots {
+    bool resolved = false;
+    std::string currency;
+    ColumnSlot amount, debit, credit, balance;
+};
+
 struct Mapping {
     const Profile& profile;
     char mark;
@@ -98,13 +147,35 @@ struct Mapping {
     std::vector<std::string> outgoing;
     std::vector<std::string> skip;
     std::vector<std::string> pending;
+    ColumnReads* reads = nullptr;
+    std::size_t rows = 0;
 };
 
-Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view currency) {
+const AmountSlots& amount_slots(const Mapping& m, AmountSlots& slots, std::string_view currency) {
+    static const AmountSlots kNone;
+    if (slots.resolved) return slots.currency == currency ? slots : kNone;
+    slots.resolved = true;
+    slots.currency = std::string(currency);
+    const ProfileColumns& c = m.profile.columns;
+    const auto slot = [&](const Column& column) {
+        if (!column) return ColumnSlot{};
+        return slot_for(m.reads, {.column = *column, .days = false, .format = {}, .mark = m.mark, .currency = slots.currency,
+                                  .sheet = m.sheet},
+                        m.rows);
+    };
+    slots.amount = slot(c.amount);
+    slots.debit = slot(c.debit);
+    slots.credit = slot(c.credit);
+    slots.balance = slot(c.balance);
+    return slots;
+}
+
+Result<Decimal> amount_of(const Mapping& m, const AmountSlots& slots, std::size_t row, const Cells& cells,
+                          std::string_view currency) {
     const ProfileColumns& c = m.profile.columns;
     Decimal amount;
     if (c.amount) {
-        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet, currency));
+        KRV_TRY(amount, amount_at(slots.amount, row, cell_at(cells, c.amount), m.mark, m.sheet, currency));
         if (c.direction) {
             amount = amount.abs();
             if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
@@ -115,10 +186,10 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view
         Decimal out;
         Decimal in;
         if (!debit.empty()) {
-            KRV_TRY(out, amount_in(debit, m.mark, m.sheet, currency));
+            KRV_TRY(out, amount_at(slots.debit, row, debit, m.mark, m.sheet, currency));
         }
         if (!credit.empty()) {
-            KRV_TRY(in, amount_in(credit, m.mark, m.sheet, currency));
+            KRV_TRY(in, amount_at(slots.credit, row, credit, m.mark, m.sheet, currency));
         }
         KRV_TRY(amount, in.abs().sub(out.abs()));
     }
@@ -185,12 +256,24 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 std::string table_row_name(std::size_t index) { return ::fmt::format("в строке {}", index + 1); }
 
 Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
-                                 std::vector<std::string>* let_go) {
+                                 std::vector<std::string>* let_go, ColumnReads* reads) {
     // Rows let go between two returns of their pages to the system.
     constexpr std::size_t kGiveBackRows = std::size_t{1} << 16;
-    const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', table.kind == FileKind::xlsx, folded_all(profile.outgoing),
-                    folded_all(profile.skip), folded_all(profile.pending)};
+    const Mapping m{profile,
+                    profile.decimal_mark == "." ? '.' : ',',
+                    table.kind == FileKind::xlsx,
+                    folded_all(profile.outgoing),
+                    folded_all(profile.skip),
+                    folded_all(profile.pending),
+                    reads,
+                    table.rows.size()};
     const ProfileColumns& c = profile.columns;
+    const ColumnSlot dates =
+        c.date ? slot_for(reads, {.column = *c.date, .days = true, .format = profile.date_format, .mark = ',',
+                                  .currency = {}, .sheet = m.sheet},
+                          m.rows)
+               : ColumnSlot{};
+    AmountSlots amounts;
     const std::size_t width = profile.header.size();
 
     ProfileRows out;
@@ -224,7 +307,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                 continue;
             }
         }
-        Result<CellDay> date = day_in(cell_at(cells, c.date), profile.date_format, m.sheet);
+        Result<CellDay> date = day_at(dates, i, cell_at(cells, c.date), profile.date_format, m.sheet);
         if (!date) return at(where(i), date.failure());
         std::string currency = profile.currency.value_or("");
         if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
@@ -233,7 +316,8 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
             currency = std::move(*code);
         }
         if (currency.empty()) currency = "RUB";
-        Result<Decimal> amount = amount_of(m, cells, currency);
+        const AmountSlots& slots = amount_slots(m, amounts, currency);
+        Result<Decimal> amount = amount_of(m, slots, i, cells, currency);
         if (!amount) return at(where(i), amount.failure());
 
         std::string description;
@@ -305,7 +389,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet, currency);
+            Result<Decimal> balance = amount_at(slots.balance, i, cell_at(cells, c.balance), m.mark, m.sheet, currency);
             if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(i + 1);
@@ -358,7 +442,7 @@ Status amounts_at_kopecks(FileStatements& file) {
 }
 
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
-                                      std::vector<std::string>* let_go) {
+                                      std::vector<std::string>* let_go, ColumnReads* reads) {
     const char mark = profile.decimal_mark == "." ? '.' : ',';
     if (profile.header_row >= table.rows.size())
         return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
@@ -368,7 +452,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
-    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go));
+    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go, reads));
     const ProfileTotals& t = profile.totals;
     FileFigures figures;
     figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
@@ -385,14 +469,14 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
 namespace {
 
 Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices,
-                                   std::vector<std::string>* let_go = nullptr) {
+                                   std::vector<std::string>* let_go = nullptr, ColumnReads* reads = nullptr) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
         KRV_TRY(const OfxFile file, ofx_of_table(table, let_go));
         return ofx_statements(file, choices);
     }
     if (!profile) return fail("для файла нет разметки столбцов");
-    return csv_statements(table, *profile, choices, let_go);
+    return csv_statements(table, *profile, choices, let_go, reads);
 }
 
 Result<FileStatements> checked_file(Result<FileStatements> mapped) {
@@ -404,8 +488,9 @@ Result<FileStatements> checked_file(Result<FileStatements> mapped) {
 
 }  // namespace
 
-Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
-    return checked_file(mapped_file(table, profile, choices));
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices,
+                                       ColumnReads* reads) {
+    return checked_file(mapped_file(table, profile, choices, nullptr, reads));
 }
 
 Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices) {

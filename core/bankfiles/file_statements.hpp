@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bankfiles/column_reads.hpp"
 #include "bankfiles/ladder.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/table.hpp"
@@ -26,7 +27,7 @@ struct FileStatements {
 // header, an unreadable day or amount, two currencies for one account, no account
 // number, a failed check.
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
-                                      std::vector<std::string>* let_go = nullptr);
+                                      std::vector<std::string>* let_go = nullptr, ColumnReads* reads = nullptr);
 
 // A 1C exchange file's header and documents: one statement per account section, its
 // printed opening, turnovers and closing checked.
@@ -42,8 +43,11 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
 // same operation written «-250» in one file and «-250,00» in another is one fingerprint.
 Status amounts_at_kopecks(FileStatements& file);
 
-// Any, by the table's kind (a CSV needs its profile), its amounts at two places.
-Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
+// Any, by the table's kind (a CSV needs its profile), its amounts at two places. With
+// `reads`, a column's cells parsed before on this same table are taken from them, and
+// those parsed now are added for the next mapping.
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices,
+                                       ColumnReads* reads = nullptr);
 // The same for a table read for this alone: a table's rows are let go as they are mapped,
 // so a long file's rows and its operations are not held whole side by side.
 Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices);

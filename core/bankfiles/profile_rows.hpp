@@ -38,9 +38,11 @@ std::string table_row_name(std::size_t index);
 // The rows of `table` from `first` on, mapped by `profile`'s columns. Refused, naming the
 // row: more cells than the header, an unreadable day or amount, two currencies for one
 // account, no account number; a file of no booked row. With `let_go` (the table's own
-// rows), each row is emptied once mapped and the freed memory given back as it goes.
+// rows), each row is emptied once mapped and the freed memory given back as it goes. With
+// `reads`, the day and amount columns' cells are taken where parsed before on this table,
+// and kept as parsed now.
 Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
-                                 std::vector<std::string>* let_go = nullptr);
+                                 std::vector<std::string>* let_go = nullptr, ColumnReads* reads = nullptr);
 
 // What the file prints beside its rows, as the profile finds it.
 struct FileFigures {

@@ -1,0 +1,24 @@
+#include "bankfiles/column_reads.hpp"
+
+namespace korvelin::bankfiles {
+
+std::shared_ptr<ParsedColumn> new_parsed_column(ColumnRead read, std::size_t rows) {
+    auto column = std::make_shared<ParsedColumn>();
+    const bool days = read.days;
+    column->read = std::move(read);
+    column->cells.assign(rows, CellRead::unread);
+    if (days) {
+        column->days.resize(rows);
+    } else {
+        column->amounts.resize(rows);
+    }
+    return column;
+}
+
+std::size_t held_by(const ParsedColumn& column) {
+    return sizeof(column) + column.read.format.capacity() + column.read.currency.capacity() +
+           column.cells.capacity() * sizeof(CellRead) + column.days.capacity() * sizeof(Day) +
+           column.amounts.capacity() * sizeof(Decimal);
+}
+
+}  // namespace korvelin::bankfiles
