@@ -183,7 +183,8 @@ Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& r
     // A file that names no account is one account's: no problem of several comes beside the number's.
     // The columns parsed by earlier previews of this table, the ones parsed now kept for the next.
     bankfiles::ColumnReads reads{.kept = app.kept_files->columns(key, *table), .made = {}};
-    Result<bankfiles::FileStatements> mapped = bankfiles::file_statements(*table, profile ? &*profile : nullptr, {}, &reads);
+    const bankfiles::PreviewMapping lean{.reads = &reads, .shown = kPreviewOperations};
+    Result<bankfiles::FileStatements> mapped = bankfiles::file_statements(*table, profile ? &*profile : nullptr, {}, &lean);
     if (!reads.made.empty()) app.kept_files->keep_columns(key, *table, std::move(reads.made));
     if (!show_statements(std::move(mapped), db, out)) return out;
     if (no_account) {

@@ -197,6 +197,107 @@ Result<Decimal> amount_of(const Mapping& m, const AmountSlots& slots, std::size_
     return amount;
 }
 
+Mapping mapping_of(const Table& table, const Profile& profile, ColumnReads* reads) {
+    return Mapping{profile,
+                   profile.decimal_mark == "." ? '.' : ',',
+                   table.kind == FileKind::xlsx,
+                   folded_all(profile.outgoing),
+                   folded_all(profile.skip),
+                   folded_all(profile.pending),
+                   reads,
+                   table.rows.size()};
+}
+
+ColumnSlot dates_slot(const Mapping& m) {
+    const Column& date = m.profile.columns.date;
+    if (!date) return {};
+    return slot_for(m.reads,
+                    {.column = *date, .days = true, .format = m.profile.date_format, .mark = ',', .currency = {}, .sheet = m.sheet},
+                    m.rows);
+}
+
+// Whether the texts a row gives its operation are taken as they are, so that a preview
+// may leave them out: nothing the file's text rules drop or refuse.
+bool texts_as_is(const ProfileColumns& c, const Cells& cells) {
+    for (const std::uint32_t column : c.description)
+        if (!taken_as_is(cell_at(cells, column))) return false;
+    return taken_as_is(cell_at(cells, c.id)) && taken_as_is(cell_at(cells, c.card)) &&
+           taken_as_is(cell_at(cells, c.account));
+}
+
+// A row's operation and the account and currency it belongs to.
+struct RowOperation {
+    statement::ParsedOperation op;
+    std::string_view account;  // into the row, the profile or the caller's digits
+    std::string currency;
+};
+
+// Row `i`'s operation; without `texts`, its description, document number and card left out.
+Result<RowOperation> row_operation(const Mapping& m, const ColumnSlot& dates, AmountSlots& amounts, std::size_t i,
+                                   const Cells& cells, const RowName& where, std::string& digits, bool texts) {
+    const Profile& profile = m.profile;
+    const ProfileColumns& c = profile.columns;
+    Result<CellDay> date = day_at(dates, i, cell_at(cells, c.date), profile.date_format, m.sheet);
+    if (!date) return at(where(i), date.failure());
+    std::string currency = profile.currency.value_or("");
+    if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
+        Result<std::string> code = currency_code(cell_at(cells, c.currency));
+        if (!code) return at(where(i), code.failure());
+        currency = std::move(*code);
+    }
+    if (currency.empty()) currency = "RUB";
+    const AmountSlots& slots = amount_slots(m, amounts, currency);
+    Result<Decimal> amount = amount_of(m, slots, i, cells, currency);
+    if (!amount) return at(where(i), amount.failure());
+
+    std::string description;
+    if (texts) {
+        for (const std::uint32_t column : c.description) {
+            const std::string_view text = cell_at(cells, column);
+            if (text.empty()) continue;
+            if (!description.empty()) description.push_back(' ');
+            description.append(text);
+        }
+    }
+    RowOperation row{statement::new_operation(date->day, *amount, std::move(description)), {}, std::move(currency)};
+    statement::ParsedOperation& op = row.op;
+    op.time = std::move(date->time);
+    if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
+    if (c.book_date && !cell_at(cells, c.book_date).empty()) {
+        Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
+        if (!booked) return at(where(i), booked.failure());
+        op.book_date = booked->day;
+    }
+    if (texts && c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
+    if (texts && c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
+
+    std::string_view account;
+    if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
+        digits = unicode::strip_whitespace(named);
+        if (is_account_number(digits)) {
+            account = digits;
+        } else if (texts && !op.card) {
+            op.card = std::string(named);
+        }
+    }
+    if (account.empty() && profile.account_number) account = *profile.account_number;
+    if (account.empty())
+        return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
+    row.account = account;
+
+    if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
+        Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
+        if (!code) return at(where(i), code.failure());
+        if (*code != row.currency) {
+            op.op_currency = *code;
+            Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
+            if (!original) return at(where(i), original.failure());
+            op.op_amount = original->abs();
+        }
+    }
+    return row;
+}
+
 Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char mark, std::string_view currency) {
     const std::vector<std::string_view> cells =
         cell->first < table.rows.size() ? cells_of(table.rows[cell->first]) : std::vector<std::string_view>{};
@@ -256,23 +357,13 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 std::string table_row_name(std::size_t index) { return ::fmt::format("в строке {}", index + 1); }
 
 Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
-                                 std::vector<std::string>* let_go, ColumnReads* reads) {
+                                 std::vector<std::string>* let_go, const PreviewMapping* preview) {
     // Rows let go between two returns of their pages to the system.
     constexpr std::size_t kGiveBackRows = std::size_t{1} << 16;
-    const Mapping m{profile,
-                    profile.decimal_mark == "." ? '.' : ',',
-                    table.kind == FileKind::xlsx,
-                    folded_all(profile.outgoing),
-                    folded_all(profile.skip),
-                    folded_all(profile.pending),
-                    reads,
-                    table.rows.size()};
+    ColumnReads* reads = preview ? preview->reads : nullptr;
+    const Mapping m = mapping_of(table, profile, reads);
     const ProfileColumns& c = profile.columns;
-    const ColumnSlot dates =
-        c.date ? slot_for(reads, {.column = *c.date, .days = true, .format = profile.date_format, .mark = ',',
-                                  .currency = {}, .sheet = m.sheet},
-                          m.rows)
-               : ColumnSlot{};
+    const ColumnSlot dates = dates_slot(m);
     AmountSlots amounts;
     const std::size_t width = profile.header.size();
 
@@ -307,60 +398,10 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                 continue;
             }
         }
-        Result<CellDay> date = day_at(dates, i, cell_at(cells, c.date), profile.date_format, m.sheet);
-        if (!date) return at(where(i), date.failure());
-        std::string currency = profile.currency.value_or("");
-        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.currency));
-            if (!code) return at(where(i), code.failure());
-            currency = std::move(*code);
-        }
-        if (currency.empty()) currency = "RUB";
-        const AmountSlots& slots = amount_slots(m, amounts, currency);
-        Result<Decimal> amount = amount_of(m, slots, i, cells, currency);
-        if (!amount) return at(where(i), amount.failure());
-
-        std::string description;
-        for (const std::uint32_t column : c.description) {
-            const std::string_view text = cell_at(cells, column);
-            if (text.empty()) continue;
-            if (!description.empty()) description.push_back(' ');
-            description.append(text);
-        }
-        statement::ParsedOperation op = statement::new_operation(date->day, *amount, std::move(description));
-        op.time = std::move(date->time);
-        if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
-        if (c.book_date && !cell_at(cells, c.book_date).empty()) {
-            Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
-            if (!booked) return at(where(i), booked.failure());
-            op.book_date = booked->day;
-        }
-        if (c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
-        if (c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
-
-        std::string_view account;
-        if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
-            digits = unicode::strip_whitespace(named);
-            if (is_account_number(digits)) {
-                account = digits;
-            } else if (!op.card) {
-                op.card = std::string(named);
-            }
-        }
-        if (account.empty() && profile.account_number) account = *profile.account_number;
-        if (account.empty())
-            return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
-
-        if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
-            if (!code) return at(where(i), code.failure());
-            if (*code != currency) {
-                op.op_currency = *code;
-                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
-                if (!original) return at(where(i), original.failure());
-                op.op_amount = original->abs();
-            }
-        }
+        const bool texts = !preview || !texts_as_is(c, cells);
+        KRV_TRY(RowOperation row, row_operation(m, dates, amounts, i, cells, where, digits, texts));
+        const std::string_view account = row.account;
+        const std::string& currency = row.currency;
 
         auto found = part_of.find(account);
         if (found == part_of.end()) {
@@ -381,6 +422,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                     part.balances->balances.reserve(left);
                     part.balances->rows.reserve(left);
                 }
+                if (preview) part.rows.reserve(left);
             }
         }
         AccountRows& part = parts[found->second];
@@ -389,18 +431,21 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
+            const AmountSlots& slots = amount_slots(m, amounts, currency);
             Result<Decimal> balance = amount_at(slots.balance, i, cell_at(cells, c.balance), m.mark, m.sheet, currency);
             if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(i + 1);
         }
-        part.statement.operations.push_back(std::move(op));
+        if (preview) part.rows.push_back(i);
+        part.statement.operations.push_back(std::move(row.op));
     }
     if (parts.empty()) return fail("в файле нет проведённых операций");
     return out;
 }
 
-Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices) {
+Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices,
+                                          std::vector<std::vector<std::size_t>>* rows_of) {
     std::vector<AccountRows>& parts = rows.accounts;
     const Printed& printed = figures.printed;
     if (parts.size() > 1 && figures.named) return fail("итоги над таблицей относятся к одному счёту, а в файле их несколько");
@@ -411,9 +456,18 @@ Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& f
     out.pending = rows.pending;
     for (AccountRows& part : parts) {
         statement::Statement& st = part.statement;
-        KRV_CHECK(climb(st, printed, part.balances, choices));
-        if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back()))
+        std::vector<std::size_t> order;
+        KRV_CHECK(climb(st, printed, part.balances, choices, rows_of ? &order : nullptr));
+        if (!order.empty()) {
+            std::vector<std::size_t> ordered;
+            ordered.reserve(order.size());
+            for (const std::size_t i : order) ordered.push_back(part.rows[i]);
+            part.rows = std::move(ordered);
+        }
+        if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back())) {
             std::reverse(st.operations.begin(), st.operations.end());
+            std::reverse(part.rows.begin(), part.rows.end());
+        }
         Day first = statement::operation_day(st.operations.front());
         Day last = first;
         for (const statement::ParsedOperation& op : st.operations) {
@@ -425,6 +479,7 @@ Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& f
         if (st.period_from > first || st.period_to < last)
             return fail(::fmt::format("операции с {} по {} выходят за период файла", day::dotted(first), day::dotted(last)));
         out.statements.push_back(std::move(st));
+        if (rows_of) rows_of->push_back(std::move(part.rows));
     }
     return out;
 }
@@ -442,7 +497,7 @@ Status amounts_at_kopecks(FileStatements& file) {
 }
 
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
-                                      std::vector<std::string>* let_go, ColumnReads* reads) {
+                                      std::vector<std::string>* let_go, const PreviewMapping* preview) {
     const char mark = profile.decimal_mark == "." ? '.' : ',';
     if (profile.header_row >= table.rows.size())
         return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
@@ -452,7 +507,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
-    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go, reads));
+    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go, preview));
     const ProfileTotals& t = profile.totals;
     FileFigures figures;
     figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
@@ -463,20 +518,37 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
         KRV_TRY(figures.to, cell_day(table, t.period_to, profile.date_format, true));
     }
-    return climbed_statements(std::move(rows), figures, choices);
+    if (!preview) return climbed_statements(std::move(rows), figures, choices);
+    std::vector<std::vector<std::size_t>> rows_of;
+    KRV_TRY(FileStatements file, climbed_statements(std::move(rows), figures, choices, &rows_of));
+    // The operations shown, mapped whole from their rows as the import maps them.
+    const Mapping m = mapping_of(table, profile, nullptr);
+    AmountSlots amounts;
+    Cells cells;
+    std::string digits;
+    for (std::size_t s = 0; s < file.statements.size(); ++s) {
+        std::vector<statement::ParsedOperation>& ops = file.statements[s].operations;
+        for (std::size_t k = 0; k < ops.size() && k < preview->shown; ++k) {
+            const std::size_t i = rows_of[s][k];
+            cells_of(table.rows[i], cells);
+            KRV_TRY(RowOperation row, row_operation(m, {}, amounts, i, cells, table_row_name, digits, true));
+            ops[k] = std::move(row.op);
+        }
+    }
+    return file;
 }
 
 namespace {
 
 Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices,
-                                   std::vector<std::string>* let_go = nullptr, ColumnReads* reads = nullptr) {
+                                   std::vector<std::string>* let_go = nullptr, const PreviewMapping* preview = nullptr) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
         KRV_TRY(const OfxFile file, ofx_of_table(table, let_go));
         return ofx_statements(file, choices);
     }
     if (!profile) return fail("для файла нет разметки столбцов");
-    return csv_statements(table, *profile, choices, let_go, reads);
+    return csv_statements(table, *profile, choices, let_go, preview);
 }
 
 Result<FileStatements> checked_file(Result<FileStatements> mapped) {
@@ -489,8 +561,8 @@ Result<FileStatements> checked_file(Result<FileStatements> mapped) {
 }  // namespace
 
 Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices,
-                                       ColumnReads* reads) {
-    return checked_file(mapped_file(table, profile, choices, nullptr, reads));
+                                       const PreviewMapping* preview) {
+    return checked_file(mapped_file(table, profile, choices, nullptr, preview));
 }
 
 Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices) {
