@@ -4,14 +4,11 @@ namespace korvelin::bankfiles {
 
 std::shared_ptr<ParsedColumn> new_parsed_column(ColumnRead read, std::size_t rows) {
     auto column = std::make_shared<ParsedColumn>();
-    const bool days = read.days;
+    const ColumnAs as = read.as;
     column->read = std::move(read);
     column->cells.assign(rows, CellRead::unread);
-    if (days) {
-        column->days.resize(rows);
-    } else {
-        column->amounts.resize(rows);
-    }
+    if (as == ColumnAs::days) column->days.resize(rows);
+    if (as == ColumnAs::amounts) column->amounts.resize(rows);
     return column;
 }
 

@@ -15,12 +15,16 @@
 
 namespace korvelin::bankfiles {
 
-// Everything that decides what a column's cell parses to: the column, whether it is read
-// as days or amounts, the day format or the amount's decimal mark and currency, and
-// whether the table is a spreadsheet's (whose cells also read in the sheet's own form).
+// What a column is read as: days, amounts, or texts (whether the rules for a file's text
+// take each cell as it is).
+enum class ColumnAs : std::uint8_t { days, amounts, texts };
+
+// Everything that decides what a column's cell parses to: the column, what it is read
+// as, the day format or the amount's decimal mark and currency, and whether the table is
+// a spreadsheet's (whose cells also read in the sheet's own form).
 struct ColumnRead {
     std::uint32_t column = 0;
-    bool days = false;
+    ColumnAs as = ColumnAs::amounts;
     std::string format;    // a day's layout
     char mark = ',';       // an amount's decimal mark
     std::string currency;  // an amount's currency, the only one a mark beside it may name
@@ -29,7 +33,8 @@ struct ColumnRead {
     bool operator==(const ColumnRead&) const = default;
 };
 
-// How one row's cell stands in a parsed column.
+// How one row's cell stands in a parsed column: a text column's cell is read when it is
+// taken as it is.
 enum class CellRead : std::uint8_t { unread, read, read_with_time };
 
 struct ParsedColumn {

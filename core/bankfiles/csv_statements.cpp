@@ -159,7 +159,7 @@ const AmountSlots& amount_slots(const Mapping& m, AmountSlots& slots, std::strin
     const ProfileColumns& c = m.profile.columns;
     const auto slot = [&](const Column& column) {
         if (!column) return ColumnSlot{};
-        return slot_for(m.reads, {.column = *column, .days = false, .format = {}, .mark = m.mark, .currency = slots.currency,
+        return slot_for(m.reads, {.column = *column, .as = ColumnAs::amounts, .format = {}, .mark = m.mark, .currency = slots.currency,
                                   .sheet = m.sheet},
                         m.rows);
     };
@@ -212,17 +212,39 @@ ColumnSlot dates_slot(const Mapping& m) {
     const Column& date = m.profile.columns.date;
     if (!date) return {};
     return slot_for(m.reads,
-                    {.column = *date, .days = true, .format = m.profile.date_format, .mark = ',', .currency = {}, .sheet = m.sheet},
+                    {.column = *date, .as = ColumnAs::days, .format = m.profile.date_format, .mark = ',', .currency = {}, .sheet = m.sheet},
                     m.rows);
 }
 
-// Whether the texts a row gives its operation are taken as they are, so that a preview
+// The columns whose texts an operation carries (description, document number, card, an
+// account that is not a number), each with its slot.
+struct TextSlots {
+    std::vector<std::pair<std::uint32_t, ColumnSlot>> columns;
+};
+
+TextSlots text_slots(const Mapping& m) {
+    const ProfileColumns& c = m.profile.columns;
+    std::vector<std::uint32_t> columns = c.description;
+    for (const Column& column : {c.id, c.card, c.account})
+        if (column) columns.push_back(*column);
+    TextSlots slots;
+    for (const std::uint32_t column : columns)
+        slots.columns.emplace_back(
+            column, slot_for(m.reads, {.column = column, .as = ColumnAs::texts, .format = {}, .mark = ',', .currency = {},
+                                       .sheet = m.sheet},
+                             m.rows));
+    return slots;
+}
+
+// Whether the texts row `row` gives its operation are taken as they are, so that a preview
 // may leave them out: nothing the file's text rules drop or refuse.
-bool texts_as_is(const ProfileColumns& c, const Cells& cells) {
-    for (const std::uint32_t column : c.description)
+bool texts_as_is(const TextSlots& slots, std::size_t row, const Cells& cells) {
+    for (const auto& [column, slot] : slots.columns) {
+        if (slot.kept && slot.kept->cells[row] == CellRead::read) continue;
         if (!taken_as_is(cell_at(cells, column))) return false;
-    return taken_as_is(cell_at(cells, c.id)) && taken_as_is(cell_at(cells, c.card)) &&
-           taken_as_is(cell_at(cells, c.account));
+        if (slot.made) slot.made->cells[row] = CellRead::read;
+    }
+    return true;
 }
 
 // A row's operation and the account and currency it belongs to.
@@ -230,6 +252,7 @@ struct RowOperation {
     statement::ParsedOperation op;
     std::string_view account;  // into the row, the profile or the caller's digits
     std::string currency;
+    const AmountSlots* slots = nullptr;  // the amount columns' for that currency
 };
 
 // Row `i`'s operation; without `texts`, its description, document number and card left out.
@@ -259,7 +282,7 @@ Result<RowOperation> row_operation(const Mapping& m, const ColumnSlot& dates, Am
             description.append(text);
         }
     }
-    RowOperation row{statement::new_operation(date->day, *amount, std::move(description)), {}, std::move(currency)};
+    RowOperation row{statement::new_operation(date->day, *amount, std::move(description)), {}, std::move(currency), &slots};
     statement::ParsedOperation& op = row.op;
     op.time = std::move(date->time);
     if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
@@ -365,6 +388,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
     const ProfileColumns& c = profile.columns;
     const ColumnSlot dates = dates_slot(m);
     AmountSlots amounts;
+    const TextSlots texts = preview ? text_slots(m) : TextSlots{};
     const std::size_t width = profile.header.size();
 
     ProfileRows out;
@@ -398,8 +422,8 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                 continue;
             }
         }
-        const bool texts = !preview || !texts_as_is(c, cells);
-        KRV_TRY(RowOperation row, row_operation(m, dates, amounts, i, cells, where, digits, texts));
+        const bool whole = !preview || !texts_as_is(texts, i, cells);
+        KRV_TRY(RowOperation row, row_operation(m, dates, amounts, i, cells, where, digits, whole));
         const std::string_view account = row.account;
         const std::string& currency = row.currency;
 
@@ -431,8 +455,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            const AmountSlots& slots = amount_slots(m, amounts, currency);
-            Result<Decimal> balance = amount_at(slots.balance, i, cell_at(cells, c.balance), m.mark, m.sheet, currency);
+            Result<Decimal> balance = amount_at(row.slots->balance, i, cell_at(cells, c.balance), m.mark, m.sheet, currency);
             if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(i + 1);

@@ -168,7 +168,7 @@ TEST_F(PreviewByKey, AColumnParsedBeforeIsTakenOnlyWhereItIsReadTheSameWay) {
         bool parses_anew;  // the change alters how a column's cells parse, not only what is made of them
     };
     const Case cases[] = {
-        {"a description column: every parsed column taken", {{"columns", {{"description", {3}}}}}, false},
+        {"a description column: its texts read, every parsed column taken", {{"columns", {{"description", {3}}}}}, true},
         {"the amount's sign: every parsed column taken", {{"amount_sign", "inverted"}}, false},
         {"the amount and balance columns swapped: both taken as parsed", {{"columns", {{"amount", 2}, {"balance", 1}}}},
          false},
@@ -210,7 +210,8 @@ TEST_F(PreviewByKey, ParsedColumnsAreHeldWithinTheBoundAndDroppedWithTheFile) {
     const std::size_t file_and_table = bytes.size() + commands::held_by(*table);
     const std::size_t with_columns = app_.kept_files->held_bytes();
     EXPECT_GT(with_columns, file_and_table);
-    EXPECT_EQ(kept_columns(*app_.kept_files, probe, profile), 3u);
+    // The day, amount and balance columns, and whether the description's texts are taken as they are.
+    EXPECT_EQ(kept_columns(*app_.kept_files, probe, profile), 4u);
 
     use_bounds({.files = 2, .bytes = file_and_table + 64, .age = std::chrono::minutes(10)});
     const json first = preview("long.csv", bytes, profile_json(profile));
