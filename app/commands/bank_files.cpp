@@ -111,7 +111,8 @@ void open_on_statement_sheet(const ReadSharedTable& read, const std::filesystem:
 }
 
 // The preview of a file already read: its rows, matching profiles and statement.
-Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& read,
+// `key` names the kept file the table is of, whose parsed columns the mapping may use.
+Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& read, const std::string& key,
                                         const std::filesystem::path& path, std::string_view bytes,
                                         const std::optional<records::FileProfile>& sent) {
     if (!read) return fail("файлы этого вида здесь не читаются");
@@ -180,7 +181,12 @@ Result<records::FilePreview> preview_of(const App& app, const ReadSharedTable& r
     const bool no_account = profile && !profile->columns.account && !profile->account_number;
     if (no_account) profile->account_number = std::string(kNoAccount);
     // A file that names no account is one account's: no problem of several comes beside the number's.
-    if (!show_statements(bankfiles::file_statements(*table, profile ? &*profile : nullptr, {}), db, out)) return out;
+    // The columns parsed by earlier previews of this table, the ones parsed now kept for the next.
+    bankfiles::ColumnReads reads{.kept = app.kept_files->columns(key, *table), .made = {}};
+    const bankfiles::PreviewMapping lean{.reads = &reads, .shown = kPreviewOperations};
+    Result<bankfiles::FileStatements> mapped = bankfiles::file_statements(*table, profile ? &*profile : nullptr, {}, &lean);
+    if (!reads.made.empty()) app.kept_files->keep_columns(key, *table, std::move(reads.made));
+    if (!show_statements(std::move(mapped), db, out)) return out;
     if (no_account) {
         out.statement->account_number.clear();
         out.problems.push_back("укажите номер счёта: в файле его нет");
@@ -227,7 +233,7 @@ Result<records::FilePreview> file_preview(const App& app, records::FilePreviewAr
     ReadSharedTable read;
     if (app.context.read_table) read = kept_table_reader(app.kept_files, key, app.context.read_table);
     Result<records::FilePreview> preview =
-        pdf ? kept_pdf_preview(app, key, path, bytes, args.profile) : preview_of(app, read, path, bytes, args.profile);
+        pdf ? kept_pdf_preview(app, key, path, bytes, args.profile) : preview_of(app, read, key, path, bytes, args.profile);
     records::FilePreview out;
     if (preview) {
         out = std::move(*preview);

@@ -134,9 +134,42 @@ void KeptFiles::keep_table(const std::string& key, const bankfiles::TableRequest
     for (const TableRead& read : it->tables)
         if (same_request(read.request, request)) return;
     if (!make_room(it, more)) return;
-    it->tables.push_back({request, std::move(table)});
+    it->tables.push_back({request, std::move(table), {}});
     it->held += more;
     held_ += more;
+}
+
+KeptFiles::TableRead* KeptFiles::find_read(const std::string& key, const bankfiles::Table& table) {
+    const auto it = find_entry(key);
+    if (it == kept_.end()) return nullptr;
+    for (TableRead& read : it->tables)
+        if (*read.table && &**read.table == &table) return &read;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<const bankfiles::ParsedColumn>> KeptFiles::columns(const std::string& key,
+                                                                               const bankfiles::Table& table) {
+    std::lock_guard lock(mutex_);
+    const TableRead* read = find_read(key, table);
+    return read ? read->columns : std::vector<std::shared_ptr<const bankfiles::ParsedColumn>>{};
+}
+
+void KeptFiles::keep_columns(const std::string& key, const bankfiles::Table& table,
+                             std::vector<std::shared_ptr<bankfiles::ParsedColumn>> columns) {
+    std::lock_guard lock(mutex_);
+    for (std::shared_ptr<bankfiles::ParsedColumn>& column : columns) {
+        // Looked for again each time: making room may drop older files, never this one.
+        TableRead* read = find_read(key, table);
+        if (!read) return;
+        const bool known = std::any_of(read->columns.begin(), read->columns.end(),
+                                       [&](const auto& kept) { return kept->read == column->read; });
+        const std::size_t more = bankfiles::held_by(*column);
+        const auto entry = find_entry(key);
+        if (known || !make_room(entry, more)) continue;
+        read->columns.push_back(std::move(column));
+        entry->held += more;
+        held_ += more;
+    }
 }
 
 std::shared_ptr<const parsers::PdfReading> KeptFiles::pdf(const std::string& key) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bankfiles/column_reads.hpp"
 #include "bankfiles/table.hpp"
 #include "parsers/format.hpp"
 
@@ -63,6 +64,13 @@ public:
     // Keeps a read of the file, when the file is still kept and the bounds allow.
     void keep_table(const std::string& key, const bankfiles::TableRequest& request,
                     std::shared_ptr<const Result<bankfiles::Table>> table);
+    // The columns parsed before on `table`, one of the file's kept reads: none when it is
+    // not (any more).
+    std::vector<std::shared_ptr<const bankfiles::ParsedColumn>> columns(const std::string& key,
+                                                                        const bankfiles::Table& table);
+    // Keeps columns parsed on `table` beside it, each one the bounds allow and not kept yet.
+    void keep_columns(const std::string& key, const bankfiles::Table& table,
+                      std::vector<std::shared_ptr<bankfiles::ParsedColumn>> columns);
     // The same for a PDF's reading (its statement or its pages' words).
     std::shared_ptr<const parsers::PdfReading> pdf(const std::string& key);
     void keep_pdf(const std::string& key, std::shared_ptr<const parsers::PdfReading> reading);
@@ -75,6 +83,8 @@ private:
     struct TableRead {
         bankfiles::TableRequest request;
         std::shared_ptr<const Result<bankfiles::Table>> table;
+        // Its columns as mappings parsed them, each read of a column once.
+        std::vector<std::shared_ptr<const bankfiles::ParsedColumn>> columns;
     };
     struct Entry {
         std::string key;
@@ -88,6 +98,8 @@ private:
     // Drops the files kept too long; the caller holds the lock.
     void drop_old();
     std::list<Entry>::iterator find_entry(const std::string& key);
+    // The kept read of the file under `key` that holds `table`; null when none.
+    TableRead* find_read(const std::string& key, const bankfiles::Table& table);
     // Whether `more` bytes fit beside what is kept, dropping older files than `entry` for
     // them; the caller holds the lock.
     bool make_room(std::list<Entry>::iterator entry, std::size_t more);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "bankfiles/cells.hpp"
+#include "bankfiles/column_reads.hpp"
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/file_texts.hpp"
 #include "bankfiles/ofx.hpp"
@@ -91,6 +92,54 @@ Result<CellDay> day_in(std::string_view text, std::string_view format, bool shee
     return day;
 }
 
+// Where a mapping finds a column's cells parsed before on the same table, or keeps those
+// it parses; neither without column reads.
+struct ColumnSlot {
+    const ParsedColumn* kept = nullptr;
+    ParsedColumn* made = nullptr;
+};
+
+ColumnSlot slot_for(ColumnReads* reads, const ColumnRead& read, std::size_t rows) {
+    if (!reads) return {};
+    for (const std::shared_ptr<const ParsedColumn>& kept : reads->kept)
+        if (kept->read == read) return {kept.get(), nullptr};
+    for (const std::shared_ptr<ParsedColumn>& made : reads->made)
+        if (made->read == read) return {nullptr, made.get()};
+    return {nullptr, reads->made.emplace_back(new_parsed_column(read, rows)).get()};
+}
+
+// The day of row `row`'s cell `text`, as parsed before where it was (a time after it is
+// parsed again: only the cell holds it).
+Result<CellDay> day_at(const ColumnSlot& slot, std::size_t row, std::string_view text, std::string_view format,
+                       bool sheet) {
+    if (slot.kept && slot.kept->cells[row] == CellRead::read) return CellDay{slot.kept->days[row], std::nullopt};
+    Result<CellDay> day = day_in(text, format, sheet);
+    if (day && slot.made) {
+        slot.made->cells[row] = day->time ? CellRead::read_with_time : CellRead::read;
+        slot.made->days[row] = day->day;
+    }
+    return day;
+}
+
+Result<Decimal> amount_at(const ColumnSlot& slot, std::size_t row, std::string_view text, char mark, bool sheet,
+                          std::string_view currency) {
+    if (slot.kept && slot.kept->cells[row] == CellRead::read) return slot.kept->amounts[row];
+    Result<Decimal> amount = amount_in(text, mark, sheet, currency);
+    if (amount && slot.made) {
+        slot.made->cells[row] = CellRead::read;
+        slot.made->amounts[row] = *amount;
+    }
+    return amount;
+}
+
+// The amount columns' slots, for the currency of the first row that asked: a file's rows
+// are nearly always of one currency, and a row of another is parsed as it comes.
+struct AmountSlots {
+    bool resolved = false;
+    std::string currency;
+    ColumnSlot amount, debit, credit, balance;
+};
+
 struct Mapping {
     const Profile& profile;
     char mark;
@@ -98,13 +147,35 @@ struct Mapping {
     std::vector<std::string> outgoing;
     std::vector<std::string> skip;
     std::vector<std::string> pending;
+    ColumnReads* reads = nullptr;
+    std::size_t rows = 0;
 };
 
-Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view currency) {
+const AmountSlots& amount_slots(const Mapping& m, AmountSlots& slots, std::string_view currency) {
+    static const AmountSlots kNone;
+    if (slots.resolved) return slots.currency == currency ? slots : kNone;
+    slots.resolved = true;
+    slots.currency = std::string(currency);
+    const ProfileColumns& c = m.profile.columns;
+    const auto slot = [&](const Column& column) {
+        if (!column) return ColumnSlot{};
+        return slot_for(m.reads, {.column = *column, .as = ColumnAs::amounts, .format = {}, .mark = m.mark, .currency = slots.currency,
+                                  .sheet = m.sheet},
+                        m.rows);
+    };
+    slots.amount = slot(c.amount);
+    slots.debit = slot(c.debit);
+    slots.credit = slot(c.credit);
+    slots.balance = slot(c.balance);
+    return slots;
+}
+
+Result<Decimal> amount_of(const Mapping& m, const AmountSlots& slots, std::size_t row, const Cells& cells,
+                          std::string_view currency) {
     const ProfileColumns& c = m.profile.columns;
     Decimal amount;
     if (c.amount) {
-        KRV_TRY(amount, amount_in(cell_at(cells, c.amount), m.mark, m.sheet, currency));
+        KRV_TRY(amount, amount_at(slots.amount, row, cell_at(cells, c.amount), m.mark, m.sheet, currency));
         if (c.direction) {
             amount = amount.abs();
             if (listed(cell_at(cells, c.direction), m.outgoing)) amount = -amount;
@@ -115,15 +186,139 @@ Result<Decimal> amount_of(const Mapping& m, const Cells& cells, std::string_view
         Decimal out;
         Decimal in;
         if (!debit.empty()) {
-            KRV_TRY(out, amount_in(debit, m.mark, m.sheet, currency));
+            KRV_TRY(out, amount_at(slots.debit, row, debit, m.mark, m.sheet, currency));
         }
         if (!credit.empty()) {
-            KRV_TRY(in, amount_in(credit, m.mark, m.sheet, currency));
+            KRV_TRY(in, amount_at(slots.credit, row, credit, m.mark, m.sheet, currency));
         }
         KRV_TRY(amount, in.abs().sub(out.abs()));
     }
     if (m.profile.amount_sign == "inverted") amount = -amount;
     return amount;
+}
+
+Mapping mapping_of(const Table& table, const Profile& profile, ColumnReads* reads) {
+    return Mapping{profile,
+                   profile.decimal_mark == "." ? '.' : ',',
+                   table.kind == FileKind::xlsx,
+                   folded_all(profile.outgoing),
+                   folded_all(profile.skip),
+                   folded_all(profile.pending),
+                   reads,
+                   table.rows.size()};
+}
+
+ColumnSlot dates_slot(const Mapping& m) {
+    const Column& date = m.profile.columns.date;
+    if (!date) return {};
+    return slot_for(m.reads,
+                    {.column = *date, .as = ColumnAs::days, .format = m.profile.date_format, .mark = ',', .currency = {}, .sheet = m.sheet},
+                    m.rows);
+}
+
+// The columns whose texts an operation carries (description, document number, card, an
+// account that is not a number), each with its slot.
+struct TextSlots {
+    std::vector<std::pair<std::uint32_t, ColumnSlot>> columns;
+};
+
+TextSlots text_slots(const Mapping& m) {
+    const ProfileColumns& c = m.profile.columns;
+    std::vector<std::uint32_t> columns = c.description;
+    for (const Column& column : {c.id, c.card, c.account})
+        if (column) columns.push_back(*column);
+    TextSlots slots;
+    for (const std::uint32_t column : columns)
+        slots.columns.emplace_back(
+            column, slot_for(m.reads, {.column = column, .as = ColumnAs::texts, .format = {}, .mark = ',', .currency = {},
+                                       .sheet = m.sheet},
+                             m.rows));
+    return slots;
+}
+
+// Whether the texts row `row` gives its operation are taken as they are, so that a preview
+// may leave them out: nothing the file's text rules drop or refuse.
+bool texts_as_is(const TextSlots& slots, std::size_t row, const Cells& cells) {
+    for (const auto& [column, slot] : slots.columns) {
+        if (slot.kept && slot.kept->cells[row] == CellRead::read) continue;
+        if (!taken_as_is(cell_at(cells, column))) return false;
+        if (slot.made) slot.made->cells[row] = CellRead::read;
+    }
+    return true;
+}
+
+// A row's operation and the account and currency it belongs to.
+struct RowOperation {
+    statement::ParsedOperation op;
+    std::string_view account;  // into the row, the profile or the caller's digits
+    std::string currency;
+    const AmountSlots* slots = nullptr;  // the amount columns' for that currency
+};
+
+// Row `i`'s operation; without `texts`, its description, document number and card left out.
+Result<RowOperation> row_operation(const Mapping& m, const ColumnSlot& dates, AmountSlots& amounts, std::size_t i,
+                                   const Cells& cells, const RowName& where, std::string& digits, bool texts) {
+    const Profile& profile = m.profile;
+    const ProfileColumns& c = profile.columns;
+    Result<CellDay> date = day_at(dates, i, cell_at(cells, c.date), profile.date_format, m.sheet);
+    if (!date) return at(where(i), date.failure());
+    std::string currency = profile.currency.value_or("");
+    if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
+        Result<std::string> code = currency_code(cell_at(cells, c.currency));
+        if (!code) return at(where(i), code.failure());
+        currency = std::move(*code);
+    }
+    if (currency.empty()) currency = "RUB";
+    const AmountSlots& slots = amount_slots(m, amounts, currency);
+    Result<Decimal> amount = amount_of(m, slots, i, cells, currency);
+    if (!amount) return at(where(i), amount.failure());
+
+    std::string description;
+    if (texts) {
+        for (const std::uint32_t column : c.description) {
+            const std::string_view text = cell_at(cells, column);
+            if (text.empty()) continue;
+            if (!description.empty()) description.push_back(' ');
+            description.append(text);
+        }
+    }
+    RowOperation row{statement::new_operation(date->day, *amount, std::move(description)), {}, std::move(currency), &slots};
+    statement::ParsedOperation& op = row.op;
+    op.time = std::move(date->time);
+    if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
+    if (c.book_date && !cell_at(cells, c.book_date).empty()) {
+        Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
+        if (!booked) return at(where(i), booked.failure());
+        op.book_date = booked->day;
+    }
+    if (texts && c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
+    if (texts && c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
+
+    std::string_view account;
+    if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
+        digits = unicode::strip_whitespace(named);
+        if (is_account_number(digits)) {
+            account = digits;
+        } else if (texts && !op.card) {
+            op.card = std::string(named);
+        }
+    }
+    if (account.empty() && profile.account_number) account = *profile.account_number;
+    if (account.empty())
+        return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
+    row.account = account;
+
+    if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
+        Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
+        if (!code) return at(where(i), code.failure());
+        if (*code != row.currency) {
+            op.op_currency = *code;
+            Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
+            if (!original) return at(where(i), original.failure());
+            op.op_amount = original->abs();
+        }
+    }
+    return row;
 }
 
 Result<Decimal> cell_amount(const Table& table, const ProfileCell& cell, char mark, std::string_view currency) {
@@ -185,12 +380,15 @@ Result<Printed> printed_totals(const Table& table, const Profile& profile, char 
 std::string table_row_name(std::size_t index) { return ::fmt::format("в строке {}", index + 1); }
 
 Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
-                                 std::vector<std::string>* let_go) {
+                                 std::vector<std::string>* let_go, const PreviewMapping* preview) {
     // Rows let go between two returns of their pages to the system.
     constexpr std::size_t kGiveBackRows = std::size_t{1} << 16;
-    const Mapping m{profile, profile.decimal_mark == "." ? '.' : ',', table.kind == FileKind::xlsx, folded_all(profile.outgoing),
-                    folded_all(profile.skip), folded_all(profile.pending)};
+    ColumnReads* reads = preview ? preview->reads : nullptr;
+    const Mapping m = mapping_of(table, profile, reads);
     const ProfileColumns& c = profile.columns;
+    const ColumnSlot dates = dates_slot(m);
+    AmountSlots amounts;
+    const TextSlots texts = preview ? text_slots(m) : TextSlots{};
     const std::size_t width = profile.header.size();
 
     ProfileRows out;
@@ -224,59 +422,10 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                 continue;
             }
         }
-        Result<CellDay> date = day_in(cell_at(cells, c.date), profile.date_format, m.sheet);
-        if (!date) return at(where(i), date.failure());
-        std::string currency = profile.currency.value_or("");
-        if (currency.empty() && c.currency && !cell_at(cells, c.currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.currency));
-            if (!code) return at(where(i), code.failure());
-            currency = std::move(*code);
-        }
-        if (currency.empty()) currency = "RUB";
-        Result<Decimal> amount = amount_of(m, cells, currency);
-        if (!amount) return at(where(i), amount.failure());
-
-        std::string description;
-        for (const std::uint32_t column : c.description) {
-            const std::string_view text = cell_at(cells, column);
-            if (text.empty()) continue;
-            if (!description.empty()) description.push_back(' ');
-            description.append(text);
-        }
-        statement::ParsedOperation op = statement::new_operation(date->day, *amount, std::move(description));
-        op.time = std::move(date->time);
-        if (c.time && !cell_at(cells, c.time).empty()) op.time = std::string(cell_at(cells, c.time));
-        if (c.book_date && !cell_at(cells, c.book_date).empty()) {
-            Result<CellDay> booked = day_in(cell_at(cells, c.book_date), profile.date_format, m.sheet);
-            if (!booked) return at(where(i), booked.failure());
-            op.book_date = booked->day;
-        }
-        if (c.id && !cell_at(cells, c.id).empty()) op.doc_id = std::string(cell_at(cells, c.id));
-        if (c.card && !cell_at(cells, c.card).empty()) op.card = std::string(cell_at(cells, c.card));
-
-        std::string_view account;
-        if (const std::string_view named = cell_at(cells, c.account); !named.empty()) {
-            digits = unicode::strip_whitespace(named);
-            if (is_account_number(digits)) {
-                account = digits;
-            } else if (!op.card) {
-                op.card = std::string(named);
-            }
-        }
-        if (account.empty() && profile.account_number) account = *profile.account_number;
-        if (account.empty())
-            return fail(::fmt::format("{} нет номера счёта: укажите его в разметке", where(i)));
-
-        if (c.op_currency && !cell_at(cells, c.op_currency).empty()) {
-            Result<std::string> code = currency_code(cell_at(cells, c.op_currency));
-            if (!code) return at(where(i), code.failure());
-            if (*code != currency) {
-                op.op_currency = *code;
-                Result<Decimal> original = amount_in(cell_at(cells, c.op_amount), m.mark, m.sheet, *code);
-                if (!original) return at(where(i), original.failure());
-                op.op_amount = original->abs();
-            }
-        }
+        const bool whole = !preview || !texts_as_is(texts, i, cells);
+        KRV_TRY(RowOperation row, row_operation(m, dates, amounts, i, cells, where, digits, whole));
+        const std::string_view account = row.account;
+        const std::string& currency = row.currency;
 
         auto found = part_of.find(account);
         if (found == part_of.end()) {
@@ -297,6 +446,7 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                     part.balances->balances.reserve(left);
                     part.balances->rows.reserve(left);
                 }
+                if (preview) part.rows.reserve(left);
             }
         }
         AccountRows& part = parts[found->second];
@@ -305,18 +455,20 @@ Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Pr
                                       account.substr(account.size() > 4 ? account.size() - 4 : 0),
                                       part.statement.currency));
         if (part.balances) {
-            Result<Decimal> balance = amount_in(cell_at(cells, c.balance), m.mark, m.sheet, currency);
+            Result<Decimal> balance = amount_at(row.slots->balance, i, cell_at(cells, c.balance), m.mark, m.sheet, currency);
             if (!balance) return at(where(i), balance.failure());
             part.balances->balances.push_back(*balance);
             part.balances->rows.push_back(i + 1);
         }
-        part.statement.operations.push_back(std::move(op));
+        if (preview) part.rows.push_back(i);
+        part.statement.operations.push_back(std::move(row.op));
     }
     if (parts.empty()) return fail("в файле нет проведённых операций");
     return out;
 }
 
-Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices) {
+Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices,
+                                          std::vector<std::vector<std::size_t>>* rows_of) {
     std::vector<AccountRows>& parts = rows.accounts;
     const Printed& printed = figures.printed;
     if (parts.size() > 1 && figures.named) return fail("итоги над таблицей относятся к одному счёту, а в файле их несколько");
@@ -327,9 +479,18 @@ Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& f
     out.pending = rows.pending;
     for (AccountRows& part : parts) {
         statement::Statement& st = part.statement;
-        KRV_CHECK(climb(st, printed, part.balances, choices));
-        if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back()))
+        std::vector<std::size_t> order;
+        KRV_CHECK(climb(st, printed, part.balances, choices, rows_of ? &order : nullptr));
+        if (!order.empty()) {
+            std::vector<std::size_t> ordered;
+            ordered.reserve(order.size());
+            for (const std::size_t i : order) ordered.push_back(part.rows[i]);
+            part.rows = std::move(ordered);
+        }
+        if (statement::operation_day(st.operations.front()) > statement::operation_day(st.operations.back())) {
             std::reverse(st.operations.begin(), st.operations.end());
+            std::reverse(part.rows.begin(), part.rows.end());
+        }
         Day first = statement::operation_day(st.operations.front());
         Day last = first;
         for (const statement::ParsedOperation& op : st.operations) {
@@ -341,6 +502,7 @@ Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& f
         if (st.period_from > first || st.period_to < last)
             return fail(::fmt::format("операции с {} по {} выходят за период файла", day::dotted(first), day::dotted(last)));
         out.statements.push_back(std::move(st));
+        if (rows_of) rows_of->push_back(std::move(part.rows));
     }
     return out;
 }
@@ -358,7 +520,7 @@ Status amounts_at_kopecks(FileStatements& file) {
 }
 
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
-                                      std::vector<std::string>* let_go) {
+                                      std::vector<std::string>* let_go, const PreviewMapping* preview) {
     const char mark = profile.decimal_mark == "." ? '.' : ',';
     if (profile.header_row >= table.rows.size())
         return fail(::fmt::format("в файле нет строки заголовка {}", profile.header_row + 1));
@@ -368,7 +530,7 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         header_signature(profile.format, profile.delimiter.value_or(""), profile.header))
         return fail(::fmt::format("заголовок в строке {} не тот, что в разметке «{}»", profile.header_row + 1, profile.name));
 
-    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go));
+    KRV_TRY(ProfileRows rows, profile_rows(table, profile.header_row + 1, profile, table_row_name, let_go, preview));
     const ProfileTotals& t = profile.totals;
     FileFigures figures;
     figures.named = t.opening || t.closing || t.income || t.spending || t.period_from || t.period_to;
@@ -379,20 +541,37 @@ Result<FileStatements> csv_statements(const Table& table, const Profile& profile
         KRV_TRY(figures.from, cell_day(table, t.period_from, profile.date_format, false));
         KRV_TRY(figures.to, cell_day(table, t.period_to, profile.date_format, true));
     }
-    return climbed_statements(std::move(rows), figures, choices);
+    if (!preview) return climbed_statements(std::move(rows), figures, choices);
+    std::vector<std::vector<std::size_t>> rows_of;
+    KRV_TRY(FileStatements file, climbed_statements(std::move(rows), figures, choices, &rows_of));
+    // The operations shown, mapped whole from their rows as the import maps them.
+    const Mapping m = mapping_of(table, profile, nullptr);
+    AmountSlots amounts;
+    Cells cells;
+    std::string digits;
+    for (std::size_t s = 0; s < file.statements.size(); ++s) {
+        std::vector<statement::ParsedOperation>& ops = file.statements[s].operations;
+        for (std::size_t k = 0; k < ops.size() && k < preview->shown; ++k) {
+            const std::size_t i = rows_of[s][k];
+            cells_of(table.rows[i], cells);
+            KRV_TRY(RowOperation row, row_operation(m, {}, amounts, i, cells, table_row_name, digits, true));
+            ops[k] = std::move(row.op);
+        }
+    }
+    return file;
 }
 
 namespace {
 
 Result<FileStatements> mapped_file(const Table& table, const Profile* profile, const ImportChoices& choices,
-                                   std::vector<std::string>* let_go = nullptr) {
+                                   std::vector<std::string>* let_go = nullptr, const PreviewMapping* preview = nullptr) {
     if (table.kind == FileKind::exchange) return exchange_statements(table, choices);
     if (table.kind == FileKind::ofx) {
         KRV_TRY(const OfxFile file, ofx_of_table(table, let_go));
         return ofx_statements(file, choices);
     }
     if (!profile) return fail("для файла нет разметки столбцов");
-    return csv_statements(table, *profile, choices, let_go);
+    return csv_statements(table, *profile, choices, let_go, preview);
 }
 
 Result<FileStatements> checked_file(Result<FileStatements> mapped) {
@@ -404,8 +583,9 @@ Result<FileStatements> checked_file(Result<FileStatements> mapped) {
 
 }  // namespace
 
-Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices) {
-    return checked_file(mapped_file(table, profile, choices));
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices,
+                                       const PreviewMapping* preview) {
+    return checked_file(mapped_file(table, profile, choices, nullptr, preview));
 }
 
 Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bankfiles/column_reads.hpp"
 #include "bankfiles/ladder.hpp"
 #include "bankfiles/profile.hpp"
 #include "bankfiles/table.hpp"
@@ -25,8 +26,18 @@ struct FileStatements {
 // never the file): a header that is not the profile's, a row with more cells than the
 // header, an unreadable day or amount, two currencies for one account, no account
 // number, a failed check.
+// How a preview maps a table: the columns parsed before on it, and how many of each
+// statement's first operations it shows. Its other operations keep their day, amounts
+// and every check they take part in, not their texts (description, document number,
+// card), which no check reads; one whose texts the file's text rules would change or
+// refuse is mapped whole, so that the statement and its problems are the import's.
+struct PreviewMapping {
+    ColumnReads* reads = nullptr;
+    std::size_t shown = 0;
+};
+
 Result<FileStatements> csv_statements(const Table& table, const Profile& profile, const ImportChoices& choices,
-                                      std::vector<std::string>* let_go = nullptr);
+                                      std::vector<std::string>* let_go = nullptr, const PreviewMapping* preview = nullptr);
 
 // A 1C exchange file's header and documents: one statement per account section, its
 // printed opening, turnovers and closing checked.
@@ -42,8 +53,11 @@ Result<FileStatements> ofx_statements(const OfxFile& file, const ImportChoices& 
 // same operation written «-250» in one file and «-250,00» in another is one fingerprint.
 Status amounts_at_kopecks(FileStatements& file);
 
-// Any, by the table's kind (a CSV needs its profile), its amounts at two places.
-Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices);
+// Any, by the table's kind (a CSV needs its profile), its amounts at two places. With
+// `preview`, a column's cells parsed before on this same table are taken from its reads,
+// those parsed now are added to them, and only the operations shown carry their texts.
+Result<FileStatements> file_statements(const Table& table, const Profile* profile, const ImportChoices& choices,
+                                       const PreviewMapping* preview = nullptr);
 // The same for a table read for this alone: a table's rows are let go as they are mapped,
 // so a long file's rows and its operations are not held whole side by side.
 Result<FileStatements> file_statements(Table&& table, const Profile* profile, const ImportChoices& choices);

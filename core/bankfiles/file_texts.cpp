@@ -84,6 +84,11 @@ Result<std::string> file_text(std::string_view text, std::string_view field) {
     return out;
 }
 
+bool taken_as_is(std::string_view text) {
+    const Result<std::size_t> kept = kept_as_is(text, {});
+    return kept && *kept == text.size();
+}
+
 Status take_file_texts(FileStatements& file) {
     for (statement::Statement& st : file.statements) {
         KRV_CHECK(take(st.bank_name, "банк"));

@@ -15,6 +15,9 @@ namespace korvelin::bankfiles {
 // a line break is one).
 Result<std::string> file_text(std::string_view text, std::string_view field);
 
+// Whether file_text keeps the text as it is: nothing in it dropped or refused.
+bool taken_as_is(std::string_view text);
+
 // Every name and text the file's statements carry, taken by file_text; an account number
 // that holds anything but digits, letters, blanks and dashes refuses the file
 // («номер счёта «…» недопустим»).

@@ -196,7 +196,7 @@ Result<Chain> check_balance_column(const std::vector<statement::ParsedOperation>
 }  // namespace
 
 Status climb(statement::Statement& st, const Printed& printed, const std::optional<BalanceColumn>& column,
-             const ImportChoices& choices) {
+             const ImportChoices& choices, std::vector<std::size_t>* order) {
     KRV_TRY(const Sums sums, sums_of(st.operations));
     std::optional<TypedBalances> reached;
     Level level = Level::none;
@@ -236,6 +236,7 @@ Status climb(statement::Statement& st, const Printed& printed, const std::option
             ordered.reserve(st.operations.size());
             for (const std::size_t i : chain.order) ordered.push_back(std::move(st.operations[i]));
             st.operations = std::move(ordered);
+            if (order) *order = std::move(chain.order);
         }
     }
     if (choices.balances) {

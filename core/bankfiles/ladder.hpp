@@ -46,8 +46,10 @@ struct BalanceColumn {
 };
 
 // Runs the checks over `statement` (its operations in the file's order) and sets its
-// level, opening, closing and note. The refusal holds «не сходится».
+// level, opening, closing and note. The refusal holds «не сходится». With `order`, the
+// operations' places in the file's order as they were put in, when the balance column
+// put them in another (else it is left empty).
 Status climb(statement::Statement& statement, const Printed& printed, const std::optional<BalanceColumn>& column,
-             const ImportChoices& choices);
+             const ImportChoices& choices, std::vector<std::size_t>* order = nullptr);
 
 }  // namespace korvelin::bankfiles

@@ -23,6 +23,8 @@ namespace korvelin::bankfiles {
 struct AccountRows {
     statement::Statement statement;
     std::optional<BalanceColumn> balances;
+    // A preview's: each operation's row of the table, to map the ones shown whole.
+    std::vector<std::size_t> rows = {};
 };
 
 struct ProfileRows {
@@ -38,9 +40,12 @@ std::string table_row_name(std::size_t index);
 // The rows of `table` from `first` on, mapped by `profile`'s columns. Refused, naming the
 // row: more cells than the header, an unreadable day or amount, two currencies for one
 // account, no account number; a file of no booked row. With `let_go` (the table's own
-// rows), each row is emptied once mapped and the freed memory given back as it goes.
+// rows), each row is emptied once mapped and the freed memory given back as it goes. With
+// `preview`, the day and amount columns' cells are taken where parsed before on this
+// table and kept as parsed now, and an operation's texts are left out where the file's
+// text rules keep them as they are (file_statements.hpp).
 Result<ProfileRows> profile_rows(const Table& table, std::size_t first, const Profile& profile, const RowName& where,
-                                 std::vector<std::string>* let_go = nullptr);
+                                 std::vector<std::string>* let_go = nullptr, const PreviewMapping* preview = nullptr);
 
 // What the file prints beside its rows, as the profile finds it.
 struct FileFigures {
@@ -52,7 +57,9 @@ struct FileFigures {
 };
 
 // Each account's statement checked along the ladder, its rows oldest first and its
-// period the file's or its rows'.
-Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices);
+// period the file's or its rows'. With `rows_of`, each statement's operations' table rows
+// as they were put in (a preview's mapping keeps them).
+Result<FileStatements> climbed_statements(ProfileRows rows, const FileFigures& figures, const ImportChoices& choices,
+                                          std::vector<std::vector<std::size_t>>* rows_of = nullptr);
 
 }  // namespace korvelin::bankfiles

@@ -15,6 +15,7 @@
 #include "bank_file_commands.hpp"
 #include "bankfiles/table.hpp"
 #include "commands/kept_files.hpp"
+#include "import/bank_file.hpp"
 #include "support/bank_files.hpp"
 #include "support/profiled_statement.hpp"
 #include "support/statement_pdf.hpp"
@@ -126,6 +127,105 @@ TEST_F(PreviewByKey, AFileImportedByItsKeyIsLetGo) {
     EXPECT_EQ(late["ok"], false);
     EXPECT_EQ(late["message"], kAgain);
     EXPECT_EQ(late["file"], "vtb.csv");
+}
+
+// A short file whose day and amount cells each read otherwise under another day format,
+// decimal mark or currency, its balances chained so that a statement stands.
+std::string parsed_columns_csv() {
+    return "Дата;Сумма;Остаток;Описание\r\n"
+           "01.02.2024;1 000,50 ₽;11 000,50;Пополнение\r\n"
+           "03.02.2024;-200,25;10 800,25;Кафе\r\n"
+           "05.02.2024;-0,25;10 800,00;Комиссия\r\n";
+}
+
+bankfiles::Profile parsed_columns_profile() {
+    bankfiles::Profile profile = testing::long_profile();
+    profile.columns.description.clear();
+    return profile;
+}
+
+// The columns a preview parsed, kept beside the file's table read with the profile.
+std::size_t kept_columns(commands::KeptFiles& files, const std::string& key, const bankfiles::Profile& profile) {
+    const auto table = files.table(key, import::profile_request(profile));
+    return table && *table ? files.columns(key, **table).size() : 0;
+}
+
+TEST_F(PreviewByKey, AColumnParsedBeforeIsTakenOnlyWhereItIsReadTheSameWay) {
+    // Room for the file and each one it is compared with, sent anew.
+    use_bounds({.files = 16, .bytes = std::size_t{256} << 20, .age = std::chrono::minutes(10)});
+    const std::string bytes = parsed_columns_csv();
+    const bankfiles::Profile base = parsed_columns_profile();
+    const json first = preview("short.csv", bytes, profile_json(base));
+    ASSERT_TRUE(first["problems"].empty()) << first;
+    ASSERT_EQ(first["statement"]["operations"], 3);
+    const std::string key = first["file"];
+    // The day, amount and balance columns, as this mapping read them.
+    EXPECT_EQ(kept_columns(*app_.kept_files, key, base), 3u);
+
+    struct Case {
+        std::string what;
+        json change;       // the profile's keys changed
+        bool parses_anew;  // the change alters how a column's cells parse, not only what is made of them
+    };
+    const Case cases[] = {
+        {"a description column: its texts read, every parsed column taken", {{"columns", {{"description", {3}}}}}, true},
+        {"the amount's sign: every parsed column taken", {{"amount_sign", "inverted"}}, false},
+        {"the amount and balance columns swapped: both taken as parsed", {{"columns", {{"amount", 2}, {"balance", 1}}}},
+         false},
+        {"another day format", {{"date_format", "ДД.ММ.ГГ"}}, true},
+        {"another decimal mark", {{"decimal_mark", "."}}, true},
+        {"another currency, whose mark the first amount is not", {{"currency", "USD"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json changed = profile_json(base);
+        changed.merge_patch(c.change);
+        const std::size_t before = kept_columns(*app_.kept_files, key, base);
+        const json answer = by_key(key, changed);
+        // What the bytes sent anew, with nothing parsed before, answer.
+        EXPECT_EQ(shown(answer), shown(preview("short.csv", bytes, changed)));
+        EXPECT_NE(shown(answer), shown(first));
+        if (c.parses_anew) {
+            EXPECT_GT(kept_columns(*app_.kept_files, key, base), before);
+        } else {
+            EXPECT_EQ(kept_columns(*app_.kept_files, key, base), before);
+        }
+        // Back to the first mapping: its columns are still the ones it parsed.
+        EXPECT_EQ(shown(by_key(key, profile_json(base))), shown(first));
+    }
+    // Each other reading of a column is kept beside the first ones.
+    EXPECT_GT(kept_columns(*app_.kept_files, key, base), 3u);
+}
+
+TEST_F(PreviewByKey, ParsedColumnsAreHeldWithinTheBoundAndDroppedWithTheFile) {
+    const std::string bytes = testing::long_csv(2'000, day::from_ymd(2023, 1, 1));
+    const bankfiles::Profile profile = testing::long_profile();
+    const bankfiles::TableRequest request = import::profile_request(profile);
+
+    // Room for the file and its table, not for its parsed columns beside them: the
+    // preview is answered the same, its columns parsed again each time.
+    const std::string probe = preview("long.csv", bytes, profile_json(profile))["file"];
+    const auto table = app_.kept_files->table(probe, request);
+    ASSERT_TRUE(table && *table);
+    const std::size_t file_and_table = bytes.size() + commands::held_by(*table);
+    const std::size_t with_columns = app_.kept_files->held_bytes();
+    EXPECT_GT(with_columns, file_and_table);
+    // The day, amount and balance columns, and whether the description's texts are taken as they are.
+    EXPECT_EQ(kept_columns(*app_.kept_files, probe, profile), 4u);
+
+    use_bounds({.files = 2, .bytes = file_and_table + 64, .age = std::chrono::minutes(10)});
+    const json first = preview("long.csv", bytes, profile_json(profile));
+    const std::string key = first["file"];
+    EXPECT_EQ(kept_columns(*app_.kept_files, key, profile), 0u);
+    EXPECT_LE(app_.kept_files->held_bytes(), file_and_table + 64);
+    EXPECT_EQ(shown(by_key(key, profile_json(profile))), shown(first));
+
+    // With room, they are counted with the file and let go with it.
+    use_bounds({});
+    const std::string kept = preview("long.csv", bytes, profile_json(profile))["file"];
+    EXPECT_EQ(app_.kept_files->held_bytes(), with_columns);
+    app_.kept_files->drop(kept);
+    EXPECT_EQ(app_.kept_files->held_bytes(), 0u);
 }
 
 TEST_F(PreviewByKey, AFileIsKeptTenMinutesFromWhenItWasSent) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/bank_files.hpp"
 #include "support/parsed_statement_checks.hpp"
 #include "support/sheet_files.hpp"
@@ -260,6 +262,90 @@ TEST(BankFileStatements, ATableLetGoAsItIsMappedMapsAsOneKept) {
             std::vector<testing::ExpectedOperation> expected;
             for (const statement::ParsedOperation& op : a.operations) expected.push_back(testing::observed(op));
             testing::expect_operations(b, expected);
+        }
+    }
+}
+
+// A file's lines with one operation's description changed.
+std::string with_description(std::string text, std::string_view from, std::string_view to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST(BankFileStatements, APreviewMapsTheStatementTheImportMaps) {
+    constexpr std::size_t kShown = 2;
+    const std::string long_file = testing::long_csv(700, day::from_ymd(2023, 1, 1));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        Profile profile;
+    };
+    const std::vector<Case> cases = {
+        {"printed totals, a row held", testing::vtb_csv(), testing::vtb_profile()},
+        {"newest first: the rows shown are the file's last", testing::chain_csv(), testing::chain_profile()},
+        {"a chain broken", testing::chain_csv(2), testing::chain_profile()},
+        {"many rows", long_file, testing::long_profile()},
+        {"a mark dropped from a row not shown", with_description(long_file, "Покупка 400", "Покупка\u200F 400"),
+         testing::long_profile()},
+        {"a control in a row not shown", with_description(long_file, "Покупка 401", "Покупка\u0080 401"),
+         testing::long_profile()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<Profile> profile = checked_profile(c.profile);
+        ASSERT_TRUE(profile) << profile.error();
+        const TableRequest request{.encoding = encoding_named(*profile->encoding), .delimiter = (*profile->delimiter)[0]};
+        const Result<Table> table = read_table(c.bytes, request);
+        ASSERT_TRUE(table) << table.error();
+        const Result<FileStatements> imported = file_statements(*table, &*profile, {});
+        // Mapped twice, the second time from the columns the first one parsed.
+        ColumnReads reads;
+        const PreviewMapping preview{.reads = &reads, .shown = kShown};
+        const Result<FileStatements> first = file_statements(*table, &*profile, {}, &preview);
+        reads.kept.assign(reads.made.begin(), reads.made.end());
+        reads.made.clear();
+        const Result<FileStatements> again = file_statements(*table, &*profile, {}, &preview);
+        EXPECT_TRUE(reads.made.empty());
+        for (const Result<FileStatements>* previewed : {&first, &again}) {
+            ASSERT_EQ(bool(*previewed), bool(imported)) << (imported ? previewed->error() : imported.error());
+            if (!imported) {
+                EXPECT_EQ(previewed->error(), imported.error());
+                continue;
+            }
+            EXPECT_EQ((*previewed)->skipped, imported->skipped);
+            EXPECT_EQ((*previewed)->pending, imported->pending);
+            ASSERT_EQ((*previewed)->statements.size(), imported->statements.size());
+            for (std::size_t s = 0; s < imported->statements.size(); ++s) {
+                const statement::Statement& a = imported->statements[s];
+                const statement::Statement& b = (*previewed)->statements[s];
+                EXPECT_EQ(b.contract, a.contract);
+                EXPECT_EQ(b.level, a.level);
+                EXPECT_EQ(b.opening, a.opening);
+                EXPECT_EQ(b.closing, a.closing);
+                EXPECT_EQ(b.note, a.note);
+                EXPECT_EQ(b.printed_closing, a.printed_closing);
+                EXPECT_EQ(b.period_from, a.period_from);
+                EXPECT_EQ(b.period_to, a.period_to);
+                ASSERT_EQ(b.operations.size(), a.operations.size());
+                for (std::size_t k = 0; k < a.operations.size(); ++k) {
+                    SCOPED_TRACE(k);
+                    const statement::ParsedOperation& op = b.operations[k];
+                    // Those shown whole; the others with the day and amount the checks read,
+                    // their texts left out unless the rules for a file's text changed them.
+                    if (k < kShown || !op.description.empty()) {
+                        testing::expect_operations({testing::observed(op)}, {testing::observed(a.operations[k])});
+                    } else {
+                        EXPECT_EQ(op.date, a.operations[k].date);
+                        EXPECT_EQ(op.amount, a.operations[k].amount);
+                    }
+                }
+            }
+        }
+        if (c.name.starts_with("a mark dropped")) {
+            ASSERT_TRUE(first);
+            const auto& ops = first->statements[0].operations;
+            EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op.description == "Покупка 400"; }),
+                      1);
         }
     }
 }
