@@ -141,14 +141,19 @@ struct WorldCase {
     std::function<void(const std::filesystem::path&)> make;
 };
 
-// Each world its own test: under a checking build the two together outlast one test's time.
-void expect_windows_of_world(const WorldCase& world) {
-    testing::TempDir dir;
+// The large world in `dir`, made over by `world`, and its book as loaded.
+ledger::Book book_of_world(const testing::TempDir& dir, const WorldCase& world) {
     testing::build_world(dir.path(), testing::kLargeWorld);
     const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
     world.make(db_path);
     store::Connection db = must(store::schema::open(db_path));
-    const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
+    return must(ledger::book::load(db, must(store::registry::load(db))));
+}
+
+// Each world its own test: under a checking build the two together outlast one test's time.
+void expect_windows_of_world(const WorldCase& world) {
+    testing::TempDir dir;
+    const ledger::Book book = book_of_world(dir, world);
     expect_same_windows(book, windows_over(day::from_ymd(2024, 1, 1), day::from_ymd(2028, 12, 31)));
 }
 
@@ -249,11 +254,7 @@ TEST(ClassifiedWindows, ClassifiedAndSummedAsReadAnswerAsAfterTheLoad) {
     for (const WorldCase& world : worlds) {
         SCOPED_TRACE(world.name);
         testing::TempDir dir;
-        testing::build_world(dir.path(), testing::kLargeWorld);
-        const std::filesystem::path db_path = dir.path() / "data" / "korvelin.db";
-        world.make(db_path);
-        store::Connection db = must(store::schema::open(db_path));
-        const ledger::Book book = must(ledger::book::load(db, must(store::registry::load(db))));
+        const ledger::Book book = book_of_world(dir, world);
         ASSERT_GT(book.ops.size(), 8u * 1024u);
         const std::shared_ptr<const ledger::ClassifiedHistory> ahead = book.memo.classified_if_built();
         ASSERT_NE(ahead, nullptr);
