@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -64,7 +63,17 @@ int import_file(const char* file, const char* data) {
     }
     records::ImportPdfArgs args;
     args.name = name;
-    args.data = records::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read in one piece, as the call reader hands a command its bytes: a read character by
+    // character costs more the larger the file is, which is no part of the import.
+    in.seekg(0, std::ios::end);
+    records::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        std::fprintf(stderr, "read: %s\n", file);
+        return 1;
+    }
+    args.data = std::move(bytes);
     const records::ImportReply waiting = commands::import_pdf(app, std::move(args));
     if (!waiting.inbox || !waiting.unknown) {
         std::fprintf(stderr, "import: %s\n", waiting.message.c_str());
