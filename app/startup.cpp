@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "base/file_write.hpp"
 #include "base/version.hpp"
@@ -85,8 +87,10 @@ void preload_book(const commands::App& app, Ahead ahead) {
         const bool hold = commands::holds_preload(app);
         std::thread([app, ahead, hold] {
             // The first figures come from the month's window: their answer goes first.
-            if (hold) commands::wait_for_first_overview(app);
-            if (!app.state.preload_book()) return;
+            std::optional<state::MarkedBuild> marked;
+            if (hold) marked = commands::wait_for_first_overview(app);
+            const Status built = marked ? app.state.preload_marked(std::move(*marked)) : app.state.preload_book();
+            if (!built) return;
             if (hold) commands::overview_behind(app);
             if (ahead == Ahead::book_and_history) {
                 work_ahead(app);

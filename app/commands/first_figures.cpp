@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "commands/app.hpp"
 #include "commands/overview_ahead.hpp"
@@ -57,21 +58,40 @@ bool holds_preload(const App& app) {
     return app.first_figures->kept && !app.first_figures->released;
 }
 
-void wait_for_first_overview(const App& app) {
-    if (!app.first_figures) return;
-    std::unique_lock lock(app.first_figures->mutex);
-    app.first_figures->let_go.wait(lock, [&] { return app.first_figures->released; });
+std::optional<state::MarkedBuild> wait_for_first_overview(const App& app) {
+    if (!app.first_figures) return std::nullopt;
+    FirstFigures& first = *app.first_figures;
+    std::unique_lock lock(first.mutex);
+    first.preload_waits = true;
+    first.let_go.wait(lock, [&] { return first.handed; });
+    return std::exchange(first.marked, std::nullopt);
 }
 
 void let_preload_go(const App& app) {
     if (!app.first_figures) return;
+    FirstFigures& first = *app.first_figures;
+    bool mark = false;
     {
-        std::lock_guard lock(app.first_figures->mutex);
-        if (app.first_figures->released) return;
-        app.first_figures->released = true;
-        app.first_figures->window.reset();
+        std::lock_guard lock(first.mutex);
+        if (first.released) return;
+        first.released = true;
+        first.window.reset();
+        mark = first.preload_waits;
     }
-    app.first_figures->let_go.notify_all();
+    // Outside the figures' lock: the state tells of a kept book under its own lock, and
+    // that telling takes the figures' lock.
+    std::optional<state::MarkedBuild> marked;
+    try {
+        if (mark) marked = app.state.mark_preload();
+    } catch (const std::exception&) {
+        // No memory for the mark: the preload marks its own build once it wakes.
+    }
+    {
+        std::lock_guard lock(first.mutex);
+        first.marked = std::move(marked);
+        first.handed = true;
+    }
+    first.let_go.notify_all();
 }
 
 void answered_from_window(const App& app, const store::FileStamp& stamp) {

@@ -14,6 +14,7 @@
 #include "view/anon.hpp"
 #include "ledger/book.hpp"
 #include "ledger/kept_figures.hpp"
+#include "state/app_state.hpp"
 #include "store/file_stamp.hpp"
 
 namespace korvelin::commands {
@@ -24,6 +25,11 @@ struct FirstFigures {
     std::mutex mutex;
     std::condition_variable let_go;
     bool released = false;
+    // The start's preload waits for the first overview; once that overview is answered,
+    // the build it marked under way for the preload (none: the preload marks its own).
+    bool preload_waits = false;
+    bool handed = false;
+    std::optional<state::MarkedBuild> marked;
     // Read at start; none when nothing is kept or it stands for another file.
     std::shared_ptr<const ledger::KeptFigures> kept;
     // The last window's book, for the next call of the same window.
@@ -44,7 +50,12 @@ struct FirstFigures {
 void read_kept(const App& app);
 // Whether the start's preload is to wait for the first overview.
 bool holds_preload(const App& app);
-void wait_for_first_overview(const App& app);
+// On the preload's thread: waits until the first overview is answered, and gives the
+// build that answer marked under way for it, if any, to run with preload_marked.
+std::optional<state::MarkedBuild> wait_for_first_overview(const App& app);
+// On the first overview's thread, before its answer is given: the preload let go, and
+// the whole book's build marked under way when the preload waits for it, so that a call
+// right behind the answer waits for that build rather than reading the database itself.
 void let_preload_go(const App& app);
 
 // A window's answer for `stamp` is given: when the first book was kept meanwhile from

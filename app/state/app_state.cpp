@@ -275,6 +275,14 @@ std::optional<MarkedBuild> AppState::drop_book_for_rates(const OwnWrite& write, 
     return MarkedBuild{with_rates_read_again(std::move(dropped)), writes_, std::move(alone)};
 }
 
+std::optional<MarkedBuild> AppState::mark_preload() {
+    std::lock_guard lock(mutex_);
+    if (broken_ || book_ || preloading_) return std::nullopt;
+    MarkedBuild marked{loader_, writes_, {}};
+    set_preloading(true);
+    return marked;
+}
+
 Status AppState::preload_marked(MarkedBuild marked) {
     return run_preload(marked.valid_at, std::move(marked.build), std::move(marked.alone));
 }

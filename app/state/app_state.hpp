@@ -113,9 +113,14 @@ struct AppState {
     // the state is gone.
     std::shared_ptr<std::atomic<int>> busy_count() const { return busy_; }
 
-    // Runs a build OwnWriteGuard::rates_changed marked, as preload_book runs its own; when the
-    // writer did not write alone, the whole book is loaded instead.
+    // Runs a build OwnWriteGuard::rates_changed or mark_preload marked, as preload_book runs
+    // its own; when the writer did not write alone, the whole book is loaded instead.
     Status preload_marked(MarkedBuild marked);
+
+    // The whole book's build marked under way now, when none is cached and no other preload
+    // is under way, for the caller to run with preload_marked: a reading command from here
+    // on waits for it, even before the thread that runs it has woken.
+    std::optional<MarkedBuild> mark_preload();
 
     // Builds the book on the calling thread, outside the lock, when none is cached and
     // no other preload is under way; keeps it only when no write emptied the cache

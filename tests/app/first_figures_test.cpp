@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -351,6 +354,54 @@ TEST_F(FirstFigures, ADatabaseRestoredInPlaceIsNotTheOneKept) {
     const Asked asked = first("overview", kMonth);
     EXPECT_FALSE(asked.from_window);
     EXPECT_EQ(unpaired_of(asked.answer), 2);
+}
+
+// The start's preload waits behind the first overview from the window. Once that answer
+// is given, the whole book's build is under way already, though the preload's thread
+// has not woken yet (here it is held back): a whole-span history right behind the answer
+// waits for that build rather than reading the database beside it.
+TEST_F(FirstFigures, RightBehindTheFirstOverviewTheStartsBuildIsUnderWay) {
+    keep();
+    Started started(context_);
+    ASSERT_TRUE(commands::holds_preload(started.app));
+    commands::FirstFigures& first = *started.app.first_figures;
+    std::mutex woke_mutex;
+    std::condition_variable woke;
+    bool wake = false;
+    std::atomic<bool> built{false};
+    std::thread preload([&] {
+        std::optional<state::MarkedBuild> marked = commands::wait_for_first_overview(started.app);
+        {
+            std::unique_lock lock(woke_mutex);
+            woke.wait(lock, [&] { return wake; });
+        }
+        built = static_cast<bool>(marked ? started.state.preload_marked(std::move(*marked)) : started.state.preload_book());
+    });
+    const auto waited = std::chrono::steady_clock::now();
+    for (bool waiting = false; !waiting && std::chrono::steady_clock::now() - waited < testing::kHangGuard;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard lock(first.mutex);
+        waiting = first.preload_waits;
+    }
+
+    const std::string overview = testing::must(testing::call_command(started.app, "overview", kMonth.dump()));
+    EXPECT_EQ(started.state.book_loads(), 0);
+    EXPECT_TRUE(started.state.preloading());
+    std::thread history_call([&] {
+        const json span = {{"account", kCardFolder}, {"from", "2024-02-01"}, {"to", "2024-03-31"}};
+        const std::string history = testing::must(testing::call_command(started.app, "history", span.dump()));
+        EXPECT_EQ(started.state.book_loads(), 1) << "the history read the database itself";
+        EXPECT_EQ(history, whole("history", span));
+    });
+    {
+        std::lock_guard lock(woke_mutex);
+        wake = true;
+    }
+    woke.notify_all();
+    preload.join();
+    history_call.join();
+    EXPECT_TRUE(built.load());
+    EXPECT_EQ(overview, whole("overview", kMonth));
 }
 
 // The kept figures go through the context's writer, the seam a full disk is made with:
