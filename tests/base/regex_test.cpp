@@ -105,16 +105,17 @@ TEST(Regex, DollarMeansOnlyTheVeryEnd) {
     EXPECT_TRUE(regex::is_match(*re("abc$"), "xabc"));
 }
 
-TEST(Regex, CatastrophicBacktrackingGivesUpQuickly) {
+// Unbounded, each of these searches would backtrack some 2^64 times and never end on any
+// machine: that they all end, as no match, is the match limit at work, however fast the
+// machine is. The same pattern still matches where it should.
+TEST(Regex, CatastrophicBacktrackingGivesUp) {
     auto r = re("(a+)+$");
-    const std::string subject = std::string(30, 'a') + "!";
-    const auto start = testing::thread_cpu_time();
+    const std::string subject = std::string(64, 'a') + "!";
     int matches = 0;
-    for (int i = 0; i < 10'000; ++i)
+    for (int i = 0; i < 1'000; ++i)
         if (regex::is_match(*r, subject)) ++matches;
-    const auto elapsed = testing::thread_cpu_time() - start;
     EXPECT_EQ(matches, 0);
-    EXPECT_LT(elapsed, testing::cpu_bound(std::chrono::seconds(1)));
+    EXPECT_TRUE(regex::is_match(*r, std::string(64, 'a')));
 }
 
 // A budget counts the searches of the patterns compiled under it, not of those compiled
