@@ -75,13 +75,16 @@ Error at(const std::string& where, const Error& reason) { return fail(::fmt::for
 // that form where the profile's does not read it.
 constexpr std::string_view kSheetDayFormat = "ДД.ММ.ГГГГ";
 
-// `currency` is the column's, the only one a mark beside the number may name.
+// `currency` is the column's, the only one a mark beside the number may name. A sheet's
+// number cells, nearly all of its amounts, are tried in their own form first: a text
+// that reads under both marks holds neither and reads alike, and one that reads under
+// neither is refused in the profile's words, so the order changes no answer and spares
+// each number cell a refusal worded in vain.
 Result<Decimal> amount_in(std::string_view text, char mark, bool sheet, std::string_view currency = {}) {
-    Result<Decimal> amount = parse_amount(text, mark, currency);
-    if (!amount && sheet && mark != '.') {
+    if (sheet && mark != '.') {
         if (Result<Decimal> shown = parse_amount(text, '.', currency)) return shown;
     }
-    return amount;
+    return parse_amount(text, mark, currency);
 }
 
 Result<CellDay> day_in(std::string_view text, std::string_view format, bool sheet) {

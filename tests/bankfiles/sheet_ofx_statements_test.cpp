@@ -4,6 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "bankfiles/file_statements.hpp"
 #include "bankfiles/ofx.hpp"
 #include "bankfiles/table.hpp"
@@ -65,6 +71,44 @@ TEST(SheetStatements, AProfileNamesItsSheetAndAFileWithoutItIsRefused) {
     csv_sheet.encoding = "utf-8";
     csv_sheet.delimiter = ";";
     EXPECT_THAT(checked_profile(csv_sheet).error(), HasSubstr("лист задаётся только для таблиц XLSX"));
+}
+
+// A sheet mapped under a profile whose decimal mark is a comma: number cells come as the
+// sheet shows them ("-79.20"), text cells as the bank wrote them ("1 000,50"), and a
+// text that holds neither mark reads alike under both. A cell no form reads is refused
+// in the profile's own words.
+TEST(SheetStatements, AmountsReadInTheSheetsFormAndTheProfilesAlike) {
+    Result<Profile> profile = checked_profile(chain_xlsx_profile());
+    ASSERT_TRUE(profile.ok()) << profile.error();
+    const auto table_of = [](std::string_view second_amount) {
+        Table table{.kind = FileKind::xlsx, .encoding = Encoding::utf8, .delimiter = ';', .rows = {}, .sheets = {"Выписка"}, .sheet = "Выписка"};
+        const std::vector<std::vector<std::string>> rows = {{"Дата", "Сумма", "Описание", "Остаток"},
+                                                            {"01.03.2024", "1 000,50", "Зарплата", "2 000,50"},
+                                                            {"02.03.2024", std::string(second_amount), "Кафе", "1921.30"},
+                                                            {"03.03.2024", "12", "Проценты", "1 933,30"}};
+        for (const std::vector<std::string>& cells : rows) {
+            std::string row;
+            for (const std::string& cell : cells) row += (row.empty() ? "" : std::string(1, kCellSeparator)) + cell;
+            table.rows.push_back(row);
+        }
+        return table;
+    };
+    for (const std::string_view amount : {"-79.20", "-79,20", "−79,2"}) {
+        Result<FileStatements> file = file_statements(table_of(amount), &*profile, {});
+        ASSERT_TRUE(file.ok()) << amount << ": " << file.error();
+        const statement::Statement& st = file->statements.at(0);
+        EXPECT_EQ(st.level, statement::Level::balance) << amount;
+        EXPECT_EQ(*st.opening, Decimal::from_kopecks(100000)) << amount;
+        ASSERT_EQ(st.operations.size(), 3U) << amount;
+        EXPECT_EQ(st.operations[0].amount, Decimal::from_kopecks(100050)) << amount;
+        EXPECT_EQ(st.operations[1].amount, Decimal::from_kopecks(-7920)) << amount;
+        EXPECT_EQ(st.operations[2].amount, Decimal::from_kopecks(1200)) << amount;
+    }
+    for (const std::string_view amount : {"-79,2.0", "семьдесят", "-79.205"}) {
+        Result<FileStatements> refused = file_statements(table_of(amount), &*profile, {});
+        ASSERT_FALSE(refused.ok()) << amount;
+        EXPECT_THAT(refused.error(), HasSubstr(fmt::format("не сумма «{}»", amount))) << refused.error();
+    }
 }
 
 TEST(OfxStatements, FieldsBecomeOperationsAndThePrintedClosingWaitsToBeJoined) {
