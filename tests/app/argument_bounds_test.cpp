@@ -339,7 +339,9 @@ TEST(ArgumentBoundsLargeWorld, ACatastrophicPatternIsAnsweredOrRefusedWithinASec
 // compiled patterns, counts against every later budget, in its preview as on saving. Each
 // of the two thousand long descriptions here takes the pattern to the engine's limit,
 // which grows with the text: some 4 ms a description here, eight times the budget over
-// them all, so that a machine several times as fast is still refused.
+// them all, so that a machine several times as fast is still refused. An ordinary
+// pattern's preview comes first: what is timed is the pattern's work, not the book's build
+// and classification, which the first preview of any pattern would make.
 TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
     const std::string description = repeated("слово ", 800) + "конец.";
     for (int i = 0; i < 2000; ++i) ledger_.op(kCard, day::from_ymd(2024, 1, 1 + i % 28), -100 - i, description);
@@ -347,6 +349,7 @@ TEST_F(ArgumentBounds, ARuleTriedAgainIsBoundedAgain) {
     const std::int64_t category = count("SELECT min(id) FROM category");
     const std::int64_t rules = count("SELECT count(*) FROM category_rule");
     const std::string pattern = R"(re:(\w+\s?)+$)";
+    ASSERT_TRUE(answer("category_rule_preview", {{"category", category}, {"pattern", "конец"}}));
     const std::vector<std::pair<std::string, json>> calls = {
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
         {"category_rule_preview", {{"category", category}, {"pattern", pattern}}},
