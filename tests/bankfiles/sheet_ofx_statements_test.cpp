@@ -81,14 +81,15 @@ TEST(SheetStatements, AmountsReadInTheSheetsFormAndTheProfilesAlike) {
     Result<Profile> profile = checked_profile(chain_xlsx_profile());
     ASSERT_TRUE(profile.ok()) << profile.error();
     const auto table_of = [](std::string_view second_amount) {
-        Table table{.kind = FileKind::xlsx, .encoding = Encoding::utf8, .delimiter = ';', .rows = {}, .sheets = {"Выписка"}, .sheet = "Выписка"};
+        Table table{.kind = FileKind::xlsx, .encoding = Encoding::utf8, .delimiter = ';', .rows = {},
+                    .sheets = {"Выписка"}, .sheet = "Выписка"};
         const std::vector<std::vector<std::string>> rows = {{"Дата", "Сумма", "Описание", "Остаток"},
                                                             {"01.03.2024", "1 000,50", "Зарплата", "2 000,50"},
                                                             {"02.03.2024", std::string(second_amount), "Кафе", "1921.30"},
                                                             {"03.03.2024", "12", "Проценты", "1 933,30"}};
         for (const std::vector<std::string>& cells : rows) {
-            std::string row;
-            for (const std::string& cell : cells) row += (row.empty() ? "" : std::string(1, kCellSeparator)) + cell;
+            std::string row = cells.front();
+            for (std::size_t c = 1; c < cells.size(); ++c) row += kCellSeparator + cells[c];
             table.rows.push_back(row);
         }
         return table;
