@@ -66,7 +66,12 @@ int import_file(const char* file, const char* data) {
     // Read in one piece, as the call reader hands a command its bytes: a read character by
     // character costs more the larger the file is, which is no part of the import.
     in.seekg(0, std::ios::end);
-    records::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+    const std::streamoff size = in.tellg();
+    if (!in || size < 0) {
+        std::fprintf(stderr, "read: %s\n", file);
+        return 1;
+    }
+    records::Bytes bytes(static_cast<std::size_t>(size));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in) {
